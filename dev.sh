@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Developer entry point: ./dev.sh test | demo | bench | tsan | asan | fuzz [runs]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
+          libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
+          libgtest-dev libgmock-dev libbenchmark-dev)
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+JOBS=$(nproc)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "== installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  fi
+}
+
+configure_and_build() {  # build-dir [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+run_ctest() {  # build-dir [ctest args...]
+  local dir=$1; shift
+  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600 "$@"
+}
+
+cmd=${1:-test}
+shift || true
+case "$cmd" in
+  test)
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build
+    run_ctest build
+    ;;
+  demo)
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build
+    mkdir -p out
+    ./build/bin/projector-db-info --plugins build/plugin
+    ;;
+  bench)
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+    for b in build-bench/bin/bench_*; do
+      echo "== $(basename "$b")"
+      "$b" "$@"
+    done
+    ;;
+  tsan)
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build-tsan -DTALVO_SANITIZE=thread -DTALVO_BENCH=OFF
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan "$@"
+    ;;
+  asan)
+    install_missing "${PACKAGES[@]}"
+    configure_and_build build-asan -DTALVO_SANITIZE=address,undefined -DTALVO_BENCH=OFF
+    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan "$@"
+    ;;
+  fuzz)
+    install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
+    runs=${1:-1000000}
+    CC=clang CXX=clang++ configure_and_build build-fuzz -DTALVO_FUZZ=ON -DTALVO_BENCH=OFF -DBUILD_TESTING=OFF \
+      -DTALVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    for f in build-fuzz/bin/*_fuzz; do
+      name=$(basename "$f")
+      corpus=build-fuzz/corpus/$name
+      mkdir -p "$corpus"
+      seeds=tests/fuzz/$name
+      echo "== $name: $runs runs"
+      "$f" -runs="$runs" -max_len=65536 -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 12
+    done
+    ;;
+  *)
+    echo "usage: $0 test | demo | bench | tsan | asan | fuzz [runs]" >&2
+    exit 2
+    ;;
+esac
