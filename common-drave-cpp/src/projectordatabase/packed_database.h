@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace common_drave {
+
+// A packed database: a 16-byte header ("TLVZ", version 1, three reserved
+// bytes, the inflated size as little-endian uint64) and one zlib stream
+// holding a complete SQLite database image.
+inline constexpr std::size_t kPackedDatabaseHeaderBytes = 16;
+inline constexpr uint64_t kMaxPackedDatabaseImageBytes = 536870912;  // 512 MiB
+
+bool IsPackedDatabaseImage(const uint8_t* data, std::size_t size);
+bool IsPackedDatabaseImage(const std::vector<uint8_t>& bytes);
+
+// Both replace *output only on success and write *error only on failure.
+bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
+                         std::string* error = nullptr);
+bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
+                       std::string* error = nullptr);
+
+}  // namespace common_drave
