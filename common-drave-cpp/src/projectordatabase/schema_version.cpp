@@ -1,0 +1,107 @@
+#include "projectordatabase/schema_version.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <optional>
+
+namespace common_drave {
+namespace {
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// One "%d" conversion: blank space, an optional sign, at least one digit.
+// A number outside int32 converts as nothing.
+std::optional<int32_t> ScanInt(std::string_view text, std::size_t& pos) {
+  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  const std::size_t digits_start = pos;
+  int64_t value = 0;
+  bool overflow = false;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    if (!overflow) {
+      value = value * 10 + (text[pos] - '0');
+      overflow = value > int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    }
+  }
+  if (pos == digits_start || overflow) return std::nullopt;
+  if (negative) value = -value;
+  if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+SchemaVersion DecodeSchemaUserVersion(int64_t user_version) {
+  if (user_version <= 0) return {};
+  const int64_t major = user_version / 1000;
+  if (major > std::numeric_limits<int32_t>::max()) return {};
+  return {static_cast<int32_t>(major), static_cast<int32_t>(user_version % 1000)};
+}
+
+SchemaVersion ParseSchemaVersion(std::string_view text) {
+  std::size_t pos = 0;
+  const std::optional<int32_t> major = ScanInt(text, pos);
+  if (!major || pos >= text.size() || text[pos] != '.') return {};
+  ++pos;
+  const std::optional<int32_t> minor = ScanInt(text, pos);
+  if (!minor || *major <= 0 || *minor < 0) return {};
+  return {*major, *minor};
+}
+
+std::string FormatSchemaVersion(const SchemaVersion& version) {
+  return std::to_string(version.major) + "." + std::to_string(version.minor);
+}
+
+std::string SqlitePathText(const std::filesystem::path& path) {
+  std::string text;
+  try {
+    const std::u8string utf8 = path.u8string();
+    text.assign(utf8.begin(), utf8.end());
+  } catch (...) {
+    return {};  // no UTF-8 form
+  }
+  // SQLite would stop at an embedded NUL and open another file.
+  if (text.find('\0') != std::string::npos) return {};
+  // This SQLite reads names that start with "file:" as URIs.
+  if (text.starts_with("file:")) text.insert(0, "./");
+  return text;
+}
+
+bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion* version,
+                               std::string* error) {
+  auto fail = [error](const char* message) {
+    if (error) *error = message;
+    return false;
+  };
+  // An empty name would make SQLite open a private temporary database.
+  const std::string name = SqlitePathText(path);
+  if (name.empty()) return fail("unable to open database file");
+
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return fail("unable to open database file");
+  }
+  bool read = false;
+  int64_t stored = 0;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version;", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    stored = sqlite3_column_int64(statement, 0);
+    read = true;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  if (!read) return fail("unable to read PRAGMA user_version");
+  if (version) *version = DecodeSchemaUserVersion(stored);
+  return true;
+}
+
+}  // namespace common_drave
