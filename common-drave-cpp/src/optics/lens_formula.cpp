@@ -1,0 +1,228 @@
+#include "optics/lens_formula.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace common_drave {
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigit(char c, bool hex) {
+  if (c >= '0' && c <= '9') return true;
+  return hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// For a number text that from_chars found out of range: whether it underflowed (its
+// magnitude is below 1) rather than overflowed. Decimal digits count as powers of ten,
+// hexadecimal ones as powers of sixteen against a binary exponent; only the sign of
+// the estimate matters, as out-of-range values lie near 1e+-308.
+bool Underflowed(std::string_view s, bool hex) {
+  std::size_t i = 0;
+  long long lead = 0;  // position of the leading non-zero digit
+  bool nonzero = false;
+  for (; i < s.size() && IsDigit(s[i], hex); ++i) {
+    nonzero = nonzero || s[i] != '0';
+    if (nonzero) ++lead;
+  }
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && IsDigit(s[i], hex); ++i) {
+      if (nonzero) continue;
+      if (s[i] != '0') nonzero = true;
+      else --lead;
+    }
+  }
+  long long exponent = 0;
+  if (i < s.size() && LowerAscii(s[i]) == (hex ? 'p' : 'e')) {
+    ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    for (; i < s.size() && IsDigit(s[i], false); ++i) {
+      if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return (hex ? 4 * lead : lead) + exponent < 0;
+}
+
+std::string IntegerText(int32_t v) {
+  char buffer[16];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+// Fixed notation with six decimals and a point, as "%f" in the C locale.
+std::string FixedSixText(double v) {
+  char buffer[400];  // the largest double has 309 integer digits
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
+  return std::string(buffer, r.ptr);
+}
+
+}  // namespace
+
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty()) return text;
+  std::size_t at = text.find(pattern);
+  if (at == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = text.find(pattern, from)) {
+    out.append(text, from, at - from);
+    out.append(replacement);
+    from = at + pattern.size();
+  }
+  out.append(text, from, std::string::npos);
+  return out;
+}
+
+void LensFormulaParser::SkipSpace() {
+  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+}
+
+bool LensFormulaParser::ExpectChar(char c) {
+  SkipSpace();
+  if (pos < text.size() && text[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+double LensFormulaParser::Fail() {
+  ok = false;
+  return 0.0;
+}
+
+double LensFormulaParser::Checked(double v) { return std::isfinite(v) ? v : Fail(); }
+
+double LensFormulaParser::ParseExpression() {
+  double value = ParseTerm();
+  while (ok) {
+    if (ExpectChar('+')) {
+      value = Checked(value + ParseTerm());
+    } else if (ExpectChar('-')) {
+      value = Checked(value - ParseTerm());
+    } else {
+      break;
+    }
+  }
+  return ok ? value : 0.0;
+}
+
+double LensFormulaParser::ParseTerm() {
+  double value = ParseUnary();
+  while (ok) {
+    const bool multiply = ExpectChar('*');
+    if (!multiply && !ExpectChar('/')) break;
+    bool negate = false;
+    if (!ExpectChar('+')) negate = ExpectChar('-');
+    double operand = ParsePrimary();
+    if (!ok) break;
+    if (negate) operand = -operand;
+    if (multiply) {
+      value = Checked(value * operand);
+    } else if (std::abs(operand) <= 1e-12) {
+      return Fail();
+    } else {
+      value = Checked(value / operand);
+    }
+  }
+  return ok ? value : 0.0;
+}
+
+double LensFormulaParser::ParseUnary() {
+  bool negate = false;
+  if (!ExpectChar('+')) negate = ExpectChar('-');
+  const double value = ParsePrimary();
+  return negate ? -value : value;
+}
+
+double LensFormulaParser::ParseGroup() {
+  if (++depth > kLensFormulaMaxNesting) return Fail();
+  const double value = ParseExpression();
+  --depth;
+  if (!ok || !ExpectChar(')')) return Fail();
+  return value;
+}
+
+double LensFormulaParser::ParsePrimary() {
+  if (!ok) return 0.0;
+  SkipSpace();
+  if (text.size() - pos >= 4) {
+    const std::string_view word = text.substr(pos, 4);
+    if (LowerAscii(word[0]) == 's' && LowerAscii(word[1]) == 'q' && LowerAscii(word[2]) == 'r' &&
+        LowerAscii(word[3]) == 't') {
+      pos += 4;
+      if (!ExpectChar('(')) return Fail();
+      const double argument = ParseGroup();
+      if (!ok || argument < 0.0) return Fail();
+      return std::sqrt(argument);
+    }
+  }
+  if (ExpectChar('(')) return ParseGroup();
+  return ParseNumber();
+}
+
+// A number as strtod reads it in the C locale: an optional sign, then a decimal or
+// "0x" hexadecimal significand with an optional exponent. Values that are not finite
+// (inf, nan, overflow) fail; an underflow reads as zero.
+double LensFormulaParser::ParseNumber() {
+  std::size_t at = pos;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at == text.size() || text[at] == '+' || text[at] == '-') return Fail();
+
+  const char* const first = text.data() + at;
+  const char* const last = text.data() + text.size();
+  double value = 0.0;
+  std::from_chars_result r{first, std::errc::invalid_argument};
+  bool hex = false;
+  if (last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X') &&
+      (IsDigit(first[2], true) || first[2] == '.')) {
+    r = std::from_chars(first + 2, last, value, std::chars_format::hex);
+    hex = r.ec != std::errc::invalid_argument;
+  }
+  if (!hex) r = std::from_chars(first, last, value, std::chars_format::general);
+  if (r.ec == std::errc::invalid_argument) return Fail();
+  if (r.ec == std::errc::result_out_of_range) {
+    const char* digits = hex ? first + 2 : first;
+    if (!Underflowed(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)), hex)) {
+      return Fail();
+    }
+    value = 0.0;
+  }
+  pos = static_cast<std::size_t>(r.ptr - text.data());
+  return Checked(negative ? -value : value);
+}
+
+LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
+                                      int32_t matrix_h, int32_t matrix_v) {
+  if (formula.empty()) return {};
+  const std::string h = IntegerText(matrix_h);
+  const std::string v = IntegerText(matrix_v);
+  std::string text(formula);
+  text = ReplaceAll(std::move(text), "RACINE(", "sqrt(");
+  text = ReplaceAll(std::move(text), ",", ".");
+  text = ReplaceAll(std::move(text), "RMH", h);
+  text = ReplaceAll(std::move(text), "RMV", v);
+  text = ReplaceAll(std::move(text), "MH", h);
+  text = ReplaceAll(std::move(text), "MV", v);
+  text = ReplaceAll(std::move(text), "SW", FixedSixText(sw_m));
+  text = ReplaceAll(std::move(text), "L", FixedSixText(l_m));
+
+  LensFormulaParser parser(text);
+  const double value = parser.ParseExpression();
+  parser.SkipSpace();
+  if (!parser.ok || parser.pos != text.size()) return {};
+  return {value, true};
+}
+
+}  // namespace common_drave

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common_drave {
+
+struct LensFormulaResult {
+  double value = 0.0;  // meaningless unless ok
+  bool ok = false;
+};
+
+// Evaluates a throw-ratio formula of a projector-lens relation. The text may use a
+// decimal comma and "RACINE(" for the square root; the variables are substituted
+// textually, in this order: RMH, RMV, MH, MV (the matrix's pixel counts), SW (image
+// width, metres) and L (throw distance, metres), the lengths written with six decimals.
+// The arithmetic is + - * / with parentheses and sqrt. Never throws; ok is false for
+// any failure, including a value that is not finite or nesting deeper than
+// kLensFormulaMaxNesting. Number conversion does not depend on the process locale.
+LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
+                                      int32_t matrix_h, int32_t matrix_v);
+
+// Replaces every occurrence of pattern, left to right; inserted text is never scanned
+// again. An empty pattern leaves the text unchanged.
+std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement);
+
+inline constexpr int kLensFormulaMaxNesting = 64;
+
+// Recursive-descent parser over one substituted formula text. On failure ok becomes
+// false, the failing level returns 0 and every later level returns 0 at once.
+struct LensFormulaParser {
+  explicit LensFormulaParser(std::string_view text) : text(text) {}
+
+  double ParseExpression();
+  double ParseTerm();
+  double ParseUnary();
+  double ParsePrimary();
+  // Skips white space; consumes c and returns true when it is next.
+  bool ExpectChar(char c);
+  void SkipSpace();
+
+  std::string_view text;
+  std::size_t pos = 0;
+  bool ok = true;
+  int depth = 0;  // open parentheses and sqrt arguments
+
+ private:
+  double Fail();
+  double Checked(double v);  // fails on a value that is not finite
+  double ParseNumber();
+  double ParseGroup();  // "(" expression ")", the opening parenthesis consumed
+};
+
+}  // namespace common_drave

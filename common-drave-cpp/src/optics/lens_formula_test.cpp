@@ -1,0 +1,267 @@
+#include "optics/lens_formula.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace common_drave {
+namespace {
+
+struct FormulaCase {
+  const char* formula;
+  std::optional<double> value;  // nullopt: not ok
+  double sw_m = 0.0;
+  double l_m = 0.0;
+  int32_t matrix_h = 0;
+  int32_t matrix_v = 0;
+};
+
+void ExpectCases(std::initializer_list<FormulaCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("formula \"") + c.formula + "\"");
+    const LensFormulaResult r = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+    ASSERT_EQ(r.ok, c.value.has_value()) << "value " << r.value;
+    if (c.value) {
+      EXPECT_DOUBLE_EQ(r.value, *c.value);
+    }
+  }
+}
+
+TEST(LensFormulaTest, SubstitutionsAndKeywords) {
+  ExpectCases({
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"RACINE(4)", 2.0},
+      {"racine(4)", std::nullopt},
+      {"RACINE (4)", std::nullopt},
+      {"SQRT( 9 )", 3.0},
+      {"sqrt (9)", 3.0},
+      {"SqRt(16)", 4.0},
+      {"sqrt(-1)", std::nullopt},
+      {"sqrt9", std::nullopt},
+      {"sqrt(0)", 0.0},
+      {"2,5*SW", 5.0, 2.0},
+      {"RMH/MH", 1.0, 0, 0, 1920},
+      {"RMH", 1920.0, 0, 0, 1920},  // RMH goes before MH: no stray R
+      {"RMV*2+MV", -15.0, 0, 0, 0, -5},
+      {"MV", -5.0, 0, 0, 0, -5},
+      {"MH/MV", 1920.0 / 1080.0, 0, 0, 1920, 1080},
+      {"MH", -2147483648.0, 0, 0, std::numeric_limits<int32_t>::min()},
+      {"L", 10.0, 0, 10.0},
+      {"l", std::nullopt, 0, 10.0},
+      {"SW", 1.234568, 1.23456789},
+      {"SW*1000000", 0.0, 4e-7},  // six decimals: 0.000000
+      {"SW*1000000", 1.0, 5e-7 + 1e-12},
+      {"1,2*L+0,5*SW", 1.2 * 3.5 + 0.5 * 2.0, 2.0, 3.5},
+      {"RACINE(SW*L)", 3.0, 1.5, 6.0},
+      {"0,000001*RMH*RMV", 0.000001 * 1920 * 1200, 0, 0, 1920, 1200},
+  });
+}
+
+TEST(LensFormulaTest, Grammar) {
+  ExpectCases({
+      {"8/2/2", 2.0},
+      {"1-2+3", 2.0},
+      {"2+3*4", 14.0},
+      {"(2+3)*4", 20.0},
+      {"2*-3", -6.0},
+      {"6/-2", -3.0},
+      {"6/+2", 3.0},
+      {"--2", 2.0},
+      {"---2", std::nullopt},
+      {"+-2", -2.0},
+      {"- 2", -2.0},
+      {"2*- 3", -6.0},
+      {"2*-(3)", -6.0},
+      {"2*--3", 6.0},
+      {"-(1+2)", -3.0},
+      {"(1+2", std::nullopt},
+      {"1+2)", std::nullopt},
+      {"()", std::nullopt},
+      {"3 4", std::nullopt},
+      {"  7  ", 7.0},
+      {"\t1\n+\v2\f*\r3 ", 7.0},
+      {"2^3", std::nullopt},
+      {"2**3", std::nullopt},
+      {"1+", std::nullopt},
+      {"0", 0.0},
+      {"1-3", -2.0},
+      {"1e3", 1000.0},
+      {"1E-3", 0.001},
+      {"1e", std::nullopt},  // the number is 1, "e" is left over
+      {".5", 0.5},
+      {"5.", 5.0},
+      {".", std::nullopt},
+      {"0x10", 16.0},
+      {"0X1p3", 8.0},
+      {"-0x.8", -0.5},
+      {"0x", std::nullopt},
+      {"0xg", std::nullopt},
+      {"0x-1", std::nullopt},
+  });
+}
+
+TEST(LensFormulaTest, TinyDivisorsFail) {
+  ExpectCases({
+      {"1/0", std::nullopt},
+      {"1/1e-13", std::nullopt},
+      {"1/1e-12", std::nullopt},
+      {"1/-1e-12", std::nullopt},
+      {"1/2e-12", 5e11},
+      {"1/(2-2)", std::nullopt},
+  });
+}
+
+TEST(LensFormulaTest, ValuesThatAreNotFiniteFail) {
+  const double inf = std::numeric_limits<double>::infinity();
+  ExpectCases({
+      {"inf", std::nullopt},
+      {"-inf", std::nullopt},
+      {"INF", std::nullopt},
+      {"infinity", std::nullopt},
+      {"nan", std::nullopt},
+      {"NAN(1)", std::nullopt},
+      {"1/inf", std::nullopt},
+      {"1e999", std::nullopt},
+      {"-1e999", std::nullopt},
+      {"0x1p99999", std::nullopt},
+      {"1e308*10", std::nullopt},
+      {"1e308+1e308", std::nullopt},
+      {"-1e308-1e308", std::nullopt},
+      {"1e300/1e-10", std::nullopt},
+      {"SW", std::nullopt, inf},
+      {"L", std::nullopt, 0, std::nan("")},
+      {"SW*0", std::nullopt, -inf},
+      // Underflow is a finite zero, as in the C library.
+      {"1e-400", 0.0},
+      {"0x1p-2000", 0.0},
+      {"1000e-330+1", 1.0},
+      {"1/1e-400", std::nullopt},
+      {"1e308", 1e308},
+      {"L", 1e300, 0, 1e300},
+  });
+}
+
+TEST(LensFormulaTest, NestingIsLimited) {
+  const auto nested = [](int n, const std::string& open) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += "1";
+    s += std::string(static_cast<std::size_t>(n), ')');
+    return s;
+  };
+  EXPECT_TRUE(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "("), 0, 0, 0, 0).ok);
+  EXPECT_EQ(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "sqrt("), 0, 0, 0, 0).value, 1.0);
+  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "("), 0, 0, 0, 0).ok);
+  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "RACINE("), 0, 0, 0, 0).ok);
+  // Deep nesting must end in a failed formula, never a stack overflow.
+  EXPECT_FALSE(EvaluateLensFormula(std::string(1'000'000, '('), 0, 0, 0, 0).ok);
+  EXPECT_FALSE(EvaluateLensFormula(nested(200'000, "-("), 0, 0, 0, 0).ok);
+  // Sibling groups do not add up.
+  std::string flat;
+  for (int i = 0; i < 1000; ++i) flat += "(1)+";
+  EXPECT_DOUBLE_EQ(EvaluateLensFormula(flat + "0", 0, 0, 0, 0).value, 1000.0);
+}
+
+TEST(LensFormulaTest, ReplaceAll) {
+  EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");  // inserted text is not rescanned
+  EXPECT_EQ(ReplaceAll("abcabc", "", "x"), "abcabc");
+  EXPECT_EQ(ReplaceAll("LxL", "L", "10.000000"), "10.000000x10.000000");
+  EXPECT_EQ(ReplaceAll("RMHRMH", "RMH", ""), "");
+  EXPECT_EQ(ReplaceAll("aaaa", "aa", "b"), "bb");
+  EXPECT_EQ(ReplaceAll("none", "zz", "y"), "none");
+}
+
+std::string ShortestText(double v) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, r.ptr);
+}
+
+TEST(LensFormulaTest, NumbersReadBackExactly) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  for (int i = 0; i < 20000; ++i) {
+    const double a = std::ldexp(mantissa(rng), exponent(rng));
+    const double b = std::ldexp(mantissa(rng), exponent(rng) / 2);
+    std::string text = ShortestText(a) + "*" + ShortestText(b);
+    const LensFormulaResult r = EvaluateLensFormula(text, 0, 0, 0, 0);
+    if (!std::isfinite(a * b)) {
+      ASSERT_FALSE(r.ok) << text;
+      continue;
+    }
+    ASSERT_TRUE(r.ok) << text;
+    ASSERT_EQ(r.value, a * b) << text;
+    // The decimal comma reads the same.
+    for (char& c : text) c = c == '.' ? ',' : c;
+    ASSERT_EQ(EvaluateLensFormula(text, 0, 0, 0, 0).value, a * b) << text;
+  }
+}
+
+TEST(LensFormulaTest, LengthsEnterWithSixDecimals) {
+  // Oracle: the C library's "%f" in the "C" locale, which the tests run in.
+  std::mt19937_64 rng(9);
+  std::uniform_real_distribution<double> u(-1000.0, 1000.0);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = i % 3 == 0 ? u(rng) * 1e-6 : u(rng);
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "%f", x);
+    const double expected = std::strtod(printed, nullptr);
+    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0).value, expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("L", 0, x, 0, 0).value, expected) << printed;
+  }
+}
+
+class CommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_c_ = std::setlocale(LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
+      try {
+        std::locale::global(std::locale(name));
+      } catch (const std::runtime_error&) {
+        continue;
+      }
+      std::setlocale(LC_ALL, name);
+      if (*std::localeconv()->decimal_point == ',') return;
+    }
+    Restore();
+    GTEST_SKIP() << "no comma-decimal locale installed (Debian package locales-all)";
+  }
+  void TearDown() override { Restore(); }
+  void Restore() {
+    std::locale::global(saved_cpp_);
+    std::setlocale(LC_ALL, saved_c_.c_str());
+  }
+
+ private:
+  std::string saved_c_;
+  std::locale saved_cpp_;
+};
+
+TEST_F(CommaLocale, FormulasStillEvaluate) {
+  // Proof that the locale is in force: the C library now reads "2.5" as 2.
+  ASSERT_EQ(std::strtod("2.5", nullptr), 2.0);
+  ExpectCases({
+      {"2,5*SW", 5.0, 2.0},
+      {"2.5*SW", 5.0, 2.0},
+      {"SW", 1.234568, 1.23456789},
+      {"1,2*L+0,5*SW", 1.2 * 3.5 + 0.5 * 2.0, 2.0, 3.5},
+      {"RACINE(L)/RMH*MH", 1.5, 0, 2.25, 1920},
+      {"1e-3*L", 0.0105, 0, 10.5},
+  });
+}
+
+}  // namespace
+}  // namespace common_drave
