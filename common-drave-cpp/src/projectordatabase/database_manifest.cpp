@@ -1,0 +1,175 @@
+#include "projectordatabase/database_manifest.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "networkconfig/ascii.h"
+
+namespace common_drave {
+namespace {
+
+bool Fail(std::string* error, const char* message) {
+  if (error) *error = message;
+  return false;
+}
+
+bool IsCSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File OpenForReading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return File(_wfopen(path.c_str(), L"rb"));
+#else
+  return File(std::fopen(path.c_str(), "rb"));
+#endif
+}
+
+enum class Conversion { kOk, kNoNumber, kOutOfRange };
+
+// An unsigned decimal count: blank space, an optional sign, digits up to the
+// first other character. Negative counts and counts beyond 64 bits are refused.
+Conversion ParseByteCount(std::string_view text, uint64_t& value) {
+  std::size_t pos = 0;
+  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    negative = text[pos] == '-';
+    ++pos;
+  }
+  const std::size_t digits_start = pos;
+  uint64_t result = 0;
+  bool overflow = false;
+  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+    const unsigned digit = static_cast<unsigned>(text[pos] - '0');
+    if (result > (UINT64_MAX - digit) / 10) overflow = true;
+    result = result * 10 + digit;
+  }
+  if (pos == digits_start) return Conversion::kNoNumber;
+  if (overflow || (negative && result != 0)) return Conversion::kOutOfRange;
+  value = result;
+  return Conversion::kOk;
+}
+
+}  // namespace
+
+std::optional<std::string> FindManifestValue(std::string_view text, std::string_view key) {
+  std::string needle(key);
+  needle += '=';
+  if (text.size() < needle.size()) return std::nullopt;
+  const std::size_t found = text.find(needle);
+  if (found == std::string_view::npos) return std::nullopt;
+  std::string_view value = text.substr(found + needle.size());
+  value = value.substr(0, value.find('\n'));
+  while (!value.empty() && IsCSpace(value.front())) value.remove_prefix(1);
+  while (!value.empty() && IsCSpace(value.back())) value.remove_suffix(1);
+  return std::string(value);
+}
+
+bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error) {
+  const std::optional<std::string> version = FindManifestValue(text, "version");
+  const std::optional<std::string> sha256 = FindManifestValue(text, "sha256");
+  const std::optional<std::string> size_bytes = FindManifestValue(text, "size_bytes");
+  const std::optional<std::string> encrypted = FindManifestValue(text, "encrypted");
+  if (!version || !sha256 || !size_bytes || !encrypted) {
+    return Fail(error, "manifest is missing required keys");
+  }
+
+  DatabaseManifest read = manifest;
+  switch (ParseByteCount(*size_bytes, read.size_bytes)) {
+    case Conversion::kOk:
+      break;
+    case Conversion::kNoNumber:
+      return Fail(error, "manifest size_bytes is not a number");
+    case Conversion::kOutOfRange:
+      return Fail(error, "manifest size_bytes is out of range");
+  }
+  read.version = *version;
+  read.sha256 = ToLowerAscii(*sha256);
+  read.encrypted = *encrypted == "1" || ToLowerAscii(*encrypted) == "true";
+  read.schema = ParseSchemaVersion(FindManifestValue(text, "schema").value_or(""));
+  if (const std::optional<std::string> payload_hash = FindManifestValue(text, "payload_hash")) {
+    read.payload_hash = ToLowerAscii(*payload_hash);
+  }
+  if (const std::optional<std::string> payload_bytes = FindManifestValue(text, "payload_bytes")) {
+    if (ParseByteCount(*payload_bytes, read.payload_bytes) != Conversion::kOk) {
+      read.payload_bytes = 0;
+    }
+  }
+  manifest = std::move(read);
+  return true;
+}
+
+bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
+                          std::string* error) {
+  const File file = OpenForReading(manifest_path);
+  if (!file) return Fail(error, "unable to open manifest file");
+  std::string text;
+  char block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
+  if (std::ferror(file.get())) return Fail(error, "unable to open manifest file");
+  return ParseDatabaseManifest(text, manifest, error);
+}
+
+bool VerifyDatabaseAgainstManifest(const std::filesystem::path& manifest_path,
+                                   const std::filesystem::path& database_path,
+                                   std::string* error) {
+  DatabaseManifest manifest;
+  if (!ReadDatabaseManifest(manifest_path, manifest, error)) return false;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(database_path, ec);
+  if (ec) return Fail(error, "unable to read database file size");
+  if (size != manifest.size_bytes) return Fail(error, "database size mismatch");
+  const std::string digest = ToLowerAscii(Sha256FileHex(database_path));
+  if (digest.empty() || digest != manifest.sha256) return Fail(error, "database hash mismatch");
+  return true;
+}
+
+Sha256Digest Sha256(std::span<const uint8_t> bytes) {
+  Sha256Digest digest{};
+  // Fails only when OpenSSL cannot allocate its context.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  return digest;
+}
+
+std::string DigestToHex(const Sha256Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(digest.size() * 2);
+  for (const uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0x0f];
+  }
+  return hex;
+}
+
+std::string Sha256FileHex(const std::filesystem::path& path) {
+  const File file = OpenForReading(path);
+  if (!file) return {};
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                         &EVP_MD_CTX_free);
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return {};
+  uint8_t block[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+    if (EVP_DigestUpdate(context.get(), block, got) != 1) return {};
+  }
+  if (std::ferror(file.get())) return {};
+  Sha256Digest digest{};
+  if (EVP_DigestFinal_ex(context.get(), digest.data(), nullptr) != 1) return {};
+  return DigestToHex(digest);
+}
+
+}  // namespace common_drave
