@@ -1,0 +1,590 @@
+// Reading the projector database from its SQLite file: the connection opener
+// (plain file, or a packed database through an in-memory copy) and the table
+// queries with their fallbacks by schema age.
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "projectordatabase/database_manifest.h"
+#include "projectordatabase/packed_database.h"
+#include "projectordatabase/projector_database.h"
+#include "projectordatabase/schema_version.h"
+
+namespace common_drave {
+namespace {
+
+namespace fs = std::filesystem;
+
+using DatabaseImage = std::shared_ptr<const std::vector<uint8_t>>;
+
+// ---------------------------------------------------------------------------
+// The unpacked image of the last packed database opened, keyed by the file's
+// path, size and last-write time. Connections hold their own reference to the
+// image they read, so replacing the slot never frees an image in use.
+
+struct FileKey {
+  fs::path path;
+  std::uintmax_t size = 0;
+  fs::file_time_type mtime{};
+
+  friend bool operator==(const FileKey&, const FileKey&) = default;
+};
+
+struct PackedImageSlot {
+  std::mutex mutex;
+  FileKey key;
+  DatabaseImage image;
+};
+
+PackedImageSlot& GetPackedImageSlot() {
+  static PackedImageSlot slot;
+  return slot;
+}
+
+bool StatFile(const fs::path& path, FileKey* key) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec) return false;
+  const fs::file_time_type mtime = fs::last_write_time(path, ec);
+  if (ec) return false;
+  *key = FileKey{path, size, mtime};
+  return true;
+}
+
+DatabaseImage UnpackFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  uint8_t header[kPackedDatabaseHeaderBytes];
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return nullptr;
+  if (!IsPackedDatabaseImage(header, sizeof header)) return nullptr;
+  std::vector<uint8_t> packed(header, header + sizeof header);
+  packed.insert(packed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return nullptr;
+  std::vector<uint8_t> image;
+  if (!UnpackDatabaseImage(packed, &image) || image.empty()) return nullptr;
+  return std::make_shared<const std::vector<uint8_t>>(std::move(image));
+}
+
+// The unpacked image of the packed database at the path, or null.
+DatabaseImage AcquirePackedImage(const fs::path& path) {
+  FileKey key;
+  if (!StatFile(path, &key)) return nullptr;
+  PackedImageSlot& slot = GetPackedImageSlot();
+  {
+    std::lock_guard lock(slot.mutex);
+    if (slot.image && slot.key == key) return slot.image;
+  }
+  DatabaseImage image = UnpackFile(path);
+  if (!image) return nullptr;
+  // Only an image whose file did not change while it was read is kept.
+  FileKey after;
+  if (StatFile(path, &after) && after == key) {
+    std::lock_guard lock(slot.mutex);
+    slot.key = std::move(key);
+    slot.image = image;
+  }
+  return image;
+}
+
+// A connection-scoped function whose user data is a reference to the image
+// that the connection reads; SQLite destroys it when the connection closes.
+void NoResult(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_null(context); }
+void ReleaseImage(void* holder) { delete static_cast<DatabaseImage*>(holder); }
+
+bool TieImageToConnection(sqlite3* db, const DatabaseImage& image) {
+  // On failure SQLite calls ReleaseImage itself.
+  return sqlite3_create_function_v2(db, "talvo_packed_image_owner", 0, SQLITE_UTF8,
+                                    new DatabaseImage(image), &NoResult, nullptr, nullptr,
+                                    &ReleaseImage) == SQLITE_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Statements and column readers.
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement Prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return Statement(statement);
+}
+
+bool IsNull(sqlite3_stmt* s, int column) { return sqlite3_column_type(s, column) == SQLITE_NULL; }
+
+// Integers are read at 64 bits and range-checked: a value beyond int32 is no
+// value (0) rather than a truncated, different identifier.
+int32_t ColumnInt(sqlite3_stmt* s, int column) {
+  const sqlite3_int64 v = sqlite3_column_int64(s, column);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return 0;
+  return static_cast<int32_t>(v);
+}
+
+int32_t ColumnIntOrMinusOne(sqlite3_stmt* s, int column) {
+  if (IsNull(s, column)) return -1;
+  const sqlite3_int64 v = sqlite3_column_int64(s, column);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return -1;
+  return static_cast<int32_t>(v);
+}
+
+bool ColumnBool(sqlite3_stmt* s, int column) { return sqlite3_column_int64(s, column) != 0; }
+
+double ColumnDoubleOrZero(sqlite3_stmt* s, int column) {
+  return IsNull(s, column) ? 0.0 : sqlite3_column_double(s, column);
+}
+
+double ColumnDoubleOrMinusOne(sqlite3_stmt* s, int column) {
+  return IsNull(s, column) ? -1.0 : sqlite3_column_double(s, column);
+}
+
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  const unsigned char* text = sqlite3_column_text(s, column);
+  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// Appends one row per result row, each starting from the default row.
+template <typename Row, typename Fill>
+void ReadRows(sqlite3_stmt* statement, std::vector<Row>& rows, Fill fill) {
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    Row row;
+    fill(statement, row);
+    rows.push_back(std::move(row));
+  }
+}
+
+// Runs the query when it prepares; a table that the file cannot answer stays empty.
+template <typename Row, typename Fill>
+void ReadTable(sqlite3* db, const std::string& sql, std::vector<Row>& rows, Fill fill) {
+  if (Statement statement = Prepare(db, sql)) ReadRows(statement.get(), rows, fill);
+}
+
+void ReadLookup(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) {
+  ReadTable(db, sql, rows, [](sqlite3_stmt* s, LookupRow& row) {
+    row.Id = ColumnInt(s, 0);
+    row.Label = ColumnText(s, 1);
+  });
+}
+
+// The projector query: columns 0-31 are common to every schema age; newer
+// files add IdChassisColor, IdLensMounting and IdSerie after them.
+constexpr const char* kProjectorColumns =
+    "SELECT IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, Width, Height, Depth, Model3DName, "
+    "StackMaxWNF, IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, "
+    "LumensEcoISO, LumensEcoANSI, ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, "
+    "HasQuadPixelDrive, IdPbrMaterial, RefreshRate, ContrastRatio, VInclination, HInclination, "
+    "PowerStrike220, ChipSizeL, StackHeightWNF";
+constexpr const char* kOldestProjectorColumns =
+    "SELECT IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, Width, Height, Depth, Model3DName, "
+    "StackMax, IdChipTechnology, ChipSizeD, IdLampType, LumensNormalISO, LumensNormalANSI, "
+    "LumensEcoISO, LumensEcoANSI, ImageRatioH, ImageRatioV, Weight, PowerNormal220, PowerEco220, "
+    "HasQuadPixelDrive, IdPbrMaterial, RefreshRate, ContrastRatio, VInclination, HInclination, "
+    "PowerStrike220, ChipSizeL, HauteurStackSF";
+constexpr const char* kProjectorTail = " FROM Projectors ORDER BY Ref";
+
+enum class ProjectorExtras { kChassisMountingSerie, kChassisMounting, kMounting, kNone };
+
+void FillProjectorCommon(sqlite3_stmt* s, ProjectorRow& row) {
+  row.IdProjector = ColumnInt(s, 0);
+  row.IdBrand = ColumnInt(s, 1);
+  row.Label = ColumnText(s, 2);
+  row.Ref = ColumnText(s, 3);
+  row.MatrixH = ColumnInt(s, 4);
+  row.MatrixV = ColumnInt(s, 5);
+  row.Width = ColumnDoubleOrZero(s, 6);
+  row.Height = ColumnDoubleOrZero(s, 7);
+  row.Depth = ColumnDoubleOrZero(s, 8);
+  row.Model3DName = ColumnText(s, 9);
+  row.StackMaxWNF = ColumnInt(s, 10);
+  row.IdChipTechnology = ColumnText(s, 11);
+  row.ChipSizeD = ColumnDoubleOrMinusOne(s, 12);
+  row.IdLampType = ColumnText(s, 13);
+  row.LumensNormalISO = ColumnDoubleOrMinusOne(s, 14);
+  row.LumensNormalANSI = ColumnDoubleOrMinusOne(s, 15);
+  row.LumensEcoISO = ColumnDoubleOrMinusOne(s, 16);
+  row.LumensEcoANSI = ColumnDoubleOrMinusOne(s, 17);
+  row.ImageRatioH = ColumnDoubleOrZero(s, 18);
+  row.ImageRatioV = ColumnDoubleOrZero(s, 19);
+  row.Weight = ColumnDoubleOrMinusOne(s, 20);
+  row.PowerNormal220 = ColumnDoubleOrMinusOne(s, 21);
+  row.PowerEco220 = ColumnDoubleOrMinusOne(s, 22);
+  row.HasQuadPixelDrive = ColumnBool(s, 23);
+  row.IdPbrMaterial = ColumnInt(s, 24);
+  row.RefreshRate = ColumnDoubleOrMinusOne(s, 25);
+  row.ContrastRatio = ColumnIntOrMinusOne(s, 26);
+  row.VInclination = ColumnDoubleOrMinusOne(s, 27);
+  row.HInclination = ColumnDoubleOrMinusOne(s, 28);
+  row.PowerStrike220 = ColumnDoubleOrMinusOne(s, 29);
+  row.ChipSizeL = ColumnDoubleOrMinusOne(s, 30);
+  row.StackHeightWNF = ColumnDoubleOrMinusOne(s, 31);
+}
+
+void ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
+  struct Variant {
+    std::string sql;
+    ProjectorExtras extras;
+  };
+  const Variant variants[] = {
+      {std::string(kProjectorColumns) + ", IdChassisColor, IdLensMounting, IdSerie" + kProjectorTail,
+       ProjectorExtras::kChassisMountingSerie},
+      {std::string(kProjectorColumns) + ", IdChassisColor, IdLensMounting" + kProjectorTail,
+       ProjectorExtras::kChassisMounting},
+      {std::string(kProjectorColumns) + ", IdLensMounting" + kProjectorTail, ProjectorExtras::kMounting},
+      {std::string(kProjectorColumns) + kProjectorTail, ProjectorExtras::kNone},
+      {std::string(kOldestProjectorColumns) + kProjectorTail, ProjectorExtras::kNone},
+  };
+  for (const Variant& variant : variants) {
+    Statement statement = Prepare(db, variant.sql);
+    if (!statement) continue;
+    ReadRows(statement.get(), rows, [extras = variant.extras](sqlite3_stmt* s, ProjectorRow& row) {
+      FillProjectorCommon(s, row);
+      switch (extras) {
+        case ProjectorExtras::kChassisMountingSerie:
+          row.IdSerie = ColumnInt(s, 34);
+          [[fallthrough]];
+        case ProjectorExtras::kChassisMounting:
+          row.IdChassisColor = ColumnInt(s, 32);
+          row.IdLensMounting = ColumnInt(s, 33);
+          break;
+        case ProjectorExtras::kMounting:
+          row.IdLensMounting = ColumnInt(s, 32);
+          break;
+        case ProjectorExtras::kNone:
+          break;
+      }
+    });
+    return;
+  }
+}
+
+// Lens losses of older files, by IdLens, carried over to the relations.
+using LossCarryOver = std::unordered_map<int32_t, std::pair<double, double>>;
+
+void ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) {
+  struct Variant {
+    const char* suffix;
+    bool has_f_values;
+    bool has_pair;
+    int single_column;  // column of the single legacy loss, or -1
+  };
+  const Variant variants[] = {
+      {", IdLensType, MinFValue, MaxFValue, LuminosityLossW, LuminosityLossT, LuminosityLoss", true, true, 12},
+      {", IdLensType, MinFValue, MaxFValue, LuminosityLossW, LuminosityLossT", true, true, -1},
+      {", IdLensType, MinFValue, MaxFValue, LuminosityLoss", true, false, 10},
+      {", IdLensType, MinFValue, MaxFValue", true, false, -1},
+      {"", false, false, -1},
+  };
+  for (const Variant& variant : variants) {
+    const std::string sql = std::string("SELECT IdLens, Ref, Label, Model3DName, IdBrand, Weight, IdPbrMaterial") +
+                            variant.suffix + " FROM Lenses ORDER BY COALESCE(Ref, Label)";
+    Statement statement = Prepare(db, sql);
+    if (!statement) continue;
+    ReadRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, LensRow& row) {
+      row.IdLens = ColumnInt(s, 0);
+      row.Ref = ColumnText(s, 1);
+      row.Label = ColumnText(s, 2);
+      row.Model3DName = ColumnText(s, 3);
+      row.IdBrand = ColumnInt(s, 4);
+      row.Weight = ColumnDoubleOrMinusOne(s, 5);
+      row.IdPbrMaterial = ColumnInt(s, 6);
+      if (variant.has_f_values) {
+        row.IdLensType = ColumnInt(s, 7);
+        row.MinFValue = ColumnDoubleOrZero(s, 8);
+        row.MaxFValue = ColumnDoubleOrZero(s, 9);
+      }
+      double w = -1.0;
+      double t = -1.0;
+      if (variant.has_pair) {
+        w = ColumnDoubleOrMinusOne(s, 10);
+        t = ColumnDoubleOrMinusOne(s, 11);
+      }
+      if (variant.single_column >= 0) row.LuminosityLoss = ColumnDoubleOrZero(s, variant.single_column);
+      if (w >= 0.0 || t >= 0.0) {
+        losses[row.IdLens] = {w, t};
+      } else if (row.LuminosityLoss > 0.0) {
+        losses[row.IdLens] = {row.LuminosityLoss, row.LuminosityLoss};
+      }
+    });
+    return;
+  }
+}
+
+void ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryOver& losses) {
+  struct Variant {
+    const char* suffix;
+    bool has_priority;
+    bool has_losses;
+  };
+  const Variant variants[] = {
+      {", PriorityLensesRange, LuminosityLossW, LuminosityLossT", true, true},
+      {", PriorityLensesRange", true, false},
+      {"", false, false},
+  };
+  for (const Variant& variant : variants) {
+    const std::string sql =
+        std::string("SELECT IdProjector, IdLens, CommercialRatioMin, CommercialRatioMax, FormulaRatioLWSW, "
+                    "FormulaRatioLTSW, FormulaRatioLWL, FormulaRatioLTL, ImageCirclePolygon, IsDefault, "
+                    "CenterLensX, CenterLensY") +
+        variant.suffix + " FROM Relations ORDER BY IdProjector, IdLens";
+    Statement statement = Prepare(db, sql);
+    if (!statement) continue;
+    ReadRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, RelationRow& row) {
+      row.IdProjector = ColumnInt(s, 0);
+      row.IdLens = ColumnInt(s, 1);
+      row.CommercialRatioMin = ColumnDoubleOrZero(s, 2);
+      row.CommercialRatioMax = ColumnDoubleOrZero(s, 3);
+      row.FormulaRatioLWSW = ColumnText(s, 4);
+      row.FormulaRatioLTSW = ColumnText(s, 5);
+      row.FormulaRatioLWL = ColumnText(s, 6);
+      row.FormulaRatioLTL = ColumnText(s, 7);
+      row.ImageCirclePolygon = ColumnText(s, 8);
+      row.IsDefault = ColumnBool(s, 9);
+      row.CenterLensX = ColumnDoubleOrZero(s, 10);
+      row.CenterLensY = ColumnDoubleOrZero(s, 11);
+      if (variant.has_priority) {
+        const int32_t priority = ColumnInt(s, 12);
+        row.PriorityLensesRange = priority < 1 ? 0 : priority;
+      }
+      if (variant.has_losses) {
+        row.LuminosityLossW = ColumnDoubleOrMinusOne(s, 13);
+        row.LuminosityLossT = ColumnDoubleOrMinusOne(s, 14);
+      } else if (const auto it = losses.find(row.IdLens); it != losses.end()) {
+        row.LuminosityLossW = it->second.first;
+        row.LuminosityLossT = it->second.second;
+      }
+    });
+    return;
+  }
+}
+
+void ReadImageCircles(sqlite3* db, std::vector<RelationRow>& rows) {
+  Statement statement =
+      Prepare(db, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)");
+  if (!statement) return;
+  sqlite3_stmt* s = statement.get();
+  for (RelationRow& row : rows) {
+    if (row.ImageCirclePolygon.empty()) continue;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_text(s, 1, row.ImageCirclePolygon.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      if (IsNull(s, 0) || IsNull(s, 1)) continue;
+      row.ImageCirclePoints.emplace_back(sqlite3_column_double(s, 0), sqlite3_column_double(s, 1));
+    }
+  }
+}
+
+void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
+  const char* const queries[] = {
+      "SELECT IdAccessory, IdFrameType, StackMaxTableMount, StackMaxCeilingMount, StackHeight FROM "
+      "AccessoryFrame ORDER BY IdAccessory",
+      "SELECT IdAccessory, IdFrameType, StackMax, StackMax, StackHeight FROM AccessoryFrame ORDER BY IdAccessory",
+      "SELECT IdAccessory, FrameType, StackMax, StackMax, StackHeight FROM AccessoryFrame ORDER BY IdAccessory",
+  };
+  for (int i = 0; i < 3; ++i) {
+    Statement statement = Prepare(db, queries[i]);
+    if (!statement) continue;
+    const bool old_frame_code = i == 2;
+    ReadRows(statement.get(), rows, [old_frame_code](sqlite3_stmt* s, AccessoryFrameRow& row) {
+      row.IdAccessory = ColumnInt(s, 0);
+      const int32_t frame_type = ColumnInt(s, 1);
+      // The old code 2 is a full frame (1); every other old code a half frame (2).
+      row.IdFrameType = old_frame_code ? (frame_type == 2 ? 1 : 2) : frame_type;
+      row.StackMaxTableMount = ColumnIntOrMinusOne(s, 2);
+      row.StackMaxCeilingMount = ColumnIntOrMinusOne(s, 3);
+      row.StackHeight = ColumnDoubleOrMinusOne(s, 4);
+    });
+    return;
+  }
+}
+
+}  // namespace
+
+bool ProjectorDatabase::IsPlainSqliteFile() const {
+  static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return false;
+  char bytes[16];
+  if (!in.read(bytes, sizeof bytes)) return false;
+  return std::equal(bytes, bytes + sizeof bytes, kHeader);
+}
+
+sqlite3* ProjectorDatabase::OpenConnection() const {
+  sqlite3* db = nullptr;
+  if (IsPlainSqliteFile()) {
+    if (sqlite3_open_v2(SqlitePathText(path_).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(db);
+      return nullptr;
+    }
+    return db;
+  }
+  const DatabaseImage image = AcquirePackedImage(path_);
+  if (!image || image->empty()) return nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  if (!TieImageToConnection(db, image)) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  const auto size = static_cast<sqlite3_int64>(image->size());
+  // Read in place and never freed by SQLite; the tie above keeps it alive.
+  if (sqlite3_deserialize(db, "main", const_cast<unsigned char*>(image->data()), size, size,
+                          SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
+}
+
+bool ProjectorDatabase::ReadTables() {
+  sqlite3* db = OpenConnection();
+  // A file that exists but is no plain SQLite file and would not unpack.
+  auto not_a_database = [this] {
+    std::error_code ec;
+    return fs::is_regular_file(path_, ec) && !IsPlainSqliteFile();
+  };
+  if (!db) {
+    status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;
+    return false;
+  }
+
+  // A file that opens but whose header pages cannot be read holds no
+  // database: the load fails rather than report empty tables as loaded.
+  bool has_version = false;
+  if (Statement statement = Prepare(db, "PRAGMA user_version;")) {
+    if (sqlite3_step(statement.get()) == SQLITE_ROW) {
+      schema_ = DecodeSchemaUserVersion(sqlite3_column_int64(statement.get(), 0));
+      has_version = true;
+    }
+  }
+  if (!has_version) {
+    sqlite3_close(db);
+    status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;
+    return false;
+  }
+  if (schema_.major != 1) {
+    sqlite3_close(db);
+    status_ = kStatusUnsupportedSchema;
+    return false;
+  }
+
+  ReadLookup(db, "SELECT IdBrand, Label FROM Brands ORDER BY Label", brands_);
+  ReadLookup(db, "SELECT IdChassisColor, Label FROM ChassisColor ORDER BY Label", chassis_colors_);
+  ReadLookup(db, "SELECT IdLensMounting, Label FROM LensMounting ORDER BY Label", lens_mountings_);
+  ReadTable(db, "SELECT IdSerie, IdBrand, Label FROM Series ORDER BY Label", series_,
+            [](sqlite3_stmt* s, SeriesRow& row) {
+              row.IdSerie = ColumnInt(s, 0);
+              row.IdBrand = ColumnInt(s, 1);
+              row.Label = ColumnText(s, 2);
+            });
+  ReadLookup(db, "SELECT IdChipTechnology, Label FROM ChipTechnology ORDER BY Label", chip_technologies_);
+  ReadLookup(db, "SELECT IdLampType, Label FROM LampType ORDER BY Label", lamp_types_);
+  ReadLookup(db, "SELECT IdLensType, Label FROM LensType ORDER BY Label", lens_types_);
+  ReadLookup(db, "SELECT IdAccessoryType, Label FROM AccessoryType ORDER BY Label", accessory_types_);
+
+  ReadProjectors(db, projectors_);
+  LossCarryOver losses;
+  ReadLenses(db, lenses_, losses);
+  ReadRelations(db, relations_, losses);
+  ReadImageCircles(db, relations_);
+
+  ReadTable(db,
+            "SELECT IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight "
+            "FROM Accessories ORDER BY Label",
+            accessories_, [](sqlite3_stmt* s, AccessoryRow& row) {
+              row.IdAccessory = ColumnInt(s, 0);
+              row.Label = ColumnText(s, 1);
+              row.Ref = ColumnText(s, 2);
+              row.IdAccessoryType = ColumnInt(s, 3);
+              row.IdBrand = ColumnInt(s, 4);
+              row.Model3DName = ColumnText(s, 5);
+              row.IdPbrMaterial = ColumnInt(s, 6);
+              row.Weight = ColumnDoubleOrMinusOne(s, 7);
+            });
+  ReadTable(db,
+            "SELECT IdProjector, IdLens, IdAccessory FROM RelationAccessories ORDER BY IdProjector, IdLens, "
+            "IdAccessory",
+            relation_accessories_, [](sqlite3_stmt* s, RelationAccessoryRow& row) {
+              row.IdProjector = ColumnInt(s, 0);
+              row.IdLens = ColumnInt(s, 1);
+              row.IdAccessory = ColumnInt(s, 2);
+            });
+  ReadTable(db, "SELECT IdProjector, IdAccessory FROM ProjectorAccessories ORDER BY IdProjector, IdAccessory",
+            projector_accessories_, [](sqlite3_stmt* s, ProjectorAccessoryRow& row) {
+              row.IdProjector = ColumnInt(s, 0);
+              row.IdAccessory = ColumnInt(s, 1);
+            });
+  ReadLookup(db, "SELECT IdFrameType, Label FROM FrameType ORDER BY IdFrameType", frame_types_);
+  ReadAccessoryFrames(db, accessory_frames_);
+  ReadTable(db,
+            "SELECT IdProjector, IdLens, IdAccessory, ConflictType FROM RelationAccessoryConflict ORDER BY "
+            "IdProjector, IdLens, IdAccessory",
+            relation_accessory_conflicts_, [](sqlite3_stmt* s, RelationAccessoryConflictRow& row) {
+              row.IdProjector = ColumnInt(s, 0);
+              row.IdLens = ColumnInt(s, 1);
+              row.IdAccessory = ColumnInt(s, 2);
+              row.ConflictType = ColumnInt(s, 3);
+            });
+  ReadTable(db,
+            "SELECT IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, "
+            "RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, "
+            "EmissiveColor, EmissiveIntensity FROM PbrMaterial ORDER BY IdPbrMaterial",
+            pbr_materials_, [](sqlite3_stmt* s, PbrMaterialRow& row) {
+              row.IdPbrMaterial = ColumnInt(s, 0);
+              row.Label = ColumnText(s, 1);
+              row.AlbedoTextureId = ColumnInt(s, 2);
+              row.AlbedoColor = ColumnText(s, 3);
+              row.NormalTextureId = ColumnInt(s, 4);
+              row.RoughnessTextureId = ColumnInt(s, 5);
+              row.RoughnessValue = ColumnDoubleOrMinusOne(s, 6);
+              row.MetalnessTextureId = ColumnInt(s, 7);
+              row.MetalnessValue = ColumnDoubleOrMinusOne(s, 8);
+              row.OcclusionTextureId = ColumnInt(s, 9);
+              row.EmissiveTextureId = ColumnInt(s, 10);
+              row.EmissiveColor = ColumnText(s, 11);
+              row.EmissiveIntensity = IsNull(s, 12) ? 1.0 : sqlite3_column_double(s, 12);
+            });
+  ReadTable(db,
+            "SELECT Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn FROM Model3DMaterial "
+            "ORDER BY Model3DName, SlotIndex",
+            model3d_materials_, [](sqlite3_stmt* s, Model3DMaterialRow& row) {
+              row.Model3DName = ColumnText(s, 0);
+              row.SlotIndex = ColumnInt(s, 1);
+              row.SlotName = ColumnText(s, 2);
+              row.IdPbrMaterial = ColumnInt(s, 3);
+              row.IdPbrMaterialOn = ColumnInt(s, 4);
+            });
+
+  sqlite3_close(db);
+  return true;
+}
+
+bool ProjectorDatabase::Load() {
+  Reset();
+  if (!ReadTables()) return false;
+  BuildIndices();
+  DatabaseManifest manifest;
+  if (ReadDatabaseManifest(path_.parent_path() / kManifestFileName, manifest)) manifest_ = std::move(manifest);
+  loaded_ = true;
+  return true;
+}
+
+}  // namespace common_drave

@@ -1,0 +1,3 @@
+CREATE TABLE Series (IdSerie INTEGER PRIMARY KEY AUTOINCREMENT, IdBrand INTEGER NOT NULL, Label TEXT NOT NULL,
+  UNIQUE (IdBrand, Label));
+INSERT INTO Series VALUES (2, 2, 'Zeta'), (1, 1, 'Alpha');
