@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "geometry/preset_json.h"
+#include "optics/lens_shift_limits.h"
 
 namespace common_drave {
 
@@ -15,13 +16,6 @@ using preset_json::Member;
 using preset_json::NonNumberText;
 
 constexpr int64_t kMaxPixels = 1000000;
-
-// Lens-shift input as the projector object keeps it: not above 0 (NaN
-// included) gives 0, a value above 10 is a percentage.
-double PercentOrFraction(double x) {
-  if (!(x > 0.0)) return 0.0;
-  return x > 10.0 ? x / 100.0 : x;
-}
 
 // A missing or null section is absent (nullptr); any other non-object fails.
 bool ReadOptionalSection(const Json& doc, const char* name, const Json*& section,
