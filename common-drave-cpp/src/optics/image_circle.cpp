@@ -1,0 +1,532 @@
+#include "optics/image_circle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "optics/stack_layout.h"
+
+namespace common_drave {
+namespace {
+
+Point2D operator+(Point2D a, Point2D b) { return {a.x + b.x, a.y + b.y}; }
+Point2D operator-(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }
+Point2D operator*(Point2D a, double s) { return {a.x * s, a.y * s}; }
+double Cross(Point2D a, Point2D b) { return a.x * b.y - a.y * b.x; }
+double Dot(Point2D a, Point2D b) { return a.x * b.x + a.y * b.y; }
+double SquaredDistance(Point2D a, Point2D b) { return Dot(a - b, a - b); }
+
+// The point of segment a-b nearest to p (a for a degenerate segment).
+Point2D NearestOnSegment(Point2D p, Point2D a, Point2D b) {
+  const Point2D e = b - a;
+  const double len2 = Dot(e, e);
+  const double t = len2 <= 1e-24 ? 0.0 : std::clamp(Dot(p - a, e) / len2, 0.0, 1.0);
+  return a + e * t;
+}
+
+// Outlines too large for the searches (see kMaxImageCirclePoints).
+bool TooLargeToSearch(const ImageCircle& circle) { return circle.points.size() > kMaxImageCirclePoints; }
+
+Point2D Place(bool edit_is_h, double edited, double other) {
+  return edit_is_h ? Point2D{edited, other} : Point2D{other, edited};
+}
+
+// +1 for a convex counter-clockwise outline, -1 for a convex clockwise one,
+// 0 when it is not convex or has no area.
+int ConvexOrientation(const std::vector<Point2D>& p) {
+  const std::size_t n = p.size();
+  if (n < 3 || n > kMaxImageCirclePoints) return 0;
+  double area2 = 0.0;
+  for (std::size_t i = 0; i < n; ++i) area2 += Cross(p[i], p[(i + 1) % n]);
+  // An area that is not a finite number comes from non-finite points.
+  if (!std::isfinite(area2) || std::fabs(area2) < 1e-12) return 0;
+  // Reversing the order negates every turn exactly, so the reversed copy
+  // need not be made to test it.
+  const double sign = area2 < 0.0 ? -1.0 : 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2D& a = p[i];
+    const Point2D& b = p[(i + 1) % n];
+    const Point2D& c = p[(i + 2) % n];
+    if (sign * Cross(b - a, c - b) < -1e-9) return 0;
+  }
+  return area2 < 0.0 ? -1 : 1;
+}
+
+// Sutherland-Hodgman step: the part of `in` left of a -> b, into `out`.
+void ClipInto(const std::vector<Point2D>& in, Point2D a, Point2D b, std::vector<Point2D>& out) {
+  out.clear();
+  const std::size_t n = in.size();
+  if (n == 0) return;
+  const Point2D e = b - a;
+  auto side = [&](Point2D p) { return e.x * (p.y - a.y) - e.y * (p.x - a.x); };
+  double sp = side(in[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2D& p = in[i];
+    const Point2D& q = in[(i + 1) % n];
+    const double sq = side(q);
+    if (sp >= 0.0) out.push_back(p);
+    if ((sp > 0.0 && sq < 0.0) || (sp < 0.0 && sq > 0.0)) out.push_back(p + (q - p) * (sp / (sp - sq)));
+    sp = sq;
+  }
+}
+
+// The region of shifts s with s + offset inside the convex counter-clockwise
+// polygon c for every offset.
+std::vector<Point2D> IntersectTranslates(const std::vector<Point2D>& c, std::span<const Point2D> offsets) {
+  std::vector<Point2D> region;
+  region.reserve(c.size() + 8);
+  for (const Point2D& p : c) region.push_back(p - offsets[0]);
+  std::vector<Point2D> scratch;
+  const std::size_t n = c.size();
+  for (std::size_t k = 1; k < offsets.size() && !region.empty(); ++k) {
+    for (std::size_t i = 0; i < n && !region.empty(); ++i) {
+      ClipInto(region, c[i] - offsets[k], c[(i + 1) % n] - offsets[k], scratch);
+      region.swap(scratch);
+    }
+  }
+  if (region.size() < 3) region.clear();
+  return region;
+}
+
+// Liang-Barsky: does the segment p0-p1 keep a piece longer than 1e-12 (in
+// its parameter) inside the open rectangle?
+bool SegmentCrossesOpenRect(Point2D p0, Point2D p1, double x0, double x1, double y0, double y1) {
+  const double dx = p1.x - p0.x;
+  const double dy = p1.y - p0.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {p0.x - x0, x1 - p0.x, p0.y - y0, y1 - p0.y};
+  double t0 = 0.0;
+  double t1 = 1.0;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] <= 0.0) return false;  // parallel, on or outside this side
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  return t1 - t0 > 1e-12;
+}
+
+bool CornersInside(double cx, double cy, double hw, double hh, const ImageCircle& circle, bool tolerant) {
+  return ImageCircleContainsPointTolerant(cx - hw, cy - hh, circle, tolerant) &&
+         ImageCircleContainsPointTolerant(cx + hw, cy - hh, circle, tolerant) &&
+         ImageCircleContainsPointTolerant(cx + hw, cy + hh, circle, tolerant) &&
+         ImageCircleContainsPointTolerant(cx - hw, cy + hh, circle, tolerant);
+}
+
+bool NoEdgeThrough(double cx, double cy, double hw, double hh, const ImageCircle& circle) {
+  const double x0 = cx - hw + 1e-9;
+  const double x1 = cx + hw - 1e-9;
+  const double y0 = cy - hh + 1e-9;
+  const double y1 = cy + hh - 1e-9;
+  if (!(x1 > x0) || !(y1 > y0)) return true;
+  const std::vector<Point2D>& p = circle.points;
+  for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) {
+    if (SegmentCrossesOpenRect(p[j], p[i], x0, x1, y0, y1)) return false;
+  }
+  return true;
+}
+
+// Fit test of one search: fixed sizes, circle, margin and probes.
+struct Fit {
+  double hw;
+  double hh;
+  const ImageCircle& circle;
+  double margin;
+  ShiftProbes probes;
+
+  bool operator()(Point2D s, bool tolerant = false) const {
+    return PictureFits(s.x, s.y, hw, hh, circle, margin, probes, tolerant);
+  }
+  bool operator()(double h, double v) const { return (*this)({h, v}); }
+};
+
+// Bisection of a parameter in [0, 1]: the largest tested value at which
+// `fits` holds, 0 when none does.
+template <typename F>
+double BisectParameter(int steps, F fits) {
+  double lo = 0.0;
+  double hi = 1.0;
+  for (int i = 0; i < steps; ++i) {
+    const double mid = (lo + hi) / 2.0;
+    if (fits(mid)) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
+bool ImageCircle::IsUsable() const {
+  if (points.size() < 3 || points.size() > kMaxImageCirclePoints) return false;
+  if (!(matrix_width > 1e-6) || !std::isfinite(matrix_width)) return false;
+  return std::all_of(points.begin(), points.end(),
+                     [](const Point2D& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
+
+double ImageCircle::HalfWidth() const { return matrix_width / 2.0; }
+
+double ImageCircle::HalfHeight() const { return matrix_width * (aspect > 1e-6 ? aspect : 1.0) / 2.0; }
+
+bool ImageCircleContainsPoint(double x, double y, const ImageCircle& circle) {
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return false;
+  bool inside = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2D& a = p[j];
+    const Point2D& b = p[i];
+    if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
+      const double cross_x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+      if (cross_x > x) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+bool ImageCircleContainsPointTolerant(double x, double y, const ImageCircle& circle, bool tolerant) {
+  if (!tolerant) return ImageCircleContainsPoint(x, y, circle);
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return false;
+  if (ImageCircleContainsPoint(x, y, circle)) return true;
+  const Point2D q{x, y};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (SquaredDistance(q, NearestOnSegment(q, p[i], p[(i + 1) % n])) <= 1e-18) return true;
+  }
+  return false;
+}
+
+bool PictureRectFits(double cx, double cy, double hw, double hh, const ImageCircle& circle, bool tolerant) {
+  return CornersInside(cx, cy, hw, hh, circle, tolerant) && NoEdgeThrough(cx, cy, hw, hh, circle);
+}
+
+bool PictureFits(double h, double v, double hw, double hh, const ImageCircle& circle, double margin,
+                 ShiftProbes probes, bool tolerant) {
+  hw -= margin;
+  hh -= margin;
+  if (!PictureRectFits(h, v, hw, hh, circle, tolerant)) return false;
+  for (const Point2D& o : probes) {
+    if (!PictureRectFits(h + o.x, v + o.y, hw, hh, circle, tolerant)) return false;
+  }
+  return true;
+}
+
+std::vector<Point2D> ConvexCounterClockwise(const ImageCircle& circle) {
+  const int orientation = ConvexOrientation(circle.points);
+  if (orientation == 0) return {};
+  std::vector<Point2D> c = circle.points;
+  if (orientation < 0) std::reverse(c.begin(), c.end());
+  return c;
+}
+
+bool ImageCircleIsConvex(const ImageCircle& circle) { return ConvexOrientation(circle.points) != 0; }
+
+void ClipRegionByEdge(std::vector<Point2D>& region, Point2D a, Point2D b) {
+  std::vector<Point2D> out;
+  ClipInto(region, a, b, out);
+  region.swap(out);
+}
+
+std::vector<Point2D> FeasibleShiftRegion(double hw, double hh, const ImageCircle& circle, double margin,
+                                         ShiftProbes probes) {
+  const std::vector<Point2D> c = ConvexCounterClockwise(circle);
+  if (c.empty()) return {};
+  hw -= margin;
+  hh -= margin;
+  std::vector<Point2D> corners;
+  corners.reserve(4 * (probes.size() + 1));
+  auto add_corners = [&](Point2D o) {
+    corners.push_back({o.x - hw, o.y - hh});
+    corners.push_back({o.x + hw, o.y - hh});
+    corners.push_back({o.x + hw, o.y + hh});
+    corners.push_back({o.x - hw, o.y + hh});
+  };
+  add_corners({0.0, 0.0});
+  for (const Point2D& o : probes) add_corners(o);
+  return IntersectTranslates(c, corners);
+}
+
+std::vector<Point2D> CommonShiftRegion(const ImageCircle& circle, std::span<const Point2D> deltas) {
+  if (!circle.IsUsable()) return {};
+  std::vector<Point2D> c = ConvexCounterClockwise(circle);
+  if (c.empty() || deltas.empty()) return c;
+  return IntersectTranslates(c, deltas);
+}
+
+ShiftBounds FeasibleShiftBounds(double hw, double hh, const ImageCircle& circle, double margin,
+                                ShiftProbes probes) {
+  ShiftBounds b;
+  const std::vector<Point2D>& p = circle.points;
+  if (p.size() < 3) return b;
+  double minx = p[0].x, maxx = p[0].x, miny = p[0].y, maxy = p[0].y;
+  for (const Point2D& q : p) {
+    minx = std::min(minx, q.x);
+    maxx = std::max(maxx, q.x);
+    miny = std::min(miny, q.y);
+    maxy = std::max(maxy, q.y);
+  }
+  const double xmin0 = minx + hw - margin;
+  const double xmax0 = maxx - hw + margin;
+  const double ymin0 = miny + hh - margin;
+  const double ymax0 = maxy - hh + margin;
+  b.xmin = xmin0;
+  b.xmax = xmax0;
+  b.ymin = ymin0;
+  b.ymax = ymax0;
+  for (const Point2D& o : probes) {
+    b.xmin = std::max(b.xmin, xmin0 - o.x);
+    b.xmax = std::min(b.xmax, xmax0 - o.x);
+    b.ymin = std::max(b.ymin, ymin0 - o.y);
+    b.ymax = std::min(b.ymax, ymax0 - o.y);
+  }
+  b.valid = b.xmax >= b.xmin && b.ymax >= b.ymin;
+  return b;
+}
+
+Point2D AllowedShiftRanges(double hw, double hh, const ImageCircle& circle, double margin, ShiftProbes probes) {
+  const ShiftBounds b = FeasibleShiftBounds(hw, hh, circle, margin, probes);
+  if (!b.valid) return {};
+  return {b.xmax - b.xmin, b.ymax - b.ymin};
+}
+
+void SampleFeasibleShifts(const ShiftBounds& b, double hw, double hh, const ImageCircle& circle, double margin,
+                          ShiftProbes probes, std::vector<Point2D>& samples) {
+  samples.clear();
+  if (!b.valid || TooLargeToSearch(circle)) return;
+  constexpr int kGrid = 48;
+  const Fit fits{hw, hh, circle, margin, probes};
+  for (int i = 0; i < kGrid; ++i) {
+    const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
+    for (int j = 0; j < kGrid; ++j) {
+      const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
+      if (fits(x, y)) samples.push_back({x, y});
+    }
+  }
+}
+
+std::optional<Point2D> FindRigAnchor(double hw, double hh, const ImageCircle& circle, double margin,
+                                     ShiftProbes probes) {
+  const Fit fits{hw, hh, circle, margin, probes};
+  const Point2D c0 = RigCentringShift(probes);
+  if (fits(c0)) return c0;
+  std::vector<Point2D> samples;
+  SampleFeasibleShifts(FeasibleShiftBounds(hw, hh, circle, margin, probes), hw, hh, circle, margin, probes,
+                       samples);
+  if (samples.empty()) return std::nullopt;
+  Point2D mean;
+  for (const Point2D& s : samples) mean = mean + s;
+  mean = mean * (1.0 / static_cast<double>(samples.size()));
+  if (fits(mean)) return mean;
+  Point2D best = samples[0];
+  double best_d2 = SquaredDistance(best, mean);
+  for (const Point2D& s : samples) {
+    const double d2 = SquaredDistance(s, mean);
+    if (d2 < best_d2) {
+      best = s;
+      best_d2 = d2;
+    }
+  }
+  return best;
+}
+
+Point2D BisectTowardTarget(Point2D from, Point2D target, double hw, double hh, const ImageCircle& circle,
+                           double margin, ShiftProbes probes) {
+  const Fit fits{hw, hh, circle, margin, probes};
+  const Point2D d = target - from;
+  const double lo = BisectParameter(20, [&](double t) { return fits(from + d * t); });
+  // From itself when nothing nearer fits, also for a target that is not a number.
+  return lo == 0.0 ? from : from + d * lo;
+}
+
+std::optional<Point2D> NearestFittingShift(Point2D target, double hw, double hh, const ImageCircle& circle,
+                                           double margin, ShiftProbes probes) {
+  const Fit fits{hw, hh, circle, margin, probes};
+  if (fits(target)) return target;
+  const std::vector<Point2D> region = FeasibleShiftRegion(hw, hh, circle, margin, probes);
+  if (region.empty()) {
+    if (auto general = NearestFittingShiftGeneral(target, hw, hh, circle, margin, probes)) return general;
+  }
+  const std::optional<Point2D> anchor = FindRigAnchor(hw, hh, circle, margin, probes);
+  if (!anchor) return std::nullopt;
+  Point2D t = target;
+  if (!region.empty()) {
+    double best_d2 = std::numeric_limits<double>::infinity();
+    const std::size_t n = region.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point2D q = NearestOnSegment(target, region[i], region[(i + 1) % n]);
+      const double d2 = SquaredDistance(q, target);
+      if (d2 < best_d2 || i == 0) {
+        best_d2 = d2;
+        t = q;
+      }
+    }
+    const Point2D toward = *anchor - t;
+    for (double step : {1e-9, 1e-7}) {
+      const Point2D p = t + toward * step;
+      if (fits(p)) return p;
+    }
+  }
+  return BisectTowardTarget(*anchor, t, hw, hh, circle, margin, probes);
+}
+
+std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, double hh,
+                                                  const ImageCircle& circle, double margin, ShiftProbes probes) {
+  const std::vector<Point2D>& poly = circle.points;
+  const std::size_t n = poly.size();
+  if (n < 3 || TooLargeToSearch(circle)) return std::nullopt;
+  const std::size_t segment_count = 8 * n * (probes.size() + 1);
+  if (segment_count > kMaxGeneralSearchSegments) return std::nullopt;
+  const double w = hw - margin;
+  const double h = hh - margin;
+
+  struct Segment {
+    Point2D a;
+    Point2D b;
+  };
+  std::vector<Segment> segments;
+  segments.reserve(segment_count);
+  auto add_for_offset = [&](Point2D o) {
+    const Point2D corners[4] = {{o.x - w, o.y - h}, {o.x + w, o.y - h}, {o.x + w, o.y + h}, {o.x - w, o.y + h}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point2D p = poly[i];
+      const Point2D q = poly[(i + 1) % n];
+      for (const Point2D& c : corners) segments.push_back({p - c, q - c});
+      const Point2D u = p - o;
+      segments.push_back({{u.x + w, u.y - h}, {u.x + w, u.y + h}});
+      segments.push_back({{u.x - w, u.y - h}, {u.x - w, u.y + h}});
+      segments.push_back({{u.x - w, u.y + h}, {u.x + w, u.y + h}});
+      segments.push_back({{u.x - w, u.y - h}, {u.x + w, u.y - h}});
+    }
+  };
+  add_for_offset({0.0, 0.0});
+  for (const Point2D& o : probes) add_for_offset(o);
+
+  struct Candidate {
+    double d2;
+    Point2D p;
+  };
+  std::vector<Candidate> candidates;
+  candidates.reserve(segments.size() * 4);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const Segment& s = segments[i];
+    const Point2D near = NearestOnSegment(target, s.a, s.b);
+    const double near_d2 = SquaredDistance(near, target);
+    if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
+    const Point2D r = s.b - s.a;
+    for (std::size_t j = i + 1; j < segments.size(); ++j) {
+      const Segment& o = segments[j];
+      const Point2D e = o.b - o.a;
+      const double denom = Cross(r, e);
+      if (!(std::fabs(denom) >= 1e-18)) continue;
+      const Point2D ao = o.a - s.a;
+      const double t = Cross(ao, e) / denom;
+      const double u = Cross(ao, r) / denom;
+      if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
+      const Point2D x = s.a + r * t;
+      const double d2 = SquaredDistance(x, target);
+      if (!std::isnan(d2)) candidates.push_back({d2, x});
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.d2 < b.d2; });
+
+  const Fit fits{hw, hh, circle, margin, probes};
+  for (const Candidate& c : candidates) {
+    if (!fits(c.p, true)) continue;
+    constexpr double e = 1e-8;
+    const Point2D nudges[8] = {{e, 0}, {-e, 0}, {0, e}, {0, -e}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
+    for (const Point2D& d : nudges) {
+      if (fits(c.p + d)) return c.p + d;
+    }
+    return c.p;
+  }
+  return std::nullopt;
+}
+
+double BisectAxisTowardTarget(bool edit_is_h, double hw, double hh, const ImageCircle& circle, double margin,
+                              ShiftProbes probes, double target, double start, double other) {
+  const Fit fits{hw, hh, circle, margin, probes};
+  if (fits(Place(edit_is_h, target, other))) return target;
+  const double lo = BisectParameter(
+      24, [&](double t) { return fits(Place(edit_is_h, start + (target - start) * t, other)); });
+  return lo == 0.0 ? start : start + (target - start) * lo;
+}
+
+std::optional<Point2D> AxisEditSearch(bool edit_is_h, double target, double other, double hw, double hh,
+                                      const ImageCircle& circle, double margin, ShiftProbes probes) {
+  const Fit fits{hw, hh, circle, margin, probes};
+  auto fits_at = [&](double edited, double o) { return fits(Place(edit_is_h, edited, o)); };
+  auto edited_of = [&](Point2D p) { return edit_is_h ? p.x : p.y; };
+  auto other_of = [&](Point2D p) { return edit_is_h ? p.y : p.x; };
+
+  std::optional<Point2D> candidate;  // (edited, other)
+  if (!ImageCircleIsConvex(circle)) {
+    if (auto k = NearestFittingShiftGeneral(Place(edit_is_h, target, other), hw, hh, circle, margin, probes)) {
+      candidate = Point2D{edited_of(*k), other_of(*k)};
+    }
+  }
+  const ShiftBounds bounds = FeasibleShiftBounds(hw, hh, circle, margin, probes);
+  std::vector<Point2D> samples;
+  SampleFeasibleShifts(bounds, hw, hh, circle, margin, probes, samples);
+  if (samples.empty()) {
+    if (!candidate) return std::nullopt;
+    return Place(edit_is_h, candidate->x, candidate->y);
+  }
+
+  Point2D best = samples[0];
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const Point2D& s = samples[i];
+    const double ds = std::fabs(edited_of(s) - target);
+    const double db = std::fabs(edited_of(best) - target);
+    if (ds < db - 1e-12 ||
+        (std::fabs(ds - db) <= 1e-12 && std::fabs(other_of(s) - other) < std::fabs(other_of(best) - other))) {
+      best = s;
+    }
+  }
+  double g = BisectAxisTowardTarget(edit_is_h, hw, hh, circle, margin, probes, target, edited_of(best),
+                                    other_of(best));
+  double w = other_of(best);
+
+  double step = (edit_is_h ? bounds.ymax - bounds.ymin : bounds.xmax - bounds.xmin) / 48.0;
+  for (int pass = 0; pass < 40; ++pass) {
+    if (step <= 1e-9 || std::fabs(g - target) <= 1e-12) break;
+    bool moved = false;
+    for (double s : {step, -step}) {
+      const double o = w + s;
+      if (!fits_at(g, o)) continue;
+      const double u = BisectAxisTowardTarget(edit_is_h, hw, hh, circle, margin, probes, target, g, o);
+      if (std::fabs(u - target) < std::fabs(g - target) - 1e-12) {
+        g = u;
+        w = o;
+        moved = true;
+        break;
+      }
+    }
+    if (!moved) step /= 2.0;
+  }
+
+  if (fits_at(g, other)) {
+    w = other;
+  } else {
+    const double from = w;
+    const double lo = BisectParameter(24, [&](double t) { return fits_at(g, from + (other - from) * t); });
+    w = lo == 0.0 ? from : from + (other - from) * lo;
+  }
+  if (candidate && std::fabs(candidate->x - target) < std::fabs(g - target) - 1e-12) {
+    g = candidate->x;
+    w = candidate->y;
+  }
+  return Place(edit_is_h, g, w);
+}
+
+}  // namespace common_drave
