@@ -1,0 +1,171 @@
+// headless-host: loads the modules of the plug-in folder through their entry function, as the
+// host application does, sends the start-up messages, opens and evaluates the scene files and
+// prints what it holds, then ends the modules.
+//
+//   headless-host [--plugins DIR] [--save DIR] [scene.scene.json ...] [module arguments ...]
+//
+// Arguments ending in ".scene.json" are scene files; every other argument but the host's own
+// options goes to the modules as the host's command line (message 1002).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cinema/console.h"
+#include "cinema/document.h"
+#include "cinema/host_app.h"
+#include "cinema/plugins.h"
+#include "cinema/scene_file.h"
+
+using namespace cinema;
+
+namespace {
+
+std::string ValueText(const GeData& d) {
+  char buf[160];
+  switch (DataType(d.GetType())) {
+    case DataType::None: return "(none)";
+    case DataType::Int32: return std::to_string(d.GetInt32());
+    case DataType::Int64: return std::to_string(d.GetInt64());
+    case DataType::Float: std::snprintf(buf, sizeof buf, "%.10g", d.GetFloat()); return buf;
+    case DataType::Vector: {
+      const Vector v = d.GetVector();
+      std::snprintf(buf, sizeof buf, "(%.10g, %.10g, %.10g)", v.x, v.y, v.z);
+      return buf;
+    }
+    case DataType::Matrix: return "(matrix)";
+    case DataType::String: return "\"" + d.GetString().GetUtf8() + "\"";
+    case DataType::Filename: return "file \"" + d.GetFilename().GetString().GetUtf8() + "\"";
+    case DataType::Link: std::snprintf(buf, sizeof buf, "link %016llx", (unsigned long long)d.GetBaseLink().GetGuid()); return buf;
+    case DataType::Container: return "(container of " + std::to_string(d.GetContainer()->Entries().size()) + ")";
+  }
+  return "(data of type " + std::to_string(d.GetType()) + ")";
+}
+
+void PrintObjects(BaseObject* op, int depth) {
+  for (; op; op = op->GetNext()) {
+    std::string kind;
+    if (auto p = FindPlugin(op->GetType(), PluginKind::Object)) kind = " \"" + p->name.GetUtf8() + "\"";
+    std::printf("%*sobject type %d%s \"%s\" id %016llx\n", depth * 2, "", int(op->GetType()), kind.c_str(),
+                op->GetName().GetUtf8().c_str(), (unsigned long long)op->GetGUID());
+    for (const auto& [id, stored] : op->GetDataInstance()->Entries()) {
+      GeData value;
+      op->GetParameter(DescID(id), value);  // read back through the host, as a user would
+      std::printf("%*s  %d = %s\n", depth * 2, "", int(id), ValueText(value).c_str());
+    }
+    if (BaseObject* cache = op->GetCache()) std::printf("%*s  (cache: type %d)\n", depth * 2, "", int(cache->GetType()));
+    PrintObjects(op->GetDown(), depth + 1);
+  }
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string plugins = "build/plugin";
+  std::string save_dir;
+  std::vector<std::string> scenes;
+  std::vector<std::string> module_args{argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--plugins" && i + 1 < argc) {
+      plugins = argv[++i];
+    } else if (a == "--save" && i + 1 < argc) {
+      save_dir = argv[++i];
+    } else if (a == "--help") {
+      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [scene.scene.json ...] [module arguments ...]\n");
+      return 0;
+    } else if (EndsWith(a, ".scene.json")) {
+      scenes.push_back(a);
+    } else {
+      module_args.push_back(a);
+    }
+  }
+
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(plugins, ec);
+  host::SetPluginFolder(Filename(folder));
+  std::vector<std::filesystem::path> libraries;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.is_regular_file() && e.path().extension() == ".so") libraries.push_back(e.path());
+  std::sort(libraries.begin(), libraries.end());
+  if (libraries.empty()) {
+    std::fprintf(stderr, "headless-host: no module in %s\n", folder.string().c_str());
+    return 1;
+  }
+
+  int status = 0;
+  std::vector<std::unique_ptr<host::Module>> modules;
+  for (const auto& lib : libraries) {
+    std::string error;
+    auto m = host::Module::Load(Filename(lib), &error);
+    if (!m) {
+      std::fprintf(stderr, "headless-host: cannot load %s: %s\n", lib.string().c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    const Int32 init = m->Call(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)));
+    std::printf("Module %s: interface check %d\n", lib.filename().string().c_str(), int(init));
+    if (init != kEntryOk) {
+      status = 1;
+      continue;
+    }
+    const Int32 start = m->Call(kEntryStart);
+    std::printf("Module %s: start %d\n", lib.filename().string().c_str(), int(start));
+    if (start != kEntryOk) status = 1;
+    modules.push_back(std::move(m));
+  }
+
+  std::printf("Registered plug-ins:\n");
+  for (const PluginInfo& p : ListPlugins())
+    std::printf("  %-16s %9d  %s\n", PluginKindName(p.kind), int(p.id), p.name.GetUtf8().c_str());
+
+  std::vector<char*> c_args;
+  for (auto& a : module_args) c_args.push_back(a.data());
+  c_args.push_back(nullptr);
+  CommandLineArgs args{Int32(module_args.size()), c_args.data()};
+  for (auto& m : modules) {
+    std::printf("Message 1 (resources): %d\n", int(m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageInitResources)))));
+    m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageCommandLine)), &args);
+    m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageProgramStarted)));
+  }
+  host::RunMainThreadJobs();
+
+  for (const std::string& path : scenes) {
+    std::string error;
+    BaseDocument* doc = LoadDocument(Filename(std::filesystem::path(path)), &error);
+    if (!doc) {
+      std::fprintf(stderr, "headless-host: cannot open %s: %s\n", path.c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    doc->ExecutePasses(true, true, true);
+    host::RunMainThreadJobs();
+    std::printf("Scene %s:\n", path.c_str());
+    PrintObjects(doc->GetFirstObject(), 1);
+    if (!save_dir.empty()) {
+      const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();
+      std::filesystem::create_directories(save_dir, ec);
+      if (SaveDocument(doc, Filename(out), &error)) {
+        std::printf("Saved %s\n", out.string().c_str());
+      } else {
+        std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+  }
+
+  host::RunMainThreadJobs();
+  for (auto& m : modules) m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageEndActivity)));
+  host::RunMainThreadJobs();
+  for (auto& m : modules) m->Call(kEntryEnd);
+  host::Shutdown();
+  modules.clear();
+  return status;
+}

@@ -1,0 +1,57 @@
+// Bitmaps: 8-bit RGB pixels with an optional alpha channel, saved and loaded as PNG.
+#pragma once
+
+#include <vector>
+
+#include "cinema/types.h"
+
+namespace cinema {
+
+// Results of Init and Save.
+enum : Int32 {
+  kImageOk = 1,
+  kImageNotExisting = -1,
+  kImageWrongType = 2,
+  kImageOutOfMemory = 3,
+  kImageFileError = 4,
+  kImageFileStructure = 5,
+};
+
+// Save formats.
+enum : Int32 { kFilterPng = 1023671 };
+
+class CINEMA_API BaseBitmap {
+ public:
+  // Null when allocation fails.
+  static BaseBitmap* Alloc();
+  static void Free(BaseBitmap*& bmp);
+
+  // Depth 24 (RGB) or 32 (RGB with alpha); the pixels start black and opaque.
+  Int32 Init(Int32 width, Int32 height, Int32 depth = 24);
+  // Loads a PNG file; frame -1 or 0.
+  Int32 Init(const Filename& path, Int32 frame = -1);
+  Int32 Save(const Filename& path, Int32 format = kFilterPng, bool with_alpha = true) const;
+
+  Int32 GetBw() const { return width_; }
+  Int32 GetBh() const { return height_; }
+  bool AddAlphaChannel();
+  bool HasAlpha() const { return !alpha_.empty(); }
+
+  // Out-of-range positions are ignored (set) or read as black (get).
+  void SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b);
+  void GetPixel(Int32 x, Int32 y, Int32* r, Int32* g, Int32* b) const;
+  void SetAlphaPixel(Int32 x, Int32 y, Int32 a);
+  Int32 GetAlphaPixel(Int32 x, Int32 y) const;  // 255 without an alpha channel
+
+  BaseBitmap* GetClone() const;
+  bool CopyTo(BaseBitmap* dest) const;
+
+ private:
+  BaseBitmap() = default;
+  bool Inside(Int32 x, Int32 y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+  Int32 width_ = 0, height_ = 0;
+  std::vector<unsigned char> rgb_;
+  std::vector<unsigned char> alpha_;
+};
+
+}  // namespace cinema

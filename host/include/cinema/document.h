@@ -1,0 +1,106 @@
+// Documents: the object tree, materials, scene hooks, the active object, undo and
+// evaluation; the host's list of open documents; refresh requests.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "cinema/object.h"
+
+namespace cinema {
+
+// Undo types of AddUndo.
+enum : Int32 {
+  kUndoChange = 40,
+  kUndoDelete = 42,
+  kUndoNew = 44,
+  kUndoBits = 48,
+};
+
+// Selection modes of SetActiveObject.
+enum : Int32 { kSelectionNew = 0, kSelectionAdd = 1 };
+
+class CINEMA_API BaseDocument {
+ public:
+  // Null when allocation fails.
+  static BaseDocument* Alloc();
+  static void Free(BaseDocument*& doc);
+  ~BaseDocument();
+
+  String GetDocumentName() const { return name_; }
+  void SetDocumentName(const String& name) { name_ = name; }
+  Filename GetDocumentPath() const { return path_; }
+  void SetDocumentPath(const Filename& path) { path_ = path; }
+  BaseContainer* GetDataInstance() { return &data_; }
+  const BaseContainer* GetDataInstance() const { return &data_; }
+  UInt64 GetGUID() const { return guid_; }
+
+  BaseObject* GetFirstObject() const { return static_cast<BaseObject*>(objects_.GetFirst()); }
+  // Inserts at the top level (no parent and no predecessor: first) or under / after them.
+  void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
+  BaseMaterial* GetFirstMaterial() const { return static_cast<BaseMaterial*>(materials_.GetFirst()); }
+  void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
+  BaseMaterial* SearchMaterial(const String& name) const;
+  BaseObject* SearchObject(const String& name) const;
+  // The node of the document (object, tag, material, scene hook) with the identifier; null when none.
+  BaseList2D* FindNodeByGUID(UInt64 guid) const;
+
+  // The document's node of a registered scene hook (created on first request); null when
+  // no scene hook of that identifier is registered.
+  BaseSceneHook* FindSceneHook(Int32 id);
+  BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(scene_hooks_.GetFirst()); }
+
+  BaseObject* GetActiveObject() const;
+  void SetActiveObject(BaseObject* op, Int32 mode = kSelectionNew);
+  std::vector<BaseObject*> GetActiveObjects() const;
+
+  // Undo: a bracket collects entries; DoUndo reverts the last closed bracket.
+  bool StartUndo();
+  bool AddUndo(Int32 type, BaseList2D* node);
+  bool EndUndo();
+  bool DoUndo();
+  Int32 GetUndoCount() const { return Int32(undo_.size()); }
+
+  // Evaluates the document: the execution entries of the objects and scene hooks in
+  // priority order, with the generators' cache building at kExecutionPriorityGenerators.
+  bool ExecutePasses(bool animation, bool expressions, bool caches, Int32 build_flags = 0);
+
+  // Change counter of the document, bumped by every SetDirty of one of its nodes.
+  UInt32 GetDirty() const { return dirty_; }
+  void SetChangedInternal() { ++dirty_; }
+
+  NodeList& ObjectListInternal() { return objects_; }
+  NodeList& MaterialListInternal() { return materials_; }
+  NodeList& SceneHookListInternal() { return scene_hooks_; }
+
+ private:
+  BaseDocument();
+  struct UndoEntry;
+  struct UndoBracket;
+  String name_;
+  Filename path_;
+  BaseContainer data_;
+  UInt64 guid_;
+  NodeList objects_{this};
+  NodeList materials_{this};
+  NodeList scene_hooks_{this};
+  std::vector<std::unique_ptr<UndoBracket>> undo_;
+  std::unique_ptr<UndoBracket> open_undo_;
+  Int32 undo_depth_ = 0;
+  UInt32 dirty_ = 0;
+};
+
+// The host's open documents. Inserting hands the document to the host.
+CINEMA_API void InsertBaseDocument(BaseDocument* doc);
+CINEMA_API BaseDocument* GetActiveDocument();
+CINEMA_API void SetActiveDocument(BaseDocument* doc);
+CINEMA_API BaseDocument* GetFirstDocument();
+CINEMA_API std::vector<BaseDocument*> ListDocuments();
+// Removes the document from the list and frees it.
+CINEMA_API void KillDocument(BaseDocument* doc);
+
+// Refresh requests; the host records them.
+CINEMA_API void EventAdd(Int32 flags = 0);
+CINEMA_API void DrawViews(Int32 flags);
+
+}  // namespace cinema

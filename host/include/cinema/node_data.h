@@ -1,0 +1,130 @@
+// Plug-in base classes: the node data behind every plug-in node, and its kinds.
+// A slot that a plug-in does not override keeps the host's default behaviour.
+#pragma once
+
+#include "cinema/container.h"
+#include "cinema/types.h"
+
+namespace cinema {
+
+class AliasTrans;
+class BaseDocument;
+class BaseList2D;
+class BaseObject;
+class BaseSceneHook;
+class BaseTag;
+class Description;
+class GeListNode;
+class HierarchyHelp;
+class HyperFile;
+class PriorityList;
+
+// Execution results of Execute.
+enum class ExecutionResult : Int32 { Ok = 0, UserBreak = 1, OutOfMemory = 2 };
+
+class CINEMA_API BaseData {
+ public:
+  virtual ~BaseData() = default;
+};
+
+class CINEMA_API NodeData : public BaseData {
+ public:
+  virtual bool Init(GeListNode* node, bool is_clone_init) { return true; }
+  virtual void Free(GeListNode* node) {}
+  // The plug-in's own block of the scene file, after its parameter container. The level
+  // is the disk level the block was written with (0 for a file that has none).
+  virtual bool Read(GeListNode* node, HyperFile* file, Int32 level) { return true; }
+  virtual bool Write(const GeListNode* node, HyperFile* file) const { return true; }
+  virtual bool CopyTo(NodeData* dest, const GeListNode* source, GeListNode* dest_node, Int32 flags,
+                      AliasTrans* translator) const {
+    return true;
+  }
+  virtual bool Message(GeListNode* node, Int32 type, void* data) { return true; }
+  virtual bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) const {
+    return true;
+  }
+  // Return true with kDescFlagsGetParamGot in flags to answer a read instead of the container.
+  virtual bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const {
+    return true;
+  }
+  // Return true with kDescFlagsSetParamSet in flags when the write was handled (the host then
+  // does not store the value itself).
+  virtual bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) {
+    return true;
+  }
+  virtual bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value, Int32 flags,
+                            const BaseContainer* item_description) const {
+    return true;
+  }
+};
+
+// Object plug-ins (generators among them).
+class CINEMA_API ObjectData : public NodeData {
+ public:
+  // Builds the generator's cache; return the previous cache (GetCache) to keep it.
+  virtual BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) { return nullptr; }
+  virtual void CheckDirty(BaseObject* op, const BaseDocument* doc) {}
+  // Called when the object was registered with kObjectCallAddExecution.
+  virtual bool AddToExecution(BaseObject* op, PriorityList* list) { return false; }
+  virtual ExecutionResult Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32 flags) {
+    return ExecutionResult::Ok;
+  }
+  virtual Int32 GetHandleCount(const BaseObject* op) const { return 0; }
+};
+
+// Tag plug-ins.
+class CINEMA_API TagData : public NodeData {};
+
+// Shader plug-ins.
+class CINEMA_API ShaderData : public NodeData {};
+
+// Video post effects.
+class CINEMA_API VideoPostData : public NodeData {};
+
+// Scene hooks: one instance per document, executed at their registered priority.
+class CINEMA_API SceneHookData : public NodeData {
+ public:
+  virtual ExecutionResult Execute(BaseSceneHook* node, BaseDocument* doc, Int32 priority, Int32 flags) {
+    return ExecutionResult::Ok;
+  }
+};
+
+// A page of the host's preferences dialog, editing a world preferences container.
+class CINEMA_API PrefsDialogObject : public NodeData {
+ public:
+  virtual bool InitValues(const DescID& id, Description* description) { return true; }
+};
+
+// Commands (menu entries); the host keeps the registered instance.
+class CINEMA_API CommandData : public BaseData {
+ public:
+  virtual bool Execute(BaseDocument* doc) { return true; }
+  virtual bool RestoreLayout(void* secret) { return true; }
+};
+
+// Interactive tools; the host keeps the registered instance.
+class CINEMA_API ToolData : public BaseData {
+ public:
+  virtual bool InitTool(BaseDocument* doc) { return true; }
+  virtual void FreeTool(BaseDocument* doc) {}
+};
+
+class CINEMA_API DescriptionToolData : public ToolData {};
+
+// Registered class of a custom data type: creates default values and names the type.
+class CINEMA_API CustomDataTypeClass : public BaseData {
+ public:
+  virtual Int32 GetId() const = 0;
+  // A value with the type's defaults; null when it cannot be allocated.
+  virtual std::unique_ptr<CustomDataType> AllocData() const = 0;
+};
+
+// Registered class of a custom interface (the attribute-manager gadget of a data type).
+class CINEMA_API CustomGuiData : public BaseData {
+ public:
+  virtual Int32 GetId() const = 0;
+  // Identifiers of the data types the interface edits.
+  virtual std::vector<Int32> GetResourceDataTypes() const = 0;
+};
+
+}  // namespace cinema

@@ -1,0 +1,20 @@
+// The plug-in's resources (the "res" folder beside the module).
+#pragma once
+
+#include "cinema/types.h"
+
+namespace cinema {
+
+class CINEMA_API GeResource {
+ public:
+  // Loads the resources of the folder; false when the folder has no "res" folder.
+  bool Init(const Filename& plugin_folder);
+  bool IsLoaded() const { return loaded_; }
+  Filename GetResourceFolder() const { return folder_; }
+
+ private:
+  bool loaded_ = false;
+  Filename folder_;
+};
+
+}  // namespace cinema

@@ -1,0 +1,32 @@
+// Threads, main-thread jobs, one-shot timers and the millisecond clock.
+#pragma once
+
+#include <functional>
+#include <thread>
+
+#include "cinema/types.h"
+
+namespace cinema {
+
+// True on the host's main thread (the thread that started the host).
+CINEMA_API bool GeIsMainThread();
+
+// Queues a closure for the main thread; false when the job cannot be allocated.
+CINEMA_API bool EnqueueMainThreadJob(std::function<void()> job);
+
+// The host's millisecond timer (32 bits, wraps around).
+CINEMA_API UInt32 GeGetTimer();
+
+// One-shot timers run on the main thread once the clock reaches their time, within a
+// tolerance of max(10 ms, delay / 10). Handle 0 means no timer.
+using TimerHandle = UInt64;
+CINEMA_API TimerHandle ScheduleTimer(Float delay_seconds, std::function<void()> callback);
+// Arms the timer again for a new delay from now (also after it fired); false for an unknown handle.
+CINEMA_API bool RearmTimer(TimerHandle handle, Float delay_seconds);
+CINEMA_API void CancelTimer(TimerHandle handle);
+
+// Creates an operating-system thread; raises std::system_error when the thread cannot be
+// created (as std::thread does).
+CINEMA_API std::thread CreateThread(std::function<void()> body);
+
+}  // namespace cinema

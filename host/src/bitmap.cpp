@@ -1,0 +1,143 @@
+#include "cinema/bitmap.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "host_state.h"
+
+namespace cinema {
+
+BaseBitmap* BaseBitmap::Alloc() {
+  if (internal::State().ConsumeAllocationFailure()) return nullptr;
+  return new BaseBitmap();
+}
+
+void BaseBitmap::Free(BaseBitmap*& bmp) {
+  delete bmp;
+  bmp = nullptr;
+}
+
+Int32 BaseBitmap::Init(Int32 width, Int32 height, Int32 depth) {
+  if (width <= 0 || height <= 0 || width > 65536 || height > 65536 || (depth != 24 && depth != 32))
+    return kImageWrongType;
+  if (internal::State().ConsumeAllocationFailure()) return kImageOutOfMemory;
+  width_ = width;
+  height_ = height;
+  rgb_.assign(std::size_t(width) * std::size_t(height) * 3, 0);
+  alpha_.clear();
+  if (depth == 32) alpha_.assign(std::size_t(width) * std::size_t(height), 255);
+  return kImageOk;
+}
+
+Int32 BaseBitmap::Init(const Filename& path, Int32 frame) {
+  if (frame != -1 && frame != 0) return kImageWrongType;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path.GetPath(), ec)) return kImageNotExisting;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.GetPath().c_str())) return kImageWrongType;
+  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+    png_image_free(&image);
+    return kImageFileStructure;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return kImageFileStructure;
+  }
+  const Int32 r = Init(Int32(image.width), Int32(image.height), 32);
+  if (r != kImageOk) return r;
+  for (std::size_t i = 0, n = std::size_t(width_) * std::size_t(height_); i < n; ++i) {
+    std::memcpy(&rgb_[i * 3], &rgba[i * 4], 3);
+    alpha_[i] = rgba[i * 4 + 3];
+  }
+  return kImageOk;
+}
+
+Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) const {
+  if (format != kFilterPng) return kImageWrongType;
+  if (width_ <= 0 || height_ <= 0) return kImageWrongType;
+  {
+    std::lock_guard lock(internal::State().mutex);
+    if (internal::State().failures.file_writes) return kImageFileError;
+  }
+  const bool alpha = with_alpha && HasAlpha();
+  std::vector<unsigned char> pixels(std::size_t(width_) * std::size_t(height_) * (alpha ? 4 : 3));
+  for (std::size_t i = 0, n = std::size_t(width_) * std::size_t(height_); i < n; ++i) {
+    if (alpha) {
+      std::memcpy(&pixels[i * 4], &rgb_[i * 3], 3);
+      pixels[i * 4 + 3] = alpha_[i];
+    } else {
+      std::memcpy(&pixels[i * 3], &rgb_[i * 3], 3);
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width_);
+  image.height = png_uint_32(height_);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.GetPath().c_str(), 0, pixels.data(), 0, nullptr)) return kImageFileError;
+  return kImageOk;
+}
+
+bool BaseBitmap::AddAlphaChannel() {
+  if (width_ <= 0) return false;
+  if (alpha_.empty()) {
+    if (internal::State().ConsumeAllocationFailure()) return false;
+    alpha_.assign(std::size_t(width_) * std::size_t(height_), 255);
+  }
+  return true;
+}
+
+void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b) {
+  if (!Inside(x, y)) return;
+  unsigned char* p = &rgb_[(std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 3];
+  p[0] = (unsigned char)std::clamp(r, 0, 255);
+  p[1] = (unsigned char)std::clamp(g, 0, 255);
+  p[2] = (unsigned char)std::clamp(b, 0, 255);
+}
+
+void BaseBitmap::GetPixel(Int32 x, Int32 y, Int32* r, Int32* g, Int32* b) const {
+  Int32 c[3] = {0, 0, 0};
+  if (Inside(x, y)) {
+    const unsigned char* p = &rgb_[(std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 3];
+    c[0] = p[0], c[1] = p[1], c[2] = p[2];
+  }
+  if (r) *r = c[0];
+  if (g) *g = c[1];
+  if (b) *b = c[2];
+}
+
+void BaseBitmap::SetAlphaPixel(Int32 x, Int32 y, Int32 a) {
+  if (!Inside(x, y) || alpha_.empty()) return;
+  alpha_[std::size_t(y) * std::size_t(width_) + std::size_t(x)] = (unsigned char)std::clamp(a, 0, 255);
+}
+
+Int32 BaseBitmap::GetAlphaPixel(Int32 x, Int32 y) const {
+  if (!Inside(x, y)) return 0;
+  if (alpha_.empty()) return 255;
+  return alpha_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
+}
+
+BaseBitmap* BaseBitmap::GetClone() const {
+  BaseBitmap* copy = Alloc();
+  if (copy && !CopyTo(copy)) Free(copy);
+  return copy;
+}
+
+bool BaseBitmap::CopyTo(BaseBitmap* dest) const {
+  if (!dest) return false;
+  dest->width_ = width_;
+  dest->height_ = height_;
+  dest->rgb_ = rgb_;
+  dest->alpha_ = alpha_;
+  return true;
+}
+
+}  // namespace cinema

@@ -1,0 +1,414 @@
+#include "cinema/document.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cinema/bitmap.h"
+#include "cinema/console.h"
+#include "cinema/files.h"
+#include "cinema/hyperfile.h"
+#include "cinema/memory.h"
+#include "cinema/plugins.h"
+#include "cinema/scene_file.h"
+#include "cinema/threads.h"
+#include "cinema_testing.h"
+
+namespace cinema {
+namespace {
+
+constexpr Int32 kTestGenerator = 990001;
+
+// A generator that answers parameter 10 itself, stores a persisted value, counts its
+// builds and executions, and builds a null as its cache.
+class TestGenerator : public ObjectData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<TestGenerator>(); }
+  bool Init(GeListNode* node, bool) override {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetFloat(1, 0.5);
+    return true;
+  }
+  bool GetDParameter(const GeListNode*, const DescID& id, GeData& value, Int32& flags) const override {
+    if (id.GetFirstId() != 10) return true;
+    value = GeData(Int32(1234));
+    flags |= kDescFlagsGetParamGot;
+    return true;
+  }
+  bool Write(const GeListNode*, HyperFile* f) const override { return f->WriteInt32(saved) && f->WriteBool(flag); }
+  bool Read(GeListNode*, HyperFile* f, Int32 level) override {
+    read_level = level;
+    if (level > 0) {
+      f->ReadInt32(&saved);
+      f->ReadBool(&flag);
+    }
+    return true;
+  }
+  bool CopyTo(NodeData* dest, const GeListNode*, GeListNode*, Int32, AliasTrans*) const override {
+    static_cast<TestGenerator*>(dest)->saved = saved;
+    return true;
+  }
+  bool AddToExecution(BaseObject* op, PriorityList* list) override {
+    list->Add(op, 1000, 0);
+    list->Add(op, 5001, 0);
+    return true;
+  }
+  ExecutionResult Execute(BaseObject*, BaseDocument*, Int32 priority, Int32) override {
+    order.push_back(priority);
+    return ExecutionResult::Ok;
+  }
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override {
+    order.push_back(5000);
+    if (!op->CheckCache(hh)) return op->GetCache();
+    ++builds;
+    return BaseObject::Alloc(kObjectNull);
+  }
+  Int32 saved = 0;
+  bool flag = false;
+  Int32 read_level = -1;
+  Int32 builds = 0;
+  std::vector<Int32> order;
+};
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetHost();
+    ASSERT_TRUE(RegisterObjectPlugin(kTestGenerator, "Test Generator", kObjectGenerator | kObjectCallAddExecution,
+                                     TestGenerator::Alloc, "otest", nullptr, 2));
+  }
+  void TearDown() override { testing::ResetHost(); }
+};
+
+TEST_F(HostTest, ParametersGoThroughTheNodeDataFirst) {
+  BaseObject* op = BaseObject::Alloc(kTestGenerator);
+  ASSERT_NE(op, nullptr);
+  GeData v;
+  ASSERT_TRUE(op->GetParameter(DescID(1), v));
+  EXPECT_EQ(v.GetFloat(), 0.5);  // written by Init
+  ASSERT_TRUE(op->GetParameter(DescID(10), v));
+  EXPECT_EQ(v.GetInt32(), 1234);  // answered by GetDParameter
+  ASSERT_TRUE(op->GetParameter(DescID(11), v));
+  EXPECT_TRUE(v.IsNone());
+  const UInt32 before = op->GetDirty(kDirtyData);
+  EXPECT_TRUE(op->SetParameter(DescID(11), GeData(Int32(3))));
+  EXPECT_GT(op->GetDirty(kDirtyData), before);
+  EXPECT_EQ(op->GetDataInstance()->GetInt32(11), 3);
+  BaseObject::Free(op);
+}
+
+TEST_F(HostTest, HierarchyAndGlobalMatricesForRandomTrees) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<Float> u(-2, 2);
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* parent = BaseObject::Alloc(kObjectNull);
+  BaseObject* child = BaseObject::Alloc(kObjectNull);
+  doc->InsertObject(parent, nullptr, nullptr);
+  child->InsertUnder(parent);
+  EXPECT_EQ(child->GetUp(), parent);
+  EXPECT_EQ(parent->GetDown(), child);
+  EXPECT_EQ(child->GetDocument(), doc);
+  for (int n = 0; n < 200; ++n) {
+    Matrix pm = HPBToMatrix({u(rng), u(rng), u(rng)});
+    pm.off = {u(rng) * 50, u(rng) * 50, u(rng) * 50};
+    parent->SetMg(pm);
+    Matrix cm = HPBToMatrix({u(rng), u(rng), u(rng)});
+    cm.off = {u(rng) * 50, u(rng) * 50, u(rng) * 50};
+    child->SetMg(cm);
+    const Matrix got = child->GetMg();
+    EXPECT_NEAR(Length(got.off - cm.off), 0, 1e-9);
+    EXPECT_NEAR(Length(got.v1 - cm.v1), 0, 1e-12);
+    EXPECT_NEAR(Length(got.v3 - cm.v3), 0, 1e-12);
+  }
+  child->Remove();
+  EXPECT_EQ(parent->GetDown(), nullptr);
+  EXPECT_EQ(child->GetDocument(), nullptr);
+  BaseObject::Free(child);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(HostTest, EvaluationRunsPrioritiesAroundTheCacheBuildAndKeepsTheCache) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kTestGenerator);
+  doc->InsertObject(op, nullptr, nullptr);
+  auto* data = op->GetNodeData<TestGenerator>();
+  ASSERT_TRUE(doc->ExecutePasses(true, true, true));
+  EXPECT_EQ(data->order, (std::vector<Int32>{1000, 5000, 5001}));
+  BaseObject* cache = op->GetCache();
+  ASSERT_NE(cache, nullptr);
+  doc->ExecutePasses(true, true, true);
+  EXPECT_EQ(op->GetCache(), cache);  // unchanged object keeps its cache
+  EXPECT_EQ(data->builds, 1);
+  op->SetParameter(DescID(1), GeData(0.75));
+  doc->ExecutePasses(true, true, true);
+  EXPECT_EQ(data->builds, 2);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(HostTest, UndoRevertsChangesNewAndDeletedObjects) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* a = BaseObject::Alloc(kObjectNull);
+  a->SetName("a");
+  doc->InsertObject(a, nullptr, nullptr);
+
+  doc->StartUndo();
+  doc->AddUndo(kUndoChange, a);
+  a->SetName("renamed");
+  a->GetDataInstance()->SetInt32(5, 9);
+  BaseObject* b = BaseObject::Alloc(kObjectCube);
+  doc->InsertObject(b, nullptr, a);
+  doc->AddUndo(kUndoNew, b);
+  doc->EndUndo();
+
+  doc->StartUndo();
+  doc->AddUndo(kUndoDelete, a);
+  a->Remove();
+  doc->EndUndo();
+  EXPECT_EQ(doc->GetFirstObject(), b);
+
+  ASSERT_TRUE(doc->DoUndo());
+  EXPECT_EQ(doc->GetFirstObject(), a);
+  ASSERT_TRUE(doc->DoUndo());
+  EXPECT_EQ(a->GetName(), String("a"));
+  EXPECT_FALSE(a->GetDataInstance()->Contains(5));
+  EXPECT_EQ(a->GetNext(), nullptr);  // the new cube is gone
+  EXPECT_FALSE(doc->DoUndo());
+  BaseDocument::Free(doc);
+}
+
+TEST_F(HostTest, LinksResolveOnlyInTheirDocument) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseDocument* other = BaseDocument::Alloc();
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  doc->InsertMaterial(mat);
+  BaseContainer bc;
+  bc.SetLink(9010, mat);
+  EXPECT_EQ(bc.GetLink(9010, doc), mat);
+  EXPECT_EQ(bc.GetLink(9010, other), nullptr);
+  BaseMaterial::Free(mat);
+  EXPECT_EQ(bc.GetLink(9010, doc), nullptr);
+  BaseDocument::Free(doc);
+  BaseDocument::Free(other);
+}
+
+TEST_F(HostTest, SceneSavedAndLoadedAgainGivesTheSameObjectsAndParameters) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<Float> u(-1e6, 1e6);
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* gen = BaseObject::Alloc(kTestGenerator);
+  gen->SetName("Projektor \xc3\xa9");
+  gen->GetNodeData<TestGenerator>()->saved = 17;
+  gen->GetNodeData<TestGenerator>()->flag = true;
+  BaseContainer sub(1068537);
+  sub.SetVector(1000, {u(rng), u(rng), u(rng)});
+  for (Int32 id = 100; id < 160; ++id) {
+    switch (id % 6) {
+      case 0: gen->GetDataInstance()->SetFloat(id, u(rng) / 3.0); break;
+      case 1: gen->GetDataInstance()->SetInt32(id, Int32(u(rng))); break;
+      case 2: gen->GetDataInstance()->SetVector(id, {u(rng), u(rng), u(rng)}); break;
+      case 3: gen->GetDataInstance()->SetString(id, "t" + std::to_string(id)); break;
+      case 4: gen->GetDataInstance()->SetInt64(id, (Int64(1) << 40) + id); break;
+      default: gen->GetDataInstance()->SetFilename(id, Filename("a/b.png")); break;
+    }
+  }
+  gen->GetDataInstance()->SetContainer(1068537, sub);
+  Matrix m = HPBToMatrix({0.3, -0.2, 0.1});
+  m.off = {1.0 / 3.0, 2, 3};
+  gen->SetMl(m);
+  doc->InsertObject(gen, nullptr, nullptr);
+  PolygonObject* poly = PolygonObject::Alloc(4, 1);
+  poly->GetPointW()[1] = {1, 0, 0};
+  poly->GetPointW()[2] = {1, 1, 0};
+  poly->GetPolygonW()[0] = {0, 1, 2, 2};
+  poly->InsertUnder(gen);
+  BaseTag* tag = poly->MakeTag(kTagPhong);
+  tag->GetDataInstance()->SetFloat(1002, 0.7);
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetName("Body");
+  doc->InsertMaterial(mat);
+  poly->GetDataInstance()->SetLink(9010, mat);
+
+  std::string text, error;
+  ASSERT_TRUE(SaveDocumentToText(doc, &text, &error)) << error;
+  BaseDocument* back = LoadDocumentFromText(text, &error);
+  ASSERT_NE(back, nullptr) << error;
+  BaseObject* g2 = back->GetFirstObject();
+  ASSERT_NE(g2, nullptr);
+  EXPECT_EQ(g2->GetType(), kTestGenerator);
+  EXPECT_EQ(g2->GetName(), gen->GetName());
+  EXPECT_EQ(g2->GetGUID(), gen->GetGUID());
+  EXPECT_EQ(*g2->GetDataInstance(), *gen->GetDataInstance());
+  EXPECT_EQ(g2->GetMl(), gen->GetMl());
+  EXPECT_EQ(g2->GetNodeData<TestGenerator>()->saved, 17);
+  EXPECT_TRUE(g2->GetNodeData<TestGenerator>()->flag);
+  EXPECT_EQ(g2->GetNodeData<TestGenerator>()->read_level, 2);
+  auto* p2 = dynamic_cast<PolygonObject*>(g2->GetDown());
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(p2->GetPointCount(), 4);
+  EXPECT_EQ(p2->GetPolygonR()[0], (CPolygon{0, 1, 2, 2}));
+  ASSERT_NE(p2->GetFirstTag(), nullptr);
+  EXPECT_EQ(p2->GetFirstTag()->GetDataInstance()->GetFloat(1002), 0.7);
+  EXPECT_EQ(p2->GetDataInstance()->GetLink(9010, back), back->GetFirstMaterial());
+  std::string again;
+  ASSERT_TRUE(SaveDocumentToText(back, &again, &error));
+  EXPECT_EQ(again, text);
+  BaseDocument::Free(back);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(HostTest, SceneFilesWithErrorsAreRefusedWithAReason) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"nope", "not a JSON scene"},
+      {R"({"format":"other","version":1})", "\"format\" is not \"cinema.scene\""},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":123456789}]})", "unknown object type 123456789"},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"parameters":{"x":{"int32":1}}}]})",
+       "bad parameter identifier \"x\""},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5100,"points":[[0,0,0]],"polygons":[[0,0,0,1]]}]})",
+       "a polygon index is out of range"},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"parameters":{"1":{"int32":9999999999}}}]})",
+       "integer out of range"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(LoadDocumentFromText(c.text, &error), nullptr) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST_F(HostTest, AFailedSceneWriteKeepsThePreviousFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("cinema_host_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const Filename path(dir / "a.scene.json");
+  BaseDocument* doc = BaseDocument::Alloc();
+  std::string error;
+  ASSERT_TRUE(SaveDocument(doc, path, &error)) << error;
+  const auto size = std::filesystem::file_size(path.GetPath());
+  doc->InsertObject(BaseObject::Alloc(kObjectNull), nullptr, nullptr);
+  testing::SetFailures({.file_writes = true});
+  EXPECT_FALSE(SaveDocument(doc, path, &error));
+  EXPECT_EQ(std::filesystem::file_size(path.GetPath()), size);
+  testing::SetFailures({});
+  BaseDocument::Free(doc);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(HostTest, InjectedFailures) {
+  testing::SetFailures({.allocation_countdown = 1});
+  EXPECT_EQ(BaseObject::Alloc(kObjectNull), nullptr);
+  BaseObject* op = BaseObject::Alloc(kObjectNull);
+  EXPECT_NE(op, nullptr);
+  BaseObject::Free(op);
+
+  testing::SetFailures({.all_allocations = true});
+  EXPECT_FALSE(EnqueueMainThreadJob([] {}));
+  EXPECT_EQ(NewMemClear(8), nullptr);
+  EXPECT_FALSE(SetWorldPluginData(1, BaseContainer(), false));
+
+  testing::SetFailures({.registration_id = 990002});
+  EXPECT_FALSE(RegisterObjectPlugin(990002, "x", 0, TestGenerator::Alloc, "", nullptr, 0));
+  EXPECT_TRUE(RegisterObjectPlugin(990003, "y", 0, TestGenerator::Alloc, "", nullptr, 0));
+  EXPECT_FALSE(RegisterObjectPlugin(990003, "again", 0, TestGenerator::Alloc, "", nullptr, 0));  // taken
+
+  testing::SetFailures({.thread_creation = true});
+  EXPECT_THROW(CreateThread([] {}), std::system_error);
+  testing::SetFailures({});
+  std::thread t = CreateThread([] {});
+  t.join();
+}
+
+TEST_F(HostTest, JobsAndTimersRunOnThePumpWithTheFakeClock) {
+  testing::UseFakeClock(0xFFFFFF00u);  // close to the wrap-around
+  std::vector<std::string> ran;
+  EXPECT_TRUE(EnqueueMainThreadJob([&] { ran.push_back("job"); }));
+  const TimerHandle t = ScheduleTimer(0.5, [&] { ran.push_back("timer"); });
+  ASSERT_NE(t, 0u);
+  testing::PumpJobs();
+  EXPECT_EQ(ran, (std::vector<std::string>{"job"}));
+  testing::AdvanceClock(449);  // tolerance is max(10, 50) ms
+  testing::PumpJobs();
+  EXPECT_EQ(ran.size(), 1u);
+  testing::AdvanceClock(1);
+  testing::PumpJobs();
+  EXPECT_EQ(ran, (std::vector<std::string>{"job", "timer"}));
+  testing::AdvanceClock(1000);
+  testing::PumpJobs();
+  EXPECT_EQ(ran.size(), 2u);  // one-shot
+  EXPECT_TRUE(RearmTimer(t, 0.1));
+  testing::AdvanceClock(100);
+  testing::PumpJobs();
+  EXPECT_EQ(ran.size(), 3u);
+  EXPECT_TRUE(EnqueueMainThreadJob([] { throw std::runtime_error("boom"); }));
+  testing::ConsoleCapture capture;
+  testing::PumpJobs();
+  EXPECT_EQ(testing::EscapedExceptionCount(), 1);
+}
+
+TEST_F(HostTest, ConsoleLinesCarryFileAndLine) {
+  testing::ConsoleCapture capture;
+  const int line = __LINE__ + 1;
+  ApplicationOutput("Plugin path: @ (@)", Filename("/a/b"), 3);
+  const auto lines = capture.Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].text, "Plugin path: /a/b (3)");
+  EXPECT_EQ(lines[0].line, line);
+  EXPECT_NE(lines[0].file.find("document_test.cpp"), std::string::npos);
+}
+
+TEST_F(HostTest, MainThreadQueryAndItsOverride) {
+  EXPECT_TRUE(GeIsMainThread());
+  bool other = true;
+  std::thread([&] { other = GeIsMainThread(); }).join();
+  EXPECT_FALSE(other);
+  testing::SetMainThreadOverride(false);
+  EXPECT_FALSE(GeIsMainThread());
+}
+
+TEST_F(HostTest, BitmapWithAlphaSurvivesPng) {
+  const auto path = std::filesystem::temp_directory_path() / ("cinema_bmp_" + std::to_string(::getpid()) + ".png");
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->Init(5, 3, 24), kImageOk);
+  ASSERT_TRUE(bmp->AddAlphaChannel());
+  for (Int32 y = 0; y < 3; ++y)
+    for (Int32 x = 0; x < 5; ++x) {
+      bmp->SetPixel(x, y, x * 50, y * 100, 7);
+      bmp->SetAlphaPixel(x, y, x * 60);
+    }
+  ASSERT_EQ(bmp->Save(Filename(path)), kImageOk);
+  BaseBitmap* back = BaseBitmap::Alloc();
+  ASSERT_EQ(back->Init(Filename(path)), kImageOk);
+  EXPECT_EQ(back->GetBw(), 5);
+  EXPECT_EQ(back->GetBh(), 3);
+  Int32 r, g, b;
+  back->GetPixel(4, 2, &r, &g, &b);
+  EXPECT_EQ(r, 200);
+  EXPECT_EQ(g, 200);
+  EXPECT_EQ(b, 7);
+  EXPECT_EQ(back->GetAlphaPixel(3, 1), 180);
+  testing::SetFailures({.file_writes = true});
+  EXPECT_EQ(bmp->Save(Filename(path)), kImageFileError);
+  testing::SetFailures({});
+  EXPECT_EQ(back->Init(Filename("/nonexistent/x.png")), kImageNotExisting);
+  BaseBitmap::Free(bmp);
+  BaseBitmap::Free(back);
+  std::filesystem::remove(path);
+}
+
+TEST_F(HostTest, WorldPreferencesByPluginIdentifier) {
+  EXPECT_EQ(GetWorldPluginData(1070099), nullptr);
+  BaseContainer bc;
+  bc.SetFloat(1000, 0.3);
+  ASSERT_TRUE(SetWorldPluginData(1070099, bc, false));
+  ASSERT_NE(GetWorldPluginData(1070099), nullptr);
+  EXPECT_EQ(GetWorldPluginData(1070099)->GetFloat(1000), 0.3);
+  BaseContainer more;
+  more.SetFloat(1001, 0.1);
+  SetWorldPluginData(1070099, more, true);
+  EXPECT_EQ(GetWorldPluginData(1070099)->GetFloat(1000), 0.3);
+  SetWorldPluginData(1070099, more, false);
+  EXPECT_FALSE(GetWorldPluginData(1070099)->Contains(1000));
+}
+
+}  // namespace
+}  // namespace cinema

@@ -1,0 +1,88 @@
+// The host's process-wide state, shared by its source files (one copy per process: the
+// host is a shared library).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "cinema/console.h"
+#include "cinema/container.h"
+#include "cinema/node_data.h"
+#include "cinema/plugins.h"
+#include "../testing/cinema_testing.h"
+
+namespace cinema {
+class BaseDocument;
+}
+
+namespace cinema::internal {
+
+struct RegisteredPlugin {
+  PluginInfo info;
+  DataAllocator alloc = nullptr;
+  std::unique_ptr<BaseData> instance;  // commands, tools, custom data type and GUI classes
+};
+
+struct Timer {
+  std::function<void()> callback;
+  UInt32 due = 0;
+  UInt32 tolerance = 10;  // may fire this many ms early
+  bool armed = false;
+};
+
+struct HostState {
+  std::recursive_mutex mutex;  // guards everything below but the console and the clock
+
+  // injected failures
+  testing::Failures failures;
+  bool ConsumeAllocationFailure();
+  bool ConsumeRegistrationFailure(Int32 id);
+
+  // plug-ins
+  std::vector<RegisteredPlugin> plugins;
+  std::map<Int32, BaseContainer> world;
+  Filename plugin_folder;
+
+  // documents
+  std::vector<BaseDocument*> documents;
+  BaseDocument* active_document = nullptr;
+
+  // jobs and timers
+  std::deque<std::function<void()>> jobs;
+  std::map<UInt64, Timer> timers;
+  UInt64 next_timer = 1;
+  Int32 escaped_exceptions = 0;
+
+  // refresh requests
+  Int32 event_count = 0;
+  std::vector<Int32> draw_views;
+
+  // main thread and clock
+  std::thread::id main_thread = std::this_thread::get_id();
+  std::optional<bool> main_thread_override;
+  std::atomic<bool> fake_clock{false};
+  std::atomic<UInt32> fake_now{0};
+  std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();
+
+  // console
+  std::mutex console_mutex;
+  Int32 capture_depth = 0;
+  std::vector<ConsoleLine> captured;
+
+  std::atomic<UInt64> next_guid{0};
+};
+
+HostState& State();
+
+// A new stable identifier.
+UInt64 NewGuid();
+
+}  // namespace cinema::internal

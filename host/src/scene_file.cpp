@@ -1,0 +1,449 @@
+// The host's JSON scene format:
+//   {"format": "cinema.scene", "version": 1, "name": ..., "parameters": {...},
+//    "objects": [object...], "materials": [node...], "scene_hooks": [node...]}
+// A node is {"type", "name", "guid" (16 hex digits), "bits", "parameters": {"<id>": value},
+// "data": {"level": n, "values": [value...]}}; an object adds "matrix" (off, v1, v2, v3),
+// "enabled", "tags", "children" and, for polygon objects, "points" and "polygons".
+// A value is a one-key object naming its type: {"int32": 1}, {"float": 0.5},
+// {"vector": [x, y, z]}, {"string": "..."}, {"container": {"id": n, "entries": {...}}}, ...
+#include "cinema/scene_file.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cinema/files.h"
+#include "cinema/hyperfile.h"
+#include "cinema/plugins.h"
+#include "host_state.h"
+
+namespace cinema {
+
+namespace internal {
+BaseList2D* CreateNode(NodeKind kind, Int32 type, bool initialise);
+}
+
+using json = nlohmann::json;
+
+namespace {
+
+struct SceneError {
+  std::string text;
+};
+
+[[noreturn]] void Fail(const std::string& text) { throw SceneError{text}; }
+
+json FloatToJson(Float v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  return v;
+}
+
+Float FloatFromJson(const json& j) {
+  if (j.is_number()) return j.get<Float>();
+  if (j.is_string()) {
+    const std::string s = j.get<std::string>();
+    if (s == "nan") return std::numeric_limits<Float>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<Float>::infinity();
+    if (s == "-inf") return -std::numeric_limits<Float>::infinity();
+  }
+  Fail("a number was expected");
+}
+
+Int32 Int32FromJson(const json& j) {
+  if (!j.is_number_integer()) Fail("an integer was expected");
+  const Int64 v = j.get<Int64>();
+  if (v < std::numeric_limits<Int32>::min() || v > std::numeric_limits<Int32>::max()) Fail("integer out of range");
+  return Int32(v);
+}
+
+json VectorToJson(const Vector& v) { return json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)}); }
+
+Vector VectorFromJson(const json& j) {
+  if (!j.is_array() || j.size() != 3) Fail("a vector needs three numbers");
+  return {FloatFromJson(j[0]), FloatFromJson(j[1]), FloatFromJson(j[2])};
+}
+
+json MatrixToJson(const Matrix& m) {
+  json a = json::array();
+  for (const Vector& v : {m.off, m.v1, m.v2, m.v3})
+    for (Float c : {v.x, v.y, v.z}) a.push_back(FloatToJson(c));
+  return a;
+}
+
+Matrix MatrixFromJson(const json& j) {
+  if (!j.is_array() || j.size() != 12) Fail("a matrix needs twelve numbers");
+  auto at = [&](std::size_t i) { return Vector{FloatFromJson(j[i]), FloatFromJson(j[i + 1]), FloatFromJson(j[i + 2])}; };
+  return {at(0), at(3), at(6), at(9)};
+}
+
+std::string GuidToText(UInt64 guid) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, guid);
+  return buf;
+}
+
+UInt64 GuidFromText(const json& j) {
+  if (!j.is_string()) Fail("an identifier must be a text of hexadecimal digits");
+  const std::string s = j.get<std::string>();
+  if (s.empty() || s.size() > 16 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    Fail("bad identifier \"" + s + "\"");
+  return std::stoull(s, nullptr, 16);
+}
+
+json ContainerToJson(const BaseContainer& bc);
+BaseContainer ContainerFromJson(const json& j);
+json HyperFileToJson(const HyperFile& hf);
+HyperFile HyperFileFromJson(const json& j);
+
+json ValueToJson(const GeData& d) {
+  const Int32 t = d.GetType();
+  switch (DataType(t)) {
+    case DataType::None: return {{"none", nullptr}};
+    case DataType::Int32: return {{"int32", d.GetInt32()}};
+    case DataType::Int64: return {{"int64", d.GetInt64()}};
+    case DataType::Float: return {{"float", FloatToJson(d.GetFloat())}};
+    case DataType::Vector: return {{"vector", VectorToJson(d.GetVector())}};
+    case DataType::Matrix: return {{"matrix", MatrixToJson(d.GetMatrix())}};
+    case DataType::String: return {{"string", d.GetString().GetUtf8()}};
+    case DataType::Filename: return {{"filename", d.GetFilename().GetString().GetUtf8()}};
+    case DataType::Link: return {{"link", GuidToText(d.GetBaseLink().GetGuid())}};
+    case DataType::Container: return {{"container", ContainerToJson(*d.GetContainer())}};
+  }
+  const CustomDataType* custom = d.GetCustomDataType(t);
+  HyperFile hf;
+  if (!custom || !custom->Write(hf)) Fail("custom data of type " + std::to_string(t) + " cannot be written");
+  json values = HyperFileToJson(hf);
+  return {{"custom", t}, {"values", values}};
+}
+
+GeData ValueFromJson(const json& j) {
+  if (!j.is_object() || j.empty()) Fail("a value must be an object naming its type");
+  if (j.contains("custom")) {
+    const Int32 t = Int32FromJson(j.at("custom"));
+    const CustomDataTypeClass* cls = FindCustomDataTypePlugin(t);
+    if (!cls) Fail("unknown custom data type " + std::to_string(t));
+    std::unique_ptr<CustomDataType> value = cls->AllocData();
+    if (!value) Fail("custom data of type " + std::to_string(t) + " cannot be allocated");
+    HyperFile hf = HyperFileFromJson(j.at("values"));
+    const auto info = FindPlugin(t, PluginKind::CustomDataType);
+    if (!value->Read(hf, info ? info->disk_level : 0)) Fail("custom data of type " + std::to_string(t) + " is damaged");
+    return GeData(*value);
+  }
+  if (j.size() != 1) Fail("a value must name exactly one type");
+  const auto& [key, v] = *j.items().begin();
+  if (key == "none") return GeData();
+  if (key == "int32") return GeData(Int32FromJson(v));
+  if (key == "int64") {
+    if (!v.is_number_integer()) Fail("an integer was expected");
+    return GeData(Int64(v.get<Int64>()));
+  }
+  if (key == "float") return GeData(FloatFromJson(v));
+  if (key == "vector") return GeData(VectorFromJson(v));
+  if (key == "matrix") return GeData(MatrixFromJson(v));
+  if (key == "string") return GeData(String(v.get<std::string>()));
+  if (key == "filename") return GeData(Filename(String(v.get<std::string>())));
+  if (key == "link") return GeData(BaseLink(GuidFromText(v)));
+  if (key == "container") return GeData(ContainerFromJson(v));
+  Fail("unknown value type \"" + key + "\"");
+}
+
+json ContainerToJson(const BaseContainer& bc) {
+  json entries = json::object();
+  for (const auto& [id, value] : bc.Entries()) entries[std::to_string(id)] = ValueToJson(value);
+  return {{"id", bc.GetId()}, {"entries", entries}};
+}
+
+Int32 IdFromKey(const std::string& key) {
+  std::size_t used = 0;
+  long long v = 0;
+  try {
+    v = std::stoll(key, &used);
+  } catch (...) {
+    used = 0;
+  }
+  if (used != key.size() || v < std::numeric_limits<Int32>::min() || v > std::numeric_limits<Int32>::max())
+    Fail("bad parameter identifier \"" + key + "\"");
+  return Int32(v);
+}
+
+BaseContainer ParametersFromJson(const json& j) {
+  if (!j.is_object()) Fail("parameters must be an object");
+  BaseContainer bc;
+  for (const auto& [key, value] : j.items()) bc.SetData(IdFromKey(key), ValueFromJson(value));
+  return bc;
+}
+
+json ParametersToJson(const BaseContainer& bc) { return ContainerToJson(bc)["entries"]; }
+
+BaseContainer ContainerFromJson(const json& j) {
+  BaseContainer bc = ParametersFromJson(j.at("entries"));
+  bc.SetId(Int32FromJson(j.value("id", json(0))));
+  return bc;
+}
+
+json HyperFileToJson(const HyperFile& hf) {
+  json values = json::array();
+  for (const auto& v : hf.Values()) values.push_back(v.is_bool ? json{{"bool", v.data.GetBool()}} : ValueToJson(v.data));
+  return values;
+}
+
+HyperFile HyperFileFromJson(const json& j) {
+  if (!j.is_array()) Fail("file values must be a list");
+  std::vector<HyperFile::Value> values;
+  for (const auto& v : j) {
+    if (v.is_object() && v.size() == 1 && v.contains("bool")) {
+      if (!v.at("bool").is_boolean()) Fail("a bool was expected");
+      values.push_back({GeData(v.at("bool").get<bool>()), true});
+    } else {
+      values.push_back({ValueFromJson(v), false});
+    }
+  }
+  return HyperFile(std::move(values));
+}
+
+PluginKind PluginKindOf(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Tag: return PluginKind::Tag;
+    case NodeKind::SceneHook: return PluginKind::SceneHook;
+    default: return PluginKind::Object;
+  }
+}
+
+json NodeToJson(const BaseList2D& node) {
+  json j;
+  j["type"] = node.GetType();
+  j["name"] = node.GetName().GetUtf8();
+  j["guid"] = GuidToText(node.GetGUID());
+  j["bits"] = node.GetAllBits();
+  j["parameters"] = ParametersToJson(*node.GetDataInstance());
+  if (const NodeData* nd = node.GetNodeData()) {
+    HyperFile hf;
+    if (!nd->Write(&node, &hf) || hf.HasError())
+      Fail("the data of node \"" + node.GetName().GetUtf8() + "\" cannot be written");
+    const auto info = FindPlugin(node.GetType(), PluginKindOf(node.GetKind()));
+    j["data"] = {{"level", info ? info->disk_level : 0}, {"values", HyperFileToJson(hf)}};
+  }
+  return j;
+}
+
+// Creates the node (with its Init), then restores container, bits and the node's own data.
+BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
+  const Int32 type = Int32FromJson(j.at("type"));
+  BaseList2D* node = internal::CreateNode(kind, type, true);
+  if (!node) {
+    Fail(std::string("unknown ") + (kind == NodeKind::Object ? "object" : kind == NodeKind::Tag ? "tag" : "node") +
+         " type " + std::to_string(type) + " (or it cannot be allocated)");
+  }
+  try {
+    node->SetName(String(j.value("name", std::string())));
+    if (j.contains("guid")) node->SetGUIDInternal(GuidFromText(j.at("guid")));
+    if (j.contains("bits")) node->SetAllBits(UInt32(j.at("bits").get<UInt64>()));
+    if (j.contains("parameters")) {
+      BaseContainer bc = ParametersFromJson(j.at("parameters"));
+      bc.SetId(node->GetDataInstance()->GetId());
+      *node->GetDataInstance() = bc;
+    }
+    if (NodeData* nd = node->GetNodeData()) {
+      Int32 level = 0;
+      HyperFile hf;
+      if (j.contains("data")) {
+        level = Int32FromJson(j.at("data").at("level"));
+        hf = HyperFileFromJson(j.at("data").at("values"));
+      }
+      if (!nd->Read(node, &hf, level)) Fail("the data of node \"" + node->GetName().GetUtf8() + "\" cannot be read");
+    }
+  } catch (...) {
+    delete node;
+    throw;
+  }
+  return node;
+}
+
+json ObjectToJson(const BaseObject& op) {
+  json j = NodeToJson(op);
+  j["matrix"] = MatrixToJson(op.GetMl());
+  j["enabled"] = op.GetDeformMode();
+  if (auto* poly = dynamic_cast<const PolygonObject*>(&op)) {
+    json points = json::array(), polygons = json::array();
+    for (Int32 i = 0; i < poly->GetPointCount(); ++i) points.push_back(VectorToJson(poly->GetPointR()[i]));
+    for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
+      const CPolygon& p = poly->GetPolygonR()[i];
+      polygons.push_back({p.a, p.b, p.c, p.d});
+    }
+    j["points"] = points;
+    j["polygons"] = polygons;
+  }
+  json tags = json::array();
+  for (const BaseTag* t = op.GetFirstTag(); t; t = t->GetNext()) tags.push_back(NodeToJson(*t));
+  j["tags"] = tags;
+  json children = json::array();
+  for (const BaseObject* c = op.GetDown(); c; c = c->GetNext()) children.push_back(ObjectToJson(*c));
+  j["children"] = children;
+  return j;
+}
+
+BaseObject* ObjectFromJson(const json& j) {
+  auto* op = static_cast<BaseObject*>(NodeFromJson(j, NodeKind::Object));
+  try {
+    if (j.contains("matrix")) op->SetMl(MatrixFromJson(j.at("matrix")));
+    op->SetDeformMode(j.value("enabled", true));
+    if (auto* poly = dynamic_cast<PolygonObject*>(op)) {
+      const json& points = j.value("points", json::array());
+      const json& polygons = j.value("polygons", json::array());
+      if (!points.is_array() || !polygons.is_array()) Fail("points and polygons must be lists");
+      if (points.size() > 50'000'000 || polygons.size() > 50'000'000) Fail("too many points or polygons");
+      if (!poly->ResizeObject(Int32(points.size()), Int32(polygons.size()))) Fail("polygon storage cannot be allocated");
+      for (std::size_t i = 0; i < points.size(); ++i) poly->GetPointW()[i] = VectorFromJson(points[i]);
+      for (std::size_t i = 0; i < polygons.size(); ++i) {
+        const json& p = polygons[i];
+        if (!p.is_array() || p.size() != 4) Fail("a polygon needs four indices");
+        CPolygon c{Int32FromJson(p[0]), Int32FromJson(p[1]), Int32FromJson(p[2]), Int32FromJson(p[3])};
+        for (Int32 k : {c.a, c.b, c.c, c.d})
+          if (k < 0 || k >= poly->GetPointCount()) Fail("a polygon index is out of range");
+        poly->GetPolygonW()[i] = c;
+      }
+    }
+    BaseTag* last_tag = nullptr;
+    for (const json& t : j.value("tags", json::array())) {
+      auto* tag = static_cast<BaseTag*>(NodeFromJson(t, NodeKind::Tag));
+      op->InsertTag(tag, last_tag);
+      last_tag = tag;
+    }
+    for (const json& c : j.value("children", json::array())) ObjectFromJson(c)->InsertUnderLast(op);
+  } catch (...) {
+    delete op;
+    throw;
+  }
+  return op;
+}
+
+}  // namespace
+
+BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
+  json j = json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    if (error) *error = "not a JSON scene";
+    return nullptr;
+  }
+  BaseDocument* doc = BaseDocument::Alloc();
+  if (!doc) {
+    if (error) *error = "the document cannot be allocated";
+    return nullptr;
+  }
+  try {
+    if (j.value("format", std::string()) != "cinema.scene") Fail("\"format\" is not \"cinema.scene\"");
+    if (j.value("version", 0) != 1) Fail("unsupported \"version\"");
+    doc->SetDocumentName(String(j.value("name", std::string())));
+    if (j.contains("parameters")) *doc->GetDataInstance() = ParametersFromJson(j.at("parameters"));
+    BaseObject* last = nullptr;
+    for (const json& o : j.value("objects", json::array())) {
+      BaseObject* op = ObjectFromJson(o);
+      doc->InsertObject(op, nullptr, last);
+      last = op;
+    }
+    BaseMaterial* last_mat = nullptr;
+    for (const json& m : j.value("materials", json::array())) {
+      auto* mat = static_cast<BaseMaterial*>(NodeFromJson(m, NodeKind::Material));
+      doc->InsertMaterial(mat, last_mat);
+      last_mat = mat;
+    }
+    for (const json& h : j.value("scene_hooks", json::array())) {
+      const Int32 type = Int32FromJson(h.at("type"));
+      if (!FindPlugin(type, PluginKind::SceneHook)) continue;  // hooks of absent modules are dropped
+      BaseSceneHook* existing = nullptr;
+      for (auto* e = doc->GetFirstSceneHook(); e; e = static_cast<BaseSceneHook*>(e->GetNext()))
+        if (e->GetType() == type) existing = e;
+      if (existing) {
+        BaseList2D* n = existing;
+        BaseList2D::Free(n);
+      }
+      doc->SceneHookListInternal().InsertLast(NodeFromJson(h, NodeKind::SceneHook));
+    }
+  } catch (const SceneError& e) {
+    if (error) *error = e.text;
+    BaseDocument::Free(doc);
+    return nullptr;
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("damaged scene: ") + e.what();
+    BaseDocument::Free(doc);
+    return nullptr;
+  }
+  return doc;
+}
+
+bool SaveDocumentToText(const BaseDocument* doc, std::string* text, std::string* error) {
+  if (!doc || !text) {
+    if (error) *error = "no document";
+    return false;
+  }
+  try {
+    json j;
+    j["format"] = "cinema.scene";
+    j["version"] = 1;
+    j["name"] = doc->GetDocumentName().GetUtf8();
+    j["parameters"] = ParametersToJson(*doc->GetDataInstance());
+    json objects = json::array();
+    for (const BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) objects.push_back(ObjectToJson(*op));
+    j["objects"] = objects;
+    json materials = json::array();
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) materials.push_back(NodeToJson(*m));
+    j["materials"] = materials;
+    json hooks = json::array();
+    for (auto* h = doc->GetFirstSceneHook(); h; h = static_cast<BaseSceneHook*>(h->GetNext()))
+      hooks.push_back(NodeToJson(*h));
+    j["scene_hooks"] = hooks;
+    *text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  } catch (const SceneError& e) {
+    if (error) *error = e.text;
+    return false;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  return true;
+}
+
+BaseDocument* LoadDocument(const Filename& path, std::string* error) {
+  std::ifstream in(path.GetPath(), std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open " + path.GetString().GetUtf8();
+    return nullptr;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  BaseDocument* doc = LoadDocumentFromText(ss.str(), error);
+  if (doc) {
+    doc->SetDocumentPath(path.GetDirectory());
+    if (doc->GetDocumentName().IsEmpty()) doc->SetDocumentName(path.GetFile().GetString());
+  }
+  return doc;
+}
+
+// Written to a temporary file beside the target and renamed over it, so a failed write
+// leaves the previous file as it was.
+bool SaveDocument(const BaseDocument* doc, const Filename& path, std::string* error) {
+  std::string text;
+  if (!SaveDocumentToText(doc, &text, error)) return false;
+  const Filename temp(std::filesystem::path(path.GetPath().string() + ".part"));
+  if (!WriteHostFile(temp, text)) {
+    std::error_code ec;
+    std::filesystem::remove(temp.GetPath(), ec);
+    if (error) *error = "cannot write " + path.GetString().GetUtf8();
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp.GetPath(), path.GetPath(), ec);
+  if (ec) {
+    std::filesystem::remove(temp.GetPath(), ec);
+    if (error) *error = "cannot write " + path.GetString().GetUtf8();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace cinema

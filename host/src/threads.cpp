@@ -1,0 +1,136 @@
+#include "cinema/threads.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "cinema/host_app.h"
+#include "host_state.h"
+
+namespace cinema {
+
+using internal::State;
+
+bool GeIsMainThread() {
+  auto& state = State();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.main_thread_override) return *state.main_thread_override;
+  }
+  return std::this_thread::get_id() == state.main_thread;
+}
+
+bool EnqueueMainThreadJob(std::function<void()> job) {
+  auto& state = State();
+  if (!job || state.ConsumeAllocationFailure()) return false;
+  std::lock_guard lock(state.mutex);
+  state.jobs.push_back(std::move(job));
+  return true;
+}
+
+UInt32 GeGetTimer() {
+  auto& state = State();
+  if (state.fake_clock) return state.fake_now.load();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                        state.clock_start);
+  return UInt32(UInt64(ms.count()));
+}
+
+static UInt32 DelayMs(Float seconds) {
+  if (!(seconds > 0)) return 0;
+  const Float ms = seconds * 1000.0;
+  return ms >= 4.0e9 ? 4000000000u : UInt32(ms + 0.5);
+}
+
+TimerHandle ScheduleTimer(Float delay_seconds, std::function<void()> callback) {
+  auto& state = State();
+  if (!callback || state.ConsumeAllocationFailure()) return 0;
+  std::lock_guard lock(state.mutex);
+  const TimerHandle handle = state.next_timer++;
+  const UInt32 delay = DelayMs(delay_seconds);
+  state.timers[handle] = internal::Timer{std::move(callback), GeGetTimer() + delay, std::max<UInt32>(10, delay / 10), true};
+  return handle;
+}
+
+bool RearmTimer(TimerHandle handle, Float delay_seconds) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  auto it = state.timers.find(handle);
+  if (it == state.timers.end()) return false;
+  const UInt32 delay = DelayMs(delay_seconds);
+  it->second.due = GeGetTimer() + delay;
+  it->second.tolerance = std::max<UInt32>(10, delay / 10);
+  it->second.armed = true;
+  return true;
+}
+
+void CancelTimer(TimerHandle handle) {
+  std::lock_guard lock(State().mutex);
+  State().timers.erase(handle);
+}
+
+std::thread CreateThread(std::function<void()> body) {
+  {
+    std::lock_guard lock(State().mutex);
+    if (State().failures.thread_creation)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                              "thread creation refused");
+  }
+  return std::thread(std::move(body));
+}
+
+namespace host {
+
+// Runs a job or timer body; an exception that escapes is logged and counted.
+static void RunGuarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    {
+      std::lock_guard lock(State().mutex);
+      ++State().escaped_exceptions;
+    }
+    ApplicationOutput("Host: a main-thread job raised an exception: @", e.what());
+  } catch (...) {
+    {
+      std::lock_guard lock(State().mutex);
+      ++State().escaped_exceptions;
+    }
+    ApplicationOutput("Host: a main-thread job raised an exception");
+  }
+}
+
+Int32 RunMainThreadJobs() {
+  auto& state = State();
+  Int32 ran = 0;
+  std::deque<std::function<void()>> jobs;
+  {
+    std::lock_guard lock(state.mutex);
+    jobs.swap(state.jobs);
+  }
+  for (auto& job : jobs) {
+    RunGuarded(job);
+    ++ran;
+  }
+  // Timers due now, within their tolerance.
+  const UInt32 now = GeGetTimer();
+  std::vector<std::function<void()>> due;
+  {
+    std::lock_guard lock(state.mutex);
+    for (auto& [handle, timer] : state.timers) {
+      const Int32 late = Int32(now - timer.due);  // wrap-around safe
+      if (timer.armed && late >= -Int32(timer.tolerance)) {
+        timer.armed = false;
+        due.push_back(timer.callback);
+      }
+    }
+  }
+  for (auto& fn : due) {
+    RunGuarded(fn);
+    ++ran;
+  }
+  return ran;
+}
+
+}  // namespace host
+}  // namespace cinema

@@ -1,0 +1,119 @@
+#include "cinema_testing.h"
+
+#include "cinema/document.h"
+#include "cinema/host_app.h"
+#include "../src/host_state.h"
+
+namespace cinema::testing {
+
+using internal::State;
+
+void ResetHost() {
+  auto& state = State();
+  std::vector<BaseDocument*> docs;
+  {
+    std::lock_guard lock(state.mutex);
+    docs = state.documents;
+  }
+  for (BaseDocument* d : docs) BaseDocument::Free(d);
+  std::lock_guard lock(state.mutex);
+  state.documents.clear();
+  state.active_document = nullptr;
+  state.plugins.clear();
+  state.world.clear();
+  state.plugin_folder = Filename();
+  state.jobs.clear();
+  state.timers.clear();
+  state.escaped_exceptions = 0;
+  state.event_count = 0;
+  state.draw_views.clear();
+  state.failures = Failures{};
+  state.main_thread_override.reset();
+  state.fake_clock = false;
+}
+
+void SetFailures(const Failures& failures) {
+  std::lock_guard lock(State().mutex);
+  State().failures = failures;
+}
+
+Failures GetFailures() {
+  std::lock_guard lock(State().mutex);
+  return State().failures;
+}
+
+Int32 PumpJobs() {
+  Int32 total = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const Int32 ran = host::RunMainThreadJobs();
+    if (ran == 0) break;
+    total += ran;
+  }
+  return total;
+}
+
+Int32 PendingJobCount() {
+  std::lock_guard lock(State().mutex);
+  return Int32(State().jobs.size());
+}
+
+Int32 EscapedExceptionCount() {
+  std::lock_guard lock(State().mutex);
+  return State().escaped_exceptions;
+}
+
+void UseFakeClock(UInt32 start_ms) {
+  State().fake_now = start_ms;
+  State().fake_clock = true;
+}
+
+void AdvanceClock(UInt32 ms) { State().fake_now += ms; }
+
+void UseRealClock() { State().fake_clock = false; }
+
+void SetMainThreadOverride(std::optional<bool> answer) {
+  std::lock_guard lock(State().mutex);
+  State().main_thread_override = answer;
+}
+
+ConsoleCapture::ConsoleCapture() {
+  std::lock_guard lock(State().console_mutex);
+  if (State().capture_depth++ == 0) State().captured.clear();
+}
+
+ConsoleCapture::~ConsoleCapture() {
+  std::lock_guard lock(State().console_mutex);
+  --State().capture_depth;
+}
+
+std::vector<ConsoleLine> ConsoleCapture::Lines() const {
+  std::lock_guard lock(State().console_mutex);
+  return State().captured;
+}
+
+std::vector<std::string> ConsoleCapture::Texts() const {
+  std::vector<std::string> out;
+  for (const auto& l : Lines()) out.push_back(l.text);
+  return out;
+}
+
+void ConsoleCapture::Clear() {
+  std::lock_guard lock(State().console_mutex);
+  State().captured.clear();
+}
+
+Int32 EventAddCount() {
+  std::lock_guard lock(State().mutex);
+  return State().event_count;
+}
+
+std::vector<Int32> DrawViewsCalls() {
+  std::lock_guard lock(State().mutex);
+  return State().draw_views;
+}
+
+}  // namespace cinema::testing
+
+namespace cinema::host {
+void Shutdown() { testing::ResetHost(); }
+}  // namespace cinema::host

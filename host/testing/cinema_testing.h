@@ -1,0 +1,60 @@
+// What tests use to drive the host: a reset, injected failures, the job pump, a fake clock,
+// captured console lines and the recorded refresh requests.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "cinema/console.h"
+#include "cinema/types.h"
+
+namespace cinema::testing {
+
+// Frees documents, registrations, world preferences, jobs and timers, and clears every
+// injected failure, capture and override. The plug-in folder becomes empty.
+CINEMA_API void ResetHost();
+
+// Failures a test can inject. Countdowns count calls from the moment they are set:
+// 1 fails the next call, 2 the one after, ...; 0 is off.
+struct Failures {
+  Int32 allocation_countdown = 0;   // host allocations (memory, nodes, documents, jobs)
+  bool all_allocations = false;     // every host allocation fails
+  Int32 registration_id = 0;        // the registration of this plug-in identifier fails
+  Int32 registration_countdown = 0; // the n-th registration call fails
+  bool thread_creation = false;     // CreateThread raises std::system_error
+  bool file_writes = false;         // scene files, bitmaps and host files cannot be written
+};
+CINEMA_API void SetFailures(const Failures& failures);
+CINEMA_API Failures GetFailures();
+
+// Runs the queued main-thread jobs and due timers until none is left; returns how many ran.
+CINEMA_API Int32 PumpJobs();
+CINEMA_API Int32 PendingJobCount();
+// Exceptions that escaped a job or timer body (the host logs and drops them).
+CINEMA_API Int32 EscapedExceptionCount();
+
+// Fake millisecond clock for GeGetTimer and the timers.
+CINEMA_API void UseFakeClock(UInt32 start_ms);
+CINEMA_API void AdvanceClock(UInt32 ms);
+CINEMA_API void UseRealClock();
+
+// Overrides GeIsMainThread's answer; nullopt restores the real answer.
+CINEMA_API void SetMainThreadOverride(std::optional<bool> answer);
+
+// While alive, console lines are recorded instead of printed.
+class CINEMA_API ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  std::vector<ConsoleLine> Lines() const;
+  std::vector<std::string> Texts() const;
+  void Clear();
+};
+
+// Refresh requests recorded since the last reset.
+CINEMA_API Int32 EventAddCount();
+CINEMA_API std::vector<Int32> DrawViewsCalls();
+
+}  // namespace cinema::testing
