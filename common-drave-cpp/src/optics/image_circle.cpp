@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "optics/bisect_fraction.h"
 #include "optics/stack_layout.h"
 
 namespace common_drave {
@@ -146,23 +147,6 @@ struct Fit {
   }
   bool operator()(double h, double v) const { return (*this)({h, v}); }
 };
-
-// Bisection of a parameter in [0, 1]: the largest tested value at which
-// `fits` holds, 0 when none does.
-template <typename F>
-double BisectParameter(int steps, F fits) {
-  double lo = 0.0;
-  double hi = 1.0;
-  for (int i = 0; i < steps; ++i) {
-    const double mid = (lo + hi) / 2.0;
-    if (fits(mid)) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
 
 }  // namespace
 
@@ -343,9 +327,8 @@ Point2D BisectTowardTarget(Point2D from, Point2D target, double hw, double hh, c
                            double margin, ShiftProbes probes) {
   const Fit fits{hw, hh, circle, margin, probes};
   const Point2D d = target - from;
-  const double lo = BisectParameter(20, [&](double t) { return fits(from + d * t); });
-  // From itself when nothing nearer fits, also for a target that is not a number.
-  return lo == 0.0 ? from : from + d * lo;
+  const double lo = BisectFraction(20, [&](double t) { return fits(from + d * t); });
+  return {Lerp(from.x, target.x, lo), Lerp(from.y, target.y, lo)};
 }
 
 std::optional<Point2D> NearestFittingShift(Point2D target, double hw, double hh, const ImageCircle& circle,
@@ -457,9 +440,9 @@ double BisectAxisTowardTarget(bool edit_is_h, double hw, double hh, const ImageC
                               ShiftProbes probes, double target, double start, double other) {
   const Fit fits{hw, hh, circle, margin, probes};
   if (fits(Place(edit_is_h, target, other))) return target;
-  const double lo = BisectParameter(
-      24, [&](double t) { return fits(Place(edit_is_h, start + (target - start) * t, other)); });
-  return lo == 0.0 ? start : start + (target - start) * lo;
+  const double lo =
+      BisectFraction(24, [&](double t) { return fits(Place(edit_is_h, start + (target - start) * t, other)); });
+  return Lerp(start, target, lo);
 }
 
 std::optional<Point2D> AxisEditSearch(bool edit_is_h, double target, double other, double hw, double hh,
@@ -519,8 +502,8 @@ std::optional<Point2D> AxisEditSearch(bool edit_is_h, double target, double othe
     w = other;
   } else {
     const double from = w;
-    const double lo = BisectParameter(24, [&](double t) { return fits_at(g, from + (other - from) * t); });
-    w = lo == 0.0 ? from : from + (other - from) * lo;
+    const double lo = BisectFraction(24, [&](double t) { return fits_at(g, from + (other - from) * t); });
+    w = Lerp(from, other, lo);
   }
   if (candidate && std::fabs(candidate->x - target) < std::fabs(g - target) - 1e-12) {
     g = candidate->x;
