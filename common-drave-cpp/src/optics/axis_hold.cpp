@@ -63,19 +63,25 @@ bool BuildKeyChanged(const AxisHoldBuildKey& before, const AxisHoldBuildKey& aft
          direction_tolerance < (after.direction - before.direction).LengthSquared();
 }
 
-int ChooseAxisHold(const AxisHoldGuards& g) {
-  if (!(g.automatic_switch && g.proj_base_mode && g.previous_build)) return kAxisHoldNoHold;
+namespace {
+
+AxisHoldMode ChooseMode(const AxisHoldGuards& g) {
+  if (!(g.automatic_switch && g.proj_base_mode && g.previous_build)) return AxisHoldMode::NoHold;
   if (g.target_handle_armed) {
-    return g.build_changed && !g.free_from_target && g.base_pivot_valid ? kAxisHoldSlideLensAnchor
-                                                                        : kAxisHoldNoHold;
+    return g.build_changed && !g.free_from_target && g.base_pivot_valid ? AxisHoldMode::SlideLensAnchor
+                                                                        : AxisHoldMode::NoHold;
   }
-  return g.from_database && g.previous_base_placed ? kAxisHoldMoveBody : kAxisHoldNoHold;
+  return g.from_database && g.previous_base_placed ? AxisHoldMode::MoveBody : AxisHoldMode::NoHold;
 }
 
-bool MoveBodyApplies(const AxisHoldGuards& guards) { return ChooseAxisHold(guards) == kAxisHoldMoveBody; }
+}  // namespace
+
+int ChooseAxisHold(const AxisHoldGuards& guards) { return static_cast<int>(ChooseMode(guards)); }
+
+bool MoveBodyApplies(const AxisHoldGuards& guards) { return ChooseMode(guards) == AxisHoldMode::MoveBody; }
 
 bool SlideLensAnchorApplies(const AxisHoldGuards& guards) {
-  return ChooseAxisHold(guards) == kAxisHoldSlideLensAnchor;
+  return ChooseMode(guards) == AxisHoldMode::SlideLensAnchor;
 }
 
 BuildRotation BodyRotationForBuild(const BeamFrame& world, const AxisHoldBuildKey& a,

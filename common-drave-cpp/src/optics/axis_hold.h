@@ -29,10 +29,11 @@ struct AxisHoldGuards {
   bool base_pivot_valid = false;
 };
 
-enum AxisHoldMode : int {
-  kAxisHoldNoHold = 0,           // "NoHold"
-  kAxisHoldMoveBody = 1,         // "MoveBody"
-  kAxisHoldSlideLensAnchor = 2,  // "SlideLensAnchor"
+// The modes that ChooseAxisHold returns as an int.
+enum class AxisHoldMode : int {
+  NoHold = 0,
+  MoveBody = 1,
+  SlideLensAnchor = 2,
 };
 
 struct AxisHoldResult {
@@ -73,6 +74,7 @@ AxisHoldBuildKey MakeAxisHoldBuildKey(const Vector3D& base_pivot,
 // Compares squared differences with the tolerances.
 bool BuildKeyChanged(const AxisHoldBuildKey& before, const AxisHoldBuildKey& after, double base_tolerance,
                      double direction_tolerance);
+// An AxisHoldMode as an int.
 int ChooseAxisHold(const AxisHoldGuards& guards);
 bool MoveBodyApplies(const AxisHoldGuards& guards);
 bool SlideLensAnchorApplies(const AxisHoldGuards& guards);

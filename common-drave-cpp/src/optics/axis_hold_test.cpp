@@ -9,6 +9,10 @@
 namespace common_drave {
 namespace {
 
+constexpr int kNoHold = static_cast<int>(AxisHoldMode::NoHold);
+constexpr int kMoveBody = static_cast<int>(AxisHoldMode::MoveBody);
+constexpr int kSlideLensAnchor = static_cast<int>(AxisHoldMode::SlideLensAnchor);
+
 TEST(AxisHoldTest, BuildKeys) {
   const AxisHoldBuildKey plain = MakeAxisHoldBuildKey({1, 2, 3});
   EXPECT_EQ(plain.base, (Vector3D{1, 2, 3}));
@@ -30,27 +34,27 @@ TEST(AxisHoldTest, ChooseAxisHold) {
     return AxisHoldGuards{v, v, v, v, v, v, v, v, v};
   };
   AxisHoldGuards g = all(true);
-  EXPECT_EQ(ChooseAxisHold(g), kAxisHoldNoHold);  // armed but free from the target
+  EXPECT_EQ(ChooseAxisHold(g), kNoHold);  // armed but free from the target
   g.free_from_target = false;
-  EXPECT_EQ(ChooseAxisHold(g), kAxisHoldSlideLensAnchor);
+  EXPECT_EQ(ChooseAxisHold(g), kSlideLensAnchor);
   EXPECT_TRUE(SlideLensAnchorApplies(g));
   g.base_pivot_valid = false;
-  EXPECT_EQ(ChooseAxisHold(g), kAxisHoldNoHold);
+  EXPECT_EQ(ChooseAxisHold(g), kNoHold);
   g = all(true);
   g.target_handle_armed = false;
-  EXPECT_EQ(ChooseAxisHold(g), kAxisHoldMoveBody);
+  EXPECT_EQ(ChooseAxisHold(g), kMoveBody);
   EXPECT_TRUE(MoveBodyApplies(g));
   g.previous_base_placed = false;
-  EXPECT_EQ(ChooseAxisHold(g), kAxisHoldNoHold);
+  EXPECT_EQ(ChooseAxisHold(g), kNoHold);
   for (bool AxisHoldGuards::*gate :
        {&AxisHoldGuards::automatic_switch, &AxisHoldGuards::proj_base_mode, &AxisHoldGuards::previous_build}) {
     g = all(true);
     g.target_handle_armed = false;
     g.*gate = false;
-    EXPECT_EQ(ChooseAxisHold(g), kAxisHoldNoHold);
+    EXPECT_EQ(ChooseAxisHold(g), kNoHold);
     EXPECT_FALSE(MoveBodyApplies(g));
   }
-  EXPECT_EQ(ChooseAxisHold(all(false)), kAxisHoldNoHold);
+  EXPECT_EQ(ChooseAxisHold(all(false)), kNoHold);
 }
 
 TEST(AxisHoldTest, IdenticalBuildsStayInPlace) {
