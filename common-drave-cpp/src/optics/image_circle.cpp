@@ -25,6 +25,14 @@ Point2D NearestOnSegment(Point2D p, Point2D a, Point2D b) {
   return a + e * t;
 }
 
+// Where the edge a -> b crosses the horizontal line at height y, when its
+// end heights straddle it half-open (a lower end counts, an upper one not).
+bool CrossingAbscissa(const Point2D& a, const Point2D& b, double y, double& x) {
+  if (!((a.y <= y && y < b.y) || (b.y <= y && y < a.y))) return false;
+  x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+  return true;
+}
+
 // Outlines too large for the searches (see kMaxImageCirclePoints).
 bool TooLargeToSearch(const ImageCircle& circle) { return circle.points.size() > kMaxImageCirclePoints; }
 
@@ -92,6 +100,12 @@ std::vector<Point2D> IntersectTranslates(const std::vector<Point2D>& c, std::spa
 // Liang-Barsky: does the segment p0-p1 keep a piece longer than 1e-12 (in
 // its parameter) inside the open rectangle?
 bool SegmentCrossesOpenRect(Point2D p0, Point2D p1, double x0, double x1, double y0, double y1) {
+  // Both ends on the outer side of one rectangle side: the clipping below
+  // would keep no interval either, so skip its divisions.
+  if ((p0.x <= x0 && p1.x <= x0) || (p0.x >= x1 && p1.x >= x1) || (p0.y <= y0 && p1.y <= y0) ||
+      (p0.y >= y1 && p1.y >= y1)) {
+    return false;
+  }
   const double dx = p1.x - p0.x;
   const double dy = p1.y - p0.y;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -134,6 +148,40 @@ bool NoEdgeThrough(double cx, double cy, double hw, double hh, const ImageCircle
   return true;
 }
 
+// The strict picture test in one pass over the edges: the crossing counts
+// of the four corners (sharing the crossing abscissa of each corner row)
+// and the edge clipping. Gives exactly CornersInside && NoEdgeThrough.
+bool StrictRectFits(double cx, double cy, double hw, double hh, const ImageCircle& circle) {
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return false;
+  const double xl = cx - hw;
+  const double xr = cx + hw;
+  const double yb = cy - hh;
+  const double yt = cy + hh;
+  const double x0 = xl + 1e-9;
+  const double x1 = xr - 1e-9;
+  const double y0 = yb + 1e-9;
+  const double y1 = yt - 1e-9;
+  const bool clip = x1 > x0 && y1 > y0;
+  bool bottom_left = false, bottom_right = false, top_left = false, top_right = false;
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const Point2D& a = p[j];
+    const Point2D& b = p[i];
+    double x;
+    if (CrossingAbscissa(a, b, yb, x)) {
+      if (x > xl) bottom_left = !bottom_left;
+      if (x > xr) bottom_right = !bottom_right;
+    }
+    if (CrossingAbscissa(a, b, yt, x)) {
+      if (x > xl) top_left = !top_left;
+      if (x > xr) top_right = !top_right;
+    }
+    if (clip && SegmentCrossesOpenRect(a, b, x0, x1, y0, y1)) return false;
+  }
+  return bottom_left && bottom_right && top_right && top_left;
+}
+
 // Fit test of one search: fixed sizes, circle, margin and probes.
 struct Fit {
   double hw;
@@ -167,12 +215,8 @@ bool ImageCircleContainsPoint(double x, double y, const ImageCircle& circle) {
   if (n < 3) return false;
   bool inside = false;
   for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-    const Point2D& a = p[j];
-    const Point2D& b = p[i];
-    if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y)) {
-      const double cross_x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
-      if (cross_x > x) inside = !inside;
-    }
+    double cross_x;
+    if (CrossingAbscissa(p[j], p[i], y, cross_x) && cross_x > x) inside = !inside;
   }
   return inside;
 }
@@ -191,7 +235,8 @@ bool ImageCircleContainsPointTolerant(double x, double y, const ImageCircle& cir
 }
 
 bool PictureRectFits(double cx, double cy, double hw, double hh, const ImageCircle& circle, bool tolerant) {
-  return CornersInside(cx, cy, hw, hh, circle, tolerant) && NoEdgeThrough(cx, cy, hw, hh, circle);
+  if (!tolerant) return StrictRectFits(cx, cy, hw, hh, circle);
+  return CornersInside(cx, cy, hw, hh, circle, true) && NoEdgeThrough(cx, cy, hw, hh, circle);
 }
 
 bool PictureFits(double h, double v, double hw, double hh, const ImageCircle& circle, double margin,
@@ -287,13 +332,53 @@ void SampleFeasibleShifts(const ShiftBounds& b, double hw, double hh, const Imag
                           ShiftProbes probes, std::vector<Point2D>& samples) {
   samples.clear();
   if (!b.valid || TooLargeToSearch(circle)) return;
+  // Each cell is the strict PictureFits test, taken apart: all cells of a
+  // row share their corner heights, so the crossing abscissas of each
+  // corner line are found once per row and each corner then only counts
+  // them. The edge clipping runs for the cells whose corners all pass.
   constexpr int kGrid = 48;
-  const Fit fits{hw, hh, circle, margin, probes};
+  hw -= margin;
+  hh -= margin;
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  const std::size_t pictures = probes.size() + 1;
+  auto offset = [&](std::size_t k) { return k == 0 ? Point2D{} : probes[k - 1]; };
+  // Per picture, the abscissas on its bottom line, then on its top line.
+  std::vector<std::vector<double>> crossings(2 * pictures);
+  auto inside = [](const std::vector<double>& xs, double x) {
+    bool odd = false;
+    for (double c : xs) odd ^= c > x;
+    return odd;
+  };
   for (int i = 0; i < kGrid; ++i) {
     const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
+    for (std::size_t k = 0; k < pictures; ++k) {
+      const double cy = k == 0 ? y : y + offset(k).y;
+      for (int side = 0; side < 2; ++side) {
+        const double line = side == 0 ? cy - hh : cy + hh;
+        std::vector<double>& xs = crossings[2 * k + side];
+        xs.clear();
+        double x;
+        for (std::size_t e = 0, f = n - 1; e < n; f = e++) {
+          if (CrossingAbscissa(p[f], p[e], line, x)) xs.push_back(x);
+        }
+      }
+    }
     for (int j = 0; j < kGrid; ++j) {
       const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
-      if (fits(x, y)) samples.push_back({x, y});
+      bool fits = true;
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const double cx = k == 0 ? x : x + offset(k).x;
+        const std::vector<double>& bottom = crossings[2 * k];
+        const std::vector<double>& top = crossings[2 * k + 1];
+        fits = inside(bottom, cx - hw) && inside(bottom, cx + hw) && inside(top, cx + hw) && inside(top, cx - hw);
+      }
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const Point2D o = offset(k);
+        fits = k == 0 ? NoEdgeThrough(x, y, hw, hh, circle) : NoEdgeThrough(x + o.x, y + o.y, hw, hh, circle);
+      }
+      if (fits) samples.push_back({x, y});
     }
   }
 }
@@ -378,17 +463,18 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   };
   std::vector<Segment> segments;
   segments.reserve(segment_count);
+  auto add = [&](Point2D a, Point2D b) { segments.push_back({a, b}); };
   auto add_for_offset = [&](Point2D o) {
     const Point2D corners[4] = {{o.x - w, o.y - h}, {o.x + w, o.y - h}, {o.x + w, o.y + h}, {o.x - w, o.y + h}};
     for (std::size_t i = 0; i < n; ++i) {
       const Point2D p = poly[i];
       const Point2D q = poly[(i + 1) % n];
-      for (const Point2D& c : corners) segments.push_back({p - c, q - c});
+      for (const Point2D& c : corners) add(p - c, q - c);
       const Point2D u = p - o;
-      segments.push_back({{u.x + w, u.y - h}, {u.x + w, u.y + h}});
-      segments.push_back({{u.x - w, u.y - h}, {u.x - w, u.y + h}});
-      segments.push_back({{u.x - w, u.y + h}, {u.x + w, u.y + h}});
-      segments.push_back({{u.x - w, u.y - h}, {u.x + w, u.y - h}});
+      add({u.x + w, u.y - h}, {u.x + w, u.y + h});
+      add({u.x - w, u.y - h}, {u.x - w, u.y + h});
+      add({u.x - w, u.y + h}, {u.x + w, u.y + h});
+      add({u.x - w, u.y - h}, {u.x + w, u.y - h});
     }
   };
   add_for_offset({0.0, 0.0});

@@ -255,6 +255,35 @@ TEST(SampleFeasibleShifts, GridOfFittingCentres) {
   for (const Point2D& s : samples) EXPECT_TRUE(PictureFits(s.x, s.y, 0.2, 0.1, l, 0.0, {}, false));
 }
 
+// The grid sampling gives exactly the cells at which PictureFits holds.
+TEST(SampleFeasibleShifts, RandomShapesMatchTheFitTest) {
+  std::mt19937 rng(31);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (int i = 0; i < 60; ++i) {
+    const std::vector<Point2D> outline = i % 3 == 0   ? EllipseOutline(5 + rng() % 40, 1 + u(rng), 0.7 + u(rng))
+                                         : i % 3 == 1 ? StarOutline(2 * (3 + rng() % 20), 1.5 + u(rng), 0.7 + u(rng))
+                                                      : LOutline(2 + u(rng), 0.6 + u(rng));
+    const ImageCircle c = MakeCircle(outline, 0.3 + u(rng), 0.3 + u(rng));
+    std::vector<Point2D> probes;
+    for (std::size_t k = rng() % 4; k > 0; --k) probes.push_back({0.6 * u(rng) - 0.3, 0.6 * u(rng) - 0.3});
+    const double margin = i % 4 == 0 ? 0.05 * u(rng) : 0.0;
+    const ShiftBounds b = FeasibleShiftBounds(c.HalfWidth(), c.HalfHeight(), c, margin, probes);
+    std::vector<Point2D> samples;
+    SampleFeasibleShifts(b, c.HalfWidth(), c.HalfHeight(), c, margin, probes, samples);
+    std::vector<Point2D> expected;
+    if (b.valid) {
+      for (int r = 0; r < 48; ++r) {
+        const double y = b.ymin + (b.ymax - b.ymin) / 48 * (r + 0.5);
+        for (int col = 0; col < 48; ++col) {
+          const double x = b.xmin + (b.xmax - b.xmin) / 48 * (col + 0.5);
+          if (PictureFits(x, y, c.HalfWidth(), c.HalfHeight(), c, margin, probes, false)) expected.push_back({x, y});
+        }
+      }
+    }
+    EXPECT_EQ(samples, expected) << i;
+  }
+}
+
 TEST(FindRigAnchor, CentreMeanOrNearestSample) {
   // The centring shift fits: it is the anchor.
   const std::vector<Point2D> probes{{0.5, 0.0}};
