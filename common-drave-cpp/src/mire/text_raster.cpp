@@ -1,0 +1,221 @@
+#include "mire/text_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "mire/utf8.h"
+
+// The font rasteriser, private to this file.
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+namespace common_drave::mire {
+namespace {
+
+uint32_t ReadBigEndian(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// stb_truetype trusts the table directory; check that it and every table it
+// names lie inside the bytes before handing them over.
+bool FontDirectoryInBounds(std::span<const uint8_t> font, int offset) {
+  const std::size_t size = font.size();
+  if (offset < 0 || static_cast<std::size_t>(offset) + 12 > size) return false;
+  const uint8_t* dir = font.data() + offset;
+  const uint32_t tables = ReadBigEndian(dir + 4, 2);
+  if (static_cast<std::size_t>(offset) + 12 + std::size_t{16} * tables > size) return false;
+  for (uint32_t t = 0; t < tables; ++t) {
+    const uint8_t* record = dir + 12 + 16 * t;
+    const uint64_t start = ReadBigEndian(record + 8, 4);
+    const uint64_t length = ReadBigEndian(record + 12, 4);
+    if (start + length > size) return false;
+  }
+  return true;
+}
+
+bool OpenFont(std::span<const uint8_t> font, stbtt_fontinfo& info) {
+  if (font.size() < 16 || font.size() > kMaxFontBytes) return false;
+  const int offset = stbtt_GetFontOffsetForIndex(font.data(), 0);
+  if (!FontDirectoryInBounds(font, offset)) return false;
+  if (stbtt_InitFont(&info, font.data(), offset) == 0) return false;
+  return info.numGlyphs > 0;
+}
+
+double Unit(double v) { return v >= 0.0 ? std::min(v, 1.0) : 0.0; }  // NaN -> 0
+
+std::array<double, 3> UnitColour(const std::array<double, 3>& c) {
+  return {Unit(c[0]), Unit(c[1]), Unit(c[2])};
+}
+
+// Copies a glyph layer into a raster layer at (dx, dy), keeping the larger value.
+void MergeMax(const uint8_t* src, int w, int h, int dx, int dy, std::vector<uint8_t>& dst, int dw,
+              int dh) {
+  const int x0 = std::max(0, -dx), x1 = std::min(w, dw - dx);
+  const int y0 = std::max(0, -dy), y1 = std::min(h, dh - dy);
+  for (int j = y0; j < y1; ++j) {
+    const uint8_t* s = src + static_cast<std::size_t>(j) * w;
+    uint8_t* d = dst.data() + static_cast<std::size_t>(j + dy) * dw + dx;
+    for (int i = x0; i < x1; ++i) d[i] = std::max(d[i], s[i]);
+  }
+}
+
+struct PlacedGlyph {
+  int glyph = 0;
+  int x = 0;  // pen position, whole pixels
+};
+
+}  // namespace
+
+TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
+                              std::span<const uint8_t> font) {
+  TextRaster raster;
+  raster.color = UnitColour(style.color);
+  raster.outline_color = UnitColour(style.outline_color);
+  raster.opacity = Unit(style.opacity);
+  if (style.text.empty() || !(style.opacity > 0.0) || !(style.size > 0.0) ||
+      !std::isfinite(style.size) || box_width <= 0 || box_height <= 0) {
+    return raster;
+  }
+  stbtt_fontinfo info;
+  if (!OpenFont(font, info)) return raster;
+
+  const std::vector<char32_t> code_points = DecodeUtf8(style.text);
+  std::vector<int> glyphs;
+  glyphs.reserve(code_points.size());
+  for (char32_t cp : code_points) glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
+
+  // Line extent in font units: advances with kerning, ascent to descent.
+  double advance_units = 0.0;
+  std::vector<double> pen_units(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (i > 0) advance_units += stbtt_GetGlyphKernAdvance(&info, glyphs[i - 1], glyphs[i]);
+    pen_units[i] = advance_units;
+    int advance = 0, bearing = 0;
+    stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
+    advance_units += advance;
+  }
+  int ascent = 0, descent = 0, gap = 0;
+  stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+
+  const double outline = std::isfinite(style.outline) ? std::max(style.outline, 0.0) : 0.0;
+  double em = style.size * box_width;
+  const double units_per_em = 1.0 / stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
+  if (!(units_per_em > 0.0) || !std::isfinite(units_per_em)) return raster;
+  {
+    const double line_w = advance_units * em / units_per_em + 2.0 * outline * em;
+    const double line_h = (ascent - descent) * em / units_per_em + 2.0 * outline * em;
+    double fit = 1.0;
+    if (line_w > box_width) fit = std::min(fit, box_width / line_w);
+    if (line_h > box_height) fit = std::min(fit, box_height / line_h);
+    em *= fit;
+  }
+  if (!(em > 0.0) || !std::isfinite(em)) return raster;
+  const double scale = em / units_per_em;
+  const double outline_px = std::min(outline * em, kMaxOutlinePixels);
+  const double line_w = advance_units * scale + 2.0 * outline_px;
+  const double line_h = (ascent - descent) * scale + 2.0 * outline_px;
+  const double left = (box_width - line_w) * style.align_x + style.offset_x * box_width;
+  const double top = (box_height - line_h) * style.align_y + style.offset_y * box_height;
+  // Whole-pixel positions below stay far inside the int range.
+  constexpr double kReach = double(1 << 30);
+  if (!(std::abs(left) + line_w < kReach) || !(std::abs(top) + line_h < kReach)) return raster;
+  const int baseline = static_cast<int>(std::lround(top + outline_px + ascent * scale));
+  const int pad = outline_px > 0.0 ? static_cast<int>(std::ceil(outline_px)) + 2 : 0;
+  const float fscale = static_cast<float>(scale);
+
+  // Pen positions in whole pixels, and the union of the glyph boxes.
+  std::vector<PlacedGlyph> placed(glyphs.size());
+  double rx0 = left, ry0 = top, rx1 = left + line_w, ry1 = top + line_h;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    placed[i] = {glyphs[i], static_cast<int>(std::lround(left + outline_px + pen_units[i] * scale))};
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&info, glyphs[i], fscale, fscale, &x0, &y0, &x1, &y1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    rx0 = std::min(rx0, double(placed[i].x + x0 - pad));
+    rx1 = std::max(rx1, double(placed[i].x + x1 + pad));
+    ry0 = std::min(ry0, double(baseline + y0 - pad));
+    ry1 = std::max(ry1, double(baseline + y1 + pad));
+  }
+  const int ix0 = static_cast<int>(std::clamp(std::floor(rx0), 0.0, double(box_width)));
+  const int ix1 = static_cast<int>(std::clamp(std::ceil(rx1), 0.0, double(box_width)));
+  const int iy0 = static_cast<int>(std::clamp(std::floor(ry0), 0.0, double(box_height)));
+  const int iy1 = static_cast<int>(std::clamp(std::ceil(ry1), 0.0, double(box_height)));
+  const int w = std::max(0, ix1 - ix0), h = std::max(0, iy1 - iy0);
+  if (int64_t{w} * h > kMaxRasterPixels) return raster;
+
+  raster.ok = true;
+  raster.x = ix0;
+  raster.y = iy0;
+  raster.width = w;
+  raster.height = h;
+  if (w == 0 || h == 0) return raster;
+  raster.coverage.assign(static_cast<std::size_t>(w) * h, 0);
+  if (pad > 0) raster.outline.assign(static_cast<std::size_t>(w) * h, 0);
+
+  std::vector<uint8_t> scratch;
+  for (const PlacedGlyph& g : placed) {
+    int x0, y0, x1, y1;
+    stbtt_GetGlyphBitmapBox(&info, g.glyph, fscale, fscale, &x0, &y0, &x1, &y1);
+    const int gw = x1 - x0, gh = y1 - y0;
+    if (gw <= 0 || gh <= 0 || int64_t{gw} * gh > kMaxRasterPixels) continue;
+    // Skip glyphs wholly outside the raster.
+    const int dx = g.x + x0 - ix0, dy = baseline + y0 - iy0;
+    if (dx - pad >= w || dy - pad >= h || dx + gw + pad <= 0 || dy + gh + pad <= 0) continue;
+    scratch.assign(static_cast<std::size_t>(gw) * gh, 0);
+    stbtt_MakeGlyphBitmap(&info, scratch.data(), gw, gh, gw, fscale, fscale, g.glyph);
+    MergeMax(scratch.data(), gw, gh, dx, dy, raster.coverage, w, h);
+    if (pad == 0) continue;
+
+    // The outline: every pixel within outline_px of the glyph's edge or inside it.
+    int sw = 0, sh = 0, sx = 0, sy = 0;
+    const float per_pixel = 128.0f / static_cast<float>(pad);
+    unsigned char* sdf =
+        stbtt_GetGlyphSDF(&info, fscale, g.glyph, pad, 128, per_pixel, &sw, &sh, &sx, &sy);
+    if (sdf == nullptr) continue;
+    scratch.assign(static_cast<std::size_t>(sw) * sh, 0);
+    for (std::size_t k = 0; k < scratch.size(); ++k) {
+      const double outside = (128.0 - sdf[k]) / per_pixel;
+      const double a = std::clamp(outline_px + 0.5 - outside, 0.0, 1.0);
+      scratch[k] = static_cast<uint8_t>(std::lround(a * 255.0));
+    }
+    stbtt_FreeSDF(sdf, nullptr);
+    MergeMax(scratch.data(), sw, sh, g.x + sx - ix0, baseline + sy - iy0, raster.outline, w, h);
+  }
+  return raster;
+}
+
+void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, int32_t width,
+                             int32_t height) {
+  if (!raster.ok || width <= 0 || height <= 0) return;
+  if (rgba.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) return;
+  const std::size_t area = static_cast<std::size_t>(raster.width) * raster.height;
+  if (raster.width <= 0 || raster.height <= 0 || raster.coverage.size() < area) return;
+  const double opacity = Unit(raster.opacity);
+
+  const auto blend = [&](const std::vector<uint8_t>& layer, const std::array<double, 3>& colour) {
+    if (layer.size() < area) return;
+    const std::array<double, 3> c = UnitColour(colour);
+    const int i0 = std::max(0, -raster.x), i1 = std::min(raster.width, width - raster.x);
+    const int j0 = std::max(0, -raster.y), j1 = std::min(raster.height, height - raster.y);
+    for (int j = j0; j < j1; ++j) {
+      for (int i = i0; i < i1; ++i) {
+        const uint8_t v = layer[static_cast<std::size_t>(j) * raster.width + i];
+        if (v == 0) continue;
+        const double a = v / 255.0 * opacity;
+        uint8_t* p = rgba.data() + (static_cast<std::size_t>(raster.y + j) * width + (raster.x + i)) * 4;
+        for (int ch = 0; ch < 3; ++ch) {
+          p[ch] = static_cast<uint8_t>(std::lround(p[ch] + (c[ch] * 255.0 - p[ch]) * a));
+        }
+        p[3] = static_cast<uint8_t>(std::lround(p[3] + (255.0 - p[3]) * a));
+      }
+    }
+  };
+  blend(raster.outline, raster.outline_color);
+  blend(raster.coverage, raster.color);
+}
+
+}  // namespace common_drave::mire

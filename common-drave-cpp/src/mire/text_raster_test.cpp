@@ -1,0 +1,246 @@
+#include "mire/text_raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "mire/font_test_support.h"
+
+namespace common_drave::mire {
+namespace {
+
+using common_drave::testing::TestFontBytes;
+
+TextStyle WhiteText(std::string text, double size) {
+  TextStyle style;
+  style.text = std::move(text);
+  style.size = size;
+  style.align_y = 0.5;
+  style.opacity = 1.0;
+  style.color = {1.0, 1.0, 1.0};
+  return style;
+}
+
+// Ink rectangle of a layer in box coordinates: pixels above the threshold.
+struct Ink {
+  int x0 = std::numeric_limits<int>::max(), y0 = std::numeric_limits<int>::max();
+  int x1 = -1, y1 = -1;  // inclusive
+  bool any() const { return x1 >= 0; }
+};
+
+Ink InkOf(const TextRaster& r, const std::vector<uint8_t>& layer, int threshold = 16) {
+  Ink ink;
+  for (int j = 0; j < r.height; ++j) {
+    for (int i = 0; i < r.width; ++i) {
+      if (layer[static_cast<std::size_t>(j) * r.width + i] > threshold) {
+        ink.x0 = std::min(ink.x0, r.x + i), ink.x1 = std::max(ink.x1, r.x + i);
+        ink.y0 = std::min(ink.y0, r.y + j), ink.y1 = std::max(ink.y1, r.y + j);
+      }
+    }
+  }
+  return ink;
+}
+
+TEST(RasterizeTextInBox, FontIsAvailable) { ASSERT_GT(TestFontBytes().size(), 100000u); }
+
+TEST(RasterizeTextInBox, RefusesWhatCannotBeDrawn) {
+  const std::vector<uint8_t>& font = TestFontBytes();
+  std::vector<uint8_t> truncated(font.begin(), font.begin() + 4096);
+  std::vector<uint8_t> garbage(4096, 0xAB);
+  std::vector<uint8_t> huge_table = font;  // first table record claims 4 GiB
+  huge_table[12 + 12] = huge_table[12 + 13] = huge_table[12 + 14] = huge_table[12 + 15] = 0xFF;
+  const std::vector<uint8_t> none;
+  struct Case {
+    const char* name;
+    TextStyle style;
+    int32_t w, h;
+    const std::vector<uint8_t>* font;
+  };
+  TextStyle ok = WhiteText("Abc", 0.2);
+  auto with = [&](auto change) {
+    TextStyle s = ok;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"empty text", with([](TextStyle& s) { s.text.clear(); }), 200, 50, &font},
+      {"zero opacity", with([](TextStyle& s) { s.opacity = 0.0; }), 200, 50, &font},
+      {"negative opacity", with([](TextStyle& s) { s.opacity = -1.0; }), 200, 50, &font},
+      {"NaN opacity", with([](TextStyle& s) { s.opacity = std::nan(""); }), 200, 50, &font},
+      {"zero size", with([](TextStyle& s) { s.size = 0.0; }), 200, 50, &font},
+      {"infinite size", with([](TextStyle& s) { s.size = INFINITY; }), 200, 50, &font},
+      {"NaN placement", with([](TextStyle& s) { s.align_x = std::nan(""); }), 200, 50, &font},
+      {"no font", ok, 200, 50, &none},
+      {"garbage font", ok, 200, 50, &garbage},
+      {"truncated font", ok, 200, 50, &truncated},
+      {"table beyond the bytes", ok, 200, 50, &huge_table},
+      {"zero width", ok, 0, 50, &font},
+      {"negative height", ok, 200, -5, &font},
+      {"raster too large", with([](TextStyle& s) { s.size = 1.0; }), 1 << 20, 1 << 20, &font},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(RasterizeTextInBox(c.style, c.w, c.h, *c.font).ok) << c.name;
+  }
+  EXPECT_TRUE(RasterizeTextInBox(ok, 200, 50, font).ok);
+}
+
+TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
+  TextStyle style = WhiteText("Projector 01", 0.1);
+  style.color = {2.0, -1.0, 0.5};
+  style.opacity = 3.0;
+  const TextRaster r = RasterizeTextInBox(style, 400, 60, TestFontBytes());
+  ASSERT_TRUE(r.ok);
+  EXPECT_GE(r.x, 0);
+  EXPECT_GE(r.y, 0);
+  EXPECT_LE(r.x + r.width, 400);
+  EXPECT_LE(r.y + r.height, 60);
+  EXPECT_EQ(r.coverage.size(), static_cast<std::size_t>(r.width) * r.height);
+  EXPECT_TRUE(r.outline.empty());
+  EXPECT_EQ(r.color, (std::array<double, 3>{1.0, 0.0, 0.5}));
+  EXPECT_EQ(r.opacity, 1.0);
+  const Ink ink = InkOf(r, r.coverage);
+  ASSERT_TRUE(ink.any());
+  // 40 px em: capitals about 29 px tall, the j descends below the baseline.
+  EXPECT_NEAR(ink.y1 - ink.y0 + 1, 0.93 * 40, 4);
+  EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 30.0, 4);
+}
+
+TEST(RasterizeTextInBox, LongTextShrinksToTheBoxWidthInsteadOfBeingCut) {
+  const std::string text = "A rather long projector name that cannot fit";
+  const TextRaster full = RasterizeTextInBox(WhiteText(text, 0.1), 300, 40, TestFontBytes());
+  ASSERT_TRUE(full.ok);
+  const Ink ink = InkOf(full, full.coverage);
+  ASSERT_TRUE(ink.any());
+  EXPECT_LE(ink.x0, 3);
+  EXPECT_GE(ink.x1, 290);
+  EXPECT_LT(ink.y1 - ink.y0 + 1, 20);  // far below the 30 px a fitting text would reach
+  const TextRaster one = RasterizeTextInBox(WhiteText("t", 0.1), 300, 40, TestFontBytes());
+  EXPECT_GT(InkOf(one, one.coverage).y1 - InkOf(one, one.coverage).y0, ink.y1 - ink.y0);
+}
+
+TEST(RasterizeTextInBox, PlacementMovesTheLineAcrossTheBox) {
+  double previous = -1.0;
+  for (double align : {0.0, 0.5, 1.0}) {
+    TextStyle style = WhiteText("Mid", 0.1);
+    style.align_x = align;
+    const TextRaster r = RasterizeTextInBox(style, 500, 80, TestFontBytes());
+    ASSERT_TRUE(r.ok);
+    const Ink ink = InkOf(r, r.coverage);
+    const double centre = (ink.x0 + ink.x1) / 2.0;
+    EXPECT_GT(centre, previous);
+    previous = centre;
+    if (align == 0.5) {
+      EXPECT_NEAR(centre, 250.0, 5.0);
+    }
+    if (align == 1.0) {
+      EXPECT_GT(ink.x1, 490);
+    }
+  }
+  TextStyle shifted = WhiteText("Mid", 0.1);
+  shifted.offset_x = 2.0;  // entirely right of the box
+  const TextRaster outside = RasterizeTextInBox(shifted, 500, 80, TestFontBytes());
+  EXPECT_TRUE(outside.ok);
+  EXPECT_FALSE(InkOf(outside, outside.coverage).any());
+}
+
+TEST(RasterizeTextInBox, OutlineSurroundsTheGlyphsByItsWidth) {
+  TextStyle style = WhiteText("HI", 0.2);
+  style.align_x = 0.5;
+  style.outline = 0.1;  // 8 px at an 80 px em
+  style.outline_color = {0.0, 0.0, 0.0};
+  const TextRaster r = RasterizeTextInBox(style, 400, 120, TestFontBytes());
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.outline.size(), r.coverage.size());
+  const Ink glyphs = InkOf(r, r.coverage, 127);
+  const Ink outline = InkOf(r, r.outline, 127);
+  ASSERT_TRUE(glyphs.any() && outline.any());
+  EXPECT_NEAR(glyphs.x0 - outline.x0, 8, 1.5);
+  EXPECT_NEAR(outline.x1 - glyphs.x1, 8, 1.5);
+  EXPECT_NEAR(glyphs.y0 - outline.y0, 8, 1.5);
+  EXPECT_NEAR(outline.y1 - glyphs.y1, 8, 1.5);
+  // Inside the glyphs the outline is solid too, so no halo shows through.
+  for (std::size_t k = 0; k < r.coverage.size(); ++k) {
+    if (r.coverage[k] == 255) {
+      ASSERT_EQ(r.outline[k], 255) << k;
+    }
+  }
+}
+
+TEST(RasterizeTextInBox, ArbitraryBytesNeverCrashAndStayInsideTheBox) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 300; ++round) {
+    std::string text(1 + rng() % 16, '\0');
+    for (char& c : text) c = static_cast<char>(rng());
+    TextStyle style = WhiteText(text, 0.05 + (rng() % 100) / 200.0);
+    style.outline = (rng() % 3) * 0.05;
+    const int32_t w = 1 + rng() % 300, h = 1 + rng() % 80;
+    const TextRaster r = RasterizeTextInBox(style, w, h, TestFontBytes());
+    ASSERT_TRUE(r.ok) << round;
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.x + r.width, w);
+    EXPECT_LE(r.y + r.height, h);
+    EXPECT_EQ(r.coverage.size(), static_cast<std::size_t>(r.width) * r.height);
+  }
+}
+
+TextRaster HandRaster() {
+  TextRaster r;
+  r.ok = true;
+  r.x = -1;
+  r.y = 0;
+  r.width = 3;
+  r.height = 1;
+  r.coverage = {255, 0, 255};
+  r.outline = {0, 255, 255};
+  r.color = {1.0, 1.0, 1.0};
+  r.outline_color = {1.0, 0.0, 0.0};
+  r.opacity = 1.0;
+  return r;
+}
+
+TEST(BlendTextRasterIntoRgba, OutlineThenCoverageWithOpacityClippedToTheBuffer) {
+  std::vector<uint8_t> rgba = {0, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9};  // 3 x 1, third column untouched
+  BlendTextRasterIntoRgba(HandRaster(), rgba, 3, 1);
+  // Column -1 lies outside; column 0 gets the outline only, column 1 outline then text.
+  EXPECT_EQ(rgba, (std::vector<uint8_t>{255, 0, 0, 255, 255, 255, 255, 255, 9, 9, 9, 9}));
+
+  TextRaster half = HandRaster();
+  half.opacity = 0.5;
+  std::vector<uint8_t> grey(12, 0);
+  BlendTextRasterIntoRgba(half, grey, 3, 1);
+  // Column 0: red outline at half strength; column 1: then white at half strength.
+  EXPECT_EQ(grey, (std::vector<uint8_t>{128, 0, 0, 128, 192, 128, 128, 192, 0, 0, 0, 0}));
+}
+
+TEST(BlendTextRasterIntoRgba, ChangesNothingForRefusedInput) {
+  TextRaster not_ok = HandRaster();
+  not_ok.ok = false;
+  TextRaster short_layer = HandRaster();
+  short_layer.coverage.pop_back();
+  struct Case {
+    const char* name;
+    TextRaster raster;
+    int32_t w, h;
+    std::size_t bytes;
+  };
+  const Case cases[] = {
+      {"raster not ok", not_ok, 3, 1, 12},
+      {"zero width", HandRaster(), 0, 1, 12},
+      {"negative height", HandRaster(), 3, -1, 12},
+      {"buffer too small", HandRaster(), 3, 1, 11},
+      {"coverage shorter than the raster", short_layer, 3, 1, 12},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> rgba(c.bytes, 7);
+    BlendTextRasterIntoRgba(c.raster, rgba, c.w, c.h);
+    EXPECT_EQ(rgba, std::vector<uint8_t>(c.bytes, 7)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace common_drave::mire
