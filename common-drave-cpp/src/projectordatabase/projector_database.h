@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,10 @@ class ProjectorDatabase {
   bool Load();
   // The table reading of Load; sets the status on failure.
   bool ReadTables();
+  // Fills the catalogue tables from a JSON document; the path is emptied.
+  // False, status 1 and "not a JSON object" in `error` (when given) for a
+  // text that is not one JSON object.
+  bool LoadFromJson(std::string_view document, std::string* error = nullptr);
   // A read-only connection to the database, or null. The caller closes it
   // with sqlite3_close. A packed database's image stays alive as long as the
   // connection does.
@@ -100,6 +105,9 @@ class ProjectorDatabase {
   const AccessoryRow* FindAccessory(int32_t id) const;
   const AccessoryFrameRow* FindAccessoryFrame(int32_t id_accessory) const;
   const PbrMaterialRow* FindPbrMaterial(int32_t id) const;
+
+  // Relation queries, on-demand reads from the file, the JSON load and the
+  // 3D model geometry belong here as well; they are added with their readers.
 
  private:
   using UniqueIndex = std::unordered_map<int32_t, std::size_t>;
