@@ -106,8 +106,8 @@ class ProjectorDatabase {
   const AccessoryFrameRow* FindAccessoryFrame(int32_t id_accessory) const;
   const PbrMaterialRow* FindPbrMaterial(int32_t id) const;
 
-  // Relation queries, on-demand reads from the file, the JSON load and the
-  // 3D model geometry belong here as well; they are added with their readers.
+  // Relation queries, on-demand reads from the file and the 3D model
+  // geometry belong here as well; they are added with their readers.
 
  private:
   using UniqueIndex = std::unordered_map<int32_t, std::size_t>;
