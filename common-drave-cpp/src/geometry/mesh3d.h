@@ -11,7 +11,14 @@
 
 namespace common_drave {
 
-// The polygon-mesh record of the library. Lengths in metres.
+// Largest segment count the round builders use; larger requests are reduced
+// so that a typed count cannot ask for an unbounded mesh.
+inline constexpr int32_t kMaxMeshSegments = 1024;
+
+// The polygon-mesh record of the library. Lengths in metres. Every polygon
+// index is below the vertex count; uvs, when present, hold one entry per
+// vertex and polygon_slots one entry per polygon. A polygon's corner order
+// sets its facing.
 struct Mesh3D {
   std::vector<Vector3D> vertices;
   std::vector<std::pair<double, double>> uvs;   // one (u, v) per vertex, or none
@@ -29,5 +36,31 @@ struct Mesh3D {
   bool procedural = false;  // the record stands for procedural_preset, not for geometry
   ProceduralPreset procedural_preset;
 };
+
+// A face of the procedural builders; a triangle uses a, b, c and ignores d.
+struct BuilderFace {
+  int32_t a = 0;
+  int32_t b = 0;
+  int32_t c = 0;
+  int32_t d = 0;
+  bool triangle = false;
+};
+
+// Axis-aligned bounds of a mesh's vertices; all zero and invalid for none.
+struct MeshBounds {
+  Vector3D minimum{0.0, 0.0, 0.0};
+  Vector3D maximum{0.0, 0.0, 0.0};
+  bool valid = false;
+};
+
+Mesh3D MakeMesh3D();
+
+// Each point (x, y, z) becomes the vertex (s x, s y, -s z): z is mirrored, so
+// every face has its corner order reversed to keep its facing. No uvs, no
+// slots.
+Mesh3D MeshFromFaceList(const std::vector<Vector3D>& points, const std::vector<BuilderFace>& faces,
+                        double scale);
+
+MeshBounds MeshPointsBounds(const Mesh3D& mesh);
 
 }  // namespace common_drave
