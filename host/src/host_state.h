@@ -64,6 +64,7 @@ struct HostState {
   // refresh requests
   Int32 event_count = 0;
   std::vector<Int32> draw_views;
+  std::vector<std::string> message_dialogs;
 
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();

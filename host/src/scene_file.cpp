@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "cinema/files.h"
+#include "cinema/gradient.h"
 #include "cinema/hyperfile.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
@@ -125,9 +126,14 @@ GeData ValueFromJson(const json& j) {
   if (!j.is_object() || j.empty()) Fail("a value must be an object naming its type");
   if (j.contains("custom")) {
     const Int32 t = Int32FromJson(j.at("custom"));
-    const CustomDataTypeClass* cls = FindCustomDataTypePlugin(t);
-    if (!cls) Fail("unknown custom data type " + std::to_string(t));
-    std::unique_ptr<CustomDataType> value = cls->AllocData();
+    std::unique_ptr<CustomDataType> value;
+    if (t == kCustomDataTypeGradient) {
+      value = std::make_unique<Gradient>();
+    } else if (const CustomDataTypeClass* cls = FindCustomDataTypePlugin(t)) {
+      value = cls->AllocData();
+    } else {
+      Fail("unknown custom data type " + std::to_string(t));
+    }
     if (!value) Fail("custom data of type " + std::to_string(t) + " cannot be allocated");
     HyperFile hf = HyperFileFromJson(j.at("values"));
     const auto info = FindPlugin(t, PluginKind::CustomDataType);
@@ -231,7 +237,9 @@ json NodeToJson(const BaseList2D& node) {
   return j;
 }
 
-// Creates the node (with its Init), then restores container, bits and the node's own data.
+// Creates the node (with its Init), then restores container (the stored values over the
+// defaults of Init, so a hand-written scene may name only what differs), bits and the node's
+// own data.
 BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
   const Int32 type = Int32FromJson(j.at("type"));
   BaseList2D* node = internal::CreateNode(kind, type, true);
@@ -243,11 +251,7 @@ BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
     node->SetName(String(j.value("name", std::string())));
     if (j.contains("guid")) node->SetGUIDInternal(GuidFromText(j.at("guid")));
     if (j.contains("bits")) node->SetAllBits(UInt32(j.at("bits").get<UInt64>()));
-    if (j.contains("parameters")) {
-      BaseContainer bc = ParametersFromJson(j.at("parameters"));
-      bc.SetId(node->GetDataInstance()->GetId());
-      *node->GetDataInstance() = bc;
-    }
+    if (j.contains("parameters")) node->GetDataInstance()->MergeContainer(ParametersFromJson(j.at("parameters")));
     if (NodeData* nd = node->GetNodeData()) {
       Int32 level = 0;
       HyperFile hf;

@@ -27,6 +27,7 @@ void ResetHost() {
   state.escaped_exceptions = 0;
   state.event_count = 0;
   state.draw_views.clear();
+  state.message_dialogs.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
   state.fake_clock = false;
@@ -110,6 +111,11 @@ Int32 EventAddCount() {
 std::vector<Int32> DrawViewsCalls() {
   std::lock_guard lock(State().mutex);
   return State().draw_views;
+}
+
+std::vector<std::string> MessageDialogTexts() {
+  std::lock_guard lock(State().mutex);
+  return State().message_dialogs;
 }
 
 }  // namespace cinema::testing

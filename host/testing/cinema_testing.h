@@ -56,5 +56,7 @@ class CINEMA_API ConsoleCapture {
 // Refresh requests recorded since the last reset.
 CINEMA_API Int32 EventAddCount();
 CINEMA_API std::vector<Int32> DrawViewsCalls();
+// Texts shown in the modal message dialog since the last reset.
+CINEMA_API std::vector<std::string> MessageDialogTexts();
 
 }  // namespace cinema::testing

@@ -19,6 +19,17 @@ class HierarchyHelp;
 class HyperFile;
 class PriorityList;
 
+// Node messages.
+enum : Int32 {
+  kMsgUpdate = 5,
+  kMsgDescriptionCommand = 18,       // data: DescriptionCommand, a description button was pressed
+  kMsgDescriptionPostSetParameter = 19,
+};
+
+struct DescriptionCommand {
+  DescID id;
+};
+
 // Execution results of Execute.
 enum class ExecutionResult : Int32 { Ok = 0, UserBreak = 1, OutOfMemory = 2 };
 
@@ -92,7 +103,7 @@ class CINEMA_API SceneHookData : public NodeData {
 // A page of the host's preferences dialog, editing a world preferences container.
 class CINEMA_API PrefsDialogObject : public NodeData {
  public:
-  virtual bool InitValues(const DescID& id, Description* description) { return true; }
+  virtual bool InitValues(GeListNode* node, const DescID& id, Description* description) { return true; }
 };
 
 // Commands (menu entries); the host keeps the registered instance.

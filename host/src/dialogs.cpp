@@ -1,0 +1,16 @@
+#include "cinema/dialogs.h"
+
+#include "cinema/console.h"
+#include "host_state.h"
+
+namespace cinema {
+
+void MessageDialog(const String& text) {
+  {
+    std::lock_guard lock(internal::State().mutex);
+    internal::State().message_dialogs.push_back(text.GetUtf8());
+  }
+  ApplicationOutput("[message dialog] @", text);
+}
+
+}  // namespace cinema

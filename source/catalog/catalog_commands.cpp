@@ -1,0 +1,20 @@
+#include "catalog/catalog_commands.h"
+
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+
+namespace talvo {
+
+bool RegisterCatalogCommand() {
+  return cinema::RegisterCommandPlugin(kCatalogCommandId, "Projector Catalog", 0, nullptr,
+                                       "Search the catalog and add a projector with its default lens",
+                                       new PendingCommand("Projector Catalog"));
+}
+
+bool RegisterProjectorSearchCommand() {
+  return cinema::RegisterCommandPlugin(kSearchCommandId, "Projector Search", 0, nullptr, "",
+                                       new PendingCommand("Projector Search"));
+}
+
+}  // namespace talvo

@@ -1,0 +1,8 @@
+// The Frame object.
+#pragma once
+
+namespace talvo {
+
+bool RegisterFrameObject();
+
+}  // namespace talvo

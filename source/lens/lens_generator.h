@@ -1,0 +1,8 @@
+// The Lens Generator object.
+#pragma once
+
+namespace talvo {
+
+bool RegisterLensGeneratorObject();
+
+}  // namespace talvo

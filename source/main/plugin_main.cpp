@@ -1,0 +1,116 @@
+#include "main/plugin_main.h"
+
+#include <memory>
+
+#include "catalog/catalog_commands.h"
+#include "cinema/console.h"
+#include "cinema/entry.h"
+#include "cinema/files.h"
+#include "cinema/memory.h"
+#include "cinema/resource.h"
+#include "database/startup_update.h"
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "main/background_threads.h"
+#include "openbox/openbox.h"
+#include "parity/calc_parity.h"
+#include "projector/luma_map_videopost.h"
+#include "projector/projector_config_dialog_command.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_scenehook.h"
+#include "report/report_command.h"
+#include "shader/texture_shaders.h"
+
+namespace talvo {
+
+namespace {
+
+std::filesystem::path g_plugin_root;
+cinema::GeResource g_resource;
+
+// The host's folder as a C string, then a path through the file-system code page (UTF-8).
+std::filesystem::path PathFromHost(const cinema::Filename& folder) {
+  char* text = folder.GetString().GetCStringCopy(cinema::StringEncoding::Utf8);
+  if (!text) return {};
+  std::string utf8(text);
+  cinema::DeleteMem(text);
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
+const std::filesystem::path& GetPluginPathString() { return g_plugin_root; }
+
+}  // namespace talvo
+
+using namespace talvo;
+
+bool PluginStart() {
+  ResetBackgroundThreads();
+  const cinema::Filename folder = cinema::GeGetPluginPath();
+  cinema::ApplicationOutput("Plugin path: @", folder);
+  g_plugin_root = folder.IsPopulated() ? PathFromHost(folder) : std::filesystem::path();
+  SetProjectorDatabaseCandidates();
+
+  using Registration = bool (*)();
+  static constexpr Registration kRegistrations[] = {
+      RegisterAmGadgets,
+      RegisterProjectorGenerator,
+      RegisterProjectorPrefs,
+      RegisterProjectorSceneHook,
+      RegisterLuxMeterTool,
+      RegisterOpenBoxObject,
+      RegisterLensGeneratorObject,
+      RegisterFrameObject,
+      RegisterSondeGenerator,
+      RegisterProjectorBuilder,
+      RegisterCatalogCommand,
+      RegisterProjectorSearchCommand,
+      RegisterForceDatabaseDownloadCommand,
+      RegisterProjectorConfigCommand,
+      RegisterTestPatternShader,
+      RegisterProjectorTextureShader,
+      RegisterLumaMapVideoPost,
+      RegisterViewportSetupCommand,
+      RegisterProjectorManagerCommand,
+      RegisterReportBuilderCommand,
+  };
+  for (Registration r : kRegistrations)
+    if (!r()) return false;
+  return true;
+}
+
+void PluginEnd() {
+  // The end of the host's activity already waited; this covers a host that skips it.
+  StopBackgroundThreads();
+}
+
+bool PluginMessage(cinema::Int32 id, void* data) {
+  switch (id) {
+    case 0: return true;
+    case cinema::kMessageInitResources: return g_resource.Init(cinema::GeGetPluginPath());
+    case cinema::kMessageEndActivity:
+      ReleaseTextureRamDisk();
+      StopBackgroundThreads();
+      return false;
+    case cinema::kMessageCommandLine:
+      if (auto* args = static_cast<const cinema::CommandLineArgs*>(data)) {
+        ParseReportTestArgs(args->argc, args->argv);
+        ParseCalcParityArgs(args->argc, args->argv);
+      }
+      return false;
+    case cinema::kMessageProgramStarted: {
+      RunReportSelfTest();
+      RunCalcParity();
+      PushNetworkPreferences();
+      // The thread owns the switch's value and frees it when it ends.
+      auto check_enabled = std::make_shared<bool>(GetProjectorPref1090());
+      StartBackgroundThread("start-up update", [check_enabled](const std::atomic<bool>&) {
+        RunStartupUpdateCheck(check_enabled.get());
+      });
+      return false;
+    }
+    default: return false;
+  }
+}

@@ -1,0 +1,8 @@
+// The OpenBox object.
+#pragma once
+
+namespace talvo {
+
+bool RegisterOpenBoxObject();
+
+}  // namespace talvo

@@ -1,0 +1,9 @@
+#include "parity/calc_parity.h"
+
+namespace talvo {
+
+void ParseCalcParityArgs(int, char**) {}
+
+void RunCalcParity() {}
+
+}  // namespace talvo

@@ -1,0 +1,26 @@
+#include "projector/luma_map_videopost.h"
+
+#include "cinema/object.h"
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+bool RegisterLumaMapVideoPost() {
+  return RegisterVideoPostPlugin(kLumaMapVideoPostId, "Luma Map", 0, PendingNodeData<VideoPostData>::Alloc,
+                                 "vplumamap", 0, 500);
+}
+
+bool RegisterLuxMeterTool() {
+  return RegisterToolPlugin(kLuxMeterToolId, "Lux Meter", 0, nullptr, "", new PendingTool());
+}
+
+bool RegisterSondeGenerator() {
+  return RegisterObjectPlugin(kSondeId, "Sonde", kPluginHideInMenus | kObjectGenerator,
+                              PendingNodeData<ObjectData>::Alloc, "osonde", nullptr, 0);
+}
+
+}  // namespace talvo

@@ -1,0 +1,42 @@
+#include "projector/projector_config_dialog_command.h"
+
+#include "cinema/object.h"
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+#include "projector/projector_generator.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+bool RegisterAmGadgets() {
+  struct Gadget {
+    Int32 data_type, gui;
+    const char* name;
+  };
+  for (const Gadget& g : {Gadget{kInfoSheetDataId, kInfoSheetGuiId, "Projector Info Sheet"},
+                          Gadget{kCalcBlockDataId, kCalcBlockGuiId, "Projector Calculation Block"},
+                          Gadget{kTrScaleDataId, kTrScaleGuiId, "Projector Throw Ratio Scale"}}) {
+    if (!RegisterCustomDataTypePlugin(g.name, 8, new PendingCustomDataClass(g.data_type), 0)) return false;
+    if (!RegisterCustomGuiPlugin(g.name, 0, new PendingCustomGui(g.gui, g.data_type))) return false;
+  }
+  return true;
+}
+
+bool RegisterProjectorGenerator() {
+  return RegisterObjectPlugin(kProjectorGeneratorId, "Custom Projector", kObjectGenerator | kObjectCallAddExecution,
+                              ProjectorGenerator::Alloc, "projector", nullptr, 1);
+}
+
+bool RegisterProjectorBuilder() {
+  return RegisterObjectPlugin(kProjectorBuilderId, "Projector Builder", kObjectGenerator,
+                              PendingNodeData<ObjectData>::Alloc, "oprojectorbuilder", nullptr, 0);
+}
+
+bool RegisterProjectorConfigCommand() {
+  return RegisterCommandPlugin(kConfigCommandId, "Projector Configuration", kPluginHideInMenus, nullptr, "",
+                               new PendingCommand("Projector Configuration"));
+}
+
+}  // namespace talvo

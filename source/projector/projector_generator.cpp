@@ -1,0 +1,190 @@
+#include "projector/projector_generator.h"
+
+#include <cmath>
+
+#include "cinema/hyperfile.h"
+#include "cinema/memory.h"
+#include "main/plugin_ids.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+double Round6(double v) { return std::round(v * 1e6) / 1e6; }
+double Cm(double metres) { return Round6(metres * 100.0); }
+
+ProjectorGenerator* InstanceOf(const BaseObject* op) { return op ? op->GetNodeData<ProjectorGenerator>() : nullptr; }
+
+}  // namespace
+
+void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProjectorFields& f) {
+  if (!bc) return;
+  bc->SetInt32(5001, f.matrix_width);
+  bc->SetInt32(5002, f.matrix_height);
+  bc->SetFloat(5003, Round6(f.lumens));
+  bc->SetFloat(5004, Round6(f.throw_ratio_min));
+  bc->SetFloat(5005, Round6(f.throw_ratio_max));
+  bc->SetFloat(5102, Cm(f.body_width));
+  bc->SetFloat(5103, Cm(f.body_height));
+  bc->SetFloat(5104, Cm(f.body_depth));
+  bc->SetInt32(5201, f.lens_type);
+  bc->SetFloat(5202, Cm(f.lens_diameter));
+  bc->SetFloat(5203, Cm(f.lens_l1));
+  bc->SetFloat(5211, Cm(f.lens_l2));
+  bc->SetFloat(5212, Cm(f.lens_l3));
+  bc->SetFloat(5204, Cm(f.lens_mount_x));
+  bc->SetFloat(5205, Cm(f.lens_mount_y));
+  bc->SetFloat(5213, Round6(f.lens_rotation_deg));
+  bc->SetFloat(5206, Round6(f.shift_up));
+  bc->SetFloat(5207, Round6(f.shift_down));
+  bc->SetFloat(5208, Round6(f.shift_left));
+  bc->SetFloat(5209, Round6(f.shift_right));
+  bc->SetFloat(5216, Round6(f.optical_centre_x));
+  bc->SetFloat(5217, Round6(f.optical_centre_y));
+  bc->SetFloat(5302, Cm(f.frame_width));
+  bc->SetFloat(5303, Cm(f.frame_height));
+  bc->SetFloat(5304, Cm(f.frame_depth));
+  bc->SetFloat(5305, Cm(f.frame_tube_diameter));
+}
+
+NodeData* ProjectorGenerator::Alloc(GeListNode*) { return NewObjClear<ProjectorGenerator>(); }
+
+std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator() {
+  return {NewObjClear<ProjectorGenerator>(), [](ProjectorGenerator* p) { DeleteObj(p); }};
+}
+
+bool ProjectorGenerator::Init(GeListNode* node, bool) {
+  auto* op = static_cast<BaseList2D*>(node);
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return false;
+  bc->SetInt32(kProjSource, 1);
+  bc->SetInt32(kProjStoreTarget, 1);
+  bc->SetInt32(kProjOpticsMode, 2);
+  bc->SetBool(kProjStacking, false);
+  bc->SetInt32(kProjFrameChoice, 0);
+  bc->SetInt32(kProjAccessoryChoice, 0);
+  bc->SetInt32(kProjStackRows, 2);
+  bc->SetInt32(kProjStackColumns, 1);
+  bc->SetFloat(kProjStackPitch, 0.0);
+  bc->SetFloat(kProjStackGap, 0.0);
+  bc->SetBool(kProjStackCones, true);
+  bc->SetBool(kProjStackLights, true);
+  const common_drave::CustomProjectorFields fields = common_drave::InitCustomProjectorFields();
+  WriteCustomFieldsToParams(bc, fields);
+  bc->SetInt32(kProjOpticsMode, 2);
+  bc->SetFloat(kProjThrowRatio, fields.throw_ratio_min);
+  bc->SetFloat(kProjImageWidth, 500.0);
+  bc->SetFloat(kProjRequestedWidth, 500.0);
+  bc->SetFloat(kProjDistance, 500.0);
+  bc->SetFloat(kProjPixelSize, 0.0);
+  bc->SetFloat(kProjIlluminance, 0.0);
+  bc->SetFloat(kProjShiftH, 0.0);
+  bc->SetFloat(kProjShiftV, 0.0);
+  bc->SetBool(kProjLensLock, false);
+  bc->SetBool(kProjUseFormulas, true);
+  bc->SetBool(kProjQuadPixel, false);
+  bc->SetString(kProjLensCover, "0");
+  for (Int32 id = 4001; id <= 4005; ++id) bc->SetBool(id, true);
+  bc->SetBool(4006, false);
+  bc->SetBool(4008, false);
+  bc->SetBool(4009, true);
+  bc->SetVector(kProjColour, Vector{90.0 / 255.0, 90.0 / 255.0, 90.0 / 255.0});
+  bc->SetBool(kProjSlide, true);
+  bc->SetFilename(kProjSlideFile, Filename());
+  bc->SetFloat(kProjBrightness, 1.0);
+  bc->SetFloat(kProjRotation, 0.0);
+  bc->SetBool(kProjAimLock, false);
+  bc->SetBool(kProjLegacyFrame, false);
+  for (Int32 id : {1101, 1102, 1103, 1108, 2102, 2103, 2104, 2105}) bc->SetString(id, "-");
+  if (!bc->Contains(9004)) bc->SetBool(9004, true);
+  for (Int32 id : {9001, 9002, 9003, 9005, 9006})
+    if (!bc->Contains(id)) bc->SetBool(id, false);
+  if (!bc->Contains(kProjVisibilityMask)) bc->SetInt32(kProjVisibilityMask, 7);
+  op->SetDirty(kDirtyDescription);
+  return true;
+}
+
+bool ProjectorGenerator::Write(const GeListNode*, HyperFile* file) const {
+  if (!file) return true;
+  file->WriteInt32(aim.mode);
+  file->WriteVector(aim.target);
+  file->WriteBool(aim.has_target);
+  file->WriteVector(aim.follow);
+  file->WriteBool(aim.has_follow);
+  file->WriteVector(aim.lens_offset);
+  return true;
+}
+
+bool ProjectorGenerator::Read(GeListNode*, HyperFile* file, Int32 level) {
+  if (!file || level <= 0) return true;
+  file->ReadInt32(&aim.mode);
+  file->ReadVector(&aim.target);
+  file->ReadBool(&aim.has_target);
+  file->ReadVector(&aim.follow);
+  file->ReadBool(&aim.has_follow);
+  file->ReadVector(&aim.lens_offset);
+  first_build_done = true;
+  has_restored_origin = false;
+  return true;
+}
+
+bool ProjectorGenerator::CopyTo(NodeData* dest, const GeListNode*, GeListNode*, Int32, AliasTrans*) const {
+  auto* d = dynamic_cast<ProjectorGenerator*>(dest);
+  if (!d) return false;
+  d->aim = aim;
+  d->axis_hold_point = axis_hold_point;
+  d->axis_hold_direction = axis_hold_direction;
+  d->has_axis_hold = has_axis_hold;
+  d->held_point = held_point;
+  d->has_held_point = has_held_point;
+  d->pending_lens_id = pending_lens_id;
+  d->skip_next_move = skip_next_move;
+  d->first_build_done = first_build_done;
+  d->has_restored_origin = has_restored_origin;
+  d->restored_origin = restored_origin;
+  d->has_last_position = false;
+  d->has_aim_orientation = false;
+  return true;
+}
+
+bool ProjectorGenerator::AddToExecution(BaseObject* op, PriorityList* list) {
+  if (!op || !list) return false;
+  list->Add(op, 1000, 0);
+  list->Add(op, 4999, 0);
+  list->Add(op, 5001, 0);
+  return true;
+}
+
+void ProjectorGenerator::RememberBuildMatrix(const Matrix& mg) {
+  last_build_matrix = mg;
+  last_build_valid = true;
+}
+
+void ProjectorGenerator::CheckDirty(BaseObject* op, const BaseDocument*) {
+  if (!op || !last_build_valid) return;
+  const Matrix mg = op->GetMg();
+  const Vector d_off = mg.off - last_build_matrix.off;
+  const Vector d_x = mg.v1 - last_build_matrix.v1;
+  const Vector d_z = mg.v3 - last_build_matrix.v3;
+  if (Dot(d_off, d_off) > 1e-8 || Dot(d_x, d_x) > 1e-10 || Dot(d_z, d_z) > 1e-10) op->SetDirty(kDirtyData);
+}
+
+void StoreAimContainer(const BaseObject* op, BaseContainer* bc) {
+  const ProjectorGenerator* gen = InstanceOf(op);
+  if (!op || !bc || !gen) return;
+  BaseContainer aim = bc->GetContainer(kProjAimContainer);
+  aim.SetId(kProjAimContainer);
+  aim.SetVector(1000, gen->aim.has_follow ? gen->aim.follow : op->GetMg().off);
+  if (gen->aim.has_target) aim.SetVector(1001, gen->aim.target);
+  aim.SetInt32(1002, gen->aim.mode);
+  if (gen->aim.has_follow) {
+    aim.SetVector(1003, gen->aim.follow);
+  } else {
+    aim.RemoveData(1003);
+  }
+  bc->SetContainer(kProjAimContainer, aim);
+}
+
+}  // namespace talvo

@@ -1,0 +1,228 @@
+// The "Custom Projector" object: its node data class, instance data, state record and the
+// creation defaults of its parameters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cinema/object.h"
+#include "geometry/custom_projector_preset.h"
+
+namespace talvo {
+
+// Body and lens of a procedural casing, in centimetres.
+struct LensRecord {
+  double body_width = 80, body_height = 40, body_depth = 110;
+  double mount_x = 0, mount_y = 0;
+  int32_t lens_type = 0;
+  double diameter = 10, l1 = 5, l2 = 20, l3 = 15;
+  double rotation = 0;
+};
+
+// A mesh as host arrays: 3 doubles per point, 4 indices per polygon (a triangle repeats its
+// third index), uvs (u, v, 0) only when the model has one per point.
+struct HostMesh {
+  std::vector<cinema::Vector> points;
+  std::vector<int32_t> polygons;
+  std::vector<cinema::Vector> uvs;
+};
+
+struct MaterialZoneRecord {
+  int32_t material_id = 0;
+  std::vector<int32_t> polygons;
+};
+
+struct ProjectorAccessory {
+  int32_t id = 0;
+  std::string name;
+  int32_t conflict = 0;  // 0 none, 1 shadowed
+  int32_t material_id = 0;
+  bool has_mesh = false;
+  HostMesh mesh;
+};
+
+struct AccessoryCollision {
+  int32_t id = 0;
+  bool is_frame = false;
+  std::string display_name;
+};
+
+// What the database says about the chosen model and lens; lengths in centimetres, host axes.
+struct ProjectorState {
+  bool loaded = false;
+  bool relation_found = false;
+  int32_t model_id = 0;
+  int32_t lens_id = 0;
+  int32_t body_material_id = 0;
+  int32_t lens_material_id = 0;
+  std::vector<MaterialZoneRecord> body_zones;
+  std::vector<MaterialZoneRecord> lens_zones;
+  cinema::Vector body_colour{1, 1, 1};
+  int32_t matrix_width = 1920, matrix_height = 1080;
+  int32_t image_ratio_h = 0, image_ratio_v = 0;
+  bool quad_pixel_drive = false;
+  cinema::Vector body_size{80, 40, 110};
+  bool has_body_offset = false;
+  cinema::Vector body_offset;
+  bool has_model_origin = false;
+  cinema::Vector model_origin;
+  bool has_body_mesh = false;
+  HostMesh body_mesh;
+  double lumens = 5000;
+  double loss_wide = -1, loss_tele = -1;
+  int32_t stack_max_without_frame = 0;
+  double stack_height_without_frame = -1;  // metres
+  bool frame_resolved = false;
+  int32_t frame_id = 0;
+  std::string frame_name;
+  int32_t frame_type = 0, stack_max_table_mount = -1, stack_max_ceiling_mount = -1;
+  double frame_stack_height = -1, frame_weight = -1;
+  int32_t frame_conflict = 0, frame_material_id = 0;
+  bool has_frame_mesh = false;
+  HostMesh frame_mesh;
+  cinema::Vector frame_size;
+  std::vector<ProjectorAccessory> accessories;
+  bool has_chosen_accessory = false;
+  ProjectorAccessory chosen_accessory;
+  std::vector<AccessoryCollision> collisions;
+  double weight = -1, power = -1;
+  double throw_ratio_min = 0.8, throw_ratio_max = 1.5;
+  double shift_h_min = -1, shift_h_max = 1, shift_v_min = -1, shift_v_max = 1;
+  std::string formula_lw_sw, formula_lt_sw, formula_lw_l, formula_lt_l;
+  double fixed_shift_x = 0, fixed_shift_y = 0;
+  bool has_lens_offset = false;
+  cinema::Vector lens_offset;
+  bool has_projection_direction = false;
+  cinema::Vector projection_direction{0, 0, 1};
+  bool has_lens_extent = false;
+  double lens_diameter = 10, lens_length = 5;
+  bool procedural_body = false, procedural_lens = false, procedural_pose = false;
+  LensRecord procedural_model;
+  cinema::Vector procedural_body_position;
+  cinema::Vector lens_exit{0, -20, 55};
+  bool has_fallback_lens = true;
+  LensRecord fallback_lens;
+  bool has_lens_mesh = false;
+  HostMesh lens_mesh;
+  std::vector<std::pair<double, double>> image_circle;
+  double aspect = 0.5625;
+};
+
+// The aim data written with the scene (interaction mode, target, follow point, lens offset).
+struct ProjectorInteractionState {
+  int32_t mode = 0;
+  cinema::Vector target;
+  bool has_target = false;
+  cinema::Vector follow;
+  bool has_follow = false;
+  cinema::Vector lens_offset;
+};
+
+// Parameters of the projector object written by Init (and read by other subsystems).
+enum : cinema::Int32 {
+  kProjSource = 5000,
+  kProjLensCover = 1004,
+  kProjStoreTarget = 1010,
+  kProjOpticsMode = 2001,
+  kProjImageWidth = 2002,
+  kProjDistance = 2003,
+  kProjPixelSize = 2004,
+  kProjIlluminance = 2005,
+  kProjThrowRatio = 2008,
+  kProjShiftH = 2009,
+  kProjShiftV = 2010,
+  kProjUseFormulas = 2012,
+  kProjRotation = 2013,
+  kProjAimLock = 2014,
+  kProjQuadPixel = 2019,
+  kProjLensLock = 4007,
+  kProjColour = 4010,
+  kProjSlide = 4011,
+  kProjSlideFile = 4012,
+  kProjBrightness = 5013,
+  kProjVisibilityMask = 5011,
+  kProjLegacyFrame = 5301,
+  kProjStackRows = 7001,
+  kProjStackPitch = 7004,
+  kProjStacking = 7007,
+  kProjStackCones = 7008,
+  kProjStackColumns = 7009,
+  kProjStackGap = 7013,
+  kProjFrameChoice = 7030,
+  kProjAccessoryChoice = 7033,
+  kProjStackLights = 7035,
+  kProjRequestedWidth = 60015,
+  kProjAimContainer = 1068537,
+};
+
+// Writes the custom fields as parameters: lengths in centimetres, rounded to 1e-6.
+void WriteCustomFieldsToParams(cinema::BaseContainer* bc, const common_drave::CustomProjectorFields& fields);
+
+class ProjectorGenerator : public cinema::ObjectData {
+ public:
+  static cinema::NodeData* Alloc(cinema::GeListNode* node);
+
+  bool Init(cinema::GeListNode* node, bool is_clone_init) override;
+  bool Read(cinema::GeListNode* node, cinema::HyperFile* file, cinema::Int32 level) override;
+  bool Write(const cinema::GeListNode* node, cinema::HyperFile* file) const override;
+  bool CopyTo(cinema::NodeData* dest, const cinema::GeListNode* source, cinema::GeListNode* dest_node,
+              cinema::Int32 flags, cinema::AliasTrans* translator) const override;
+  bool AddToExecution(cinema::BaseObject* op, cinema::PriorityList* list) override;
+  void CheckDirty(cinema::BaseObject* op, const cinema::BaseDocument* doc) override;
+
+  // Records the matrix of a build (the generator's build sets it).
+  void RememberBuildMatrix(const cinema::Matrix& mg);
+
+  // State cache.
+  bool state_valid = false;
+  int32_t cached_model_id = 0;
+  int32_t cached_lens_id = 0;
+  bool force_refresh = true;
+  std::wstring cached_database_path;
+  int64_t cached_database_time = 0;
+  cinema::Vector cached_colour{1, 1, 1};
+  int32_t cached_frame_choice = 0;
+  int32_t cached_accessory_choice = 0;
+  ProjectorState state;
+
+  // Persisted aim data.
+  ProjectorInteractionState aim;
+
+  // Build memory.
+  bool first_build_done = false;
+  bool lock_released = false;
+  cinema::Vector restored_origin;
+  bool has_restored_origin = false;
+  cinema::Vector last_position;
+  bool has_last_position = false;
+  bool skip_next_move = false;
+  cinema::Matrix aim_orientation;
+  bool has_aim_orientation = false;
+  cinema::Matrix last_build_matrix;
+  bool last_build_valid = false;
+  int32_t render_key[2] = {0, 0};
+  cinema::Matrix aim_frame;
+  cinema::Vector axis_hold_point;
+  cinema::Vector axis_hold_direction{0, 0, -1};
+  bool has_axis_hold = false;
+  cinema::Vector held_point;
+  bool has_held_point = false;
+  int32_t pending_lens_id = 0;
+  bool view_drag_shift = false;
+
+  // Shift zone.
+  std::vector<std::pair<double, double>> zone_polygon;
+  std::vector<std::pair<int32_t, int32_t>> zone_edges;
+  double zone_scale = 0;
+  double zone_aspect = 0.5625;
+};
+
+// A fresh instance outside any object (self tests and probes).
+std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator();
+
+// Writes the saved aim state 1068537 of the object into the container.
+void StoreAimContainer(const cinema::BaseObject* op, cinema::BaseContainer* bc);
+
+}  // namespace talvo

@@ -1,0 +1,68 @@
+#include "projector/projector_scenehook.h"
+
+#include <system_error>
+
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+#include "main/plugin_main.h"
+#include "projectordatabase/database_registry.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+bool RegisterProjectorSceneHook() {
+  return RegisterSceneHookPlugin(kSceneHookId, "Projector Interaction", 0, PendingNodeData<SceneHookData>::Alloc,
+                                 3000, 1);
+}
+
+namespace {
+
+// Parent with both separators understood.
+std::filesystem::path ParentOf(const std::filesystem::path& p) {
+  std::string text = p.generic_string();
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return std::filesystem::path(text).parent_path();
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ProjectorDatabaseCandidates(const std::filesystem::path& plugin_root,
+                                                               const std::filesystem::path& recorded_source) {
+  std::vector<std::filesystem::path> candidates;
+  if (!plugin_root.empty()) candidates.push_back(plugin_root / "modules/common_drave/data/db/projectors.db.enc");
+#if defined(TALVO_DEVELOPMENT_PATHS)
+  // The fallbacks come from where the source was built; a relative or vanished source path
+  // would resolve against the host's working folder, so it gives none.
+  std::error_code ec;
+  std::string text = recorded_source.string();
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  const std::filesystem::path source(text);
+  if (source.is_absolute() && std::filesystem::exists(source, ec)) {
+    const std::filesystem::path p3 = ParentOf(ParentOf(ParentOf(source)));
+    const std::filesystem::path p6 = ParentOf(ParentOf(ParentOf(p3)));
+    candidates.push_back(p6 / "common-drave-cpp/data/db/projectors.db");
+    candidates.push_back(p3 / "modules/common_drave/data/db/projectors.db.enc");
+  }
+#else
+  (void)recorded_source;
+#endif
+  return candidates;
+}
+
+void SetProjectorDatabaseCandidates() {
+  common_drave::GetProjectorDatabaseRegistry().SetLocations(
+      ProjectorDatabaseCandidates(GetPluginPathString(), std::filesystem::path(__FILE__)));
+}
+
+std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabase() {
+  return common_drave::GetProjectorDatabaseRegistry().Acquire();
+}
+
+std::wstring GetProjectorDatabasePath() { return common_drave::GetProjectorDatabaseRegistry().Path().wstring(); }
+
+}  // namespace talvo

@@ -1,0 +1,18 @@
+#include "report/report_command.h"
+
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+
+namespace talvo {
+
+bool RegisterReportBuilderCommand() {
+  return cinema::RegisterCommandPlugin(kReportCommandId, "Installation Report", 0, nullptr, "",
+                                       new PendingCommand("Installation Report"));
+}
+
+void ParseReportTestArgs(int, char**) {}
+
+void RunReportSelfTest() {}
+
+}  // namespace talvo

@@ -1,0 +1,23 @@
+#include "shader/texture_shaders.h"
+
+#include "cinema/plugins.h"
+#include "main/pending_plugins.h"
+#include "main/plugin_ids.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+bool RegisterTestPatternShader() {
+  return RegisterShaderPlugin(kTestPatternShaderId, "Test Pattern", 0, PendingNodeData<ShaderData>::Alloc,
+                              "Xtestpattern", nullptr, 0);
+}
+
+bool RegisterProjectorTextureShader() {
+  return RegisterShaderPlugin(kProjectorTextureShaderId, "Projector DB Texture", 0,
+                              PendingNodeData<ShaderData>::Alloc, "Xprojectortexture", nullptr, 0);
+}
+
+void ReleaseTextureRamDisk() {}
+
+}  // namespace talvo
