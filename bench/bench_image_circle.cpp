@@ -13,9 +13,9 @@
 namespace common_drave {
 namespace {
 
-using testing::EllipseOutline;
-using testing::MakeCircle;
-using testing::StarOutline;
+using test_shapes::EllipseOutline;
+using test_shapes::MakeCircle;
+using test_shapes::StarOutline;
 
 // A picture that fits, so every corner and edge test runs.
 void BM_PictureFits(benchmark::State& state) {

@@ -11,9 +11,9 @@
 namespace common_drave {
 namespace {
 
-using testing::EllipseOutline;
-using testing::LOutline;
-using testing::MakeCircle;
+using test_shapes::EllipseOutline;
+using test_shapes::LOutline;
+using test_shapes::MakeCircle;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -425,7 +425,7 @@ TEST(ImageCircleLimitsInvariants, HeldShiftsFit) {
     const ImageCircle c = convex ? MakeCircle(EllipseOutline(8 + rng() % 56, 0.7 + 1.5 * u(rng), 0.6 + u(rng),
                                                              u(rng) - 0.5, u(rng) - 0.5),
                                               1.0, 0.5625)
-                                 : MakeCircle(testing::StarOutline(2 * (4 + rng() % 20), 1.8 + u(rng), 0.9 + 0.4 * u(rng)),
+                                 : MakeCircle(test_shapes::StarOutline(2 * (4 + rng() % 20), 1.8 + u(rng), 0.9 + 0.4 * u(rng)),
                                               1.0, 0.5625);
     const StackGeometry g{true, static_cast<std::int32_t>(1 + rng() % 2), static_cast<std::int32_t>(1 + rng() % 3),
                           0.3 * u(rng), 0.4 * u(rng)};

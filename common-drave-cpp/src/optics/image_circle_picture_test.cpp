@@ -107,7 +107,7 @@ void DrawScene(Svg& svg, const ImageCircle& circle, const std::vector<Point2D>& 
 }
 
 TEST(ImageCirclePictures, SingleProjector) {
-  const ImageCircle circle = testing::MakeCircle(testing::EllipseOutline(48, 1.3, 1.0, 0.05, 0.1), 1.0, 0.5625);
+  const ImageCircle circle = test_shapes::MakeCircle(test_shapes::EllipseOutline(48, 1.3, 1.0, 0.05, 0.1), 1.0, 0.5625);
   const double hw = circle.HalfWidth();
   const double hh = circle.HalfHeight();
   const std::vector<Point2D> region = FeasibleShiftRegion(hw, hh, circle, 0.0, {});
@@ -122,7 +122,7 @@ TEST(ImageCirclePictures, SingleProjector) {
 }
 
 TEST(ImageCirclePictures, Rig2x3) {
-  const ImageCircle circle = testing::MakeCircle(testing::EllipseOutline(64, 2.4, 1.7, 0.05, 0.1), 1.0, 0.5625);
+  const ImageCircle circle = test_shapes::MakeCircle(test_shapes::EllipseOutline(64, 2.4, 1.7, 0.05, 0.1), 1.0, 0.5625);
   const double hw = circle.HalfWidth();
   const double hh = circle.HalfHeight();
   const double width = 4.0;  // metres

@@ -12,10 +12,10 @@
 namespace common_drave {
 namespace {
 
-using testing::EllipseOutline;
-using testing::LOutline;
-using testing::MakeCircle;
-using testing::StarOutline;
+using test_shapes::EllipseOutline;
+using test_shapes::LOutline;
+using test_shapes::MakeCircle;
+using test_shapes::StarOutline;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();

@@ -9,7 +9,7 @@
 
 #include "optics/image_circle.h"
 
-namespace common_drave::testing {
+namespace common_drave::test_shapes {
 
 // Convex: n points on an ellipse with radii rx, ry around (cx, cy),
 // counter-clockwise from `phase` radians.
@@ -50,4 +50,4 @@ inline ImageCircle MakeCircle(std::vector<Point2D> points, double matrix_width =
   return c;
 }
 
-}  // namespace common_drave::testing
+}  // namespace common_drave::test_shapes
