@@ -1,0 +1,118 @@
+#pragma once
+
+// Throw windows of a projector's lenses: the throw-ratio interval each
+// projector-lens relation reaches under the current mode, width and distance,
+// and the questions asked about them (offered range, coverage, lens choice,
+// menu filtering, light loss). Pure functions over plain records; a window
+// side counts as missing when it is not positive.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "projectordatabase/database_rows.h"
+
+namespace common_drave {
+
+// The window of one relation; a flat value type.
+struct LensThrowWindow {
+  int32_t lens_id = 0;
+  double tr_min = 0.0;  // tr_min <= tr_max as built
+  double tr_max = 0.0;
+  int32_t fit = 0;  // PriorityLensesRange
+  bool is_default = false;
+  double commercial_min = 0.0;  // as stored
+  double commercial_max = 0.0;
+  double formula_min = 0.0;  // wide-end formula value used, else 0
+  double formula_max = 0.0;  // tele-end formula value used, else 0
+  bool has_formulas = false;  // any of the four formula texts is non-empty
+};
+
+struct ThrowRatioRange {
+  double tr_min = 1.0;
+  double tr_max = 1.0;
+  bool trusted = false;  // from data, not the 1 to 1 fallback
+};
+
+struct LensChoice {
+  int32_t lens_id = 0;
+  int32_t match_count = 0;  // covering windows
+  bool switched = false;    // lens_id differs from the current lens
+  bool from_gap_fallback = false;  // nearest window taken, none covers
+};
+
+// Status codes of StatusFromCoverCount.
+inline constexpr int32_t kThrowStatusFeasible = 0;
+inline constexpr int32_t kThrowStatusOutOfRange = 1;
+inline constexpr int32_t kThrowStatusUnknown = 2;
+
+// "Feasible", "OutOfRange", "Unknown"; "Unknown" for any other code too.
+const char* ThrowStatusName(int32_t status);
+
+// Relative tolerance of single-value windows used by the lens operations.
+inline constexpr double kLensCoverTolerance = 0.02;
+
+// Mode 1: the throw distance is given and the distance formulas (LWL, LTL)
+// apply at L = max(l_m, 0), evaluated only when L > 0.001. Any other mode: the
+// width formulas (LWSW, LTSW) at SW = sw_m, evaluated only when sw_m > 0.001.
+// A formula result replaces its commercial side only when it is finite and
+// positive.
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, int32_t mode, double sw_m, double l_m,
+                                        int32_t matrix_h, int32_t matrix_v);
+
+// One window per relation of the projector, ordered stably by priority, the
+// default relation first on equal priority, then commercial minimum.
+std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
+                                                     int32_t id_projector, int32_t mode, double sw_m,
+                                                     double l_m, int32_t matrix_h, int32_t matrix_v);
+
+// The smallest positive tr_min and the largest positive tr_max; true (and the
+// out-parameters written) only when both exist and lo <= hi.
+bool ThrowRatioEnvelope(const std::vector<LensThrowWindow>& windows, double& lo, double& hi);
+
+// The range the projector offers for its active lens: the custom range, the
+// locked lens's commercial (or formula) range, or the envelope of all windows.
+ThrowRatioRange ResolveThrowRatioRange(const std::vector<LensThrowWindow>& windows, int32_t active_lens_id,
+                                       bool lens_locked, bool use_formula_range, bool is_custom,
+                                       double custom_tr_min, double custom_tr_max);
+
+// ResolveThrowRatioRange, then, unless locked or custom, the first window of
+// the active lens with both sides present.
+ThrowRatioRange ResolveActiveLensThrowRange(const std::vector<LensThrowWindow>& windows, int32_t active_lens_id,
+                                            bool lens_locked, bool use_formula_range, bool is_custom,
+                                            double custom_tr_min, double custom_tr_max);
+
+// A range window covers [tr_min, tr_max] exactly; a single-value or one-sided
+// window covers within the relative tolerance of its present side.
+bool LensWindowCovers(const LensThrowWindow& window, double tr, double tolerance);
+
+// Windows covering tr (tolerance 0.02), each counted; -1 for no windows.
+int32_t CountLensesCovering(const std::vector<LensThrowWindow>& windows, double tr);
+
+// Keeps the current lens when one of its windows covers tr, else the first
+// covering lens; with none covering, the nearest window's lens only when the
+// current lens has no window at all.
+LensChoice ChooseLensForThrowRatio(const std::vector<LensThrowWindow>& sorted_windows, double tr,
+                                   int32_t current_lens_id);
+
+int32_t StatusFromCoverCount(int32_t cover_count, bool is_custom, bool has_projector);
+
+// Label, else Ref, else "Lens".
+std::string LensDisplayLabel(const LensRow& lens);
+
+// The menu's lens ids in their order, without the non-active lenses whose
+// window does not cover tr; unfiltered when locked or tr <= 0.001.
+std::vector<int32_t> LensesOfferedInMenu(const std::vector<int32_t>& sorted_lens_ids,
+                                         const std::vector<LensThrowWindow>& windows, double tr,
+                                         int32_t active_lens_id, bool lens_locked);
+
+// Lens light loss in percent at tr, interpolated over the commercial range
+// (re-ordered, floored at 0.01); 0 when unknown (losses below 0).
+double LensLightLossPercent(double loss_w, double loss_t, double commercial_min, double commercial_max,
+                            double tr);
+
+// The same interpolation on the range as given; -1 when both losses are unknown.
+double LuminosityLossAtThrowRatio(double throw_ratio, double ratio_min, double ratio_max, double loss_w,
+                                  double loss_t);
+
+}  // namespace common_drave
