@@ -1,0 +1,90 @@
+#include "geometry/name_band.h"
+
+#include <algorithm>
+
+namespace common_drave {
+namespace {
+
+constexpr int kMaxRemovals = 128;
+
+// Rows from the first to the last that hold a coverage value above 16.
+int32_t InkHeight(const mire::TextRaster& raster) {
+  int32_t first = -1, last = -1;
+  for (int32_t row = 0; row < raster.height; ++row) {
+    const auto begin = raster.coverage.begin() + static_cast<std::ptrdiff_t>(row) * raster.width;
+    if (std::any_of(begin, begin + raster.width, [](uint8_t v) { return v > 16; })) {
+      if (first < 0) first = row;
+      last = row;
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// Length of the first character: its lead byte and the continuation bytes behind it.
+std::size_t FirstCharacterLength(const std::string& text) {
+  std::size_t n = 1;
+  while (n < text.size() && (static_cast<uint8_t>(text[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+int32_t InnerWidth(int32_t width, int32_t side_margin) {
+  const int64_t inner = int64_t{width} - 2 * int64_t{std::max(side_margin, 0)};
+  return static_cast<int32_t>(std::max<int64_t>(inner, 8));
+}
+
+}  // namespace
+
+mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
+                               std::span<const uint8_t> font) {
+  mire::TextStyle style;
+  style.size = box_width > 0 ? 0.75 * box_height / box_width : 0.0;
+  style.align_x = 0.0;
+  style.align_y = 0.5;
+  style.opacity = 1.0;
+  style.color = {1.0, 1.0, 1.0};
+  style.outline_color = {0.0, 0.0, 0.0};
+  const int32_t target = std::max(box_height * 52 / 100, 9);
+  for (int removals = 0;;) {
+    style.text = text;
+    mire::TextRaster raster = mire::RasterizeTextInBox(style, box_width, box_height, font);
+    if (!raster.ok || InkHeight(raster) >= target) return raster;
+    const std::size_t first = FirstCharacterLength(text);
+    if (text.size() < 2 || first >= text.size() || ++removals == kMaxRemovals) return raster;
+    text.erase(0, first);
+  }
+}
+
+RgbaImage RenderNameBand(std::string_view text, int32_t width, int32_t height, int32_t side_margin,
+                         std::span<const uint8_t> font, int32_t channels, uint8_t red, uint8_t green,
+                         uint8_t blue) {
+  if (width < 8 || height < 6) return {};
+  RgbaImage band = MakeSolidImage(width, height, red, green, blue, 255, channels);
+  if (font.empty() || band.pixels.empty()) return band;
+  const int32_t margin = std::max(side_margin, 0);
+  const int32_t inner = InnerWidth(width, side_margin);
+  RgbaImage buffer = MakeSolidImage(inner, height, red, green, blue, 255, 4);
+  if (buffer.pixels.empty()) return band;
+  std::string shown(text);
+  const mire::TextRaster raster = FitTextRaster(shown, inner, height, font);
+  mire::BlendTextRasterIntoRgba(raster, buffer.pixels, inner, height);
+  const int32_t columns = std::min(inner, width - margin);
+  for (int32_t row = 0; row < height; ++row) {
+    for (int32_t i = 0; i < columns; ++i) {
+      const uint8_t* s = buffer.pixels.data() + (static_cast<std::size_t>(row) * inner + i) * 4;
+      uint8_t* d = band.pixels.data() +
+                   (static_cast<std::size_t>(row) * width + margin + i) * band.channels;
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+    }
+  }
+  return band;
+}
+
+std::string FitBandText(std::string_view text, int32_t width, int32_t height, int32_t side_margin,
+                        std::span<const uint8_t> font) {
+  if (width <= 7 || height <= 5 || font.empty()) return {};
+  std::string shown(text);
+  FitTextRaster(shown, InnerWidth(width, side_margin), height, font);
+  return shown;
+}
+
+}  // namespace common_drave
