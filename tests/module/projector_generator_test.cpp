@@ -1,0 +1,226 @@
+#include "projector/projector_generator.h"
+
+#include "cinema/document.h"
+#include "cinema/hyperfile.h"
+#include "cinema/scene_file.h"
+#include "main/plugin_ids.h"
+#include "module_fixture.h"
+#include "projector/projector_config_dialog_command.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+class ProjectorTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_TRUE(RegisterProjectorGenerator());
+    doc_ = BaseDocument::Alloc();
+    op_ = BaseObject::Alloc(kProjectorGeneratorId);
+    ASSERT_NE(op_, nullptr);
+    doc_->InsertObject(op_, nullptr, nullptr);
+  }
+  void TearDown() override {
+    BaseDocument::Free(doc_);
+    ModuleTest::TearDown();
+  }
+  ProjectorGenerator* Gen(BaseObject* op) { return op->GetNodeData<ProjectorGenerator>(); }
+  BaseDocument* doc_ = nullptr;
+  BaseObject* op_ = nullptr;
+};
+
+TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
+  const BaseContainer& bc = *op_->GetDataInstance();
+  EXPECT_EQ(bc.GetInt32(5000), 1);  // custom
+  EXPECT_EQ(bc.GetFloat(2008), 0.8);
+  EXPECT_EQ(bc.GetFloat(2002), 500.0);
+  EXPECT_EQ(bc.GetFloat(60015), 500.0);
+  EXPECT_EQ(bc.GetFloat(2003), 500.0);
+  EXPECT_EQ(bc.GetInt32(7001), 2);
+  EXPECT_EQ(bc.GetInt32(7009), 1);
+  EXPECT_FALSE(bc.GetBool(7007, true));
+  EXPECT_EQ(bc.GetVector(4010), (Vector{90.0 / 255, 90.0 / 255, 90.0 / 255}));
+  EXPECT_EQ(bc.GetString(1004), String("0"));
+  EXPECT_EQ(bc.GetString(2105), String("-"));
+  EXPECT_EQ(bc.GetInt32(5011), 7);
+  EXPECT_TRUE(bc.GetBool(9004));
+  EXPECT_EQ(bc.GetType(9001), Int32(DataType::Int32));
+  EXPECT_EQ(bc.GetType(4012), Int32(DataType::Filename));
+  // Custom fields in centimetres.
+  EXPECT_EQ(bc.GetFloat(5102), 80.0);
+  EXPECT_EQ(bc.GetFloat(5104), 110.0);
+  EXPECT_EQ(bc.GetFloat(5202), 16.0);
+  EXPECT_EQ(bc.GetFloat(5211), 20.0);
+  EXPECT_EQ(bc.GetFloat(5206), 1.0);
+  EXPECT_EQ(bc.GetFloat(5208), 0.5);
+  EXPECT_EQ(bc.GetFloat(5302), 36.0);
+  EXPECT_EQ(bc.GetInt32(5001), 1920);
+  EXPECT_GT(op_->GetDirty(kDirtyDescription), 0u);
+  // The state record starts at its defaults.
+  const ProjectorState& s = Gen(op_)->state;
+  EXPECT_FALSE(s.loaded);
+  EXPECT_EQ(s.matrix_width, 1920);
+  EXPECT_EQ(s.body_size, (Vector{80, 40, 110}));
+  EXPECT_EQ(s.lens_exit, (Vector{0, -20, 55}));
+  EXPECT_EQ(s.aspect, 0.5625);
+  EXPECT_TRUE(Gen(op_)->force_refresh);
+  EXPECT_FALSE(Gen(op_)->state_valid);
+}
+
+TEST_F(ProjectorTest, InitKeepsVisibilitySwitchesThatArePresent) {
+  BaseContainer* bc = op_->GetDataInstance();
+  bc->SetBool(9004, false);
+  bc->SetBool(9002, true);
+  bc->SetInt32(5011, 3);
+  ASSERT_TRUE(Gen(op_)->Init(op_, false));
+  EXPECT_FALSE(bc->GetBool(9004, true));
+  EXPECT_TRUE(bc->GetBool(9002));
+  EXPECT_EQ(bc->GetInt32(5011), 3);
+  EXPECT_FALSE(Gen(op_)->Init(nullptr, false));
+}
+
+TEST_F(ProjectorTest, AimDataIsWrittenAndReadOnlyAboveLevelZero) {
+  ProjectorGenerator* g = Gen(op_);
+  g->aim = {3, {1, 2, 3}, true, {4, 5, 6}, true, {7, 8, 9}};
+  HyperFile file;
+  ASSERT_TRUE(g->Write(op_, &file));
+  ASSERT_EQ(file.Values().size(), 6u);
+  EXPECT_TRUE(file.Values()[2].is_bool);
+
+  auto fresh = NewProjectorGenerator();
+  HyperFile copy(file.Values());
+  ASSERT_TRUE(fresh->Read(nullptr, &copy, 0));  // an old file: nothing read
+  EXPECT_EQ(fresh->aim.mode, 0);
+  EXPECT_FALSE(fresh->first_build_done);
+  HyperFile again(file.Values());
+  ASSERT_TRUE(fresh->Read(nullptr, &again, 1));
+  EXPECT_EQ(fresh->aim.mode, 3);
+  EXPECT_EQ(fresh->aim.follow, (Vector{4, 5, 6}));
+  EXPECT_EQ(fresh->aim.lens_offset, (Vector{7, 8, 9}));
+  EXPECT_TRUE(fresh->first_build_done);
+  EXPECT_FALSE(fresh->has_restored_origin);
+  HyperFile short_file(std::vector<HyperFile::Value>(file.Values().begin(), file.Values().begin() + 2));
+  EXPECT_TRUE(fresh->Read(nullptr, &short_file, 1));  // the host reports the short file itself
+}
+
+TEST_F(ProjectorTest, ASceneKeepsTheAimDataAndALevelZeroSceneReadsNone) {
+  Gen(op_)->aim = {2, {10, 0, -300}, true, {}, false, {0, 0, 5}};
+  std::string text, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
+  BaseDocument* back = LoadDocumentFromText(text, &error);
+  ASSERT_NE(back, nullptr) << error;
+  ProjectorGenerator* g = Gen(back->GetFirstObject());
+  EXPECT_EQ(g->aim.mode, 2);
+  EXPECT_EQ(g->aim.target, (Vector{10, 0, -300}));
+  EXPECT_FALSE(g->state_valid);  // the first evaluation resolves the state again
+  BaseDocument::Free(back);
+
+  const std::string level = "\"level\": 1";
+  ASSERT_NE(text.find(level), std::string::npos);
+  text.replace(text.find(level), level.size(), "\"level\": 0");
+  back = LoadDocumentFromText(text, &error);
+  ASSERT_NE(back, nullptr) << error;
+  EXPECT_EQ(Gen(back->GetFirstObject())->aim.mode, 0);
+  BaseDocument::Free(back);
+}
+
+TEST_F(ProjectorTest, ADuplicateKeepsItsAimButRecordsItsOwnPosition) {
+  ProjectorGenerator* g = Gen(op_);
+  g->aim.mode = 6;
+  g->aim.target = {1, 1, 1};
+  g->aim.has_target = true;
+  g->has_last_position = true;
+  g->has_aim_orientation = true;
+  g->first_build_done = true;
+  g->pending_lens_id = 42;
+  BaseObject* dup = op_->GetClone();
+  ASSERT_NE(dup, nullptr);
+  ProjectorGenerator* d = Gen(dup);
+  EXPECT_EQ(d->aim.mode, 6);
+  EXPECT_EQ(d->aim.target, (Vector{1, 1, 1}));
+  EXPECT_TRUE(d->first_build_done);
+  EXPECT_EQ(d->pending_lens_id, 42);
+  EXPECT_FALSE(d->has_last_position);
+  EXPECT_FALSE(d->has_aim_orientation);
+  EXPECT_NE(dup->GetGUID(), op_->GetGUID());
+  EXPECT_EQ(*dup->GetDataInstance(), *op_->GetDataInstance());
+  BaseObject::Free(dup);
+  EXPECT_FALSE(g->CopyTo(nullptr, op_, nullptr, 0, nullptr));
+}
+
+TEST_F(ProjectorTest, CheckDirtyMarksMovesAndTurnsButNotAScaleAlongY) {
+  struct Case {
+    const char* what;
+    Matrix (*change)(Matrix);
+    bool marks;
+  } cases[] = {
+      {"moved 0.00009 cm", [](Matrix m) { m.off.x += 0.00009; return m; }, false},
+      {"moved 0.0002 cm", [](Matrix m) { m.off.x += 0.0002; return m; }, true},
+      {"turned about Z", [](Matrix m) { return m * HPBToMatrix({0, 0, 0.01}); }, true},
+      {"scaled along Y", [](Matrix m) { m.v2 = m.v2 * 3.0; return m; }, false},
+      {"unchanged", [](Matrix m) { return m; }, false},
+  };
+  for (const Case& c : cases) {
+    Matrix start = HPBToMatrix({0.4, 0.2, 0});
+    start.off = {100, 200, 300};
+    op_->SetMg(start);
+    Gen(op_)->RememberBuildMatrix(op_->GetMg());
+    op_->SetMg(c.change(start));
+    const UInt32 before = op_->GetDirty(kDirtyData);
+    Gen(op_)->CheckDirty(op_, doc_);
+    EXPECT_EQ(op_->GetDirty(kDirtyData) > before, c.marks) << c.what;
+  }
+  Gen(op_)->last_build_valid = false;
+  op_->SetRelPos({1e6, 0, 0});
+  const UInt32 before = op_->GetDirty(kDirtyData);
+  Gen(op_)->CheckDirty(op_, doc_);
+  EXPECT_EQ(op_->GetDirty(kDirtyData), before);  // nothing before the first build
+}
+
+TEST_F(ProjectorTest, ExecutionRunsAtThreePriorities) {
+  PriorityList list;
+  ASSERT_TRUE(Gen(op_)->AddToExecution(op_, &list));
+  std::vector<Int32> priorities;
+  for (const auto& e : list.Entries()) priorities.push_back(e.priority);
+  EXPECT_EQ(priorities, (std::vector<Int32>{1000, 4999, 5001}));
+  EXPECT_FALSE(Gen(op_)->AddToExecution(nullptr, &list));
+  EXPECT_TRUE(doc_->ExecutePasses(true, true, true));
+}
+
+TEST_F(ProjectorTest, StoreAimContainer) {
+  ProjectorGenerator* g = Gen(op_);
+  Matrix m;
+  m.off = {5, 6, 7};
+  op_->SetMg(m);
+  BaseContainer* bc = op_->GetDataInstance();
+  BaseContainer old(kProjAimContainer);
+  old.SetVector(1001, {9, 9, 9});
+  old.SetVector(1003, {8, 8, 8});
+  bc->SetContainer(kProjAimContainer, old);
+  g->aim.mode = 4;
+  StoreAimContainer(op_, bc);
+  BaseContainer aim = bc->GetContainer(kProjAimContainer);
+  EXPECT_EQ(aim.GetVector(1000), (Vector{5, 6, 7}));  // the world position without a follow point
+  EXPECT_EQ(aim.GetVector(1001), (Vector{9, 9, 9}));  // kept without a target
+  EXPECT_EQ(aim.GetInt32(1002), 4);
+  EXPECT_FALSE(aim.Contains(1003));
+  g->aim.follow = {1, 2, 3};
+  g->aim.has_follow = true;
+  g->aim.target = {4, 4, 4};
+  g->aim.has_target = true;
+  StoreAimContainer(op_, bc);
+  aim = bc->GetContainer(kProjAimContainer);
+  EXPECT_EQ(aim.GetVector(1000), (Vector{1, 2, 3}));
+  EXPECT_EQ(aim.GetVector(1001), (Vector{4, 4, 4}));
+  EXPECT_EQ(aim.GetVector(1003), (Vector{1, 2, 3}));
+}
+
+TEST_F(ProjectorTest, AllocationFailureGivesNoObject) {
+  cinema::testing::SetFailures({.allocation_countdown = 2});  // the node, then its node data
+  EXPECT_EQ(BaseObject::Alloc(kProjectorGeneratorId), nullptr);
+  cinema::testing::SetFailures({});
+}
+
+}  // namespace
