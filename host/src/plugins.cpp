@@ -47,7 +47,10 @@ static bool Register(PluginInfo info, DataAllocator alloc, std::unique_ptr<BaseD
 
 static PluginInfo Info(PluginKind kind, Int32 id, const String& name, Int32 info, const String& description,
                        const BaseBitmap* icon, Int32 disk_level) {
-  PluginInfo p{kind, id, name};
+  PluginInfo p;
+  p.kind = kind;
+  p.id = id;
+  p.name = name;
   p.info = info;
   p.description = description;
   p.disk_level = disk_level;

@@ -33,8 +33,8 @@ enum class PluginKind : Int32 {
 CINEMA_API const char* PluginKindName(PluginKind kind);
 
 struct PluginInfo {
-  PluginKind kind;
-  Int32 id;
+  PluginKind kind = PluginKind::Object;
+  Int32 id = 0;
   String name;         // title for preference pages, the resource name for descriptions
   Int32 info = 0;      // info flags
   String description;  // description resource
