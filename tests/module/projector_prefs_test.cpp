@@ -194,12 +194,16 @@ TEST_F(PrefsTest, NetworkSettingsAndTheConnectionTest) {
   GetNetworkPreferences(&proxy, nullptr);
   EXPECT_EQ(proxy, "http://ann:s3cret@proxy.local:3128");
 
-  ConnectionReport direct{"Connected."};
+  ConnectionReport direct;
+  direct.message = "Connected.";
   EXPECT_EQ(ConnectionTestText(direct), "Connected.\n\nProxy: direct");
   ConnectionReport full{"Connected.", "http://ann:s3cret@proxy.local:3128", "preferences", "/etc/ca.pem", "Slow."};
   EXPECT_EQ(ConnectionTestText(full),
             "Connected.\n\nProxy: http://ann:***@proxy.local:3128 (preferences)\nCompany certificate: /etc/ca.pem\nSlow.");
-  ConnectionReport none_source{"x", "proxy:8080", "none"};
+  ConnectionReport none_source;
+  none_source.message = "x";
+  none_source.proxy_used = "proxy:8080";
+  none_source.proxy_source = "none";
   EXPECT_EQ(ConnectionTestText(none_source), "x\n\nProxy: proxy:8080");
   EXPECT_EQ(MaskProxyCredentials("bob@host:1"), "bob:***@host:1");
 
