@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "projectordatabase/database_file_records.h"
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/database_rows.h"
 #include "projectordatabase/model3d_geometry_cache.h"
@@ -106,8 +107,34 @@ class ProjectorDatabase {
   const AccessoryFrameRow* FindAccessoryFrame(int32_t id_accessory) const;
   const PbrMaterialRow* FindPbrMaterial(int32_t id) const;
 
-  // Relation queries, on-demand reads from the file and the 3D model
-  // geometry belong here as well; they are added with their readers.
+  // Relation queries over the indices: pointers into the tables, valid for
+  // the database's lifetime; an unknown key gives an empty list.
+  // The lenses of the projector's relations by PriorityLensesRange (stable).
+  std::vector<const LensRow*> LensesOfProjector(int32_t id_projector) const;
+  std::vector<const ProjectorRow*> ProjectorsOfLens(int32_t id_lens) const;
+  std::vector<const RelationAccessoryRow*> RelationAccessoriesOf(int32_t id_projector,
+                                                                 int32_t id_lens) const;
+  std::vector<const ProjectorAccessoryRow*> ProjectorAccessoriesOf(int32_t id_projector) const;
+  std::vector<const RelationAccessoryConflictRow*> ConflictsOf(int32_t id_projector,
+                                                               int32_t id_lens) const;
+  // The ConflictType of the pair's first conflict row for the accessory, or 0.
+  int32_t ConflictTypeOf(int32_t id_projector, int32_t id_lens, int32_t id_accessory) const;
+  std::vector<const Model3DMaterialRow*> Model3DMaterialsOf(const std::string& model3d_name) const;
+
+  // The model's mesh, built from the file once per name and kept in the
+  // geometry cache; null for an empty name or a model that does not build.
+  const Mesh3D* GetModel3DGeometry(const std::string& model3d_name) const;
+
+  // Reads from the file, each through a connection of its own. A file that
+  // does not open (or a database loaded from JSON) gives false or nothing.
+  // True when the texture exists and has image data; `blob` is untouched otherwise.
+  bool ReadTexture(int32_t id_texture, TextureBlob& blob) const;
+  std::vector<Model3DInfo> ListModel3D() const;
+  // True when the model has a row; NULL columns give empty texts.
+  bool ReadModel3DFile(const std::string& model3d_name, std::string& model_file,
+                       std::string& file_format) const;
+  std::vector<TextureInfo> ListTextures() const;
+  std::vector<SchemaMetadataRow> ListSchemaMetadata() const;
 
  private:
   using UniqueIndex = std::unordered_map<int32_t, std::size_t>;
