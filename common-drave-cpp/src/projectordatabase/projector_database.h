@@ -107,6 +107,14 @@ class ProjectorDatabase {
   const AccessoryFrameRow* FindAccessoryFrame(int32_t id_accessory) const;
   const PbrMaterialRow* FindPbrMaterial(int32_t id) const;
 
+  // The lens to use for a projector: with a requested id above 0 its relation
+  // (status 1), else the default relation's lens (3), else the requested id
+  // (4); with none requested the default relation's lens (2), else the given
+  // id (5). The status is written when given. Defined with the material
+  // resolution.
+  int32_t ResolveLensForProjector(int32_t id_projector, int32_t requested_lens_id,
+                                  int32_t* status = nullptr) const;
+
   // Relation queries over the indices: pointers into the tables, valid for
   // the database's lifetime; an unknown key gives an empty list.
   // The lenses of the projector's relations by PriorityLensesRange (stable).
