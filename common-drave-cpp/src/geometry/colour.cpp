@@ -3,39 +3,47 @@
 #include <algorithm>
 #include <cmath>
 
+#include "optics/display_colours.h"
+
 namespace common_drave {
 
-double SRGBToLinearExact(double x) {
-  if (x <= 0.0) return 0.0;
-  if (x >= 1.0) return 1.0;
-  if (x <= 0.04045) return x / 12.92;
-  return std::pow((x + 0.055) / 1.055, 2.4);
-}
+double SRGBToLinearExact(double x) { return SrgbToLinearClamped(x); }
 
-RgbColour SampleColourRamp(std::span<const RgbColour> ramp, double t) {
+Colour SampleColourRamp(std::span<const Colour> ramp, double t) {
   if (ramp.empty()) return {0.5, 0.5, 0.5};
   t = std::isnan(t) ? 1.0 : std::clamp(t, 0.0, 1.0);
   const std::size_t last = ramp.size() - 1;
   const double a = t * static_cast<double>(last);
   const std::size_t i = std::min(static_cast<std::size_t>(a), last);
   const double f = a - static_cast<double>(i);
-  const RgbColour& c0 = ramp[i];
-  const RgbColour& c1 = ramp[std::min(i + 1, last)];
-  return {c0[0] * (1.0 - f) + c1[0] * f, c0[1] * (1.0 - f) + c1[1] * f, c0[2] * (1.0 - f) + c1[2] * f};
+  const Colour& c0 = ramp[i];
+  const Colour& c1 = ramp[std::min(i + 1, last)];
+  return {c0.r * (1.0 - f) + c1.r * f, c0.g * (1.0 - f) + c1.g * f, c0.b * (1.0 - f) + c1.b * f};
+}
+
+std::vector<Colour> SampleColourGradientEvenly(std::span<const LumaGradientStop> gradient, int32_t count) {
+  std::vector<Colour> colours;
+  if (count <= 1) return colours;
+  colours.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    colours.push_back(SampleGradientStops(gradient, static_cast<double>(i) / (count - 1)));
+  }
+  return colours;
 }
 
 bool AccumulateRampColour(std::array<float, 3>& colour, std::span<const RampSample> samples,
-                          std::span<const RgbColour> ramp, double minimum, double range,
-                          float strength, bool keep_non_positive, bool gamma) {
+                          std::span<const Colour> ramp, double minimum, double range, float strength,
+                          bool keep_non_positive, bool gamma) {
   float total = 0.0f;
   std::array<float, 3> sum{0.0f, 0.0f, 0.0f};
   for (const RampSample& sample : samples) {
     const float w = std::min(sample.weight / 256.0f, 1.0f);
     if (!(w > 0.0f)) continue;
     if (!(sample.value > 0.0) && !keep_non_positive) continue;
-    const RgbColour c = SampleColourRamp(ramp, (sample.value - minimum) / range);
+    const Colour c = SampleColourRamp(ramp, (sample.value - minimum) / range);
+    const std::array<float, 3> channels{static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b)};
     for (int ch = 0; ch < 3; ++ch) {
-      float v = static_cast<float>(c[ch]);
+      float v = channels[ch];
       if (gamma) v = v > 0.0f ? std::pow(v, 2.2f) : 0.0f;
       sum[ch] += w * v;
     }

@@ -3,19 +3,24 @@
 // Colour conversion and the colour ramps of the lighting analysis.
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
-namespace common_drave {
+#include "optics/colour.h"
+#include "optics/luma_gradient.h"
 
-using RgbColour = std::array<double, 3>;  // red, green, blue in 0..1
+namespace common_drave {
 
 // The sRGB decoding of IEC 61966-2-1, clamped: 0 at or below 0, 1 at or above 1.
 double SRGBToLinearExact(double x);
 
 // The ramp's colours evenly spaced over [0, 1], blended linearly at t (clamped;
 // NaN counts as 1). Mid grey for an empty ramp.
-RgbColour SampleColourRamp(std::span<const RgbColour> ramp, double t);
+Colour SampleColourRamp(std::span<const Colour> ramp, double t);
+
+// count colours of the luma gradient at x = i / (count - 1); none for a count of 1 or less.
+std::vector<Colour> SampleColourGradientEvenly(std::span<const LumaGradientStop> gradient, int32_t count);
 
 // One measured value with its weight (256 = full weight).
 struct RampSample {
@@ -31,7 +36,7 @@ struct RampSample {
 // are values of 0 or less unless keep_non_positive is set. False, colour
 // unchanged, when no weight is left. Single precision, no allocation.
 bool AccumulateRampColour(std::array<float, 3>& colour, std::span<const RampSample> samples,
-                          std::span<const RgbColour> ramp, double minimum, double range,
-                          float strength, bool keep_non_positive, bool gamma);
+                          std::span<const Colour> ramp, double minimum, double range, float strength,
+                          bool keep_non_positive, bool gamma);
 
 }  // namespace common_drave

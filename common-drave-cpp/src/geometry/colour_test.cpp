@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "optics/display_colours.h"
+
 namespace common_drave {
 namespace {
 
-// The sRGB encoding of IEC 61966-2-1, the inverse of SRGBToLinearExact on [0, 1].
-double LinearToSrgbReference(double x) {
-  return x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
-}
+// The sRGB encoding, the inverse of SRGBToLinearExact on [0, 1].
+double LinearToSrgbReference(double x) { return LinearToSrgbClamped(x); }
 
 TEST(SRGBToLinearExact, Table) {
   const std::pair<double, double> cases[] = {
@@ -41,25 +41,38 @@ TEST(SRGBToLinearExact, RoundTripsBothWaysAndRisesMonotonically) {
 }
 
 TEST(SampleColourRamp, EvenlySpacedLinearBlend) {
-  EXPECT_EQ(SampleColourRamp({}, 0.3), (RgbColour{0.5, 0.5, 0.5}));
-  const std::vector<RgbColour> one = {{0.1, 0.2, 0.3}};
+  EXPECT_EQ(SampleColourRamp({}, 0.3), (Colour{0.5, 0.5, 0.5}));
+  const std::vector<Colour> one = {{0.1, 0.2, 0.3}};
   for (double t : {-1.0, 0.0, 0.5, 1.0, 2.0, double(NAN)}) EXPECT_EQ(SampleColourRamp(one, t), one[0]) << t;
-  const std::vector<RgbColour> three = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  const std::vector<Colour> three = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
   struct Case {
     double t;
-    RgbColour want;
+    Colour want;
   };
   const Case cases[] = {{0.0, {0, 0, 0}},     {0.25, {0.5, 0, 0}}, {0.5, {1, 0, 0}},
                         {0.75, {1, 0.5, 0}},  {1.0, {1, 1, 0}},    {-3.0, {0, 0, 0}},
                         {7.0, {1, 1, 0}},     {NAN, {1, 1, 0}}};
   for (const Case& c : cases) {
-    const RgbColour got = SampleColourRamp(three, c.t);
-    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], c.want[ch], 1e-12) << c.t;
+    const Colour got = SampleColourRamp(three, c.t);
+    EXPECT_NEAR(got.r, c.want.r, 1e-12) << c.t;
+    EXPECT_NEAR(got.g, c.want.g, 1e-12) << c.t;
+    EXPECT_NEAR(got.b, c.want.b, 1e-12) << c.t;
   }
 }
 
+TEST(SampleColourGradientEvenly, EvenStepsOfTheLumaGradient) {
+  const std::vector<LumaGradientStop> gradient = MakeDefaultLumaGradient();
+  EXPECT_TRUE(SampleColourGradientEvenly(gradient, 1).empty());
+  EXPECT_TRUE(SampleColourGradientEvenly(gradient, 0).empty());
+  const std::vector<Colour> colours = SampleColourGradientEvenly(gradient, 5);
+  ASSERT_EQ(colours.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(colours[i], SampleGradientStops(gradient, i / 4.0)) << i;
+  EXPECT_NEAR(colours.front().r, 74 / 255.0, 1e-12);
+  EXPECT_NEAR(colours.back().b, 221 / 255.0, 1e-12);
+}
+
 TEST(AccumulateRampColour, WeightsStrengthAndFlags) {
-  const std::vector<RgbColour> ramp = {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}};
+  const std::vector<Colour> ramp = {{0.0, 0.0, 1.0}, {1.0, 0.0, 0.0}};
   std::array<float, 3> colour{0.2f, 0.2f, 0.2f};
 
   const RampSample zero_weight[] = {{5.0, 0.0f}, {5.0, -3.0f}};
