@@ -53,6 +53,8 @@ TEST(RasterizeTextInBox, RefusesWhatCannotBeDrawn) {
   std::vector<uint8_t> garbage(4096, 0xAB);
   std::vector<uint8_t> huge_table = font;  // first table record claims 4 GiB
   huge_table[12 + 12] = huge_table[12 + 13] = huge_table[12 + 14] = huge_table[12 + 15] = 0xFF;
+  std::vector<uint8_t> oversized = font;  // a readable font padded beyond the size cap
+  oversized.resize(kMaxFontBytes + 1, 0);
   const std::vector<uint8_t> none;
   struct Case {
     const char* name;
@@ -78,6 +80,7 @@ TEST(RasterizeTextInBox, RefusesWhatCannotBeDrawn) {
       {"garbage font", ok, 200, 50, &garbage},
       {"truncated font", ok, 200, 50, &truncated},
       {"table beyond the bytes", ok, 200, 50, &huge_table},
+      {"font file above the size cap", ok, 200, 50, &oversized},
       {"zero width", ok, 0, 50, &font},
       {"negative height", ok, 200, -5, &font},
       {"raster too large", with([](TextStyle& s) { s.size = 1.0; }), 1 << 20, 1 << 20, &font},
