@@ -13,7 +13,7 @@
 #include "lens/lens_generator.h"
 #include "main/background_threads.h"
 #include "openbox/openbox.h"
-#include "parity/calc_parity.h"
+#include "projector/calc_parity.h"
 #include "projector/luma_map_videopost.h"
 #include "projector/projector_config_dialog_command.h"
 #include "projector/projector_manager_command.h"
