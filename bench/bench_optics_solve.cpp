@@ -1,8 +1,9 @@
 // The calculation-block solve of a database projector whose 20 lens relations
-// all carry the four throw-ratio formulas, in each optics mode, with and
-// without a measured scene distance. One window build of the same relations
-// is the reference: a solve that reuses its window lists costs about one or
-// two builds, each evaluating two formulas per relation.
+// all carry the four throw-ratio formulas, in each optics mode, without and
+// with a measured scene distance. One window build of the same relations (two
+// formula evaluations per relation) is the reference: a solve reuses its
+// window lists, so it costs one build without a scene distance, two with a
+// covered one, and one more per pass of the width snap out of a lens gap.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,13 @@ OpticsState TwentyFormulaLenses() {
   s.lumens = 12000;
   s.lens_loss_preference = true;
   s.use_formula_range = true;
+  // Lens k reaches about 0.3 + 0.4k to 0.6 + 0.4k, a little wider with the
+  // width or distance; the windows leave gaps of about 0.1 between them.
+  const auto decimal = [](double v) {
+    std::string text = std::to_string(v);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+  };
   for (int k = 0; k < 20; ++k) {
     RelationRow r;
     r.IdProjector = 3;
@@ -36,11 +44,12 @@ OpticsState TwentyFormulaLenses() {
     r.CommercialRatioMax = 0.6 + 0.4 * k;
     r.PriorityLensesRange = k % 3;
     r.IsDefault = k == 4;
-    const std::string lo = std::to_string(k) + ",4";
-    r.FormulaRatioLWSW = "(" + lo + "*SW+0,02)/SW*0,1";
-    r.FormulaRatioLTSW = "(" + std::to_string(k) + ",7*SW+0,03)/SW*0,1";
-    r.FormulaRatioLWL = "(" + lo + "*L-0,05)/L*0,1";
-    r.FormulaRatioLTL = "RACINE(L*L)/L*" + std::to_string(k) + ",07";
+    const std::string lo = decimal(0.3 + 0.4 * k);
+    const std::string hi = decimal(0.6 + 0.4 * k);
+    r.FormulaRatioLWSW = "(" + lo + "*SW-0,0001*SW*SW)/SW";
+    r.FormulaRatioLTSW = hi + "+0,0001*SW";
+    r.FormulaRatioLWL = lo + "-0,00001*L";
+    r.FormulaRatioLTL = "RACINE(L*L)/L*" + hi;
     r.LuminosityLossW = 5;
     r.LuminosityLossT = 18;
     s.relations.push_back(r);
@@ -60,13 +69,17 @@ void BM_SolveOptics(benchmark::State& st) {
   r.pixel_size = 2.1;
   r.lux = 450;
   r.throw_ratio = 3.3;
-  r.scene_distance = st.range(1) ? 1350 : 0;
+  // Scene distance: none; one whose ratio a lens covers; one whose ratio falls
+  // in a gap, which the width snap leaves in a few passes.
+  const double scene[] = {0, 1350, 270};
+  r.scene_distance = scene[st.range(1)];
   const char* names[] = {"SW", "L", "Pixel", "Lux"};
-  st.SetLabel(std::string(names[r.mode]) + (st.range(1) ? ", scene distance" : ""));
+  const char* scenes[] = {"", ", covered scene distance", ", scene distance in a gap"};
+  st.SetLabel(std::string(names[r.mode]) + scenes[st.range(1)]);
   for (auto _ : st) benchmark::DoNotOptimize(SolveOptics(s, r));
 }
 BENCHMARK(BM_SolveOptics)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
