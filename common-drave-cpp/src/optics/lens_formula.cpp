@@ -58,14 +58,28 @@ std::string IntegerText(int32_t v) {
   return std::string(buffer, r.ptr);
 }
 
-// Fixed notation with six decimals and a point, as "%f" in the C locale.
-std::string FixedSixText(double v) {
+}  // namespace
+
+std::string FixedSixDecimals(double v) {
   char buffer[400];  // the largest double has 309 integer digits
   const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
   return std::string(buffer, r.ptr);
 }
 
-}  // namespace
+std::string SubstituteLensFormulaVariables(std::string_view formula, double sw_m, double l_m, int32_t matrix_h,
+                                           int32_t matrix_v) {
+  const std::string h = IntegerText(matrix_h);
+  const std::string v = IntegerText(matrix_v);
+  std::string text(formula);
+  text = ReplaceAll(std::move(text), "RACINE(", "sqrt(");
+  text = ReplaceAll(std::move(text), ",", ".");
+  text = ReplaceAll(std::move(text), "RMH", h);
+  text = ReplaceAll(std::move(text), "RMV", v);
+  text = ReplaceAll(std::move(text), "MH", h);
+  text = ReplaceAll(std::move(text), "MV", v);
+  text = ReplaceAll(std::move(text), "SW", FixedSixDecimals(sw_m));
+  return ReplaceAll(std::move(text), "L", FixedSixDecimals(l_m));
+}
 
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
   if (pattern.empty()) return text;
@@ -206,17 +220,7 @@ double LensFormulaParser::ParseNumber() {
 LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                       int32_t matrix_h, int32_t matrix_v) {
   if (formula.empty()) return {};
-  const std::string h = IntegerText(matrix_h);
-  const std::string v = IntegerText(matrix_v);
-  std::string text(formula);
-  text = ReplaceAll(std::move(text), "RACINE(", "sqrt(");
-  text = ReplaceAll(std::move(text), ",", ".");
-  text = ReplaceAll(std::move(text), "RMH", h);
-  text = ReplaceAll(std::move(text), "RMV", v);
-  text = ReplaceAll(std::move(text), "MH", h);
-  text = ReplaceAll(std::move(text), "MV", v);
-  text = ReplaceAll(std::move(text), "SW", FixedSixText(sw_m));
-  text = ReplaceAll(std::move(text), "L", FixedSixText(l_m));
+  const std::string text = SubstituteLensFormulaVariables(formula, sw_m, l_m, matrix_h, matrix_v);
 
   LensFormulaParser parser(text);
   const double value = parser.ParseExpression();

@@ -22,6 +22,15 @@ struct LensFormulaResult {
 LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                       int32_t matrix_h, int32_t matrix_v);
 
+// The formula text with its variables substituted as EvaluateLensFormula does
+// before parsing: "RACINE(" becomes "sqrt(", commas become points, then RMH,
+// RMV, MH, MV, SW and L in this order.
+std::string SubstituteLensFormulaVariables(std::string_view formula, double sw_m, double l_m, int32_t matrix_h,
+                                           int32_t matrix_v);
+
+// v in fixed notation with six decimals and a point, as "%f" writes it in the C locale.
+std::string FixedSixDecimals(double v);
+
 // Replaces every occurrence of pattern, left to right; inserted text is never scanned
 // again. An empty pattern leaves the text unchanged.
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement);
