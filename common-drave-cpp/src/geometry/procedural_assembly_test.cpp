@@ -1,0 +1,76 @@
+#include "geometry/procedural_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "geometry/casing_atlas.h"
+#include "geometry/mesh_testing.h"
+#include "optics/test_printers.h"
+
+namespace common_drave {
+namespace {
+
+TEST(ProceduralAssemblyTest, DefaultCasingWithStraightLens) {
+  const BodyPreset body;
+  const LensPreset lens;
+  const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 24, 1);
+  EXPECT_EQ(a.body.vertices.size(), BuildCasingMesh({0.8, 0.4, 1.1}).vertices.size());
+  EXPECT_EQ(a.body.polygons.size(), 6u);
+  ASSERT_TRUE(a.lens.ok);
+  EXPECT_EQ(a.lens.mesh.vertices.size(), 194u);
+  // The lens stands on the front face and points along +z.
+  EXPECT_EQ(a.lens.exit_point, (Vector3D{0, 0, 0.05}));
+  EXPECT_EQ(a.lens.exit_dir, (Vector3D{0, 0, 1}));
+  const MeshBounds b = MeshPointsBounds(a.lens.mesh);
+  EXPECT_NEAR(b.minimum.z, 0.0, 1e-12);
+  EXPECT_NEAR(b.maximum.z, 0.05, 1e-12);
+  EXPECT_EQ(a.proj_dir, (Vector3D{0, 0, 1}));
+  EXPECT_EQ(a.mesh_shift, (Vector3D{0, 0, -0.05}));
+}
+
+TEST(ProceduralAssemblyTest, Bent90IsBuiltWithTheEffectiveL1) {
+  const BodyPreset body{0.8, 0.4, 1.1, 0.1, 0.05};
+  const LensPreset lens{{1, 0.1, 0.0, 0.2, 0.15}, 90};
+  const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 4);
+  ASSERT_TRUE(a.lens.ok) << a.lens.error;  // L1 = 0 alone would fail
+  EXPECT_EQ(a.lens.exit_point, a.frame.lens_exit);
+  EXPECT_EQ(a.lens.exit_point, (Vector3D{0.1 - 0.3, 0.05, 0.05}));
+  EXPECT_EQ(a.lens.exit_dir, (Vector3D{-1, 0, 0}));
+  EXPECT_EQ(a.mesh_shift, -a.frame.lens_exit);
+}
+
+TEST(ProceduralAssemblyTest, UnbuildableLensOrBodyStayEmpty) {
+  const LensPreset bad{{2, 0.1, 0.05, 0.05, 0.15}, 0};  // L2 below the diameter
+  const ProceduralAssembly a = BuildProceduralAssembly(BodyPreset{}, bad, 12, 1);
+  EXPECT_FALSE(a.lens.ok);
+  EXPECT_EQ(a.lens.error, "bent-180 lens: L2 must exceed the diameter and L3 be > 0");
+  EXPECT_TRUE(a.lens.mesh.vertices.empty());
+  EXPECT_EQ(a.lens.exit_point, (Vector3D{0, 0, 0}));
+  EXPECT_FALSE(a.body.vertices.empty());
+  const ProceduralAssembly flat = BuildProceduralAssembly({0.8, 0, 1.1, 0, 0}, LensPreset{}, 12, 1);
+  EXPECT_TRUE(flat.body.vertices.empty());
+  EXPECT_TRUE(flat.lens.ok);
+}
+
+TEST(ProceduralAssemblyTest, PlacedLensesLeaveTheLightWhereTheFrameSays) {
+  std::mt19937_64 rng(12);
+  std::uniform_real_distribution<double> any(-0.5, 1.5), rot(-400, 400);
+  std::uniform_int_distribution<int> type(0, 2);
+  for (int trial = 0; trial < 300; ++trial) {
+    BodyPreset body{any(rng), any(rng), any(rng), any(rng) - 0.5, any(rng) - 0.5};
+    LensPreset lens{{type(rng), any(rng), any(rng), any(rng), any(rng)}, rot(rng)};
+    SanitizeProceduralCasing(body, lens);
+    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 10, 3);
+    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    ASSERT_EQ(testing::MeshRecordError(a.lens.mesh), "");
+    ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
+    ASSERT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
+    ASSERT_LT((a.lens.exit_dir - a.frame.exit_dir).Length(), 1e-12);
+    ASSERT_EQ(a.proj_dir, a.frame.exit_dir);
+    ASSERT_EQ(testing::MeshRecordError(a.body), "");
+  }
+}
+
+}  // namespace
+}  // namespace common_drave
