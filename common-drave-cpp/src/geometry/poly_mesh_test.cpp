@@ -20,11 +20,9 @@ TEST(PolyMeshTest, ConversionFansLongFacesAndDropsShortOnes) {
   p.faces = {{0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {0, 1}, {}};
   const Mesh3D m = MeshFromPolyMesh(p);
   EXPECT_EQ(m.vertices.size(), 5u);
-  EXPECT_EQ(m.polygons, (std::vector<Quad>{{0, 1, 2, -1},
-                                            {0, 1, 2, 3},
-                                            {0, 1, 2, -1},
-                                            {0, 2, 3, -1},
-                                            {0, 3, 4, -1}}));
+  EXPECT_EQ(m.polygons,
+            (std::vector<Quad>{
+                {0, 1, 2, -1}, {0, 1, 2, 3}, {0, 1, 2, -1}, {0, 2, 3, -1}, {0, 3, 4, -1}}));
   EXPECT_TRUE(m.uvs.empty());
   EXPECT_TRUE(m.polygon_slots.empty());
 }
@@ -43,7 +41,8 @@ TEST(PolyMeshTest, BoxCornersAndFaces) {
 
 TEST(PolyMeshTest, RectangleAndRings) {
   const PolyMesh r = MakeRectPolyMesh(2, 1, 5, 10, 20);
-  EXPECT_EQ(r.points, (std::vector<Vector3D>{{5, 9, 19.5}, {5, 11, 19.5}, {5, 11, 20.5}, {5, 9, 20.5}}));
+  EXPECT_EQ(r.points,
+            (std::vector<Vector3D>{{5, 9, 19.5}, {5, 11, 19.5}, {5, 11, 20.5}, {5, 9, 20.5}}));
   EXPECT_EQ(r.faces, (std::vector<Face>{{0, 1, 2, 3}}));
 
   std::vector<Vector3D> points(3);
@@ -52,7 +51,8 @@ TEST(PolyMeshTest, RectangleAndRings) {
   std::vector<Face> faces;
   BridgeRectRings(faces, 3, 7);
   CapRectRing(faces, 3);
-  EXPECT_EQ(faces, (std::vector<Face>{{3, 4, 8, 7}, {5, 6, 10, 9}, {6, 3, 7, 10}, {4, 5, 9, 8}, {6, 5, 4, 3}}));
+  EXPECT_EQ(faces, (std::vector<Face>{
+                       {3, 4, 8, 7}, {5, 6, 10, 9}, {6, 3, 7, 10}, {4, 5, 9, 8}, {6, 5, 4, 3}}));
 }
 
 TEST(PolyMeshTest, StraightExtrusionIsAnOpenTubeWithBackCap) {
@@ -100,7 +100,8 @@ TEST(PolyMeshTest, FrontCapIsAlwaysTheLastFace) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> size(0.01, 5), offset(-3, 3), length(0, 20);
   for (int i = 0; i < 400; ++i) {
-    const double w = size(rng), h = size(rng), len = length(rng), oy = offset(rng), oz = offset(rng);
+    const double w = size(rng), h = size(rng), len = length(rng), oy = offset(rng),
+                 oz = offset(rng);
     const bool flared = i % 2 == 0;
     const PolyMesh e = MakeExtrusionPolyMesh(w, h, len, oy, oz, true, flared);
     const auto n = static_cast<int32_t>(e.points.size());

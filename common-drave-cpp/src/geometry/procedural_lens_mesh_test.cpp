@@ -98,10 +98,10 @@ TEST(ProceduralLensMeshTest, SegmentCounts) {
     int32_t n;
     bool arcs;
   };
-  for (const Case c : {Case{0, 0, 3, false}, Case{3, 1, 3, false}, Case{4, 2, 4, true},
-                       Case{-7, 5, 3, true},
-                       Case{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
-                            kMaxMeshSegments, true}}) {
+  for (const Case c :
+       {Case{0, 0, 3, false}, Case{3, 1, 3, false}, Case{4, 2, 4, true}, Case{-7, 5, 3, true},
+        Case{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(),
+             kMaxMeshSegments, true}}) {
     SCOPED_TRACE(c.radial);
     // Bent90: ring 0, the mitre ring or k + 1 arc rings, back centre, 7 front rings, apex.
     const LensMeshResult r = BuildProceduralLensMesh(Shape(1, 0.1, 0.1, 0.2), c.radial, c.bend);

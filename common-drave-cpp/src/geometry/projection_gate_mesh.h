@@ -18,12 +18,13 @@ namespace common_drave {
 struct ProjectionGateParams {
   double width = 0.0;  // image rectangle at the far end
   double height = 0.0;
-  double depth = 0.0;  // distance of the far end from the apex
+  double depth = 0.0;         // distance of the far end from the apex
   double offset_right = 0.0;  // centre of the far rectangle relative to the axis
   double offset_up = 0.0;
   bool show_slide = false;  // close the far end with a slide face
   bool collar = false;      // build from the collar corners
-  std::array<Vector3D, 4> cone_corners{};  // in the caller's frame; a corner q ends at (-q.x, q.y, -q.z)
+  std::array<Vector3D, 4>
+      cone_corners{};         // in the caller's frame; a corner q ends at (-q.x, q.y, -q.z)
   double collar_scale = 1.0;  // scale of the front rectangle along the cone
 };
 
