@@ -23,8 +23,8 @@ struct ProjectionGateParams {
   double offset_up = 0.0;
   bool show_slide = false;  // close the far end with a slide face
   bool collar = false;      // build from the collar corners
-  std::array<Vector3D, 4>
-      cone_corners{};         // in the caller's frame; a corner q ends at (-q.x, q.y, -q.z)
+  // Collar corners in the caller's frame; a corner q ends at (-q.x, q.y, -q.z).
+  std::array<Vector3D, 4> cone_corners{};
   double collar_scale = 1.0;  // scale of the front rectangle along the cone
 };
 
