@@ -114,6 +114,9 @@ class ProjectorDatabase {
   // resolution.
   int32_t ResolveLensForProjector(int32_t id_projector, int32_t requested_lens_id,
                                   int32_t* status = nullptr) const;
+  // The default relation's lens when that lens has a row, else the first lens
+  // of LensesOfProjector, else 0. Defined with the catalog queries.
+  int32_t DefaultLensOfProjector(int32_t id_projector) const;
 
   // Relation queries over the indices: pointers into the tables, valid for
   // the database's lifetime; an unknown key gives an empty list.
