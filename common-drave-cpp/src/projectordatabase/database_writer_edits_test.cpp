@@ -1,0 +1,506 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "projectordatabase/database_writer.h"
+#include "projectordatabase/database_writer_test_support.h"
+#include "projectordatabase/projector_database.h"
+
+namespace common_drave {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BuildNewestDatabase;
+using testing::QueryRows;
+using testing::ScratchFolder;
+
+// A newest-layout database with one brand, projector, lens, relation and
+// two accessories (one a frame), both linked and in conflict with the lens.
+class EditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scratch_.ok());
+    path_ = scratch_ / "edit.db";
+    ASSERT_EQ(BuildNewestDatabase(path_), "");
+    writer_ = ProjectorDatabaseWriter(path_);
+    ASSERT_TRUE(writer_.Open());
+    ASSERT_EQ(writer_.InsertBrand("Aurora Lumen"), 1);
+    ProjectorRow projector;
+    projector.IdBrand = 1;
+    projector.Label = "Beam 200";
+    ASSERT_EQ(writer_.InsertProjector(projector), 1);
+    LensRow lens;
+    lens.Label = "Zoom 10";
+    ASSERT_EQ(writer_.InsertLens(lens), 1);
+    RelationRow relation;
+    relation.IdProjector = 1;
+    relation.IdLens = 1;
+    ASSERT_TRUE(writer_.UpsertRelation(relation));
+    AccessoryRow frame;
+    frame.Label = "Rigging frame";
+    ASSERT_EQ(writer_.InsertAccessory(frame), 1);
+    AccessoryRow filter;
+    filter.Label = "Filter";
+    ASSERT_EQ(writer_.InsertAccessory(filter), 2);
+    ASSERT_TRUE(writer_.UpsertAccessoryFrame({1, 1, 2, 3, 0.25}));
+    for (int32_t accessory : {1, 2}) {
+      ASSERT_TRUE(writer_.UpsertRelationAccessoryConflict({1, 1, accessory, accessory}));
+      ASSERT_TRUE(writer_.AddRelationAccessory({1, 1, accessory}));
+      ASSERT_TRUE(writer_.AddProjectorAccessory({1, accessory}));
+    }
+  }
+
+  std::string Rows(const std::string& sql) { return QueryRows(path_, sql); }
+
+  std::string Children() {
+    return Rows("SELECT 'frame', * FROM AccessoryFrame ORDER BY 2") +
+           Rows("SELECT 'conflict', * FROM RelationAccessoryConflict ORDER BY 2, 3, 4") +
+           Rows("SELECT 'link', * FROM RelationAccessories ORDER BY 2, 3, 4") +
+           Rows("SELECT 'projector link', * FROM ProjectorAccessories ORDER BY 2, 3");
+  }
+
+  ScratchFolder scratch_;
+  fs::path path_;
+  ProjectorDatabaseWriter writer_{fs::path()};
+};
+
+TEST_F(EditTest, UpsertingAnExistingRelationOrAccessoryKeepsItsDependentRows) {
+  const std::string children = Children();
+  ASSERT_NE(children.find("conflict|1|1|2|2"), std::string::npos);
+
+  RelationRow relation;
+  relation.IdProjector = 1;
+  relation.IdLens = 1;
+  relation.CommercialRatioMin = 1.2;
+  relation.CommercialRatioMax = 2.4;
+  relation.IsDefault = true;
+  relation.LuminosityLossW = 0.1;
+  std::string error;
+  ASSERT_TRUE(writer_.UpsertRelation(relation, &error)) << error;
+  EXPECT_EQ(Rows("SELECT CommercialRatioMin, CommercialRatioMax, IsDefault, LuminosityLossW, LuminosityLossT "
+                 "FROM Relations"),
+            "1.2|2.4|1|0.1|NULL\n");
+
+  AccessoryRow frame;
+  frame.Label = "Rigging frame II";
+  frame.Weight = 12.5;
+  ASSERT_TRUE(writer_.UpsertAccessory(1, frame, &error)) << error;
+  EXPECT_EQ(Rows("SELECT Label, Weight FROM Accessories WHERE IdAccessory = 1"), "Rigging frame II|12.5\n");
+
+  // Brands and lookup rows referenced by the projector are updated in place too.
+  ASSERT_TRUE(writer_.UpsertBrand(1, "Aurora", &error)) << error;
+  ASSERT_TRUE(writer_.UpsertLookupRow("FrameType", 1, "Full", &error)) << error;
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Projectors WHERE IdBrand = 1"), "1\n");
+  EXPECT_EQ(Children(), children);
+}
+
+TEST_F(EditTest, ExplicitDeletesCascadeToDependentRows) {
+  ASSERT_TRUE(writer_.DeleteAccessory(1));
+  EXPECT_EQ(Children(),
+            "conflict|1|1|2|2\n"
+            "link|1|1|2\n"
+            "projector link|1|2\n");
+  ASSERT_TRUE(writer_.DeleteRelation(1, 1));
+  EXPECT_EQ(Children(), "projector link|1|2\n");
+  ASSERT_TRUE(writer_.DeleteProjector(1));
+  EXPECT_EQ(Children(), "");
+}
+
+TEST_F(EditTest, ClosedWriterFailsEveryEditBeforeAnyOtherCheck) {
+  writer_.Close();
+  const std::vector<std::pair<const char*, std::function<bool(std::string*)>>> edits = {
+      {"InsertBrand", [&](std::string* e) { return writer_.InsertBrand("x", e) >= 0; }},
+      {"UpsertBrand", [&](std::string* e) { return writer_.UpsertBrand(1, "x", e); }},
+      {"UpdateBrand", [&](std::string* e) { return writer_.UpdateBrand(1, "x", e); }},
+      {"DeleteBrand", [&](std::string* e) { return writer_.DeleteBrand(1, e); }},
+      {"GetOrCreateSeries", [&](std::string* e) { return writer_.GetOrCreateSeries(0, "", e) >= 0; }},
+      {"UpsertSeries", [&](std::string* e) { return writer_.UpsertSeries(1, 1, "x", e); }},
+      {"InsertProjector", [&](std::string* e) { return writer_.InsertProjector({}, e) >= 0; }},
+      {"UpdateLens", [&](std::string* e) { return writer_.UpdateLens(1, {}, e); }},
+      {"UpsertRelation", [&](std::string* e) { return writer_.UpsertRelation({}, e); }},
+      {"UpsertAccessory", [&](std::string* e) { return writer_.UpsertAccessory(1, {}, e); }},
+      {"AddProjectorAccessory", [&](std::string* e) { return writer_.AddProjectorAccessory({}, e); }},
+      {"UpsertAccessoryFrame", [&](std::string* e) { return writer_.UpsertAccessoryFrame({1, 0, 0, 0, 0}, e); }},
+      {"UpsertRelationAccessoryConflict",
+       [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 9}, e); }},
+      {"UpsertPbrMaterial", [&](std::string* e) { return writer_.UpsertPbrMaterial({}, e) >= 0; }},
+      {"UpdatePbrMaterial", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, {}, e); }},
+      {"UpsertTexture", [&](std::string* e) { return writer_.UpsertTexture("", "", {}, "", e) >= 0; }},
+      {"UpsertModel3D", [&](std::string* e) { return writer_.UpsertModel3D("", "", "", e); }},
+      {"DeleteAllModel3D", [&](std::string* e) { return writer_.DeleteAllModel3D(e); }},
+      {"GetOrCreateLookupRow", [&](std::string* e) { return writer_.GetOrCreateLookupRow("Brands", "", e) >= 0; }},
+      {"DeleteLookupRow", [&](std::string* e) { return writer_.DeleteLookupRow("Brands", 1, e); }},
+      {"ClearSchemaMetadata", [&](std::string* e) { return writer_.ClearSchemaMetadata(e); }},
+      {"UpsertModel3DMaterial", [&](std::string* e) { return writer_.UpsertModel3DMaterial("", -1, "", 0, 0, e); }},
+  };
+  for (const auto& [name, edit] : edits) {
+    std::string error;
+    EXPECT_FALSE(edit(&error)) << name;
+    EXPECT_EQ(error, "database not open") << name;
+    EXPECT_FALSE(edit(nullptr)) << name;
+  }
+}
+
+// Every check of the edits with its message; a failed edit writes nothing.
+TEST_F(EditTest, ChecksFailWithTheirMessagesAndWriteNothing) {
+  PbrMaterialRow material;
+  material.Label = "Matte black";
+  ASSERT_EQ(writer_.UpsertPbrMaterial(material), 1);
+  material.Label = "Gloss white";
+  ASSERT_EQ(writer_.UpsertPbrMaterial(material), 2);
+  PbrMaterialRow unlabelled;
+  PbrMaterialRow taken;
+  taken.Label = "Gloss white";
+  PbrMaterialRow fresh;
+  fresh.Label = "Unused";
+  ProjectorRow orphan;
+  orphan.IdBrand = 99;
+  orphan.Label = "Orphan";
+
+  const struct {
+    const char* name;
+    std::function<bool(std::string*)> edit;
+    std::string message;
+  } cases[] = {
+      {"frame type 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 0, 1, 1, -1}, e); },
+       "IdFrameType must name a FrameType row, got 0"},
+      {"frame type -3", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, -3, 1, 1, -1}, e); },
+       "IdFrameType must name a FrameType row, got -3"},
+      {"table mount 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 1, 0, 0, -1}, e); },
+       "StackMaxTableMount must be at least 1, or -1 when unknown, got 0"},
+      {"ceiling mount 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 1, 2, 0, -1}, e); },
+       "StackMaxCeilingMount must be at least 1, or -1 when unknown, got 0"},
+      {"missing frame type", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 3, 1, 1, -1}, e); },
+       "FOREIGN KEY constraint failed"},
+      {"conflict type 3", [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 3}, e); },
+       "ConflictType must be 1 (shadow) or 2 (body), got 3"},
+      {"conflict type 0", [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 0}, e); },
+       "ConflictType must be 1 (shadow) or 2 (body), got 0"},
+      {"series without brand", [&](std::string* e) { return writer_.GetOrCreateSeries(0, "Nova", e) >= 0; },
+       "GetOrCreateSeries: idBrand and label are required"},
+      {"series without label", [&](std::string* e) { return writer_.GetOrCreateSeries(1, "", e) >= 0; },
+       "GetOrCreateSeries: idBrand and label are required"},
+      {"upsert material without label", [&](std::string* e) { return writer_.UpsertPbrMaterial(unlabelled, e) >= 0; },
+       "a PBR material needs a Label"},
+      {"update material without label", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, unlabelled, e); },
+       "a PBR material needs a Label"},
+      {"label of another material", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, taken, e); },
+       "another material is already labelled 'Gloss white'"},
+      {"missing material", [&](std::string* e) { return writer_.UpdatePbrMaterial(99, fresh, e); },
+       "no PbrMaterial with id 99"},
+      {"texture without label", [&](std::string* e) { return writer_.UpsertTexture("", "a.png", {1}, "", e) >= 0; },
+       "a texture needs a Label"},
+      {"model without name", [&](std::string* e) { return writer_.UpsertModel3D("", "{}", "json", e); },
+       "a 3D model needs a Model3DName"},
+      {"ensure model without name", [&](std::string* e) { return writer_.EnsureModel3D("", e); },
+       "a 3D model needs a Model3DName"},
+      {"brands as lookup", [&](std::string* e) { return writer_.GetOrCreateLookupRow("Brands", "x", e) >= 0; },
+       "not a lookup table: Brands"},
+      {"lower-case lookup", [&](std::string* e) { return writer_.GetOrCreateLookupRow("frametype", "x", e) >= 0; },
+       "not a lookup table: frametype"},
+      {"lookup without label", [&](std::string* e) { return writer_.GetOrCreateLookupRow("FrameType", "", e) >= 0; },
+       "a lookup row needs a Label"},
+      {"upsert into non-lookup",
+       [&](std::string* e) { return writer_.UpsertLookupRow("Brands (IdBrand, Label) VALUES (9, 'x');--", 1, "x", e); },
+       "not a lookup table: Brands (IdBrand, Label) VALUES (9, 'x');--"},
+      {"delete from non-lookup", [&](std::string* e) { return writer_.DeleteLookupRow("Projectors", 1, e); },
+       "not a lookup table: Projectors"},
+      {"slot without model", [&](std::string* e) { return writer_.UpsertModel3DMaterial("", 0, "", 0, 0, e); },
+       "Model3DName is empty"},
+      {"negative slot", [&](std::string* e) { return writer_.UpsertModel3DMaterial("body", -1, "", 0, 0, e); },
+       "SlotIndex must not be negative"},
+      {"projector of a missing brand", [&](std::string* e) { return writer_.InsertProjector(orphan, e) >= 0; },
+       "FOREIGN KEY constraint failed"},
+      {"relation of a missing lens",
+       [&](std::string* e) {
+         RelationRow relation;
+         relation.IdProjector = 1;
+         relation.IdLens = 7;
+         return writer_.UpsertRelation(relation, e);
+       },
+       "FOREIGN KEY constraint failed"},
+  };
+  const char* everything =
+      "SELECT (SELECT group_concat(IdAccessory || ':' || IdFrameType) FROM AccessoryFrame), "
+      "(SELECT COUNT(*) FROM RelationAccessoryConflict), (SELECT COUNT(*) FROM Series), "
+      "(SELECT group_concat(IdPbrMaterial || Label) FROM PbrMaterial), (SELECT COUNT(*) FROM Texture), "
+      "(SELECT COUNT(*) FROM Model3D), (SELECT COUNT(*) FROM FrameType), (SELECT COUNT(*) FROM Brands), "
+      "(SELECT COUNT(*) FROM Model3DMaterial), (SELECT COUNT(*) FROM Projectors), (SELECT COUNT(*) FROM Relations)";
+  const std::string before = Rows(everything);
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(c.edit(&error)) << c.name;
+    EXPECT_EQ(error, c.message) << c.name;
+  }
+  EXPECT_EQ(Rows(everything), before);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Brands'"), "1\n");
+}
+
+TEST_F(EditTest, SuccessLeavesTheErrorTextAloneAndMissingKeysAreNotAnError) {
+  std::string error = "earlier";
+  EXPECT_TRUE(writer_.UpdateBrand(42, "Nobody", &error));
+  EXPECT_TRUE(writer_.UpdateProjector(42, {}, &error));
+  EXPECT_TRUE(writer_.DeleteBrand(42, &error));
+  EXPECT_TRUE(writer_.DeleteLens(42, &error));
+  EXPECT_TRUE(writer_.DeleteRelationAccessoryConflict(4, 4, 4, &error));
+  EXPECT_TRUE(writer_.DeleteLookupRow("LensType", 42, &error));
+  EXPECT_TRUE(writer_.DeleteModel3D("nothing", &error));
+  EXPECT_EQ(error, "earlier");
+
+  const int32_t empty = writer_.InsertBrand("", &error);
+  EXPECT_EQ(empty, 2);
+  EXPECT_EQ(Rows("SELECT quote(Label) FROM Brands WHERE IdBrand = 2"), "''\n");
+}
+
+TEST_F(EditTest, NoValueMarkersAreWrittenAsNull) {
+  ProjectorRow row;
+  row.IdProjector = 42;
+  row.IdBrand = 1;
+  row.Label = "Marker";
+  row.ChipSizeD = 0;
+  row.ContrastRatio = 0;
+  row.HasQuadPixelDrive = true;
+  row.IdSerie = 0;
+  row.Weight = -1;
+  const int32_t first = writer_.InsertProjector(row);
+  EXPECT_EQ(first, 2);  // the table's next id, not the row's 42
+  row.ChipSizeD = -1;
+  row.ContrastRatio = -1;
+  const int32_t second = writer_.InsertProjector(row);
+  EXPECT_EQ(Rows("SELECT IdProjector, quote(ChipSizeD), quote(ContrastRatio), HasQuadPixelDrive, quote(IdSerie), "
+                 "quote(Weight), quote(Model3DName), quote(Ref) FROM Projectors WHERE IdProjector >= 2 ORDER BY 1"),
+            "2|0.0|0|1|NULL|NULL|NULL|''\n" + std::to_string(second) + "|NULL|NULL|1|NULL|NULL|NULL|''\n");
+
+  const struct {
+    const char* text;
+    const char* stored;
+  } chips[] = {{"12", "12"}, {" 7x", "7"}, {"+5", "5"}, {"-3", "-3"}, {"x1", "NULL"},
+               {"", "NULL"}, {"2147483648", "NULL"}, {"2147483647", "2147483647"}};
+  for (const auto& chip : chips) {
+    row.IdChipTechnology = chip.text;
+    row.IdLampType = chip.text;
+    ASSERT_TRUE(writer_.UpdateProjector(second, row));
+    // The columns' TEXT affinity keeps the bound number as its decimal text.
+    EXPECT_EQ(Rows("SELECT IdChipTechnology, IdLampType FROM Projectors WHERE IdProjector = " +
+                   std::to_string(second)),
+              std::string(chip.stored) + "|" + chip.stored + "\n")
+        << "'" << chip.text << "'";
+  }
+
+  ASSERT_TRUE(writer_.UpsertAccessoryFrame({2, 2, -5, -1, -1}));
+  EXPECT_EQ(Rows("SELECT * FROM AccessoryFrame WHERE IdAccessory = 2"), "2|2|NULL|NULL|NULL\n");
+  ASSERT_TRUE(writer_.UpsertModel3DMaterial("body", 0, "", 0, 0));
+  EXPECT_EQ(Rows("SELECT * FROM Model3DMaterial"), "body|0|NULL|NULL|NULL\n");
+  RelationRow relation;
+  relation.IdProjector = first;
+  relation.IdLens = 1;
+  ASSERT_TRUE(writer_.UpsertRelation(relation));
+  EXPECT_EQ(Rows("SELECT quote(FormulaRatioLWSW), quote(ImageCirclePolygon), quote(LuminosityLossW) FROM Relations "
+                 "WHERE IdProjector = " + std::to_string(first)),
+            "''|''|NULL\n");
+}
+
+// Lookup tables are named only by the whitelist's constants; labels are
+// always bound, so quotes and SQL text are stored as they are.
+TEST_F(EditTest, LookupRowsTakeAnyLabelVerbatim) {
+  EXPECT_EQ(writer_.GetOrCreateLookupRow("FrameType", "Full frame"), 1);
+  const std::string hostile = "Robert'); DROP TABLE Brands; -- \"quoted\" \\ %";
+  std::string error;
+  const int32_t id = writer_.GetOrCreateLookupRow("ChassisColor", hostile, &error);
+  ASSERT_GT(id, 2) << error;
+  EXPECT_EQ(writer_.GetOrCreateLookupRow("ChassisColor", hostile), id);
+  EXPECT_EQ(Rows("SELECT Label FROM ChassisColor WHERE IdChassisColor = " + std::to_string(id)), hostile + "\n");
+  ASSERT_TRUE(writer_.UpsertLookupRow("LensMounting", 7, hostile, &error)) << error;
+  EXPECT_EQ(Rows("SELECT Label FROM LensMounting WHERE IdLensMounting = 7"), hostile + "\n");
+  ASSERT_TRUE(writer_.UpsertBrand(5, hostile));
+  EXPECT_EQ(Rows("SELECT Label FROM Brands WHERE IdBrand = 5"), hostile + "\n");
+  ASSERT_TRUE(writer_.DeleteLookupRow("LensMounting", 7));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM LensMounting"), "2\n");
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Brands'"), "1\n");
+  for (const char* table : {"ChipTechnology", "LampType", "LensType", "AccessoryType", "ChassisColor", "LensMounting",
+                            "FrameType"}) {
+    EXPECT_TRUE(IsLookupTable(table)) << table;
+  }
+  for (const char* table : {"Brands", "Series", "frametype", "FrameType ", " FrameType", "FrameType;", ""}) {
+    EXPECT_FALSE(IsLookupTable(table)) << table;
+  }
+}
+
+TEST_F(EditTest, KeyedUpsertsReuseTheirRow) {
+  const int32_t serie = writer_.GetOrCreateSeries(1, "Nova");
+  EXPECT_GT(serie, 0);
+  EXPECT_EQ(writer_.GetOrCreateSeries(1, "Nova"), serie);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Series"), "1\n");
+
+  PbrMaterialRow material;
+  material.Label = "Chassis";
+  const int32_t id = writer_.UpsertPbrMaterial(material);
+  material.IdPbrMaterial = 77;
+  material.AlbedoColor = "#101010";
+  material.RoughnessValue = 0.5;
+  material.EmissiveIntensity = -1;
+  material.NormalTextureId = 3;
+  EXPECT_EQ(writer_.UpsertPbrMaterial(material), id);
+  EXPECT_EQ(Rows("SELECT * FROM PbrMaterial"),
+            std::to_string(id) + "|Chassis|NULL|#101010|3|NULL|0.5|NULL|NULL|NULL|NULL|NULL|NULL\n");
+  EXPECT_TRUE(writer_.UpdatePbrMaterial(id, material));  // its own Label passes
+
+  const int32_t texture = writer_.UpsertTexture("Grain", "grain.png", {}, "image/png");
+  ASSERT_GT(texture, 0);
+  EXPECT_EQ(Rows("SELECT quote(FileData) FROM Texture"), "NULL\n");
+  EXPECT_EQ(writer_.UpsertTexture("Grain", "grain2.png", {0x89, 0x50, 0x00, 0x47}, "image/png"), texture);
+  EXPECT_EQ(Rows("SELECT FileName, hex(FileData), COUNT(*) FROM Texture"), "grain2.png|89500047|1\n");
+
+  ASSERT_TRUE(writer_.UpsertModel3D("body", "{}", "json"));
+  ASSERT_EQ(Rows("SELECT COUNT(*) FROM Model3D WHERE CreatedAt IS NOT NULL"), "1\n");
+  sqlite3* db = nullptr;
+  sqlite3_open(path_.string().c_str(), &db);
+  sqlite3_exec(db, "UPDATE Model3D SET CreatedAt = '2001-01-01 00:00:00';", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_TRUE(writer_.UpsertModel3D("body", "{\"v\":2}", "json2"));
+  ASSERT_TRUE(writer_.EnsureModel3D("body"));
+  ASSERT_TRUE(writer_.EnsureModel3D("lens"));
+  EXPECT_EQ(Rows("SELECT * FROM Model3D ORDER BY 1"),
+            "body|{\"v\":2}|json2|2001-01-01 00:00:00\nlens|NULL|NULL|NULL\n");
+  ASSERT_TRUE(writer_.DeleteAllModel3D());
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM Model3D"), "0\n");
+
+  ASSERT_TRUE(writer_.UpsertSchemaMetadata("relations", "IsDefault", "first"));
+  ASSERT_TRUE(writer_.UpsertSchemaMetadata("relations", "IsDefault", "second"));
+  ASSERT_TRUE(writer_.UpsertSchemaMetadata("lenses", "Label", "name"));
+  EXPECT_EQ(Rows("SELECT * FROM SchemaMetadata ORDER BY 1"), "lenses|Label|name\nrelations|IsDefault|second\n");
+  ASSERT_TRUE(writer_.DeleteSchemaMetadata("lenses", "Label"));
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM SchemaMetadata"), "1\n");
+  ASSERT_TRUE(writer_.ClearSchemaMetadata());
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM SchemaMetadata"), "0\n");
+}
+
+// Rows written through the edits read back equal through the loader.
+TEST_F(EditTest, RandomRowsReadBackEqual) {
+  std::mt19937 random(20240611);
+  auto pick = [&](int n) { return static_cast<int32_t>(std::uniform_int_distribution<int>(0, n)(random)); };
+  auto measure = [&] { return pick(3) == 0 ? -1.0 : std::uniform_real_distribution<double>(0, 1e4)(random); };
+  auto real = [&] { return std::uniform_real_distribution<double>(-1e3, 1e3)(random); };
+  auto text = [&](bool may_be_empty) {
+    static const std::string alphabet = "ab' \"%;-_\\\xc3\xa9";
+    std::string s;
+    const int length = pick(8) + (may_be_empty ? 0 : 1);
+    for (int i = 0; i < length; ++i) s += alphabet[pick(static_cast<int>(alphabet.size()) - 1)];
+    return s;
+  };
+  ASSERT_EQ(writer_.GetOrCreateSeries(1, "Nova"), 1);
+  ASSERT_TRUE(writer_.BeginTransaction());
+  std::vector<ProjectorRow> written;
+  std::vector<RelationRow> relations;
+  for (int i = 0; i < 200; ++i) {
+    ProjectorRow row;
+    row.IdBrand = 1;
+    row.Label = text(true);
+    row.Ref = "R" + std::to_string(1000 + i);  // the loader orders by Ref
+    row.MatrixH = pick(8000) - 100;
+    row.MatrixV = pick(5000);
+    row.Width = real();
+    row.Height = real();
+    row.Depth = real();
+    row.Model3DName = text(true);
+    row.StackMaxWNF = pick(10) - 2;
+    row.StackHeightWNF = measure();
+    row.IdChipTechnology = pick(1) ? std::to_string(pick(50)) : "";
+    row.ChipSizeD = measure();
+    row.ChipSizeL = measure();
+    row.IdLampType = pick(1) ? std::to_string(pick(50)) : "";
+    row.LumensNormalISO = measure();
+    row.LumensNormalANSI = measure();
+    row.LumensEcoISO = measure();
+    row.LumensEcoANSI = measure();
+    row.ImageRatioH = real();
+    row.ImageRatioV = real();
+    row.Weight = measure();
+    row.PowerNormal220 = measure();
+    row.PowerEco220 = measure();
+    row.HasQuadPixelDrive = pick(1) == 1;
+    row.RefreshRate = measure();
+    row.ContrastRatio = pick(3) == 0 ? -1 : pick(100000);
+    row.VInclination = measure();
+    row.HInclination = measure();
+    row.PowerStrike220 = measure();
+    row.IdChassisColor = pick(2);
+    row.IdLensMounting = pick(2);
+    row.IdSerie = pick(1);
+    std::string error;
+    row.IdProjector = writer_.InsertProjector(row, &error);
+    ASSERT_GT(row.IdProjector, 0) << error;
+    written.push_back(row);
+    if (i % 2 == 0) {
+      RelationRow relation;
+      relation.IdProjector = row.IdProjector;
+      relation.IdLens = 1;
+      relation.CommercialRatioMin = real();
+      relation.CommercialRatioMax = real();
+      relation.FormulaRatioLWSW = text(true);
+      relation.FormulaRatioLTL = text(true);
+      relation.IsDefault = pick(1) == 1;
+      relation.CenterLensX = real();
+      relation.CenterLensY = real();
+      relation.PriorityLensesRange = pick(5);
+      relation.LuminosityLossW = measure();
+      relation.LuminosityLossT = measure();
+      ASSERT_TRUE(writer_.UpsertRelation(relation, &error)) << error;
+      relations.push_back(relation);
+    }
+  }
+  ASSERT_TRUE(writer_.CommitTransaction());
+  writer_.Close();
+
+  ProjectorDatabase db(path_);
+  ASSERT_TRUE(db.Load());
+  for (const ProjectorRow& expected : written) {
+    const ProjectorRow* p = db.FindProjector(expected.IdProjector);
+    ASSERT_NE(p, nullptr);
+    SCOPED_TRACE(expected.IdProjector);
+    EXPECT_EQ(p->Label, expected.Label);
+    EXPECT_EQ(p->Model3DName, expected.Model3DName);
+    EXPECT_EQ(p->MatrixH, expected.MatrixH);
+    EXPECT_EQ(p->MatrixV, expected.MatrixV);
+    EXPECT_EQ(p->Width, expected.Width);
+    EXPECT_EQ(p->ImageRatioV, expected.ImageRatioV);
+    EXPECT_EQ(p->StackMaxWNF, expected.StackMaxWNF);
+    EXPECT_EQ(p->StackHeightWNF, expected.StackHeightWNF);
+    EXPECT_EQ(p->IdChipTechnology, expected.IdChipTechnology);
+    EXPECT_EQ(p->IdLampType, expected.IdLampType);
+    EXPECT_EQ(p->ChipSizeD, expected.ChipSizeD);
+    EXPECT_EQ(p->ChipSizeL, expected.ChipSizeL);
+    EXPECT_EQ(p->LumensNormalISO, expected.LumensNormalISO);
+    EXPECT_EQ(p->LumensEcoANSI, expected.LumensEcoANSI);
+    EXPECT_EQ(p->Weight, expected.Weight);
+    EXPECT_EQ(p->PowerEco220, expected.PowerEco220);
+    EXPECT_EQ(p->HasQuadPixelDrive, expected.HasQuadPixelDrive);
+    EXPECT_EQ(p->ContrastRatio, expected.ContrastRatio);
+    EXPECT_EQ(p->HInclination, expected.HInclination);
+    EXPECT_EQ(p->PowerStrike220, expected.PowerStrike220);
+    EXPECT_EQ(p->IdChassisColor, expected.IdChassisColor);
+    EXPECT_EQ(p->IdLensMounting, expected.IdLensMounting);
+    EXPECT_EQ(p->IdSerie, expected.IdSerie);
+  }
+  EXPECT_EQ(db.Relations().size(), relations.size() + 1);
+  for (const RelationRow& expected : relations) {
+    const RelationRow* r = db.FindRelation(expected.IdProjector, expected.IdLens);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->CommercialRatioMin, expected.CommercialRatioMin);
+    EXPECT_EQ(r->CommercialRatioMax, expected.CommercialRatioMax);
+    EXPECT_EQ(r->FormulaRatioLWSW, expected.FormulaRatioLWSW);
+    EXPECT_EQ(r->FormulaRatioLTL, expected.FormulaRatioLTL);
+    EXPECT_EQ(r->IsDefault, expected.IsDefault);
+    EXPECT_EQ(r->CenterLensY, expected.CenterLensY);
+    EXPECT_EQ(r->PriorityLensesRange, expected.PriorityLensesRange);
+    EXPECT_EQ(r->LuminosityLossW, expected.LuminosityLossW);
+    EXPECT_EQ(r->LuminosityLossT, expected.LuminosityLossT);
+  }
+}
+
+}  // namespace
+}  // namespace common_drave
