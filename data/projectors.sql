@@ -1,183 +1,14 @@
--- Sample projector database, newest layout (schema 1.10).
+-- Rows of the sample projector database, written into the tables that
+-- projectors_base_tables.sql and the writer's schema upgrades create. The
+-- upgrades seed the chassis colours (1 Black, 2 White), the lens mountings
+-- (1 Interchangeable, 2 Built-In) and the frame types (1 Full frame, 2 Half frame).
 -- Made-up brands, products and illustrative values only: this is not manufacturer data.
-PRAGMA foreign_keys = ON;
 BEGIN TRANSACTION;
-
-CREATE TABLE Brands (
-  IdBrand INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE ChassisColor (
-  IdChassisColor INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE LensMounting (
-  IdLensMounting INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE Series (
-  IdSerie INTEGER PRIMARY KEY AUTOINCREMENT,
-  IdBrand INTEGER NOT NULL REFERENCES Brands(IdBrand),
-  Label TEXT NOT NULL,
-  UNIQUE(IdBrand, Label));
-CREATE TABLE ChipTechnology (
-  IdChipTechnology INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE LampType (
-  IdLampType INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE LensType (
-  IdLensType INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE AccessoryType (
-  IdAccessoryType INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE FrameType (
-  IdFrameType INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE);
-CREATE TABLE PbrMaterial (
-  IdPbrMaterial INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL,
-  AlbedoTextureId INTEGER,
-  AlbedoColor TEXT,
-  NormalTextureId INTEGER,
-  RoughnessTextureId INTEGER,
-  RoughnessValue REAL,
-  MetalnessTextureId INTEGER,
-  MetalnessValue REAL,
-  OcclusionTextureId INTEGER,
-  EmissiveTextureId INTEGER,
-  EmissiveColor TEXT,
-  EmissiveIntensity REAL);
-CREATE TABLE Texture (
-  IdTexture INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL UNIQUE,
-  FileName TEXT,
-  MimeType TEXT,
-  FileData BLOB);
-CREATE TABLE Model3D (
-  Model3DName TEXT PRIMARY KEY,
-  ModelFile TEXT,
-  FileFormat TEXT,
-  CreatedAt TEXT);
-CREATE TABLE Projectors (
-  IdProjector INTEGER PRIMARY KEY AUTOINCREMENT,
-  IdBrand INTEGER NOT NULL REFERENCES Brands(IdBrand),
-  Label TEXT NOT NULL,
-  Ref TEXT,
-  MatrixH INTEGER,
-  MatrixV INTEGER,
-  Width REAL,
-  Height REAL,
-  Depth REAL,
-  Model3DName TEXT,
-  StackMaxWNF INTEGER,
-  IdChipTechnology TEXT,
-  ChipSizeD REAL,
-  IdLampType TEXT,
-  LumensNormalISO REAL,
-  LumensNormalANSI REAL,
-  LumensEcoISO REAL,
-  LumensEcoANSI REAL,
-  ImageRatioH REAL,
-  ImageRatioV REAL,
-  Weight REAL,
-  PowerNormal220 REAL,
-  PowerEco220 REAL,
-  HasQuadPixelDrive INTEGER NOT NULL DEFAULT 0,
-  IdPbrMaterial INTEGER REFERENCES PbrMaterial(IdPbrMaterial),
-  RefreshRate REAL,
-  ContrastRatio INTEGER,
-  VInclination REAL,
-  HInclination REAL,
-  PowerStrike220 REAL,
-  ChipSizeL REAL,
-  StackHeightWNF REAL,
-  IdChassisColor INTEGER REFERENCES ChassisColor(IdChassisColor),
-  IdLensMounting INTEGER REFERENCES LensMounting(IdLensMounting),
-  IdSerie INTEGER REFERENCES Series(IdSerie));
-CREATE TABLE Lenses (
-  IdLens INTEGER PRIMARY KEY AUTOINCREMENT,
-  Ref TEXT,
-  Label TEXT,
-  Model3DName TEXT,
-  IdBrand INTEGER REFERENCES Brands(IdBrand),
-  Weight REAL,
-  IdPbrMaterial INTEGER REFERENCES PbrMaterial(IdPbrMaterial),
-  IdLensType INTEGER REFERENCES LensType(IdLensType),
-  MinFValue REAL,
-  MaxFValue REAL);
-CREATE TABLE Relations (
-  IdProjector INTEGER NOT NULL REFERENCES Projectors(IdProjector) ON DELETE CASCADE,
-  IdLens INTEGER NOT NULL REFERENCES Lenses(IdLens) ON DELETE CASCADE,
-  CommercialRatioMin REAL,
-  CommercialRatioMax REAL,
-  FormulaRatioLWSW TEXT,
-  FormulaRatioLTSW TEXT,
-  FormulaRatioLWL TEXT,
-  FormulaRatioLTL TEXT,
-  ImageCirclePolygon TEXT,
-  IsDefault INTEGER NOT NULL DEFAULT 0,
-  CenterLensX REAL,
-  CenterLensY REAL,
-  PriorityLensesRange INTEGER NOT NULL DEFAULT 0,
-  LuminosityLossW REAL,
-  LuminosityLossT REAL,
-  PRIMARY KEY (IdProjector, IdLens));
-CREATE TABLE Accessories (
-  IdAccessory INTEGER PRIMARY KEY AUTOINCREMENT,
-  Label TEXT NOT NULL,
-  Ref TEXT,
-  IdAccessoryType INTEGER REFERENCES AccessoryType(IdAccessoryType),
-  IdBrand INTEGER REFERENCES Brands(IdBrand),
-  Model3DName TEXT,
-  IdPbrMaterial INTEGER REFERENCES PbrMaterial(IdPbrMaterial),
-  Weight REAL);
-CREATE TABLE RelationAccessories (
-  IdProjector INTEGER NOT NULL,
-  IdLens INTEGER NOT NULL,
-  IdAccessory INTEGER NOT NULL REFERENCES Accessories(IdAccessory) ON DELETE CASCADE,
-  PRIMARY KEY (IdProjector, IdLens, IdAccessory),
-  FOREIGN KEY (IdProjector, IdLens) REFERENCES Relations(IdProjector, IdLens) ON DELETE CASCADE);
-CREATE TABLE ProjectorAccessories (
-  IdProjector INTEGER NOT NULL REFERENCES Projectors(IdProjector) ON DELETE CASCADE,
-  IdAccessory INTEGER NOT NULL REFERENCES Accessories(IdAccessory) ON DELETE CASCADE,
-  PRIMARY KEY (IdProjector, IdAccessory));
-CREATE TABLE Model3DMaterial (
-  Model3DName TEXT NOT NULL,
-  SlotIndex INTEGER NOT NULL,
-  SlotName TEXT,
-  IdPbrMaterial INTEGER,
-  IdPbrMaterialOn INTEGER,
-  PRIMARY KEY (Model3DName, SlotIndex));
-CREATE INDEX idx_Model3DMaterial_IdPbrMaterial ON Model3DMaterial(IdPbrMaterial);
-CREATE TABLE AccessoryFrame (
-  IdAccessory INTEGER PRIMARY KEY REFERENCES Accessories(IdAccessory) ON DELETE CASCADE,
-  IdFrameType INTEGER NOT NULL DEFAULT 1 REFERENCES FrameType(IdFrameType),
-  StackMaxTableMount INTEGER,
-  StackMaxCeilingMount INTEGER,
-  StackHeight REAL);
-CREATE TABLE RelationAccessoryConflict (
-  IdProjector INTEGER NOT NULL,
-  IdLens INTEGER NOT NULL,
-  IdAccessory INTEGER NOT NULL REFERENCES Accessories(IdAccessory) ON DELETE CASCADE,
-  ConflictType INTEGER NOT NULL,
-  PRIMARY KEY (IdProjector, IdLens, IdAccessory),
-  FOREIGN KEY (IdProjector, IdLens) REFERENCES Relations(IdProjector, IdLens) ON DELETE CASCADE);
-CREATE INDEX idx_RelationAccessoryConflict_IdAccessory ON RelationAccessoryConflict(IdAccessory);
-CREATE TABLE SchemaMetadata (
-  TableName TEXT NOT NULL,
-  ColumnName TEXT NOT NULL,
-  Description TEXT,
-  PRIMARY KEY (TableName, ColumnName));
 
 INSERT INTO Brands (IdBrand, Label) VALUES
   (1, 'Aurora Lumen'),
   (2, 'Borealis Vision'),
   (3, 'Cirrus Projection');
-INSERT INTO ChassisColor (IdChassisColor, Label) VALUES
-  (1, 'Black'),
-  (2, 'White');
-INSERT INTO LensMounting (IdLensMounting, Label) VALUES
-  (1, 'Interchangeable'),
-  (2, 'Built-In');
 INSERT INTO Series (IdSerie, IdBrand, Label) VALUES
   (1, 1, 'Nova'),
   (2, 1, 'Nova Pro'),
@@ -202,9 +33,6 @@ INSERT INTO AccessoryType (IdAccessoryType, Label) VALUES
   (1, 'Frame'),
   (2, 'Filter'),
   (3, 'Lens support');
-INSERT INTO FrameType (IdFrameType, Label) VALUES
-  (1, 'Full frame'),
-  (2, 'Half frame');
 INSERT INTO PbrMaterial (IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, EmissiveColor, EmissiveIntensity) VALUES
   (1, 'Chassis black', NULL, '#1c1c1e', NULL, NULL, 0.55, NULL, 0.1, NULL, NULL, NULL, NULL),
   (2, 'Chassis white', NULL, '#e8e8e6', NULL, NULL, 0.5, NULL, 0.05, NULL, NULL, NULL, NULL),
@@ -457,4 +285,3 @@ INSERT INTO SchemaMetadata (TableName, ColumnName, Description) VALUES
   ('relations', 'LuminosityLossW', 'Light loss of the lens at its wide end, as a fraction'),
   ('relations', 'LuminosityLossT', 'Light loss of the lens at its tele end, as a fraction');
 COMMIT;
-PRAGMA user_version = 1010;

@@ -1,8 +1,12 @@
-// make-packed-database: builds the projector database from its SQL source and
-// writes it twice, each with its manifest beside it: as a plain SQLite file
-// and packed into the container that the plug-in ships.
+// make-packed-database: builds the projector database and writes it twice,
+// each with its manifest beside it: as a plain SQLite file and packed into
+// the container that the plug-in ships. The base tables come from their SQL
+// file; ProjectorDatabaseWriter brings them to the newest layout (adding the
+// tables and columns of its upgrades, with their seed rows) and sets the
+// schema version; then the data statements fill the tables.
 //
-//   make-packed-database --sql F --version V --packed OUT.enc --plain OUT.db
+//   make-packed-database --base-tables F --sql F --schema S --version V
+//                        --packed OUT.enc --plain OUT.db
 
 #include <sqlite3.h>
 
@@ -17,7 +21,9 @@
 
 #include "networkconfig/manifest_writer.h"
 #include "projectordatabase/database_manifest.h"
+#include "projectordatabase/database_writer.h"
 #include "projectordatabase/packed_database.h"
+#include "projectordatabase/schema_version.h"
 
 namespace {
 
@@ -25,7 +31,9 @@ namespace fs = std::filesystem;
 using namespace common_drave;
 
 struct Options {
+  fs::path base_tables;
   fs::path sql;
+  std::string schema;
   std::string version;
   fs::path packed;
   fs::path plain;
@@ -39,8 +47,12 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       return false;
     }
     const char* value = argv[++i];
-    if (flag == "--sql") {
+    if (flag == "--base-tables") {
+      options->base_tables = value;
+    } else if (flag == "--sql") {
       options->sql = value;
+    } else if (flag == "--schema") {
+      options->schema = value;
     } else if (flag == "--version") {
       options->version = value;
     } else if (flag == "--packed") {
@@ -52,8 +64,14 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       return false;
     }
   }
-  if (options->sql.empty() || options->version.empty() || options->packed.empty() || options->plain.empty()) {
-    *error = "--sql, --version, --packed and --plain are all required";
+  if (options->base_tables.empty() || options->sql.empty() || options->schema.empty() ||
+      options->version.empty() || options->packed.empty() || options->plain.empty()) {
+    *error = "--base-tables, --sql, --schema, --version, --packed and --plain are all required";
+    return false;
+  }
+  const SchemaVersion schema = ParseSchemaVersion(options->schema);
+  if (FormatSchemaVersion(schema) != options->schema) {
+    *error = "--schema takes major.minor, e.g. 1.10, not " + options->schema;
     return false;
   }
   return true;
@@ -101,38 +119,61 @@ bool WriteFileReplacing(const fs::path& path, const void* data, std::size_t size
   return true;
 }
 
-// Runs the SQL on an in-memory database and returns its serialized image.
-bool BuildImage(const std::string& sql, std::vector<uint8_t>* image, std::string* error) {
+// Runs SQL text on the database file through a connection of its own.
+bool ExecOnFile(const fs::path& path, const std::string& sql, const char* what, std::string* error) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
-    *error = "cannot open an in-memory database";
+  if (sqlite3_open_v2(SqlitePathText(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    *error = "cannot open " + path.string() + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
     return false;
   }
   char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    *error = std::string("the SQL failed: ") + (message ? message : sqlite3_errmsg(db));
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return false;
-  }
-  sqlite3_int64 size = 0;
-  unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
-  if (!bytes || size <= 0) {
-    *error = "cannot serialize the database";
-    sqlite3_free(bytes);
-    sqlite3_close(db);
-    return false;
-  }
-  image->assign(bytes, bytes + size);
-  sqlite3_free(bytes);
+  const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
+  if (!ok) *error = std::string(what) + " failed: " + (message ? message : sqlite3_errmsg(db));
+  sqlite3_free(message);
   sqlite3_close(db);
+  return ok;
+}
+
+void RemoveDatabaseFiles(const fs::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path.string() + suffix, ec);
+}
+
+// Builds the database in a file beside the plain output and returns its bytes.
+bool BuildDatabase(const Options& options, const std::string& base_tables, const std::string& data,
+                   const fs::path& building, std::vector<uint8_t>* image, std::string* error) {
+  std::error_code ec;
+  if (building.has_parent_path()) fs::create_directories(building.parent_path(), ec);
+  RemoveDatabaseFiles(building);
+  if (!ExecOnFile(building, base_tables, "the base tables", error)) return false;
+
+  ProjectorDatabaseWriter writer(building);
+  std::string writer_error;
+  const SchemaVersion schema = ParseSchemaVersion(options.schema);
+  if (!writer.Open(&writer_error) || !writer.SetSchemaVersion(schema.major, schema.minor, &writer_error)) {
+    *error = "the writer failed: " + writer_error;
+    return false;
+  }
+  writer.Close();
+
+  // The writer leaves the file in WAL mode; a WAL image opens neither from
+  // memory (the packed copy) nor read-only without its companion files.
+  if (!ExecOnFile(building, "PRAGMA foreign_keys=ON;" + data + "\nPRAGMA journal_mode=DELETE;", "the data",
+                  error)) {
+    return false;
+  }
+  std::ifstream in(building, std::ios::binary);
+  image->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || image->empty()) {
+    *error = "cannot read " + building.string();
+    return false;
+  }
   return true;
 }
 
-bool WriteWithManifest(const fs::path& path, const std::vector<uint8_t>& bytes, const std::string& version,
-                       std::string* error) {
-  if (!WriteFileReplacing(path, bytes.data(), bytes.size(), error)) return false;
+bool WriteManifestBeside(const fs::path& path, const std::string& version, std::string* error) {
   const fs::path manifest = path.parent_path() / kManifestFileName;
   std::string manifest_error;
   if (!WriteManifestFile(path, manifest, version, false, &manifest_error)) {
@@ -147,16 +188,33 @@ bool WriteWithManifest(const fs::path& path, const std::vector<uint8_t>& bytes, 
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  std::string sql;
+  std::string base_tables;
+  std::string data;
   std::vector<uint8_t> image;
   std::vector<uint8_t> packed;
   if (!ParseOptions(argc, argv, &options, &error)) {
     std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
-    std::fprintf(stderr, "usage: make-packed-database --sql F --version V --packed OUT.enc --plain OUT.db\n");
+    std::fprintf(stderr,
+                 "usage: make-packed-database --base-tables F --sql F --schema S --version V "
+                 "--packed OUT.enc --plain OUT.db\n");
     return 2;
   }
-  if (!ReadText(options.sql, &sql, &error) || !BuildImage(sql, &image, &error) ||
-      !WriteWithManifest(options.plain, image, options.version, &error)) {
+  const fs::path building = options.plain.string() + ".building";
+  std::error_code ec;
+  if (!ReadText(options.base_tables, &base_tables, &error) || !ReadText(options.sql, &data, &error) ||
+      !BuildDatabase(options, base_tables, data, building, &image, &error)) {
+    std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
+    RemoveDatabaseFiles(building);
+    return 1;
+  }
+  fs::rename(building, options.plain, ec);
+  if (ec) {
+    std::fprintf(stderr, "make-packed-database: cannot rename %s to %s: %s\n", building.string().c_str(),
+                 options.plain.string().c_str(), ec.message().c_str());
+    RemoveDatabaseFiles(building);
+    return 1;
+  }
+  if (!WriteManifestBeside(options.plain, options.version, &error)) {
     std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
     return 1;
   }
@@ -164,7 +222,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-packed-database: cannot pack the database: %s\n", error.c_str());
     return 1;
   }
-  if (!WriteWithManifest(options.packed, packed, options.version, &error)) {
+  if (!WriteFileReplacing(options.packed, packed.data(), packed.size(), &error) ||
+      !WriteManifestBeside(options.packed, options.version, &error)) {
     std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
     return 1;
   }
