@@ -52,11 +52,96 @@ bool Underflowed(std::string_view s, bool hex) {
   return (hex ? 4 * lead : lead) + exponent < 0;
 }
 
-std::string IntegerText(int32_t v) {
-  char buffer[16];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, r.ptr);
+// Decimal text of an integer into a buffer of at least 12 bytes; returns its length.
+std::size_t IntegerText(int32_t v, char* buffer) {
+  return static_cast<std::size_t>(std::to_chars(buffer, buffer + 12, v).ptr - buffer);
 }
+
+bool StartsWith(std::string_view text, std::size_t at, std::string_view word) {
+  return text.size() - at >= word.size() && text.compare(at, word.size(), word) == 0;
+}
+
+// The substitutions in one left-to-right pass. This equals the sequential
+// passes (RACINE(, comma, RMH, RMV, MH, MV, SW, L): the inserted texts hold
+// only digits, '.', '-' and lower-case letters, so no later pattern can match
+// inside or across them, and no two patterns overlap except RMH/RMV around
+// MH/MV, which are tried first.
+template <typename Text>
+void SubstituteInto(std::string_view formula, double sw_m, double l_m, int32_t matrix_h,
+                    int32_t matrix_v, Text& out) {
+  char h[12], v[12];
+  const std::string_view h_text(h, IntegerText(matrix_h, h));
+  const std::string_view v_text(v, IntegerText(matrix_v, v));
+  char sw[400], l[400];  // the largest double has 309 integer digits
+  std::string_view sw_text, l_text;  // written when first needed
+  const auto fixed = [](double value, char* buffer) {
+    const auto r = std::to_chars(buffer, buffer + 400, value, std::chars_format::fixed, 6);
+    return std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
+  };
+
+  for (std::size_t i = 0; i < formula.size();) {
+    const char c = formula[i];
+    if (c == ',') {
+      out.push_back('.');
+      ++i;
+    } else if (c == 'R' && StartsWith(formula, i, "RACINE(")) {
+      out.append("sqrt(");
+      i += 7;
+    } else if (c == 'R' && StartsWith(formula, i, "RMH")) {
+      out.append(h_text);
+      i += 3;
+    } else if (c == 'R' && StartsWith(formula, i, "RMV")) {
+      out.append(v_text);
+      i += 3;
+    } else if (c == 'M' && StartsWith(formula, i, "MH")) {
+      out.append(h_text);
+      i += 2;
+    } else if (c == 'M' && StartsWith(formula, i, "MV")) {
+      out.append(v_text);
+      i += 2;
+    } else if (c == 'S' && StartsWith(formula, i, "SW")) {
+      if (sw_text.empty()) sw_text = fixed(sw_m, sw);
+      out.append(sw_text);
+      i += 2;
+    } else if (c == 'L') {
+      if (l_text.empty()) l_text = fixed(l_m, l);
+      out.append(l_text);
+      ++i;
+    } else {
+      out.push_back(c);
+      ++i;
+    }
+  }
+}
+
+// A formula text on the stack; long texts move to the heap.
+class FormulaText {
+ public:
+  void push_back(char c) {
+    if (heap_.empty() && size_ < sizeof stack_) {
+      stack_[size_++] = c;
+    } else {
+      append(std::string_view(&c, 1));
+    }
+  }
+  void append(std::string_view s) {
+    if (heap_.empty() && size_ + s.size() <= sizeof stack_) {
+      s.copy(stack_ + size_, s.size());
+      size_ += s.size();
+      return;
+    }
+    if (heap_.empty()) heap_.assign(stack_, size_);
+    heap_.append(s);
+  }
+  std::string_view view() const {
+    return heap_.empty() ? std::string_view(stack_, size_) : std::string_view(heap_);
+  }
+
+ private:
+  char stack_[512];
+  std::size_t size_ = 0;
+  std::string heap_;
+};
 
 }  // namespace
 
@@ -68,17 +153,10 @@ std::string FixedSixDecimals(double v) {
 
 std::string SubstituteLensFormulaVariables(std::string_view formula, double sw_m, double l_m, int32_t matrix_h,
                                            int32_t matrix_v) {
-  const std::string h = IntegerText(matrix_h);
-  const std::string v = IntegerText(matrix_v);
-  std::string text(formula);
-  text = ReplaceAll(std::move(text), "RACINE(", "sqrt(");
-  text = ReplaceAll(std::move(text), ",", ".");
-  text = ReplaceAll(std::move(text), "RMH", h);
-  text = ReplaceAll(std::move(text), "RMV", v);
-  text = ReplaceAll(std::move(text), "MH", h);
-  text = ReplaceAll(std::move(text), "MV", v);
-  text = ReplaceAll(std::move(text), "SW", FixedSixDecimals(sw_m));
-  return ReplaceAll(std::move(text), "L", FixedSixDecimals(l_m));
+  std::string text;
+  text.reserve(formula.size() + 32);
+  SubstituteInto(formula, sw_m, l_m, matrix_h, matrix_v, text);
+  return text;
 }
 
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
@@ -220,7 +298,9 @@ double LensFormulaParser::ParseNumber() {
 LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                       int32_t matrix_h, int32_t matrix_v) {
   if (formula.empty()) return {};
-  const std::string text = SubstituteLensFormulaVariables(formula, sw_m, l_m, matrix_h, matrix_v);
+  FormulaText buffer;
+  SubstituteInto(formula, sw_m, l_m, matrix_h, matrix_v, buffer);
+  const std::string_view text = buffer.view();
 
   LensFormulaParser parser(text);
   const double value = parser.ParseExpression();

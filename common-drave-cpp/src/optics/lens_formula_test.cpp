@@ -188,6 +188,35 @@ std::string ShortestText(double v) {
   return std::string(buffer, r.ptr);
 }
 
+// The substitution runs in one pass; it must equal the passes one after the
+// other, in their order, on any text built from the patterns' pieces.
+TEST(LensFormulaTest, OnePassSubstitutionEqualsTheOrderedPasses) {
+  const char* pieces[] = {"R", "M", "H", "V", "S", "W", "L", ",", "(", "RACINE(", "RMH", "RMV",
+                          "MH", "MV", "SW", "1", "*", "A", "E", "C", "I", "N", " "};
+  const double lengths[] = {2.0, 0.0000004, -3.25, 1e300, std::nan(""), -0.0};
+  const int32_t counts[] = {1920, -5, 0, std::numeric_limits<int32_t>::min()};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string formula;
+    const int n = static_cast<int>(random() % 12);
+    for (int k = 0; k < n; ++k) formula += pieces[random() % std::size(pieces)];
+    const double sw = lengths[random() % std::size(lengths)];
+    const double l = lengths[random() % std::size(lengths)];
+    const int32_t h = counts[random() % std::size(counts)];
+    const int32_t v = counts[random() % std::size(counts)];
+
+    std::string expected = ReplaceAll(formula, "RACINE(", "sqrt(");
+    expected = ReplaceAll(expected, ",", ".");
+    expected = ReplaceAll(expected, "RMH", std::to_string(h));
+    expected = ReplaceAll(expected, "RMV", std::to_string(v));
+    expected = ReplaceAll(expected, "MH", std::to_string(h));
+    expected = ReplaceAll(expected, "MV", std::to_string(v));
+    expected = ReplaceAll(expected, "SW", FixedSixDecimals(sw));
+    expected = ReplaceAll(expected, "L", FixedSixDecimals(l));
+    ASSERT_EQ(SubstituteLensFormulaVariables(formula, sw, l, h, v), expected) << formula;
+  }
+}
+
 TEST(LensFormulaTest, NumbersReadBackExactly) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
