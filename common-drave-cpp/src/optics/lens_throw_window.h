@@ -26,6 +26,10 @@ struct LensThrowWindow {
   double formula_min = 0.0;  // wide-end formula value used, else 0
   double formula_max = 0.0;  // tele-end formula value used, else 0
   bool has_formulas = false;  // any of the four formula texts is non-empty
+
+  // Both present sides (a missing side takes the other's value) within 1e-9;
+  // false when both are missing. Defined with the throw-ratio gauge rules.
+  bool IsSingleValue() const;
 };
 
 struct ThrowRatioRange {
