@@ -150,6 +150,19 @@ TEST_F(FrameAccessoryTest, CandidatesKeepTheProjectorsOrderWithLabelsAndConflict
   for (const int32_t projector : {0, -1, 42}) EXPECT_THAT(CollectAccessoryCandidates(db_, projector, 10), IsEmpty());
 }
 
+TEST_F(FrameAccessoryTest, AutomaticAccessoryTypeFromTheTypeRow) {
+  struct Case {
+    int32_t id;
+    bool automatic;
+  };
+  // CAP and Cap are automatic; "cap ", a type without row and a filter are not.
+  for (const Case& c : {Case{205, true}, Case{210, true}, Case{209, false}, Case{204, false}, Case{206, false}}) {
+    const AccessoryRow* row = db_.FindAccessory(c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    EXPECT_EQ(IsAutomaticAccessoryType(db_, *row), c.automatic) << c.id;
+  }
+}
+
 TEST_F(FrameAccessoryTest, FrameAndAccessoryMenus) {
   EXPECT_THAT(Labels(ListAccessoryChoices(db_, 1, 10, true)),
               ElementsAre("Frame B (Full frame)", "Frame E (Full frame)", "Frame P (Full frame)", "HF-3",
