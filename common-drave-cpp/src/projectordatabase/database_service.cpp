@@ -118,6 +118,9 @@ std::error_code CopyBytes(int in, int out) {
 // Copies the source to a new file beside the target and renames it over the
 // target, so the target holds either its old or its new content.
 std::error_code ReplaceWithCopy(const fs::path& source, const fs::path& target) {
+  // What the system would answer for a target with no file name.
+  if (target.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+  if (!target.has_filename()) return std::make_error_code(std::errc::is_a_directory);
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return LastError();
 

@@ -780,6 +780,20 @@ TEST_F(InstallTest, FailedCopyLeavesTheDestinationAsItWas) {
   EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("occupied", "projectors.db.enc", "projectors.manifest"));
   EXPECT_EQ(ReadTextFile(paths_.manifest_file), old_manifest_);
   EXPECT_FALSE(RegistryWasReset());
+
+  // Destinations without a file name; nothing is staged anywhere.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(scratch_ / "db");
+  const DatabaseInstallOutcome empty = InstallDatabaseFile(source, fs::path(), registry_);
+  const DatabaseInstallOutcome folder = InstallDatabaseFile(source, scratch_ / "db" / "occupied" / "", registry_);
+  fs::current_path(cwd);
+  EXPECT_EQ(empty.status, 4);
+  EXPECT_EQ(empty.message,
+            "Copie impossible : " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+  EXPECT_EQ(folder.status, 4);
+  EXPECT_EQ(folder.message, "Copie impossible : " + std::make_error_code(std::errc::is_a_directory).message());
+  EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("occupied", "projectors.db.enc", "projectors.manifest"));
+  EXPECT_FALSE(RegistryWasReset());
 }
 
 }  // namespace
