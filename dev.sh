@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
           libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
-          libgtest-dev libgmock-dev libbenchmark-dev locales-all)
+          libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 JOBS=$(nproc)
 

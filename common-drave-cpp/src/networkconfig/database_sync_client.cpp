@@ -1,0 +1,277 @@
+#include "networkconfig/database_sync_client.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <system_error>
+
+#include "networkconfig/ascii.h"
+#include "networkconfig/https_get.h"
+#include "networkconfig/private_files.h"
+#include "projectordatabase/projector_database.h"
+#include "projectordatabase/schema_version.h"
+
+namespace common_drave {
+namespace {
+
+std::array<int64_t, 3> VersionParts(std::string_view text) {
+  std::array<int64_t, 3> parts{0, 0, 0};
+  std::size_t i = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (i >= text.size() || text[i] != '.') break;
+      ++i;
+    }
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) break;
+    int64_t value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      if (value < (int64_t(1) << 40)) value = value * 10 + (text[i] - '0');
+      ++i;
+    }
+    parts[k] = negative ? -value : value;
+  }
+  return parts;
+}
+
+DatabaseUpdateResult Failed(std::string error, int32_t http_status, bool needs_newer_plugin = false) {
+  DatabaseUpdateResult result;
+  result.error = std::move(error);
+  result.http_status = http_status;
+  result.needs_newer_plugin = needs_newer_plugin;
+  return result;
+}
+
+std::string WithDetail(std::string text, const std::string& detail) {
+  return detail.empty() ? text : text + ": " + detail;
+}
+
+// The old database stays reachable under a private name until the new one and
+// its manifest are both in place; Restore puts back what was there before.
+class Backup {
+ public:
+  bool Make(const std::filesystem::path& file, std::string* error) {
+    target_ = file;
+    if (::access(file.c_str(), F_OK) != 0) return true;
+    if (!slot_.Create(file.parent_path(), file.filename().string() + ".old", error)) return false;
+    slot_.Close();
+    // A hard link keeps the old bytes without copying them.
+    if (::unlink(slot_.path().c_str()) != 0 || ::link(file.c_str(), slot_.path().c_str()) != 0) {
+      if (error) *error = "cannot keep the old database";
+      return false;
+    }
+    kept_ = true;
+    return true;
+  }
+  void Restore() {
+    if (kept_) {
+      slot_.RenameOver(target_);
+    } else {
+      ::unlink(target_.c_str());
+    }
+  }
+
+ private:
+  StagedFile slot_;  // removed when done
+  std::filesystem::path target_;
+  bool kept_ = false;
+};
+
+// A detail that adds to "(HTTP n)": the reason of a network failure, a
+// refused redirect or a broken-off body.
+bool ShowsDetail(int32_t status) { return status < 0 || status == 200 || (status >= 300 && status < 400); }
+
+}  // namespace
+
+std::string RemoteManifestUrl(std::string_view feed_url) {
+  return std::string(feed_url) + "/manifest/projectors.manifest";
+}
+
+int CompareDatabaseVersions(std::string_view a, std::string_view b) {
+  const auto pa = VersionParts(a);
+  const auto pb = VersionParts(b);
+  for (int k = 0; k < 3; ++k)
+    if (pa[k] != pb[k]) return pa[k] < pb[k] ? -1 : 1;
+  return 0;
+}
+
+DatabaseSyncClient::DatabaseSyncClient(std::string feed_url, std::filesystem::path database_path,
+                                       std::filesystem::path manifest_path, std::string public_key_pem,
+                                       std::vector<uint8_t> delta_key, std::vector<uint8_t> delta_iv)
+    : feed_url_(std::move(feed_url)),
+      database_path_(std::move(database_path)),
+      manifest_path_(std::move(manifest_path)),
+      public_key_pem_(std::move(public_key_pem)),
+      delta_key_(std::move(delta_key)),
+      delta_iv_(std::move(delta_iv)) {}
+
+DatabaseSyncClient::~DatabaseSyncClient() = default;
+
+void DatabaseSyncClient::SetBearerToken(const std::string& token) {
+  authorization_ = token.empty() ? std::string() : "Bearer " + token;
+}
+
+DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() const {
+  RemoteManifest remote;
+  std::string folder_error;
+  const std::filesystem::path temp = PrivateTempFolder(&folder_error);
+  std::error_code ec;
+  const std::filesystem::path check_folder = temp.empty() ? temp : temp / "common-drave-check";
+  StagedFile file;
+  if (temp.empty() || (std::filesystem::create_directory(check_folder, ec), ec) ||
+      !file.Create(check_folder, "projectors.manifest", &folder_error)) {
+    remote.http_status = kHttpLocalError;
+    remote.error = "Failed to fetch remote manifest (HTTP " + std::to_string(remote.http_status) +
+                   "): " + (ec ? ec.message() : folder_error);
+    return remote;
+  }
+  const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_,
+                                    kMaxRemoteManifestBytes},
+                                   [&](std::string_view bytes) {
+                                     remote.text.append(bytes);
+                                     return file.Write(bytes);
+                                   });
+  remote.http_status = got.status;
+  if (!got.error.empty()) {
+    remote.error = WithDetail("Failed to fetch remote manifest (HTTP " + std::to_string(got.status) + ")",
+                              ShowsDetail(got.status) ? got.error : "");
+    return remote;
+  }
+  std::string parse_error;
+  if (!ParseDatabaseManifest(remote.text, remote.manifest, &parse_error))
+    remote.error = "Cannot parse remote manifest: " + parse_error;
+  return remote;
+}
+
+DatabaseCheckResult DatabaseSyncClient::CheckForUpdate() {
+  DatabaseCheckResult result;
+  DatabaseManifest local;
+  std::string local_error;
+  if (!ReadDatabaseManifest(manifest_path_, local, &local_error)) {
+    result.error = "Cannot read local manifest: " + local_error;
+    return result;
+  }
+  result.local_version = local.version;
+  result.local_schema = FormatSchemaVersion(local.schema);
+  const RemoteManifest remote = FetchRemoteManifest();
+  result.http_status = remote.http_status;
+  if (!remote.error.empty()) {
+    result.error = remote.error;
+    return result;
+  }
+  const DatabaseManifest& m = remote.manifest;
+  result.remote_version = m.version;
+  result.remote_schema = FormatSchemaVersion(m.schema);
+  result.needs_newer_plugin = m.schema.major > kSupportedSchemaMajor;
+  const int order = CompareDatabaseVersions(m.version, local.version);
+  result.has_update = order > 0 || (order == 0 && !m.sha256.empty() && !local.sha256.empty() &&
+                                    ToLowerAscii(m.sha256) != ToLowerAscii(local.sha256));
+  return result;
+}
+
+DatabaseUpdateResult DatabaseSyncClient::Update() {
+  const DatabaseCheckResult check = CheckForUpdate();
+  if (!check.error.empty()) return Failed(check.error, check.http_status);
+  if (check.needs_newer_plugin || !check.has_update) {
+    DatabaseUpdateResult result;
+    result.ok = true;
+    result.needs_newer_plugin = check.needs_newer_plugin;
+    result.version = check.local_version;
+    return result;
+  }
+  if (delta_key_.empty()) return FullUpdate();
+  // Delta packages are not read by this client: take the full download.
+  const std::string delta_error = "delta packages are not supported by this plugin";
+  DatabaseUpdateResult full = FullUpdate();
+  if (!full.ok)
+    full.error = "delta failed (" + delta_error + "); full-DB fallback failed (" + full.error + ")";
+  return full;
+}
+
+DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
+  const RemoteManifest remote = FetchRemoteManifest();
+  if (!remote.error.empty()) return Failed(remote.error, remote.http_status);
+  const DatabaseManifest& m = remote.manifest;
+  const int32_t http = remote.http_status;
+  if (m.schema.major > kSupportedSchemaMajor)
+    return Failed("The server database uses schema " + FormatSchemaVersion(m.schema) +
+                      ", which needs a newer version of the plugin (this one reads schema " +
+                      std::to_string(kSupportedSchemaMajor) + ".x).",
+                  http, true);
+  if (m.encrypted) return Failed("The server database is encrypted; this plugin has no key for it.", http);
+  if (m.size_bytes == 0) return Failed("The remote manifest gives no database size.", http);
+  if (m.size_bytes > kMaxDatabaseDownloadBytes)
+    return Failed("The server database (" + std::to_string(m.size_bytes) +
+                      " bytes) is larger than the 512 MiB this plugin accepts.",
+                  http);
+
+  const std::filesystem::path folder =
+      database_path_.has_parent_path() ? database_path_.parent_path() : std::filesystem::path(".");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string error;
+  StagedFile database;
+  StagedFile manifest;
+  if (!database.Create(folder, database_path_.filename().string(), &error) ||
+      !manifest.Create(manifest_path_.has_parent_path() ? manifest_path_.parent_path() : folder,
+                       manifest_path_.filename().string(), &error))
+    return Failed("Cannot stage the database download: " + error, 0);
+
+  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes},
+                                   [&](std::string_view bytes) { return database.Write(bytes); });
+  if (!got.error.empty()) {
+    if (got.too_large)
+      return Failed("Database download refused: larger than the " + std::to_string(m.size_bytes) +
+                        " bytes its manifest gives.",
+                    got.status);
+    return Failed(WithDetail("Failed to download the database (HTTP " + std::to_string(got.status) + ")",
+                             ShowsDetail(got.status) ? got.error : ""),
+                  got.status);
+  }
+  if (!database.Close() || !manifest.Write(remote.text) || !manifest.Close())
+    return Failed("Cannot write the database download.", got.status);
+  if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
+    return Failed("The downloaded database does not match its manifest: " + error, got.status);
+  {
+    ProjectorDatabase probe(database.path());
+    if (!probe.Load() || !probe.IsLoaded())
+      return Failed("The downloaded database cannot be read.", got.status);
+    if (probe.Schema().major != kSupportedSchemaMajor)
+      return Failed("The server database uses schema " + FormatSchemaVersion(probe.Schema()) +
+                        ", which this plugin does not read.",
+                    got.status, probe.Schema().major > kSupportedSchemaMajor);
+  }
+
+  Backup backup;
+  if (!backup.Make(database_path_, &error)) return Failed("Cannot install the database: " + error, got.status);
+  if (!database.RenameOver(database_path_, &error))
+    return Failed("Cannot install the database: " + error, got.status);
+  // A write-ahead log of the old file would be replayed into the new one.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path companion = database_path_;
+    companion += suffix;
+    std::filesystem::remove(companion, ec);
+  }
+  if (!manifest.RenameOver(manifest_path_, &error)) {
+    backup.Restore();
+    return Failed("Cannot install the database manifest: " + error, got.status);
+  }
+  DatabaseUpdateResult result;
+  result.ok = true;
+  result.version = m.version;
+  result.http_status = got.status;
+  return result;
+}
+
+DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory() {
+  return [](DatabaseUpdateClientArgs args) -> std::unique_ptr<DatabaseUpdateClient> {
+    return std::make_unique<DatabaseSyncClient>(std::move(args.feed_url), std::move(args.database_path),
+                                                std::move(args.manifest_path), std::move(args.public_key_pem),
+                                                std::move(args.delta_key), std::move(args.delta_iv));
+  };
+}
+
+}  // namespace common_drave

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "projectordatabase/database_manifest.h"
+#include "projectordatabase/update_client.h"
+
+namespace common_drave {
+
+// The schema major version this plug-in reads.
+inline constexpr int32_t kSupportedSchemaMajor = 1;
+// Hard caps of the downloads.
+inline constexpr uint64_t kMaxRemoteManifestBytes = 64 * 1024;
+inline constexpr uint64_t kMaxDatabaseDownloadBytes = 512ull * 1024 * 1024;
+
+// The update client over HTTPS: the remote manifest at
+// feed + "/manifest/projectors.manifest", the database at
+// feed + "/full/projectors.db.enc". A download lands in a private file in the
+// database's folder, is checked against the remote manifest and for loading,
+// and only then replaces the database and its manifest; on any failure both
+// stay as they were.
+class DatabaseSyncClient : public DatabaseUpdateClient {
+ public:
+  DatabaseSyncClient(std::string feed_url, std::filesystem::path database_path,
+                     std::filesystem::path manifest_path, std::string public_key_pem,
+                     std::vector<uint8_t> delta_key, std::vector<uint8_t> delta_iv);
+  ~DatabaseSyncClient() override;
+
+  // No Authorization header is sent while the token is empty.
+  void SetBearerToken(const std::string& token) override;
+  DatabaseCheckResult CheckForUpdate() override;
+  DatabaseUpdateResult Update() override;
+  DatabaseUpdateResult FullUpdate() override;
+
+ private:
+  struct RemoteManifest {
+    DatabaseManifest manifest;
+    std::string text;
+    std::string error;
+    int32_t http_status = 0;
+  };
+  RemoteManifest FetchRemoteManifest() const;
+
+  std::string feed_url_;
+  std::filesystem::path database_path_;
+  std::filesystem::path manifest_path_;
+  std::string public_key_pem_;
+  std::vector<uint8_t> delta_key_;
+  std::vector<uint8_t> delta_iv_;
+  std::string authorization_;
+};
+
+// The remote manifest's address under a feed address.
+std::string RemoteManifestUrl(std::string_view feed_url);
+
+// Reads "%d.%d.%d"; missing parts count as 0. Negative, equal or positive as
+// a is older than, the same as or newer than b.
+int CompareDatabaseVersions(std::string_view a, std::string_view b);
+
+// Makes DatabaseSyncClient for the database service.
+DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory();
+
+}  // namespace common_drave

@@ -1,0 +1,341 @@
+#include "networkconfig/https_get.h"
+
+#include <netdb.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <unistd.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <sys/socket.h>
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+
+#include "networkconfig/deployment_config.h"
+#include "networkconfig/network_settings.h"
+#include "networkconfig/url.h"
+
+namespace common_drave {
+namespace {
+
+constexpr int kMaxRedirects = 5;
+
+std::string HostPort(const ParsedUrl& url) {
+  const bool ipv6 = url.host.find(':') != std::string::npos;
+  return (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
+}
+
+// Reserved names that never resolve are refused at once, without a lookup.
+bool IsReservedInvalidName(std::string_view host) {
+  return host == "invalid" || host.ends_with(".invalid");
+}
+
+bool ResolvesLocally(const std::string& host, std::string* error) {
+  if (IsReservedInvalidName(host)) {
+    *error = "cannot resolve the host name \"" + host + "\"";
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found) ::freeaddrinfo(found);
+  if (rc != 0) {
+    *error = "cannot resolve the host name \"" + host + "\" (" + ::gai_strerror(rc) + ")";
+    return false;
+  }
+  return true;
+}
+
+// The next address of a redirect, relative to the current one.
+std::string ResolveLocation(const ParsedUrl& current, const std::string& location) {
+  if (location.find("://") != std::string::npos) return location;
+  const std::string origin = current.scheme + "://" + HostPort(current);
+  if (location.starts_with("//")) return current.scheme + ":" + location;
+  if (location.starts_with("/")) return origin + location;
+  std::string path = current.target.substr(0, current.target.find('?'));
+  path = path.substr(0, path.rfind('/') + 1);
+  return origin + path + location;
+}
+
+template <class Duration>
+void SplitTimeout(Duration d, time_t* sec, time_t* usec) {
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  *sec = static_cast<time_t>(us / 1000000);
+  *usec = static_cast<time_t>(us % 1000000);
+}
+
+std::string Base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+// Asks the proxy for a tunnel and closes it again: the proxy's answer (200
+// when it opens tunnels for us), or a negative status with *error set. The
+// HTTP client hangs on some refusals of its own tunnel request, so a refusal
+// is caught here first.
+int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::chrono::milliseconds connect_timeout,
+                         std::chrono::milliseconds read_timeout, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(proxy.host.c_str(), std::to_string(proxy.port).c_str(), &hints, &found) != 0 || !found) {
+    *error = "cannot resolve the proxy host name \"" + proxy.host + "\"";
+    return kHttpCannotResolve;
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
+      ::close(fd);
+      fd = -1;
+      continue;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    int so_error = 0;
+    socklen_t len = sizeof so_error;
+    if (::poll(&p, 1, static_cast<int>(connect_timeout.count())) != 1 ||
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ::freeaddrinfo(found);
+  if (fd < 0) {
+    *error = "cannot connect to the proxy " + HostPort(proxy);
+    return kHttpConnectFailed;
+  }
+  std::string request = "CONNECT " + HostPort(target) + " HTTP/1.1\r\nHost: " + HostPort(target) + "\r\n";
+  if (!proxy.user.empty()) request += "Proxy-Authorization: Basic " + Base64(proxy.user + ":" + proxy.password) + "\r\n";
+  request += "\r\n";
+  std::string answer;
+  bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  const auto deadline = std::chrono::steady_clock::now() + read_timeout;
+  while (sent && answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  // "HTTP/1.x NNN reason"
+  const std::size_t space = answer.find(' ');
+  int status = 0;
+  if (answer.starts_with("HTTP/") && space != std::string::npos)
+    std::from_chars(answer.data() + space + 1, answer.data() + answer.size(), status);
+  if (status <= 0) {
+    *error = "no answer from the proxy " + HostPort(proxy) + " (read failed or timed out)";
+    return kHttpReadFailed;
+  }
+  return status;
+}
+
+struct Hop {
+  int32_t status = 0;
+  std::string location;
+  bool redirect = false;
+};
+
+}  // namespace
+
+HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
+  HttpsResult result;
+  const DeploymentConfig config = ReadDeploymentConfig();
+  const CaBundleChoice ca = ResolveCaBundle(config);
+  result.ca_bundle = ca.path;
+  result.ca_source = ca.source;
+  const NetworkTimeouts timeouts = GetNetworkTimeouts();
+
+  std::string url_text = request.url;
+  int32_t redirect_status = 0;
+  ParsedUrl first;
+  for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+    ParsedUrl url;
+    std::string parse_error;
+    if (!ParseUrl(url_text, &url, &parse_error)) {
+      result.status = kHttpLocalError;
+      result.error = "invalid address " + RedactUrl(url_text) + ": " + parse_error;
+      return result;
+    }
+    if (url.scheme != "https") {
+      result.error = hop == 0 ? "refused the address " + RedactUrl(url_text) + ": only https is allowed"
+                              : "refused a redirect to " + RedactUrl(url_text) + ": only https is allowed";
+      result.status = hop == 0 ? kHttpLocalError : redirect_status;
+      return result;
+    }
+    if (hop == 0) first = url;
+    const bool same_host = url.host == first.host && url.port == first.port;
+
+    const ProxyChoice proxy = ResolveProxy(url.host, config);
+    result.proxy = RedactUrl(proxy.proxy);
+    result.proxy_source = proxy.source;
+    ParsedUrl proxy_url;
+    if (!proxy.proxy.empty()) {
+      std::string proxy_error;
+      if (!ParseUrl(proxy.proxy, &proxy_url, &proxy_error, "http") || proxy_url.scheme != "http") {
+        result.status = kHttpLocalError;
+        result.error = "unusable proxy " + result.proxy + " (" + proxy.source + "): " +
+                       (proxy_error.empty() ? "only http proxies are supported" : proxy_error);
+        return result;
+      }
+    } else {
+      std::string resolve_error;
+      if (!ResolvesLocally(url.host, &resolve_error)) {
+        result.status = kHttpCannotResolve;
+        result.error = resolve_error;
+        return result;
+      }
+    }
+
+    X509_STORE* store = X509_STORE_new();
+    if (!store || X509_STORE_set_default_paths(store) != 1 ||
+        (!ca.path.empty() && X509_STORE_load_file(store, ca.path.c_str()) != 1)) {
+      if (store) X509_STORE_free(store);
+      result.status = kHttpLocalError;
+      result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + ")";
+      return result;
+    }
+    httplib::SSLClient client(url.host, url.port);
+    client.set_ca_cert_store(store);  // the client owns it from here
+    client.enable_server_certificate_verification(true);
+    client.set_follow_location(false);
+    client.set_keep_alive(false);
+    time_t sec = 0, usec = 0;
+    SplitTimeout(timeouts.connect, &sec, &usec);
+    client.set_connection_timeout(sec, usec);
+    SplitTimeout(timeouts.read, &sec, &usec);
+    client.set_read_timeout(sec, usec);
+    client.set_write_timeout(sec, usec);
+    if (!proxy.proxy.empty()) {
+      std::string tunnel_error;
+      const int32_t tunnel = ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, &tunnel_error);
+      if (tunnel != 200) {
+        result.status = tunnel;
+        result.error = tunnel < 0 ? tunnel_error + " (" + result.proxy + ", " + proxy.source + ")"
+                                  : "the proxy " + result.proxy + " (" + proxy.source +
+                                        ") refused the connection (HTTP " + std::to_string(tunnel) + ")";
+        return result;
+      }
+      client.set_proxy(proxy_url.host, proxy_url.port);
+      if (!proxy_url.user.empty()) client.set_proxy_basic_auth(proxy_url.user, proxy_url.password);
+    }
+
+    httplib::Headers headers{{"Accept-Encoding", "identity"}};
+    if (!request.authorization.empty() && same_host) headers.emplace("Authorization", request.authorization);
+
+    Hop answer;
+    bool sink_stopped = false;
+    const auto on_response = [&](const httplib::Response& response) {
+      answer.status = response.status;
+      if (response.status >= 300 && response.status < 400 && response.has_header("Location")) {
+        answer.redirect = true;
+        answer.location = response.get_header_value("Location");
+        return false;
+      }
+      if (response.status != 200) return false;
+      if (response.has_header("Content-Length")) {
+        const std::string length = response.get_header_value("Content-Length");
+        uint64_t n = 0;
+        const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+        if (ec != std::errc() || n > request.max_bytes) {
+          result.too_large = true;
+          return false;
+        }
+      }
+      return true;
+    };
+    const auto on_body = [&](const char* data, size_t size) {
+      if (result.bytes + size > request.max_bytes) {
+        result.too_large = true;
+        return false;
+      }
+      result.bytes += size;
+      if (!sink(std::string_view(data, size))) {
+        sink_stopped = true;
+        return false;
+      }
+      return true;
+    };
+    const httplib::Result response = client.Get(url.target, headers, on_response, on_body);
+    const httplib::Error err = response.error();
+    const std::string where = HostPort(url);
+
+    if (answer.redirect) {
+      url_text = ResolveLocation(url, answer.location);
+      redirect_status = answer.status;
+      result.bytes = 0;
+      continue;
+    }
+    if (answer.status != 0) {
+      result.status = answer.status;
+      if (answer.status != 200) {
+        result.error = "the server answered HTTP " + std::to_string(answer.status);
+      } else if (result.too_large) {
+        result.error = "the download is larger than " + std::to_string(request.max_bytes) + " bytes";
+      } else if (sink_stopped) {
+        result.error = "cannot store the download";
+      } else if (err != httplib::Error::Success) {
+        result.error = "the download from " + where + " broke off after " + std::to_string(result.bytes) +
+                       " bytes (" + httplib::to_string(err) + ")";
+      }
+      return result;
+    }
+    switch (err) {
+      case httplib::Error::SSLServerVerification: {
+        result.status = kHttpTlsFailed;
+        const long verify = client.get_openssl_verify_result();
+        result.error = "the certificate of " + where + " was refused";
+        if (verify != X509_V_OK) result.error += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+        break;
+      }
+      case httplib::Error::SSLConnection:
+        result.status = kHttpTlsFailed;
+        result.error = "the secure connection to " + where + " failed";
+        break;
+      case httplib::Error::SSLLoadingCerts:
+        result.status = kHttpLocalError;
+        result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + ")";
+        break;
+      case httplib::Error::Read:
+      case httplib::Error::Write:
+        result.status = kHttpReadFailed;
+        result.error = "no answer from " + where + " (read failed or timed out)";
+        break;
+      case httplib::Error::ConnectionTimeout:
+        result.status = kHttpConnectFailed;
+        result.error = "the connection to " + where + " timed out";
+        break;
+      default:
+        result.status = kHttpConnectFailed;
+        result.error = "cannot connect to " + where + " (" + httplib::to_string(err) + ")";
+        break;
+    }
+    if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
+    return result;
+  }
+  result.status = redirect_status;
+  result.error = "too many redirects from " + RedactUrl(request.url);
+  return result;
+}
+
+HttpsResult HttpsGetText(const HttpsRequest& request, std::string* body) {
+  body->clear();
+  return HttpsGet(request, [body](std::string_view bytes) {
+    body->append(bytes);
+    return true;
+  });
+}
+
+}  // namespace common_drave

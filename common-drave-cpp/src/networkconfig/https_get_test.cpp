@@ -1,0 +1,177 @@
+#include "networkconfig/https_get.h"
+
+#include <gtest/gtest.h>
+
+#include "networkconfig/network_settings.h"
+#include "networkconfig/network_test_support.h"
+
+namespace common_drave {
+namespace {
+
+using testing::NetworkEnvironment;
+
+class HttpsGetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new testing::ScratchDir("talvo-https");
+    pki_ = new testing::ThrowawayPki(testing::MakeThrowawayPki(scratch_->path()));
+    nginx_ = new testing::NginxServer(scratch_->path() / "nginx", *pki_);
+    testing::WriteFileText(nginx_->root() / "hello.txt", "hello");
+    testing::WriteFileText(nginx_->root() / "big.bin", std::string(100000, 'x'));
+    testing::WriteFileText(nginx_->root() / "token/secret.txt", "for the token only");
+  }
+  static void TearDownTestSuite() {
+    delete nginx_;
+    delete pki_;
+    delete scratch_;
+  }
+  void SetUp() override {
+    NetworkEnvironment::Set("TALVO_CONFIG", (scratch_->path() / "absent.json").string());
+    NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_->ca_certificate.string());
+    ApplyNetworkPreferences("", "");
+    SetNetworkTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)});
+  }
+  void TearDown() override { ApplyNetworkPreferences("", ""); }
+
+  static HttpsResult Get(const std::string& url, std::string* body, std::string authorization = {},
+                         uint64_t max_bytes = 1 << 20) {
+    return HttpsGetText({url, std::move(authorization), max_bytes}, body);
+  }
+
+  NetworkEnvironment environment_;
+  static testing::ScratchDir* scratch_;
+  static testing::ThrowawayPki* pki_;
+  static testing::NginxServer* nginx_;
+};
+
+testing::ScratchDir* HttpsGetTest::scratch_ = nullptr;
+testing::ThrowawayPki* HttpsGetTest::pki_ = nullptr;
+testing::NginxServer* HttpsGetTest::nginx_ = nullptr;
+
+TEST_F(HttpsGetTest, FetchesAFileAndNamesTheBundleItTrusted) {
+  std::string body;
+  const HttpsResult got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(body, "hello");
+  EXPECT_EQ(got.ca_bundle, pki_->ca_certificate.string());
+  EXPECT_EQ(got.ca_source, "TALVO_CA_BUNDLE");
+  EXPECT_EQ(got.proxy, "");
+  EXPECT_EQ(got.proxy_source, "none");
+}
+
+TEST_F(HttpsGetTest, ACertificateFromAnUnknownCaIsRefusedUntilItsBundleIsConfigured) {
+  ::unsetenv("TALVO_CA_BUNDLE");
+  std::string body;
+  HttpsResult got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, kHttpTlsFailed);
+  EXPECT_NE(got.error.find("certificate"), std::string::npos) << got.error;
+  EXPECT_EQ(body, "");
+  EXPECT_EQ(got.ca_source, "system");
+
+  ApplyNetworkPreferences("", pki_->ca_certificate.string());
+  got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, 200) << got.error;
+  EXPECT_EQ(got.ca_source, "preferences");
+}
+
+TEST_F(HttpsGetTest, AMissingBundleIsAnErrorNotAFallback) {
+  ApplyNetworkPreferences("", (scratch_->path() / "no-such-ca.pem").string());
+  std::string body;
+  const HttpsResult got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, kHttpLocalError);
+  EXPECT_NE(got.error.find("cannot load the CA bundle"), std::string::npos) << got.error;
+}
+
+TEST_F(HttpsGetTest, OnlyHttpsAddressesAndRedirectsAreFollowed) {
+  std::string body;
+  HttpsResult got = Get("http://127.0.0.1:" + std::to_string(nginx_->http_port()) + "/hello.txt", &body);
+  EXPECT_EQ(got.status, kHttpLocalError);
+  EXPECT_NE(got.error.find("only https"), std::string::npos);
+
+  got = Get(nginx_->BaseUrl("tohttp/hello.txt"), &body, "Bearer s3cret-token");
+  EXPECT_EQ(got.status, 302);
+  EXPECT_NE(got.error.find("refused a redirect"), std::string::npos) << got.error;
+  EXPECT_EQ(body, "");
+  // Nothing went to the plain-http server.
+  EXPECT_EQ(nginx_->AccessLog().find(std::to_string(nginx_->http_port()) + " /tohttp"), std::string::npos);
+}
+
+TEST_F(HttpsGetTest, AuthorizationIsSentToTheFirstHostOnlyAndRedirectsToAnotherHostDropIt) {
+  std::string body;
+  HttpsResult got = Get(nginx_->BaseUrl("token/secret.txt"), &body, "Bearer s3cret-token");
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(body, "for the token only");
+  got = Get(nginx_->BaseUrl("token/secret.txt"), &body);
+  EXPECT_EQ(got.status, 401);
+
+  got = Get(nginx_->BaseUrl("tohost/token/secret.txt"), &body, "Bearer s3cret-token");
+  EXPECT_EQ(got.status, 401) << "the redirect to localhost must arrive without the token";
+  const std::string log = nginx_->AccessLog();
+  EXPECT_NE(log.find("/tohost/token/secret.txt \"Bearer s3cret-token\""), std::string::npos) << log;
+  EXPECT_NE(log.find(" /token/secret.txt \"-\""), std::string::npos) << log;
+
+  got = Get(nginx_->BaseUrl("tohost/hello.txt"), &body);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(body, "hello");
+}
+
+TEST_F(HttpsGetTest, ABodyAboveTheCapIsRefused) {
+  std::string body;
+  HttpsResult got = Get(nginx_->BaseUrl() + "/big.bin", &body, {}, 99999);
+  EXPECT_TRUE(got.too_large);
+  EXPECT_FALSE(got.error.empty());
+  EXPECT_LE(body.size(), 99999u);
+  got = Get(nginx_->BaseUrl() + "/big.bin", &body, {}, 100000);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(body.size(), 100000u);
+}
+
+TEST_F(HttpsGetTest, NetworkFailuresGiveNegativeStatuses) {
+  std::string body;
+  const int closed_port = testing::FreeLoopbackPort();
+  HttpsResult got = Get("https://127.0.0.1:" + std::to_string(closed_port) + "/x", &body);
+  EXPECT_EQ(got.status, kHttpConnectFailed);
+  EXPECT_NE(got.error.find("cannot connect to 127.0.0.1:" + std::to_string(closed_port)), std::string::npos);
+
+  got = Get("https://updates.talvo.invalid/x", &body);
+  EXPECT_EQ(got.status, kHttpCannotResolve);
+  EXPECT_EQ(got.error, "cannot resolve the host name \"updates.talvo.invalid\"");
+
+  testing::MisbehavingServer stall(*pki_, testing::MisbehavingServer::Mode::kStall, "", "");
+  got = Get(stall.BaseUrl() + "/x", &body);
+  EXPECT_EQ(got.status, kHttpReadFailed) << got.error;
+  EXPECT_NE(got.error.find("timed out"), std::string::npos);
+}
+
+TEST_F(HttpsGetTest, ThroughTheProxyWithCredentialsThatNeverShow) {
+  testing::TinyProxy proxy(scratch_->path(), "pr0xy-pass");
+  const std::string proxy_url = "http://ann:pr0xy-pass@127.0.0.1:" + std::to_string(proxy.port());
+  NetworkEnvironment::Set("HTTPS_PROXY", proxy_url);
+  std::string body;
+  HttpsResult got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, 200) << got.error << proxy.Log();
+  EXPECT_EQ(body, "hello");
+  EXPECT_EQ(got.proxy, "http://ann:***@127.0.0.1:" + std::to_string(proxy.port()));
+  EXPECT_EQ(got.proxy_source, "HTTPS_PROXY");
+  EXPECT_NE(proxy.Log().find("CONNECT"), std::string::npos) << proxy.Log();
+
+  // The preference wins over the environment; a wrong password fails
+  // without the password in the message.
+  ApplyNetworkPreferences("http://ann:wr0ng-pass@127.0.0.1:" + std::to_string(proxy.port()),
+                          pki_->ca_certificate.string());
+  got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_NE(got.status, 200);
+  EXPECT_EQ(got.proxy_source, "preferences");
+  EXPECT_EQ(got.error.find("wr0ng-pass"), std::string::npos) << got.error;
+  EXPECT_EQ(got.proxy.find("wr0ng-pass"), std::string::npos);
+
+  NetworkEnvironment::Set("NO_PROXY", "127.0.0.1");
+  ApplyNetworkPreferences("", pki_->ca_certificate.string());
+  got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
+  EXPECT_EQ(got.status, 200);
+  EXPECT_EQ(got.proxy_source, "none");
+}
+
+}  // namespace
+}  // namespace common_drave

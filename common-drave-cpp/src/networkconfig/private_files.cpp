@@ -1,0 +1,102 @@
+#include "networkconfig/private_files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+namespace common_drave {
+namespace {
+
+std::string ErrnoText(int code) { return std::generic_category().message(code); }
+
+// Ours, a real folder, private.
+bool IsPrivateFolder(const std::filesystem::path& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path PrivateTempFolder(std::string* error) {
+  static std::mutex mutex;
+  static std::filesystem::path folder;
+  std::lock_guard lock(mutex);
+  if (!folder.empty() && IsPrivateFolder(folder)) return folder;
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    if (error) *error = "no temporary folder: " + ec.message();
+    return {};
+  }
+  std::string pattern = (base / "talvo-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    if (error) *error = "cannot create a private temporary folder: " + ErrnoText(errno);
+    return {};
+  }
+  folder = pattern;
+  return folder;
+}
+
+StagedFile::~StagedFile() { Remove(); }
+
+bool StagedFile::Create(const std::filesystem::path& folder, std::string_view stem, std::string* error) {
+  Remove();
+  std::string pattern = (folder / ("." + std::string(stem) + ".XXXXXX.part")).string();
+  const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
+    return false;
+  }
+  fd_ = fd;
+  path_ = pattern;
+  return true;
+}
+
+bool StagedFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+bool StagedFile::Close() {
+  if (fd_ < 0) return true;
+  const bool synced = ::fsync(fd_) == 0;
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  return synced && closed;
+}
+
+bool StagedFile::RenameOver(const std::filesystem::path& target, std::string* error) {
+  if (!Close()) {
+    if (error) *error = "cannot write " + path_.string();
+    return false;
+  }
+  if (::rename(path_.c_str(), target.c_str()) != 0) {
+    if (error) *error = "cannot replace " + target.string() + ": " + ErrnoText(errno);
+    return false;
+  }
+  path_.clear();
+  return true;
+}
+
+void StagedFile::Remove() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+}
+
+}  // namespace common_drave

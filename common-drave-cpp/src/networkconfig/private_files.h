@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace common_drave {
+
+// The process's private scratch folder under the system temporary folder
+// (made once with mkdtemp, mode 0700; made again if it was removed). Empty
+// with *error set when it cannot be made.
+std::filesystem::path PrivateTempFolder(std::string* error = nullptr);
+
+// A new file only this process can have made: created exclusively, mode
+// 0600, not following links, named "." + stem + "." + random + ".part" in
+// the folder. The destructor closes it and removes it unless it was kept.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  bool Create(const std::filesystem::path& folder, std::string_view stem, std::string* error = nullptr);
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  // Writes every byte; false on a write failure.
+  bool Write(std::string_view bytes);
+  // Flushes to disk and closes; false when either fails.
+  bool Close();
+  // Renames the file over the target; after success it is no longer removed.
+  bool RenameOver(const std::filesystem::path& target, std::string* error = nullptr);
+  void Remove();
+
+ private:
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace common_drave
