@@ -28,6 +28,31 @@ void WriteLittleEndian64(uint8_t* bytes, uint64_t value) {
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The container's texts for the compressor's result codes; zlib's own
+// wording differs for some of them ("buffer error", "insufficient memory").
+const char* ResultText(int code) {
+  switch (code) {
+    case Z_STREAM_END:
+      return "stream end";
+    case Z_NEED_DICT:
+      return "need dictionary";
+    case Z_ERRNO:
+      return "file error";
+    case Z_STREAM_ERROR:
+      return "stream error";
+    case Z_DATA_ERROR:
+      return "data error";
+    case Z_MEM_ERROR:
+      return "out of memory";
+    case Z_BUF_ERROR:
+      return "buf error";
+    case Z_VERSION_ERROR:
+      return "version error";
+    default:
+      return zError(code);
+  }
+}
+
 }  // namespace
 
 bool IsPackedDatabaseImage(const uint8_t* data, std::size_t size) {
@@ -60,7 +85,7 @@ bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* o
   try {
     image.resize(static_cast<std::size_t>(announced));
   } catch (const std::bad_alloc&) {
-    return Fail(error, std::string("cannot inflate the database container: ") + zError(Z_MEM_ERROR));
+    return Fail(error, std::string("cannot inflate the database container: ") + ResultText(Z_MEM_ERROR));
   }
   const std::span<const uint8_t> payload = input.subspan(kPackedDatabaseHeaderBytes);
   const uLong payload_size = static_cast<uLong>(
@@ -73,7 +98,7 @@ bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* o
                       payload_size);
   if (rc == Z_OK && produced > announced) rc = Z_BUF_ERROR;
   if (rc != Z_OK) {
-    return Fail(error, std::string("cannot inflate the database container: ") + zError(rc));
+    return Fail(error, std::string("cannot inflate the database container: ") + ResultText(rc));
   }
   if (produced != announced) {
     return Fail(error, "container announces " + std::to_string(announced) +
@@ -97,12 +122,12 @@ bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* out
   try {
     packed.resize(kPackedDatabaseHeaderBytes + bound);
   } catch (const std::bad_alloc&) {
-    return Fail(error, std::string("cannot deflate the database: ") + zError(Z_MEM_ERROR));
+    return Fail(error, std::string("cannot deflate the database: ") + ResultText(Z_MEM_ERROR));
   }
   uLongf compressed = bound;
   const int rc = compress2(packed.data() + kPackedDatabaseHeaderBytes, &compressed, input.data(),
                            input_size, Z_BEST_COMPRESSION);
-  if (rc != Z_OK) return Fail(error, std::string("cannot deflate the database: ") + zError(rc));
+  if (rc != Z_OK) return Fail(error, std::string("cannot deflate the database: ") + ResultText(rc));
 
   std::memcpy(packed.data(), kMagic, sizeof kMagic);
   packed[4] = kContainerVersion;
