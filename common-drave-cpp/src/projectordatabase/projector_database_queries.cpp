@@ -35,18 +35,8 @@ std::vector<Row> ListRows(const ProjectorDatabase& database, const char* sql, Fi
   if (!db) return rows;
   const sqlite::Statement statement = sqlite::Prepare(db.get(), sql);
   if (!statement) return rows;
-  while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-    Row row;
-    fill(statement.get(), row);
-    rows.push_back(std::move(row));
-  }
+  sqlite::AppendRows(statement.get(), rows, fill);
   return rows;
-}
-
-// An identifier beyond int32 is no identifier (0) rather than a truncated, different one.
-int32_t Int32Column(sqlite3_stmt* statement, int column) {
-  const sqlite3_int64 v = sqlite3_column_int64(statement, column);
-  return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int32_t>(v);
 }
 
 }  // namespace
@@ -164,7 +154,7 @@ std::vector<TextureInfo> ProjectorDatabase::ListTextures() const {
       "SELECT IdTexture, Label, COALESCE(FileName, ''), COALESCE(MimeType, ''), "
       "COALESCE(LENGTH(FileData), 0) FROM Texture ORDER BY Label",
       [](sqlite3_stmt* s, TextureInfo& info) {
-        info.IdTexture = Int32Column(s, 0);
+        info.IdTexture = sqlite::ColumnInt32(s, 0);  // beyond int32: no identifier
         info.Label = sqlite::ColumnText(s, 1);
         info.FileName = sqlite::ColumnText(s, 2);
         info.MimeType = sqlite::ColumnText(s, 3);

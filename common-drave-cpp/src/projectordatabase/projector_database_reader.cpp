@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +20,7 @@
 #include "projectordatabase/packed_database.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/schema_version.h"
+#include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {
 namespace {
@@ -111,37 +111,19 @@ bool TieImageToConnection(sqlite3* db, const DatabaseImage& image) {
 }
 
 // ---------------------------------------------------------------------------
-// Statements and column readers.
+// Column readers and table reads.
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+using sqlite::ColumnText;
+using sqlite::IsNull;
+using sqlite::Prepare;
+using sqlite::Statement;
 
-Statement Prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    return nullptr;
-  }
-  return Statement(statement);
-}
-
-bool IsNull(sqlite3_stmt* s, int column) { return sqlite3_column_type(s, column) == SQLITE_NULL; }
-
-// Integers are read at 64 bits and range-checked: a value beyond int32 is no
-// value (0) rather than a truncated, different identifier.
-int32_t ColumnInt(sqlite3_stmt* s, int column) {
-  const sqlite3_int64 v = sqlite3_column_int64(s, column);
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return 0;
-  return static_cast<int32_t>(v);
-}
+// Integers are range-checked: a value beyond int32 is no value (0, or -1 for
+// ContrastRatio and the stack maxima) rather than a truncated, different one.
+int32_t ColumnInt(sqlite3_stmt* s, int column) { return sqlite::ColumnInt32(s, column); }
 
 int32_t ColumnIntOrMinusOne(sqlite3_stmt* s, int column) {
-  if (IsNull(s, column)) return -1;
-  const sqlite3_int64 v = sqlite3_column_int64(s, column);
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return -1;
-  return static_cast<int32_t>(v);
+  return IsNull(s, column) ? -1 : sqlite::ColumnInt32(s, column, -1);
 }
 
 bool ColumnBool(sqlite3_stmt* s, int column) { return sqlite3_column_int64(s, column) != 0; }
@@ -154,25 +136,10 @@ double ColumnDoubleOrMinusOne(sqlite3_stmt* s, int column) {
   return IsNull(s, column) ? -1.0 : sqlite3_column_double(s, column);
 }
 
-std::string ColumnText(sqlite3_stmt* s, int column) {
-  const unsigned char* text = sqlite3_column_text(s, column);
-  return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
-// Appends one row per result row, each starting from the default row.
-template <typename Row, typename Fill>
-void ReadRows(sqlite3_stmt* statement, std::vector<Row>& rows, Fill fill) {
-  while (sqlite3_step(statement) == SQLITE_ROW) {
-    Row row;
-    fill(statement, row);
-    rows.push_back(std::move(row));
-  }
-}
-
 // Runs the query when it prepares; a table that the file cannot answer stays empty.
 template <typename Row, typename Fill>
-void ReadTable(sqlite3* db, const std::string& sql, std::vector<Row>& rows, Fill fill) {
-  if (Statement statement = Prepare(db, sql)) ReadRows(statement.get(), rows, fill);
+void ReadTable(sqlite3* db, const char* sql, std::vector<Row>& rows, Fill fill) {
+  if (Statement statement = Prepare(db, sql)) sqlite::AppendRows(statement.get(), rows, fill);
 }
 
 void ReadLookup(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) {
@@ -250,9 +217,9 @@ void ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
       {std::string(kOldestProjectorColumns) + kProjectorTail, ProjectorExtras::kNone},
   };
   for (const Variant& variant : variants) {
-    Statement statement = Prepare(db, variant.sql);
+    Statement statement = Prepare(db, variant.sql.c_str());
     if (!statement) continue;
-    ReadRows(statement.get(), rows, [extras = variant.extras](sqlite3_stmt* s, ProjectorRow& row) {
+    sqlite::AppendRows(statement.get(), rows, [extras = variant.extras](sqlite3_stmt* s, ProjectorRow& row) {
       FillProjectorCommon(s, row);
       switch (extras) {
         case ProjectorExtras::kChassisMountingSerie:
@@ -293,9 +260,9 @@ void ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) 
   for (const Variant& variant : variants) {
     const std::string sql = std::string("SELECT IdLens, Ref, Label, Model3DName, IdBrand, Weight, IdPbrMaterial") +
                             variant.suffix + " FROM Lenses ORDER BY COALESCE(Ref, Label)";
-    Statement statement = Prepare(db, sql);
+    Statement statement = Prepare(db, sql.c_str());
     if (!statement) continue;
-    ReadRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, LensRow& row) {
+    sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, LensRow& row) {
       row.IdLens = ColumnInt(s, 0);
       row.Ref = ColumnText(s, 1);
       row.Label = ColumnText(s, 2);
@@ -342,9 +309,9 @@ void ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryO
                     "FormulaRatioLTSW, FormulaRatioLWL, FormulaRatioLTL, ImageCirclePolygon, IsDefault, "
                     "CenterLensX, CenterLensY") +
         variant.suffix + " FROM Relations ORDER BY IdProjector, IdLens";
-    Statement statement = Prepare(db, sql);
+    Statement statement = Prepare(db, sql.c_str());
     if (!statement) continue;
-    ReadRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, RelationRow& row) {
+    sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, RelationRow& row) {
       row.IdProjector = ColumnInt(s, 0);
       row.IdLens = ColumnInt(s, 1);
       row.CommercialRatioMin = ColumnDoubleOrZero(s, 2);
@@ -401,7 +368,7 @@ void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
     Statement statement = Prepare(db, queries[i]);
     if (!statement) continue;
     const bool old_frame_code = i == 2;
-    ReadRows(statement.get(), rows, [old_frame_code](sqlite3_stmt* s, AccessoryFrameRow& row) {
+    sqlite::AppendRows(statement.get(), rows, [old_frame_code](sqlite3_stmt* s, AccessoryFrameRow& row) {
       row.IdAccessory = ColumnInt(s, 0);
       const int32_t frame_type = ColumnInt(s, 1);
       // The old code 2 is a full frame (1); every other old code a half frame (2).
@@ -428,7 +395,10 @@ bool ProjectorDatabase::IsPlainSqliteFile() const {
 sqlite3* ProjectorDatabase::OpenConnection() const {
   sqlite3* db = nullptr;
   if (IsPlainSqliteFile()) {
-    if (sqlite3_open_v2(SqlitePathText(path_).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // An empty name would open a private temporary database instead.
+    const std::string name = SqlitePathText(path_);
+    if (name.empty()) return nullptr;
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
       sqlite3_close(db);
       return nullptr;
     }
@@ -455,7 +425,8 @@ sqlite3* ProjectorDatabase::OpenConnection() const {
 }
 
 bool ProjectorDatabase::ReadTables() {
-  sqlite3* db = OpenConnection();
+  const sqlite::Connection connection(OpenConnection());
+  sqlite3* db = connection.get();
   // A file that exists but is no plain SQLite file and would not unpack.
   auto not_a_database = [this] {
     std::error_code ec;
@@ -476,12 +447,10 @@ bool ProjectorDatabase::ReadTables() {
     }
   }
   if (!has_version) {
-    sqlite3_close(db);
     status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;
     return false;
   }
   if (schema_.major != 1) {
-    sqlite3_close(db);
     status_ = kStatusUnsupportedSchema;
     return false;
   }
@@ -572,8 +541,6 @@ bool ProjectorDatabase::ReadTables() {
               row.IdPbrMaterial = ColumnInt(s, 3);
               row.IdPbrMaterialOn = ColumnInt(s, 4);
             });
-
-  sqlite3_close(db);
   return true;
 }
 

@@ -436,6 +436,13 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
   ProjectorDatabase folder(scratch_.path());
   EXPECT_FALSE(folder.Load());
   ExpectFailedAndEmpty(folder, ProjectorDatabase::kStatusCannotOpen);
+
+  // A path that the file system cuts at an embedded zero byte opens the file
+  // before it, but has no name for SQLite: never an empty temporary database.
+  ASSERT_EQ(testing::BuildSqliteFile(scratch_ / "real.db", "CREATE TABLE Brands (IdBrand INTEGER, Label TEXT);"), "");
+  ProjectorDatabase cut(scratch_ / std::string("real.db\0tail", 12));
+  EXPECT_FALSE(cut.Load());
+  ExpectFailedAndEmpty(cut, ProjectorDatabase::kStatusCannotOpen);
 }
 
 TEST_F(ReaderTest, FailedLoadAfterSuccessLeavesNothingBehind) {

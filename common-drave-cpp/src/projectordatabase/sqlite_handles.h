@@ -1,12 +1,17 @@
 #pragma once
 
-// Owning handles of SQLite connections and statements for the per-call reads
-// of the database file.
+// Owning handles of SQLite connections and statements, and the column and
+// row readers shared by the loader and the per-call reads of the database
+// file.
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace common_drave::sqlite {
 
@@ -30,10 +35,33 @@ inline Statement Prepare(sqlite3* db, const char* sql) {
   return Statement(statement);
 }
 
+inline bool IsNull(sqlite3_stmt* statement, int column) {
+  return sqlite3_column_type(statement, column) == SQLITE_NULL;
+}
+
+// The column as an int32, read at 64 bits: a value beyond int32 gives
+// `out_of_range` rather than a truncated, different number. NULL gives 0.
+inline int32_t ColumnInt32(sqlite3_stmt* statement, int column, int32_t out_of_range = 0) {
+  const sqlite3_int64 v = sqlite3_column_int64(statement, column);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return out_of_range;
+  return static_cast<int32_t>(v);
+}
+
 // The column as UTF-8 text up to its first zero byte; NULL gives an empty text.
 inline std::string ColumnText(sqlite3_stmt* statement, int column) {
   const unsigned char* text = sqlite3_column_text(statement, column);
   return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+// Steps the statement to its end, appending one row per result row, each
+// filled by `fill` from a default-made row.
+template <typename Row, typename Fill>
+void AppendRows(sqlite3_stmt* statement, std::vector<Row>& rows, Fill fill) {
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    Row row;
+    fill(statement, row);
+    rows.push_back(std::move(row));
+  }
 }
 
 }  // namespace common_drave::sqlite
