@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "networkconfig/ascii.h"
+#include "projectordatabase/decimal_text.h"
 
 namespace common_drave {
 namespace {
@@ -15,10 +16,6 @@ namespace {
 bool Fail(std::string* error, const char* message) {
   if (error) *error = message;
   return false;
-}
-
-bool IsCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 struct FileCloser {
@@ -40,23 +37,10 @@ enum class Conversion { kOk, kNoNumber, kOutOfRange };
 // first other character. Negative counts and counts beyond 64 bits are refused.
 Conversion ParseByteCount(std::string_view text, uint64_t& value) {
   std::size_t pos = 0;
-  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
-  const std::size_t digits_start = pos;
-  uint64_t result = 0;
-  bool overflow = false;
-  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-    const unsigned digit = static_cast<unsigned>(text[pos] - '0');
-    if (result > (UINT64_MAX - digit) / 10) overflow = true;
-    result = result * 10 + digit;
-  }
-  if (pos == digits_start) return Conversion::kNoNumber;
-  if (overflow || (negative && result != 0)) return Conversion::kOutOfRange;
-  value = result;
+  const std::optional<LeadingDecimal> count = ScanLeadingDecimal(text, pos);
+  if (!count) return Conversion::kNoNumber;
+  if (count->overflow || (count->negative && count->magnitude != 0)) return Conversion::kOutOfRange;
+  value = count->magnitude;
   return Conversion::kOk;
 }
 

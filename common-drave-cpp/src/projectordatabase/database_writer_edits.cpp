@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "projectordatabase/database_writer.h"
+#include "projectordatabase/decimal_text.h"
 #include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {
@@ -75,33 +76,11 @@ void BindTextOrNull(sqlite3_stmt* statement, int index, const std::string& value
   }
 }
 
-bool IsCSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The leading base-10 integer of a text as the standard string-to-int
-// conversion reads it (blank space and a sign first, anything after the
-// digits ignored); none when there are no digits or the value leaves int32.
-std::optional<int32_t> LeadingInt32(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  const std::size_t digits = pos;
-  int64_t value = 0;
-  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-    value = value * 10 + (text[pos] - '0');
-    if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (pos == digits) return std::nullopt;
-  if (negative) value = -value;
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(value);
-}
-
 // A text field that holds the id of a lookup row (IdChipTechnology, IdLampType).
 void BindIdText(sqlite3_stmt* statement, int index, const std::string& value) {
-  const std::optional<int32_t> id = LeadingInt32(value.c_str());
+  // Read as the standard string-to-int conversion reads it, up to the first zero byte.
+  std::size_t pos = 0;
+  const std::optional<int32_t> id = ScanLeadingInt32(value.c_str(), pos);
   if (id) {
     sqlite3_bind_int(statement, index, *id);
   } else {

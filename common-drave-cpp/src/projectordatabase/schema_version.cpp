@@ -5,38 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "projectordatabase/decimal_text.h"
+
 namespace common_drave {
-namespace {
-
-bool IsCSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// One "%d" conversion: blank space, an optional sign, at least one digit.
-// A number outside int32 converts as nothing.
-std::optional<int32_t> ScanInt(std::string_view text, std::size_t& pos) {
-  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
-    negative = text[pos] == '-';
-    ++pos;
-  }
-  const std::size_t digits_start = pos;
-  int64_t value = 0;
-  bool overflow = false;
-  for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-    if (!overflow) {
-      value = value * 10 + (text[pos] - '0');
-      overflow = value > int64_t{std::numeric_limits<int32_t>::max()} + 1;
-    }
-  }
-  if (pos == digits_start || overflow) return std::nullopt;
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
-  return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 SchemaVersion DecodeSchemaUserVersion(int64_t user_version) {
   if (user_version <= 0) return {};
@@ -47,10 +18,10 @@ SchemaVersion DecodeSchemaUserVersion(int64_t user_version) {
 
 SchemaVersion ParseSchemaVersion(std::string_view text) {
   std::size_t pos = 0;
-  const std::optional<int32_t> major = ScanInt(text, pos);
+  const std::optional<int32_t> major = ScanLeadingInt32(text, pos);
   if (!major || pos >= text.size() || text[pos] != '.') return {};
   ++pos;
-  const std::optional<int32_t> minor = ScanInt(text, pos);
+  const std::optional<int32_t> minor = ScanLeadingInt32(text, pos);
   if (!minor || *major <= 0 || *minor < 0) return {};
   return {*major, *minor};
 }
