@@ -10,13 +10,6 @@
 namespace common_drave {
 namespace {
 
-Point2D operator+(Point2D a, Point2D b) { return {a.x + b.x, a.y + b.y}; }
-Point2D operator-(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }
-Point2D operator*(Point2D a, double s) { return {a.x * s, a.y * s}; }
-double Cross(Point2D a, Point2D b) { return a.x * b.y - a.y * b.x; }
-double Dot(Point2D a, Point2D b) { return a.x * b.x + a.y * b.y; }
-double SquaredDistance(Point2D a, Point2D b) { return Dot(a - b, a - b); }
-
 // The point of segment a-b nearest to p (a for a degenerate segment).
 Point2D NearestOnSegment(Point2D p, Point2D a, Point2D b) {
   const Point2D e = b - a;

@@ -11,10 +11,7 @@
 namespace common_drave {
 namespace {
 
-Point2D Minus(Point2D a, Point2D b) { return {a.x - b.x, a.y - b.y}; }
-double Dot(Point2D a, Point2D b) { return a.x * b.x + a.y * b.y; }
 double Value(const HalfPlane& h, Point2D p) { return h.nx * p.x + h.ny * p.y - h.d; }
-double SquaredDistance(Point2D a, Point2D b) { return Dot(Minus(a, b), Minus(a, b)); }
 
 // Twice the signed area.
 double ShoelaceSum(Polygon polygon) {
@@ -39,7 +36,7 @@ uint64_t EdgeKey(int32_t a, int32_t b) {
 
 Point2D Centroid(std::span<const Point2D> points) {
   Point2D sum;
-  for (const Point2D& p : points) sum = {sum.x + p.x, sum.y + p.y};
+  for (const Point2D& p : points) sum = sum + p;
   const auto n = static_cast<double>(points.size());
   return {sum.x / n, sum.y / n};
 }
@@ -47,10 +44,10 @@ Point2D Centroid(std::span<const Point2D> points) {
 }  // namespace
 
 double DistancePointToSegment(Point2D p, Point2D a, Point2D b) {
-  const Point2D e = Minus(b, a);
+  const Point2D e = b - a;
   const double ee = Dot(e, e);
   if (ee <= 1e-12) return std::hypot(p.x - a.x, p.y - a.y);
-  const double t = std::clamp(Dot(Minus(p, a), e) / ee, 0.0, 1.0);
+  const double t = std::clamp(Dot(p - a, e) / ee, 0.0, 1.0);
   return std::hypot(p.x - (a.x + t * e.x), p.y - (a.y + t * e.y));
 }
 
@@ -99,7 +96,7 @@ std::vector<HalfPlane> RectangleCentreHalfPlanes(double w, double h, Polygon pol
   planes.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Point2D v = polygon[i];
-    const Point2D e = Minus(polygon[(i + 1) % n], v);
+    const Point2D e = polygon[(i + 1) % n] - v;
     const double length = std::hypot(e.x, e.y);
     if (length <= 1e-12) continue;
     const double nx = (ccw ? e.y : -e.y) / length;
@@ -184,10 +181,10 @@ Point2D NearestAllowedCentre(Point2D p, double w, double h, Polygon polygon, dou
   double best_distance = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < region.size(); ++i) {
     const Point2D a = region[i];
-    const Point2D e = Minus(region[(i + 1) % region.size()], a);
+    const Point2D e = region[(i + 1) % region.size()] - a;
     const double ee = Dot(e, e);
-    const double t = ee <= 1e-12 ? 0.0 : std::clamp(Dot(Minus(p, a), e) / ee, 0.0, 1.0);
-    const Point2D q{a.x + t * e.x, a.y + t * e.y};
+    const double t = ee <= 1e-12 ? 0.0 : std::clamp(Dot(p - a, e) / ee, 0.0, 1.0);
+    const Point2D q = a + e * t;
     const double d = SquaredDistance(p, q);
     if (d < best_distance) {
       best_distance = d;
@@ -311,7 +308,7 @@ CentredLoop CentredLoopNearestCentroid(std::span<const Point2D> points, const Fa
   if (points.empty()) return out;
   const Point2D centroid = Centroid(points);
   out.points.reserve(points.size());
-  for (const Point2D& p : points) out.points.push_back(Minus(p, centroid));
+  for (const Point2D& p : points) out.points.push_back(p - centroid);
   out.loop = LoopNearestCentroid(out.points, faces);
   return out;
 }
