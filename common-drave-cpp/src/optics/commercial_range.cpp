@@ -3,32 +3,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 #include <optional>
 #include <system_error>
+
+#include "optics/printf_text.h"
 
 namespace common_drave {
 namespace {
 
 constexpr double kInchMm = 25.4;
 constexpr double kInchCm = 2.54;
-
-// printf into a string as long as the text needs; empty when it cannot be produced.
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  std::string text(static_cast<std::size_t>(n), '\0');
-  va_start(args, format);
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
-}
 
 std::optional<double> Field(const NumericFields& fields, std::string_view name) {
   const auto it = fields.find(name);
@@ -305,9 +291,9 @@ CommercialCheck CheckCommercialCompatibility(const NumericFields& projector, con
   c.compatible = lo <= cmax && hi >= cmin;
   if (c.compatible) return c;
   if (hi < cmin) {
-    c.message = Printf("Image too large: effective TR (%.3f\u2013%.3f) < commercial min (%.3f)", lo, hi, cmin);
+    c.message = PrintfText("Image too large: effective TR (%.3f\u2013%.3f) < commercial min (%.3f)", lo, hi, cmin);
   } else {
-    c.message = Printf("Image too small: effective TR (%.3f\u2013%.3f) > commercial max (%.3f)", lo, hi, cmax);
+    c.message = PrintfText("Image too small: effective TR (%.3f\u2013%.3f) > commercial max (%.3f)", lo, hi, cmax);
   }
   return c;
 }
@@ -329,7 +315,7 @@ ImageCheck CheckImageSize(const NumericFields& projector, const NumericFields& r
   }
   if (target_width.present && target_width.value > 0.0 && first > 0.0) {
     const double deviation = std::abs(first - target_width.value) / target_width.value * 100.0;
-    if (deviation > 5.0) c.warnings.push_back(Printf("Width deviation: %.1f%% from target", deviation));
+    if (deviation > 5.0) c.warnings.push_back(PrintfText("Width deviation: %.1f%% from target", deviation));
   }
   if (first > 0.0 && second > 0.0) {
     c.area = first * second;

@@ -2,31 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 
+#include "optics/printf_text.h"
+
 namespace common_drave {
 namespace {
-
-// printf into a string of whatever length the text needs; empty when the
-// text cannot be produced.
-__attribute__((format(printf, 1, 2))) std::string Printf(const char* format, ...) {
-  char small[64];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (n < 0) return {};
-  if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
-
-  std::string text(static_cast<std::size_t>(n), '\0');
-  va_start(args, format);
-  std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
-}
 
 // Trailing zeros off a text with a point, one digit kept behind the point.
 void TrimTrailingZeros(std::string& text) {
@@ -45,15 +27,15 @@ int32_t PositiveRounded(double x) {
 std::string FormatDecimal(double value, int32_t style, int32_t precision, bool trim_zeros) {
   switch (style) {
     case kNumberStyleDefault:
-      return value < 10.0 ? Printf("%.2f", value) : value < 100.0 ? Printf("%.1f", value) : Printf("%.0f", value);
+      return PrintfText(value < 10.0 ? "%.2f" : value < 100.0 ? "%.1f" : "%.0f", value);
     case kNumberStyleCompact:
-      return value < 1.0 ? Printf("%.2f", value) : value < 10.0 ? Printf("%.1f", value) : Printf("%.0f", value);
+      return PrintfText(value < 1.0 ? "%.2f" : value < 10.0 ? "%.1f" : "%.0f", value);
     case kNumberStyleField:
-      return Printf("%.3f", value);
+      return PrintfText("%.3f", value);
     default:
       break;
   }
-  std::string text = Printf("%.*f", std::max(precision, 0), value);
+  std::string text = PrintfText("%.*f", std::max(precision, 0), value);
   if (trim_zeros) TrimTrailingZeros(text);
   return text;
 }
@@ -80,9 +62,9 @@ std::string FormatImageRatioText(double ratio_w, double ratio_h, int32_t matrix_
 }
 
 std::string FormatLuxValue(double lux) {
-  if (lux >= 10000.0) return Printf("%.1f klux", lux / 1000.0);
-  if (lux >= 100.0) return Printf("%.0f lux", lux);
-  return Printf("%.1f lux", lux);
+  if (lux >= 10000.0) return PrintfText("%.1f klux", lux / 1000.0);
+  if (lux >= 100.0) return PrintfText("%.0f lux", lux);
+  return PrintfText("%.1f lux", lux);
 }
 
 }  // namespace common_drave
