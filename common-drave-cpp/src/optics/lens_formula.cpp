@@ -6,6 +6,8 @@
 #include <system_error>
 #include <utility>
 
+#include "optics/auto_name.h"
+
 namespace common_drave {
 namespace {
 
@@ -160,19 +162,8 @@ std::string SubstituteLensFormulaVariables(std::string_view formula, double sw_m
 }
 
 std::string ReplaceAll(std::string text, std::string_view pattern, std::string_view replacement) {
-  if (pattern.empty()) return text;
-  std::size_t at = text.find(pattern);
-  if (at == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = text.find(pattern, from)) {
-    out.append(text, from, at - from);
-    out.append(replacement);
-    from = at + pattern.size();
-  }
-  out.append(text, from, std::string::npos);
-  return out;
+  if (pattern.empty() || text.find(pattern) == std::string::npos) return text;
+  return ReplaceAllOccurrences(text, pattern, replacement);
 }
 
 void LensFormulaParser::SkipSpace() {
