@@ -8,6 +8,7 @@
 
 #include "networkconfig/ascii.h"
 #include "networkconfig/https_get.h"
+#include "networkconfig/network_settings.h"
 #include "networkconfig/private_files.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/schema_version.h"
@@ -272,6 +273,10 @@ DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory() {
                                                 std::move(args.manifest_path), std::move(args.public_key_pem),
                                                 std::move(args.delta_key), std::move(args.delta_iv));
   };
+}
+
+DatabaseUpdateNetwork UpdateServerNetwork() {
+  return {MakeDatabaseSyncClientFactory(), ResolveServerBaseUrl, ResolveUpdateServerToken};
 }
 
 }  // namespace common_drave

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "projectordatabase/database_manifest.h"
+#include "projectordatabase/database_service.h"
 #include "projectordatabase/update_client.h"
 
 namespace common_drave {
@@ -62,5 +63,9 @@ int CompareDatabaseVersions(std::string_view a, std::string_view b);
 
 // Makes DatabaseSyncClient for the database service.
 DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory();
+
+// What the database service runs on: this client, ResolveServerBaseUrl and
+// ResolveUpdateServerToken.
+DatabaseUpdateNetwork UpdateServerNetwork();
 
 }  // namespace common_drave

@@ -222,7 +222,8 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
       std::string tunnel_error;
       const int32_t tunnel = ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, &tunnel_error);
       if (tunnel != 200) {
-        result.status = tunnel;
+        // The server was never reached: a failure of the way there.
+        result.status = tunnel < 0 ? tunnel : kHttpConnectFailed;
         result.error = tunnel < 0 ? tunnel_error + " (" + result.proxy + ", " + proxy.source + ")"
                                   : "the proxy " + result.proxy + " (" + proxy.source +
                                         ") refused the connection (HTTP " + std::to_string(tunnel) + ")";

@@ -1,0 +1,308 @@
+// The database service on the real update client against servers on
+// 127.0.0.1: one scenario per server behaviour.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "networkconfig/connection_test.h"
+#include "networkconfig/database_sync_client.h"
+#include "networkconfig/manifest_writer.h"
+#include "networkconfig/network_settings.h"
+#include "networkconfig/network_test_support.h"
+#include "networkconfig/private_files.h"
+#include "projectordatabase/database_registry.h"
+#include "projectordatabase/database_service.h"
+
+namespace common_drave {
+namespace {
+
+using testing::NetworkEnvironment;
+using testing::ReadFileText;
+using testing::WriteFileText;
+
+std::string ManifestText(std::string_view version, const std::string& bytes, std::string_view schema = "1.10",
+                         std::optional<uint64_t> size = std::nullopt, std::string sha256 = {}) {
+  if (sha256.empty())
+    sha256 = DigestToHex(Sha256({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}));
+  return "version=" + std::string(version) + "\nsha256=" + sha256 +
+         "\nsize_bytes=" + std::to_string(size.value_or(bytes.size())) + "\nencrypted=0\nschema=" +
+         std::string(schema) + "\n";
+}
+
+class DatabaseUpdateScenarios : public ::testing::Test {
+ public:
+  void SetUp() override {
+    pki_ = testing::MakeThrowawayPki(scratch_.path());
+    nginx_ = std::make_unique<testing::NginxServer>(scratch_.path() / "nginx", pki_);
+    NetworkEnvironment::Set("TALVO_CONFIG", (scratch_.path() / "absent.json").string());
+    NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+    ApplyNetworkPreferences("", "");
+    SetNetworkTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)});
+
+    folder_ = scratch_.path() / "plugin/modules/common_drave/data/db";
+    paths_ = DatabaseFilePaths(folder_);
+    std::filesystem::create_directories(folder_);
+    std::filesystem::copy_file(TALVO_SAMPLE_PLAIN_DATABASE, paths_.database_file);
+    ASSERT_TRUE(WriteManifestFile(paths_.database_file, paths_.manifest_file, "1.0.0", false));
+    local_database_ = ReadFileText(paths_.database_file);
+    local_manifest_ = ReadFileText(paths_.manifest_file);
+    server_database_ = ReadFileText(TALVO_SAMPLE_PACKED_DATABASE);
+    registry_.SetLocations({paths_.database_file});
+    before_ = registry_.Acquire();
+    ASSERT_NE(before_, nullptr);
+  }
+  void TearDown() override { ApplyNetworkPreferences("", ""); }
+
+  // Serves a feed under the prefix: the manifest text and the database bytes.
+  void Serve(const std::string& prefix, const std::string& manifest, const std::string& database) {
+    const std::filesystem::path feed = nginx_->root() / prefix / "api/downloads/db/prod";
+    WriteFileText(feed / "manifest/projectors.manifest", manifest);
+    WriteFileText(feed / "full/projectors.db.enc", database);
+    NetworkEnvironment::Set("TALVO_SERVER", nginx_->BaseUrl(prefix));
+  }
+
+  DatabaseSyncOutcome Sync(int32_t mode) {
+    DatabaseSyncRequest request;
+    request.database_file = paths_.database_file;
+    request.manifest_file = paths_.manifest_file;
+    request.mode = mode;
+    return RunDatabaseSync(request, UpdateServerNetwork(), registry_);
+  }
+
+  void ExpectLocalFilesUntouched() {
+    EXPECT_EQ(ReadFileText(paths_.database_file), local_database_);
+    EXPECT_EQ(ReadFileText(paths_.manifest_file), local_manifest_);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
+    const std::filesystem::path checks = PrivateTempFolder() / "common-drave-check";
+    if (std::filesystem::exists(checks)) EXPECT_TRUE(std::filesystem::is_empty(checks));
+  }
+
+  NetworkEnvironment environment_;
+  testing::ScratchDir scratch_{"talvo-update"};
+  testing::ThrowawayPki pki_;
+  std::unique_ptr<testing::NginxServer> nginx_;
+  std::filesystem::path folder_;
+  DatabasePaths paths_;
+  std::string local_database_, local_manifest_, server_database_;
+  ProjectorDatabaseRegistry registry_;
+  std::shared_ptr<const ProjectorDatabase> before_;
+};
+
+TEST_F(DatabaseUpdateScenarios, SameVersionChangesNothing) {
+  Serve("same", local_manifest_, local_database_);
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_TRUE(out.ok) << out.message;
+  EXPECT_EQ(out.status, kDatabaseSyncOk);
+  EXPECT_FALSE(out.changed);
+  EXPECT_EQ(out.version, "1.0.0");
+  EXPECT_EQ(out.message, "Projector database ready (version 1.0.0).");
+  EXPECT_EQ(registry_.Acquire(), before_) << "the registry keeps its database";
+  ExpectLocalFilesUntouched();
+}
+
+TEST_F(DatabaseUpdateScenarios, NewerVersionIsInstalledAndTheRegistryReloads) {
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  Serve("newer", manifest, server_database_);
+  UpdateCheckOutcome check = RunDatabaseUpdateCheck(kDatabaseChannelProduction, paths_, "", UpdateServerNetwork());
+  EXPECT_TRUE(check.ok) << check.message;
+  EXPECT_TRUE(check.has_update);
+  EXPECT_EQ(check.remote_version, "1.1.0");
+  EXPECT_EQ(check.local_version, "1.0.0");
+
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_TRUE(out.ok) << out.message;
+  EXPECT_EQ(out.status, kDatabaseSyncOk);
+  EXPECT_TRUE(out.changed);
+  EXPECT_EQ(out.http_status, 200);
+  EXPECT_EQ(out.message, "Projector database ready (version 1.1.0).");
+  EXPECT_EQ(ReadFileText(paths_.database_file), server_database_);
+  EXPECT_EQ(ReadFileText(paths_.manifest_file), manifest);
+  const auto after = registry_.Acquire();
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before_);
+  EXPECT_EQ(after->Manifest().version, "1.1.0");
+  EXPECT_FALSE(before_->Projectors().empty()) << "holders of the old database keep it";
+
+  check = RunDatabaseUpdateCheck(kDatabaseChannelProduction, paths_, "", UpdateServerNetwork());
+  EXPECT_TRUE(check.ok);
+  EXPECT_FALSE(check.has_update);
+}
+
+struct FailureRow {
+  const char* name;
+  std::function<void(DatabaseUpdateScenarios&)> setup;
+  int32_t mode;
+  int32_t status;
+  std::function<bool(int32_t)> http;
+  const char* message_part;
+};
+
+TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
+  const std::string good = ManifestText("1.1.0", server_database_);
+  const auto is = [](int32_t v) { return [v](int32_t h) { return h == v; }; };
+  const auto negative = [](int32_t h) { return h < 0; };
+  const std::vector<FailureRow> rows = {
+      {"401", [&](auto& t) { t.Serve("s401", good, server_database_); }, kDatabaseSyncUpdate, 5, is(401),
+       "Failed to fetch remote manifest (HTTP 401)"},
+      {"403", [&](auto& t) { t.Serve("s403", good, server_database_); }, kDatabaseSyncForcedDownload, 5, is(403),
+       "(HTTP 403)"},
+      {"404", [&](auto& t) { t.Serve("s404", good, server_database_); }, kDatabaseSyncUpdate, 7, is(404),
+       "(HTTP 404)"},
+      {"500", [&](auto& t) { t.Serve("s500", good, server_database_); }, kDatabaseSyncUpdate, 7, is(500),
+       "(HTTP 500)"},
+      {"refused",
+       [&](auto&) {
+         NetworkEnvironment::Set("TALVO_SERVER", "https://127.0.0.1:" + std::to_string(testing::FreeLoopbackPort()));
+       },
+       kDatabaseSyncUpdate, 6, negative, "cannot connect to 127.0.0.1"},
+      {"schema 2.0 forced",
+       [&](auto& t) { t.Serve("schema2", ManifestText("2.0.0", server_database_, "2.0"), server_database_); },
+       kDatabaseSyncForcedDownload, 8, is(200), "The server database uses schema 2.0"},
+      {"schema 2.0 update",
+       [&](auto& t) { t.Serve("schema2u", ManifestText("2.0.0", server_database_, "2.0"), server_database_); },
+       kDatabaseSyncUpdate, 8, is(0), "newer format"},
+      {"digest mismatch",
+       [&](auto& t) {
+         t.Serve("digest", ManifestText("1.1.0", server_database_, "1.10", std::nullopt, std::string(64, 'a')),
+                 server_database_);
+       },
+       kDatabaseSyncForcedDownload, 9, is(200), "does not match its manifest"},
+      {"oversized",
+       [&](auto& t) {
+         t.Serve("oversized", ManifestText("1.1.0", server_database_, "1.10", server_database_.size() - 1),
+                 server_database_);
+       },
+       kDatabaseSyncForcedDownload, 9, is(200), "larger than the"},
+      {"above 512 MiB",
+       [&](auto& t) {
+         t.Serve("huge", ManifestText("1.1.0", server_database_, "1.10", 600ull << 20), server_database_);
+       },
+       kDatabaseSyncForcedDownload, 9, is(200), "larger than the 512 MiB"},
+      {"redirect to http", [&](auto& t) { t.Serve("tohttp", good, server_database_); }, kDatabaseSyncForcedDownload,
+       7, is(302), "refused a redirect"},
+      {"unknown CA",
+       [&](auto& t) {
+         t.Serve("unknownca", good, server_database_);
+         ::unsetenv("TALVO_CA_BUNDLE");
+       },
+       kDatabaseSyncForcedDownload, 6, negative, "certificate"},
+  };
+  for (const FailureRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+    row.setup(*this);
+    const DatabaseSyncOutcome out = Sync(row.mode);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.status, row.status) << out.message;
+    EXPECT_TRUE(row.http(out.http_status)) << out.http_status;
+    EXPECT_NE(out.message.find(row.message_part), std::string::npos) << out.message;
+    EXPECT_EQ(out.needs_newer_plugin, row.status == 8);
+    EXPECT_FALSE(IsDatabaseDownloadRunning());
+    ExpectLocalFilesUntouched();
+  }
+  // Once the CA is configured, the same server is accepted.
+  NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+  EXPECT_TRUE(Sync(kDatabaseSyncForcedDownload).ok);
+}
+
+TEST_F(DatabaseUpdateScenarios, ABodyCutMidStreamOrAStallLeavesNothingBehind) {
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  {
+    testing::MisbehavingServer cut(pki_, testing::MisbehavingServer::Mode::kTruncateBody, manifest, server_database_);
+    NetworkEnvironment::Set("TALVO_SERVER", cut.BaseUrl());
+    const DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload);
+    EXPECT_EQ(out.status, kDatabaseSyncFailed) << out.message;
+    EXPECT_EQ(out.http_status, 200);
+    EXPECT_NE(out.message.find("broke off"), std::string::npos) << out.message;
+    ExpectLocalFilesUntouched();
+  }
+  {
+    testing::MisbehavingServer stall(pki_, testing::MisbehavingServer::Mode::kStall, manifest, server_database_);
+    NetworkEnvironment::Set("TALVO_SERVER", stall.BaseUrl());
+    const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+    EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
+    EXPECT_LT(out.http_status, 0);
+    EXPECT_NE(out.message.find("timed out"), std::string::npos) << out.message;
+    ExpectLocalFilesUntouched();
+  }
+}
+
+TEST_F(DatabaseUpdateScenarios, TwoSyncsAtOnceTellTheSecondThatADownloadRuns) {
+  testing::MisbehavingServer stall(pki_, testing::MisbehavingServer::Mode::kStall, "", "");
+  NetworkEnvironment::Set("TALVO_SERVER", stall.BaseUrl());
+  DatabaseSyncOutcome first;
+  std::thread runner([&] { first = Sync(kDatabaseSyncUpdate); });
+  while (!IsDatabaseDownloadRunning()) std::this_thread::yield();
+  const DatabaseSyncOutcome second = Sync(kDatabaseSyncUpdate);
+  runner.join();
+  EXPECT_TRUE(second.busy);
+  EXPECT_EQ(second.status, kDatabaseSyncBusy);
+  EXPECT_EQ(second.message, "A database download is already running.");
+  EXPECT_EQ(first.status, kDatabaseSyncNetworkFailed);
+  EXPECT_FALSE(IsDatabaseDownloadRunning());
+}
+
+TEST_F(DatabaseUpdateScenarios, TheTokenGoesToTheServerAndNowhereElse) {
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  Serve("token", manifest, server_database_);
+  DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_EQ(out.status, kDatabaseSyncAuthRejected);
+  EXPECT_EQ(nginx_->AccessLog().find("Bearer"), std::string::npos) << "no token, no Authorization header";
+  NetworkEnvironment::Set("TALVO_TOKEN", "s3cret-token");
+  out = Sync(kDatabaseSyncUpdate);
+  EXPECT_TRUE(out.ok) << out.message;
+  EXPECT_EQ(out.message.find("s3cret"), std::string::npos);
+  const ConnectionReport report = TestServerConnection(RemoteManifestUrl(nginx_->BaseUrl("token/api/downloads/db/prod")));
+  EXPECT_NE(report.message.find("HTTP 200"), std::string::npos) << report.message;
+  for (const std::string& text : {report.message, report.remark, report.proxy_used})
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+}
+
+TEST_F(DatabaseUpdateScenarios, ThroughTheProxyTheReportNamesItAndHidesItsPassword) {
+  testing::TinyProxy proxy(scratch_.path(), "pr0xy-pass");
+  const std::string port = std::to_string(proxy.port());
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  Serve("proxied", manifest, server_database_);
+  ApplyNetworkPreferences("http://ann:pr0xy-pass@127.0.0.1:" + port, "");
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_TRUE(out.ok) << out.message;
+  EXPECT_NE(proxy.Log().find("CONNECT 127.0.0.1:" + std::to_string(nginx_->https_port())), std::string::npos);
+
+  const std::string probe = RemoteManifestUrl(nginx_->BaseUrl("proxied/api/downloads/db/prod"));
+  ConnectionReport report = TestServerConnection(probe);
+  EXPECT_NE(report.message.find("Connected"), std::string::npos) << report.message;
+  EXPECT_EQ(report.proxy_used, "http://ann:***@127.0.0.1:" + port);
+  EXPECT_EQ(report.proxy_source, "preferences");
+  EXPECT_EQ(report.company_certificate, pki_.ca_certificate.string());
+
+  ApplyNetworkPreferences("", "");
+  NetworkEnvironment::Set("HTTPS_PROXY", "http://ann:wr0ng-pass@127.0.0.1:" + port);
+  const DatabaseSyncOutcome refused = Sync(kDatabaseSyncUpdate);
+  EXPECT_FALSE(refused.ok);
+  report = TestServerConnection(probe);
+  EXPECT_EQ(report.proxy_source, "HTTPS_PROXY");
+  for (const std::string& text : {refused.message, report.message, report.remark, report.proxy_used}) {
+    EXPECT_EQ(text.find("wr0ng-pass"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pr0xy-pass"), std::string::npos) << text;
+  }
+  EXPECT_EQ(refused.status, kDatabaseSyncNetworkFailed);
+  EXPECT_NE(refused.message.find("the proxy http://ann:***@127.0.0.1:" + port + " (HTTPS_PROXY) refused"),
+            std::string::npos)
+      << refused.message;
+}
+
+TEST_F(DatabaseUpdateScenarios, TheDefaultAddressFailsAtOnceWithoutTheNetwork) {
+  ::unsetenv("TALVO_SERVER");
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed);
+  EXPECT_NE(out.message.find("cannot resolve the host name \"updates.talvo.invalid\""), std::string::npos)
+      << out.message;
+  ExpectLocalFilesUntouched();
+}
+
+}  // namespace
+}  // namespace common_drave
