@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "optics/printf_text.h"
+#include "projectordatabase/decimal_text.h"
 
 namespace common_drave {
 namespace {
@@ -95,7 +96,6 @@ FocalRange MakeFocalRange(const EndRatios& ratios, double chip_mm) {
   return f;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -335,7 +335,7 @@ double StrictFormulaParser::Fail(std::string message) {
 }
 
 void StrictFormulaParser::SkipSpace() {
-  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
 }
 
 bool StrictFormulaParser::Accept(char c) {

@@ -7,13 +7,10 @@
 #include <utility>
 
 #include "optics/auto_name.h"
+#include "projectordatabase/decimal_text.h"
 
 namespace common_drave {
 namespace {
-
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool IsDigit(char c, bool hex) {
   if (c >= '0' && c <= '9') return true;
@@ -167,7 +164,7 @@ std::string ReplaceAll(std::string text, std::string_view pattern, std::string_v
 }
 
 void LensFormulaParser::SkipSpace() {
-  while (pos < text.size() && IsSpace(text[pos])) ++pos;
+  while (pos < text.size() && IsCSpace(text[pos])) ++pos;
 }
 
 bool LensFormulaParser::ExpectChar(char c) {
