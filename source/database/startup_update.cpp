@@ -1,80 +1,55 @@
 #include "database/startup_update.h"
 
-#include <mutex>
+#include <exception>
 
 #include "cinema/console.h"
-#include "cinema/plugins.h"
-#include "main/pending_plugins.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_scenehook.h"
-#include "projectordatabase/database_registry.h"
+#include "cinema/threads.h"
+#include "database/database_update.h"
+#include "networkconfig/database_sync_client.h"
 
 namespace talvo {
 
 namespace {
 
-struct NetworkPreferences {
-  std::mutex mutex;
-  std::string proxy;
-  std::string certificate;
-};
-
-NetworkPreferences& GetNetwork() {
-  static NetworkPreferences prefs;
-  return prefs;
-}
-
-const char* RegistryStatusText(int32_t status) {
-  using R = common_drave::ProjectorDatabaseRegistry;
-  switch (status) {
-    case R::kStatusLoaded: return "loaded";
-    case R::kStatusNoFile: return "no database file found";
-    case R::kStatusUnsupportedSchema: return "unsupported schema";
-    case R::kStatusNotADatabase: return "not a database";
-    case R::kStatusLoadFailed: return "load failed";
-    default: return "not asked";
-  }
+// Prints on the main thread; directly when no job can be queued.
+void PostConsoleLine(std::string line) {
+  auto print = [line] { cinema::ApplicationOutput("@", line); };
+  if (!cinema::EnqueueMainThreadJob(print)) print();
 }
 
 }  // namespace
 
-bool RegisterForceDatabaseDownloadCommand() {
-  return cinema::RegisterCommandPlugin(kForceDatabaseUpdateId, "Force Database Update", 0, nullptr, "",
-                                       new PendingCommand("Force Database Update"));
-}
-
 void RunStartupUpdateCheck(const bool* check_enabled) {
-  if (!check_enabled || !*check_enabled) {
-    cinema::ApplicationOutput("[Projector] start-up database update check skipped (switched off)");
-    return;
+  try {
+    if (DatabaseFolder().empty()) {
+      PostConsoleLine("[Projector] db sync -- start-up check not run: " + std::string(kPluginRootNotSetMessage));
+      return;
+    }
+    const bool enabled = check_enabled && *check_enabled;
+    const common_drave::DatabaseSyncOutcome outcome =
+        SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled);
+    if (outcome.skipped) {
+      PostConsoleLine("[Projector] db sync -- start-up check skipped (switched off in the preferences); database " +
+                      (outcome.version.empty() ? std::string("version unknown") : "version " + outcome.version));
+      return;
+    }
+    std::string line = "[Projector] db sync -- ";
+    if (outcome.first_download) line += "no local database, first download: ";
+    line += outcome.message;
+    if (!outcome.ok) line += " (status " + std::to_string(outcome.status) + ", HTTP " +
+                             std::to_string(outcome.http_status) + ")";
+    PostConsoleLine(line);
+  } catch (const std::exception& e) {
+    PostConsoleLine(std::string("[Projector] db sync -- start-up check failed: ") + e.what());
+  } catch (...) {
+    PostConsoleLine("[Projector] db sync -- start-up check failed");
   }
-  const auto db = GetSharedProjectorDatabase();
-  const int32_t status = common_drave::GetProjectorDatabaseRegistry().Status();
-  const std::wstring path = GetProjectorDatabasePath();
-  cinema::ApplicationOutput("[Projector] start-up database update check is not built; database: @@@", RegistryStatusText(status),
-                            db ? " " : "", db ? std::filesystem::path(path).string() : std::string());
-}
-
-void ApplyNetworkPreferences(const std::string& proxy, const std::string& certificate_path) {
-  auto& n = GetNetwork();
-  std::lock_guard lock(n.mutex);
-  n.proxy = proxy;
-  n.certificate = certificate_path;
 }
 
 ConnectionReport TestServerConnection() {
-  ConnectionReport report;
-  report.message = "The connection test is not available in this build.";
-  GetNetworkPreferences(&report.proxy_used, &report.company_certificate);
-  if (!report.proxy_used.empty()) report.proxy_source = "preferences";
-  return report;
-}
-
-void GetNetworkPreferences(std::string* proxy, std::string* certificate_path) {
-  auto& n = GetNetwork();
-  std::lock_guard lock(n.mutex);
-  if (proxy) *proxy = n.proxy;
-  if (certificate_path) *certificate_path = n.certificate;
+  const std::string feed =
+      common_drave::BuildDatabaseFeedUrl(common_drave::ResolveServerBaseUrl(), SelectedDatabaseChannel());
+  return common_drave::TestServerConnection(common_drave::RemoteManifestUrl(feed));
 }
 
 }  // namespace talvo

@@ -1,32 +1,24 @@
-// The database update client's start-up check, its command and the network preference
-// override, as far as they are built.
+// The start-up database update, the network preference override and the connection test.
 #pragma once
 
 #include <string>
 
+#include "database/force_database_download_command.h"
+#include "networkconfig/connection_report.h"
+#include "networkconfig/network_settings.h"
+
 namespace talvo {
 
-bool RegisterForceDatabaseDownloadCommand();
+using common_drave::ApplyNetworkPreferences;
+using common_drave::ConnectionReport;
+using common_drave::GetNetworkPreferences;
 
-// Runs on the detached start-up thread: skips the check (logging it) when the switch is off.
-// The update client itself is not built: the routine reports the local database and ends.
+// Runs on the detached start-up thread: the start-up sync of the plug-in's database. With
+// the switch off the check is skipped (and logged) when a local database exists; without
+// one the first download runs anyway. The outcome is posted to the main thread's console.
 void RunStartupUpdateCheck(const bool* check_enabled);
 
-// Stores the proxy text and the certificate file as the override for later connections.
-void ApplyNetworkPreferences(const std::string& proxy, const std::string& certificate_path);
-void GetNetworkPreferences(std::string* proxy, std::string* certificate_path);
-
-// What a connection test found.
-struct ConnectionReport {
-  std::string message;
-  std::string proxy_used;          // empty: direct
-  std::string proxy_source;        // "none" or empty: none
-  std::string company_certificate; // empty: none
-  std::string remark;              // empty: none
-};
-
-// Tests the connection to the update server; the update client is not built, so the report
-// says so.
+// Tests the connection to the update server's manifest on the selected channel.
 ConnectionReport TestServerConnection();
 
 }  // namespace talvo

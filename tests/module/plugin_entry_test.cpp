@@ -127,12 +127,9 @@ TEST_F(PluginEntryTest, ProgramStartedRunsTheStartUpThreadAlsoWithTheCheckSwitch
     EXPECT_EQ(Message(450000215), kEntryFalse);
     EXPECT_EQ(Message(1001), kEntryFalse);  // waits for the thread
     EXPECT_EQ(talvo::RunningBackgroundThreads(), 0);
-    const auto lines = capture.Texts();
-    if (check) {
-      EXPECT_TRUE(AnyLineContains(lines, "start-up database update check is not built")) << lines.back();
-    } else {
-      EXPECT_TRUE(AnyLineContains(lines, "start-up database update check skipped (switched off)"));
-    }
+    cinema::testing::PumpJobs();  // the thread posts its outcome to the main thread
+    // Without a plug-in root the routine writes nothing and says why.
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "start-up check not run: Plugin root path is not set."));
   }
 }
 

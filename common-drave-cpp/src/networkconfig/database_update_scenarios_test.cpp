@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "networkconfig/connection_test.h"
+#include "networkconfig/connection_report.h"
 #include "networkconfig/database_sync_client.h"
 #include "networkconfig/manifest_writer.h"
 #include "networkconfig/network_settings.h"

@@ -241,7 +241,17 @@ class NginxServer {
     if (!prefix.empty()) url += "/" + std::string(prefix);
     return url;
   }
-  std::string AccessLog() const { return ReadFileText(dir_ / "access.log"); }
+  // nginx logs a request just after answering it: read until the log stops growing.
+  std::string AccessLog() const {
+    std::string log = ReadFileText(dir_ / "access.log");
+    for (int i = 0; i < 40; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::string again = ReadFileText(dir_ / "access.log");
+      if (again == log) break;
+      log = std::move(again);
+    }
+    return log;
+  }
 
  private:
   void WriteConfig(const ThrowawayPki& pki) {

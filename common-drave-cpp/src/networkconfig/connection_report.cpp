@@ -1,4 +1,4 @@
-#include "networkconfig/connection_test.h"
+#include "networkconfig/connection_report.h"
 
 #include "networkconfig/deployment_config.h"
 #include "networkconfig/https_get.h"

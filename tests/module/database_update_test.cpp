@@ -1,0 +1,186 @@
+// The plug-in's database update inside the host: start-up rule, the forced download command,
+// the status check and a plug-in root that is not set.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cinema/files.h"
+#include "cinema/host_app.h"
+#include "cinema/plugins.h"
+#include "database/database_update.h"
+#include "database/startup_update.h"
+#include "main/plugin_ids.h"
+#include "main/plugin_main.h"
+#include "projector/projector_scenehook.h"
+#include "module_fixture.h"
+#include "networkconfig/network_settings.h"
+#include "networkconfig/network_test_support.h"
+#include "projectordatabase/database_manifest.h"
+
+namespace {
+
+using common_drave::testing::NetworkEnvironment;
+using common_drave::testing::ReadFileText;
+using common_drave::testing::WriteFileText;
+
+bool AnyLineContains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+class DatabaseUpdateTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    NetworkEnvironment::Set("TALVO_CONFIG", (scratch_.path() / "absent.json").string());
+    common_drave::ApplyNetworkPreferences("", "");
+    common_drave::SetNetworkTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)});
+  }
+
+  // A plug-in folder, and nginx serving the sample database as version 1.1.0.
+  void StartServerAndPlugin() {
+    pki_ = common_drave::testing::MakeThrowawayPki(scratch_.path());
+    nginx_ = std::make_unique<common_drave::testing::NginxServer>(scratch_.path() / "nginx", pki_);
+    NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+    server_database_ = ReadFileText(TALVO_SAMPLE_PACKED_DATABASE);
+    const std::string sha =
+        common_drave::DigestToHex(common_drave::Sha256({reinterpret_cast<const uint8_t*>(server_database_.data()),
+                                                        server_database_.size()}));
+    server_manifest_ = "version=1.1.0\nsha256=" + sha + "\nsize_bytes=" + std::to_string(server_database_.size()) +
+                       "\nencrypted=0\nschema=1.10\n";
+    const std::filesystem::path feed = nginx_->root() / "api/downloads/db/prod";
+    WriteFileText(feed / "manifest/projectors.manifest", server_manifest_);
+    WriteFileText(feed / "full/projectors.db.enc", server_database_);
+    NetworkEnvironment::Set("TALVO_SERVER", nginx_->BaseUrl());
+    plugin_ = scratch_.path() / "plugin";
+    std::filesystem::create_directories(plugin_);
+    cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+    ASSERT_TRUE(PluginStart());
+    ASSERT_EQ(talvo::GetPluginPathString(), plugin_);
+  }
+  std::filesystem::path DatabaseFile() const { return plugin_ / "modules/common_drave/data/db/projectors.db.enc"; }
+  std::filesystem::path ManifestFile() const { return plugin_ / "modules/common_drave/data/db/projectors.manifest"; }
+
+  NetworkEnvironment environment_;
+  common_drave::testing::ScratchDir scratch_{"talvo-module-update"};
+  common_drave::testing::ThrowawayPki pki_;
+  std::unique_ptr<common_drave::testing::NginxServer> nginx_;
+  std::filesystem::path plugin_;
+  std::string server_database_, server_manifest_;
+};
+
+TEST_F(DatabaseUpdateTest, WithoutAPluginRootNothingIsWritten) {
+  ASSERT_TRUE(PluginStart());
+  ASSERT_TRUE(talvo::GetPluginPathString().empty());
+  const auto before = std::filesystem::current_path();
+  const bool had_modules = std::filesystem::exists("modules");
+
+  const talvo::DatabaseStatus status = talvo::CheckDatabaseStatus();
+  EXPECT_FALSE(status.ok);
+  EXPECT_FALSE(status.has_update);
+  EXPECT_FALSE(status.needs_newer_plugin);
+  EXPECT_EQ(status.local_version, "");
+  EXPECT_EQ(status.remote_version, "");
+  EXPECT_EQ(status.error, "Plugin root path is not set.");
+
+  std::string version = "kept", error;
+  bool needs_newer = true;
+  EXPECT_FALSE(talvo::ForceUpdate(&version, &error, &needs_newer));
+  EXPECT_EQ(error, "Plugin root path is not set.");
+  EXPECT_EQ(version, "kept");
+  EXPECT_FALSE(needs_newer);
+
+  cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->Execute(nullptr));
+  const auto shown = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0],
+            "The projector database could not be updated.\n\nPlugin root path is not set.\n\n"
+            "The database in use stays as it was.");
+  EXPECT_EQ(std::filesystem::exists("modules"), had_modules);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+TEST_F(DatabaseUpdateTest, WithoutALocalDatabaseTheFirstDownloadRunsEvenWithTheCheckOff) {
+  StartServerAndPlugin();
+  cinema::testing::ConsoleCapture capture;
+  const bool off = false;
+  talvo::RunStartupUpdateCheck(&off);
+  cinema::testing::PumpJobs();
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "no local database, first download: Projector database ready (version 1.1.0)."))
+      << capture.Texts().back();
+  EXPECT_EQ(ReadFileText(DatabaseFile()), server_database_);
+  EXPECT_EQ(ReadFileText(ManifestFile()), server_manifest_);
+  ASSERT_NE(talvo::GetSharedProjectorDatabase(), nullptr);
+  EXPECT_EQ(talvo::GetSharedProjectorDatabase()->Manifest().version, "1.1.0");
+
+  // With a database in place the switched-off check is skipped, logged, and asks nothing.
+  const std::size_t requests = nginx_->AccessLog().size();
+  capture.Clear();
+  talvo::RunStartupUpdateCheck(&off);
+  cinema::testing::PumpJobs();
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "start-up check skipped (switched off in the preferences); database version 1.1.0"));
+  EXPECT_EQ(nginx_->AccessLog().size(), requests);
+
+  // Switched on, it asks and finds nothing newer.
+  capture.Clear();
+  const bool on = true;
+  talvo::RunStartupUpdateCheck(&on);
+  cinema::testing::PumpJobs();
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] db sync -- Projector database ready (version 1.1.0)."));
+  EXPECT_GT(nginx_->AccessLog().size(), requests);
+}
+
+TEST_F(DatabaseUpdateTest, TheForcedDownloadCommandInstallsAndSaysSo) {
+  StartServerAndPlugin();
+  const talvo::DatabaseStatus missing = talvo::CheckDatabaseStatus();
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.error.find("Cannot read local manifest"), std::string::npos) << missing.error;
+
+  cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->Execute(nullptr));
+  auto shown = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "The projector database is up to date.\n\nVersion 1.1.0.");
+  EXPECT_EQ(ReadFileText(DatabaseFile()), server_database_);
+
+  const talvo::DatabaseStatus status = talvo::CheckDatabaseStatus();
+  EXPECT_TRUE(status.ok) << status.error;
+  EXPECT_FALSE(status.has_update);
+  EXPECT_EQ(status.local_version, "1.1.0");
+  EXPECT_EQ(status.remote_version, "1.1.0");
+  EXPECT_EQ(status.error, "");
+
+  // A server that fails leaves the installed files and shows why.
+  const std::string manifest_before = ReadFileText(ManifestFile());
+  std::filesystem::remove_all(nginx_->root() / "api");
+  EXPECT_TRUE(command->Execute(nullptr));
+  shown = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1],
+            "The projector database could not be updated.\n\nFailed to fetch remote manifest (HTTP 404)\n\n"
+            "The database in use stays as it was.");
+  EXPECT_EQ(ReadFileText(DatabaseFile()), server_database_);
+  EXPECT_EQ(ReadFileText(ManifestFile()), manifest_before);
+}
+
+TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
+  StartServerAndPlugin();
+  ::unsetenv("TALVO_CA_BUNDLE");
+  common_drave::ApplyNetworkPreferences("", pki_.ca_certificate.string());
+  common_drave::ConnectionReport report = talvo::TestServerConnection();
+  EXPECT_EQ(report.message, "Connected to the update server (HTTP 200).\n\n" + nginx_->BaseUrl() +
+                                "/api/downloads/db/prod/manifest/projectors.manifest");
+  EXPECT_EQ(report.proxy_used, "");
+  EXPECT_EQ(report.proxy_source, "none");
+  EXPECT_EQ(report.company_certificate, pki_.ca_certificate.string());
+
+  ::unsetenv("TALVO_SERVER");
+  report = talvo::TestServerConnection();
+  EXPECT_EQ(report.message,
+            "Cannot reach the update server: cannot resolve the host name \"updates.talvo.invalid\".\n\n"
+            "https://updates.talvo.invalid/api/downloads/db/prod/manifest/projectors.manifest");
+}
+
+}  // namespace
