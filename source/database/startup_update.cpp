@@ -36,8 +36,12 @@ void RunStartupUpdateCheck(const bool* check_enabled) {
     std::string line = "[Projector] db sync -- ";
     if (outcome.first_download) line += "no local database, first download: ";
     line += outcome.message;
-    if (!outcome.ok) line += " (status " + std::to_string(outcome.status) + ", HTTP " +
-                             std::to_string(outcome.http_status) + ")";
+    if (!outcome.ok) {
+      line += " (status " + std::to_string(outcome.status) + ")";
+      const std::string installed =
+          common_drave::ReadInstalledDatabaseVersion(common_drave::DatabaseFilePaths(DatabaseFolder()).database_file);
+      if (!installed.empty()) line += "; the installed database stays in use (version " + installed + ")";
+    }
     PostConsoleLine(line);
   } catch (const std::exception& e) {
     PostConsoleLine(std::string("[Projector] db sync -- start-up check failed: ") + e.what());
