@@ -1,8 +1,10 @@
 #include "geometry/projection_gate_mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "geometry/poly_mesh.h"
 
@@ -23,6 +25,25 @@ void FaceAwayFromApex(const std::vector<Vector3D>& points, Faces& faces) {
     const Vector3D& p2 = points[f[2]];
     if (!((p0 + p1 + p2).Dot((p1 - p0).Cross(p2 - p0)) > 0)) std::reverse(f.begin() + 1, f.end());
   }
+}
+
+using Band = std::array<std::array<int32_t, 3>, 8>;
+
+// Whether two triangles of the band, projected to (x, y), face opposite ways.
+// Their signed areas always add up to the area between the two rings, so a
+// band whose triangles share one sign covers that area exactly once.
+bool Folds(const Band& band, const std::array<double, 8>& x, const std::array<double, 8>& y) {
+  std::array<double, 8> area{};
+  double total = 0;
+  for (size_t i = 0; i < band.size(); ++i) {
+    const auto [p, q, r] = band[i];
+    area[i] = (x[q] - x[p]) * (y[r] - y[p]) - (x[r] - x[p]) * (y[q] - y[p]);
+    total += std::abs(area[i]);
+  }
+  const double eps = 1e-12 * total;
+  const bool positive = std::any_of(area.begin(), area.end(), [eps](double s) { return s > eps; });
+  const bool negative = std::any_of(area.begin(), area.end(), [eps](double s) { return s < -eps; });
+  return positive && negative;
 }
 
 }  // namespace
@@ -61,22 +82,53 @@ bool StitchQuadRings(const std::array<Vector3D, 8>& points, Faces& faces) {
   int j = 0;
   while (j < 4 && !(angle[back[j]] >= angle[front[0]])) ++j;
 
-  // The angle of the entry at running position q, unwrapped past full turns.
+  // The band of the merge that starts at front[0] and back[j] and takes a
+  // front step where `front_steps` has its bit set.
+  auto band_of = [&front, &back](int start, unsigned front_steps) {
+    Band band{};
+    int l = 0, m = 0;
+    for (int step = 0; step < 8; ++step) {
+      if (front_steps >> step & 1u) {
+        band[step] = {front[l % 4], back[(start + m) % 4], front[(l + 1) % 4]};
+        ++l;
+      } else {
+        band[step] = {front[l % 4], back[(start + m) % 4], back[(start + m + 1) % 4]};
+        ++m;
+      }
+    }
+    return band;
+  };
+
+  // Merge around the circle by angle, each angle unwrapped past full turns.
   auto unwrapped = [&angle](const std::array<int32_t, 4>& list, int q) {
     return angle[list[q % 4]] + 2 * std::numbers::pi * (q / 4);
   };
-  Faces band;
-  int l = 0, m = 0;
-  while (l < 4 || m < 4) {
+  unsigned merged = 0;
+  for (int l = 0, m = 0, step = 0; l < 4 || m < 4; ++step) {
     if (l < 4 && (m > 3 || unwrapped(back, j + m + 1) >= unwrapped(front, l + 1))) {
-      band.push_back({front[l % 4], back[(j + m) % 4], front[(l + 1) % 4]});
+      merged |= 1u << step;
       ++l;
     } else {
-      band.push_back({front[l % 4], back[(j + m) % 4], back[(j + m + 1) % 4]});
       ++m;
     }
   }
-  faces.insert(faces.end(), band.begin(), band.end());
+  Band band = band_of(j, merged);
+
+  // The angular merge can fold a triangle back over its neighbours when the
+  // rings differ much in shape (a short throw with a strong shift). Then the
+  // first band of the same form that does not fold serves, if there is one.
+  auto first_unfolded = [&]() -> std::optional<Band> {
+    for (int k = 0; k < 4; ++k) {
+      for (unsigned steps = 0; steps < 256; ++steps) {
+        if (std::popcount(steps) != 4) continue;
+        const Band candidate = band_of((j + k) % 4, steps);
+        if (!Folds(candidate, x, y)) return candidate;
+      }
+    }
+    return std::nullopt;
+  };
+  if (Folds(band, x, y)) band = first_unfolded().value_or(band);
+  for (const auto& t : band) faces.push_back({t[0], t[1], t[2]});
   return true;
 }
 

@@ -38,10 +38,12 @@ struct ProjectionGateMesh {
 ProjectionGateMesh BuildProjectionGate(const ProjectionGateParams& params);
 
 // Joins a front quadrilateral (points 0..3) and a back one (4..7), seen from
-// the apex at the origin, by a band of eight triangles that do not cross,
-// appended to faces. False, with faces untouched, when a back point or the
-// sum of their directions is degenerate, or a point lies beside or behind
-// the apex.
+// the apex at the origin, by a band of eight triangles appended to faces:
+// the merge of both rings by angle about the front centre or, where that
+// merge folds, the first band of the same form that does not (the merge
+// itself when there is none, as for rings that overlap). False, with faces
+// untouched, when a back point or the sum of their directions is
+// degenerate, or a point lies beside or behind the apex.
 bool StitchQuadRings(const std::array<Vector3D, 8>& points,
                      std::vector<std::vector<int32_t>>& faces);
 

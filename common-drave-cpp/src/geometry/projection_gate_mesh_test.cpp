@@ -9,6 +9,7 @@
 #include <set>
 
 #include "geometry/mesh_testing.h"
+#include "optics/projection_gate.h"
 #include "optics/test_printers.h"
 
 namespace common_drave {
@@ -149,7 +150,10 @@ TEST(ProjectionGateMeshTest, StitchRejectsDegenerateRings) {
   }
   std::vector<std::vector<int32_t>> faces{{9, 9, 9}};
   ASSERT_TRUE(StitchQuadRings(p, faces));
-  EXPECT_EQ(faces.size(), 9u);  // appended
+  // Appended, in the order of the merge by angle about the front centre.
+  EXPECT_EQ(faces, (std::vector<std::vector<int32_t>>{
+                       {9, 9, 9}, {3, 7, 4}, {3, 4, 0}, {0, 4, 5}, {0, 5, 1}, {1, 5, 2}, {2, 5, 6},
+                       {2, 6, 3}, {3, 6, 7}}));
   auto broken = p;
   broken[5] = {0, 0, 0};  // a back point at the apex
   faces.clear();
@@ -227,6 +231,84 @@ TEST(ProjectionGateMeshTest, RandomStitchesFormAnUnfoldedBand) {
     ASSERT_NEAR(band_area, between, 1e-9 * band_area);
     ExpectFacesAwayFromApex(r.mesh);
   }
+}
+
+// Signed area of a triangle projected from the apex along `axis`.
+double AreaAlong(const Vector3D& axis, const Vector3D& a, const Vector3D& b, const Vector3D& c) {
+  const Vector3D u = (std::abs(axis.x) < 0.9 ? Vector3D{1, 0, 0} : Vector3D{0, 1, 0}).Cross(axis);
+  const Vector3D v = axis.Cross(u);
+  auto at = [&](const Vector3D& p) {
+    const double d = p.Dot(axis);
+    return std::pair{p.Dot(u) / d, p.Dot(v) / d};
+  };
+  const auto [ax, ay] = at(a);
+  const auto [bx, by] = at(b);
+  const auto [cx, cy] = at(c);
+  return ((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) / 2;
+}
+
+// The gates the projector object builds: the image of its optics at the far
+// end and the collar fitted around the tilted cone, for ordinary ratios,
+// aspects and shifts. Seen from the apex the collar holds the image, and the
+// band between them covers the space in between exactly once: no triangle
+// folds back over its neighbours. A short throw with a strong shift is where
+// a merge by angle alone folds.
+TEST(ProjectionGateMeshTest, ProjectorCollarsGiveAnUnfoldedBand) {
+  struct Optics {
+    double throw_ratio, aspect, shift_x, shift_y, clearance;
+  };
+  std::vector<Optics> cases = {{0.4, 0.5625, -0.15, 0.28125, 0.2}, {0.8, 0.75, -0.25, 0.375, 0.2}};
+  std::mt19937_64 rng(909);
+  std::uniform_real_distribution<double> ratio(0.3, 3), aspect(0.5, 1), unit(-1, 1),
+      clearance(0.05, 0.5);
+  for (int i = 0; i < 3000; ++i) {
+    const double a = aspect(rng);
+    cases.push_back({ratio(rng), a, 0.3 * unit(rng), 0.6 * a * unit(rng), clearance(rng)});
+  }
+  int checked = 0;
+  for (const Optics& o : cases) {
+    const ImageShift shift{o.shift_x, o.shift_y};
+    const CollarQuad quad = CollarCorners(o.throw_ratio, o.aspect, shift, o.clearance, 1.1);
+    if (!quad.valid) continue;
+    // As the projector object and the OpenBox object pass them.
+    const double f = std::max(2.0, 1 / o.throw_ratio) * 5;
+    ProjectionGateParams g;
+    g.width = f;
+    g.height = f * o.aspect;
+    g.depth = f * o.throw_ratio;
+    g.offset_right = f * o.shift_x;
+    g.offset_up = f * o.shift_y;
+    g.collar = true;
+    g.cone_corners = quad.corners;
+    g.collar_scale = ProjectionGateScale(o.throw_ratio, o.aspect, shift, o.clearance) / f;
+    const ProjectionGateMesh r = BuildProjectionGate(g);
+    ASSERT_TRUE(r.collar);
+    ASSERT_EQ(r.mesh.polygons.size(), 8u);
+    const std::vector<Vector3D>& v = r.mesh.vertices;
+    Vector3D axis{0, 0, 0};
+    for (int k = 4; k < 8; ++k) axis += v[k] * (1 / v[k].Length());
+    axis = axis * (1 / axis.Length());
+    // Only where the collar holds the image (the cone's tangents are capped).
+    const double back = AreaAlong(axis, v[4], v[5], v[6]) + AreaAlong(axis, v[4], v[6], v[7]);
+    bool holds = true;
+    for (int k = 0; k < 4 && holds; ++k) {
+      for (int e = 0; e < 4 && holds; ++e) {
+        holds = AreaAlong(axis, v[4 + e], v[4 + (e + 1) % 4], v[k]) * back > 0;
+      }
+    }
+    if (!holds) continue;
+    ++checked;
+    const double front = AreaAlong(axis, v[0], v[1], v[2]) + AreaAlong(axis, v[0], v[2], v[3]);
+    double covered = 0;
+    for (const auto& t : r.mesh.polygons) {
+      covered += std::abs(AreaAlong(axis, v[t[0]], v[t[1]], v[t[2]]));
+    }
+    ASSERT_NEAR(covered, std::abs(back) - std::abs(front), 1e-9 * covered)
+        << "ratio " << o.throw_ratio << " aspect " << o.aspect << " shift " << o.shift_x << ", "
+        << o.shift_y;
+    ExpectFacesAwayFromApex(r.mesh);
+  }
+  EXPECT_GT(checked, 2500);
 }
 
 // Any valid gate, shifted or not, with or without collar: a well-formed
