@@ -10,50 +10,47 @@ namespace talvo {
 
 using namespace cinema;
 
-namespace {
-
-double Round6(double v) { return std::round(v * 1e6) / 1e6; }
-double Cm(double metres) { return Round6(metres * 100.0); }
-
-ProjectorGenerator* InstanceOf(const BaseObject* op) { return op ? op->GetNodeData<ProjectorGenerator>() : nullptr; }
-
-}  // namespace
-
-void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProjectorFields& f) {
+void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProjectorFields& f, bool rounding) {
   if (!bc) return;
+  const auto cm = [rounding](double metres) {
+    const double v = metres * 100.0;
+    return rounding ? std::round(v * 1e6) / 1e6 : v;
+  };
   bc->SetInt32(5001, f.matrix_width);
   bc->SetInt32(5002, f.matrix_height);
-  bc->SetFloat(5003, Round6(f.lumens));
-  bc->SetFloat(5004, Round6(f.throw_ratio_min));
-  bc->SetFloat(5005, Round6(f.throw_ratio_max));
-  bc->SetFloat(5102, Cm(f.body_width));
-  bc->SetFloat(5103, Cm(f.body_height));
-  bc->SetFloat(5104, Cm(f.body_depth));
-  bc->SetInt32(5201, f.lens_type);
-  bc->SetFloat(5202, Cm(f.lens_diameter));
-  bc->SetFloat(5203, Cm(f.lens_l1));
-  bc->SetFloat(5211, Cm(f.lens_l2));
-  bc->SetFloat(5212, Cm(f.lens_l3));
-  bc->SetFloat(5204, Cm(f.lens_mount_x));
-  bc->SetFloat(5205, Cm(f.lens_mount_y));
-  bc->SetFloat(5213, Round6(f.lens_rotation_deg));
-  bc->SetFloat(5206, Round6(f.shift_up));
-  bc->SetFloat(5207, Round6(f.shift_down));
-  bc->SetFloat(5208, Round6(f.shift_left));
-  bc->SetFloat(5209, Round6(f.shift_right));
-  bc->SetFloat(5216, Round6(f.optical_centre_x));
-  bc->SetFloat(5217, Round6(f.optical_centre_y));
-  bc->SetFloat(5302, Cm(f.frame_width));
-  bc->SetFloat(5303, Cm(f.frame_height));
-  bc->SetFloat(5304, Cm(f.frame_depth));
-  bc->SetFloat(5305, Cm(f.frame_tube_diameter));
+  bc->SetFloat(5003, f.lumens);
+  bc->SetFloat(5004, f.throw_ratio_min);
+  bc->SetFloat(5005, f.throw_ratio_max);
+  bc->SetFloat(5102, cm(f.body_width));
+  bc->SetFloat(5103, cm(f.body_height));
+  bc->SetFloat(5104, cm(f.body_depth));
+  bc->SetInt32(5201, f.lens_type == 1 || f.lens_type == 2 ? f.lens_type : 0);
+  bc->SetFloat(5202, cm(f.lens_diameter));
+  bc->SetFloat(5203, cm(f.lens_l1));
+  bc->SetFloat(5204, cm(f.lens_mount_x));
+  bc->SetFloat(5205, cm(f.lens_mount_y));
+  bc->SetFloat(5206, f.shift_up);
+  bc->SetFloat(5207, f.shift_down);
+  bc->SetFloat(5208, f.shift_left);
+  bc->SetFloat(5209, f.shift_right);
+  bc->SetFloat(5216, f.optical_centre_x);
+  bc->SetFloat(5217, f.optical_centre_y);
+  bc->SetFloat(5211, cm(f.lens_l2));
+  bc->SetFloat(5212, cm(f.lens_l3));
+  bc->SetFloat(5213, f.lens_rotation_deg);
+  bc->SetFloat(5302, cm(f.frame_width));
+  bc->SetFloat(5303, cm(f.frame_height));
+  bc->SetFloat(5304, cm(f.frame_depth));
+  bc->SetFloat(5305, cm(f.frame_tube_diameter));
 }
+
+}  // namespace talvo
+
+namespace cinema {
+
+using namespace talvo;
 
 NodeData* ProjectorGenerator::Alloc(GeListNode*) { return NewObjClear<ProjectorGenerator>(); }
-
-std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator() {
-  return {NewObjClear<ProjectorGenerator>(), [](ProjectorGenerator* p) { DeleteObj(p); }};
-}
 
 bool ProjectorGenerator::Init(GeListNode* node, bool) {
   auto* op = static_cast<BaseList2D*>(node);
@@ -72,7 +69,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   bc->SetBool(kProjStackCones, true);
   bc->SetBool(kProjStackLights, true);
   const common_drave::CustomProjectorFields fields = common_drave::InitCustomProjectorFields();
-  WriteCustomFieldsToParams(bc, fields);
+  talvo::WriteCustomFieldsToParams(bc, fields, true);
   bc->SetInt32(kProjOpticsMode, 2);
   bc->SetFloat(kProjThrowRatio, fields.throw_ratio_min);
   bc->SetFloat(kProjImageWidth, 500.0);
@@ -171,8 +168,18 @@ void ProjectorGenerator::CheckDirty(BaseObject* op, const BaseDocument*) {
   if (Dot(d_off, d_off) > 1e-8 || Dot(d_x, d_x) > 1e-10 || Dot(d_z, d_z) > 1e-10) op->SetDirty(kDirtyData);
 }
 
+}  // namespace cinema
+
+namespace talvo {
+
+using cinema::ProjectorGenerator;
+
+std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator() {
+  return {cinema::NewObjClear<ProjectorGenerator>(), [](ProjectorGenerator* p) { cinema::DeleteObj(p); }};
+}
+
 void StoreAimContainer(const BaseObject* op, BaseContainer* bc) {
-  const ProjectorGenerator* gen = InstanceOf(op);
+  const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   if (!op || !bc || !gen) return;
   BaseContainer aim = bc->GetContainer(kProjAimContainer);
   aim.SetId(kProjAimContainer);

@@ -9,6 +9,7 @@
 
 #include "cinema/object.h"
 #include "geometry/custom_projector_preset.h"
+#include "projectordatabase/material_resolution.h"
 
 namespace talvo {
 
@@ -27,11 +28,6 @@ struct HostMesh {
   std::vector<cinema::Vector> points;
   std::vector<int32_t> polygons;
   std::vector<cinema::Vector> uvs;
-};
-
-struct MaterialZoneRecord {
-  int32_t material_id = 0;
-  std::vector<int32_t> polygons;
 };
 
 struct ProjectorAccessory {
@@ -57,8 +53,8 @@ struct ProjectorState {
   int32_t lens_id = 0;
   int32_t body_material_id = 0;
   int32_t lens_material_id = 0;
-  std::vector<MaterialZoneRecord> body_zones;
-  std::vector<MaterialZoneRecord> lens_zones;
+  std::vector<common_drave::MaterialZone> body_zones;
+  std::vector<common_drave::MaterialZone> lens_zones;
   cinema::Vector body_colour{1, 1, 1};
   int32_t matrix_width = 1920, matrix_height = 1080;
   int32_t image_ratio_h = 0, image_ratio_v = 0;
@@ -157,23 +153,29 @@ enum : cinema::Int32 {
   kProjAimContainer = 1068537,
 };
 
-// Writes the custom fields as parameters: lengths in centimetres, rounded to 1e-6.
-void WriteCustomFieldsToParams(cinema::BaseContainer* bc, const common_drave::CustomProjectorFields& fields);
+// Writes the custom fields as parameters, lengths in centimetres (metres x 100); with rounding
+// those values are rounded to 1e-6. A lens type other than 1 or 2 is written as 0.
+void WriteCustomFieldsToParams(cinema::BaseContainer* bc, const common_drave::CustomProjectorFields& fields,
+                               bool rounding);
 
-class ProjectorGenerator : public cinema::ObjectData {
+}  // namespace talvo
+
+namespace cinema {
+
+class ProjectorGenerator : public ObjectData {
  public:
-  static cinema::NodeData* Alloc(cinema::GeListNode* node);
+  static NodeData* Alloc(GeListNode* node);
 
-  bool Init(cinema::GeListNode* node, bool is_clone_init) override;
-  bool Read(cinema::GeListNode* node, cinema::HyperFile* file, cinema::Int32 level) override;
-  bool Write(const cinema::GeListNode* node, cinema::HyperFile* file) const override;
-  bool CopyTo(cinema::NodeData* dest, const cinema::GeListNode* source, cinema::GeListNode* dest_node,
-              cinema::Int32 flags, cinema::AliasTrans* translator) const override;
-  bool AddToExecution(cinema::BaseObject* op, cinema::PriorityList* list) override;
-  void CheckDirty(cinema::BaseObject* op, const cinema::BaseDocument* doc) override;
+  bool Init(GeListNode* node, bool is_clone_init) override;
+  bool Read(GeListNode* node, HyperFile* file, Int32 level) override;
+  bool Write(const GeListNode* node, HyperFile* file) const override;
+  bool CopyTo(NodeData* dest, const GeListNode* source, GeListNode* dest_node, Int32 flags,
+              AliasTrans* translator) const override;
+  bool AddToExecution(BaseObject* op, PriorityList* list) override;
+  void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
 
   // Records the matrix of a build (the generator's build sets it).
-  void RememberBuildMatrix(const cinema::Matrix& mg);
+  void RememberBuildMatrix(const Matrix& mg);
 
   // State cache.
   bool state_valid = false;
@@ -182,32 +184,32 @@ class ProjectorGenerator : public cinema::ObjectData {
   bool force_refresh = true;
   std::wstring cached_database_path;
   int64_t cached_database_time = 0;
-  cinema::Vector cached_colour{1, 1, 1};
+  Vector cached_colour{1, 1, 1};
   int32_t cached_frame_choice = 0;
   int32_t cached_accessory_choice = 0;
-  ProjectorState state;
+  talvo::ProjectorState state;
 
   // Persisted aim data.
-  ProjectorInteractionState aim;
+  talvo::ProjectorInteractionState aim;
 
   // Build memory.
   bool first_build_done = false;
   bool lock_released = false;
-  cinema::Vector restored_origin;
+  Vector restored_origin;
   bool has_restored_origin = false;
-  cinema::Vector last_position;
+  Vector last_position;
   bool has_last_position = false;
   bool skip_next_move = false;
-  cinema::Matrix aim_orientation;
+  Matrix aim_orientation;
   bool has_aim_orientation = false;
-  cinema::Matrix last_build_matrix;
+  Matrix last_build_matrix;
   bool last_build_valid = false;
   int32_t render_key[2] = {0, 0};
-  cinema::Matrix aim_frame;
-  cinema::Vector axis_hold_point;
-  cinema::Vector axis_hold_direction{0, 0, -1};
+  Matrix aim_frame;
+  Vector axis_hold_point;
+  Vector axis_hold_direction{0, 0, -1};
   bool has_axis_hold = false;
-  cinema::Vector held_point;
+  Vector held_point;
   bool has_held_point = false;
   int32_t pending_lens_id = 0;
   bool view_drag_shift = false;
@@ -219,8 +221,12 @@ class ProjectorGenerator : public cinema::ObjectData {
   double zone_aspect = 0.5625;
 };
 
+}  // namespace cinema
+
+namespace talvo {
+
 // A fresh instance outside any object (self tests and probes).
-std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator();
+std::unique_ptr<cinema::ProjectorGenerator, void (*)(cinema::ProjectorGenerator*)> NewProjectorGenerator();
 
 // Writes the saved aim state 1068537 of the object into the container.
 void StoreAimContainer(const cinema::BaseObject* op, cinema::BaseContainer* bc);

@@ -288,6 +288,12 @@ bool RegisterProjectorPrefs() {
   return RegisterPrefsPage(kPrefsPageId, ProjectorPrefsDialog::Alloc, "Talvo Engine", "projectorprefs", 0, 0);
 }
 
+}  // namespace talvo
+
+namespace cinema {
+
+using namespace talvo;
+
 NodeData* ProjectorPrefsDialog::Alloc(GeListNode*) { return NewObjClear<ProjectorPrefsDialog>(); }
 
 bool ProjectorPrefsDialog::Init(GeListNode* node, bool) { return InitValues(node, DescID(), nullptr); }
@@ -392,4 +398,4 @@ bool ProjectorPrefsDialog::Message(GeListNode*, Int32 type, void* data) {
   return true;
 }
 
-}  // namespace talvo
+}  // namespace cinema

@@ -106,18 +106,20 @@ std::string MaskProxyCredentials(const std::string& proxy);
 
 bool RegisterProjectorPrefs();
 
-class ProjectorPrefsDialog : public cinema::PrefsDialogObject {
+}  // namespace talvo
+
+namespace cinema {
+
+// The "Talvo Engine" page of the host's preferences dialog.
+class ProjectorPrefsDialog : public PrefsDialogObject {
  public:
-  static cinema::NodeData* Alloc(cinema::GeListNode* node);
-  bool Init(cinema::GeListNode* node, bool is_clone_init) override;
-  bool Message(cinema::GeListNode* node, cinema::Int32 type, void* data) override;
-  bool GetDDescription(const cinema::GeListNode* node, cinema::Description* description,
-                       cinema::Int32& flags) const override;
-  bool GetDParameter(const cinema::GeListNode* node, const cinema::DescID& id, cinema::GeData& value,
-                     cinema::Int32& flags) const override;
-  bool SetDParameter(cinema::GeListNode* node, const cinema::DescID& id, const cinema::GeData& value,
-                     cinema::Int32& flags) override;
-  bool InitValues(cinema::GeListNode* node, const cinema::DescID& id, cinema::Description* description) override;
+  static NodeData* Alloc(GeListNode* node);
+  bool Init(GeListNode* node, bool is_clone_init) override;
+  bool Message(GeListNode* node, Int32 type, void* data) override;
+  bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) const override;
+  bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const override;
+  bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) override;
+  bool InitValues(GeListNode* node, const DescID& id, Description* description) override;
 };
 
-}  // namespace talvo
+}  // namespace cinema

@@ -26,7 +26,7 @@ class ProjectorTest : public ModuleTest {
     BaseDocument::Free(doc_);
     ModuleTest::TearDown();
   }
-  ProjectorGenerator* Gen(BaseObject* op) { return op->GetNodeData<ProjectorGenerator>(); }
+  cinema::ProjectorGenerator* Gen(BaseObject* op) { return op->GetNodeData<cinema::ProjectorGenerator>(); }
   BaseDocument* doc_ = nullptr;
   BaseObject* op_ = nullptr;
 };
@@ -58,8 +58,9 @@ TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   EXPECT_EQ(bc.GetFloat(5302), 36.0);
   EXPECT_EQ(bc.GetInt32(5001), 1920);
   EXPECT_GT(op_->GetDirty(kDirtyDescription), 0u);
-  // The state record starts at its defaults.
+  // The state record starts at its defaults; its zones are the material resolution's.
   const ProjectorState& s = Gen(op_)->state;
+  static_assert(std::is_same_v<decltype(s.body_zones), std::vector<common_drave::MaterialZone>>);
   EXPECT_FALSE(s.loaded);
   EXPECT_EQ(s.matrix_width, 1920);
   EXPECT_EQ(s.body_size, (Vector{80, 40, 110}));
@@ -67,6 +68,33 @@ TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   EXPECT_EQ(s.aspect, 0.5625);
   EXPECT_TRUE(Gen(op_)->force_refresh);
   EXPECT_FALSE(Gen(op_)->state_valid);
+}
+
+TEST(CustomFieldParams, LengthsInCentimetresRoundedOnlyWhenAskedAndAKnownLensType) {
+  common_drave::CustomProjectorFields f;
+  f.body_depth = 1.1;              // 110.00000000000001 cm before rounding
+  f.lens_l2 = 0.123456789;         // 12.3456789 cm
+  f.lumens = 1234.56789012;        // not a length: never rounded
+  f.shift_up = 0.1234567891;
+  f.lens_rotation_deg = 12.3456789;
+  for (bool rounding : {true, false}) {
+    BaseContainer bc;
+    WriteCustomFieldsToParams(&bc, f, rounding);
+    EXPECT_EQ(bc.GetFloat(5104), rounding ? 110.0 : 1.1 * 100.0) << rounding;
+    EXPECT_EQ(bc.GetFloat(5211), rounding ? 12.345679 : 0.123456789 * 100.0) << rounding;
+    EXPECT_EQ(bc.GetFloat(5003), 1234.56789012);
+    EXPECT_EQ(bc.GetFloat(5206), 0.1234567891);
+    EXPECT_EQ(bc.GetFloat(5213), 12.3456789);
+  }
+  struct Case {
+    int32_t stored, written;
+  } types[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}};
+  for (const Case& c : types) {
+    f.lens_type = c.stored;
+    BaseContainer bc;
+    WriteCustomFieldsToParams(&bc, f, true);
+    EXPECT_EQ(bc.GetInt32(5201), c.written) << c.stored;
+  }
 }
 
 TEST_F(ProjectorTest, InitKeepsVisibilitySwitchesThatArePresent) {

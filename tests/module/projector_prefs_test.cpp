@@ -226,7 +226,7 @@ TEST_F(PrefsTest, WithoutAWorldContainerGettersGiveTheDefaultsAndSettersDoNothin
   SetProjectorPref(1010, 40);
   EXPECT_EQ(GetWorldPluginData(kPrefsPageId), nullptr);
   EXPECT_TRUE(GetProjectorPref1180().GetPath().empty());
-  ProjectorPrefsDialog page;
+  cinema::ProjectorPrefsDialog page;
   EXPECT_FALSE(page.InitValues(nullptr, DescID(), nullptr));
   cinema::testing::SetFailures({});
 }
