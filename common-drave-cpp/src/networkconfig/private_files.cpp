@@ -24,10 +24,20 @@ bool IsPrivateFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+// The process's folder, removed with everything in it when the process ends.
+struct ProcessFolder {
+  std::mutex mutex;
+  std::filesystem::path path;
+  ~ProcessFolder() {
+    std::error_code ec;
+    if (!path.empty() && IsPrivateFolder(path)) std::filesystem::remove_all(path, ec);
+  }
+};
+
 std::filesystem::path PrivateTempFolder(std::string* error) {
-  static std::mutex mutex;
-  static std::filesystem::path folder;
-  std::lock_guard lock(mutex);
+  static ProcessFolder process;
+  std::lock_guard lock(process.mutex);
+  std::filesystem::path& folder = process.path;
   if (!folder.empty() && IsPrivateFolder(folder)) return folder;
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
