@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 
 #include "cinema/console.h"
 #include "cinema/threads.h"
@@ -15,7 +16,16 @@ struct Tracker {
   std::mutex mutex;
   std::condition_variable ended;
   int running = 0;
-  std::atomic<bool> stop{false};
+  bool stopped = false;
+  std::stop_source stop;
+
+  void End() {
+    {
+      std::lock_guard lock(mutex);
+      --running;
+    }
+    ended.notify_all();
+  }
 };
 
 Tracker& GetTracker() {
@@ -23,52 +33,68 @@ Tracker& GetTracker() {
   return *tracker;
 }
 
+// The text of the exception being handled.
+std::string CurrentExceptionText() {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 }  // namespace
 
-bool StartBackgroundThread(const char* what, std::function<void(const std::atomic<bool>& stop)> body) {
+bool StartBackgroundThread(const char* what, std::function<void(std::stop_token stop)> body) {
   Tracker& t = GetTracker();
+  std::stop_token token;
   {
     std::lock_guard lock(t.mutex);
-    if (t.stop) return false;
+    if (t.stopped) return false;
     ++t.running;
+    token = t.stop.get_token();
   }
-  auto run = [&t, what, body = std::move(body)] {
+  auto run = [&t, what, token, body = std::move(body)]() mutable {
     try {
-      body(t.stop);
-    } catch (const std::exception& e) {
-      cinema::ApplicationOutput("[Projector] @ thread failed: @", what, e.what());
+      body(token);
     } catch (...) {
-      cinema::ApplicationOutput("[Projector] @ thread failed", what);
+      cinema::ApplicationOutput("[Projector] @ thread failed: @", what, CurrentExceptionText());
     }
-    std::lock_guard lock(t.mutex);
-    --t.running;
-    t.ended.notify_all();
+    body = nullptr;  // what the body holds goes before a waiter is released
+    t.End();
   };
   try {
     cinema::CreateThread(std::move(run)).detach();
     return true;
-  } catch (const std::exception& e) {
-    cinema::ApplicationOutput("[Projector] cannot start the @ thread: @", what, e.what());
   } catch (...) {
-    cinema::ApplicationOutput("[Projector] cannot start the @ thread", what);
+    cinema::ApplicationOutput("[Projector] cannot start the @ thread: @", what, CurrentExceptionText());
   }
-  std::lock_guard lock(t.mutex);
-  --t.running;
-  t.ended.notify_all();
+  t.End();
   return false;
+}
+
+void WaitForBackgroundThreads() {
+  Tracker& t = GetTracker();
+  std::unique_lock lock(t.mutex);
+  t.ended.wait(lock, [&t] { return t.running == 0; });
 }
 
 void StopBackgroundThreads() {
   Tracker& t = GetTracker();
-  std::unique_lock lock(t.mutex);
-  t.stop = true;
-  t.ended.wait(lock, [&t] { return t.running == 0; });
+  {
+    std::lock_guard lock(t.mutex);
+    t.stopped = true;
+    t.stop.request_stop();
+  }
+  WaitForBackgroundThreads();
 }
 
 void ResetBackgroundThreads() {
   Tracker& t = GetTracker();
   std::lock_guard lock(t.mutex);
-  t.stop = false;
+  t.stopped = false;
+  if (t.stop.stop_requested()) t.stop = std::stop_source();
 }
 
 int RunningBackgroundThreads() {

@@ -106,7 +106,7 @@ bool PluginMessage(cinema::Int32 id, void* data) {
       PushNetworkPreferences();
       // The thread owns the switch's value and frees it when it ends.
       auto check_enabled = std::make_shared<bool>(GetProjectorPref1090());
-      StartBackgroundThread("start-up update", [check_enabled](const std::atomic<bool>&) {
+      StartBackgroundThread("start-up update", [check_enabled](std::stop_token) {
         RunStartupUpdateCheck(check_enabled.get());
       });
       return false;

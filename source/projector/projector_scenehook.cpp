@@ -3,9 +3,11 @@
 #include <system_error>
 
 #include "cinema/plugins.h"
+#include "main/background_threads.h"
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
 #include "main/plugin_main.h"
+#include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/database_registry.h"
 
 namespace talvo {
@@ -64,5 +66,15 @@ std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabas
 }
 
 std::wstring GetProjectorDatabasePath() { return common_drave::GetProjectorDatabaseRegistry().Path().wstring(); }
+
+void PrefetchLensMeshesAsync(int32_t projector_id, int32_t lens_id) {
+  if (!common_drave::GetProjectorDatabaseRegistry().MarkLensModelPrefetch(projector_id)) return;
+  std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
+  if (!db) return;
+  // The thread's copy keeps the database alive across a registry reset.
+  StartBackgroundThread("lens model prefetch", [db = std::move(db), projector_id, lens_id](std::stop_token stop) {
+    common_drave::WarmLensModels(*db, projector_id, lens_id, stop);
+  });
+}
 
 }  // namespace talvo

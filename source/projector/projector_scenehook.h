@@ -25,4 +25,9 @@ void SetProjectorDatabaseCandidates();
 std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabase();
 std::wstring GetProjectorDatabasePath();
 
+// The first time a projector model is met in a database generation (an id above 0), warms
+// the database's model cache with the models of that projector's other lenses on a detached
+// thread. Nothing without a database, or when no thread can be made.
+void PrefetchLensMeshesAsync(int32_t projector_id, int32_t lens_id);
+
 }  // namespace talvo

@@ -1,8 +1,12 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "cinema_testing.h"
+#include "main/background_threads.h"
 #include "module_fixture.h"
 #include "projector/projector_scenehook.h"
+#include "projectordatabase/database_registry.h"
 
 using namespace talvo;
 
@@ -33,5 +37,79 @@ TEST(DatabaseCandidates, RootFirstThenTheDevelopmentFallbacksOfAnAbsoluteExistin
   EXPECT_TRUE(ProjectorDatabaseCandidates({}, dir / "gone/source/projector/x.cpp").empty());
   std::filesystem::remove_all(dir);
 }
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+// Prefetches against the sample database. With thread creation refused, every prefetch that
+// gets as far as starting its thread leaves one console line, so the starts can be counted.
+class PrefetchTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ResetBackgroundThreads();
+    UseSample();
+  }
+  void TearDown() override {
+    StopBackgroundThreads();
+    ResetBackgroundThreads();
+    common_drave::GetProjectorDatabaseRegistry().SetLocations({});
+    ModuleTest::TearDown();
+  }
+  static void UseSample() { common_drave::GetProjectorDatabaseRegistry().SetLocations({TALVO_SAMPLE_DATABASE}); }
+  long Starts() const {
+    const auto lines = capture_.Texts();
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.find("cannot start the lens model prefetch thread") != std::string::npos;
+    });
+  }
+  cinema::testing::ConsoleCapture capture_;
+};
+
+TEST_F(PrefetchTest, OnePrefetchPerModelAndDatabaseGeneration) {
+  ASSERT_NE(GetSharedProjectorDatabase(), nullptr);
+  cinema::testing::SetFailures({.thread_creation = true});
+  PrefetchLensMeshesAsync(0, 1);
+  PrefetchLensMeshesAsync(-3, 1);
+  EXPECT_EQ(Starts(), 0);  // no projector id: never a prefetch
+  PrefetchLensMeshesAsync(1, 2);
+  EXPECT_EQ(Starts(), 1);
+  PrefetchLensMeshesAsync(1, 3);  // a second object with the same model
+  EXPECT_EQ(Starts(), 1);
+  PrefetchLensMeshesAsync(2, 1);
+  EXPECT_EQ(Starts(), 2);
+  UseSample();  // a database update resets the registry
+  PrefetchLensMeshesAsync(1, 2);
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_EQ(RunningBackgroundThreads(), 0);  // the refused threads are not counted
+
+  // Without a database the identifier is still marked, and nothing starts.
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({"/nonexistent/projectors.db"});
+  PrefetchLensMeshesAsync(5, 0);
+  EXPECT_EQ(Starts(), 3);
+  EXPECT_FALSE(common_drave::GetProjectorDatabaseRegistry().MarkLensModelPrefetch(5));
+}
+
+TEST_F(PrefetchTest, ThePrefetchWarmsTheOtherLensModelsAndKeepsItsDatabase) {
+  const auto db = GetSharedProjectorDatabase();
+  ASSERT_NE(db, nullptr);
+  PrefetchLensMeshesAsync(1, 1);  // lens 1 is the one in use: its model is skipped
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({});  // the registry drops its reference
+  WaitForBackgroundThreads();
+  const auto& cache = *db->GeometryCache();
+  EXPECT_EQ(cache.meshes.count("al_l01_lens"), 0u);
+  EXPECT_EQ(cache.meshes.count("al_l02_lens"), 1u);
+  EXPECT_EQ(cache.meshes.count("al_l05_lens"), 1u);
+  EXPECT_EQ(db.use_count(), 1);  // the thread dropped its copy before it ended
+  EXPECT_EQ(Starts(), 0);
+}
+
+TEST_F(PrefetchTest, NoPrefetchStartsAfterTheEndOfActivity) {
+  StopBackgroundThreads();
+  PrefetchLensMeshesAsync(3, 0);
+  EXPECT_EQ(RunningBackgroundThreads(), 0);
+  EXPECT_TRUE(GetSharedProjectorDatabase()->GeometryCache()->meshes.empty());
+}
+
+#endif
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(PluginEntryTest, NoThreadStartsAfterTheEndOfActivity) {
   cinema::testing::ConsoleCapture capture;
   ASSERT_TRUE(PluginStart());
   EXPECT_EQ(Message(1001), kEntryFalse);
-  EXPECT_FALSE(talvo::StartBackgroundThread("late", [](const std::atomic<bool>&) {}));
+  EXPECT_FALSE(talvo::StartBackgroundThread("late", [](std::stop_token) {}));
   EXPECT_EQ(c4d_main(kEntryEnd, nullptr, nullptr, nullptr), kEntryOk);
 }
 
