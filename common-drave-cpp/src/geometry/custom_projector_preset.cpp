@@ -99,22 +99,13 @@ bool ReadPreset(std::string_view text, CustomProjectorPreset& preset, std::strin
     return false;
   }
 
-  if (!ReadPositive(body, "body", "width", preset.body_width, error) ||
-      !ReadPositive(body, "body", "height", preset.body_height, error) ||
-      !ReadPositive(body, "body", "depth", preset.body_depth, error) ||
-      !ReadFinite(mount, "lensMount", "offsetX", preset.lens_mount_offset_x, error) ||
-      !ReadFinite(mount, "lensMount", "offsetY", preset.lens_mount_offset_y, error)) {
+  if ((body != nullptr &&
+       !preset_json::ReadBodySection(*body, NonNumberText::kFiniteNumber, preset, error)) ||
+      (mount != nullptr && !preset_json::ReadLensMountSection(*mount, preset, error)) ||
+      (lens != nullptr &&
+       !preset_json::ReadLensSection(*lens, NonNumberText::kFiniteNumber, preset, error))) {
     return false;
   }
-  if (lens != nullptr && !preset_json::ReadLensType(*lens, preset.lens_type, error)) return false;
-  if (!ReadPositive(lens, "lens", "diameter", preset.lens_diameter, error) ||
-      !ReadNonNegative(lens, "lens", "l1", preset.lens_l1, error) ||
-      !ReadNonNegative(lens, "lens", "l2", preset.lens_l2, error) ||
-      !ReadNonNegative(lens, "lens", "l3", preset.lens_l3, error) ||
-      !ReadFinite(lens, "lens", "rotationDeg", preset.lens_rotation_deg, error)) {
-    return false;
-  }
-  preset.lens_rotation_deg = preset_json::WrapDegrees(preset.lens_rotation_deg);
   if (!ReadPixelCount(matrix, "width", preset.matrix_width, error) ||
       !ReadPixelCount(matrix, "height", preset.matrix_height, error)) {
     return false;
@@ -169,36 +160,19 @@ CustomProjectorPreset MakeCustomProjectorPreset() { return {}; }
 CustomProjectorFields InitCustomProjectorFields() { return {}; }
 
 bool IsCustomProjectorPreset(std::string_view text) {
-  Json doc;
-  return preset_json::ParseObject(text, doc) && preset_json::HasFormat(doc, kCustomProjectorFormat);
+  return preset_json::IsPresetOfFormat(text, kCustomProjectorFormat);
 }
 
 bool ParseCustomProjectorPreset(std::string_view text, CustomProjectorPreset& out,
                                 std::string* message) {
-  CustomProjectorPreset preset;
-  std::string error;
-  if (!ReadPreset(text, preset, error)) {
-    if (message != nullptr) *message = std::move(error);
-    return false;
-  }
-  out = std::move(preset);
-  return true;
+  return preset_json::ReadPresetInto(text, out, message, ReadPreset);
 }
 
 std::string CustomProjectorPresetToJson(const CustomProjectorPreset& p) {
-  Json doc = Json::object();
-  doc["format"] = std::string(kCustomProjectorFormat);
-  doc["version"] = kPresetVersion;
-  doc["name"] = p.name;
-  doc["units"] = "m";
-  doc["body"] = {{"width", p.body_width}, {"height", p.body_height}, {"depth", p.body_depth}};
-  doc["lensMount"] = {{"offsetX", p.lens_mount_offset_x}, {"offsetY", p.lens_mount_offset_y}};
-  doc["lens"] = {{"type", std::string(LensTypeName(p.lens_type))},
-                 {"diameter", p.lens_diameter},
-                 {"l1", p.lens_l1},
-                 {"l2", p.lens_l2},
-                 {"l3", p.lens_l3},
-                 {"rotationDeg", p.lens_rotation_deg}};
+  Json doc = preset_json::PresetDocument(kCustomProjectorFormat, p.name);
+  doc["body"] = preset_json::BodySection(p);
+  doc["lensMount"] = preset_json::LensMountSection(p);
+  doc["lens"] = preset_json::LensSection(p);
   doc["opticalCentre"] = {{"x", p.optical_centre_x}, {"y", p.optical_centre_y}};
   doc["matrix"] = {{"width", p.matrix_width}, {"height", p.matrix_height}};
   doc["lumens"] = p.lumens;

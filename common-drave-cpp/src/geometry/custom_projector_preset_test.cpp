@@ -21,21 +21,16 @@ void PrintTo(const CustomProjectorPreset& preset, std::ostream* os) {
 
 namespace {
 
+using preset_testing::AcceptedCase;
+using preset_testing::RefusedCase;
+
 // A custom projector document with the given members after "format".
 std::string Doc(const std::string& members = "") {
-  std::string text = R"({"format": "talvo.customprojector")";
-  if (!members.empty()) text += ", " + members;
-  return text + "}";
+  return preset_testing::PresetDoc("talvo.customprojector", members);
 }
 
 // Nested arrays `depth` levels deep.
 std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-struct RefusedCase {
-  const char* what;
-  std::string text;
-  std::string message;
-};
 
 TEST(CustomProjectorPresetReader, RefusesWithTheFirstFailureMessage) {
   const std::string not_object = "not a JSON object";
@@ -126,29 +121,15 @@ TEST(CustomProjectorPresetReader, RefusesWithTheFirstFailureMessage) {
       {"throw ratio before frame", Doc(R"("frame": {"enabled": 1}, "throwRatio": {"min": 0})"),
        "throwRatio.min must be > 0.000000"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CustomProjectorPreset out;
-    out.name = "untouched";
-    out.lumens = 1.0;
-    const CustomProjectorPreset before = out;
-    std::string message = "earlier text";
-    EXPECT_FALSE(ParseCustomProjectorPreset(c.text, out, &message));
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(out, before);
-    EXPECT_FALSE(ParseCustomProjectorPreset(c.text, out));
-  }
+  CustomProjectorPreset untouched;
+  untouched.name = "untouched";
+  untouched.lumens = 1.0;
+  preset_testing::ExpectRefused(cases, untouched, ParseCustomProjectorPreset);
 }
-
-struct AcceptedCase {
-  const char* what;
-  std::string text;
-  std::function<void(CustomProjectorPreset&)> expect;  // applied to the defaults
-};
 
 TEST(CustomProjectorPresetReader, AcceptsDocumentsAndKeepsDefaults) {
   const auto same = [](CustomProjectorPreset&) {};
-  const std::vector<AcceptedCase> cases = {
+  const std::vector<AcceptedCase<CustomProjectorPreset>> cases = {
       {"only format", Doc(), same},
       {"blanks around", "  \n" + Doc() + "\n\t", same},
       {"version 1", Doc(R"("version": 1)"), same},
@@ -198,17 +179,10 @@ TEST(CustomProjectorPresetReader, AcceptsDocumentsAndKeepsDefaults) {
        [](auto& p) { p.frame_width = 2; }},
       {"frame enabled null", Doc(R"("frame": {"enabled": null})"), [](auto& p) { p.frame_enabled = true; }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    CustomProjectorPreset expected = MakeCustomProjectorPreset();
-    c.expect(expected);
-    CustomProjectorPreset out;
-    out.name = "stale";
-    std::string message = "untouched";
-    ASSERT_TRUE(ParseCustomProjectorPreset(c.text, out, &message)) << message;
-    EXPECT_EQ(out, expected);
-    EXPECT_EQ(message, "untouched");
-  }
+  CustomProjectorPreset stale;
+  stale.name = "stale";
+  preset_testing::ExpectAccepted(cases, MakeCustomProjectorPreset(), stale,
+                                 ParseCustomProjectorPreset);
 }
 
 TEST(CustomProjectorPresetReader, ReadsEveryField) {
@@ -353,18 +327,7 @@ TEST(CustomProjectorPresetWriter, KeepsUtf8AndNeverFailsOnABadName) {
 CustomProjectorPreset RandomValidPreset(std::mt19937_64& rng) {
   using namespace preset_testing;
   CustomProjectorPreset p;
-  p.name = RandomUtf8Name(rng);
-  p.body_width = RandomPositive(rng);
-  p.body_height = RandomPositive(rng);
-  p.body_depth = RandomPositive(rng);
-  p.lens_mount_offset_x = RandomFinite(rng);
-  p.lens_mount_offset_y = RandomFinite(rng);
-  p.lens_type = static_cast<int32_t>(rng() % 3);
-  p.lens_diameter = RandomPositive(rng);
-  p.lens_l1 = RandomNonNegative(rng);
-  p.lens_l2 = RandomNonNegative(rng);
-  p.lens_l3 = RandomNonNegative(rng);
-  p.lens_rotation_deg = std::uniform_real_distribution<double>(0.0, 360.0)(rng);
+  FillRandomBodyAndLens(p, rng);
   p.matrix_width = static_cast<int32_t>(1 + rng() % 1000000);
   p.matrix_height = static_cast<int32_t>(1 + rng() % 1000000);
   p.lumens = RandomNonNegative(rng);

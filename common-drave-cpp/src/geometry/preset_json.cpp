@@ -132,6 +132,20 @@ double WrapDegrees(double degrees) {
   return wrapped >= 360.0 ? 0.0 : wrapped;
 }
 
+bool IsPresetOfFormat(std::string_view text, std::string_view format) {
+  Json doc;
+  return ParseObject(text, doc) && HasFormat(doc, format);
+}
+
+Json PresetDocument(std::string_view format, const std::string& name) {
+  Json doc = Json::object();
+  doc["format"] = std::string(format);
+  doc["version"] = kPresetVersion;
+  doc["name"] = name;
+  doc["units"] = "m";
+  return doc;
+}
+
 std::string FormatFixed6(double value) {
   std::array<char, 512> buffer{};
   const auto result =

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,6 +72,76 @@ inline std::string RandomUtf8Name(std::mt19937_64& rng) {
     }
   }
   return name;
+}
+
+// A valid name, body, lens mount and lens for a record with the fields of a
+// preset (CustomProjectorPreset, ProceduralPreset).
+template <typename Preset>
+void FillRandomBodyAndLens(Preset& p, std::mt19937_64& rng) {
+  p.name = RandomUtf8Name(rng);
+  p.body_width = RandomPositive(rng);
+  p.body_height = RandomPositive(rng);
+  p.body_depth = RandomPositive(rng);
+  p.lens_mount_offset_x = RandomFinite(rng);
+  p.lens_mount_offset_y = RandomFinite(rng);
+  p.lens_type = static_cast<int32_t>(rng() % 3);
+  p.lens_diameter = RandomPositive(rng);
+  p.lens_l1 = RandomNonNegative(rng);
+  p.lens_l2 = RandomNonNegative(rng);
+  p.lens_l3 = RandomNonNegative(rng);
+  p.lens_rotation_deg = std::uniform_real_distribution<double>(0.0, 360.0)(rng);
+}
+
+// A preset document of the format with the given members after "format".
+inline std::string PresetDoc(const std::string& format, const std::string& members) {
+  std::string text = R"({"format": ")" + format + "\"";
+  if (!members.empty()) text += ", " + members;
+  return text + "}";
+}
+
+struct RefusedCase {
+  const char* what;
+  std::string text;
+  std::string message;
+};
+
+// Each text is refused with its message, with and without a message asked
+// for, and the record given to the reader stays as it was.
+template <typename Preset, typename Parse>
+void ExpectRefused(const std::vector<RefusedCase>& cases, const Preset& untouched, Parse parse) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Preset out = untouched;
+    std::string message = "earlier text";
+    EXPECT_FALSE(parse(c.text, out, &message));
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(out, untouched);
+    EXPECT_FALSE(parse(c.text, out, nullptr));
+  }
+}
+
+template <typename Preset>
+struct AcceptedCase {
+  const char* what;
+  std::string text;
+  std::function<void(Preset&)> expect;  // applied to the defaults
+};
+
+// Each text reads as the defaults changed by its case, replacing every field
+// of the stale record, and leaves the message alone.
+template <typename Preset, typename Parse>
+void ExpectAccepted(const std::vector<AcceptedCase<Preset>>& cases, const Preset& defaults,
+                    const Preset& stale, Parse parse) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Preset expected = defaults;
+    c.expect(expected);
+    Preset out = stale;
+    std::string message = "untouched";
+    ASSERT_TRUE(parse(c.text, out, &message)) << message;
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(message, "untouched");
+  }
 }
 
 // Reads the text keeping the order of its keys and checks that every object

@@ -24,11 +24,12 @@ void PrintTo(const ProceduralPreset& p, std::ostream* os) {
 
 namespace {
 
+using preset_testing::AcceptedCase;
+using preset_testing::RefusedCase;
+
 // A procedural document with the given members after "format".
 std::string Doc(const std::string& members = "") {
-  std::string text = R"({"format": "talvo.procedural3d")";
-  if (!members.empty()) text += ", " + members;
-  return text + "}";
+  return preset_testing::PresetDoc("talvo.procedural3d", members);
 }
 
 std::string Body(const std::string& members = "") {
@@ -38,12 +39,6 @@ std::string Body(const std::string& members = "") {
 std::string Lens(const std::string& members = "") {
   return Doc(R"("kind": "lens")" + (members.empty() ? "" : ", " + members));
 }
-
-struct RefusedCase {
-  const char* what;
-  std::string text;
-  std::string message;
-};
 
 TEST(ProceduralPresetReader, RefusesWithTheFirstFailureMessage) {
   const std::string not_object = "not a JSON object";
@@ -103,30 +98,16 @@ TEST(ProceduralPresetReader, RefusesWithTheFirstFailureMessage) {
       {"lens rotation as text", Lens(R"("lens": {"rotationDeg": "90"})"),
        "lens.rotationDeg must be a finite number"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ProceduralPreset out;
-    out.name = "untouched";
-    out.kind = 7;
-    const ProceduralPreset before = out;
-    std::string message = "earlier text";
-    EXPECT_FALSE(ParseProceduralPreset(c.text, out, &message));
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(out, before);
-    EXPECT_FALSE(ParseProceduralPreset(c.text, out));
-  }
+  ProceduralPreset untouched;
+  untouched.name = "untouched";
+  untouched.kind = 7;
+  preset_testing::ExpectRefused(cases, untouched, ParseProceduralPreset);
 }
-
-struct AcceptedCase {
-  const char* what;
-  std::string text;
-  std::function<void(ProceduralPreset&)> expect;  // applied to the defaults
-};
 
 TEST(ProceduralPresetReader, ReadsBodiesAndLenses) {
   const auto body = [](ProceduralPreset& p) { p.kind = 0; };
   const auto lens = [](ProceduralPreset& p) { p.kind = 1; };
-  const std::vector<AcceptedCase> cases = {
+  const std::vector<AcceptedCase<ProceduralPreset>> cases = {
       {"empty body", Body(R"("body": {})"), body},
       {"negative version, units m", Body(R"("version": -7, "units": "m", "body": {})"), body},
       {"null version and units", Body(R"("version": null, "units": null, "body": {})"), body},
@@ -175,18 +156,10 @@ TEST(ProceduralPresetReader, ReadsBodiesAndLenses) {
          p.lens_type = 2;
        }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ProceduralPreset expected;
-    c.expect(expected);
-    ProceduralPreset out;
-    out.name = "stale";
-    out.lens_l1 = 9;
-    std::string message = "untouched";
-    ASSERT_TRUE(ParseProceduralPreset(c.text, out, &message)) << message;
-    EXPECT_EQ(out, expected);
-    EXPECT_EQ(message, "untouched");
-  }
+  ProceduralPreset stale;
+  stale.name = "stale";
+  stale.lens_l1 = 9;
+  preset_testing::ExpectAccepted(cases, ProceduralPreset{}, stale, ParseProceduralPreset);
 }
 
 TEST(ProceduralPresetReader, RecognisesPresetsByFormatOnly) {
@@ -256,18 +229,7 @@ TEST(ProceduralPresetWriter, WrittenPresetsReadBackWithTheOtherHalfAtDefaults) {
   for (int i = 0; i < 3000; ++i) {
     ProceduralPreset p;
     p.kind = static_cast<int32_t>(rng() % 2);
-    p.name = RandomUtf8Name(rng);
-    p.body_width = RandomPositive(rng);
-    p.body_height = RandomPositive(rng);
-    p.body_depth = RandomPositive(rng);
-    p.lens_mount_offset_x = RandomFinite(rng);
-    p.lens_mount_offset_y = RandomFinite(rng);
-    p.lens_type = static_cast<int32_t>(rng() % 3);
-    p.lens_diameter = RandomPositive(rng);
-    p.lens_l1 = RandomNonNegative(rng);
-    p.lens_l2 = RandomNonNegative(rng);
-    p.lens_l3 = RandomNonNegative(rng);
-    p.lens_rotation_deg = std::uniform_real_distribution<double>(0.0, 360.0)(rng);
+    FillRandomBodyAndLens(p, rng);
 
     ProceduralPreset expected = p;
     if (p.kind == 1) {
