@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/gradient.h"
 #include "optics/display_colours.h"
 
 namespace common_drave {
@@ -22,13 +23,7 @@ Colour SampleColourRamp(std::span<const Colour> ramp, double t) {
 }
 
 std::vector<Colour> SampleColourGradientEvenly(std::span<const LumaGradientStop> gradient, int32_t count) {
-  std::vector<Colour> colours;
-  if (count <= 1) return colours;
-  colours.reserve(static_cast<std::size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    colours.push_back(SampleGradientStops(gradient, static_cast<double>(i) / (count - 1)));
-  }
-  return colours;
+  return SampleEvenly(count, [gradient](double x) { return SampleGradientStops(gradient, x); });
 }
 
 bool AccumulateRampColour(std::array<float, 3>& colour, std::span<const RampSample> samples,

@@ -86,13 +86,7 @@ double EvaluateGradientClamped(std::span<const GradientStop> stops, double x) {
 }
 
 std::vector<double> SampleGradientEvenly(std::span<const GradientStop> stops, int32_t count) {
-  std::vector<double> values;
-  if (count <= 1) return values;
-  values.reserve(static_cast<std::size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    values.push_back(EvaluateGradientClamped(stops, static_cast<double>(i) / (count - 1)));
-  }
-  return values;
+  return SampleEvenly(count, [stops](double x) { return EvaluateGradientClamped(stops, x); });
 }
 
 std::vector<GradientStop> MakeDefaultFadeProfile() {

@@ -3,6 +3,7 @@
 // One-dimensional profiles made of stops, the fade profiles built from them,
 // and the fade ramp picture of the cone fill.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,6 +33,17 @@ double PivotMap(double t, double pivot);
 // The profile's value at x; the stops may come in any order (stops of equal
 // position keep their list order). 0 for no stops.
 double EvaluateGradient(std::span<const GradientStop> stops, double x);
+// sample(x) at x = i / (count - 1) for i = 0 .. count - 1; none for a count
+// of 1 or less.
+template <typename Sample>
+auto SampleEvenly(int32_t count, Sample sample) -> std::vector<decltype(sample(0.0))> {
+  std::vector<decltype(sample(0.0))> samples;
+  if (count <= 1) return samples;
+  samples.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) samples.push_back(sample(static_cast<double>(i) / (count - 1)));
+  return samples;
+}
+
 // EvaluateGradient clamped to [0, 1].
 double EvaluateGradientClamped(std::span<const GradientStop> stops, double x);
 // count clamped values at x = i / (count - 1); none for a count of 1 or less.
