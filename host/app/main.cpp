@@ -129,9 +129,9 @@ int main(int argc, char** argv) {
   c_args.push_back(nullptr);
   CommandLineArgs args{Int32(module_args.size()), c_args.data()};
   for (auto& m : modules) {
-    std::printf("Message 1 (resources): %d\n", int(m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageInitResources)))));
-    m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageCommandLine)), &args);
-    m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageProgramStarted)));
+    std::printf("Message 1 (resources): %d\n", int(m->SendMessage(kMessageInitResources)));
+    m->SendMessage(kMessageCommandLine, &args);
+    m->SendMessage(kMessageProgramStarted);
   }
   host::RunMainThreadJobs();
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   }
 
   host::RunMainThreadJobs();
-  for (auto& m : modules) m->Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(kMessageEndActivity)));
+  for (auto& m : modules) m->SendMessage(kMessageEndActivity);
   host::RunMainThreadJobs();
   for (auto& m : modules) m->Call(kEntryEnd);
   host::Shutdown();

@@ -25,54 +25,21 @@ const GeData* HyperFile::Next(DataType type, bool is_bool) {
   return &v.data;
 }
 
-bool HyperFile::ReadInt32(Int32* v) {
-  const GeData* d = Next(DataType::Int32, false);
+template <class T>
+bool HyperFile::Read(DataType type, bool is_bool, T* v, T (GeData::*get)() const) {
+  const GeData* d = Next(type, is_bool);
   if (!d) return false;
-  if (v) *v = d->GetInt32();
+  if (v) *v = (d->*get)();
   return true;
 }
 
-bool HyperFile::ReadInt64(Int64* v) {
-  const GeData* d = Next(DataType::Int64, false);
-  if (!d) return false;
-  if (v) *v = d->GetInt64();
-  return true;
-}
-
-bool HyperFile::ReadFloat(Float* v) {
-  const GeData* d = Next(DataType::Float, false);
-  if (!d) return false;
-  if (v) *v = d->GetFloat();
-  return true;
-}
-
-bool HyperFile::ReadBool(bool* v) {
-  const GeData* d = Next(DataType::Int32, true);
-  if (!d) return false;
-  if (v) *v = d->GetBool();
-  return true;
-}
-
-bool HyperFile::ReadVector(Vector* v) {
-  const GeData* d = Next(DataType::Vector, false);
-  if (!d) return false;
-  if (v) *v = d->GetVector();
-  return true;
-}
-
-bool HyperFile::ReadString(String* v) {
-  const GeData* d = Next(DataType::String, false);
-  if (!d) return false;
-  if (v) *v = d->GetString();
-  return true;
-}
-
-bool HyperFile::ReadFilename(Filename* v) {
-  const GeData* d = Next(DataType::Filename, false);
-  if (!d) return false;
-  if (v) *v = d->GetFilename();
-  return true;
-}
+bool HyperFile::ReadInt32(Int32* v) { return Read(DataType::Int32, false, v, &GeData::GetInt32); }
+bool HyperFile::ReadInt64(Int64* v) { return Read(DataType::Int64, false, v, &GeData::GetInt64); }
+bool HyperFile::ReadFloat(Float* v) { return Read(DataType::Float, false, v, &GeData::GetFloat); }
+bool HyperFile::ReadBool(bool* v) { return Read(DataType::Int32, true, v, &GeData::GetBool); }
+bool HyperFile::ReadVector(Vector* v) { return Read(DataType::Vector, false, v, &GeData::GetVector); }
+bool HyperFile::ReadString(String* v) { return Read(DataType::String, false, v, &GeData::GetString); }
+bool HyperFile::ReadFilename(Filename* v) { return Read(DataType::Filename, false, v, &GeData::GetFilename); }
 
 bool HyperFile::ReadContainer(BaseContainer* v) {
   const GeData* d = Next(DataType::Container, false);

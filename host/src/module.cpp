@@ -29,6 +29,8 @@ std::unique_ptr<Module> Module::Load(const Filename& path, std::string* error) {
 
 Int32 Module::Call(Int32 action, void* p1, void* p2, void* p3) const { return entry_(action, p1, p2, p3); }
 
+Int32 Module::SendMessage(Int32 id, void* data) const { return SendPluginMessage(entry_, id, data); }
+
 Int32 SendPluginMessage(EntryFunction entry, Int32 id, void* data) {
   return entry(kEntryMessage, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)), data, nullptr);
 }

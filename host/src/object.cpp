@@ -177,7 +177,28 @@ class NodeFactory {
     }
     return node;
   }
+
+  // A node of the source's kind and type with its name, container, bits and node data state;
+  // null when it cannot be made.
+  template <class T>
+  static T* CloneBase(const T& source, Int32 flags) {
+    auto* copy = static_cast<T*>(Create(source.kind_, source.type_, true));
+    if (copy && !source.CopyBaseTo(copy, flags)) {
+      delete copy;
+      return nullptr;
+    }
+    return copy;
+  }
 };
+
+// Takes the node out of its list and frees it.
+template <class T>
+static void FreeNode(T*& node) {
+  if (!node) return;
+  node->Remove();
+  delete node;
+  node = nullptr;
+}
 
 static bool IsBuiltinObjectType(Int32 type) {
   switch (type) {
@@ -211,12 +232,7 @@ BaseList2D* BaseList2D::Alloc(Int32 type) {
   return nullptr;
 }
 
-void BaseList2D::Free(BaseList2D*& node) {
-  if (!node) return;
-  node->Remove();
-  delete node;
-  node = nullptr;
-}
+void BaseList2D::Free(BaseList2D*& node) { FreeNode(node); }
 
 void BaseList2D::SetData(const BaseContainer& bc, bool merge) {
   if (merge) {
@@ -314,12 +330,7 @@ BaseObject* BaseObject::Alloc(Int32 type) {
   return static_cast<BaseObject*>(NodeFactory::CreateInitialised(NodeKind::Object, type, IsBuiltinObjectType(type)));
 }
 
-void BaseObject::Free(BaseObject*& op) {
-  if (!op) return;
-  op->Remove();
-  delete op;
-  op = nullptr;
-}
+void BaseObject::Free(BaseObject*& op) { FreeNode(op); }
 
 void BaseObject::SetMl(const Matrix& m) {
   ml_ = m;
@@ -395,12 +406,8 @@ BaseTag* BaseObject::MakeTag(Int32 type, BaseTag* pred) {
 }
 
 BaseObject* BaseObject::GetClone(Int32 flags) const {
-  auto* copy = static_cast<BaseObject*>(NodeFactory::Create(NodeKind::Object, type_, true));
+  BaseObject* copy = NodeFactory::CloneBase(*this, flags);
   if (!copy) return nullptr;
-  if (!CopyBaseTo(copy, flags)) {
-    delete copy;
-    return nullptr;
-  }
   copy->ml_ = ml_;
   copy->enabled_ = enabled_;
   if (auto* src = dynamic_cast<const PolygonObject*>(this)) {
@@ -465,21 +472,9 @@ BaseTag* BaseTag::Alloc(Int32 type) {
   return static_cast<BaseTag*>(NodeFactory::CreateInitialised(NodeKind::Tag, type, true));
 }
 
-void BaseTag::Free(BaseTag*& tag) {
-  if (!tag) return;
-  tag->Remove();
-  delete tag;
-  tag = nullptr;
-}
+void BaseTag::Free(BaseTag*& tag) { FreeNode(tag); }
 
-BaseTag* BaseTag::GetClone(Int32 flags) const {
-  auto* copy = static_cast<BaseTag*>(NodeFactory::Create(NodeKind::Tag, type_, true));
-  if (copy && !CopyBaseTo(copy, flags)) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+BaseTag* BaseTag::GetClone(Int32 flags) const { return NodeFactory::CloneBase(*this, flags); }
 
 BaseMaterial::BaseMaterial(Int32 type) : BaseList2D(NodeKind::Material, type) {}
 
@@ -487,21 +482,9 @@ BaseMaterial* BaseMaterial::Alloc(Int32 type) {
   return static_cast<BaseMaterial*>(NodeFactory::CreateInitialised(NodeKind::Material, type, true));
 }
 
-void BaseMaterial::Free(BaseMaterial*& mat) {
-  if (!mat) return;
-  mat->Remove();
-  delete mat;
-  mat = nullptr;
-}
+void BaseMaterial::Free(BaseMaterial*& mat) { FreeNode(mat); }
 
-BaseMaterial* BaseMaterial::GetClone(Int32 flags) const {
-  auto* copy = static_cast<BaseMaterial*>(NodeFactory::Create(NodeKind::Material, type_, true));
-  if (copy && !CopyBaseTo(copy, flags)) {
-    delete copy;
-    return nullptr;
-  }
-  return copy;
-}
+BaseMaterial* BaseMaterial::GetClone(Int32 flags) const { return NodeFactory::CloneBase(*this, flags); }
 
 BaseSceneHook::BaseSceneHook(Int32 type) : BaseList2D(NodeKind::SceneHook, type) {}
 

@@ -85,19 +85,14 @@ namespace host {
 static void RunGuarded(const std::function<void()>& fn) {
   try {
     fn();
+    return;
   } catch (const std::exception& e) {
-    {
-      std::lock_guard lock(State().mutex);
-      ++State().escaped_exceptions;
-    }
     ApplicationOutput("Host: a main-thread job raised an exception: @", e.what());
   } catch (...) {
-    {
-      std::lock_guard lock(State().mutex);
-      ++State().escaped_exceptions;
-    }
     ApplicationOutput("Host: a main-thread job raised an exception");
   }
+  std::lock_guard lock(State().mutex);
+  ++State().escaped_exceptions;
 }
 
 Int32 RunMainThreadJobs() {

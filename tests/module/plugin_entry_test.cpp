@@ -26,9 +26,7 @@ std::vector<Int32> RegisteredIds() {
   return ids;
 }
 
-Int32 Message(Int32 id, void* data = nullptr) {
-  return c4d_main(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(id)), data, nullptr);
-}
+Int32 Message(Int32 id, void* data = nullptr) { return host::SendPluginMessage(c4d_main, id, data); }
 
 bool AnyLineContains(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });

@@ -13,9 +13,7 @@ using namespace cinema;
 
 namespace {
 
-Int32 Send(const host::Module& m, Int32 id, void* data = nullptr) {
-  return m.Call(kEntryMessage, reinterpret_cast<void*>(std::intptr_t(id)), data);
-}
+Int32 Send(const host::Module& m, Int32 id, void* data = nullptr) { return m.SendMessage(id, data); }
 
 void ExpectSameObjects(const BaseObject* a, const BaseObject* b) {
   for (; a || b; a = a->GetNext(), b = b->GetNext()) {

@@ -26,6 +26,8 @@ class CINEMA_API Module {
   // Null with the reason in error when the library cannot be loaded or has no c4d_main.
   static std::unique_ptr<Module> Load(const Filename& path, std::string* error);
   Int32 Call(Int32 action, void* p1 = nullptr, void* p2 = nullptr, void* p3 = nullptr) const;
+  // Sends a plug-in message (SendPluginMessage through this module's entry).
+  Int32 SendMessage(Int32 id, void* data = nullptr) const;
   const Filename& GetPath() const { return path_; }
 
  private:
@@ -35,7 +37,7 @@ class CINEMA_API Module {
   Filename path_;
 };
 
-// Sends a plug-in message through the entry.
-CINEMA_API Int32 SendPluginMessage(EntryFunction entry, Int32 id, void* data);
+// Sends a plug-in message through an entry function.
+CINEMA_API Int32 SendPluginMessage(EntryFunction entry, Int32 id, void* data = nullptr);
 
 }  // namespace cinema::host

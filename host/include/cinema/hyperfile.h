@@ -44,6 +44,8 @@ class CINEMA_API HyperFile {
  private:
   bool Write(Value v);
   const GeData* Next(DataType type, bool is_bool);
+  template <class T>
+  bool Read(DataType type, bool is_bool, T* v, T (GeData::*get)() const);
   std::vector<Value> values_;
   std::size_t read_ = 0;
   bool error_ = false;
