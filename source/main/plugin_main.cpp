@@ -6,7 +6,6 @@
 #include "cinema/console.h"
 #include "cinema/entry.h"
 #include "cinema/files.h"
-#include "cinema/memory.h"
 #include "cinema/resource.h"
 #include "database/startup_update.h"
 #include "frame/frame.h"
@@ -31,10 +30,7 @@ cinema::GeResource g_resource;
 
 // The host's folder as a C string, then a path through the file-system code page (UTF-8).
 std::filesystem::path PathFromHost(const cinema::Filename& folder) {
-  char* text = folder.GetString().GetCStringCopy(cinema::StringEncoding::Utf8);
-  if (!text) return {};
-  std::string utf8(text);
-  cinema::DeleteMem(text);
+  const std::string utf8 = StringToStdString(folder.GetString());
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 

@@ -1,5 +1,6 @@
 #include "projector/projector_scenehook.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "cinema/plugins.h"
@@ -21,14 +22,15 @@ bool RegisterProjectorSceneHook() {
 
 namespace {
 
-// Parent with both separators understood.
-std::filesystem::path ParentOf(const std::filesystem::path& p) {
+// The path with both '\\' and '/' as separators and no trailing separator.
+std::filesystem::path GenericPath(const std::filesystem::path& p) {
   std::string text = p.generic_string();
-  for (char& c : text)
-    if (c == '\\') c = '/';
+  std::replace(text.begin(), text.end(), '\\', '/');
   while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return std::filesystem::path(text).parent_path();
+  return text;
 }
+
+std::filesystem::path ParentOf(const std::filesystem::path& p) { return GenericPath(p).parent_path(); }
 
 }  // namespace
 
@@ -40,10 +42,7 @@ std::vector<std::filesystem::path> ProjectorDatabaseCandidates(const std::filesy
   // The fallbacks come from where the source was built; a relative or vanished source path
   // would resolve against the host's working folder, so it gives none.
   std::error_code ec;
-  std::string text = recorded_source.string();
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  const std::filesystem::path source(text);
+  const std::filesystem::path source = GenericPath(recorded_source);
   if (source.is_absolute() && std::filesystem::exists(source, ec)) {
     const std::filesystem::path p3 = ParentOf(ParentOf(ParentOf(source)));
     const std::filesystem::path p6 = ParentOf(ParentOf(ParentOf(p3)));

@@ -27,6 +27,9 @@ TEST(DatabaseCandidates, RootFirstThenTheDevelopmentFallbacksOfAnAbsoluteExistin
   ASSERT_EQ(without.size(), 2u);  // an empty root: only the fallbacks
   EXPECT_EQ(without[0], dir / "a/b/common-drave-cpp/data/db/projectors.db");  // three levels above repo
   EXPECT_EQ(without[1], dir / "a/b/c/d/repo/modules/common_drave/data/db/projectors.db.enc");
+  // A recorded path written with '\\' separators (and a trailing one) gives the same folders.
+  const std::string backslashed = dir.string() + "\\a\\b\\c\\d\\repo\\source\\projector\\projector_scenehook.cpp\\";
+  EXPECT_EQ(ProjectorDatabaseCandidates({}, backslashed), without);
 #else
   EXPECT_EQ(with_root.size(), 1u);
   EXPECT_TRUE(without.empty());
