@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <string>
 
+#include "cinema/console.h"
 #include "cinema/description.h"
 #include "cinema/dialogs.h"
 #include "cinema/files.h"
@@ -252,22 +255,60 @@ bool SampleGradientKnots(const std::vector<GradientKnotValues>& knots, const std
 
 // ---- network settings
 
+namespace {
+
+// Where the user-info of a proxy text lies: [start, at) before the '@' that
+// ends it, or no '@' at all (at == npos).
+struct ProxyUserInfo {
+  std::size_t start = 0;
+  std::size_t at = std::string::npos;
+};
+
+ProxyUserInfo FindProxyUserInfo(const std::string& proxy) {
+  const std::size_t scheme = proxy.find("://");
+  ProxyUserInfo info;
+  info.start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t at = proxy.rfind('@');
+  if (at != std::string::npos && at >= info.start) info.at = at;
+  return info;
+}
+
+// Proxy credentials typed into the preference: kept for this session only,
+// never in the stored preferences.
+std::mutex g_proxy_credentials_mutex;
+std::string g_proxy_credentials;  // "user[:password]"
+
+}  // namespace
+
+std::string ProxyWithoutCredentials(const std::string& proxy, std::string* credentials) {
+  const ProxyUserInfo info = FindProxyUserInfo(proxy);
+  if (credentials) credentials->clear();
+  if (info.at == std::string::npos) return proxy;
+  if (credentials) *credentials = proxy.substr(info.start, info.at - info.start);
+  return proxy.substr(0, info.start) + proxy.substr(info.at + 1);
+}
+
 void PushNetworkPreferences() {
   const BaseContainer* bc = GetWorldPluginData(kPrefsPageId);
   const std::string certificate = bc ? StringToStdString(bc->GetFilename(kPrefCompanyCertificate).GetString()) : "";
-  const std::string proxy = bc ? StringToStdString(bc->GetString(kPrefProxy)) : "";
+  std::string proxy = bc ? StringToStdString(bc->GetString(kPrefProxy)) : "";
+  {
+    std::lock_guard lock(g_proxy_credentials_mutex);
+    if (!proxy.empty() && !g_proxy_credentials.empty()) {
+      const ProxyUserInfo info = FindProxyUserInfo(proxy);
+      if (info.at == std::string::npos) proxy.insert(info.start, g_proxy_credentials + "@");
+    }
+  }
   ApplyNetworkPreferences(proxy, certificate);
 }
 
 std::string MaskProxyCredentials(const std::string& proxy) {
-  const std::size_t scheme = proxy.find("://");
-  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-  const std::size_t at = proxy.rfind('@');
-  if (at == std::string::npos || at < start) return proxy;
-  const std::string user_info = proxy.substr(start, at - start);
+  const ProxyUserInfo info = FindProxyUserInfo(proxy);
+  if (info.at == std::string::npos) return proxy;
+  const std::string user_info = proxy.substr(info.start, info.at - info.start);
   const std::size_t colon = user_info.find(':');
   const std::string user = colon == std::string::npos ? user_info : user_info.substr(0, colon);
-  return proxy.substr(0, start) + user + ":***" + proxy.substr(at);
+  return proxy.substr(0, info.start) + user + ":***" + proxy.substr(info.at);
 }
 
 std::string ConnectionTestText(const ConnectionReport& report) {
@@ -354,7 +395,17 @@ bool ProjectorPrefsDialog::SetDParameter(GeListNode*, const DescID& id, const Ge
   } else if (pid == kPrefProxy || pid == kPrefCompanyCertificate) {
     if (BaseContainer* bc = EnsureProjectorPrefsContainer()) {
       if (pid == kPrefProxy) {
-        bc->SetString(kPrefProxy, value.GetString());
+        std::string credentials;
+        const std::string proxy = ProxyWithoutCredentials(StringToStdString(value.GetString()), &credentials);
+        {
+          std::lock_guard lock(g_proxy_credentials_mutex);
+          g_proxy_credentials = credentials;
+        }
+        if (!credentials.empty()) {
+          ApplicationOutput("[Projector] proxy credentials are kept for this session only; "
+                            "set them in talvo.json or HTTPS_PROXY to keep them");
+        }
+        bc->SetString(kPrefProxy, String(proxy));
       } else {
         bc->SetFilename(kPrefCompanyCertificate, value.GetFilename());
       }

@@ -104,6 +104,10 @@ std::string ConnectionTestText(const ConnectionReport& report);
 // A proxy address with the user-info part masked: user:***@host:port.
 std::string MaskProxyCredentials(const std::string& proxy);
 
+// The proxy text without its user-info; the user-info goes to *credentials
+// (cleared when there is none).
+std::string ProxyWithoutCredentials(const std::string& proxy, std::string* credentials = nullptr);
+
 bool RegisterProjectorPrefs();
 
 }  // namespace talvo

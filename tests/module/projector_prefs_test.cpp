@@ -7,6 +7,7 @@
 #include "cinema/plugins.h"
 #include "main/plugin_ids.h"
 #include "module_fixture.h"
+#include "projector/projector_manager_command.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -193,6 +194,11 @@ TEST_F(PrefsTest, NetworkSettingsAndTheConnectionTest) {
   std::string proxy;
   GetNetworkPreferences(&proxy, nullptr);
   EXPECT_EQ(proxy, "http://ann:s3cret@proxy.local:3128");
+  // The stored preference and what the page shows hold no credentials.
+  EXPECT_EQ(StringToStdString(GetWorldPluginData(kPrefsPageId)->GetString(kPrefProxy)), "http://proxy.local:3128");
+  GeData shown_value;
+  EXPECT_TRUE(page_->GetParameter(DescID(kPrefProxy), shown_value));
+  EXPECT_EQ(StringToStdString(shown_value.GetString()), "http://proxy.local:3128");
 
   ConnectionReport direct;
   direct.message = "Connected.";
@@ -206,6 +212,11 @@ TEST_F(PrefsTest, NetworkSettingsAndTheConnectionTest) {
   none_source.proxy_source = "none";
   EXPECT_EQ(ConnectionTestText(none_source), "x\n\nProxy: proxy:8080");
   EXPECT_EQ(MaskProxyCredentials("bob@host:1"), "bob:***@host:1");
+  std::string credentials;
+  EXPECT_EQ(ProxyWithoutCredentials("bob:pw@host:1", &credentials), "host:1");
+  EXPECT_EQ(credentials, "bob:pw");
+  EXPECT_EQ(ProxyWithoutCredentials("http://host:1", &credentials), "http://host:1");
+  EXPECT_EQ(credentials, "");
 
   cinema::testing::ConsoleCapture capture;
   DescriptionCommand test{DescID(kPrefTestConnection)};
@@ -214,6 +225,11 @@ TEST_F(PrefsTest, NetworkSettingsAndTheConnectionTest) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].find("s3cret"), std::string::npos);
   EXPECT_NE(shown[0].find("Proxy: http://ann:***@proxy.local:3128"), std::string::npos);
+
+  // A proxy typed without credentials drops the session's ones.
+  EXPECT_TRUE(page_->SetParameter(DescID(kPrefProxy), GeData(String("http://other.local:8080"))));
+  GetNetworkPreferences(&proxy, nullptr);
+  EXPECT_EQ(proxy, "http://other.local:8080");
 }
 
 TEST_F(PrefsTest, WithoutAWorldContainerGettersGiveTheDefaultsAndSettersDoNothing) {
