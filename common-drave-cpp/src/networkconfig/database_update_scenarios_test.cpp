@@ -78,7 +78,9 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
     const std::filesystem::path checks = PrivateTempFolder() / "common-drave-check";
-    if (std::filesystem::exists(checks)) EXPECT_TRUE(std::filesystem::is_empty(checks));
+    if (std::filesystem::exists(checks)) {
+      EXPECT_TRUE(std::filesystem::is_empty(checks));
+    }
   }
 
   NetworkEnvironment environment_;

@@ -396,7 +396,9 @@ TEST(ImageCircleLimitsBadOutlines, ClearResults) {
   for (const ImageCircle& c : circles) {
     const bool usable = c.IsUsable();
     const Point2D p = ClampShiftAxisFollow(true, 0.1, 0.2, 0.7, c, probes, true);
-    if (!usable) EXPECT_EQ(p, (Point2D{0.7, 0.2}));
+    if (!usable) {
+      EXPECT_EQ(p, (Point2D{0.7, 0.2}));
+    }
     EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
     const Point2D hold = HoldShiftNearest(0.9, 0.1, 0.0, 0.0, c, probes, true);
     EXPECT_TRUE(std::isfinite(hold.x) && std::isfinite(hold.y));

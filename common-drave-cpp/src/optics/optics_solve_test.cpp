@@ -210,7 +210,9 @@ TEST(SnapScreenWidthOutOfLensGap, RatioEndsCoveredOverRandomWindows) {
     int covering = 0;
     for (const LensThrowWindow& window : windows) covering += LensWindowCovers(window, d / w, 0.02) ? 1 : 0;
     ASSERT_GT(covering, 0) << "width " << c << " distance " << d;
-    if (CountLensesCovering(windows, d / c) > 0) EXPECT_EQ(w, c);
+    if (CountLensesCovering(windows, d / c) > 0) {
+      EXPECT_EQ(w, c);
+    }
   }
 }
 
