@@ -580,7 +580,9 @@ TEST(SolveOptics, SceneDistanceFixesTheRatioOverRandomInputs) {
     const OpticsSolution sol = SolveOptics(rs.state, rs.request);
     SCOPED_TRACE(testing::Message() << "case " << i << " mode " << rs.request.mode);
     EXPECT_EQ(sol.distance, rs.request.scene_distance);
-    if (rs.request.mode != 1) EXPECT_DOUBLE_EQ(sol.ratio, std::max(sol.distance / sol.width, 0.001));
+    if (rs.request.mode != 1) {
+      EXPECT_DOUBLE_EQ(sol.ratio, std::max(sol.distance / sol.width, 0.001));
+    }
     ASSERT_TRUE(std::isfinite(sol.width) && std::isfinite(sol.lux));
   }
 }

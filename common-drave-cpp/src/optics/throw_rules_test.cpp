@@ -241,7 +241,9 @@ TEST(HonourRequest, KeepsRatioAndScalesOverRandomInputs) {
     const double k = r.width / width;
     EXPECT_NEAR(r.distance / r.width, distance / width, 1e-12 * distance / width);
     EXPECT_NEAR(r.pixel_size / r.width, pixel / width, 1e-12 * pixel / width);
-    if (k > 0.001) EXPECT_NEAR(r.lux * k * k, lux, 1e-9 * lux);
+    if (k > 0.001) {
+      EXPECT_NEAR(r.lux * k * k, lux, 1e-9 * lux);
+    }
   }
 }
 
