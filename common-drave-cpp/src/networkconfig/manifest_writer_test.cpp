@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "projectordatabase/database_manifest.h"
+#include "projectordatabase/database_test_support.h"
 #include "projectordatabase/packed_database.h"
 
 namespace common_drave {
@@ -19,35 +20,29 @@ namespace {
 class WriteManifestFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string folder = (std::filesystem::temp_directory_path() / "manifest_writer_XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
+    ASSERT_TRUE(scratch_.ok());
+    folder_ = scratch_.path();
     manifest_ = folder_ / "projectors.manifest";
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::filesystem::path MakeDatabase(const std::filesystem::path& name, int user_version) {
     const std::filesystem::path path = folder_ / name;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE Brands(IdBrand INTEGER PRIMARY KEY, Name TEXT);"
-                            "INSERT INTO Brands(Name) VALUES('Acme'),('Lumen');"
-                            "PRAGMA user_version=" + std::to_string(user_version) + ";";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    EXPECT_EQ(testing::BuildSqliteFile(path, "CREATE TABLE Brands(IdBrand INTEGER PRIMARY KEY, Name TEXT);"
+                                             "INSERT INTO Brands(Name) VALUES('Acme'),('Lumen');"
+                                             "PRAGMA user_version=" + std::to_string(user_version) + ";"),
+              "");
     return path;
   }
 
   std::filesystem::path Write(const std::filesystem::path& name, std::string_view bytes) {
     const std::filesystem::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::WriteBytes(path, bytes.data(), bytes.size());
     return path;
   }
 
-  static std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string Contents(const std::filesystem::path& path) { return testing::ReadTextFile(path); }
+
+  testing::ScratchFolder scratch_;
 
   // Names in the folder other than the given ones: leftover temporary files.
   std::vector<std::string> Others(std::initializer_list<std::filesystem::path> expected) const {

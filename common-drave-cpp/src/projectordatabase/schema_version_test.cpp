@@ -8,6 +8,8 @@
 #include <iterator>
 #include <random>
 
+#include "projectordatabase/database_test_support.h"
+
 namespace common_drave {
 namespace {
 
@@ -85,34 +87,27 @@ TEST(SqlitePathText, GivesUtf8AndNeverAUri) {
 class ReadDatabaseSchemaVersionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string folder = (std::filesystem::temp_directory_path() / "schema_version_XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
-    folder_ = folder;
+    ASSERT_TRUE(scratch_.ok());
+    folder_ = scratch_.path();
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::filesystem::path MakeDatabase(const std::filesystem::path& name, int64_t user_version) {
     const std::filesystem::path path = folder_ / name;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(SqlitePathText(path).c_str(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE Brands(IdBrand INTEGER PRIMARY KEY, Name TEXT);"
-                            "PRAGMA user_version=" + std::to_string(user_version) + ";";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    EXPECT_EQ(testing::BuildSqliteFile(path, "CREATE TABLE Brands(IdBrand INTEGER PRIMARY KEY, Name TEXT);"
+                                             "PRAGMA user_version=" + std::to_string(user_version) + ";"),
+              "");
     return path;
   }
 
   std::filesystem::path WriteFile(const std::filesystem::path& name, std::string_view bytes) {
     const std::filesystem::path path = folder_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::WriteBytes(path, bytes.data(), bytes.size());
     return path;
   }
 
-  static std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  static std::string Contents(const std::filesystem::path& path) { return testing::ReadTextFile(path); }
 
+  testing::ScratchFolder scratch_;
   std::filesystem::path folder_;
 };
 
