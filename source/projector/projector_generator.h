@@ -22,6 +22,17 @@ struct LensRecord {
   double rotation = 0;
 };
 
+// Pose of a procedural lens on its body, in centimetres with the host's third axis: the mount
+// offsets after clamping to the front face, the lens roll, the effective L1 (plus half the
+// diameter for a bent 90 degree lens), the lens exit point and the unit exit direction.
+struct LensPose {
+  double mount_x = 0, mount_y = 0;
+  double roll = 0;  // radians
+  double l1_effective = 0;
+  cinema::Vector exit_point{0, 0, 0};
+  cinema::Vector exit_direction{0, 0, 0};
+};
+
 // A mesh as host arrays: 3 doubles per point, 4 indices per polygon (a triangle repeats its
 // third index), uvs (u, v, 0) only when the model has one per point.
 struct HostMesh {
@@ -96,6 +107,7 @@ struct ProjectorState {
   double lens_diameter = 10, lens_length = 5;
   bool procedural_body = false, procedural_lens = false, procedural_pose = false;
   LensRecord procedural_model;
+  LensPose procedural_model_pose;  // the casing pose values that follow the procedural model
   cinema::Vector procedural_body_position;
   cinema::Vector lens_exit{0, -20, 55};
   bool has_fallback_lens = true;

@@ -65,6 +65,11 @@ TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   EXPECT_EQ(s.matrix_width, 1920);
   EXPECT_EQ(s.body_size, (Vector{80, 40, 110}));
   EXPECT_EQ(s.lens_exit, (Vector{0, -20, 55}));
+  EXPECT_EQ(s.procedural_model.body_depth, 110);
+  EXPECT_EQ(s.procedural_model.l2, 20);
+  EXPECT_EQ(s.procedural_model_pose.l1_effective, 0);
+  EXPECT_EQ(s.procedural_model_pose.exit_direction, (Vector{0, 0, 0}));  // pose values start at zero
+  EXPECT_TRUE(s.has_fallback_lens);
   EXPECT_EQ(s.aspect, 0.5625);
   EXPECT_TRUE(Gen(op_)->force_refresh);
   EXPECT_FALSE(Gen(op_)->state_valid);
