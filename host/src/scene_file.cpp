@@ -141,7 +141,9 @@ GeData ValueFromJson(const json& j) {
     return GeData(*value);
   }
   if (j.size() != 1) Fail("a value must name exactly one type");
-  const auto& [key, v] = *j.items().begin();
+  // The object's one member; its key and value live in j.
+  const std::string& key = j.begin().key();
+  const json& v = j.begin().value();
   if (key == "none") return GeData();
   if (key == "int32") return GeData(Int32FromJson(v));
   if (key == "int64") {
