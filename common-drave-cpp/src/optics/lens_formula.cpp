@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -52,6 +53,41 @@ bool Underflowed(std::string_view s, bool hex) {
 }
 
 // Decimal text of an integer into a buffer of at least 12 bytes; returns its length.
+// Digits with an optional fraction and no exponent, whose digits form an
+// integer m <= 2^53 with at most 22 fraction digits f: then m and 10^f are
+// exact doubles and m / 10^f is rounded once, exactly as strtod rounds the
+// text. Anything else (exponents, hexadecimal, longer numbers) is left to the
+// general reader.
+std::optional<double> PlainDecimal(const char* first, const char* last, const char** end) {
+  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  uint64_t m = 0;
+  int digits = 0;
+  int fraction = 0;
+  const char* p = first;
+  const auto take = [&](bool in_fraction) {
+    for (; p < last && *p >= '0' && *p <= '9'; ++p) {
+      const auto d = static_cast<uint64_t>(*p - '0');
+      if (m > (kExactLimit - d) / 10) return false;
+      m = m * 10 + d;
+      ++digits;
+      if (in_fraction && ++fraction > 22) return false;
+    }
+    return true;
+  };
+  if (!take(false)) return std::nullopt;
+  if (p < last && *p == '.') {
+    ++p;
+    if (!take(true)) return std::nullopt;
+  }
+  if (digits == 0) return std::nullopt;
+  if (p < last && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return std::nullopt;
+  *end = p;
+  return static_cast<double>(m) / kPowersOfTen[fraction];
+}
+
 std::size_t IntegerText(int32_t v, char* buffer) {
   return static_cast<std::size_t>(std::to_chars(buffer, buffer + 12, v).ptr - buffer);
 }
@@ -262,6 +298,10 @@ double LensFormulaParser::ParseNumber() {
 
   const char* const first = text.data() + at;
   const char* const last = text.data() + text.size();
+  if (const char* end = nullptr; const std::optional<double> plain = PlainDecimal(first, last, &end)) {
+    pos = static_cast<std::size_t>(end - text.data());
+    return negative ? -*plain : *plain;
+  }
   double value = 0.0;
   std::from_chars_result r{first, std::errc::invalid_argument};
   bool hex = false;

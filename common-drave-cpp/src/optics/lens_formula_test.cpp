@@ -238,6 +238,28 @@ TEST(LensFormulaTest, NumbersReadBackExactly) {
   }
 }
 
+// Plain decimal numbers take a short path; it must round exactly as the
+// general reader does, for every length of digits and fraction.
+TEST(LensFormulaTest, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const int whole = static_cast<int>(rng() % 18);
+    const int fraction = static_cast<int>(rng() % 26) - 1;  // -1: no point at all
+    for (int k = 0; k < whole; ++k) text += static_cast<char>('0' + rng() % 10);
+    if (fraction >= 0) text += '.';
+    for (int k = 0; k < fraction; ++k) text += static_cast<char>('0' + rng() % 10);
+    if (text.empty() || text == ".") continue;
+    double expected = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_EQ(r.ptr, text.data() + text.size()) << text;
+    const LensFormulaResult got = EvaluateLensFormula(text, 0, 0, 0, 0);
+    ASSERT_TRUE(got.ok) << text;
+    ASSERT_EQ(got.value, expected) << text;
+    ASSERT_EQ(EvaluateLensFormula("-" + text, 0, 0, 0, 0).value, -expected) << text;
+  }
+}
+
 TEST(LensFormulaTest, LengthsEnterWithSixDecimals) {
   // Oracle: the C library's "%f" in the "C" locale, which the tests run in.
   std::mt19937_64 rng(9);
