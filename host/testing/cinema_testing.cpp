@@ -30,6 +30,7 @@ void ResetHost() {
   state.message_dialogs.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
+  state.worker_threads = false;
   state.fake_clock = false;
 }
 
@@ -42,6 +43,8 @@ Failures GetFailures() {
   std::lock_guard lock(State().mutex);
   return State().failures;
 }
+
+void SetWorkerThreads(bool on) { State().worker_threads = on; }
 
 Int32 PumpJobs() {
   Int32 total = 0;

@@ -41,6 +41,10 @@ CINEMA_API void UseRealClock();
 // Overrides GeIsMainThread's answer; nullopt restores the real answer.
 CINEMA_API void SetMainThreadOverride(std::optional<bool> answer);
 
+// Runs each evaluation pass (and each view's drawing) on a worker thread, as the
+// application may, with the generators of a pass built in parallel; the caller waits.
+CINEMA_API void SetWorkerThreads(bool on);
+
 // While alive, console lines are recorded instead of printed.
 class CINEMA_API ConsoleCapture {
  public:
