@@ -256,6 +256,25 @@ TEST_F(ProjectorTest, ExecutionRunsAtThreePriorities) {
   EXPECT_TRUE(doc_->ExecutePasses(true, true, true));
 }
 
+TEST_F(ProjectorTest, APassOnWorkerThreadsChecksEveryProjectorOffTheMainThread) {
+  std::vector<BaseObject*> ops{op_};
+  for (int i = 0; i < 7; ++i) {
+    ops.push_back(BaseObject::Alloc(kProjectorGeneratorId));
+    doc_->InsertObject(ops.back(), nullptr, nullptr);
+  }
+  std::vector<UInt32> before;
+  for (BaseObject* op : ops) {
+    Gen(op)->RememberBuildMatrix(op->GetMg());
+    op->SetRelPos({10, 0, 0});
+    before.push_back(op->GetDirty(kDirtyData));
+  }
+  cinema::testing::SetWorkerThreads(true);
+  EXPECT_TRUE(doc_->ExecutePasses(true, true, true));
+  cinema::testing::SetWorkerThreads(false);
+  for (std::size_t i = 0; i < ops.size(); ++i) EXPECT_GT(ops[i]->GetDirty(kDirtyData), before[i]) << i;
+  EXPECT_EQ(cinema::testing::EscapedExceptionCount(), 0);
+}
+
 TEST_F(ProjectorTest, StoreAimContainer) {
   ProjectorGenerator* g = Gen(op_);
   Matrix m;
