@@ -6,8 +6,10 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/console.h"
+#include "cinema/dialogs.h"
 #include "cinema/files.h"
 #include "cinema/hyperfile.h"
+#include "cinema/input.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
@@ -343,6 +345,48 @@ TEST_F(HostTest, JobsAndTimersRunOnThePumpWithTheFakeClock) {
   testing::ConsoleCapture capture;
   testing::PumpJobs();
   EXPECT_EQ(testing::EscapedExceptionCount(), 1);
+}
+
+TEST_F(HostTest, TimersCanBeRefusedFromATest) {
+  testing::UseFakeClock(0);
+  Int32 fired = 0;
+  const TimerHandle t = ScheduleTimer(0.1, [&] { ++fired; });
+  ASSERT_NE(t, 0u);
+  testing::SetFailures({.timers = true});
+  EXPECT_EQ(ScheduleTimer(0.1, [&] { ++fired; }), 0u);
+  EXPECT_FALSE(RearmTimer(t, 0.2));
+  testing::AdvanceClock(100);
+  testing::PumpJobs();
+  EXPECT_EQ(fired, 1);  // the armed timer still fires
+  testing::SetFailures({});
+  EXPECT_TRUE(RearmTimer(t, 0.1));
+  CancelTimer(t);
+  EXPECT_FALSE(RearmTimer(t, 0.1));  // released
+}
+
+TEST_F(HostTest, TheInputStateIsWhatTheTestSetsUntilTheReset) {
+  EXPECT_EQ(GetInputState(), InputState{});
+  const InputState held{true, kQualifierShift | kQualifierCtrl, 120, -4};
+  testing::SetInputState(held);
+  EXPECT_EQ(GetInputState(), held);
+  InputState seen;
+  std::thread([&] { seen = GetInputState(); }).join();
+  EXPECT_EQ(seen, held);
+  testing::ResetHost();
+  EXPECT_FALSE(GetInputState().left_button);
+  EXPECT_EQ(GetInputState().qualifiers, 0);
+}
+
+TEST_F(HostTest, MessageDialogsRecordTextAndStyle) {
+  testing::ConsoleCapture capture;
+  MessageDialog(String("Plain"));
+  MessageDialog(String("Styled"), 7);
+  EXPECT_EQ(testing::MessageDialogCalls(),
+            (std::vector<testing::MessageDialogCall>{{"Plain", kMessageDialogStyleDefault}, {"Styled", 7}}));
+  EXPECT_EQ(testing::MessageDialogTexts(), (std::vector<std::string>{"Plain", "Styled"}));
+  EXPECT_EQ(kMessageDialogStyleDefault, 48);
+  testing::ResetHost();
+  EXPECT_TRUE(testing::MessageDialogCalls().empty());
 }
 
 TEST_F(HostTest, ConsoleLinesCarryFileAndLine) {
