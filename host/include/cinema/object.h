@@ -289,12 +289,19 @@ class CINEMA_API BaseTag : public BaseList2D {
   BaseObject* object_ = nullptr;
 };
 
+// Channels of the standard material: 0 colour, 1 luminance, 2 and 3 further channels. The
+// switch of channel n is the boolean parameter kMaterialChannelState + n (off when absent).
+inline constexpr Int32 kMaterialChannelState = 7000;
+
 class CINEMA_API BaseMaterial : public BaseList2D {
  public:
   static BaseMaterial* Alloc(Int32 type);
   static void Free(BaseMaterial*& mat);
   BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(next_); }
   BaseMaterial* GetClone(Int32 flags = 0) const;
+
+  void SetChannelState(Int32 channel, bool on) { data_.SetBool(kMaterialChannelState + channel, on); }
+  bool GetChannelState(Int32 channel) const { return data_.GetBool(kMaterialChannelState + channel); }
 
  protected:
   explicit BaseMaterial(Int32 type);
