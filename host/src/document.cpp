@@ -2,28 +2,20 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <thread>
 
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "node_walk.h"
 
 namespace cinema {
 
-namespace internal {
-BaseList2D* CreateNode(NodeKind kind, Int32 type, bool initialise);
-}
-
 struct BaseDocument::UndoEntry {
   Int32 type = 0;
-  BaseList2D* node = nullptr;
-  // change: the state before
-  String name;
-  BaseContainer data;
-  Matrix ml;
-  UInt32 bits = 0;
-  // delete: where the node was
-  GeListNode* parent = nullptr;
-  GeListNode* pred = nullptr;
-  NodeList* list = nullptr;
+  UInt64 guid = 0;                        // the recorded node, found again by its identifier
+  std::unique_ptr<BaseList2D> snapshot;  // change types: the node as it was
+  UInt32 bits = 0;                        // bits type
 };
 
 struct BaseDocument::UndoBracket {
@@ -32,19 +24,13 @@ struct BaseDocument::UndoBracket {
 
 BaseDocument::BaseDocument() : guid_(internal::NewGuid()) {}
 
-BaseDocument::~BaseDocument() {
-  // Nodes that a delete entry took out of the tree belong to the undo buffer.
-  auto free_detached = [](UndoBracket& b) {
-    for (auto& e : b.entries)
-      if (e.type == kUndoDelete && e.node && !e.node->GetList()) delete e.node;
-  };
-  for (auto& b : undo_) free_detached(*b);
-  if (open_undo_) free_detached(*open_undo_);
-}
+BaseDocument::~BaseDocument() = default;
 
 BaseDocument* BaseDocument::Alloc() {
   if (internal::State().ConsumeAllocationFailure()) return nullptr;
-  return new BaseDocument();
+  auto* doc = new (std::nothrow) BaseDocument();
+  if (doc) doc->EnsureSceneHooks();
+  return doc;
 }
 
 void BaseDocument::Free(BaseDocument*& doc) {
@@ -82,13 +68,6 @@ void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred) {
   SetChangedInternal();
 }
 
-static void WalkObjects(BaseObject* op, const std::function<void(BaseObject*)>& fn) {
-  for (; op; op = op->GetNext()) {
-    fn(op);
-    WalkObjects(op->GetDown(), fn);
-  }
-}
-
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
   for (BaseMaterial* m = GetFirstMaterial(); m; m = m->GetNext())
     if (m->GetName() == name) return m;
@@ -97,7 +76,7 @@ BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
 
 BaseObject* BaseDocument::SearchObject(const String& name) const {
   BaseObject* found = nullptr;
-  WalkObjects(GetFirstObject(), [&](BaseObject* op) {
+  internal::ForEachObject(GetFirstObject(), [&](BaseObject* op) {
     if (!found && op->GetName() == name) found = op;
   });
   return found;
@@ -105,31 +84,78 @@ BaseObject* BaseDocument::SearchObject(const String& name) const {
 
 BaseList2D* BaseDocument::FindNodeByGUID(UInt64 guid) const {
   BaseList2D* found = nullptr;
-  WalkObjects(GetFirstObject(), [&](BaseObject* op) {
-    if (found) return;
-    if (op->GetGUID() == guid) found = op;
-    for (BaseTag* t = op->GetFirstTag(); t && !found; t = t->GetNext())
-      if (t->GetGUID() == guid) found = t;
-  });
-  for (BaseMaterial* m = GetFirstMaterial(); m && !found; m = m->GetNext())
-    if (m->GetGUID() == guid) found = m;
-  for (auto* h = GetFirstSceneHook(); h && !found; h = static_cast<BaseSceneHook*>(h->GetNext()))
-    if (h->GetGUID() == guid) found = h;
+  auto match = [&](BaseList2D* n) {
+    if (!found && n->GetGUID() == guid) found = n;
+  };
+  for (BaseObject* op = GetFirstObject(); op && !found; op = op->GetNext()) internal::ForEachNode(op, match);
+  for (BaseMaterial* m = GetFirstMaterial(); m && !found; m = m->GetNext()) internal::ForEachNode(m, match);
+  for (BaseSceneHook* h = GetFirstSceneHook(); h && !found; h = h->GetNext()) match(h);
   return found;
 }
 
+void BaseDocument::EnsureSceneHooks() {
+  for (const PluginInfo& p : ListPlugins()) {
+    if (p.kind != PluginKind::SceneHook) continue;
+    bool present = false;
+    for (BaseSceneHook* h = GetFirstSceneHook(); h && !present; h = h->GetNext()) present = h->GetType() == p.id;
+    if (present) continue;
+    if (BaseList2D* hook = internal::CreateNode(NodeKind::SceneHook, p.id, true)) scene_hooks_.InsertLast(hook);
+  }
+}
+
 BaseSceneHook* BaseDocument::FindSceneHook(Int32 id) {
-  for (auto* h = GetFirstSceneHook(); h; h = static_cast<BaseSceneHook*>(h->GetNext()))
-    if (h->GetType() == id) return h;
-  if (!FindAllocator(id, PluginKind::SceneHook)) return nullptr;
-  auto* hook = static_cast<BaseSceneHook*>(internal::CreateNode(NodeKind::SceneHook, id, true));
-  if (hook) scene_hooks_.InsertLast(hook);
-  return hook;
+  auto find = [&]() -> BaseSceneHook* {
+    for (BaseSceneHook* h = GetFirstSceneHook(); h; h = h->GetNext())
+      if (h->GetType() == id) return h;
+    return nullptr;
+  };
+  if (BaseSceneHook* h = find()) return h;
+  if (!FindPlugin(id, PluginKind::SceneHook)) return nullptr;
+  EnsureSceneHooks();  // registered after the document was made
+  return find();
+}
+
+std::vector<std::pair<BaseSceneHook*, SceneHookData*>> BaseDocument::SceneHooksInOrder() {
+  EnsureSceneHooks();
+  std::vector<std::pair<Int32, std::pair<BaseSceneHook*, SceneHookData*>>> hooks;
+  for (BaseSceneHook* h = GetFirstSceneHook(); h; h = h->GetNext()) {
+    auto* data = h->GetNodeData<SceneHookData>();
+    const auto info = FindPlugin(h->GetType(), PluginKind::SceneHook);
+    if (data && info) hooks.push_back({info->priority, {h, data}});
+  }
+  std::stable_sort(hooks.begin(), hooks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<BaseSceneHook*, SceneHookData*>> out;
+  for (auto& [priority, hook] : hooks) out.push_back(hook);
+  return out;
+}
+
+bool BaseDocument::DrawSceneHooks(BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, Int32 flags) {
+  bool ok = true;
+  for (auto [hook, data] : SceneHooksInOrder()) ok = data->Draw(hook, this, bd, bh, bt, flags) && ok;
+  return ok;
+}
+
+bool BaseDocument::SceneHookMouseInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg) {
+  for (auto [hook, data] : SceneHooksInOrder())
+    if (data->MouseInput(hook, this, bd, win, msg)) return true;
+  return false;
+}
+
+bool BaseDocument::SceneHookKeyboardInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg) {
+  for (auto [hook, data] : SceneHooksInOrder())
+    if (data->KeyboardInput(hook, this, bd, win, msg)) return true;
+  return false;
+}
+
+bool BaseDocument::SceneHookCursorInfo(BaseDraw* bd, Float x, Float y, BaseContainer& bc) {
+  for (auto [hook, data] : SceneHooksInOrder())
+    if (data->GetCursorInfo(hook, this, bd, x, y, bc)) return true;
+  return false;
 }
 
 BaseObject* BaseDocument::GetActiveObject() const {
   BaseObject* found = nullptr;
-  WalkObjects(GetFirstObject(), [&](BaseObject* op) {
+  internal::ForEachObject(GetFirstObject(), [&](BaseObject* op) {
     if (!found && op->GetBit(kBitActive)) found = op;
   });
   return found;
@@ -137,15 +163,47 @@ BaseObject* BaseDocument::GetActiveObject() const {
 
 std::vector<BaseObject*> BaseDocument::GetActiveObjects() const {
   std::vector<BaseObject*> out;
-  WalkObjects(GetFirstObject(), [&](BaseObject* op) {
+  internal::ForEachObject(GetFirstObject(), [&](BaseObject* op) {
     if (op->GetBit(kBitActive)) out.push_back(op);
   });
   return out;
 }
 
 void BaseDocument::SetActiveObject(BaseObject* op, Int32 mode) {
-  if (mode == kSelectionNew) WalkObjects(GetFirstObject(), [](BaseObject* o) { o->DelBit(kBitActive); });
+  if (mode == kSelectionNew) internal::ForEachObject(GetFirstObject(), [](BaseObject* o) { o->DelBit(kBitActive); });
   if (op) op->SetBit(kBitActive);
+}
+
+BaseDocument* BaseDocument::GetClone() const {
+  BaseDocument* copy = Alloc();
+  if (!copy) return nullptr;
+  copy->name_ = name_;
+  copy->path_ = path_;
+  copy->data_ = data_;
+  bool ok = true;
+  AliasTrans trans;  // identifiers are kept, so links need no translation
+  BaseObject* last = nullptr;
+  for (BaseObject* op = GetFirstObject(); op && ok; op = op->GetNext()) {
+    BaseObject* c = op->GetClone(kCopyFlagsDocument, &trans);
+    ok = c != nullptr;
+    if (c) copy->InsertObject(c, nullptr, last);
+    last = c;
+  }
+  BaseMaterial* last_mat = nullptr;
+  for (BaseMaterial* m = GetFirstMaterial(); m && ok; m = m->GetNext()) {
+    BaseMaterial* c = m->GetClone(kCopyFlagsDocument, &trans);
+    ok = c != nullptr;
+    if (c) copy->InsertMaterial(c, last_mat);
+    last_mat = c;
+  }
+  copy->scene_hooks_.FreeAll();
+  for (BaseSceneHook* h = GetFirstSceneHook(); h && ok; h = h->GetNext()) {
+    BaseList2D* c = internal::SnapshotNode(*h, false);
+    ok = c != nullptr;
+    if (c) copy->scene_hooks_.InsertLast(c);
+  }
+  if (!ok) BaseDocument::Free(copy);
+  return copy;
 }
 
 bool BaseDocument::StartUndo() {
@@ -157,20 +215,14 @@ bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
   if (!open_undo_ || !node) return false;
   UndoEntry e;
   e.type = type;
-  e.node = node;
+  e.guid = node->GetGUID();
   switch (type) {
     case kUndoChange:
-      e.name = node->GetName();
-      e.data = *node->GetDataInstance();
-      e.bits = node->GetAllBits();
-      if (auto* op = dynamic_cast<BaseObject*>(node)) e.ml = op->GetMl();
+    case kUndoChangeParameters:
+      e.snapshot.reset(internal::SnapshotNode(*node, type == kUndoChange));
+      if (!e.snapshot) return false;
       break;
     case kUndoBits: e.bits = node->GetAllBits(); break;
-    case kUndoDelete:
-      e.parent = node->GetUpNode();
-      e.pred = node->GetPredNode();
-      e.list = e.parent ? nullptr : node->GetList();
-      break;
     case kUndoNew: break;
     default: return false;
   }
@@ -192,50 +244,81 @@ bool BaseDocument::DoUndo() {
   std::unique_ptr<UndoBracket> bracket = std::move(undo_.back());
   undo_.pop_back();
   for (auto it = bracket->entries.rbegin(); it != bracket->entries.rend(); ++it) {
-    UndoEntry& e = *it;
-    switch (e.type) {
+    BaseList2D* node = FindNodeByGUID(it->guid);
+    if (!node) continue;  // gone since: nothing to restore
+    switch (it->type) {
       case kUndoChange:
-        e.node->SetName(e.name);
-        *e.node->GetDataInstance() = e.data;
-        e.node->SetAllBits(e.bits);
-        if (auto* op = dynamic_cast<BaseObject*>(e.node)) op->SetMl(e.ml);
-        e.node->SetDirty(kDirtyData);
-        break;
-      case kUndoBits: e.node->SetAllBits(e.bits); break;
-      case kUndoNew: {
-        BaseList2D* node = e.node;
-        BaseList2D::Free(node);
-        break;
-      }
-      case kUndoDelete:
-        if (e.pred) {
-          e.node->InsertAfter(e.pred);
-        } else if (e.parent) {
-          e.node->InsertUnder(e.parent);
-        } else if (e.list) {
-          e.list->InsertFirst(e.node);
-        }
-        e.node = nullptr;  // back in the tree
-        break;
+      case kUndoChangeParameters: node->RestoreFromInternal(*it->snapshot, it->type == kUndoChange); break;
+      case kUndoBits: node->SetAllBits(it->bits); break;
+      case kUndoNew: BaseList2D::Free(node); break;
     }
   }
   SetChangedInternal();
   return true;
 }
 
+// Generators inside caches are built in turn, down to this depth of nested caches.
+constexpr int kMaxCacheDepth = 16;
+
+// Builds the generator's cache, then the caches of the generators inside it.
+static void BuildGenerator(BaseObject* op, const HierarchyHelp& hh, int depth) {
+  auto* od = op->GetNodeData<ObjectData>();
+  if (!od || !(op->GetInfo() & kObjectGenerator)) return;
+  if (!op->GetDeformMode()) {
+    op->SetCacheInternal(nullptr);
+    return;
+  }
+  op->SetCacheInternal(od->GetVirtualObjects(op, &hh));
+  op->TouchBuiltInternal();
+  BaseObject* cache = op->GetCache();
+  if (!cache || depth + 1 >= kMaxCacheDepth) return;
+  internal::ForEachObject(cache, [&](BaseObject* inner) {
+    auto* inner_data = inner->GetNodeData<ObjectData>();
+    if (!inner_data) return;
+    inner_data->CheckDirty(inner, hh.GetDocument());
+    BuildGenerator(inner, hh, depth + 1);
+  });
+}
+
+// Runs fn(i) for i in [0, n): in parallel on worker threads when the host's worker threads
+// are on, else in order. An exception that escapes fn is logged and counted.
+static void ForEachIndex(std::size_t n, const std::function<void(std::size_t)>& fn) {
+  const bool parallel = internal::WorkerThreadsOn() && n > 1;
+  if (!parallel) {
+    for (std::size_t i = 0; i < n; ++i) internal::RunGuarded([&] { fn(i); });
+    return;
+  }
+  std::atomic<std::size_t> next{0};
+  const std::size_t workers = std::min<std::size_t>(n, 4);
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w)
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) internal::RunGuarded([&] { fn(i); });
+    });
+  for (auto& t : threads) t.join();
+}
+
 bool BaseDocument::ExecutePasses(bool animation, bool expressions, bool caches, Int32 build_flags) {
+  bool ok = false;
+  internal::RunPass([&] { ok = RunPasses(expressions, caches, build_flags); });
+  return ok;
+}
+
+bool BaseDocument::RunPasses(bool expressions, bool caches, Int32 build_flags) {
   PriorityList list;
   std::vector<BaseObject*> objects;
-  WalkObjects(GetFirstObject(), [&](BaseObject* op) { objects.push_back(op); });
+  internal::ForEachObject(GetFirstObject(), [&](BaseObject* op) { objects.push_back(op); });
   for (BaseObject* op : objects) {
     auto* od = op->GetNodeData<ObjectData>();
     if (!od) continue;
     od->CheckDirty(op, this);
     if (op->GetInfo() & kObjectCallAddExecution) od->AddToExecution(op, &list);
   }
-  for (const PluginInfo& p : ListPlugins())
-    if (p.kind == PluginKind::SceneHook)
-      if (BaseSceneHook* hook = FindSceneHook(p.id)) list.Add(hook, p.priority, 0);
+  for (auto [hook, data] : SceneHooksInOrder()) {
+    if (data->AddToExecution(hook, &list)) continue;
+    const auto info = FindPlugin(hook->GetType(), PluginKind::SceneHook);
+    list.Add(hook, info ? info->priority : 0, 0);
+  }
 
   std::vector<PriorityList::Entry> entries = list.Entries();
   std::stable_sort(entries.begin(), entries.end(),
@@ -246,26 +329,22 @@ bool BaseDocument::ExecutePasses(bool animation, bool expressions, bool caches, 
     if (!expressions) return;
     auto* node = static_cast<BaseList2D*>(e.node);
     ExecutionResult r = ExecutionResult::Ok;
-    if (auto* hook = dynamic_cast<BaseSceneHook*>(node)) {
+    if (node->GetKind() == NodeKind::SceneHook) {
+      auto* hook = static_cast<BaseSceneHook*>(node);
       if (auto* sd = hook->GetNodeData<SceneHookData>()) r = sd->Execute(hook, this, e.priority, e.flags);
-    } else if (auto* op = dynamic_cast<BaseObject*>(node)) {
+    } else if (node->GetKind() == NodeKind::Object) {
+      auto* op = static_cast<BaseObject*>(node);
       if (auto* od = op->GetNodeData<ObjectData>()) r = od->Execute(op, this, e.priority, e.flags);
     }
     if (r != ExecutionResult::Ok) ok = false;
   };
   auto build = [&] {
     if (!caches) return;
-    HierarchyHelp hh(this, build_flags);
-    for (BaseObject* op : objects) {
-      auto* od = op->GetNodeData<ObjectData>();
-      if (!od || !(op->GetInfo() & kObjectGenerator)) continue;
-      if (!op->GetDeformMode()) {
-        op->SetCacheInternal(nullptr);
-        continue;
-      }
-      op->SetCacheInternal(od->GetVirtualObjects(op, &hh));
-      op->TouchBuiltInternal();
-    }
+    const HierarchyHelp hh(this, build_flags);
+    std::vector<BaseObject*> generators;
+    for (BaseObject* op : objects)
+      if (op->GetNodeData<ObjectData>() && (op->GetInfo() & kObjectGenerator)) generators.push_back(op);
+    ForEachIndex(generators.size(), [&](std::size_t i) { BuildGenerator(generators[i], hh, 0); });
   };
   bool built = false;
   for (const auto& e : entries) {

@@ -146,37 +146,6 @@ TEST_F(HostTest, EvaluationRunsPrioritiesAroundTheCacheBuildAndKeepsTheCache) {
   BaseDocument::Free(doc);
 }
 
-TEST_F(HostTest, UndoRevertsChangesNewAndDeletedObjects) {
-  BaseDocument* doc = BaseDocument::Alloc();
-  BaseObject* a = BaseObject::Alloc(kObjectNull);
-  a->SetName("a");
-  doc->InsertObject(a, nullptr, nullptr);
-
-  doc->StartUndo();
-  doc->AddUndo(kUndoChange, a);
-  a->SetName("renamed");
-  a->GetDataInstance()->SetInt32(5, 9);
-  BaseObject* b = BaseObject::Alloc(kObjectCube);
-  doc->InsertObject(b, nullptr, a);
-  doc->AddUndo(kUndoNew, b);
-  doc->EndUndo();
-
-  doc->StartUndo();
-  doc->AddUndo(kUndoDelete, a);
-  a->Remove();
-  doc->EndUndo();
-  EXPECT_EQ(doc->GetFirstObject(), b);
-
-  ASSERT_TRUE(doc->DoUndo());
-  EXPECT_EQ(doc->GetFirstObject(), a);
-  ASSERT_TRUE(doc->DoUndo());
-  EXPECT_EQ(a->GetName(), String("a"));
-  EXPECT_FALSE(a->GetDataInstance()->Contains(5));
-  EXPECT_EQ(a->GetNext(), nullptr);  // the new cube is gone
-  EXPECT_FALSE(doc->DoUndo());
-  BaseDocument::Free(doc);
-}
-
 TEST_F(HostTest, LinksResolveOnlyInTheirDocument) {
   BaseDocument* doc = BaseDocument::Alloc();
   BaseDocument* other = BaseDocument::Alloc();

@@ -72,6 +72,7 @@ struct HostState {
 
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();
+  std::atomic<bool> worker_threads{false};  // evaluation (and view drawing) on worker threads
   std::optional<bool> main_thread_override;
   std::atomic<bool> fake_clock{false};
   std::atomic<UInt32> fake_now{0};
@@ -89,5 +90,14 @@ HostState& State();
 
 // A new stable identifier.
 UInt64 NewGuid();
+
+// Runs a body that comes from a plug-in; an exception that escapes is logged and counted.
+void RunGuarded(const std::function<void()>& fn);
+
+// Whether tests asked for evaluation and drawing on worker threads.
+bool WorkerThreadsOn();
+// Runs a pass (an evaluation, a view's drawing): on a worker thread, waited for, when the
+// worker threads are on; else on the calling thread.
+void RunPass(const std::function<void()>& fn);
 
 }  // namespace cinema::internal

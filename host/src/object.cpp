@@ -1,11 +1,14 @@
 #include "cinema/object.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_map>
 
 #include "cinema/document.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "node_walk.h"
 
 namespace cinema {
 
@@ -28,6 +31,11 @@ GeListNode* GeListNode::GetDownLastNode() const {
 }
 
 void GeListNode::Remove() {
+  if (holder_) {
+    GeListNode* holder = holder_;
+    holder_ = nullptr;
+    holder->ReleaseHeld(this);
+  }
   if (pred_) {
     pred_->next_ = next_;
   } else if (up_) {
@@ -54,7 +62,7 @@ void GeListNode::InsertUnderLast(GeListNode* parent) {
   GeListNode* last = parent->GetDownLastNode();
   if (!last) {
     InsertUnder(parent);
-  } else {
+  } else if (last != this) {
     InsertAfter(last);
   }
 }
@@ -87,13 +95,26 @@ void GeListNode::InsertBefore(GeListNode* next) {
   next->pred_ = this;
 }
 
-NodeList* GeListNode::GetList() const {
+const GeListNode* GeListNode::GetTopHolder() const {
   const GeListNode* n = this;
-  while (n->up_) n = n->up_;
-  return n->list_;
+  for (;;) {
+    while (n->up_) n = n->up_;
+    if (!n->holder_) return n;
+    n = n->holder_;
+  }
 }
 
-NodeList::~NodeList() {
+NodeList* GeListNode::GetList() const { return GetTopHolder()->list_; }
+
+GeListNode* GeListNode::GetCacheHolder() const {
+  const GeListNode* n = this;
+  while (n->up_) n = n->up_;
+  return n->holder_;
+}
+
+NodeList::~NodeList() { FreeAll(); }
+
+void NodeList::FreeAll() {
   while (first_) {
     GeListNode* n = first_;
     n->Remove();
@@ -121,25 +142,69 @@ void NodeList::InsertLast(GeListNode* node) {
   GeListNode* last = GetLast();
   if (!last) {
     InsertFirst(node);
-  } else {
+  } else if (last != node) {
     node->InsertAfter(last);
   }
 }
 
+BaseDocument* NodeList::GetDocument() const {
+  if (doc_) return doc_;
+  return owner_ ? owner_->GetDocument() : nullptr;
+}
+
+// ---- link translation
+
+UInt64 AliasTrans::Translate(UInt64 source) const {
+  for (const auto& [from, to] : map_)
+    if (from == source) return to;
+  return source;
+}
+
+static void TranslateContainer(BaseContainer& bc, const std::unordered_map<UInt64, UInt64>& map) {
+  std::vector<Int32> ids;
+  for (const auto& [id, value] : bc.Entries()) {
+    const Int32 t = value.GetType();
+    if (t == Int32(DataType::Link) || t == Int32(DataType::Container)) ids.push_back(id);
+  }
+  for (Int32 id : ids) {
+    GeData* d = bc.GetDataWritable(id);
+    if (d->GetType() == Int32(DataType::Link)) {
+      auto it = map.find(d->GetBaseLink().GetGuid());
+      if (it != map.end()) *d = GeData(BaseLink(it->second));
+    } else if (BaseContainer* sub = bc.GetContainerInstance(id)) {
+      TranslateContainer(*sub, map);
+    }
+  }
+}
+
+void AliasTrans::TranslateLinks(BaseList2D* node) const {
+  if (!node || map_.empty()) return;
+  std::unordered_map<UInt64, UInt64> map;
+  for (const auto& [from, to] : map_)
+    if (from != to) map.emplace(from, to);
+  if (map.empty()) return;
+  internal::ForEachNode(node, [&](BaseList2D* n) { TranslateContainer(*n->GetDataInstance(), map); });
+}
+
 // ---- node creation
 
-// Creates nodes of every kind with their node data, for Alloc, clones and scene files.
+// Creates nodes of every kind with their node data, for Alloc, clones, undo and scene files.
 class NodeFactory {
  public:
   static BaseList2D* New(NodeKind kind, Int32 type) {
     if (internal::State().ConsumeAllocationFailure()) return nullptr;
     switch (kind) {
       case NodeKind::Object:
-        return type == kObjectPolygon ? static_cast<BaseObject*>(new PolygonObject()) : new BaseObject(type);
-      case NodeKind::Tag: return new BaseTag(type);
-      case NodeKind::Material: return new BaseMaterial(type);
-      case NodeKind::SceneHook: return new BaseSceneHook(type);
-      default: return new BaseList2D(kind, type);
+        return type == kObjectPolygon ? static_cast<BaseObject*>(new (std::nothrow) PolygonObject())
+                                      : new (std::nothrow) BaseObject(type);
+      case NodeKind::Tag:
+        if (type == kTagUvw) return new (std::nothrow) UVWTag();
+        if (type == kTagPolygonSelection) return new (std::nothrow) SelectionTag();
+        return new (std::nothrow) BaseTag(type);
+      case NodeKind::Material: return new (std::nothrow) BaseMaterial(type);
+      case NodeKind::Shader: return new (std::nothrow) BaseShader(type);
+      case NodeKind::SceneHook: return new (std::nothrow) BaseSceneHook(type);
+      default: return new (std::nothrow) BaseList2D(kind, type);
     }
   }
 
@@ -169,25 +234,61 @@ class NodeFactory {
     return node;
   }
 
-  static BaseList2D* CreateInitialised(NodeKind kind, Int32 type, bool builtin_ok) {
+  static BaseList2D* CreateInitialised(NodeKind kind, Int32 type, bool builtin_ok, bool is_clone = false) {
     BaseList2D* node = Create(kind, type, builtin_ok);
-    if (node && node->GetNodeData() && !node->GetNodeData()->Init(node, false)) {
+    if (node && node->GetNodeData() && !node->GetNodeData()->Init(node, is_clone)) {
       delete node;
       return nullptr;
     }
     return node;
   }
 
-  // A node of the source's kind and type with its name, container, bits and node data state;
-  // null when it cannot be made.
+  // A node of the source's kind and type, initialised as a new node and then made a copy of
+  // the source (name, container, bits, kind data, shaders, node data); null when it cannot
+  // be made.
   template <class T>
-  static T* CloneBase(const T& source, Int32 flags) {
-    auto* copy = static_cast<T*>(Create(source.kind_, source.type_, true));
-    if (copy && !source.CopyBaseTo(copy, flags)) {
+  static T* CloneBase(const T& source, Int32 flags, AliasTrans& trans) {
+    auto* copy = static_cast<T*>(CreateInitialised(source.kind_, source.type_, true, true));
+    if (copy && !source.CopyBaseTo(copy, flags, &trans)) {
       delete copy;
       return nullptr;
     }
     return copy;
+  }
+
+  // Public clone: with the caller's translator the caller translates the links once the
+  // whole copy exists; without one the links of this copy are translated here.
+  template <class T, class Fn>
+  static T* Clone(AliasTrans* trans, Fn&& make) {
+    AliasTrans local;
+    T* copy = make(trans ? *trans : local);
+    if (copy && !trans) local.TranslateLinks(copy);
+    return copy;
+  }
+
+  static bool IsBuiltinObjectType(Int32 type) {
+    switch (type) {
+      case kObjectPolygon: case kObjectLight: case kObjectCamera: case 5104: case 5105: case 5106: case 5121:
+      case 5122: case kObjectNull: case kObjectCube: case 1036751:
+        return true;
+      default: return false;
+    }
+  }
+
+  static bool IsBuiltinShaderType(Int32 type) { return type == kShaderColor || type == kShaderBitmap; }
+
+  static bool IsBuiltin(NodeKind kind, Int32 type) {
+    if (kind == NodeKind::Object) return IsBuiltinObjectType(type);
+    if (kind == NodeKind::Shader) return IsBuiltinShaderType(type);
+    return true;
+  }
+
+  // A copy of the node alone (no children, tags only when asked) that keeps its identifier.
+  static BaseList2D* Snapshot(const BaseList2D& node, bool with_tags) {
+    AliasTrans trans;
+    const Int32 flags = kCopyFlagsDocument | kCopyFlagsNoHierarchy | (with_tags ? 0 : kCopyFlagsNoTags);
+    if (node.kind_ == NodeKind::Object) return static_cast<const BaseObject&>(node).CloneTree(flags, trans);
+    return CloneBase(node, flags, trans);
   }
 };
 
@@ -198,15 +299,6 @@ static void FreeNode(T*& node) {
   node->Remove();
   delete node;
   node = nullptr;
-}
-
-static bool IsBuiltinObjectType(Int32 type) {
-  switch (type) {
-    case kObjectPolygon: case kObjectLight: case kObjectCamera: case 5104: case 5105: case 5106: case 5121:
-    case 5122: case kObjectNull: case kObjectCube: case 1036751:
-      return true;
-    default: return false;
-  }
 }
 
 // ---- BaseList2D
@@ -299,21 +391,72 @@ void BaseList2D::SetNBit(Int32 bit, bool on) {
 bool BaseList2D::Message(Int32 type, void* data) { return node_data_ ? node_data_->Message(this, type, data) : true; }
 
 BaseDocument* BaseList2D::GetDocument() const {
-  if (kind_ == NodeKind::Tag) {
-    const BaseObject* op = static_cast<const BaseTag*>(this)->GetObject();
-    return op ? op->GetDocument() : nullptr;
-  }
   NodeList* list = GetList();
   return list ? list->GetDocument() : nullptr;
 }
 
-bool BaseList2D::CopyBaseTo(BaseList2D* dest, Int32 flags) const {
+BaseShader* BaseList2D::GetFirstShader() const { return static_cast<BaseShader*>(shaders_.GetFirst()); }
+
+void BaseList2D::InsertShader(BaseShader* shader, BaseShader* pred) {
+  if (!shader || shader == pred) return;
+  if (pred && pred->GetList() == &shaders_ && !pred->GetUp()) {
+    shader->InsertAfter(pred);
+  } else {
+    shaders_.InsertFirst(shader);
+  }
+}
+
+bool BaseList2D::CloneShadersTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) const {
+  BaseShader* last = nullptr;
+  for (BaseShader* s = GetFirstShader(); s; s = s->GetNext()) {
+    BaseShader* copy = s->GetClone(flags & ~kCopyFlagsNoHierarchy, trans);
+    if (!copy) return false;
+    dest->InsertShader(copy, last);
+    last = copy;
+  }
+  return true;
+}
+
+bool BaseList2D::CopyBaseTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) const {
   dest->name_ = name_;
   dest->data_ = data_;
   dest->bits_ = bits_;
   dest->nbits_ = nbits_;
-  if (dest->node_data_ && !dest->node_data_->Init(dest, true)) return false;
-  if (node_data_ && dest->node_data_) return node_data_->CopyTo(dest->node_data_, this, dest, flags, nullptr);
+  if (flags & kCopyFlagsDocument) dest->guid_ = guid_;
+  if (trans) trans->Record(guid_, dest->guid_);
+  if (!CopyKindDataTo(dest)) return false;
+  if (!CloneShadersTo(dest, flags, trans)) return false;
+  if (node_data_ && dest->node_data_) return node_data_->CopyTo(dest->node_data_, this, dest, flags, trans);
+  return true;
+}
+
+bool BaseList2D::RestoreFromInternal(const BaseList2D& source, bool whole) {
+  if (source.kind_ != kind_ || source.type_ != type_) return false;
+  name_ = source.name_;
+  data_ = source.data_;
+  bits_ = source.bits_;
+  nbits_ = source.nbits_;
+  if (!source.CopyKindDataTo(this)) return false;
+  if (whole) {
+    AliasTrans trans;
+    shaders_.FreeAll();
+    if (!source.CloneShadersTo(this, kCopyFlagsDocument, &trans)) return false;
+    if (kind_ == NodeKind::Object) {
+      auto* op = static_cast<BaseObject*>(this);
+      op->tags_.FreeAll();
+      BaseTag* last = nullptr;
+      for (BaseTag* t = static_cast<const BaseObject&>(source).GetFirstTag(); t; t = t->GetNext()) {
+        BaseTag* copy = t->GetClone(kCopyFlagsDocument, &trans);
+        if (!copy) return false;
+        op->InsertTag(copy, last);
+        last = copy;
+      }
+    }
+  }
+  if (source.node_data_ && node_data_ &&
+      !source.node_data_->CopyTo(node_data_, &source, this, kCopyFlagsDocument, nullptr))
+    return false;
+  SetDirty(kDirtyData | kDirtyMatrix);
   return true;
 }
 
@@ -327,7 +470,8 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-  return static_cast<BaseObject*>(NodeFactory::CreateInitialised(NodeKind::Object, type, IsBuiltinObjectType(type)));
+  return static_cast<BaseObject*>(
+      NodeFactory::CreateInitialised(NodeKind::Object, type, NodeFactory::IsBuiltinObjectType(type)));
 }
 
 void BaseObject::Free(BaseObject*& op) { FreeNode(op); }
@@ -337,7 +481,11 @@ void BaseObject::SetMl(const Matrix& m) {
   SetDirty(kDirtyMatrix);
 }
 
-Matrix BaseObject::GetUpMg() const { return GetUp() ? GetUp()->GetMg() : Matrix{}; }
+Matrix BaseObject::GetUpMg() const {
+  if (GetUp()) return GetUp()->GetMg();
+  if (holder_) return static_cast<const BaseObject*>(holder_)->GetMg();
+  return Matrix{};
+}
 
 Matrix BaseObject::GetMg() const { return GetUpMg() * ml_; }
 
@@ -360,12 +508,41 @@ void BaseObject::SetRelRot(const Vector& hpb) {
   SetMl(r);
 }
 
+BaseObject* BaseObject::GetCacheParent() const { return static_cast<BaseObject*>(GetCacheHolder()); }
+
+void BaseObject::ReleaseHeld(GeListNode* held) {
+  if (cache_ == held) cache_ = nullptr;
+  if (deform_cache_ == held) deform_cache_ = nullptr;
+}
+
 void BaseObject::SetCacheInternal(BaseObject* cache) {
-  if (cache != cache_) {
-    delete cache_;
+  if (cache == cache_) return;
+  BaseObject* old = cache_;
+  cache_ = nullptr;
+  if (cache) {
+    cache->Remove();
+    cache->holder_ = this;
     cache_ = cache;
   }
-  if (cache_) cache_->Remove();
+  if (old) {
+    old->holder_ = nullptr;
+    delete old;
+  }
+}
+
+void BaseObject::SetDeformCacheInternal(BaseObject* cache) {
+  if (cache == deform_cache_) return;
+  BaseObject* old = deform_cache_;
+  deform_cache_ = nullptr;
+  if (cache) {
+    cache->Remove();
+    cache->holder_ = this;
+    deform_cache_ = cache;
+  }
+  if (old) {
+    old->holder_ = nullptr;
+    delete old;
+  }
 }
 
 bool BaseObject::IsDirty(Int32 flags) const {
@@ -390,9 +567,8 @@ BaseTag* BaseObject::GetTag(Int32 type, Int32 nr) const {
 }
 
 void BaseObject::InsertTag(BaseTag* tag, BaseTag* pred) {
-  if (!tag) return;
-  tag->SetObjectInternal(this);
-  if (pred && pred != tag && pred->GetObject() == this) {
+  if (!tag || tag == pred) return;
+  if (pred && pred->GetObject() == this) {
     tag->InsertAfter(pred);
   } else {
     tags_.InsertFirst(tag);
@@ -405,39 +581,43 @@ BaseTag* BaseObject::MakeTag(Int32 type, BaseTag* pred) {
   return tag;
 }
 
-BaseObject* BaseObject::GetClone(Int32 flags) const {
-  BaseObject* copy = NodeFactory::CloneBase(*this, flags);
+bool BaseObject::CopyKindDataTo(BaseList2D* dest) const {
+  auto* d = static_cast<BaseObject*>(dest);
+  d->ml_ = ml_;
+  d->enabled_ = enabled_;
+  return true;
+}
+
+BaseObject* BaseObject::CloneTree(Int32 flags, AliasTrans& trans) const {
+  BaseObject* copy = NodeFactory::CloneBase(*this, flags, trans);
   if (!copy) return nullptr;
-  copy->ml_ = ml_;
-  copy->enabled_ = enabled_;
-  if (auto* src = dynamic_cast<const PolygonObject*>(this)) {
-    auto* dst = static_cast<PolygonObject*>(copy);
-    if (!dst->ResizeObject(src->GetPointCount(), src->GetPolygonCount())) {
-      delete copy;
-      return nullptr;
+  if (!(flags & kCopyFlagsNoTags)) {
+    BaseTag* last_tag = nullptr;
+    for (BaseTag* t = GetFirstTag(); t; t = t->GetNext()) {
+      BaseTag* tc = t->GetClone(flags, &trans);
+      if (!tc) {
+        delete copy;
+        return nullptr;
+      }
+      copy->InsertTag(tc, last_tag);
+      last_tag = tc;
     }
-    std::copy(src->GetPointR(), src->GetPointR() + src->GetPointCount(), dst->GetPointW());
-    std::copy(src->GetPolygonR(), src->GetPolygonR() + src->GetPolygonCount(), dst->GetPolygonW());
   }
-  BaseTag* last_tag = nullptr;
-  for (BaseTag* t = GetFirstTag(); t; t = t->GetNext()) {
-    BaseTag* tc = t->GetClone(flags);
-    if (!tc) {
-      delete copy;
-      return nullptr;
+  if (!(flags & kCopyFlagsNoHierarchy)) {
+    for (BaseObject* child = GetDown(); child; child = child->GetNext()) {
+      BaseObject* cc = child->CloneTree(flags, trans);
+      if (!cc) {
+        delete copy;
+        return nullptr;
+      }
+      cc->InsertUnderLast(copy);
     }
-    copy->InsertTag(tc, last_tag);
-    last_tag = tc;
-  }
-  for (BaseObject* child = GetDown(); child; child = child->GetNext()) {
-    BaseObject* cc = child->GetClone(flags);
-    if (!cc) {
-      delete copy;
-      return nullptr;
-    }
-    cc->InsertUnderLast(copy);
   }
   return copy;
+}
+
+BaseObject* BaseObject::GetClone(Int32 flags, AliasTrans* trans) const {
+  return NodeFactory::Clone<BaseObject>(trans, [&](AliasTrans& t) { return CloneTree(flags, t); });
 }
 
 Int32 BaseObject::GetInfo() const {
@@ -458,13 +638,29 @@ PolygonObject* PolygonObject::Alloc(Int32 point_count, Int32 polygon_count) {
 bool PolygonObject::ResizeObject(Int32 point_count, Int32 polygon_count) {
   if (point_count < 0 || polygon_count < 0) return false;
   if (internal::State().ConsumeAllocationFailure()) return false;
-  points_.resize(std::size_t(point_count));
-  polygons_.resize(std::size_t(polygon_count));
+  try {
+    points_.resize(std::size_t(point_count));
+    polygons_.resize(std::size_t(polygon_count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   SetDirty(kDirtyData);
   return true;
 }
 
-// ---- tags, materials, scene hooks
+bool PolygonObject::CopyKindDataTo(BaseList2D* dest) const {
+  BaseObject::CopyKindDataTo(dest);
+  auto* d = static_cast<PolygonObject*>(dest);
+  try {
+    d->points_ = points_;
+    d->polygons_ = polygons_;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+// ---- tags
 
 BaseTag::BaseTag(Int32 type) : BaseList2D(NodeKind::Tag, type) {}
 
@@ -474,7 +670,98 @@ BaseTag* BaseTag::Alloc(Int32 type) {
 
 void BaseTag::Free(BaseTag*& tag) { FreeNode(tag); }
 
-BaseTag* BaseTag::GetClone(Int32 flags) const { return NodeFactory::CloneBase(*this, flags); }
+BaseObject* BaseTag::GetObject() const { return list_ ? static_cast<BaseObject*>(list_->GetOwner()) : nullptr; }
+
+BaseTag* BaseTag::GetClone(Int32 flags, AliasTrans* trans) const {
+  return NodeFactory::Clone<BaseTag>(trans, [&](AliasTrans& t) { return NodeFactory::CloneBase(*this, flags, t); });
+}
+
+UVWTag::UVWTag() : BaseTag(kTagUvw) {}
+
+UVWTag* UVWTag::Alloc(Int32 count) {
+  auto* tag = static_cast<UVWTag*>(BaseTag::Alloc(kTagUvw));
+  if (tag && !tag->Resize(count)) {
+    BaseTag* t = tag;
+    BaseTag::Free(t);
+    return nullptr;
+  }
+  return tag;
+}
+
+UVWStruct UVWTag::GetSlow(Int32 i) const { return i >= 0 && i < GetDataCount() ? uvw_[std::size_t(i)] : UVWStruct{}; }
+
+void UVWTag::SetSlow(Int32 i, const UVWStruct& uvw) {
+  if (i >= 0 && i < GetDataCount()) uvw_[std::size_t(i)] = uvw;
+}
+
+bool UVWTag::Resize(Int32 count) {
+  if (count < 0 || internal::State().ConsumeAllocationFailure()) return false;
+  try {
+    uvw_.resize(std::size_t(count));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool UVWTag::CopyKindDataTo(BaseList2D* dest) const {
+  try {
+    static_cast<UVWTag*>(dest)->uvw_ = uvw_;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool BaseSelect::Select(Int32 i) { return SelectRange(i, i); }
+
+bool BaseSelect::SelectRange(Int32 first, Int32 last) {
+  if (first < 0 || last < first) return false;
+  // Merge with every range that overlaps or touches [first, last].
+  auto it = std::lower_bound(ranges_.begin(), ranges_.end(), first,
+                             [](const auto& r, Int32 v) { return Int64(r.second) + 1 < v; });
+  auto end = it;
+  while (end != ranges_.end() && Int64(end->first) <= Int64(last) + 1) {
+    first = std::min(first, end->first);
+    last = std::max(last, end->second);
+    ++end;
+  }
+  it = ranges_.erase(it, end);
+  ranges_.insert(it, {first, last});
+  return true;
+}
+
+bool BaseSelect::Deselect(Int32 i) {
+  for (auto it = ranges_.begin(); it != ranges_.end(); ++it) {
+    if (i < it->first || i > it->second) continue;
+    const auto [a, b] = *it;
+    it = ranges_.erase(it);
+    if (i < b) it = ranges_.insert(it, {i + 1, b});
+    if (a < i) ranges_.insert(it, {a, i - 1});
+    return true;
+  }
+  return false;
+}
+
+bool BaseSelect::IsSelected(Int32 i) const {
+  auto it = std::lower_bound(ranges_.begin(), ranges_.end(), i, [](const auto& r, Int32 v) { return r.second < v; });
+  return it != ranges_.end() && it->first <= i;
+}
+
+Int32 BaseSelect::GetCount() const {
+  Int64 n = 0;
+  for (const auto& [a, b] : ranges_) n += Int64(b) - a + 1;
+  return Int32(std::min<Int64>(n, 0x7fffffff));
+}
+
+SelectionTag::SelectionTag() : BaseTag(kTagPolygonSelection) {}
+
+bool SelectionTag::CopyKindDataTo(BaseList2D* dest) const {
+  static_cast<SelectionTag*>(dest)->select_ = select_;
+  return true;
+}
+
+// ---- materials, shaders, scene hooks
 
 BaseMaterial::BaseMaterial(Int32 type) : BaseList2D(NodeKind::Material, type) {}
 
@@ -484,7 +771,45 @@ BaseMaterial* BaseMaterial::Alloc(Int32 type) {
 
 void BaseMaterial::Free(BaseMaterial*& mat) { FreeNode(mat); }
 
-BaseMaterial* BaseMaterial::GetClone(Int32 flags) const { return NodeFactory::CloneBase(*this, flags); }
+BaseMaterial* BaseMaterial::GetClone(Int32 flags, AliasTrans* trans) const {
+  return NodeFactory::Clone<BaseMaterial>(trans,
+                                          [&](AliasTrans& t) { return NodeFactory::CloneBase(*this, flags, t); });
+}
+
+BaseShader::BaseShader(Int32 type) : BaseList2D(NodeKind::Shader, type) {}
+
+BaseShader* BaseShader::Alloc(Int32 type) {
+  return static_cast<BaseShader*>(
+      NodeFactory::CreateInitialised(NodeKind::Shader, type, NodeFactory::IsBuiltinShaderType(type)));
+}
+
+void BaseShader::Free(BaseShader*& shader) { FreeNode(shader); }
+
+BaseList2D* BaseShader::GetOwner() const {
+  NodeList* list = GetList();
+  return list ? list->GetOwner() : nullptr;
+}
+
+// The shader with its children (unless flags say no hierarchy).
+static BaseShader* CloneShaderTree(const BaseShader& shader, Int32 flags, AliasTrans& trans);
+
+BaseShader* BaseShader::GetClone(Int32 flags, AliasTrans* trans) const {
+  return NodeFactory::Clone<BaseShader>(trans, [&](AliasTrans& t) { return CloneShaderTree(*this, flags, t); });
+}
+
+static BaseShader* CloneShaderTree(const BaseShader& shader, Int32 flags, AliasTrans& trans) {
+  BaseShader* copy = NodeFactory::CloneBase(shader, flags, trans);
+  if (!copy || (flags & kCopyFlagsNoHierarchy)) return copy;
+  for (BaseShader* child = shader.GetDown(); child; child = child->GetNext()) {
+    BaseShader* cc = CloneShaderTree(*child, flags, trans);
+    if (!cc) {
+      delete copy;
+      return nullptr;
+    }
+    cc->InsertUnderLast(copy);
+  }
+  return copy;
+}
 
 BaseSceneHook::BaseSceneHook(Int32 type) : BaseList2D(NodeKind::SceneHook, type) {}
 
@@ -496,10 +821,14 @@ bool PriorityList::Add(GeListNode* node, Int32 priority, Int32 flags) {
 
 }  // namespace cinema
 
-// Host-internal creation of nodes by kind, for documents and scene files.
+// Host-internal creation of nodes by kind, for documents, undo and scene files.
 namespace cinema::internal {
+
 BaseList2D* CreateNode(NodeKind kind, Int32 type, bool initialise) {
-  const bool builtin = kind != NodeKind::Object || IsBuiltinObjectType(type);
+  const bool builtin = NodeFactory::IsBuiltin(kind, type);
   return initialise ? NodeFactory::CreateInitialised(kind, type, builtin) : NodeFactory::Create(kind, type, builtin);
 }
+
+BaseList2D* SnapshotNode(const BaseList2D& node, bool with_tags) { return NodeFactory::Snapshot(node, with_tags); }
+
 }  // namespace cinema::internal

@@ -2,8 +2,10 @@
 //   {"format": "cinema.scene", "version": 1, "name": ..., "parameters": {...},
 //    "objects": [object...], "materials": [node...], "scene_hooks": [node...]}
 // A node is {"type", "name", "guid" (16 hex digits), "bits", "parameters": {"<id>": value},
-// "data": {"level": n, "values": [value...]}}; an object adds "matrix" (off, v1, v2, v3),
-// "enabled", "tags", "children" and, for polygon objects, "points" and "polygons".
+// "data": {"level": n, "values": [value...]}, "shaders": [shader...]}; an object adds "matrix"
+// (off, v1, v2, v3), "enabled", "tags", "children" and, for polygon objects, "points" and
+// "polygons"; a shader adds "children"; a UVW tag adds "uvw" (twelve numbers a polygon: the
+// corners a, b, c, d), a polygon selection tag "selection" (inclusive index ranges).
 // A value is a one-key object naming its type: {"int32": 1}, {"float": 0.5},
 // {"vector": [x, y, z]}, {"string": "..."}, {"container": {"id": n, "entries": {...}}}, ...
 #include "cinema/scene_file.h"
@@ -21,12 +23,10 @@
 #include "cinema/hyperfile.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "node_walk.h"
 
 namespace cinema {
 
-namespace internal {
-BaseList2D* CreateNode(NodeKind kind, Int32 type, bool initialise);
-}
 
 using json = nlohmann::json;
 
@@ -217,10 +217,70 @@ HyperFile HyperFileFromJson(const json& j) {
 PluginKind PluginKindOf(NodeKind kind) {
   switch (kind) {
     case NodeKind::Tag: return PluginKind::Tag;
+    case NodeKind::Shader: return PluginKind::Shader;
     case NodeKind::SceneHook: return PluginKind::SceneHook;
     default: return PluginKind::Object;
   }
 }
+
+const char* KindText(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Object: return "object";
+    case NodeKind::Tag: return "tag";
+    case NodeKind::Material: return "material";
+    case NodeKind::Shader: return "shader";
+    case NodeKind::SceneHook: return "scene hook";
+    default: return "node";
+  }
+}
+
+// Upper bound of the entries of one list in a scene file (points, polygons, UVW, ranges).
+constexpr std::size_t kMaxListEntries = 50'000'000;
+
+json TagDataToJson(const BaseTag& tag) {
+  if (auto* uvw = dynamic_cast<const UVWTag*>(&tag)) {
+    json a = json::array();
+    for (Int32 i = 0; i < uvw->GetDataCount(); ++i) {
+      const UVWStruct u = uvw->GetSlow(i);
+      json corners = json::array();
+      for (const Vector& v : {u.a, u.b, u.c, u.d})
+        for (Float c : {v.x, v.y, v.z}) corners.push_back(FloatToJson(c));
+      a.push_back(corners);
+    }
+    return {{"uvw", a}};
+  }
+  if (auto* sel = dynamic_cast<const SelectionTag*>(&tag)) {
+    json a = json::array();
+    for (const auto& [first, last] : sel->GetBaseSelect()->GetRanges()) a.push_back({first, last});
+    return {{"selection", a}};
+  }
+  return json::object();
+}
+
+void TagDataFromJson(const json& j, BaseTag& tag) {
+  if (auto* uvw = dynamic_cast<UVWTag*>(&tag)) {
+    const json& a = j.value("uvw", json::array());
+    if (!a.is_array()) Fail("\"uvw\" must be a list");
+    if (a.size() > kMaxListEntries) Fail("too many UVW entries");
+    if (!uvw->Resize(Int32(a.size()))) Fail("UVW storage cannot be allocated");
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const json& c = a[i];
+      if (!c.is_array() || c.size() != 12) Fail("a UVW entry needs twelve numbers");
+      auto at = [&](std::size_t k) { return Vector{FloatFromJson(c[k]), FloatFromJson(c[k + 1]), FloatFromJson(c[k + 2])}; };
+      uvw->SetSlow(Int32(i), UVWStruct{at(0), at(3), at(6), at(9)});
+    }
+  } else if (auto* sel = dynamic_cast<SelectionTag*>(&tag)) {
+    const json& a = j.value("selection", json::array());
+    if (!a.is_array()) Fail("\"selection\" must be a list");
+    if (a.size() > kMaxListEntries) Fail("too many selection ranges");
+    for (const json& r : a) {
+      if (!r.is_array() || r.size() != 2) Fail("a selection range needs two indices");
+      if (!sel->GetBaseSelect()->SelectRange(Int32FromJson(r[0]), Int32FromJson(r[1]))) Fail("bad selection range");
+    }
+  }
+}
+
+json ShaderToJson(const BaseShader& shader);
 
 json NodeToJson(const BaseList2D& node) {
   json j;
@@ -236,8 +296,26 @@ json NodeToJson(const BaseList2D& node) {
     const auto info = FindPlugin(node.GetType(), PluginKindOf(node.GetKind()));
     j["data"] = {{"level", info ? info->disk_level : 0}, {"values", HyperFileToJson(hf)}};
   }
+  if (node.GetKind() == NodeKind::Tag) j.update(TagDataToJson(static_cast<const BaseTag&>(node)));
+  if (node.GetFirstShader()) {
+    json shaders = json::array();
+    for (const BaseShader* sh = node.GetFirstShader(); sh; sh = sh->GetNext()) shaders.push_back(ShaderToJson(*sh));
+    j["shaders"] = shaders;
+  }
   return j;
 }
+
+json ShaderToJson(const BaseShader& shader) {
+  json j = NodeToJson(shader);
+  if (shader.GetDown()) {
+    json children = json::array();
+    for (const BaseShader* c = shader.GetDown(); c; c = c->GetNext()) children.push_back(ShaderToJson(*c));
+    j["children"] = children;
+  }
+  return j;
+}
+
+BaseShader* ShaderFromJson(const json& j);
 
 // Creates the node (with its Init), then restores container (the stored values over the
 // defaults of Init, so a hand-written scene may name only what differs), bits and the node's
@@ -245,10 +323,7 @@ json NodeToJson(const BaseList2D& node) {
 BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
   const Int32 type = Int32FromJson(j.at("type"));
   BaseList2D* node = internal::CreateNode(kind, type, true);
-  if (!node) {
-    Fail(std::string("unknown ") + (kind == NodeKind::Object ? "object" : kind == NodeKind::Tag ? "tag" : "node") +
-         " type " + std::to_string(type) + " (or it cannot be allocated)");
-  }
+  if (!node) Fail(std::string("unknown ") + KindText(kind) + " type " + std::to_string(type) + " (or it cannot be allocated)");
   try {
     node->SetName(String(j.value("name", std::string())));
     if (j.contains("guid")) node->SetGUIDInternal(GuidFromText(j.at("guid")));
@@ -263,11 +338,51 @@ BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
       }
       if (!nd->Read(node, &hf, level)) Fail("the data of node \"" + node->GetName().GetUtf8() + "\" cannot be read");
     }
+    if (kind == NodeKind::Tag) TagDataFromJson(j, *static_cast<BaseTag*>(node));
+    BaseShader* last = nullptr;
+    for (const json& sh : j.value("shaders", json::array())) {
+      BaseShader* shader = ShaderFromJson(sh);
+      node->InsertShader(shader, last);
+      last = shader;
+    }
   } catch (...) {
     delete node;
     throw;
   }
   return node;
+}
+
+// Nesting of children (objects, shaders) in a scene file.
+constexpr int kMaxNesting = 256;
+
+// Counts one level of nesting while alive.
+class NestingGuard {
+ public:
+  NestingGuard() {
+    if (++depth_ > kMaxNesting) {
+      --depth_;
+      Fail("the scene is nested too deeply");
+    }
+  }
+  ~NestingGuard() { --depth_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  static thread_local int depth_;
+};
+thread_local int NestingGuard::depth_ = 0;
+
+BaseShader* ShaderFromJson(const json& j) {
+  NestingGuard nesting;
+  auto* shader = static_cast<BaseShader*>(NodeFromJson(j, NodeKind::Shader));
+  try {
+    for (const json& c : j.value("children", json::array())) ShaderFromJson(c)->InsertUnderLast(shader);
+  } catch (...) {
+    delete shader;
+    throw;
+  }
+  return shader;
 }
 
 json ObjectToJson(const BaseObject& op) {
@@ -294,6 +409,7 @@ json ObjectToJson(const BaseObject& op) {
 }
 
 BaseObject* ObjectFromJson(const json& j) {
+  NestingGuard nesting;
   auto* op = static_cast<BaseObject*>(NodeFromJson(j, NodeKind::Object));
   try {
     if (j.contains("matrix")) op->SetMl(MatrixFromJson(j.at("matrix")));
@@ -302,7 +418,7 @@ BaseObject* ObjectFromJson(const json& j) {
       const json& points = j.value("points", json::array());
       const json& polygons = j.value("polygons", json::array());
       if (!points.is_array() || !polygons.is_array()) Fail("points and polygons must be lists");
-      if (points.size() > 50'000'000 || polygons.size() > 50'000'000) Fail("too many points or polygons");
+      if (points.size() > kMaxListEntries || polygons.size() > kMaxListEntries) Fail("too many points or polygons");
       if (!poly->ResizeObject(Int32(points.size()), Int32(polygons.size()))) Fail("polygon storage cannot be allocated");
       for (std::size_t i = 0; i < points.size(); ++i) poly->GetPointW()[i] = VectorFromJson(points[i]);
       for (std::size_t i = 0; i < polygons.size(); ++i) {
@@ -362,7 +478,7 @@ BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
       const Int32 type = Int32FromJson(h.at("type"));
       if (!FindPlugin(type, PluginKind::SceneHook)) continue;  // hooks of absent modules are dropped
       BaseSceneHook* existing = nullptr;
-      for (auto* e = doc->GetFirstSceneHook(); e; e = static_cast<BaseSceneHook*>(e->GetNext()))
+      for (BaseSceneHook* e = doc->GetFirstSceneHook(); e; e = e->GetNext())
         if (e->GetType() == type) existing = e;
       if (existing) {
         BaseList2D* n = existing;
@@ -400,7 +516,7 @@ bool SaveDocumentToText(const BaseDocument* doc, std::string* text, std::string*
     for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) materials.push_back(NodeToJson(*m));
     j["materials"] = materials;
     json hooks = json::array();
-    for (auto* h = doc->GetFirstSceneHook(); h; h = static_cast<BaseSceneHook*>(h->GetNext()))
+    for (const BaseSceneHook* h = doc->GetFirstSceneHook(); h; h = h->GetNext())
       hooks.push_back(NodeToJson(*h));
     j["scene_hooks"] = hooks;
     *text = j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

@@ -80,21 +80,35 @@ std::thread CreateThread(std::function<void()> body) {
   return std::thread(std::move(body));
 }
 
-namespace host {
+namespace internal {
 
-// Runs a job or timer body; an exception that escapes is logged and counted.
-static void RunGuarded(const std::function<void()>& fn) {
+void RunGuarded(const std::function<void()>& fn) {
   try {
     fn();
     return;
   } catch (const std::exception& e) {
-    ApplicationOutput("Host: a main-thread job raised an exception: @", e.what());
+    ApplicationOutput("Host: a plug-in call raised an exception: @", e.what());
   } catch (...) {
-    ApplicationOutput("Host: a main-thread job raised an exception");
+    ApplicationOutput("Host: a plug-in call raised an exception");
   }
   std::lock_guard lock(State().mutex);
   ++State().escaped_exceptions;
 }
+
+bool WorkerThreadsOn() { return State().worker_threads.load(); }
+
+void RunPass(const std::function<void()>& fn) {
+  if (!WorkerThreadsOn()) {
+    fn();
+    return;
+  }
+  std::thread worker([&] { RunGuarded(fn); });
+  worker.join();
+}
+
+}  // namespace internal
+
+namespace host {
 
 Int32 RunMainThreadJobs() {
   auto& state = State();
@@ -105,7 +119,7 @@ Int32 RunMainThreadJobs() {
     jobs.swap(state.jobs);
   }
   for (auto& job : jobs) {
-    RunGuarded(job);
+    internal::RunGuarded(job);
     ++ran;
   }
   // Timers due now, within their tolerance.
@@ -122,7 +136,7 @@ Int32 RunMainThreadJobs() {
     }
   }
   for (auto& fn : due) {
-    RunGuarded(fn);
+    internal::RunGuarded(fn);
     ++ran;
   }
   return ran;

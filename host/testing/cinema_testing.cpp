@@ -31,6 +31,7 @@ void ResetHost() {
   state.failures = Failures{};
   state.main_thread_override.reset();
   state.input = InputState{};
+  state.worker_threads = false;
   state.fake_clock = false;
 }
 
@@ -43,6 +44,8 @@ Failures GetFailures() {
   std::lock_guard lock(State().mutex);
   return State().failures;
 }
+
+void SetWorkerThreads(bool on) { State().worker_threads = on; }
 
 Int32 PumpJobs() {
   Int32 total = 0;

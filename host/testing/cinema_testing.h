@@ -47,6 +47,10 @@ CINEMA_API void SetMainThreadOverride(std::optional<bool> answer);
 // What GetInputState answers from now on (mouse button, qualifiers, pointer position).
 CINEMA_API void SetInputState(const InputState& state);
 
+// Runs each evaluation pass (and each view's drawing) on a worker thread, as the
+// application may, with the generators of a pass built in parallel; the caller waits.
+CINEMA_API void SetWorkerThreads(bool on);
+
 // While alive, console lines are recorded instead of printed.
 class CINEMA_API ConsoleCapture {
  public:

@@ -183,6 +183,40 @@ TEST_F(ProjectorTest, ADuplicateKeepsItsAimButRecordsItsOwnPosition) {
   EXPECT_FALSE(g->CopyTo(nullptr, op_, nullptr, 0, nullptr));
 }
 
+TEST_F(ProjectorTest, ACloneOfADatabaseProjectorEqualsItsSourceInEveryParameter) {
+  BaseContainer* bc = op_->GetDataInstance();
+  bc->SetInt32(kProjSource, 0);
+  bc->SetInt32(1002, 3);
+  bc->SetInt32(1003, 5);
+  bc->SetFloat(kProjThrowRatio, 1.37);
+  bc->SetFloat(kProjImageWidth, 412.5);
+  bc->SetBool(kProjStacking, true);
+  bc->SetInt32(kProjStackRows, 3);
+  bc->RemoveData(kProjVisibilityMask);  // Init writes it only when absent
+  BaseObject* dup = op_->GetClone();
+  ASSERT_NE(dup, nullptr);
+  EXPECT_EQ(*dup->GetDataInstance(), *bc);
+  BaseObject::Free(dup);
+}
+
+TEST_F(ProjectorTest, UndoOfAParameterChangeRestoresTheAimToo) {
+  ProjectorGenerator* g = Gen(op_);
+  g->aim.mode = 1;
+  g->aim.target = {1, 2, 3};
+  g->aim.has_target = true;
+  ASSERT_TRUE(doc_->StartUndo());
+  ASSERT_TRUE(doc_->AddUndo(kUndoChangeParameters, op_));
+  ASSERT_TRUE(doc_->EndUndo());
+  op_->SetParameter(DescID(kProjThrowRatio), GeData(2.2));
+  g->aim.mode = 3;
+  g->aim.target = {7, 7, 7};
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_EQ(op_->GetDataInstance()->GetFloat(kProjThrowRatio), 0.8);
+  EXPECT_EQ(g->aim.mode, 1);
+  EXPECT_EQ(g->aim.target, (Vector{1, 2, 3}));
+  EXPECT_EQ(Gen(op_), g);  // restored in place
+}
+
 TEST_F(ProjectorTest, CheckDirtyMarksMovesAndTurnsButNotAScaleAlongY) {
   struct Case {
     const char* what;

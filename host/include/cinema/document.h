@@ -2,6 +2,7 @@
 // evaluation; the host's list of open documents; refresh requests.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -9,12 +10,13 @@
 
 namespace cinema {
 
-// Undo types of AddUndo.
+// Undo types of AddUndo. Undo restores a recorded node in place, as it was: its node data
+// through the node's CopyTo.
 enum : Int32 {
-  kUndoChange = 40,
-  kUndoDelete = 42,
-  kUndoNew = 44,
-  kUndoBits = 48,
+  kUndoChange = 40,            // the node as a whole: parameters, matrix, node data, tags, shaders
+  kUndoChangeParameters = 42,  // the node's parameters and node data (not its tags and shaders)
+  kUndoNew = 44,               // a node that was inserted: undo removes and frees it
+  kUndoBits = 48,              // the node's bits
 };
 
 // Selection modes of SetActiveObject.
@@ -45,10 +47,23 @@ class CINEMA_API BaseDocument {
   // The node of the document (object, tag, material, scene hook) with the identifier; null when none.
   BaseList2D* FindNodeByGUID(UInt64 guid) const;
 
-  // The document's node of a registered scene hook (created on first request); null when
-  // no scene hook of that identifier is registered.
+  // The document's node of a registered scene hook (the document has one of each registered
+  // scene hook); null when no scene hook of that identifier is registered.
   BaseSceneHook* FindSceneHook(Int32 id);
   BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(scene_hooks_.GetFirst()); }
+
+  // The scene hooks' draw and input calls for a view of the document, in ascending
+  // registered priority. Draw answers false when a hook failed; the input calls answer true
+  // when a hook consumed the event (the later hooks are not asked).
+  bool DrawSceneHooks(BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, Int32 flags);
+  bool SceneHookMouseInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg);
+  bool SceneHookKeyboardInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg);
+  bool SceneHookCursorInfo(BaseDraw* bd, Float x, Float y, BaseContainer& bc);
+
+  // A copy of the whole document: objects (with tags and shaders), materials, scene hooks and
+  // settings, every node keeping its identifier; null on allocation failure. Caches are not
+  // copied: the copy builds its own when it is evaluated.
+  BaseDocument* GetClone() const;
 
   BaseObject* GetActiveObject() const;
   void SetActiveObject(BaseObject* op, Int32 mode = kSelectionNew);
@@ -63,11 +78,15 @@ class CINEMA_API BaseDocument {
 
   // Evaluates the document: the execution entries of the objects and scene hooks in
   // priority order, with the generators' cache building at kExecutionPriorityGenerators.
+  // Every generator builds (its GetVirtualObjects is asked) on every pass; a generator
+  // inside a cache is built in turn, as a generator of the document. With the host's worker
+  // threads switched on (testing), the pass runs off the main thread and the generators
+  // build in parallel.
   bool ExecutePasses(bool animation, bool expressions, bool caches, Int32 build_flags = 0);
 
   // Change counter of the document, bumped by every SetDirty of one of its nodes.
-  UInt32 GetDirty() const { return dirty_; }
-  void SetChangedInternal() { ++dirty_; }
+  UInt32 GetDirty() const { return dirty_.load(std::memory_order_relaxed); }
+  void SetChangedInternal() { dirty_.fetch_add(1, std::memory_order_relaxed); }
 
   NodeList& ObjectListInternal() { return objects_; }
   NodeList& MaterialListInternal() { return materials_; }
@@ -77,6 +96,11 @@ class CINEMA_API BaseDocument {
   BaseDocument();
   struct UndoEntry;
   struct UndoBracket;
+  // Creates the node of every registered scene hook that the document does not have yet.
+  void EnsureSceneHooks();
+  // The scene hooks with their node data, in ascending registered priority.
+  std::vector<std::pair<BaseSceneHook*, SceneHookData*>> SceneHooksInOrder();
+  bool RunPasses(bool expressions, bool caches, Int32 build_flags);
   String name_;
   Filename path_;
   BaseContainer data_;
@@ -87,7 +111,7 @@ class CINEMA_API BaseDocument {
   std::vector<std::unique_ptr<UndoBracket>> undo_;
   std::unique_ptr<UndoBracket> open_undo_;
   Int32 undo_depth_ = 0;
-  UInt32 dirty_ = 0;
+  std::atomic<UInt32> dirty_{0};
 };
 
 // The host's open documents. Inserting hands the document to the host.

@@ -9,6 +9,10 @@ namespace cinema {
 
 class AliasTrans;
 class BaseDocument;
+class BaseDraw;
+class BaseDrawHelp;
+class BaseThread;
+class EditorWindow;
 class BaseList2D;
 class BaseObject;
 class BaseSceneHook;
@@ -92,11 +96,34 @@ class CINEMA_API ShaderData : public NodeData {};
 // Video post effects.
 class CINEMA_API VideoPostData : public NodeData {};
 
-// Scene hooks: one instance per document, executed at their registered priority.
+// Scene hooks: one instance per document, created with the document. The hook's
+// AddToExecution decides when it executes; a hook whose AddToExecution adds nothing (answers
+// false) executes once at its registered priority. Draw and input run for the document's
+// views on the user-interface thread, in ascending registered priority; the first hook that
+// consumes an input event ends it.
 class CINEMA_API SceneHookData : public NodeData {
  public:
+  virtual bool AddToExecution(BaseSceneHook* node, PriorityList* list) { return false; }
   virtual ExecutionResult Execute(BaseSceneHook* node, BaseDocument* doc, Int32 priority, Int32 flags) {
     return ExecutionResult::Ok;
+  }
+  virtual bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt,
+                    Int32 flags) {
+    return true;
+  }
+  // msg: the host's mouse-input container (channel, value, qualifier, x, y, double click).
+  virtual bool MouseInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                          const BaseContainer& msg) {
+    return false;
+  }
+  virtual bool KeyboardInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                             const BaseContainer& msg) {
+    return false;
+  }
+  // Sets the cursor (key 1 of bc) for the pointer at (x, y); true when it set one.
+  virtual bool GetCursorInfo(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                             BaseContainer& bc) {
+    return false;
   }
 };
 

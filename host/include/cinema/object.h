@@ -21,6 +21,8 @@ enum : Int32 {
   kObjectNull = 5140,
   kObjectCube = 5159,
   kMaterialStandard = 5703,
+  kShaderColor = 5832,
+  kShaderBitmap = 5833,
   kTagPhong = 5612,
   kTagDisplay = 5613,
   kTagTexture = 5616,
@@ -69,37 +71,79 @@ class CINEMA_API GeListNode {
   void InsertBefore(GeListNode* next);
   void Remove();
 
-  // The list that holds the node's top-level ancestor; null when it is in none.
+  // The list that holds the node's top-level ancestor; null when it is in none (a node in
+  // a generator's cache answers the list of the generator).
   class NodeList* GetList() const;
 
  protected:
   friend class NodeList;
+  // A node held outside any list (a generator's cache) is told when it leaves its holder.
+  virtual void ReleaseHeld(GeListNode* held) {}
+  // The top-level ancestor: climbs parents, and from a cache root to its generator.
+  const GeListNode* GetTopHolder() const;
+  // The generator that holds the cache this node belongs to; null outside caches.
+  GeListNode* GetCacheHolder() const;
+
   GeListNode* up_ = nullptr;
   GeListNode* down_ = nullptr;
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
   class NodeList* list_ = nullptr;  // set for top-level nodes of a list
+  GeListNode* holder_ = nullptr;    // set for the root of a generator's cache: the generator
 };
 
-// Head of a list of top-level nodes (a document's objects, materials or scene hooks).
+class BaseList2D;
+
+// Head of a list of top-level nodes: a document's objects, materials or scene hooks, or the
+// tags or shaders of a node (their owner).
 class CINEMA_API NodeList {
  public:
   explicit NodeList(BaseDocument* doc) : doc_(doc) {}
+  explicit NodeList(BaseList2D* owner) : owner_(owner) {}
+  NodeList(const NodeList&) = delete;
+  NodeList& operator=(const NodeList&) = delete;
   ~NodeList();  // frees every node of the list
   GeListNode* GetFirst() const { return first_; }
   GeListNode* GetLast() const;
   void InsertFirst(GeListNode* node);
   void InsertLast(GeListNode* node);
-  BaseDocument* GetDocument() const { return doc_; }
+  void FreeAll();
+  // The document of the list, or of its owner.
+  BaseDocument* GetDocument() const;
+  BaseList2D* GetOwner() const { return owner_; }
 
  private:
   friend class GeListNode;
   GeListNode* first_ = nullptr;
-  BaseDocument* doc_;
+  BaseDocument* doc_ = nullptr;
+  BaseList2D* owner_ = nullptr;
+};
+
+class BaseShader;
+
+// Clone flags.
+enum : Int32 {
+  kCopyFlagsNoHierarchy = 4,  // without children
+  kCopyFlagsNoTags = 8,       // without tags
+  kCopyFlagsDocument = 1024,  // part of a whole-document copy: nodes keep their identifiers
+};
+
+// Translates links during a clone: every cloned node is recorded under the identifier of
+// its source, and links to a cloned node are redirected to its copy.
+class CINEMA_API AliasTrans {
+ public:
+  void Record(UInt64 source, UInt64 copy) { map_.emplace_back(source, copy); }
+  // The copy's identifier of a source identifier; the same identifier when it was not cloned.
+  UInt64 Translate(UInt64 source) const;
+  // Redirects the links of the node's container (sub-containers included).
+  void TranslateLinks(BaseList2D* node) const;
+
+ private:
+  std::vector<std::pair<UInt64, UInt64>> map_;
 };
 
 // A node with a type, a name, a parameter container, bits, dirty counters, a stable
-// 64-bit identifier and (for plug-in types) its node data.
+// 64-bit identifier, the shaders it owns and (for plug-in types) its node data.
 class CINEMA_API BaseList2D : public GeListNode {
  public:
   ~BaseList2D() override;
@@ -139,7 +183,7 @@ class CINEMA_API BaseList2D : public GeListNode {
   bool GetNBit(Int32 bit) const;
   void SetNBit(Int32 bit, bool on);
 
-  // Stable identifier: kept by scene files and whole-document clones, new for duplicates.
+  // Stable identifier: kept by scene files, whole-document clones and undo, new for duplicates.
   UInt64 GetGUID() const { return guid_; }
 
   NodeData* GetNodeData() const { return node_data_; }
@@ -150,21 +194,37 @@ class CINEMA_API BaseList2D : public GeListNode {
 
   bool Message(Int32 type, void* data = nullptr);
 
-  // The document that holds the node (objects, tags, materials, scene hooks); null when none.
+  // The document that holds the node (objects, also inside caches, tags, materials, shaders,
+  // scene hooks); null when none.
   BaseDocument* GetDocument() const;
 
   // Typed navigation for nodes of the same kind.
   BaseList2D* GetNext() const { return static_cast<BaseList2D*>(next_); }
   BaseList2D* GetPred() const { return static_cast<BaseList2D*>(pred_); }
 
+  // The shaders the node owns (a material's channel shaders); each shader can own child
+  // shaders. Inserting hands the shader to the node: after pred, or first when null.
+  BaseShader* GetFirstShader() const;
+  void InsertShader(BaseShader* shader, BaseShader* pred = nullptr);
+
   // Internal to the host.
   void SetGUIDInternal(UInt64 guid) { guid_ = guid; }
+  // Makes this node as the source was, in place (its pointer, identifier and place in the
+  // tree stay): name, container, bits, the kind's own data and, through CopyTo, the node
+  // data; with whole, also the tags and shaders. Used by undo.
+  bool RestoreFromInternal(const BaseList2D& source, bool whole);
 
  protected:
   BaseList2D(NodeKind kind, Int32 type);
-  // Copies name, container, bits and (through CopyTo) the node data state.
-  bool CopyBaseTo(BaseList2D* dest, Int32 flags) const;
   bool AttachNodeData(NodeData* data);
+  // The data a built-in kind keeps beside its container (points, UVW coordinates, a
+  // selection); copied by clones and undo. The destination is of the same type.
+  virtual bool CopyKindDataTo(BaseList2D* dest) const { return true; }
+  // Copies name, container, bits, the kind's data, the shaders (cloned, identifiers recorded
+  // in the translator) and, through CopyTo, the node data into a node of the same type that
+  // its Init has prepared.
+  bool CopyBaseTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) const;
+  bool CloneShadersTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) const;
 
   friend class NodeFactory;
   NodeKind kind_;
@@ -176,6 +236,7 @@ class CINEMA_API BaseList2D : public GeListNode {
   std::bitset<128> nbits_;
   UInt32 dirty_[7] = {};  // counters of dirty flags 1 << i
   NodeData* node_data_ = nullptr;
+  NodeList shaders_{this};
 };
 
 class BaseTag;
@@ -197,9 +258,10 @@ class CINEMA_API BaseObject : public BaseList2D {
 
   Matrix GetMl() const { return ml_; }
   void SetMl(const Matrix& m);
+  // Global matrix; an object inside a cache is placed by its generator.
   Matrix GetMg() const;
   void SetMg(const Matrix& m);
-  // Global matrix of the parent (identity at the top level).
+  // Global matrix of the parent (of the generator for a cache root; identity at the top level).
   Matrix GetUpMg() const;
   Vector GetRelPos() const { return ml_.off; }
   void SetRelPos(const Vector& p);
@@ -207,12 +269,17 @@ class CINEMA_API BaseObject : public BaseList2D {
   Vector GetRelRot() const;
   void SetRelRot(const Vector& hpb);
 
-  // Generator cache built by the last evaluation; null when none.
+  // Generator cache built by the last evaluation; null when none. The cache is a tree of its
+  // own whose root is held by the generator: its objects have the generator's document and
+  // are placed by the generator's matrix, but they are not in the document's object list.
   BaseObject* GetCache() const { return cache_; }
   BaseObject* GetDeformCache() const { return deform_cache_; }
-  // Host side of evaluation: takes ownership of the new cache, frees the old one unless it
-  // is the same object.
+  // For an object inside a cache: the generator whose cache holds it; null otherwise.
+  BaseObject* GetCacheParent() const;
+  // Host side of evaluation: takes ownership of the new cache (taking it out of wherever it
+  // was) and frees the old one unless it is the same object.
   void SetCacheInternal(BaseObject* cache);
+  void SetDeformCacheInternal(BaseObject* cache);
 
   // The generator switch; a disabled generator builds no cache.
   bool GetDeformMode() const { return enabled_; }
@@ -230,8 +297,10 @@ class CINEMA_API BaseObject : public BaseList2D {
   BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
   void InsertTag(BaseTag* tag, BaseTag* pred = nullptr);
 
-  // Duplicate with children and tags (new identifiers); null on allocation failure.
-  BaseObject* GetClone(Int32 flags = 0) const;
+  // Duplicate with children and tags (new identifiers unless kCopyFlagsDocument; links among
+  // the cloned nodes point to the copies); null on allocation failure. The cache is not
+  // copied: the copy builds its own.
+  BaseObject* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
 
   // Info flags the type was registered with (0 for built-in types but polygon objects).
   Int32 GetInfo() const;
@@ -239,10 +308,14 @@ class CINEMA_API BaseObject : public BaseList2D {
  protected:
   BaseObject(Int32 type);
   friend class NodeFactory;
+  friend class BaseList2D;
+  void ReleaseHeld(GeListNode* held) override;
+  bool CopyKindDataTo(BaseList2D* dest) const override;
+  BaseObject* CloneTree(Int32 flags, AliasTrans& trans) const;
   Matrix ml_;
   BaseObject* cache_ = nullptr;
   BaseObject* deform_cache_ = nullptr;
-  NodeList tags_{nullptr};
+  NodeList tags_{this};
   bool enabled_ = true;
   UInt32 built_data_ = 0;
   UInt32 built_matrix_ = 0;
@@ -269,6 +342,7 @@ class CINEMA_API PolygonObject : public BaseObject {
  protected:
   PolygonObject();
   friend class NodeFactory;
+  bool CopyKindDataTo(BaseList2D* dest) const override;
   std::vector<Vector> points_;
   std::vector<CPolygon> polygons_;
 };
@@ -279,14 +353,67 @@ class CINEMA_API BaseTag : public BaseList2D {
   static void Free(BaseTag*& tag);
   BaseTag* GetNext() const { return static_cast<BaseTag*>(next_); }
   BaseTag* GetPred() const { return static_cast<BaseTag*>(pred_); }
-  BaseObject* GetObject() const { return object_; }
-  BaseTag* GetClone(Int32 flags = 0) const;
-  void SetObjectInternal(BaseObject* op) { object_ = op; }
+  // The object whose tag list holds the tag; null when it is in none.
+  BaseObject* GetObject() const;
+  BaseTag* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
 
  protected:
   explicit BaseTag(Int32 type);
   friend class NodeFactory;
-  BaseObject* object_ = nullptr;
+};
+
+// The four texture coordinates of one polygon's corners.
+struct UVWStruct {
+  Vector a, b, c, d;
+  friend bool operator==(const UVWStruct&, const UVWStruct&) = default;
+};
+
+// UVW tag (5671): one UVWStruct per polygon.
+class CINEMA_API UVWTag : public BaseTag {
+ public:
+  // A tag with the count of (zero) entries; null when it cannot be allocated.
+  static UVWTag* Alloc(Int32 count);
+  Int32 GetDataCount() const { return Int32(uvw_.size()); }
+  // Out-of-range indices read zero and are not written.
+  UVWStruct GetSlow(Int32 i) const;
+  void SetSlow(Int32 i, const UVWStruct& uvw);
+  bool Resize(Int32 count);
+
+ protected:
+  UVWTag();
+  friend class NodeFactory;
+  bool CopyKindDataTo(BaseList2D* dest) const override;
+  std::vector<UVWStruct> uvw_;
+};
+
+// A set of element indices (the polygons of a polygon selection), kept as sorted ranges.
+class CINEMA_API BaseSelect {
+ public:
+  bool Select(Int32 i);
+  bool SelectRange(Int32 first, Int32 last);  // both inclusive
+  bool Deselect(Int32 i);
+  void DeselectAll() { ranges_.clear(); }
+  bool IsSelected(Int32 i) const;
+  Int32 GetCount() const;
+  // Inclusive ranges in ascending order.
+  const std::vector<std::pair<Int32, Int32>>& GetRanges() const { return ranges_; }
+  friend bool operator==(const BaseSelect&, const BaseSelect&) = default;
+
+ private:
+  std::vector<std::pair<Int32, Int32>> ranges_;
+};
+
+// Polygon selection tag (5673): its name names the selection.
+class CINEMA_API SelectionTag : public BaseTag {
+ public:
+  BaseSelect* GetBaseSelect() { return &select_; }
+  const BaseSelect* GetBaseSelect() const { return &select_; }
+
+ protected:
+  SelectionTag();
+  friend class NodeFactory;
+  bool CopyKindDataTo(BaseList2D* dest) const override;
+  BaseSelect select_;
 };
 
 // Channels of the standard material: 0 colour, 1 luminance, 2 and 3 further channels. The
@@ -298,7 +425,8 @@ class CINEMA_API BaseMaterial : public BaseList2D {
   static BaseMaterial* Alloc(Int32 type);
   static void Free(BaseMaterial*& mat);
   BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(next_); }
-  BaseMaterial* GetClone(Int32 flags = 0) const;
+  // A copy with its shader tree (links to its own shaders point to the copies).
+  BaseMaterial* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
 
   void SetChannelState(Int32 channel, bool on) { data_.SetBool(kMaterialChannelState + channel, on); }
   bool GetChannelState(Int32 channel) const { return data_.GetBool(kMaterialChannelState + channel); }
@@ -308,8 +436,30 @@ class CINEMA_API BaseMaterial : public BaseList2D {
   friend class NodeFactory;
 };
 
+// A shader: owned by a node (a material) or by a parent shader, whose children it can hold.
+class CINEMA_API BaseShader : public BaseList2D {
+ public:
+  // Built-in colour (5832) and bitmap (5833) shaders, or a registered shader plug-in (its
+  // Init runs); null for an unknown type or when allocation fails.
+  static BaseShader* Alloc(Int32 type);
+  static void Free(BaseShader*& shader);
+  BaseShader* GetNext() const { return static_cast<BaseShader*>(next_); }
+  BaseShader* GetDown() const { return static_cast<BaseShader*>(down_); }
+  BaseShader* GetUp() const { return static_cast<BaseShader*>(up_); }
+  // The node whose shader list holds the shader or its top ancestor; null when none.
+  BaseList2D* GetOwner() const;
+  BaseShader* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
+
+ protected:
+  explicit BaseShader(Int32 type);
+  friend class NodeFactory;
+};
+
 // A scene hook's node in one document.
 class CINEMA_API BaseSceneHook : public BaseList2D {
+ public:
+  BaseSceneHook* GetNext() const { return static_cast<BaseSceneHook*>(next_); }
+
  protected:
   explicit BaseSceneHook(Int32 type);
   friend class NodeFactory;
@@ -352,8 +502,5 @@ enum : Int32 {
   kObjectCallAddExecution = 0x8000,
   kPluginHideInMenus = 0x20000000,
 };
-
-// Marks a node data instance as used by a node (host internal).
-class CINEMA_API AliasTrans {};
 
 }  // namespace cinema
