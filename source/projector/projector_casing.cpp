@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cinema/threads.h"
+#include "main/plugin_ids.h"
 #include "optics/display_colours.h"
 #include "projector/model_placement.h"
 #include "projector/projector_generator.h"
@@ -93,6 +94,22 @@ String CustomCasingMaterialName(const CustomCasing& casing, const Vector& tint) 
   return MaterialNameWithTint(String(std::move(text)), tint);
 }
 
+BaseShader* MakeCasingTextureShader(const CustomCasing& casing, const Vector& tint) {
+  BaseShader* shader = BaseShader::Alloc(kProjectorTextureShaderId);
+  if (!shader) return nullptr;
+  BaseContainer* bc = shader->GetDataInstance();
+  bc->SetFloat(1003, casing.width * 0.01);
+  bc->SetFloat(1004, casing.height * 0.01);
+  bc->SetFloat(1005, casing.depth * 0.01);
+  bc->SetFloat(1006, casing.mount_x * 0.01);
+  bc->SetFloat(1007, casing.mount_y * 0.01);
+  bc->SetFloat(1008, casing.lens_diameter * 0.01);
+  bc->SetBool(1009, !casing.branded);
+  bc->SetVector(1002, tint);
+  bc->SetVector(1001, Vector{1, 1, 1});
+  return shader;
+}
+
 BaseMaterial* GetOrCreateCasingMaterial(BaseDocument* doc, const CustomCasing& casing, const Vector& tint) {
   if (!doc) return nullptr;
   const String name = CustomCasingMaterialName(casing, tint);
@@ -106,6 +123,15 @@ BaseMaterial* GetOrCreateCasingMaterial(BaseDocument* doc, const CustomCasing& c
   mat->SetChannelState(kChannelLuminance, true);
   bc->SetInt32(504, 1);
   bc->SetInt32(500, 11);  // texture preview size code
+  BaseShader* colour = MakeCasingTextureShader(casing, tint);
+  if (colour) {
+    mat->InsertShader(colour);
+    bc->SetLink(kMatColourTexture, colour);
+  }
+  if (BaseShader* luminance = MakeCasingTextureShader(casing, tint)) {
+    mat->InsertShader(luminance, colour);
+    bc->SetLink(kMatLuminanceTexture, luminance);
+  }
   bc->SetFloat(2301, 0.0);  // luminance value
   bc->SetInt32(2303, 1);
   bc->SetFloat(2302, GetProjectorPref1000());

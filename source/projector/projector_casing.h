@@ -32,9 +32,13 @@ void WriteCustomCasingParams(cinema::BaseContainer* data, const CustomCasing& ca
 // the tint suffix of MaterialNameWithTint.
 cinema::String CustomCasingMaterialName(const CustomCasing& casing, const cinema::Vector& tint);
 
+// A Projector DB Texture shader in casing mode: the body, mount and lens in metres, the
+// lettering off when not branded, the tint. Null when it cannot be allocated.
+cinema::BaseShader* MakeCasingTextureShader(const CustomCasing& casing, const cinema::Vector& tint);
+
 // The casing material of the document, found by its name; made and inserted first on the main
-// thread when there is none. Null without a document, off the main thread when it is missing,
-// or when it cannot be made.
+// thread when there is none, with a casing texture in its colour and its luminance channel.
+// Null without a document, off the main thread when it is missing, or when it cannot be made.
 cinema::BaseMaterial* GetOrCreateCasingMaterial(cinema::BaseDocument* doc, const CustomCasing& casing,
                                                 const cinema::Vector& tint);
 

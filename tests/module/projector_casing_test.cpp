@@ -4,6 +4,8 @@
 #include "module_fixture.h"
 #include "projector/projector_config_dialog_command.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_materials.h"
+#include "shader/texture_shaders.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -140,6 +142,65 @@ TEST_F(CustomCasingTest, TheCasingMaterialIsFoundByNameAndMadeOnlyOnTheMainThrea
   EXPECT_NE(white, made);
   EXPECT_EQ(doc->GetFirstMaterial(), white);
   EXPECT_EQ(white->GetNext(), made);
+  BaseDocument::Free(doc);
+}
+
+void ExpectCasingTexture(const BaseShader* shader, const CustomCasing& c, const Vector& tint) {
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(shader->GetType(), kProjectorTextureShaderId);
+  const BaseContainer& bc = *shader->GetDataInstance();
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1003), c.width * 0.01);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1004), c.height * 0.01);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1005), c.depth * 0.01);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1006), c.mount_x * 0.01);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1007), c.mount_y * 0.01);
+  EXPECT_DOUBLE_EQ(bc.GetFloat(1008), c.lens_diameter * 0.01);
+  EXPECT_EQ(bc.GetBool(1009), !c.branded);
+  EXPECT_EQ(bc.GetType(1009), Int32(DataType::Int32));
+  EXPECT_EQ(bc.GetVector(1002), tint);
+  EXPECT_EQ(bc.GetVector(1001), (Vector{1, 1, 1}));
+}
+
+TEST_F(CustomCasingTest, TheCasingTextureCarriesTheCasingInMetres) {
+  ASSERT_TRUE(RegisterProjectorTextureShader());
+  const CustomCasing c{90, 45, 100, 3, -4, 12, false, {0.2, 0.4, 0.6}};
+  BaseShader* shader = MakeCasingTextureShader(c, {0.5, 1, 1});
+  ExpectCasingTexture(shader, c, {0.5, 1, 1});
+  BaseShader::Free(shader);
+  cinema::testing::SetFailures({.all_allocations = true});
+  EXPECT_EQ(MakeCasingTextureShader(c, c.colour), nullptr);
+}
+
+TEST_F(CustomCasingTest, AMadeCasingMaterialTexturesItsColourAndLuminance) {
+  ASSERT_TRUE(RegisterProjectorTextureShader());
+  BaseDocument* doc = BaseDocument::Alloc();
+  const CustomCasing c = CustomCasingFromFields(Data());
+  BaseMaterial* mat = GetOrCreateCasingMaterial(doc, c, c.colour);
+  ASSERT_NE(mat, nullptr);
+  const BaseContainer& bc = *mat->GetDataInstance();
+  auto* colour = static_cast<BaseShader*>(bc.GetLink(kMatColourTexture, doc));
+  auto* luminance = static_cast<BaseShader*>(bc.GetLink(kMatLuminanceTexture, doc));
+  ASSERT_NE(colour, nullptr);
+  ASSERT_NE(luminance, nullptr);
+  EXPECT_NE(colour, luminance);
+  EXPECT_EQ(mat->GetFirstShader(), colour);  // both in the material's own shader list
+  EXPECT_EQ(colour->GetNext(), luminance);
+  EXPECT_EQ(luminance->GetNext(), nullptr);
+  ExpectCasingTexture(colour, c, c.colour);
+  ExpectCasingTexture(luminance, c, c.colour);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(CustomCasingTest, WithoutTheTextureShaderTheMaterialIsMadeUntextured) {
+  BaseDocument* doc = BaseDocument::Alloc();  // the shader plug-in is not registered
+  const CustomCasing c = CustomCasingFromFields(Data());
+  BaseMaterial* mat = GetOrCreateCasingMaterial(doc, c, c.colour);
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->GetFirstShader(), nullptr);
+  EXPECT_FALSE(mat->GetDataInstance()->Contains(kMatColourTexture));
+  EXPECT_FALSE(mat->GetDataInstance()->Contains(kMatLuminanceTexture));
+  EXPECT_TRUE(mat->GetChannelState(kChannelColour));
+  EXPECT_EQ(mat->GetDataInstance()->GetInt32(2303), 1);
   BaseDocument::Free(doc);
 }
 

@@ -10,6 +10,7 @@
 #include "projector/projector_config_dialog_command.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_materials.h"
+#include "shader/texture_shaders.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -151,6 +152,7 @@ class CasingTimerTest : public ModuleTest {
   void SetUp() override {
     ModuleTest::SetUp();
     ASSERT_TRUE(RegisterProjectorGenerator());
+    ASSERT_TRUE(RegisterProjectorTextureShader());
     cinema::testing::UseFakeClock(10000);
     doc_ = BaseDocument::Alloc();
     ASSERT_NE(doc_, nullptr);
@@ -333,6 +335,13 @@ TEST_F(CasingTimerTest, TheRefreshMakesTheMaterialRecordsTheCasingAndRedraws) {
   EXPECT_EQ(m.GetFloat(2302), 0.3);  // preference 1000
   EXPECT_EQ(m.GetInt32(kMatProjectorMarker), 1);
   EXPECT_TRUE(mat->GetNBit(kProjectorMaterialNodeBit));
+  for (Int32 link : {kMatColourTexture, kMatLuminanceTexture}) {
+    const BaseList2D* texture = m.GetLink(link, doc_);
+    ASSERT_NE(texture, nullptr) << link;
+    EXPECT_EQ(texture->GetType(), kProjectorTextureShaderId);
+    EXPECT_DOUBLE_EQ(texture->GetDataInstance()->GetFloat(1003), 0.8);
+    EXPECT_EQ(texture->GetDataInstance()->GetVector(1002), current.colour);
+  }
   CustomCasing recorded;
   ASSERT_TRUE(ReadCustomCasingParams(*Data(), &recorded));
   EXPECT_EQ(CustomCasingMaterialName(recorded, recorded.colour), name);
