@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "cinema/bitmap.h"
@@ -331,6 +332,31 @@ TEST_F(HostTest, TimersCanBeRefusedFromATest) {
   EXPECT_TRUE(RearmTimer(t, 0.1));
   CancelTimer(t);
   EXPECT_FALSE(RearmTimer(t, 0.1));  // released
+}
+
+TEST_F(HostTest, ATimerCallbackMayReArmOrCancelItsOwnTimer) {
+  testing::UseFakeClock(0);
+  auto alive = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = alive;
+  Int32 fired = 0;
+  TimerHandle self = 0;
+  self = ScheduleTimer(0.1, [&fired, &self, keep = alive] {
+    ++*keep;  // the closure's own state stays valid while it runs
+    if (++fired < 3) {
+      EXPECT_TRUE(RearmTimer(self, 0.1));
+    } else {
+      CancelTimer(self);
+      EXPECT_EQ(*keep, 3);
+    }
+  });
+  alive.reset();
+  for (int i = 0; i < 10; ++i) {
+    testing::AdvanceClock(100);
+    testing::PumpJobs();
+  }
+  EXPECT_EQ(fired, 3);
+  EXPECT_TRUE(watch.expired());  // released with the timer
+  EXPECT_EQ(testing::EscapedExceptionCount(), 0);
 }
 
 TEST_F(HostTest, TheInputStateIsWhatTheTestSetsUntilTheReset) {
