@@ -4,11 +4,14 @@
 //
 //   headless-host [--plugins DIR] [--save DIR] [scene.scene.json ...] [module arguments ...]
 //
+// The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
+// build/bin/headless-host), wherever the program is started from.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,6 +62,15 @@ void PrintObjects(BaseObject* op, int depth) {
   }
 }
 
+// <folder of the running program>/../plugin; the program's own path comes from /proc/self/exe
+// (argv[0] made absolute where that cannot be read).
+std::filesystem::path DefaultPluginFolder(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) program = std::filesystem::absolute(argv0, ec);
+  return (program.parent_path() / ".." / "plugin").lexically_normal();
+}
+
 bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -66,7 +78,7 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string plugins = "build/plugin";
+  std::filesystem::path plugins = DefaultPluginFolder(argv[0]);
   std::string save_dir;
   std::vector<std::string> scenes;
   std::vector<std::string> module_args{argv[0]};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "host_state.h"
@@ -21,14 +23,24 @@ void BaseBitmap::Free(BaseBitmap*& bmp) {
 }
 
 Int32 BaseBitmap::Init(Int32 width, Int32 height, Int32 depth) {
-  if (width <= 0 || height <= 0 || width > 65536 || height > 65536 || (depth != 24 && depth != 32))
+  if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide || (depth != 24 && depth != 32))
     return kImageWrongType;
-  if (internal::State().ConsumeAllocationFailure()) return kImageOutOfMemory;
+  const std::size_t pixels = std::size_t(width) * std::size_t(height);
+  if (pixels > kMaxBitmapPixels || internal::State().ConsumeAllocationFailure()) return kImageOutOfMemory;
+  // The new pixels are made before anything changes, so a refused request leaves the bitmap as it was.
+  std::vector<unsigned char> rgb, alpha;
+  try {
+    rgb.assign(pixels * 3, 0);
+    if (depth == 32) alpha.assign(pixels, 255);
+  } catch (const std::bad_alloc&) {
+    return kImageOutOfMemory;
+  } catch (const std::length_error&) {
+    return kImageOutOfMemory;
+  }
   width_ = width;
   height_ = height;
-  rgb_.assign(std::size_t(width) * std::size_t(height) * 3, 0);
-  alpha_.clear();
-  if (depth == 32) alpha_.assign(std::size_t(width) * std::size_t(height), 255);
+  rgb_.swap(rgb);
+  alpha_.swap(alpha);
   return kImageOk;
 }
 
@@ -90,7 +102,12 @@ bool BaseBitmap::AddAlphaChannel() {
   if (width_ <= 0) return false;
   if (alpha_.empty()) {
     if (internal::State().ConsumeAllocationFailure()) return false;
-    alpha_.assign(std::size_t(width_) * std::size_t(height_), 255);
+    try {
+      alpha_.assign(std::size_t(width_) * std::size_t(height_), 255);
+    } catch (const std::bad_alloc&) {
+      alpha_.clear();
+      return false;
+    }
   }
   return true;
 }

@@ -5,10 +5,10 @@
 
 namespace cinema {
 
-void MessageDialog(const String& text) {
+void MessageDialog(const String& text, Int32 style) {
   {
     std::lock_guard lock(internal::State().mutex);
-    internal::State().message_dialogs.push_back(text.GetUtf8());
+    internal::State().message_dialogs.push_back({text.GetUtf8(), style});
   }
   ApplicationOutput("[message dialog] @", text);
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "cinema/bitmap.h"
 #include "cinema/console.h"
+#include "cinema/dialogs.h"
 #include "cinema/files.h"
 #include "cinema/hyperfile.h"
+#include "cinema/input.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
@@ -312,6 +315,73 @@ TEST_F(HostTest, JobsAndTimersRunOnThePumpWithTheFakeClock) {
   testing::ConsoleCapture capture;
   testing::PumpJobs();
   EXPECT_EQ(testing::EscapedExceptionCount(), 1);
+}
+
+TEST_F(HostTest, TimersCanBeRefusedFromATest) {
+  testing::UseFakeClock(0);
+  Int32 fired = 0;
+  const TimerHandle t = ScheduleTimer(0.1, [&] { ++fired; });
+  ASSERT_NE(t, 0u);
+  testing::SetFailures({.timers = true});
+  EXPECT_EQ(ScheduleTimer(0.1, [&] { ++fired; }), 0u);
+  EXPECT_FALSE(RearmTimer(t, 0.2));
+  testing::AdvanceClock(100);
+  testing::PumpJobs();
+  EXPECT_EQ(fired, 1);  // the armed timer still fires
+  testing::SetFailures({});
+  EXPECT_TRUE(RearmTimer(t, 0.1));
+  CancelTimer(t);
+  EXPECT_FALSE(RearmTimer(t, 0.1));  // released
+}
+
+TEST_F(HostTest, ATimerCallbackMayReArmOrCancelItsOwnTimer) {
+  testing::UseFakeClock(0);
+  auto alive = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = alive;
+  Int32 fired = 0;
+  TimerHandle self = 0;
+  self = ScheduleTimer(0.1, [&fired, &self, keep = alive] {
+    ++*keep;  // the closure's own state stays valid while it runs
+    if (++fired < 3) {
+      EXPECT_TRUE(RearmTimer(self, 0.1));
+    } else {
+      CancelTimer(self);
+      EXPECT_EQ(*keep, 3);
+    }
+  });
+  alive.reset();
+  for (int i = 0; i < 10; ++i) {
+    testing::AdvanceClock(100);
+    testing::PumpJobs();
+  }
+  EXPECT_EQ(fired, 3);
+  EXPECT_TRUE(watch.expired());  // released with the timer
+  EXPECT_EQ(testing::EscapedExceptionCount(), 0);
+}
+
+TEST_F(HostTest, TheInputStateIsWhatTheTestSetsUntilTheReset) {
+  EXPECT_EQ(GetInputState(), InputState{});
+  const InputState held{true, kQualifierShift | kQualifierCtrl, 120, -4};
+  testing::SetInputState(held);
+  EXPECT_EQ(GetInputState(), held);
+  InputState seen;
+  std::thread([&] { seen = GetInputState(); }).join();
+  EXPECT_EQ(seen, held);
+  testing::ResetHost();
+  EXPECT_FALSE(GetInputState().left_button);
+  EXPECT_EQ(GetInputState().qualifiers, 0);
+}
+
+TEST_F(HostTest, MessageDialogsRecordTextAndStyle) {
+  testing::ConsoleCapture capture;
+  MessageDialog(String("Plain"));
+  MessageDialog(String("Styled"), 7);
+  EXPECT_EQ(testing::MessageDialogCalls(),
+            (std::vector<testing::MessageDialogCall>{{"Plain", kMessageDialogStyleDefault}, {"Styled", 7}}));
+  EXPECT_EQ(testing::MessageDialogTexts(), (std::vector<std::string>{"Plain", "Styled"}));
+  EXPECT_EQ(kMessageDialogStyleDefault, 48);
+  testing::ResetHost();
+  EXPECT_TRUE(testing::MessageDialogCalls().empty());
 }
 
 TEST_F(HostTest, ConsoleLinesCarryFileAndLine) {

@@ -15,6 +15,7 @@
 
 #include "cinema/console.h"
 #include "cinema/container.h"
+#include "cinema/input.h"
 #include "cinema/node_data.h"
 #include "cinema/plugins.h"
 #include "../testing/cinema_testing.h"
@@ -64,7 +65,10 @@ struct HostState {
   // refresh requests
   Int32 event_count = 0;
   std::vector<Int32> draw_views;
-  std::vector<std::string> message_dialogs;
+  std::vector<testing::MessageDialogCall> message_dialogs;
+
+  // mouse and keyboard
+  InputState input;
 
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();

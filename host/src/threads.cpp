@@ -46,6 +46,7 @@ TimerHandle ScheduleTimer(Float delay_seconds, std::function<void()> callback) {
   auto& state = State();
   if (!callback || state.ConsumeAllocationFailure()) return 0;
   std::lock_guard lock(state.mutex);
+  if (state.failures.timers) return 0;
   const TimerHandle handle = state.next_timer++;
   const UInt32 delay = DelayMs(delay_seconds);
   state.timers[handle] = internal::Timer{std::move(callback), GeGetTimer() + delay, std::max<UInt32>(10, delay / 10), true};
@@ -56,7 +57,7 @@ bool RearmTimer(TimerHandle handle, Float delay_seconds) {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   auto it = state.timers.find(handle);
-  if (it == state.timers.end()) return false;
+  if (it == state.timers.end() || state.failures.timers) return false;
   const UInt32 delay = DelayMs(delay_seconds);
   it->second.due = GeGetTimer() + delay;
   it->second.tolerance = std::max<UInt32>(10, delay / 10);

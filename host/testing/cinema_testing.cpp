@@ -30,6 +30,7 @@ void ResetHost() {
   state.message_dialogs.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
+  state.input = InputState{};
   state.worker_threads = false;
   state.fake_clock = false;
 }
@@ -80,6 +81,11 @@ void SetMainThreadOverride(std::optional<bool> answer) {
   State().main_thread_override = answer;
 }
 
+void SetInputState(const InputState& input) {
+  std::lock_guard lock(State().mutex);
+  State().input = input;
+}
+
 ConsoleCapture::ConsoleCapture() {
   std::lock_guard lock(State().console_mutex);
   if (State().capture_depth++ == 0) State().captured.clear();
@@ -117,6 +123,12 @@ std::vector<Int32> DrawViewsCalls() {
 }
 
 std::vector<std::string> MessageDialogTexts() {
+  std::vector<std::string> texts;
+  for (const MessageDialogCall& call : MessageDialogCalls()) texts.push_back(call.text);
+  return texts;
+}
+
+std::vector<MessageDialogCall> MessageDialogCalls() {
   std::lock_guard lock(State().mutex);
   return State().message_dialogs;
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "cinema/console.h"
+#include "cinema/input.h"
 #include "cinema/types.h"
 
 namespace cinema::testing {
 
 // Frees documents, registrations, world preferences, jobs and timers, and clears every
-// injected failure, capture and override. The plug-in folder becomes empty.
+// injected failure, capture and override; the input state is nothing held. The plug-in
+// folder becomes empty.
 CINEMA_API void ResetHost();
 
 // Failures a test can inject. Countdowns count calls from the moment they are set:
@@ -23,6 +25,7 @@ struct Failures {
   Int32 registration_countdown = 0; // the n-th registration call fails
   bool thread_creation = false;     // CreateThread raises std::system_error
   bool file_writes = false;         // scene files, bitmaps and host files cannot be written
+  bool timers = false;              // ScheduleTimer and RearmTimer refuse to arm
 };
 CINEMA_API void SetFailures(const Failures& failures);
 CINEMA_API Failures GetFailures();
@@ -40,6 +43,9 @@ CINEMA_API void UseRealClock();
 
 // Overrides GeIsMainThread's answer; nullopt restores the real answer.
 CINEMA_API void SetMainThreadOverride(std::optional<bool> answer);
+
+// What GetInputState answers from now on (mouse button, qualifiers, pointer position).
+CINEMA_API void SetInputState(const InputState& state);
 
 // Runs each evaluation pass (and each view's drawing) on a worker thread, as the
 // application may, with the generators of a pass built in parallel; the caller waits.
@@ -60,7 +66,13 @@ class CINEMA_API ConsoleCapture {
 // Refresh requests recorded since the last reset.
 CINEMA_API Int32 EventAddCount();
 CINEMA_API std::vector<Int32> DrawViewsCalls();
-// Texts shown in the modal message dialog since the last reset.
+// Modal message dialogs shown since the last reset: their texts, and text and style.
+struct MessageDialogCall {
+  std::string text;
+  Int32 style = 0;
+  friend bool operator==(const MessageDialogCall&, const MessageDialogCall&) = default;
+};
 CINEMA_API std::vector<std::string> MessageDialogTexts();
+CINEMA_API std::vector<MessageDialogCall> MessageDialogCalls();
 
 }  // namespace cinema::testing

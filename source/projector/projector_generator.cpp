@@ -52,6 +52,10 @@ using namespace talvo;
 
 NodeData* ProjectorGenerator::Alloc(GeListNode*) { return NewObjClear<ProjectorGenerator>(); }
 
+ProjectorGenerator::~ProjectorGenerator() {
+  if (casing_timer) CancelTimer(casing_timer);
+}
+
 bool ProjectorGenerator::Init(GeListNode* node, bool) {
   auto* op = static_cast<BaseList2D*>(node);
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;

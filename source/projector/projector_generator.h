@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "cinema/threads.h"
 #include "geometry/custom_projector_preset.h"
 #include "projectordatabase/material_resolution.h"
 
@@ -151,6 +152,12 @@ enum : cinema::Int32 {
   kProjSlideFile = 4012,
   kProjBrightness = 5013,
   kProjVisibilityMask = 5011,
+  kProjBodyWidth = 5102,
+  kProjBodyHeight = 5103,
+  kProjBodyDepth = 5104,
+  kProjLensDiameter = 5202,
+  kProjLensMountX = 5204,
+  kProjLensMountY = 5205,
   kProjLegacyFrame = 5301,
   kProjStackRows = 7001,
   kProjStackPitch = 7004,
@@ -161,6 +168,10 @@ enum : cinema::Int32 {
   kProjFrameChoice = 7030,
   kProjAccessoryChoice = 7033,
   kProjStackLights = 7035,
+  kProjCasingStored = 9040,  // the casing of the last refresh: on, size, (mount x, mount y, lens diameter), colour
+  kProjCasingSize = 9041,
+  kProjCasingLens = 9042,
+  kProjCasingColour = 9043,
   kProjRequestedWidth = 60015,
   kProjAimContainer = 1068537,
 };
@@ -177,6 +188,8 @@ namespace cinema {
 class ProjectorGenerator : public ObjectData {
  public:
   static NodeData* Alloc(GeListNode* node);
+  // Cancels the pending casing timer.
+  ~ProjectorGenerator() override;
 
   bool Init(GeListNode* node, bool is_clone_init) override;
   bool Read(GeListNode* node, HyperFile* file, Int32 level) override;
@@ -231,6 +244,11 @@ class ProjectorGenerator : public ObjectData {
   std::vector<std::pair<int32_t, int32_t>> zone_edges;
   double zone_scale = 0;
   double zone_aspect = 0.5625;
+
+  // Change tracking and timers (host millisecond timer values; main thread only).
+  uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
+  uint32_t casing_timer_time = 0;  // when the pending casing timer was armed, 0 none
+  TimerHandle casing_timer = 0;
 };
 
 }  // namespace cinema

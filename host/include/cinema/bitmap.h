@@ -1,6 +1,7 @@
 // Bitmaps: 8-bit RGB pixels with an optional alpha channel, saved and loaded as PNG.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "cinema/types.h"
@@ -17,6 +18,13 @@ enum : Int32 {
   kImageFileStructure = 5,
 };
 
+// Limits of Init. A side stays within 65536; the pixel count within 2^28, the largest picture
+// the PNG loader takes (16384 x 16384): 768 MiB of RGB and 256 MiB of alpha, about the most
+// one bitmap may hold on a machine of 24 GiB with other work beside it. Larger requests
+// answer kImageOutOfMemory instead of exhausting memory.
+inline constexpr Int32 kMaxBitmapSide = 65536;
+inline constexpr std::size_t kMaxBitmapPixels = std::size_t(1) << 28;
+
 // Save formats.
 enum : Int32 { kFilterPng = 1023671 };
 
@@ -26,7 +34,9 @@ class CINEMA_API BaseBitmap {
   static BaseBitmap* Alloc();
   static void Free(BaseBitmap*& bmp);
 
-  // Depth 24 (RGB) or 32 (RGB with alpha); the pixels start black and opaque.
+  // Depth 24 (RGB) or 32 (RGB with alpha); the pixels start black and opaque. A side outside
+  // 1..kMaxBitmapSide or another depth gives kImageWrongType; more than kMaxBitmapPixels, or
+  // memory that cannot be had, gives kImageOutOfMemory and leaves the bitmap as it was.
   Int32 Init(Int32 width, Int32 height, Int32 depth = 24);
   // Loads a PNG file; frame -1 or 0.
   Int32 Init(const Filename& path, Int32 frame = -1);

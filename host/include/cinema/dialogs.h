@@ -5,7 +5,11 @@
 
 namespace cinema {
 
-// The host's modal message dialog; the text is recorded (and printed to the console).
-CINEMA_API void MessageDialog(const String& text);
+// Style value of the message dialog that the module's notices and failure texts use.
+inline constexpr Int32 kMessageDialogStyleDefault = 48;
+
+// The host's modal message dialog; text and style are recorded (the text is also printed to
+// the console).
+CINEMA_API void MessageDialog(const String& text, Int32 style = kMessageDialogStyleDefault);
 
 }  // namespace cinema

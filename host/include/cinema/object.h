@@ -416,6 +416,10 @@ class CINEMA_API SelectionTag : public BaseTag {
   BaseSelect select_;
 };
 
+// Channels of the standard material: 0 colour, 1 luminance, 2 and 3 further channels. The
+// switch of channel n is the boolean parameter kMaterialChannelState + n (off when absent).
+inline constexpr Int32 kMaterialChannelState = 7000;
+
 class CINEMA_API BaseMaterial : public BaseList2D {
  public:
   static BaseMaterial* Alloc(Int32 type);
@@ -423,6 +427,9 @@ class CINEMA_API BaseMaterial : public BaseList2D {
   BaseMaterial* GetNext() const { return static_cast<BaseMaterial*>(next_); }
   // A copy with its shader tree (links to its own shaders point to the copies).
   BaseMaterial* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
+
+  void SetChannelState(Int32 channel, bool on) { data_.SetBool(kMaterialChannelState + channel, on); }
+  bool GetChannelState(Int32 channel) const { return data_.GetBool(kMaterialChannelState + channel); }
 
  protected:
   explicit BaseMaterial(Int32 type);

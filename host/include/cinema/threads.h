@@ -18,7 +18,9 @@ CINEMA_API bool EnqueueMainThreadJob(std::function<void()> job);
 CINEMA_API UInt32 GeGetTimer();
 
 // One-shot timers run on the main thread once the clock reaches their time, within a
-// tolerance of max(10 ms, delay / 10). Handle 0 means no timer.
+// tolerance of max(10 ms, delay / 10). Handle 0 means no timer (the timer cannot be armed).
+// A fired timer stays known to RearmTimer until CancelTimer releases it; a callback may re-arm
+// or cancel its own timer.
 using TimerHandle = UInt64;
 CINEMA_API TimerHandle ScheduleTimer(Float delay_seconds, std::function<void()> callback);
 // Arms the timer again for a new delay from now (also after it fired); false for an unknown handle.

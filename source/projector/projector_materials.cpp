@@ -1,0 +1,26 @@
+#include "projector/projector_materials.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+int TintByte(double c) {
+  const double v = std::round(c * 255.0);
+  return v > 0 ? (v < 255 ? int(v) : 255) : 0;  // NaN reads as 0
+}
+
+}  // namespace
+
+String MaterialNameWithTint(const String& name, const Vector& tint) {
+  if (tint.x >= 0.999 && tint.y >= 0.999 && tint.z >= 0.999) return name;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, " #%02X%02X%02X", TintByte(tint.x), TintByte(tint.y), TintByte(tint.z));
+  return name + String(suffix);
+}
+
+}  // namespace talvo
