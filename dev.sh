@@ -6,8 +6,8 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
           libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
           libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin)
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-JOBS=$(nproc)
+FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)  # clang 15 or later has std::source_location
+JOBS=${JOBS:-$(nproc)}
 
 install_missing() {
   local missing=()
@@ -70,7 +70,7 @@ case "$cmd" in
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
     runs=${1:-1000000}
-    CC=clang CXX=clang++ configure_and_build build-fuzz -DTALVO_FUZZ=ON -DTALVO_BENCH=OFF -DBUILD_TESTING=OFF \
+    CC=clang-16 CXX=clang++-16 configure_and_build build-fuzz -DTALVO_FUZZ=ON -DTALVO_BENCH=OFF -DBUILD_TESTING=OFF \
       -DTALVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
     for f in build-fuzz/bin/*_fuzz; do
       name=$(basename "$f")

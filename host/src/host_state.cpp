@@ -11,6 +11,16 @@ HostState& State() {
   return *state;
 }
 
+namespace {
+thread_local const void* calling_module = nullptr;
+}
+
+const void* CallingModule() { return calling_module; }
+
+ModuleCallScope::ModuleCallScope(const void* module) : previous_(calling_module) { calling_module = module; }
+
+ModuleCallScope::~ModuleCallScope() { calling_module = previous_; }
+
 bool HostState::ConsumeAllocationFailure() {
   std::lock_guard lock(mutex);
   if (failures.all_allocations) return true;

@@ -30,6 +30,7 @@ struct RegisteredPlugin {
   PluginInfo info;
   DataAllocator alloc = nullptr;
   std::unique_ptr<BaseData> instance;  // commands, tools, custom data type and GUI classes
+  const void* module = nullptr;        // the module that registered it (CallingModule)
 };
 
 struct Timer {
@@ -51,6 +52,8 @@ struct HostState {
   std::vector<RegisteredPlugin> plugins;
   std::map<Int32, BaseContainer> world;
   Filename plugin_folder;
+  // the resource folder of each module (GeResource::Init), by CallingModule
+  std::map<const void*, Filename> resource_folders;
 
   // documents
   std::vector<BaseDocument*> documents;
@@ -87,6 +90,23 @@ struct HostState {
 };
 
 HostState& State();
+
+// The module the host is calling on this thread (null outside a host::Module call, as for a
+// module linked into the process and called directly): registrations and resource folders
+// are recorded per module.
+const void* CallingModule();
+
+// Marks the calls made while it lives as calls into the module.
+class ModuleCallScope {
+ public:
+  explicit ModuleCallScope(const void* module);
+  ~ModuleCallScope();
+  ModuleCallScope(const ModuleCallScope&) = delete;
+  ModuleCallScope& operator=(const ModuleCallScope&) = delete;
+
+ private:
+  const void* previous_;
+};
 
 // A new stable identifier.
 UInt64 NewGuid();

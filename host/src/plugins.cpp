@@ -41,7 +41,7 @@ static bool Register(PluginInfo info, DataAllocator alloc, std::unique_ptr<BaseD
   if (info.id <= 0 || FindRecord(info.id, info.kind)) return false;
   if (needs_alloc && !alloc) return false;
   if (needs_instance && !instance) return false;
-  state.plugins.push_back({std::move(info), alloc, std::move(instance)});
+  state.plugins.push_back({std::move(info), alloc, std::move(instance), internal::CallingModule()});
   return true;
 }
 

@@ -2,8 +2,7 @@
 
 #include <system_error>
 
-#include "cinema/description.h"
-#include "cinema/plugins.h"
+#include "host_state.h"
 
 namespace cinema {
 
@@ -15,17 +14,11 @@ bool GeResource::Init(const Filename& plugin_folder) {
   if (!std::filesystem::is_directory(res.GetPath(), ec)) return false;
   folder_ = res;
   loaded_ = true;
+  // The host finds the calling module's description resources here.
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.resource_folders[internal::CallingModule()] = res;
   return true;
-}
-
-bool Description::LoadDescription(Int32 type) {
-  for (const PluginInfo& p : ListPlugins()) {
-    if (p.id == type && p.description.IsPopulated()) {
-      type_ = type;
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace cinema

@@ -22,6 +22,7 @@ void ResetHost() {
   state.plugins.clear();
   state.world.clear();
   state.plugin_folder = Filename();
+  state.resource_folders.clear();
   state.jobs.clear();
   state.timers.clear();
   state.escaped_exceptions = 0;

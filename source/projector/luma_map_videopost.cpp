@@ -15,7 +15,9 @@ bool RegisterLumaMapVideoPost() {
 }
 
 bool RegisterLuxMeterTool() {
-  return RegisterToolPlugin(kLuxMeterToolId, "Lux Meter", 0, nullptr, "", new PendingTool());
+  // A tool registration names no description: the tool's settings page is registered beside it.
+  return RegisterToolPlugin(kLuxMeterToolId, "Lux Meter", 0, nullptr, "", new PendingTool()) &&
+         RegisterDescription(kLuxMeterToolId, "toolluxmeter");
 }
 
 bool RegisterSondeGenerator() {

@@ -16,32 +16,32 @@ void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProj
     const double v = metres * 100.0;
     return rounding ? std::round(v * 1e6) / 1e6 : v;
   };
-  bc->SetInt32(5001, f.matrix_width);
-  bc->SetInt32(5002, f.matrix_height);
-  bc->SetFloat(5003, f.lumens);
-  bc->SetFloat(5004, f.throw_ratio_min);
-  bc->SetFloat(5005, f.throw_ratio_max);
-  bc->SetFloat(5102, cm(f.body_width));
-  bc->SetFloat(5103, cm(f.body_height));
-  bc->SetFloat(5104, cm(f.body_depth));
-  bc->SetInt32(5201, f.lens_type == 1 || f.lens_type == 2 ? f.lens_type : 0);
-  bc->SetFloat(5202, cm(f.lens_diameter));
-  bc->SetFloat(5203, cm(f.lens_l1));
-  bc->SetFloat(5204, cm(f.lens_mount_x));
-  bc->SetFloat(5205, cm(f.lens_mount_y));
-  bc->SetFloat(5206, f.shift_up);
-  bc->SetFloat(5207, f.shift_down);
-  bc->SetFloat(5208, f.shift_left);
-  bc->SetFloat(5209, f.shift_right);
-  bc->SetFloat(5216, f.optical_centre_x);
-  bc->SetFloat(5217, f.optical_centre_y);
-  bc->SetFloat(5211, cm(f.lens_l2));
-  bc->SetFloat(5212, cm(f.lens_l3));
-  bc->SetFloat(5213, f.lens_rotation_deg);
-  bc->SetFloat(5302, cm(f.frame_width));
-  bc->SetFloat(5303, cm(f.frame_height));
-  bc->SetFloat(5304, cm(f.frame_depth));
-  bc->SetFloat(5305, cm(f.frame_tube_diameter));
+  bc->SetInt32(kProjCustomMatrixW, f.matrix_width);
+  bc->SetInt32(kProjCustomMatrixH, f.matrix_height);
+  bc->SetFloat(kProjCustomLumens, f.lumens);
+  bc->SetFloat(kProjCustomRatioMin, f.throw_ratio_min);
+  bc->SetFloat(kProjCustomRatioMax, f.throw_ratio_max);
+  bc->SetFloat(kProjBodyWidth, cm(f.body_width));
+  bc->SetFloat(kProjBodyHeight, cm(f.body_height));
+  bc->SetFloat(kProjBodyDepth, cm(f.body_depth));
+  bc->SetInt32(kProjLensType, f.lens_type == 1 || f.lens_type == 2 ? f.lens_type : 0);
+  bc->SetFloat(kProjLensDiameter, cm(f.lens_diameter));
+  bc->SetFloat(kProjLensL1, cm(f.lens_l1));
+  bc->SetFloat(kProjLensMountX, cm(f.lens_mount_x));
+  bc->SetFloat(kProjLensMountY, cm(f.lens_mount_y));
+  bc->SetFloat(kProjShiftUp, f.shift_up);
+  bc->SetFloat(kProjShiftDown, f.shift_down);
+  bc->SetFloat(kProjShiftLeft, f.shift_left);
+  bc->SetFloat(kProjShiftRight, f.shift_right);
+  bc->SetFloat(kProjOpticalCentreX, f.optical_centre_x);
+  bc->SetFloat(kProjOpticalCentreY, f.optical_centre_y);
+  bc->SetFloat(kProjLensL2, cm(f.lens_l2));
+  bc->SetFloat(kProjLensL3, cm(f.lens_l3));
+  bc->SetFloat(kProjLensRotation, f.lens_rotation_deg);
+  bc->SetFloat(kProjFrameWidth, cm(f.frame_width));
+  bc->SetFloat(kProjFrameHeight, cm(f.frame_height));
+  bc->SetFloat(kProjFrameDepth, cm(f.frame_depth));
+  bc->SetFloat(kProjFrameTube, cm(f.frame_tube_diameter));
 }
 
 }  // namespace talvo
@@ -87,10 +87,11 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   bc->SetBool(kProjUseFormulas, true);
   bc->SetBool(kProjQuadPixel, false);
   bc->SetString(kProjLensCover, "0");
-  for (Int32 id = 4001; id <= 4005; ++id) bc->SetBool(id, true);
-  bc->SetBool(4006, false);
-  bc->SetBool(4008, false);
-  bc->SetBool(4009, true);
+  for (Int32 id : {kProjDrawCone, kProjDrawHandles, kProjDrawHud, kProjDrawHudToolbar, kProjDrawLensWindow})
+    bc->SetBool(id, true);
+  bc->SetBool(kProjDrawScreen, false);
+  bc->SetBool(kProjDrawUnselected, false);
+  bc->SetBool(kProjDrawGizmo, true);
   bc->SetVector(kProjColour, Vector{90.0 / 255.0, 90.0 / 255.0, 90.0 / 255.0});
   bc->SetBool(kProjSlide, true);
   bc->SetFilename(kProjSlideFile, Filename());
@@ -98,9 +99,11 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   bc->SetFloat(kProjRotation, 0.0);
   bc->SetBool(kProjAimLock, false);
   bc->SetBool(kProjLegacyFrame, false);
-  for (Int32 id : {1101, 1102, 1103, 1108, 2102, 2103, 2104, 2105}) bc->SetString(id, "-");
-  if (!bc->Contains(9004)) bc->SetBool(9004, true);
-  for (Int32 id : {9001, 9002, 9003, 9005, 9006})
+  for (Int32 id : {kProjResolutionText, kProjLumensText, kProjWindowText, kProjLensWindowText, kProjWidthText,
+                   kProjDistanceText, kProjPixelSizeText, kProjIlluminanceText})
+    bc->SetString(id, "-");
+  if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);
+  for (Int32 id : {kProjShowL2, kProjShowL3, kProjShowRotation, kProjShowCentreX, kProjShowCentreY})
     if (!bc->Contains(id)) bc->SetBool(id, false);
   if (!bc->Contains(kProjVisibilityMask)) bc->SetInt32(kProjVisibilityMask, 7);
   op->SetDirty(kDirtyDescription);
@@ -187,13 +190,13 @@ void StoreAimContainer(const BaseObject* op, BaseContainer* bc) {
   if (!op || !bc || !gen) return;
   BaseContainer aim = bc->GetContainer(kProjAimContainer);
   aim.SetId(kProjAimContainer);
-  aim.SetVector(1000, gen->aim.has_follow ? gen->aim.follow : op->GetMg().off);
-  if (gen->aim.has_target) aim.SetVector(1001, gen->aim.target);
-  aim.SetInt32(1002, gen->aim.mode);
+  aim.SetVector(kAimOrigin, gen->aim.has_follow ? gen->aim.follow : op->GetMg().off);
+  if (gen->aim.has_target) aim.SetVector(kAimTarget, gen->aim.target);
+  aim.SetInt32(kAimMode, gen->aim.mode);
   if (gen->aim.has_follow) {
-    aim.SetVector(1003, gen->aim.follow);
+    aim.SetVector(kAimFollow, gen->aim.follow);
   } else {
-    aim.RemoveData(1003);
+    aim.RemoveData(kAimFollow);
   }
   bc->SetContainer(kProjAimContainer, aim);
 }

@@ -11,6 +11,7 @@
 #include "cinema/threads.h"
 #include "geometry/custom_projector_preset.h"
 #include "projectordatabase/material_resolution.h"
+#include "projector/projector_params.h"
 
 namespace talvo {
 
@@ -127,53 +128,6 @@ struct ProjectorInteractionState {
   cinema::Vector follow;
   bool has_follow = false;
   cinema::Vector lens_offset;
-};
-
-// Parameters of the projector object written by Init (and read by other subsystems).
-enum : cinema::Int32 {
-  kProjSource = 5000,
-  kProjLensCover = 1004,
-  kProjStoreTarget = 1010,
-  kProjOpticsMode = 2001,
-  kProjImageWidth = 2002,
-  kProjDistance = 2003,
-  kProjPixelSize = 2004,
-  kProjIlluminance = 2005,
-  kProjThrowRatio = 2008,
-  kProjShiftH = 2009,
-  kProjShiftV = 2010,
-  kProjUseFormulas = 2012,
-  kProjRotation = 2013,
-  kProjAimLock = 2014,
-  kProjQuadPixel = 2019,
-  kProjLensLock = 4007,
-  kProjColour = 4010,
-  kProjSlide = 4011,
-  kProjSlideFile = 4012,
-  kProjBrightness = 5013,
-  kProjVisibilityMask = 5011,
-  kProjBodyWidth = 5102,
-  kProjBodyHeight = 5103,
-  kProjBodyDepth = 5104,
-  kProjLensDiameter = 5202,
-  kProjLensMountX = 5204,
-  kProjLensMountY = 5205,
-  kProjLegacyFrame = 5301,
-  kProjStackRows = 7001,
-  kProjStackPitch = 7004,
-  kProjStacking = 7007,
-  kProjStackCones = 7008,
-  kProjStackColumns = 7009,
-  kProjStackGap = 7013,
-  kProjFrameChoice = 7030,
-  kProjAccessoryChoice = 7033,
-  kProjStackLights = 7035,
-  kProjCasingStored = 9040,  // the casing of the last refresh: on, size, (mount x, mount y, lens diameter), colour
-  kProjCasingSize = 9041,
-  kProjCasingLens = 9042,
-  kProjCasingColour = 9043,
-  kProjRequestedWidth = 60015,
-  kProjAimContainer = 1068537,
 };
 
 // Writes the custom fields as parameters, lengths in centimetres (metres x 100); with rounding

@@ -6,23 +6,12 @@
 #include <vector>
 
 #include "cinema/document.h"
+#include "projector/projector_params.h"
 
 namespace talvo {
 
 bool RegisterProjectorManagerCommand();
 bool RegisterViewportSetupCommand();
-
-// Manager switches of a projector.
-enum : cinema::Int32 {
-  kManagerActive = 9100,
-  kManagerLamp = 9101,
-  kManagerSlide = 9102,
-  kManagerColour = 9103,
-  kManagerLocked = 9104,
-  kManagerSolo = 9105,
-  kManagerGroup = 9106,
-  kManagerMuted = 9107,
-};
 
 inline constexpr cinema::Vector kDefaultManagerColour{0.769, 0.275, 0.184};
 

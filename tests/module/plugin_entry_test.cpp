@@ -17,7 +17,8 @@ const std::vector<Int32> kRegistrationOrder = {
     1070179, 1070180, 1069936, 1070178, 1070177, 1070175,  // gadgets: data type, interface
     1067157,                                              // Custom Projector
     1070099, 1070099,                                     // description, preference page
-    1069639, 1069640, 1067570, 1068748, 1067521, 1069767, 1070176, 1068745, 1069548,
+    1069639, 1069640, 1069640,                            // scene hook; Lux Meter tool, its description
+    1067570, 1068748, 1067521, 1069767, 1070176, 1068745, 1069548,
     1069365, 1069549, 1069758, 1069828, 1069770, 1070098, 1069967, 1070268};
 
 std::vector<Int32> RegisteredIds() {
@@ -65,6 +66,7 @@ TEST_F(PluginEntryTest, StartPrintsThePluginPathAndRegistersEverythingInOrder) {
   EXPECT_EQ(FindPlugin(1069549, PluginKind::Command)->info, 0x20000000);
   EXPECT_EQ(FindPlugin(1067570, PluginKind::Object)->info, 0x20000004);
   EXPECT_EQ(FindPlugin(1070176, PluginKind::Object)->info, 4);
+  EXPECT_EQ(FindPlugin(1069640, PluginKind::Description)->description, String("toolluxmeter"));
   EXPECT_EQ(FindPlugin(1068745, PluginKind::Command)->help,
             String("Search the catalog and add a projector with its default lens"));
 }
@@ -73,7 +75,7 @@ TEST_F(PluginEntryTest, AFailedRegistrationStopsTheStartAndKeepsTheEarlierOnes) 
   struct Case {
     Int32 failing_id;
     std::size_t registered;  // host records before it
-  } cases[] = {{1069640, 10}, {1070179, 0}, {1067157, 6}, {1070268, 25}, {1070178, 3}};
+  } cases[] = {{1069640, 10}, {1070179, 0}, {1067157, 6}, {1070268, 26}, {1070178, 3}};
   for (const Case& c : cases) {
     cinema::testing::ResetHost();
     cinema::testing::SetFailures({.registration_id = c.failing_id});

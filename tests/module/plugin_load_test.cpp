@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cinema/description.h"
 #include "cinema/document.h"
 #include "cinema/entry.h"
 #include "cinema/host_app.h"
@@ -38,9 +39,12 @@ TEST(PluginLoad, TheHostLoadsTheModuleRunsTheSampleSceneAndEndsIt) {
 
   cinema::testing::ConsoleCapture capture;
   ASSERT_EQ(module->Call(kEntryStart), kEntryOk);
-  EXPECT_EQ(ListPlugins().size(), 26u);
+  EXPECT_EQ(ListPlugins().size(), 27u);
   EXPECT_EQ(capture.Texts().front(), "Plugin path: " + module->GetPath().GetDirectory().GetString().GetUtf8());
   EXPECT_EQ(Send(*module, kMessageInitResources), kEntryOk);
+  Description projector;  // from the resource folder the module gave the host
+  EXPECT_TRUE(projector.LoadDescription(1067157));
+  EXPECT_NE(projector.GetSettings(DescID(2002)), nullptr);
   EXPECT_EQ(Send(*module, kMessageCommandLine), kEntryFalse);
   EXPECT_EQ(Send(*module, kMessageProgramStarted), kEntryFalse);
 

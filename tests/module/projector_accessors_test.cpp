@@ -33,7 +33,7 @@ TEST_F(AccessorsTest, ProjectorEmitsAndIsActive) {
   };
   for (const Case& c : cases) {
     BaseContainer* bc = op_->GetDataInstance();
-    for (auto [id, v] : {std::pair{9100, c.active}, {9101, c.lamp}, {9107, c.muted}}) {
+    for (auto [id, v] : {std::pair{kManagerActive, c.active}, {kManagerLamp, c.lamp}, {kManagerMuted, c.muted}}) {
       if (v < 0) {
         bc->RemoveData(id);
       } else {
@@ -53,28 +53,28 @@ TEST_F(AccessorsTest, SetProjectorFlagMarksOnlyRealChangesAndNeverForLockOrSolo)
     bool value;
     bool marks;
   } cases[] = {
-      {9100, true, false},  // already on by default
-      {9100, false, true},  {9101, false, true}, {9102, false, true}, {9107, true, true},
-      {9107, true, false},  // unchanged
-      {9104, true, false},  // lock: written, never marked
-      {9105, true, false},  // solo: written, never marked
-      {9104, false, false},
+      {kManagerActive, true, false},  // already on by default
+      {kManagerActive, false, true},  {kManagerLamp, false, true}, {kManagerSlide, false, true}, {kManagerMuted, true, true},
+      {kManagerMuted, true, false},  // unchanged
+      {kManagerLocked, true, false},  // lock: written, never marked
+      {kManagerSolo, true, false},  // solo: written, never marked
+      {kManagerLocked, false, false},
   };
   for (const Case& c : cases) {
     const UInt32 before = op_->GetDirty(kDirtyData);
     SetProjectorFlag(op_, c.id, c.value);
     EXPECT_EQ(op_->GetDirty(kDirtyData) > before, c.marks) << c.id << " " << c.value;
-    const bool default_on = c.id == 9100 || c.id == 9101 || c.id == 9102;
+    const bool default_on = c.id == kManagerActive || c.id == kManagerLamp || c.id == kManagerSlide;
     EXPECT_EQ(op_->GetDataInstance()->GetBool(c.id, default_on), c.value) << c.id;
   }
-  SetProjectorFlag(nullptr, 9100, false);  // nothing
+  SetProjectorFlag(nullptr, kManagerActive, false);  // nothing
 }
 
 TEST_F(AccessorsTest, SetProjectorColourWritesOnlyADifferentColour) {
   UInt32 before = op_->GetDirty(kDirtyData);
   SetProjectorColour(op_, kDefaultManagerColour);  // equal to the default of a missing value
   EXPECT_EQ(op_->GetDirty(kDirtyData), before);
-  EXPECT_FALSE(op_->GetDataInstance()->Contains(9103));
+  EXPECT_FALSE(op_->GetDataInstance()->Contains(kManagerColour));
   SetProjectorColour(op_, {0.769, 0.275, 0.185});  // one component differs
   EXPECT_GT(op_->GetDirty(kDirtyData), before);
   before = op_->GetDirty(kDirtyData);

@@ -33,30 +33,30 @@ class ProjectorTest : public ModuleTest {
 
 TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   const BaseContainer& bc = *op_->GetDataInstance();
-  EXPECT_EQ(bc.GetInt32(5000), 1);  // custom
-  EXPECT_EQ(bc.GetFloat(2008), 0.8);
-  EXPECT_EQ(bc.GetFloat(2002), 500.0);
-  EXPECT_EQ(bc.GetFloat(60015), 500.0);
-  EXPECT_EQ(bc.GetFloat(2003), 500.0);
-  EXPECT_EQ(bc.GetInt32(7001), 2);
-  EXPECT_EQ(bc.GetInt32(7009), 1);
-  EXPECT_FALSE(bc.GetBool(7007, true));
-  EXPECT_EQ(bc.GetVector(4010), (Vector{90.0 / 255, 90.0 / 255, 90.0 / 255}));
-  EXPECT_EQ(bc.GetString(1004), String("0"));
-  EXPECT_EQ(bc.GetString(2105), String("-"));
-  EXPECT_EQ(bc.GetInt32(5011), 7);
-  EXPECT_TRUE(bc.GetBool(9004));
-  EXPECT_EQ(bc.GetType(9001), Int32(DataType::Int32));
-  EXPECT_EQ(bc.GetType(4012), Int32(DataType::Filename));
+  EXPECT_EQ(bc.GetInt32(kProjSource), 1);  // custom
+  EXPECT_EQ(bc.GetFloat(kProjThrowRatio), 0.8);
+  EXPECT_EQ(bc.GetFloat(kProjImageWidth), 500.0);
+  EXPECT_EQ(bc.GetFloat(kProjRequestedWidth), 500.0);
+  EXPECT_EQ(bc.GetFloat(kProjDistance), 500.0);
+  EXPECT_EQ(bc.GetInt32(kProjStackRows), 2);
+  EXPECT_EQ(bc.GetInt32(kProjStackColumns), 1);
+  EXPECT_FALSE(bc.GetBool(kProjStacking, true));
+  EXPECT_EQ(bc.GetVector(kProjColour), (Vector{90.0 / 255, 90.0 / 255, 90.0 / 255}));
+  EXPECT_EQ(bc.GetString(kProjLensCover), String("0"));
+  EXPECT_EQ(bc.GetString(kProjIlluminanceText), String("-"));
+  EXPECT_EQ(bc.GetInt32(kProjVisibilityMask), 7);
+  EXPECT_TRUE(bc.GetBool(kProjShowSpec));
+  EXPECT_EQ(bc.GetType(kProjShowL2), Int32(DataType::Int32));
+  EXPECT_EQ(bc.GetType(kProjSlideFile), Int32(DataType::Filename));
   // Custom fields in centimetres.
-  EXPECT_EQ(bc.GetFloat(5102), 80.0);
-  EXPECT_EQ(bc.GetFloat(5104), 110.0);
-  EXPECT_EQ(bc.GetFloat(5202), 16.0);
-  EXPECT_EQ(bc.GetFloat(5211), 20.0);
-  EXPECT_EQ(bc.GetFloat(5206), 1.0);
-  EXPECT_EQ(bc.GetFloat(5208), 0.5);
-  EXPECT_EQ(bc.GetFloat(5302), 36.0);
-  EXPECT_EQ(bc.GetInt32(5001), 1920);
+  EXPECT_EQ(bc.GetFloat(kProjBodyWidth), 80.0);
+  EXPECT_EQ(bc.GetFloat(kProjBodyDepth), 110.0);
+  EXPECT_EQ(bc.GetFloat(kProjLensDiameter), 16.0);
+  EXPECT_EQ(bc.GetFloat(kProjLensL2), 20.0);
+  EXPECT_EQ(bc.GetFloat(kProjShiftUp), 1.0);
+  EXPECT_EQ(bc.GetFloat(kProjShiftLeft), 0.5);
+  EXPECT_EQ(bc.GetFloat(kProjFrameWidth), 36.0);
+  EXPECT_EQ(bc.GetInt32(kProjCustomMatrixW), 1920);
   EXPECT_GT(op_->GetDirty(kDirtyDescription), 0u);
   // The state record starts at its defaults; its zones are the material resolution's.
   const ProjectorState& s = Gen(op_)->state;
@@ -85,11 +85,11 @@ TEST(CustomFieldParams, LengthsInCentimetresRoundedOnlyWhenAskedAndAKnownLensTyp
   for (bool rounding : {true, false}) {
     BaseContainer bc;
     WriteCustomFieldsToParams(&bc, f, rounding);
-    EXPECT_EQ(bc.GetFloat(5104), rounding ? 110.0 : 1.1 * 100.0) << rounding;
-    EXPECT_EQ(bc.GetFloat(5211), rounding ? 12.345679 : 0.123456789 * 100.0) << rounding;
-    EXPECT_EQ(bc.GetFloat(5003), 1234.56789012);
-    EXPECT_EQ(bc.GetFloat(5206), 0.1234567891);
-    EXPECT_EQ(bc.GetFloat(5213), 12.3456789);
+    EXPECT_EQ(bc.GetFloat(kProjBodyDepth), rounding ? 110.0 : 1.1 * 100.0) << rounding;
+    EXPECT_EQ(bc.GetFloat(kProjLensL2), rounding ? 12.345679 : 0.123456789 * 100.0) << rounding;
+    EXPECT_EQ(bc.GetFloat(kProjCustomLumens), 1234.56789012);
+    EXPECT_EQ(bc.GetFloat(kProjShiftUp), 0.1234567891);
+    EXPECT_EQ(bc.GetFloat(kProjLensRotation), 12.3456789);
   }
   struct Case {
     int32_t stored, written;
@@ -98,19 +98,19 @@ TEST(CustomFieldParams, LengthsInCentimetresRoundedOnlyWhenAskedAndAKnownLensTyp
     f.lens_type = c.stored;
     BaseContainer bc;
     WriteCustomFieldsToParams(&bc, f, true);
-    EXPECT_EQ(bc.GetInt32(5201), c.written) << c.stored;
+    EXPECT_EQ(bc.GetInt32(kProjLensType), c.written) << c.stored;
   }
 }
 
 TEST_F(ProjectorTest, InitKeepsVisibilitySwitchesThatArePresent) {
   BaseContainer* bc = op_->GetDataInstance();
-  bc->SetBool(9004, false);
-  bc->SetBool(9002, true);
-  bc->SetInt32(5011, 3);
+  bc->SetBool(kProjShowSpec, false);
+  bc->SetBool(kProjShowL3, true);
+  bc->SetInt32(kProjVisibilityMask, 3);
   ASSERT_TRUE(Gen(op_)->Init(op_, false));
-  EXPECT_FALSE(bc->GetBool(9004, true));
-  EXPECT_TRUE(bc->GetBool(9002));
-  EXPECT_EQ(bc->GetInt32(5011), 3);
+  EXPECT_FALSE(bc->GetBool(kProjShowSpec, true));
+  EXPECT_TRUE(bc->GetBool(kProjShowL3));
+  EXPECT_EQ(bc->GetInt32(kProjVisibilityMask), 3);
   EXPECT_FALSE(Gen(op_)->Init(nullptr, false));
 }
 
@@ -282,25 +282,25 @@ TEST_F(ProjectorTest, StoreAimContainer) {
   op_->SetMg(m);
   BaseContainer* bc = op_->GetDataInstance();
   BaseContainer old(kProjAimContainer);
-  old.SetVector(1001, {9, 9, 9});
-  old.SetVector(1003, {8, 8, 8});
+  old.SetVector(kAimTarget, {9, 9, 9});
+  old.SetVector(kAimFollow, {8, 8, 8});
   bc->SetContainer(kProjAimContainer, old);
   g->aim.mode = 4;
   StoreAimContainer(op_, bc);
   BaseContainer aim = bc->GetContainer(kProjAimContainer);
-  EXPECT_EQ(aim.GetVector(1000), (Vector{5, 6, 7}));  // the world position without a follow point
-  EXPECT_EQ(aim.GetVector(1001), (Vector{9, 9, 9}));  // kept without a target
-  EXPECT_EQ(aim.GetInt32(1002), 4);
-  EXPECT_FALSE(aim.Contains(1003));
+  EXPECT_EQ(aim.GetVector(kAimOrigin), (Vector{5, 6, 7}));  // the world position without a follow point
+  EXPECT_EQ(aim.GetVector(kAimTarget), (Vector{9, 9, 9}));  // kept without a target
+  EXPECT_EQ(aim.GetInt32(kAimMode), 4);
+  EXPECT_FALSE(aim.Contains(kAimFollow));
   g->aim.follow = {1, 2, 3};
   g->aim.has_follow = true;
   g->aim.target = {4, 4, 4};
   g->aim.has_target = true;
   StoreAimContainer(op_, bc);
   aim = bc->GetContainer(kProjAimContainer);
-  EXPECT_EQ(aim.GetVector(1000), (Vector{1, 2, 3}));
-  EXPECT_EQ(aim.GetVector(1001), (Vector{4, 4, 4}));
-  EXPECT_EQ(aim.GetVector(1003), (Vector{1, 2, 3}));
+  EXPECT_EQ(aim.GetVector(kAimOrigin), (Vector{1, 2, 3}));
+  EXPECT_EQ(aim.GetVector(kAimTarget), (Vector{4, 4, 4}));
+  EXPECT_EQ(aim.GetVector(kAimFollow), (Vector{1, 2, 3}));
 }
 
 TEST_F(ProjectorTest, AllocationFailureGivesNoObject) {

@@ -7,7 +7,8 @@ namespace cinema {
 
 class CINEMA_API GeResource {
  public:
-  // Loads the resources of the folder; false when the folder has no "res" folder.
+  // Loads the resources of the folder; false when the folder has no "res" folder. On success
+  // the host takes "res" as the calling module's resource folder (its descriptions live there).
   bool Init(const Filename& plugin_folder);
   bool IsLoaded() const { return loaded_; }
   Filename GetResourceFolder() const { return folder_; }

@@ -1,0 +1,122 @@
+// The module's description resources, loaded by the host from the built plug-in folder.
+#include <map>
+#include <optional>
+#include <set>
+
+#include "cinema/description.h"
+#include "cinema/entry.h"
+#include "cinema/plugins.h"
+#include "main/plugin_ids.h"
+#include "main/plugin_main.h"
+#include "module_fixture.h"
+#include "projector/projector_params.h"
+#include "projector/projector_prefs.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+// id -> data type of every entry.
+std::map<Int32, Int32> TypesOf(const Description& d) {
+  std::map<Int32, Int32> types;
+  for (const DescEntry& e : d.Entries()) types[e.id.GetFirstId()] = e.settings.GetInt32(kDescDataType);
+  return types;
+}
+
+class DescriptionResourcesTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));
+    capture_.emplace();
+    ASSERT_TRUE(PluginStart());
+    ASSERT_EQ(host::SendPluginMessage(c4d_main, kMessageInitResources), kEntryOk);
+    capture_->Clear();
+  }
+  void TearDown() override {
+    capture_.reset();
+    ModuleTest::TearDown();
+  }
+  std::optional<cinema::testing::ConsoleCapture> capture_;
+};
+
+TEST_F(DescriptionResourcesTest, EveryRegisteredDescriptionLoadsWithoutError) {
+  std::set<std::string> names;
+  for (const PluginInfo& p : ListPlugins()) {
+    if (p.description.IsEmpty()) continue;
+    names.insert(p.description.GetUtf8());
+    Description d;
+    EXPECT_TRUE(d.LoadDescription(p.id)) << p.description.GetUtf8();
+    EXPECT_FALSE(d.Entries().empty()) << p.description.GetUtf8();
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"projector", "projectorprefs", "frame", "lens_generator", "oopenbox",
+                                          "osonde", "oprojectorbuilder", "vplumamap", "toolluxmeter",
+                                          "Xtestpattern", "Xprojectortexture"}));
+  EXPECT_TRUE(capture_->Texts().empty()) << capture_->Texts().front();
+}
+
+TEST_F(DescriptionResourcesTest, TheProjectorResourceAndItsParameterTableListTheSameIdsAndTypes) {
+  Description projector, card;
+  ASSERT_TRUE(projector.LoadDescription(kProjectorGeneratorId));
+  ASSERT_TRUE(card.LoadDescription(kTestPatternShaderId));
+  std::map<Int32, Int32> resource = TypesOf(projector);
+
+  std::map<Int32, Int32> expected;
+  for (const ProjectorParamRow& row : ProjectorParamTable()) {
+    for (Int32 id = row.first; id <= row.last; ++id) {
+      if (row.place == ParamPlace::Described) {
+        EXPECT_TRUE(expected.emplace(id, row.type).second) << "listed twice: " << id;
+      } else {
+        EXPECT_FALSE(resource.count(id) && row.place != ParamPlace::Mirrored) << "described: " << id;
+      }
+    }
+  }
+  // The card settings: the shader's entries shifted into the mirrored run.
+  for (const auto& [id, type] : TypesOf(card)) {
+    const Int32 mirrored = id + kProjCardOffset;
+    EXPECT_TRUE(mirrored >= kProjCardFirst && mirrored <= kProjCardLast) << id;
+    expected.emplace(mirrored, type);
+  }
+  for (const auto& [id, type] : resource) {
+    const auto it = expected.find(id);
+    if (it == expected.end()) {
+      ADD_FAILURE() << "in the resource, not in the table: " << id;
+    } else {
+      EXPECT_EQ(type, it->second) << "type of " << id;
+    }
+  }
+  for (const auto& [id, type] : expected) EXPECT_TRUE(resource.count(id)) << "in the table, not in the resource: " << id;
+  EXPECT_EQ(projector.GetSettings(DescID(kProjLensLock))->GetInt32(kDescCustomGuiSettings), 300000219);
+}
+
+TEST_F(DescriptionResourcesTest, ThePreferencesResourceDescribesEveryRowAndNamedEntryOfThePage) {
+  Description page;
+  ASSERT_TRUE(page.LoadDescription(kPrefsPageId));
+  std::map<Int32, Int32> expected = {
+      {kPrefLumaGradient, 1000481},          {kPrefTestCardImage, Int32(DataType::Filename)},
+      {kPrefProxy, Int32(DataType::String)}, {kPrefCompanyCertificate, Int32(DataType::Filename)},
+      {kPrefTestConnection, kDescTypeButton}, {kPrefResetPanelPlaces, kDescTypeButton},
+  };
+  for (const auto* table : {&ProjectorPrefTable(), &ProjectorPrefTable2()}) {
+    for (const ProjectorPrefRow& row : *table) {
+      const Int32 type = row.kind == kPrefSwitch    ? kDescTypeBool
+                         : row.kind == kPrefInteger ? Int32(DataType::Int32)
+                                                           : Int32(DataType::Float);
+      EXPECT_TRUE(expected.emplace(row.id, type).second) << row.id;
+      const BaseContainer* s = page.GetSettings(DescID(row.id));
+      ASSERT_NE(s, nullptr) << row.id;
+      if (row.kind != kPrefSwitch) {
+        EXPECT_EQ(s->GetFloat(kDescMin), row.minimum) << row.id;
+        EXPECT_EQ(s->GetFloat(kDescMax), row.maximum) << row.id;
+      }
+      EXPECT_EQ(s->GetFloat(kDescDefault), row.default_value) << row.id;
+    }
+  }
+  std::map<Int32, Int32> described;
+  for (const auto& [id, type] : TypesOf(page))
+    if (type != kDescTypeGroup) described.emplace(id, type);  // groups are layout only
+  EXPECT_EQ(described, expected);
+}
+
+}  // namespace
