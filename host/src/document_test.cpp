@@ -241,6 +241,13 @@ TEST_F(HostTest, SceneFilesWithErrorsAreRefusedWithAReason) {
        "a polygon index is out of range"},
       {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"parameters":{"1":{"int32":9999999999}}}]})",
        "integer out of range"},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"parameters":{"1":{"int32":18446744073709551615}}}]})",
+       "integer out of range"},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"parameters":{"1":{"int64":18446744073709551615}}}]})",
+       "integer out of range"},
+      {R"({"format":"cinema.scene","version":1,"objects":[{"type":5140,"bits":-1}]})", "integer out of range"},
+      {R"({"format":"cinema.scene","version":5.5e70})", "unsupported \"version\""},
+      {R"({"format":"cinema.scene","version":"1"})", "unsupported \"version\""},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -11,6 +11,7 @@
 #include "cinema/scene_file.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -55,11 +56,21 @@ Float FloatFromJson(const json& j) {
   Fail("a number was expected");
 }
 
-Int32 Int32FromJson(const json& j) {
+// An integer within [lo, hi] (hi at least 0); unsigned texts beyond the signed range too.
+Int64 IntegerFromJson(const json& j, Int64 lo, Int64 hi) {
+  if (j.is_number_unsigned()) {
+    const std::uint64_t u = j.get<std::uint64_t>();
+    if (u > std::uint64_t(hi)) Fail("integer out of range");
+    return Int64(u);
+  }
   if (!j.is_number_integer()) Fail("an integer was expected");
   const Int64 v = j.get<Int64>();
-  if (v < std::numeric_limits<Int32>::min() || v > std::numeric_limits<Int32>::max()) Fail("integer out of range");
-  return Int32(v);
+  if (v < lo || v > hi) Fail("integer out of range");
+  return v;
+}
+
+Int32 Int32FromJson(const json& j) {
+  return Int32(IntegerFromJson(j, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max()));
 }
 
 json VectorToJson(const Vector& v) { return json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)}); }
@@ -147,8 +158,7 @@ GeData ValueFromJson(const json& j) {
   if (key == "none") return GeData();
   if (key == "int32") return GeData(Int32FromJson(v));
   if (key == "int64") {
-    if (!v.is_number_integer()) Fail("an integer was expected");
-    return GeData(Int64(v.get<Int64>()));
+    return GeData(IntegerFromJson(v, std::numeric_limits<Int64>::min(), std::numeric_limits<Int64>::max()));
   }
   if (key == "float") return GeData(FloatFromJson(v));
   if (key == "vector") return GeData(VectorFromJson(v));
@@ -327,7 +337,7 @@ BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
   try {
     node->SetName(String(j.value("name", std::string())));
     if (j.contains("guid")) node->SetGUIDInternal(GuidFromText(j.at("guid")));
-    if (j.contains("bits")) node->SetAllBits(UInt32(j.at("bits").get<UInt64>()));
+    if (j.contains("bits")) node->SetAllBits(UInt32(IntegerFromJson(j.at("bits"), 0, std::numeric_limits<UInt32>::max())));
     if (j.contains("parameters")) node->GetDataInstance()->MergeContainer(ParametersFromJson(j.at("parameters")));
     if (NodeData* nd = node->GetNodeData()) {
       Int32 level = 0;
@@ -459,7 +469,8 @@ BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
   }
   try {
     if (j.value("format", std::string()) != "cinema.scene") Fail("\"format\" is not \"cinema.scene\"");
-    if (j.value("version", 0) != 1) Fail("unsupported \"version\"");
+    const json version = j.value("version", json());
+    if (!version.is_number_integer() || version != 1) Fail("unsupported \"version\"");
     doc->SetDocumentName(String(j.value("name", std::string())));
     if (j.contains("parameters")) *doc->GetDataInstance() = ParametersFromJson(j.at("parameters"));
     BaseObject* last = nullptr;
