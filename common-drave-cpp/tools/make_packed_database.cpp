@@ -19,7 +19,7 @@
 #include <system_error>
 #include <vector>
 
-#include "networkconfig/manifest_writer.h"
+#include "projectordatabase/manifest_writer.h"
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/database_writer.h"
 #include "projectordatabase/packed_database.h"

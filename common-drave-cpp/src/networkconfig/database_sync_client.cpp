@@ -6,7 +6,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "networkconfig/ascii.h"
+#include "records/ascii.h"
 #include "networkconfig/https_get.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/private_files.h"

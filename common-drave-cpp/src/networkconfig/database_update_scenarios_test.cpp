@@ -8,7 +8,7 @@
 
 #include "networkconfig/connection_report.h"
 #include "networkconfig/database_sync_client.h"
-#include "networkconfig/manifest_writer.h"
+#include "projectordatabase/manifest_writer.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
 #include "networkconfig/private_files.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "networkconfig/ascii.h"
+#include "records/ascii.h"
 
 namespace common_drave {
 namespace {

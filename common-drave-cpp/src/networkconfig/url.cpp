@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "networkconfig/ascii.h"
+#include "records/ascii.h"
 
 namespace common_drave {
 namespace {

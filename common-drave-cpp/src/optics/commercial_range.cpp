@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "optics/printf_text.h"
-#include "projectordatabase/decimal_text.h"
+#include "records/decimal_text.h"
 
 namespace common_drave {
 namespace {

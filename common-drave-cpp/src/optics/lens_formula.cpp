@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "optics/auto_name.h"
-#include "projectordatabase/decimal_text.h"
+#include "records/decimal_text.h"
 
 namespace common_drave {
 namespace {

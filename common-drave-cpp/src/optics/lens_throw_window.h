@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 
 namespace common_drave {
 

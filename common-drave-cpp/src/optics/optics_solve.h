@@ -10,7 +10,7 @@
 
 #include "optics/lens_throw_window.h"
 #include "optics/throw_rules.h"
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 
 namespace common_drave {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "optics/lens_throw_window.h"
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 
 namespace common_drave {
 

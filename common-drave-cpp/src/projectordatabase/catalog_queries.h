@@ -15,7 +15,7 @@
 
 #include "geometry/mesh3d.h"
 #include "optics/vector3d.h"
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 #include "projectordatabase/projector_database.h"
 
 namespace common_drave {

@@ -7,8 +7,8 @@
 #include <new>
 #include <system_error>
 
-#include "networkconfig/ascii.h"
-#include "projectordatabase/decimal_text.h"
+#include "records/ascii.h"
+#include "records/decimal_text.h"
 
 namespace common_drave {
 namespace {

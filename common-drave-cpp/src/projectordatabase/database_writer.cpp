@@ -11,7 +11,7 @@
 #include <system_error>
 #include <utility>
 
-#include "networkconfig/manifest_writer.h"
+#include "projectordatabase/manifest_writer.h"
 #include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 #include "projectordatabase/schema_version.h"
 
 struct sqlite3;

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "projectordatabase/database_writer.h"
-#include "projectordatabase/decimal_text.h"
+#include "records/decimal_text.h"
 #include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 #include "projectordatabase/projector_database.h"
 
 namespace common_drave {

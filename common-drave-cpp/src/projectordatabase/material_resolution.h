@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "geometry/mesh3d.h"
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 #include "projectordatabase/projector_database.h"
 
 namespace common_drave {

@@ -10,7 +10,7 @@
 
 #include "projectordatabase/database_file_records.h"
 #include "projectordatabase/database_manifest.h"
-#include "projectordatabase/database_rows.h"
+#include "records/database_rows.h"
 #include "projectordatabase/model3d_geometry_cache.h"
 #include "projectordatabase/schema_version.h"
 

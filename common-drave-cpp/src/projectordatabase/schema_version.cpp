@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "projectordatabase/decimal_text.h"
+#include "records/decimal_text.h"
 
 namespace common_drave {
 

@@ -1,4 +1,4 @@
-#include "projectordatabase/decimal_text.h"
+#include "records/decimal_text.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "networkconfig/ascii.h"
+#include "records/ascii.h"
 
 #include <gtest/gtest.h>
 

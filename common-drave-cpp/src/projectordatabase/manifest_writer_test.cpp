@@ -1,4 +1,4 @@
-#include "networkconfig/manifest_writer.h"
+#include "projectordatabase/manifest_writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
