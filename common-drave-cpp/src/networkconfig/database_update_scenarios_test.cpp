@@ -22,6 +22,9 @@ using testing::NetworkEnvironment;
 using testing::ReadFileText;
 using testing::WriteFileText;
 
+// Every scenario that sends a token checks that no output repeats it.
+constexpr const char* kSecretToken = "tok-5ecret-9f3a";
+
 std::string ManifestText(std::string_view version, const std::string& bytes, std::string_view schema = "1.10",
                          std::optional<uint64_t> size = std::nullopt, std::string sha256 = {}) {
   if (sha256.empty())
@@ -63,6 +66,14 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     NetworkEnvironment::Set("TALVO_SERVER", nginx_->BaseUrl(prefix));
   }
 
+  // Serves the feed from a server of our own that behaves as `mode` says.
+  void ServeOwn(const testing::ThrowawayPki& pki, testing::MisbehavingServer::Mode mode, const std::string& manifest,
+                const std::string& database, const std::string& length = {}) {
+    own_server_.reset();
+    own_server_ = std::make_unique<testing::MisbehavingServer>(pki, mode, manifest, database, length);
+    NetworkEnvironment::Set("TALVO_SERVER", own_server_->BaseUrl());
+  }
+
   DatabaseSyncOutcome Sync(int32_t mode) {
     DatabaseSyncRequest request;
     request.database_file = paths_.database_file;
@@ -87,6 +98,7 @@ class DatabaseUpdateScenarios : public ::testing::Test {
   testing::ScratchDir scratch_{"talvo-update"};
   testing::ThrowawayPki pki_;
   std::unique_ptr<testing::NginxServer> nginx_;
+  std::unique_ptr<testing::MisbehavingServer> own_server_;
   std::filesystem::path folder_;
   DatabasePaths paths_;
   std::string local_database_, local_manifest_, server_database_;
@@ -192,12 +204,32 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
          ::unsetenv("TALVO_CA_BUNDLE");
        },
        kDatabaseSyncForcedDownload, 6, negative, "certificate"},
+      {"expired certificate",
+       [&](auto& t) {
+         t.ServeOwn(pki_.Presenting(pki_.expired_certificate), testing::MisbehavingServer::Mode::kServe, good,
+                    server_database_);
+       },
+       kDatabaseSyncForcedDownload, 6, negative, "(certificate has expired)"},
+      {"wrong-name certificate",
+       [&](auto& t) {
+         t.ServeOwn(pki_.Presenting(pki_.wrong_name_certificate), testing::MisbehavingServer::Mode::kServe, good,
+                    server_database_);
+       },
+       kDatabaseSyncForcedDownload, 6, negative, "the certificate of 127.0.0.1"},
+      {"certificate naming the host in its CN only",
+       [&](auto& t) {
+         t.ServeOwn(pki_.Presenting(pki_.cn_only_certificate), testing::MisbehavingServer::Mode::kServe, good,
+                    server_database_);
+       },
+       kDatabaseSyncForcedDownload, 6, negative, "(IP address mismatch)"},
   };
+  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
     NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
     row.setup(*this);
     const DatabaseSyncOutcome out = Sync(row.mode);
+    EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.status, row.status) << out.message;
     EXPECT_TRUE(row.http(out.http_status)) << out.http_status;
@@ -206,8 +238,9 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
     EXPECT_FALSE(IsDatabaseDownloadRunning());
     ExpectLocalFilesUntouched();
   }
-  // Once the CA is configured, the same server is accepted.
+  // Once the CA is configured, the same server is accepted, also when it is our own.
   NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+  ServeOwn(pki_, testing::MisbehavingServer::Mode::kServe, good, server_database_);
   EXPECT_TRUE(Sync(kDatabaseSyncForcedDownload).ok);
 }
 

@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <openssl/x509.h>
@@ -142,6 +143,18 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   return status;
 }
 
+// The peer's certificate must name the host in its subjectAltName; the
+// subject's common name is never used (the HTTP client alone would fall back
+// to it). OpenSSL checks this during its chain verification, whose result the
+// client refuses on any error.
+bool RequireSubjectAltName(SSL_CTX* context, const std::string& host) {
+  X509_VERIFY_PARAM* param = context ? SSL_CTX_get0_param(context) : nullptr;
+  if (!param) return false;
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1) return true;
+  return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+}
+
 struct Hop {
   int32_t status = 0;
   std::string location;
@@ -210,6 +223,11 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     httplib::SSLClient client(url.host, url.port);
     client.set_ca_cert_store(store);  // the client owns it from here
     client.enable_server_certificate_verification(true);
+    if (!RequireSubjectAltName(client.ssl_context(), url.host)) {
+      result.status = kHttpLocalError;
+      result.error = "cannot set up the host name check for " + url.host;
+      return result;
+    }
     client.set_follow_location(false);
     client.set_keep_alive(false);
     time_t sec = 0, usec = 0;
