@@ -204,6 +204,20 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
          ::unsetenv("TALVO_CA_BUNDLE");
        },
        kDatabaseSyncForcedDownload, 6, negative, "certificate"},
+      {"204 has no database", [&](auto& t) { t.Serve("s204", good, server_database_); }, kDatabaseSyncUpdate, 7,
+       is(204), "Failed to fetch remote manifest (HTTP 204)"},
+      {"Content-Length abc",
+       [&](auto& t) { t.ServeOwn(pki_, testing::MisbehavingServer::Mode::kBadLength, good, server_database_, "abc"); },
+       kDatabaseSyncForcedDownload, 9, is(200), "the server's Content-Length \"abc\" is not a number"},
+      {"Content-Length -5",
+       [&](auto& t) { t.ServeOwn(pki_, testing::MisbehavingServer::Mode::kBadLength, good, server_database_, "-5"); },
+       kDatabaseSyncForcedDownload, 9, is(200), "the server's Content-Length \"-5\" is not a number"},
+      {"chunked body above its size",
+       [&](auto& t) {
+         t.ServeOwn(pki_, testing::MisbehavingServer::Mode::kChunked,
+                    ManifestText("1.1.0", server_database_, "1.10", server_database_.size() - 1), server_database_);
+       },
+       kDatabaseSyncForcedDownload, 9, is(200), "larger than the"},
       {"expired certificate",
        [&](auto& t) {
          t.ServeOwn(pki_.Presenting(pki_.expired_certificate), testing::MisbehavingServer::Mode::kServe, good,
@@ -245,23 +259,29 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
 }
 
 TEST_F(DatabaseUpdateScenarios, ABodyCutMidStreamOrAStallLeavesNothingBehind) {
+  using Mode = testing::MisbehavingServer::Mode;
   const std::string manifest = ManifestText("1.1.0", server_database_);
-  {
-    testing::MisbehavingServer cut(pki_, testing::MisbehavingServer::Mode::kTruncateBody, manifest, server_database_);
-    NetworkEnvironment::Set("TALVO_SERVER", cut.BaseUrl());
-    const DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload);
-    EXPECT_EQ(out.status, kDatabaseSyncFailed) << out.message;
-    EXPECT_EQ(out.http_status, 200);
-    EXPECT_NE(out.message.find("broke off"), std::string::npos) << out.message;
-    ExpectLocalFilesUntouched();
-  }
-  {
-    testing::MisbehavingServer stall(pki_, testing::MisbehavingServer::Mode::kStall, manifest, server_database_);
-    NetworkEnvironment::Set("TALVO_SERVER", stall.BaseUrl());
-    const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  // A body that did not arrive whole is a failure of the network (a negative
+  // HTTP value), not of a download that worked.
+  const struct {
+    const char* name;
+    Mode mode;
+    int32_t sync_mode;
+    const char* message_part;
+  } rows[] = {
+      {"cut mid-body", Mode::kTruncateBody, kDatabaseSyncForcedDownload, "broke off after"},
+      {"stalled mid-body", Mode::kStallBody, kDatabaseSyncForcedDownload, "broke off after"},
+      {"stalled before the headers", Mode::kStall, kDatabaseSyncUpdate, "timed out"},
+  };
+  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ServeOwn(pki_, row.mode, manifest, server_database_);
+    const DatabaseSyncOutcome out = Sync(row.sync_mode);
     EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
     EXPECT_LT(out.http_status, 0);
-    EXPECT_NE(out.message.find("timed out"), std::string::npos) << out.message;
+    EXPECT_NE(out.message.find(row.message_part), std::string::npos) << out.message;
+    EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
     ExpectLocalFilesUntouched();
   }
 }

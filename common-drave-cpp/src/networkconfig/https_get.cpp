@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <optional>
 
+#include "networkconfig/ascii.h"
 #include "networkconfig/deployment_config.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/url.h"
@@ -256,6 +258,7 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
 
     Hop answer;
     bool sink_stopped = false;
+    std::optional<std::string> bad_length;  // a Content-Length that is no number
     const auto on_response = [&](const httplib::Response& response) {
       answer.status = response.status;
       if (response.status >= 300 && response.status < 400 && response.has_header("Location")) {
@@ -268,8 +271,13 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         const std::string length = response.get_header_value("Content-Length");
         uint64_t n = 0;
         const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-        if (ec != std::errc() || n > request.max_bytes) {
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == length.data() + length.size() &&
+                                                    n > request.max_bytes)) {
           result.too_large = true;
+          return false;
+        }
+        if (ec != std::errc() || end != length.data() + length.size()) {
+          bad_length = length;
           return false;
         }
       }
@@ -297,15 +305,22 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
       result.bytes = 0;
       continue;
     }
+    // An answer without a body (204, 304) reaches no handler.
+    if (answer.status == 0 && response) answer.status = response->status;
     if (answer.status != 0) {
       result.status = answer.status;
       if (answer.status != 200) {
         result.error = "the server answered HTTP " + std::to_string(answer.status);
       } else if (result.too_large) {
         result.error = "the download is larger than " + std::to_string(request.max_bytes) + " bytes";
+      } else if (bad_length) {
+        result.error = "the server's Content-Length \"" + EscapeControlCharacters(bad_length->substr(0, 32)) +
+                       "\" is not a number";
       } else if (sink_stopped) {
         result.error = "cannot store the download";
       } else if (err != httplib::Error::Success) {
+        // The body did not arrive whole: a failure of the network, whatever the status said.
+        result.status = kHttpReadFailed;
         result.error = "the download from " + where + " broke off after " + std::to_string(result.bytes) +
                        " bytes (" + httplib::to_string(err) + ")";
       }

@@ -357,19 +357,19 @@ class TinyProxy {
 
 // A TLS server of our own for what nginx cannot play. For paths ending in
 // "projectors.manifest" it serves `manifest`, except in the modes that
-// misbehave on every path (stall, drip headers, no content); for every other
+// misbehave on every path (stall, drip headers); for every other
 // path:
 //   kServe          `body` with its length
 //   kTruncateBody   announces all of `body`, sends half and closes
+//   kStallBody      announces all of `body`, sends half and then nothing
 //   kStall          answers nothing until the client leaves
 //   kDripHeaders    a status line, then one header byte every 100 ms
 //   kDripBody       announces all of `body`, then one byte every 100 ms
-//   kNoContent      HTTP 204
 //   kBadLength      `body` under the Content-Length text `length`
 //   kChunked        `body` in chunks, without a Content-Length
 class MisbehavingServer {
  public:
-  enum class Mode { kServe, kTruncateBody, kStall, kDripHeaders, kDripBody, kNoContent, kBadLength, kChunked };
+  enum class Mode { kServe, kTruncateBody, kStallBody, kStall, kDripHeaders, kDripBody, kBadLength, kChunked };
 
   MisbehavingServer(const ThrowawayPki& pki, Mode mode, std::string manifest, std::string body,
                     std::string length = {})
@@ -453,7 +453,7 @@ class MisbehavingServer {
     const auto send = [ssl](const std::string& bytes) {
       return SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
     };
-    const bool every_path = mode_ == Mode::kStall || mode_ == Mode::kDripHeaders || mode_ == Mode::kNoContent;
+    const bool every_path = mode_ == Mode::kStall || mode_ == Mode::kDripHeaders;
     if (line.find("projectors.manifest ") != std::string::npos && !every_path) {
       send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(manifest_.size()) +
            "\r\nConnection: close\r\n\r\n" + manifest_);
@@ -470,6 +470,10 @@ class MisbehavingServer {
         send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
              body_.substr(0, body_.size() / 2));
         return;  // closed without the rest
+      case Mode::kStallBody:
+        send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
+             body_.substr(0, body_.size() / 2));
+        [[fallthrough]];
       case Mode::kStall:
         while (WaitReadable(fd) && ClientThere(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return;
@@ -478,10 +482,6 @@ class MisbehavingServer {
         return;
       case Mode::kDripBody:
         if (send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n")) Drip(ssl, fd, body_);
-        return;
-      case Mode::kNoContent:
-        send("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
-        SSL_shutdown(ssl);
         return;
       case Mode::kBadLength:
         send(head + "Content-Length: " + length_ + "\r\n\r\n" + body_);
