@@ -40,7 +40,7 @@ DatabaseStatus CheckDatabaseStatus() {
   return status;
 }
 
-common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check) {
+common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check, std::stop_token stop) {
   const common_drave::DatabasePaths paths = common_drave::DatabaseFilePaths(DatabaseFolder());
   common_drave::DatabaseSyncRequest request;
   request.channel = SelectedDatabaseChannel();
@@ -48,6 +48,7 @@ common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automati
   request.manifest_file = paths.manifest_file;
   request.mode = mode;
   request.automatic_check = automatic_check;
+  request.stop = std::move(stop);
   common_drave::DatabaseSyncOutcome outcome = common_drave::RunDatabaseSync(request, common_drave::UpdateServerNetwork());
   outcome.message = common_drave::RedactUrlsInText(outcome.message);
   return outcome;

@@ -19,7 +19,7 @@ void PostConsoleLine(std::string line) {
 
 }  // namespace
 
-void RunStartupUpdateCheck(const bool* check_enabled) {
+void RunStartupUpdateCheck(const bool* check_enabled, std::stop_token stop) {
   try {
     if (DatabaseFolder().empty()) {
       PostConsoleLine("[Projector] db sync -- start-up check not run: " + std::string(kPluginRootNotSetMessage));
@@ -27,7 +27,7 @@ void RunStartupUpdateCheck(const bool* check_enabled) {
     }
     const bool enabled = check_enabled && *check_enabled;
     const common_drave::DatabaseSyncOutcome outcome =
-        SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled);
+        SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled, stop);
     if (outcome.skipped) {
       PostConsoleLine("[Projector] db sync -- start-up check skipped (switched off in the preferences); database " +
                       (outcome.version.empty() ? std::string("version unknown") : "version " + outcome.version));

@@ -1,14 +1,20 @@
 // The plug-in's database update inside the host: start-up rule, the forced download command,
 // the status check and a plug-in root that is not set.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "cinema/entry.h"
 #include "cinema/files.h"
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "database/database_update.h"
 #include "database/startup_update.h"
+#include "main/background_threads.h"
 #include "main/plugin_ids.h"
 #include "main/plugin_main.h"
 #include "projector/projector_scenehook.h"
@@ -181,6 +187,76 @@ TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   EXPECT_EQ(report.message,
             "Cannot reach the update server: cannot resolve the host name \"updates.talvo.invalid\".\n\n"
             "https://updates.talvo.invalid/api/downloads/db/prod/manifest/projectors.manifest");
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(DatabaseUpdateTest, TheModuleEndsAStartUpSyncThatADrippingServerHoldsWithinASecond) {
+  StartServerAndPlugin();
+  common_drave::testing::MisbehavingServer drip(pki_, common_drave::testing::MisbehavingServer::Mode::kDripHeaders,
+                                                "", "");
+  NetworkEnvironment::Set("TALVO_SERVER", drip.BaseUrl());
+  for (const bool by_end_activity : {true, false}) {
+    SCOPED_TRACE(by_end_activity ? "message 1001" : "PluginEnd");
+    cinema::testing::ResetHost();
+    cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+    ASSERT_TRUE(PluginStart());
+    const int requests = drip.requests();
+    PluginMessage(cinema::kMessageProgramStarted, nullptr);  // no local database: the first download starts
+    const auto started = std::chrono::steady_clock::now();
+    while (drip.requests() == requests && SecondsSince(started) < 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(drip.requests(), requests) << "the start-up sync reached the server";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(talvo::RunningBackgroundThreads(), 1);
+
+    const auto ending = std::chrono::steady_clock::now();
+    if (by_end_activity) {
+      PluginMessage(cinema::kMessageEndActivity, nullptr);
+    } else {
+      PluginEnd();
+    }
+    EXPECT_LT(SecondsSince(ending), 1.0);
+    EXPECT_EQ(talvo::RunningBackgroundThreads(), 0);
+    EXPECT_FALSE(std::filesystem::exists(DatabaseFile()));
+    EXPECT_FALSE(common_drave::IsDatabaseDownloadRunning());
+  }
+}
+
+TEST_F(DatabaseUpdateTest, TheHeadlessHostEndsSoonAfterItsSceneWhileADrippingServerHoldsTheStartUpSync) {
+  pki_ = common_drave::testing::MakeThrowawayPki(scratch_.path());
+  common_drave::testing::MisbehavingServer drip(pki_, common_drave::testing::MisbehavingServer::Mode::kDripHeaders,
+                                                "", "");
+  NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+  NetworkEnvironment::Set("TALVO_SERVER", drip.BaseUrl());
+  // The module and its resources without a database: the start-up sync is a first download.
+  const std::filesystem::path plugin = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin);
+  std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin / "talvo.so");
+  std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin / "res",
+                        std::filesystem::copy_options::recursive);
+
+  // The scene comes through a pipe, so the host reads it only once the sync is held.
+  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
+  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  const std::filesystem::path log = scratch_.path() / "headless-host.log";
+  common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin.string(), scene.string()},
+                                           log);
+  const auto started = std::chrono::steady_clock::now();
+  while (drip.requests() == 0 && host.Running() && SecondsSince(started) < 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(drip.requests(), 1) << "the start-up sync is held by the server\n" << ReadFileText(log);
+  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+
+  // From the scene's arrival to the end: its evaluation, then the end of the modules.
+  const auto scene_given = std::chrono::steady_clock::now();
+  while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(SecondsSince(scene_given), 2.0) << ReadFileText(log);
+  ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  EXPECT_NE(ReadFileText(log).find("Scene " + scene.string()), std::string::npos) << ReadFileText(log);
+  EXPECT_FALSE(std::filesystem::exists(plugin / "modules/common_drave/data/db/projectors.db.enc"));
 }
 
 }  // namespace

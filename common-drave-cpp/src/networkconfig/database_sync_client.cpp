@@ -129,8 +129,8 @@ DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() con
                    "): " + (ec ? ec.message() : folder_error);
     return remote;
   }
-  const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_,
-                                    kMaxRemoteManifestBytes},
+  const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_, kMaxRemoteManifestBytes,
+                                    GetNetworkTimeouts().manifest_total, stop_},
                                    [&](std::string_view bytes) {
                                      remote.text.append(bytes);
                                      return file.Write(bytes);
@@ -221,7 +221,8 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                        manifest_path_.filename().string(), &error))
     return Failed("Cannot stage the database download: " + error, 0);
 
-  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes},
+  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes,
+                                    DatabaseDownloadDeadline(GetNetworkTimeouts(), m.size_bytes), stop_},
                                    [&](std::string_view bytes) { return database.Write(bytes); });
   if (!got.error.empty()) {
     if (got.too_large)
@@ -269,9 +270,11 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
 
 DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory() {
   return [](DatabaseUpdateClientArgs args) -> std::unique_ptr<DatabaseUpdateClient> {
-    return std::make_unique<DatabaseSyncClient>(std::move(args.feed_url), std::move(args.database_path),
-                                                std::move(args.manifest_path), std::move(args.public_key_pem),
-                                                std::move(args.delta_key), std::move(args.delta_iv));
+    auto client = std::make_unique<DatabaseSyncClient>(std::move(args.feed_url), std::move(args.database_path),
+                                                       std::move(args.manifest_path), std::move(args.public_key_pem),
+                                                       std::move(args.delta_key), std::move(args.delta_iv));
+    client->SetStopToken(std::move(args.stop));
+    return client;
   };
 }
 

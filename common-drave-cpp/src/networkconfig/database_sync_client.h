@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
 
   // No Authorization header is sent while the token is empty.
   void SetBearerToken(const std::string& token) override;
+  // A stop request ends the downloads at once, as a network failure.
+  void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
   DatabaseCheckResult CheckForUpdate() override;
   DatabaseUpdateResult Update() override;
   DatabaseUpdateResult FullUpdate() override;
@@ -52,6 +55,7 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
   std::vector<uint8_t> delta_key_;
   std::vector<uint8_t> delta_iv_;
   std::string authorization_;
+  std::stop_token stop_;
 };
 
 // The remote manifest's address under a feed address.

@@ -8,6 +8,7 @@
 
 #include "networkconfig/connection_report.h"
 #include "networkconfig/database_sync_client.h"
+#include "networkconfig/https_get.h"
 #include "networkconfig/manifest_writer.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
@@ -74,11 +75,12 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     NetworkEnvironment::Set("TALVO_SERVER", own_server_->BaseUrl());
   }
 
-  DatabaseSyncOutcome Sync(int32_t mode) {
+  DatabaseSyncOutcome Sync(int32_t mode, std::stop_token stop = {}) {
     DatabaseSyncRequest request;
     request.database_file = paths_.database_file;
     request.manifest_file = paths_.manifest_file;
     request.mode = mode;
+    request.stop = std::move(stop);
     return RunDatabaseSync(request, UpdateServerNetwork(), registry_);
   }
 
@@ -284,6 +286,79 @@ TEST_F(DatabaseUpdateScenarios, ABodyCutMidStreamOrAStallLeavesNothingBehind) {
     EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
     ExpectLocalFilesUntouched();
   }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(DatabaseUpdateScenarios, ADownloadEndsWithinItsTotalTimeHoweverSlowlyItsBytesCome) {
+  using Mode = testing::MisbehavingServer::Mode;
+  // Bytes every 100 ms never reach the 1 s read time-out; only the totals end these.
+  NetworkTimeouts timeouts{std::chrono::milliseconds(3000), std::chrono::milliseconds(1000)};
+  timeouts.manifest_total = std::chrono::milliseconds(1500);
+  timeouts.database_total = std::chrono::milliseconds(1500);
+  timeouts.database_floor_rate = uint64_t(1) << 30;  // the size adds about 1 ms
+  SetNetworkTimeouts(timeouts);
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  testing::DrippingProxy proxy;
+  const struct {
+    const char* name;
+    std::function<void(DatabaseUpdateScenarios&)> setup;
+    int32_t mode;
+  } rows[] = {
+      {"manifest headers dripped", [&](auto& t) { t.ServeOwn(pki_, Mode::kDripHeaders, manifest, server_database_); },
+       kDatabaseSyncUpdate},
+      {"database body dripped", [&](auto& t) { t.ServeOwn(pki_, Mode::kDripBody, manifest, server_database_); },
+       kDatabaseSyncForcedDownload},
+      {"proxy answers 200 and drips",
+       [&](auto& t) {
+         t.Serve("dripproxy", manifest, server_database_);
+         ApplyNetworkPreferences(proxy.Url(), "");
+       },
+       kDatabaseSyncUpdate},
+  };
+  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ApplyNetworkPreferences("", "");
+    row.setup(*this);
+    const auto start = std::chrono::steady_clock::now();
+    const DatabaseSyncOutcome out = Sync(row.mode);
+    const double seconds = SecondsSince(start);
+    EXPECT_LT(seconds, 1.5 + 1.0);
+    EXPECT_GT(seconds, 1.4);
+    EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
+    EXPECT_EQ(out.http_status, kHttpTimedOut);
+    EXPECT_NE(out.message.find("did not end within its time limit of 1.5 s"), std::string::npos) << out.message;
+    EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
+    ExpectLocalFilesUntouched();
+  }
+}
+
+TEST_F(DatabaseUpdateScenarios, AStopRequestEndsADownloadAtOnce) {
+  // The default totals (a minute and more) would hold these for long.
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  for (const auto mode : {testing::MisbehavingServer::Mode::kDripHeaders, testing::MisbehavingServer::Mode::kDripBody}) {
+    ServeOwn(pki_, mode, manifest, server_database_);
+    std::stop_source stop;
+    DatabaseSyncOutcome out;
+    std::thread runner([&] { out = Sync(kDatabaseSyncForcedDownload, stop.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto start = std::chrono::steady_clock::now();
+    stop.request_stop();
+    runner.join();
+    EXPECT_LT(SecondsSince(start), 1.0);
+    EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
+    EXPECT_EQ(out.http_status, kHttpStopped);
+    EXPECT_NE(out.message.find("was stopped"), std::string::npos) << out.message;
+    ExpectLocalFilesUntouched();
+  }
+  // A run asked to stop before it starts contacts nobody.
+  std::stop_source stopped;
+  stopped.request_stop();
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload, stopped.get_token());
+  EXPECT_EQ(out.http_status, kHttpStopped) << out.message;
 }
 
 TEST_F(DatabaseUpdateScenarios, TwoSyncsAtOnceTellTheSecondThatADownloadRuns) {

@@ -1,5 +1,6 @@
 #include "networkconfig/https_get.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -12,6 +13,12 @@
 #include <httplib.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -80,12 +87,105 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Ends a request when its total time runs out or a stop is asked for: every
+// socket of the request is shut down, which wakes whatever waits on it, the
+// HTTP client's reads included (those have only per-read time-outs, so a
+// server that drips its answer would hold them for ever).
+class RequestWatch {
+ public:
+  enum class Reason { kNone, kTimedOut, kStopped };
+
+  RequestWatch(Clock::time_point deadline, std::stop_token stop)
+      : deadline_(deadline), stop_(std::move(stop)), thread_([this] { Watch(); }) {}
+  ~RequestWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    Release();
+  }
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+
+  // Watches a socket of the request through a descriptor of its own, so that
+  // a number the client closed and the process reused is never shut down.
+  void Add(int fd) {
+    const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (mine < 0) return;
+    std::lock_guard lock(mutex_);
+    sockets_.push_back(mine);
+    if (reason_ != Reason::kNone) ::shutdown(mine, SHUT_RDWR);
+  }
+  // Lets the watched sockets go once their users closed them.
+  void Release() {
+    std::lock_guard lock(mutex_);
+    for (const int fd : sockets_) ::close(fd);
+    sockets_.clear();
+  }
+  // Why the request must end: also once its time is up before the watch
+  // noticed.
+  Reason Fired() const {
+    std::lock_guard lock(mutex_);
+    if (reason_ == Reason::kNone && Clock::now() >= deadline_) return Reason::kTimedOut;
+    return reason_;
+  }
+  // What is left of the total time, rounded up, at least 1 ms: a wait of
+  // that long ends at the deadline or after it.
+  std::chrono::milliseconds Left() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    return std::max(left, std::chrono::milliseconds(1));
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, stop_, deadline_, [this] { return done_; })) return;
+    reason_ = stop_.stop_requested() ? Reason::kStopped : Reason::kTimedOut;
+    for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
+
+  const Clock::time_point deadline_;
+  const std::stop_token stop_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<int> sockets_;
+  Reason reason_ = Reason::kNone;
+  bool done_ = false;
+  std::thread thread_;  // last: starts once the rest is set
+};
+
+std::string SecondsText(std::chrono::milliseconds ms) {
+  char text[32];
+  if (ms.count() % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(ms.count() / 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
+  }
+  return text;
+}
+
+// The status and text of a request that its watch ended.
+int32_t FiredStatus(RequestWatch::Reason reason, const std::string& where, std::chrono::milliseconds total,
+                    std::string* error) {
+  if (reason == RequestWatch::Reason::kStopped) {
+    *error = "the request to " + where + " was stopped";
+    return kHttpStopped;
+  }
+  *error = "the request to " + where + " did not end within its time limit of " + SecondsText(total);
+  return kHttpTimedOut;
+}
+
 // Asks the proxy for a tunnel and closes it again: the proxy's answer (200
 // when it opens tunnels for us), or a negative status with *error set. The
 // HTTP client hangs on some refusals of its own tunnel request, so a refusal
-// is caught here first.
+// is caught here first. The whole answer head is read, within the request's
+// time, so that a proxy that drips it is caught here too.
 int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::chrono::milliseconds connect_timeout,
-                         std::chrono::milliseconds read_timeout, std::string* error) {
+                         std::chrono::milliseconds read_timeout, RequestWatch& watch, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -98,6 +198,7 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
+    watch.Add(fd);
     if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
       ::close(fd);
       fd = -1;
@@ -106,7 +207,7 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
     pollfd p{fd, POLLOUT, 0};
     int so_error = 0;
     socklen_t len = sizeof so_error;
-    if (::poll(&p, 1, static_cast<int>(connect_timeout.count())) != 1 ||
+    if (::poll(&p, 1, static_cast<int>(std::min(connect_timeout, watch.Left()).count())) != 1 ||
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
       ::close(fd);
       fd = -1;
@@ -114,6 +215,8 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   }
   ::freeaddrinfo(found);
   if (fd < 0) {
+    watch.Release();
+    if (watch.Fired() != RequestWatch::Reason::kNone) return kHttpReadFailed;
     *error = "cannot connect to the proxy " + HostPort(proxy);
     return kHttpConnectFailed;
   }
@@ -122,23 +225,25 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   request += "\r\n";
   std::string answer;
   bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-  const auto deadline = std::chrono::steady_clock::now() + read_timeout;
-  while (sent && answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  bool whole = false;
+  while (sent && answer.size() < 4096) {
+    if ((whole = answer.find("\r\n\r\n") != std::string::npos)) break;
     pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+    if (::poll(&p, 1, static_cast<int>(std::min(read_timeout, watch.Left()).count())) != 1) break;
     char buffer[512];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  watch.Release();
   // "HTTP/1.x NNN reason"
   const std::size_t space = answer.find(' ');
   int status = 0;
   if (answer.starts_with("HTTP/") && space != std::string::npos)
     std::from_chars(answer.data() + space + 1, answer.data() + answer.size(), status);
-  if (status <= 0) {
+  if (watch.Fired() != RequestWatch::Reason::kNone) return kHttpReadFailed;
+  if (status <= 0 || (status == 200 && !whole)) {
     *error = "no answer from the proxy " + HostPort(proxy) + " (read failed or timed out)";
     return kHttpReadFailed;
   }
@@ -172,6 +277,16 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
   result.ca_bundle = ca.path;
   result.ca_source = ca.source;
   const NetworkTimeouts timeouts = GetNetworkTimeouts();
+  const std::chrono::milliseconds total =
+      request.total_time > std::chrono::milliseconds::zero() ? request.total_time : timeouts.manifest_total;
+  std::optional<RequestWatch> watch;
+  try {
+    watch.emplace(Clock::now() + total, request.stop);
+  } catch (const std::system_error&) {
+    result.status = kHttpLocalError;
+    result.error = "cannot start the request's timer";
+    return result;
+  }
 
   std::string url_text = request.url;
   int32_t redirect_status = 0;
@@ -192,6 +307,11 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     }
     if (hop == 0) first = url;
     const bool same_host = url.host == first.host && url.port == first.port;
+    const std::string where = HostPort(url);
+    if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
+      result.status = FiredStatus(fired, where, total, &result.error);
+      return result;
+    }
 
     const ProxyChoice proxy = ResolveProxy(url.host, config);
     result.proxy = RedactUrl(proxy.proxy);
@@ -233,14 +353,21 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     client.set_follow_location(false);
     client.set_keep_alive(false);
     time_t sec = 0, usec = 0;
-    SplitTimeout(timeouts.connect, &sec, &usec);
+    SplitTimeout(std::min(timeouts.connect, watch->Left()), &sec, &usec);
     client.set_connection_timeout(sec, usec);
     SplitTimeout(timeouts.read, &sec, &usec);
     client.set_read_timeout(sec, usec);
     client.set_write_timeout(sec, usec);
+    client.set_socket_options([&watch](socket_t sock) { watch->Add(sock); });
     if (!proxy.proxy.empty()) {
       std::string tunnel_error;
-      const int32_t tunnel = ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, &tunnel_error);
+      const int32_t tunnel =
+          ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, *watch, &tunnel_error);
+      if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
+        result.status = FiredStatus(fired, where, total, &result.error);
+        result.error += " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)";
+        return result;
+      }
       if (tunnel != 200) {
         // The server was never reached: a failure of the way there.
         result.status = tunnel < 0 ? tunnel : kHttpConnectFailed;
@@ -297,7 +424,15 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     };
     const httplib::Result response = client.Get(url.target, headers, on_response, on_body);
     const httplib::Error err = response.error();
-    const std::string where = HostPort(url);
+    const RequestWatch::Reason fired = watch->Fired();
+    watch->Release();
+
+    if (fired != RequestWatch::Reason::kNone && err != httplib::Error::Success) {
+      result.status = FiredStatus(fired, where, total, &result.error);
+      if (result.bytes > 0) result.error += " (" + std::to_string(result.bytes) + " bytes arrived)";
+      if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
+      return result;
+    }
 
     if (answer.redirect) {
       url_text = ResolveLocation(url, answer.location);

@@ -401,6 +401,8 @@ class MisbehavingServer {
 
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
+  // Requests read so far.
+  int requests() const { return requests_; }
 
  private:
   bool WaitReadable(int fd) {
@@ -433,6 +435,7 @@ class MisbehavingServer {
           if (n <= 0) break;
           request.append(buffer, static_cast<std::size_t>(n));
         }
+        ++requests_;
         Answer(ssl, fd, request);
       }
       SSL_free(ssl);
@@ -509,6 +512,7 @@ class MisbehavingServer {
   SSL_CTX* ctx_ = nullptr;
   int listen_fd_ = -1;
   int port_ = 0;
+  std::atomic<int> requests_{0};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -56,7 +56,7 @@ std::unique_ptr<DatabaseUpdateClient> MakeClient(int32_t channel, const fs::path
                                                  const fs::path& manifest_file,
                                                  const std::string& bearer_token,
                                                  const DatabaseUpdateNetwork& network,
-                                                 std::string* token) {
+                                                 std::string* token, std::stop_token stop = {}) {
   *token = bearer_token;
   if (token->empty() && network.installation_token) *token = network.installation_token();
   if (!network.make_client) return nullptr;
@@ -66,6 +66,7 @@ std::unique_ptr<DatabaseUpdateClient> MakeClient(int32_t channel, const fs::path
   args.database_path = database_file;
   args.manifest_path = manifest_file;
   args.public_key_pem = DeltaSignaturePublicKey();
+  args.stop = std::move(stop);
   std::unique_ptr<DatabaseUpdateClient> client = network.make_client(std::move(args));
   if (client && !token->empty()) client->SetBearerToken(*token);
   return client;
@@ -248,7 +249,8 @@ DatabaseSyncOutcome RunDatabaseSync(const DatabaseSyncRequest& request, const Da
 
   std::string token;
   std::unique_ptr<DatabaseUpdateClient> client = MakeClient(
-      request.channel, request.database_file, request.manifest_file, request.bearer_token, network, &token);
+      request.channel, request.database_file, request.manifest_file, request.bearer_token, network, &token,
+      request.stop);
   if (!client) {
     outcome.status = kDatabaseSyncFailed;
     outcome.message = kNoClientMessage;
