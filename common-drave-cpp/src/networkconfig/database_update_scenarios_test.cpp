@@ -220,6 +220,18 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
                     ManifestText("1.1.0", server_database_, "1.10", server_database_.size() - 1), server_database_);
        },
        kDatabaseSyncForcedDownload, 9, is(200), "larger than the"},
+      {"token holding CR LF",
+       [&](auto& t) {
+         t.Serve("injected", good, server_database_);
+         NetworkEnvironment::Set("TALVO_TOKEN", std::string(kSecretToken) + "\r\nX-Injected: evil");
+       },
+       kDatabaseSyncForcedDownload, 6, negative, "the update server token holds a control character; it was not sent"},
+      {"token holding a tab",
+       [&](auto& t) {
+         t.Serve("tabbed", good, server_database_);
+         NetworkEnvironment::Set("TALVO_TOKEN", std::string(kSecretToken) + "\tmore");
+       },
+       kDatabaseSyncUpdate, 6, negative, "holds a control character"},
       {"expired certificate",
        [&](auto& t) {
          t.ServeOwn(pki_.Presenting(pki_.expired_certificate), testing::MisbehavingServer::Mode::kServe, good,
@@ -239,10 +251,10 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
        },
        kDatabaseSyncForcedDownload, 6, negative, "(IP address mismatch)"},
   };
-  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
   for (const FailureRow& row : rows) {
     SCOPED_TRACE(row.name);
     NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+    NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
     row.setup(*this);
     const DatabaseSyncOutcome out = Sync(row.mode);
     EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
@@ -254,6 +266,8 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
     EXPECT_FALSE(IsDatabaseDownloadRunning());
     ExpectLocalFilesUntouched();
   }
+  EXPECT_EQ(nginx_->AccessLog().find("evil"), std::string::npos) << "no header was injected";
+  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
   // Once the CA is configured, the same server is accepted, also when it is our own.
   NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
   ServeOwn(pki_, testing::MisbehavingServer::Mode::kServe, good, server_database_);

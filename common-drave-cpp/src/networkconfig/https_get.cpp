@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -285,6 +286,15 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
   } catch (const std::system_error&) {
     result.status = kHttpLocalError;
     result.error = "cannot start the request's timer";
+    return result;
+  }
+
+  // A line break in a header value would end the header and start another.
+  if (std::any_of(request.authorization.begin(), request.authorization.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      })) {
+    result.status = kHttpLocalError;
+    result.error = "the update server token holds a control character; it was not sent";
     return result;
   }
 

@@ -250,7 +250,7 @@ inline ThrowawayPki MakeThrowawayPki(const std::filesystem::path& dir) {
 //   /tohttp/...   redirects to the same path over plain http
 //   /tohost/X     redirects to https://localhost:<port>/X (another host name)
 //   /token/...    serves files only with "Authorization: Bearer s3cret-token"
-// The access log records each request with its Authorization header.
+// The access log records each request with its Authorization and X-Injected headers.
 class NginxServer {
  public:
   NginxServer(const std::filesystem::path& dir, const ThrowawayPki& pki) : dir_(dir), root_(dir / "www") {
@@ -301,7 +301,7 @@ class NginxServer {
                   "error_log " + d + "/error.log warn;\n"
                   "events { worker_connections 64; }\n"
                   "http {\n"
-                  "  log_format talvo '$server_port $request_uri \"$http_authorization\"';\n"
+                  "  log_format talvo '$server_port $request_uri \"$http_authorization\" \"$http_x_injected\"';\n"
                   "  access_log " + d + "/access.log talvo;\n"
                   "  client_body_temp_path " + d + "/temp/body;\n  proxy_temp_path " + d + "/temp/proxy;\n"
                   "  fastcgi_temp_path " + d + "/temp/fastcgi;\n  uwsgi_temp_path " + d + "/temp/uwsgi;\n"
