@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "main/plugin_main.h"
+#include "networkconfig/ascii.h"
 #include "networkconfig/database_sync_client.h"
 #include "networkconfig/url.h"
 
@@ -50,7 +51,8 @@ common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automati
   request.automatic_check = automatic_check;
   request.stop = std::move(stop);
   common_drave::DatabaseSyncOutcome outcome = common_drave::RunDatabaseSync(request, common_drave::UpdateServerNetwork());
-  outcome.message = common_drave::RedactUrlsInText(outcome.message);
+  // Texts from the server are shown with their control characters escaped.
+  outcome.message = common_drave::EscapeControlCharacters(common_drave::RedactUrlsInText(outcome.message));
   return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include "cinema/plugins.h"
 #include "database/database_update.h"
 #include "main/plugin_ids.h"
+#include "networkconfig/ascii.h"
 
 namespace talvo {
 
@@ -17,7 +18,8 @@ class ForceDatabaseDownloadCommand : public cinema::CommandData {
     std::string version, error;
     bool needs_newer_plugin = false;
     const bool ok = ForceUpdate(&version, &error, &needs_newer_plugin);
-    cinema::ApplicationOutput("[Projector] forced database update -- @", ok ? "version " + version : error);
+    cinema::ApplicationOutput("[Projector] forced database update -- @",
+                              ok ? "version " + common_drave::EscapeControlCharacters(version) : error);
     cinema::MessageDialog(cinema::String(ForceUpdateDialogText(ok, version, error, needs_newer_plugin)));
     return true;
   }
@@ -27,7 +29,9 @@ class ForceDatabaseDownloadCommand : public cinema::CommandData {
 
 std::string ForceUpdateDialogText(bool ok, const std::string& version, const std::string& error,
                                   bool needs_newer_plugin) {
-  if (ok) return "The projector database is up to date.\n\nVersion " + (version.empty() ? "?" : version) + ".";
+  if (ok)
+    return "The projector database is up to date.\n\nVersion " +
+           (version.empty() ? "?" : common_drave::EscapeControlCharacters(version)) + ".";
   std::string text = "The projector database could not be updated.\n\n" + error;
   if (needs_newer_plugin) text += "\n\nInstall a newer version of the plugin to read the server's database.";
   text += "\n\nThe database in use stays as it was.";

@@ -5,6 +5,7 @@
 #include "cinema/console.h"
 #include "cinema/threads.h"
 #include "database/database_update.h"
+#include "networkconfig/ascii.h"
 #include "networkconfig/database_sync_client.h"
 
 namespace talvo {
@@ -30,7 +31,8 @@ void RunStartupUpdateCheck(const bool* check_enabled, std::stop_token stop) {
         SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled, stop);
     if (outcome.skipped) {
       PostConsoleLine("[Projector] db sync -- start-up check skipped (switched off in the preferences); database " +
-                      (outcome.version.empty() ? std::string("version unknown") : "version " + outcome.version));
+                      (outcome.version.empty() ? std::string("version unknown")
+                                               : "version " + common_drave::EscapeControlCharacters(outcome.version)));
       return;
     }
     std::string line = "[Projector] db sync -- ";

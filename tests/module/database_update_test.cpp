@@ -171,6 +171,34 @@ TEST_F(DatabaseUpdateTest, TheForcedDownloadCommandInstallsAndSaysSo) {
   EXPECT_EQ(ReadFileText(ManifestFile()), manifest_before);
 }
 
+TEST_F(DatabaseUpdateTest, TheServersVersionReachesTheDialogAndTheConsoleEscaped) {
+  StartServerAndPlugin();
+  const std::string version = "1.2.0\x1b]0;owned\x07\x1b[2J";
+  const std::string shown = "1.2.0\\x1b]0;owned\\x07\\x1b[2J";
+  const std::string sha = common_drave::DigestToHex(common_drave::Sha256(
+      {reinterpret_cast<const uint8_t*>(server_database_.data()), server_database_.size()}));
+  WriteFileText(nginx_->root() / "api/downloads/db/prod/manifest/projectors.manifest",
+                "version=" + version + "\nsha256=" + sha + "\nsize_bytes=" + std::to_string(server_database_.size()) +
+                    "\nencrypted=0\nschema=1.10\n");
+  cinema::testing::ConsoleCapture capture;
+  cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->Execute(nullptr));
+  const auto shown_dialogs = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(shown_dialogs.size(), 1u);
+  EXPECT_EQ(shown_dialogs[0], "The projector database is up to date.\n\nVersion " + shown + ".");
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] forced database update -- version " + shown));
+  for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+
+  // The start-up line says the same of the installed version.
+  capture.Clear();
+  const bool on = true;
+  talvo::RunStartupUpdateCheck(&on);
+  cinema::testing::PumpJobs();
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "Projector database ready (version " + shown + ")."));
+  for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
 TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   StartServerAndPlugin();
   ::unsetenv("TALVO_CA_BUNDLE");

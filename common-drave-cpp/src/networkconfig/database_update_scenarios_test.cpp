@@ -375,6 +375,29 @@ TEST_F(DatabaseUpdateScenarios, AStopRequestEndsADownloadAtOnce) {
   EXPECT_EQ(out.http_status, kHttpStopped) << out.message;
 }
 
+TEST_F(DatabaseUpdateScenarios, TheServersVersionIsShownEscapedAndOnlyALongTokenIsMasked) {
+  const struct {
+    const char* name;
+    std::string version;
+    std::string token;
+    std::string shown;
+  } rows[] = {
+      {"escape codes", "1.1.0\x1b[2J\x1b]0;owned\x07", kSecretToken, "1.1.0\\x1b[2J\\x1b]0;owned\\x07"},
+      {"a one-character token", "101.101.0", "1", "101.101.0"},
+      {"a token of 7 characters", "1.2.3-abcdefg", "abcdefg", "1.2.3-abcdefg"},
+      {"the token itself", std::string("1.3.0-") + kSecretToken, kSecretToken, "1.3.0-***"},
+  };
+  int n = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Serve("version" + std::to_string(n++), ManifestText(row.version, server_database_), server_database_);
+    NetworkEnvironment::Set("TALVO_TOKEN", row.token);
+    const DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload);
+    EXPECT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.message, "Projector database ready (version " + row.shown + ").");
+  }
+}
+
 TEST_F(DatabaseUpdateScenarios, TwoSyncsAtOnceTellTheSecondThatADownloadRuns) {
   testing::MisbehavingServer stall(pki_, testing::MisbehavingServer::Mode::kStall, "", "");
   NetworkEnvironment::Set("TALVO_SERVER", stall.BaseUrl());

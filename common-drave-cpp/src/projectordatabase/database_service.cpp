@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "networkconfig/ascii.h"
 #include "projectordatabase/database_manifest.h"
 
 namespace common_drave {
@@ -40,8 +41,12 @@ struct DownloadFlagHold {
   ~DownloadFlagHold() { ClearDatabaseDownloadFlag(); }
 };
 
+// Tokens shorter than this are not searched for: a short one would mask
+// unrelated digits and words of the text ("version ***.***.0").
+constexpr std::size_t kShortestMaskedToken = 8;
+
 std::string Redacted(std::string text, std::string_view token) {
-  if (token.empty()) return text;
+  if (token.size() < kShortestMaskedToken) return text;
   for (std::size_t at = text.find(token); at != std::string::npos;
        at = text.find(token, at + kTokenMask.size())) {
     text.replace(at, token.size(), kTokenMask);
@@ -283,8 +288,10 @@ DatabaseSyncOutcome RunDatabaseSync(const DatabaseSyncRequest& request, const Da
   outcome.ok = true;
   outcome.changed = full_download || result.changes > 0 || result.version != installed_version;
   if (outcome.changed) registry.Reset();
-  outcome.message = "Projector database ready (version " +
-                    (result.version.empty() ? std::string("?") : Redacted(result.version, token)) + ").";
+  // The version comes from the server: its control characters are shown, not obeyed.
+  outcome.message =
+      "Projector database ready (version " +
+      (result.version.empty() ? std::string("?") : EscapeControlCharacters(Redacted(result.version, token))) + ").";
   return outcome;
 }
 
