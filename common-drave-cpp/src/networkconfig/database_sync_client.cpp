@@ -12,6 +12,7 @@
 #include "networkconfig/private_files.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/schema_version.h"
+#include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {
 namespace {
@@ -80,6 +81,27 @@ class Backup {
   std::filesystem::path target_;
   bool kept_ = false;
 };
+
+// The tables without which a file holds no projector database.
+constexpr const char* kProjectorTables[] = {"Brands", "Projectors", "Lenses", "Relations"};
+
+// The projector tables that the database lacks, comma-separated; empty when
+// it has them all.
+std::string MissingProjectorTables(const ProjectorDatabase& database) {
+  const sqlite::Connection connection(database.OpenConnection());
+  std::string missing;
+  for (const char* table : kProjectorTables) {
+    bool found = false;
+    if (connection) {
+      const sqlite::Statement statement =
+          sqlite::Prepare(connection.get(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+      found = statement && sqlite3_bind_text(statement.get(), 1, table, -1, SQLITE_STATIC) == SQLITE_OK &&
+              sqlite3_step(statement.get()) == SQLITE_ROW;
+    }
+    if (!found) missing += (missing.empty() ? "" : ", ") + std::string(table);
+  }
+  return missing;
+}
 
 // A detail that adds to "(HTTP n)": the reason of a network failure, a
 // refused redirect or a broken-off body.
@@ -245,6 +267,10 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
       return Failed("The server database uses schema " + FormatSchemaVersion(probe.Schema()) +
                         ", which this plugin does not read.",
                     got.status, probe.Schema().major > kSupportedSchemaMajor);
+    // A file that opens but holds other tables (or none) would install as an empty database.
+    if (const std::string missing = MissingProjectorTables(probe); !missing.empty())
+      return Failed("The downloaded database is not a projector database: it has no table " + missing + ".",
+                    got.status);
   }
 
   Backup backup;

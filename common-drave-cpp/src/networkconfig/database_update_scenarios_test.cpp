@@ -2,6 +2,8 @@
 // 127.0.0.1: one scenario per server behaviour.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <set>
 #include <thread>
@@ -33,6 +35,17 @@ std::string ManifestText(std::string_view version, const std::string& bytes, std
   return "version=" + std::string(version) + "\nsha256=" + sha256 +
          "\nsize_bytes=" + std::to_string(size.value_or(bytes.size())) + "\nencrypted=0\nschema=" +
          std::string(schema) + "\n";
+}
+
+// The bytes of a plain SQLite file made by the statements.
+std::string SqliteFileBytes(const std::filesystem::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot make " + path.string());
+  }
+  sqlite3_close(db);
+  return ReadFileText(path);
 }
 
 class DatabaseUpdateScenarios : public ::testing::Test {
@@ -232,6 +245,21 @@ TEST_F(DatabaseUpdateScenarios, EachFailureKeepsTheDatabaseAndSaysWhy) {
          NetworkEnvironment::Set("TALVO_TOKEN", std::string(kSecretToken) + "\tmore");
        },
        kDatabaseSyncUpdate, 6, negative, "holds a control character"},
+      {"SQLite file without tables",
+       [&](auto& t) {
+         const std::string empty = SqliteFileBytes(scratch_.path() / "empty.db", "PRAGMA user_version = 1010;");
+         t.Serve("notables", ManifestText("1.1.0", empty), empty);
+       },
+       kDatabaseSyncForcedDownload, 9, is(200),
+       "The downloaded database is not a projector database: it has no table Brands, Projectors, Lenses, Relations."},
+      {"SQLite file with an unrelated table",
+       [&](auto& t) {
+         const std::string other =
+             SqliteFileBytes(scratch_.path() / "other.db", "CREATE TABLE Notes (Id INTEGER, Text TEXT); "
+                                                           "INSERT INTO Notes VALUES (1, 'x');");
+         t.Serve("unrelated", ManifestText("1.1.0", other), other);
+       },
+       kDatabaseSyncUpdate, 9, is(200), "it has no table Brands, Projectors, Lenses, Relations."},
       {"expired certificate",
        [&](auto& t) {
          t.ServeOwn(pki_.Presenting(pki_.expired_certificate), testing::MisbehavingServer::Mode::kServe, good,
