@@ -255,7 +255,8 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                              ShowsDetail(got.status) ? got.error : ""),
                   got.status);
   }
-  if (!database.Close() || !manifest.Write(remote.text) || !manifest.Close())
+  if (!database.TakeModeOf(database_path_) || !database.Close() || !manifest.Write(remote.text) ||
+      !manifest.TakeModeOf(manifest_path_) || !manifest.Close())
     return Failed("Cannot write the database download.", got.status);
   if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
     return Failed("The downloaded database does not match its manifest: " + error, got.status);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <set>
@@ -159,6 +160,44 @@ TEST_F(DatabaseUpdateScenarios, NewerVersionIsInstalledAndTheRegistryReloads) {
   check = RunDatabaseUpdateCheck(kDatabaseChannelProduction, paths_, "", UpdateServerNetwork());
   EXPECT_TRUE(check.ok);
   EXPECT_FALSE(check.has_update);
+}
+
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST_F(DatabaseUpdateScenarios, InstalledFilesGetTheModesOfTheFilesTheyReplace) {
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  Serve("modes", manifest, server_database_);
+  const struct {
+    const char* name;
+    std::optional<std::pair<mode_t, mode_t>> old_modes;  // none: a first install
+    mode_t database, manifest;
+  } rows[] = {
+      {"replacing files of their own modes", std::pair<mode_t, mode_t>{0640, 0604}, 0640, 0604},
+      {"replacing files shared with everyone", std::pair<mode_t, mode_t>{0644, 0644}, 0644, 0644},
+      {"a first install", std::nullopt, 0644, 0644},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.old_modes) {
+      WriteFileText(paths_.database_file, local_database_);
+      WriteFileText(paths_.manifest_file, local_manifest_);
+      ::chmod(paths_.database_file.c_str(), row.old_modes->first);
+      ::chmod(paths_.manifest_file.c_str(), row.old_modes->second);
+    } else {
+      std::filesystem::remove(paths_.database_file);
+      std::filesystem::remove(paths_.manifest_file);
+    }
+    const DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload);
+    ASSERT_TRUE(out.ok) << out.message;
+    EXPECT_EQ(out.first_download, !row.old_modes.has_value());
+    EXPECT_EQ(ModeOf(paths_.database_file), row.database);
+    EXPECT_EQ(ModeOf(paths_.manifest_file), row.manifest);
+    EXPECT_EQ(ReadFileText(paths_.database_file), server_database_);
+    EXPECT_EQ(ReadFileText(paths_.manifest_file), manifest);
+  }
 }
 
 struct FailureRow {

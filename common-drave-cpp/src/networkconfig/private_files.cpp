@@ -89,6 +89,13 @@ bool StagedFile::Close() {
   return synced && closed;
 }
 
+bool StagedFile::TakeModeOf(const std::filesystem::path& target) {
+  struct stat st {};
+  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (fd_ >= 0) return ::fchmod(fd_, mode) == 0;
+  return !path_.empty() && ::chmod(path_.c_str(), mode) == 0;
+}
+
 bool StagedFile::RenameOver(const std::filesystem::path& target, std::string* error) {
   if (!Close()) {
     if (error) *error = "cannot write " + path_.string();

@@ -28,6 +28,10 @@ class StagedFile {
   bool Write(std::string_view bytes);
   // Flushes to disk and closes; false when either fails.
   bool Close();
+  // Gives the file the permission bits of `target`, or 0644 when there is no
+  // target yet: what a file that replaces it is to have (the private 0600 of
+  // staging would otherwise carry over through the rename).
+  bool TakeModeOf(const std::filesystem::path& target);
   // Renames the file over the target; after success it is no longer removed.
   bool RenameOver(const std::filesystem::path& target, std::string* error = nullptr);
   void Remove();
