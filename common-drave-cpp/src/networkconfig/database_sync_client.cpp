@@ -82,6 +82,23 @@ class Backup {
   bool kept_ = false;
 };
 
+// SQLite's companions of a database file: a WAL-mode file opened read-only
+// leaves them beside it.
+void RemoveSqliteCompanions(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    std::filesystem::remove(companion, ec);
+  }
+}
+
+// Removes the companions when the probe of a download ends, on every path.
+struct CompanionsRemoved {
+  std::filesystem::path file;
+  ~CompanionsRemoved() { RemoveSqliteCompanions(file); }
+};
+
 // The tables without which a file holds no projector database.
 constexpr const char* kProjectorTables[] = {"Brands", "Projectors", "Lenses", "Relations"};
 
@@ -129,7 +146,17 @@ DatabaseSyncClient::DatabaseSyncClient(std::string feed_url, std::filesystem::pa
       manifest_path_(std::move(manifest_path)),
       public_key_pem_(std::move(public_key_pem)),
       delta_key_(std::move(delta_key)),
-      delta_iv_(std::move(delta_iv)) {}
+      delta_iv_(std::move(delta_iv)),
+      started_(std::filesystem::file_time_type::clock::now()) {}
+
+void DatabaseSyncClient::RemoveStaleStaging() const {
+  const std::filesystem::path folder =
+      database_path_.has_parent_path() ? database_path_.parent_path() : std::filesystem::path(".");
+  const std::string database = database_path_.filename().string();
+  RemoveStaleStagedFiles(folder, {database, database + ".old", manifest_path_.filename().string()}, started_);
+  if (manifest_path_.has_parent_path() && manifest_path_.parent_path() != folder)
+    RemoveStaleStagedFiles(manifest_path_.parent_path(), {manifest_path_.filename().string()}, started_);
+}
 
 DatabaseSyncClient::~DatabaseSyncClient() = default;
 
@@ -196,6 +223,7 @@ DatabaseCheckResult DatabaseSyncClient::CheckForUpdate() {
 }
 
 DatabaseUpdateResult DatabaseSyncClient::Update() {
+  RemoveStaleStaging();
   const DatabaseCheckResult check = CheckForUpdate();
   if (!check.error.empty()) return Failed(check.error, check.http_status);
   if (check.needs_newer_plugin || !check.has_update) {
@@ -215,6 +243,7 @@ DatabaseUpdateResult DatabaseSyncClient::Update() {
 }
 
 DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
+  RemoveStaleStaging();
   const RemoteManifest remote = FetchRemoteManifest();
   if (!remote.error.empty()) return Failed(remote.error, remote.http_status);
   const DatabaseManifest& m = remote.manifest;
@@ -261,6 +290,7 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
     return Failed("The downloaded database does not match its manifest: " + error, got.status);
   {
+    const CompanionsRemoved probe_companions{database.path()};
     ProjectorDatabase probe(database.path());
     if (!probe.Load() || !probe.IsLoaded())
       return Failed("The downloaded database cannot be read.", got.status);
@@ -279,11 +309,7 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   if (!database.RenameOver(database_path_, &error))
     return Failed("Cannot install the database: " + error, got.status);
   // A write-ahead log of the old file would be replayed into the new one.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::filesystem::path companion = database_path_;
-    companion += suffix;
-    std::filesystem::remove(companion, ec);
-  }
+  RemoveSqliteCompanions(database_path_);
   if (!manifest.RenameOver(manifest_path_, &error)) {
     backup.Restore();
     return Failed("Cannot install the database manifest: " + error, got.status);

@@ -47,6 +47,9 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
     int32_t http_status = 0;
   };
   RemoteManifest FetchRemoteManifest() const;
+  // Removes what earlier runs staged in the database's folder and left (a
+  // host killed mid-download), older than this client.
+  void RemoveStaleStaging() const;
 
   std::string feed_url_;
   std::filesystem::path database_path_;
@@ -56,6 +59,7 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
   std::vector<uint8_t> delta_iv_;
   std::string authorization_;
   std::stop_token stop_;
+  std::filesystem::file_time_type started_;
 };
 
 // The remote manifest's address under a feed address.

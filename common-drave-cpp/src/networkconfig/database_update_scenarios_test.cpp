@@ -98,12 +98,16 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     return RunDatabaseSync(request, UpdateServerNetwork(), registry_);
   }
 
+  std::set<std::string> FolderNames() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
+    return names;
+  }
+
   void ExpectLocalFilesUntouched() {
     EXPECT_EQ(ReadFileText(paths_.database_file), local_database_);
     EXPECT_EQ(ReadFileText(paths_.manifest_file), local_manifest_);
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) names.insert(entry.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
+    EXPECT_EQ(FolderNames(), (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
     const std::filesystem::path checks = PrivateTempFolder() / "common-drave-check";
     if (std::filesystem::exists(checks)) {
       EXPECT_TRUE(std::filesystem::is_empty(checks));
@@ -198,6 +202,47 @@ TEST_F(DatabaseUpdateScenarios, InstalledFilesGetTheModesOfTheFilesTheyReplace) 
     EXPECT_EQ(ReadFileText(paths_.database_file), server_database_);
     EXPECT_EQ(ReadFileText(paths_.manifest_file), manifest);
   }
+}
+
+TEST_F(DatabaseUpdateScenarios, NothingStagedIsLeftBesideTheDatabase) {
+  // A download in WAL mode: opening it to check it makes SQLite companions.
+  std::filesystem::copy_file(TALVO_SAMPLE_PLAIN_DATABASE, scratch_.path() / "wal.db");
+  const std::string wal = SqliteFileBytes(scratch_.path() / "wal.db", "PRAGMA journal_mode = WAL;");
+  ASSERT_EQ(wal[18], 2) << "the header says WAL";
+  Serve("wal", ManifestText("1.1.0", wal), wal);
+  DatabaseSyncOutcome out = Sync(kDatabaseSyncForcedDownload);
+  ASSERT_TRUE(out.ok) << out.message;
+  EXPECT_EQ(ReadFileText(paths_.database_file), wal);
+  EXPECT_EQ(FolderNames(), (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
+
+  // What a killed host left is removed at the next sync; what is not ours, or is newer
+  // than the sync (another run's), stays.
+  const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto in_an_hour = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+  const std::vector<std::pair<std::string, bool>> planted = {
+      {".projectors.db.enc.Ab12Cd.part", false},     {".projectors.db.enc.Ab12Cd.part-wal", false},
+      {".projectors.db.enc.Ab12Cd.part-shm", false}, {".projectors.manifest.zX98yW.part", false},
+      {".projectors.db.enc.old.Qw12Er.part", false}, {".projectors.db.enc.part", true},
+      {".other.db.Ab12Cd.part", true},               {".projectors.db.enc.Ab-2Cd.part", true},
+      {"projectors.db.enc.Ab12Cd.part", true},       {"notes.txt", true},
+  };
+  for (const auto& [name, stays] : planted) {
+    WriteFileText(folder_ / name, "left");
+    std::filesystem::last_write_time(folder_ / name, an_hour_ago);
+  }
+  WriteFileText(folder_ / ".projectors.db.enc.Nw34Rn.part", "another run's");
+  std::filesystem::last_write_time(folder_ / ".projectors.db.enc.Nw34Rn.part", in_an_hour);
+  std::filesystem::create_directory(folder_ / ".projectors.manifest.Dir123.part");  // not a file
+  std::filesystem::last_write_time(folder_ / ".projectors.manifest.Dir123.part", an_hour_ago);
+
+  out = Sync(kDatabaseSyncUpdate);  // the same version: nothing to download
+  ASSERT_TRUE(out.ok) << out.message;
+  EXPECT_FALSE(out.changed);
+  std::set<std::string> expected{"projectors.db.enc", "projectors.manifest", ".projectors.db.enc.Nw34Rn.part",
+                                 ".projectors.manifest.Dir123.part"};
+  for (const auto& [name, stays] : planted)
+    if (stays) expected.insert(name);
+  EXPECT_EQ(FolderNames(), expected);
 }
 
 struct FailureRow {

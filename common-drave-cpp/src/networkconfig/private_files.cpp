@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -52,6 +54,39 @@ std::filesystem::path PrivateTempFolder(std::string* error) {
   }
   folder = pattern;
   return folder;
+}
+
+bool IsStagedFileName(std::string_view name, std::string_view stem) {
+  // "." + stem + "." + six characters of mkstemp + ".part"
+  constexpr std::size_t kRandom = 6;
+  if (name.size() < 1 + stem.size() + 1 + kRandom || name[0] != '.' || name.substr(1, stem.size()) != stem ||
+      name[1 + stem.size()] != '.')
+    return false;
+  const std::string_view random = name.substr(2 + stem.size(), kRandom);
+  for (const char c : random)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  const std::string_view rest = name.substr(2 + stem.size() + kRandom);
+  for (const std::string_view ending : {".part", ".part-wal", ".part-shm", ".part-journal"})
+    if (rest == ending) return true;
+  return false;
+}
+
+int RemoveStaleStagedFiles(const std::filesystem::path& folder, const std::vector<std::string>& stems,
+                           std::filesystem::file_time_type before) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::none_of(stems.begin(), stems.end(), [&](const std::string& stem) { return IsStagedFileName(name, stem); }))
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::error_code time_ec;
+    const auto changed = std::filesystem::last_write_time(it->path(), time_ec);
+    if (time_ec || changed >= before) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 StagedFile::~StagedFile() { Remove(); }
