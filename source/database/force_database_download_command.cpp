@@ -7,6 +7,7 @@
 #include "database/database_update.h"
 #include "main/plugin_ids.h"
 #include "networkconfig/ascii.h"
+#include "networkconfig/deployment_config.h"
 
 namespace talvo {
 
@@ -18,9 +19,14 @@ class ForceDatabaseDownloadCommand : public cinema::CommandData {
     std::string version, error;
     bool needs_newer_plugin = false;
     const bool ok = ForceUpdate(&version, &error, &needs_newer_plugin);
-    cinema::ApplicationOutput("[Projector] forced database update -- @",
-                              ok ? "version " + common_drave::EscapeControlCharacters(version) : error);
-    cinema::MessageDialog(cinema::String(ForceUpdateDialogText(ok, version, error, needs_newer_plugin)));
+    // A deployment file that could not be used explains an unexpected server or proxy.
+    const std::string notice = common_drave::DeploymentConfigNotice(common_drave::ReadDeploymentConfig());
+    cinema::ApplicationOutput("[Projector] forced database update -- @@",
+                              ok ? "version " + common_drave::EscapeControlCharacters(version) : error,
+                              notice.empty() ? "" : "; " + notice);
+    std::string text = ForceUpdateDialogText(ok, version, error, needs_newer_plugin);
+    if (!notice.empty()) text += "\n\n" + notice + ".";
+    cinema::MessageDialog(cinema::String(text));
     return true;
   }
 };

@@ -7,6 +7,7 @@
 #include "database/database_update.h"
 #include "networkconfig/ascii.h"
 #include "networkconfig/database_sync_client.h"
+#include "networkconfig/deployment_config.h"
 
 namespace talvo {
 
@@ -26,6 +27,10 @@ void RunStartupUpdateCheck(const bool* check_enabled, std::stop_token stop) {
       PostConsoleLine("[Projector] db sync -- start-up check not run: " + std::string(kPluginRootNotSetMessage));
       return;
     }
+    // A deployment file that could not be used explains an unexpected server or proxy.
+    if (const std::string notice = common_drave::DeploymentConfigNotice(common_drave::ReadDeploymentConfig());
+        !notice.empty())
+      PostConsoleLine("[Projector] db sync -- " + notice);
     const bool enabled = check_enabled && *check_enabled;
     const common_drave::DatabaseSyncOutcome outcome =
         SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled, stop);

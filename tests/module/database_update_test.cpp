@@ -199,6 +199,52 @@ TEST_F(DatabaseUpdateTest, TheServersVersionReachesTheDialogAndTheConsoleEscaped
   for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
+TEST_F(DatabaseUpdateTest, AnUnusableDeploymentFileIsNamedInTheConsoleAndTheDialog) {
+  plugin_ = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin_);
+  cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+  ASSERT_TRUE(PluginStart());
+  const std::filesystem::path fifo = scratch_.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(scratch_.path() / "folder.json");
+  const std::string server = "{\"server\": \"https://127.0.0.1:1\", \"token\": \"tok-in-the-file-1234\"}";
+  WriteFileText(scratch_.path() / "malformed.json", server.substr(0, server.size() - 1));
+  WriteFileText(scratch_.path() / "oversized.json", server + std::string(65 * 1024, ' '));
+  const struct {
+    std::filesystem::path file;
+    const char* reason;
+  } rows[] = {
+      {scratch_.path() / "malformed.json", "not a JSON object"},
+      {scratch_.path() / "oversized.json", "larger than 64 KiB"},
+      {scratch_.path() / "folder.json", "not a regular file"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file.string());
+    NetworkEnvironment::Set("TALVO_CONFIG", row.file.string());
+    const std::string notice = "The deployment file was not used: " + row.file.string() + ": " + row.reason;
+    cinema::testing::ConsoleCapture capture;
+    const bool on = true;
+    talvo::RunStartupUpdateCheck(&on);
+    cinema::testing::PumpJobs();
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] db sync -- " + notice));
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "cannot resolve the host name \"updates.talvo.invalid\""));
+
+    cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Execute(nullptr));
+    const auto shown = cinema::testing::MessageDialogTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("cannot resolve the host name"), std::string::npos) << shown.back();
+    EXPECT_TRUE(shown.back().ends_with("\n\n" + notice + ".")) << shown.back();
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] forced database update -- "));
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "; " + notice));
+    for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find("tok-in-the-file"), std::string::npos);
+    EXPECT_EQ(shown.back().find("tok-in-the-file"), std::string::npos);
+  }
+}
+
 TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   StartServerAndPlugin();
   ::unsetenv("TALVO_CA_BUNDLE");

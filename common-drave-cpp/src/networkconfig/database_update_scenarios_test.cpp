@@ -574,6 +574,22 @@ TEST_F(DatabaseUpdateScenarios, ThroughTheProxyTheReportNamesItAndHidesItsPasswo
       << refused.message;
 }
 
+TEST_F(DatabaseUpdateScenarios, ARelativeCaBundleOfTheDeploymentFileIsTakenFromItsFolder) {
+  const std::string manifest = ManifestText("1.1.0", server_database_);
+  Serve("relativeca", manifest, server_database_);
+  const std::filesystem::path config = scratch_.path() / "etc/talvo/talvo.json";
+  std::filesystem::create_directories(config.parent_path() / "certs");
+  std::filesystem::copy_file(pki_.ca_certificate, config.parent_path() / "certs/company-ca.pem");
+  WriteFileText(config, "{\"ca_bundle\": \"certs/company-ca.pem\"}");
+  ::unsetenv("TALVO_CA_BUNDLE");
+  NetworkEnvironment::Set("TALVO_CONFIG", config.string());
+  ASSERT_FALSE(std::filesystem::exists("certs/company-ca.pem")) << "the working folder does not hold it";
+  const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
+  EXPECT_TRUE(out.ok) << out.message;
+  EXPECT_EQ(ReadFileText(paths_.database_file), server_database_);
+  EXPECT_EQ(ResolveCaBundle(ReadDeploymentConfig()).path, (config.parent_path() / "certs/company-ca.pem").string());
+}
+
 TEST_F(DatabaseUpdateScenarios, TheDefaultAddressFailsAtOnceWithoutTheNetwork) {
   ::unsetenv("TALVO_SERVER");
   const DatabaseSyncOutcome out = Sync(kDatabaseSyncUpdate);
