@@ -1,8 +1,6 @@
 #include "database/database_update.h"
 
-#include <cstdlib>
-#include <string_view>
-
+#include "cinema/config_vars.h"
 #include "main/plugin_main.h"
 #include "networkconfig/ascii.h"
 #include "networkconfig/database_sync_client.h"
@@ -17,8 +15,7 @@ std::filesystem::path DatabaseFolder() {
 }
 
 int32_t SelectedDatabaseChannel() {
-  const char* value = std::getenv("g_talvo_beta_database");
-  const std::string_view v = value ? value : "";
+  const std::string v = cinema::GetConfigVariable("g_talvo_beta_database").value_or("");
   return v == "1" || v == "true" || v == "TRUE" || v == "True" ? common_drave::kDatabaseChannelBeta
                                                                 : common_drave::kDatabaseChannelProduction;
 }

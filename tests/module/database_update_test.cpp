@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "cinema/config_vars.h"
 #include "cinema/entry.h"
 #include "cinema/files.h"
 #include "cinema/host_app.h"
@@ -31,6 +32,10 @@ using common_drave::testing::WriteFileText;
 
 bool AnyLineContains(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class DatabaseUpdateTest : public ModuleTest {
@@ -245,6 +250,85 @@ TEST_F(DatabaseUpdateTest, AnUnusableDeploymentFileIsNamedInTheConsoleAndTheDial
   }
 }
 
+// The beta channel's feed: the sample database as version 1.5.0.
+std::string ServeBetaFeed(const common_drave::testing::NginxServer& nginx, const std::string& database) {
+  const std::string sha = common_drave::DigestToHex(
+      common_drave::Sha256({reinterpret_cast<const uint8_t*>(database.data()), database.size()}));
+  const std::string manifest = "version=1.5.0\nsha256=" + sha + "\nsize_bytes=" + std::to_string(database.size()) +
+                               "\nencrypted=0\nschema=1.10\n";
+  const std::filesystem::path feed = nginx.root() / "api/downloads/db/test";
+  WriteFileText(feed / "manifest/projectors.manifest", manifest);
+  WriteFileText(feed / "full/projectors.db.enc", database);
+  return manifest;
+}
+
+TEST_F(DatabaseUpdateTest, TheHostConfigurationVariableChoosesTheChannel) {
+  StartServerAndPlugin();
+  const std::string beta_manifest = ServeBetaFeed(*nginx_, server_database_);
+  NetworkEnvironment::Set("g_talvo_beta_database", "1");  // the environment no longer chooses
+  const struct {
+    std::optional<std::string> value;
+    int32_t channel;
+    const char* feed;
+    const char* version;
+  } rows[] = {
+      {std::nullopt, common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+      {"1", common_drave::kDatabaseChannelBeta, "/api/downloads/db/test/", "1.5.0"},
+      {"0", common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+      {"true", common_drave::kDatabaseChannelBeta, "/api/downloads/db/test/", "1.5.0"},
+      {"yes", common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value.value_or("(not set)"));
+    cinema::ClearConfigVariables();
+    if (row.value) cinema::SetConfigVariable("g_talvo_beta_database", *row.value);
+    EXPECT_EQ(talvo::SelectedDatabaseChannel(), row.channel);
+    const std::size_t log_before = nginx_->AccessLog().size();
+    std::string version, error;
+    bool needs_newer = false;
+    ASSERT_TRUE(talvo::ForceUpdate(&version, &error, &needs_newer)) << error;
+    EXPECT_EQ(version, row.version);
+    const std::string requests = nginx_->AccessLog().substr(log_before);
+    EXPECT_NE(requests.find(std::string(row.feed) + "manifest/projectors.manifest"), std::string::npos) << requests;
+    EXPECT_NE(requests.find(std::string(row.feed) + "full/projectors.db.enc"), std::string::npos) << requests;
+    const talvo::DatabaseStatus status = talvo::CheckDatabaseStatus();
+    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(status.remote_version, row.version);
+  }
+  ::unsetenv("g_talvo_beta_database");
+}
+
+TEST_F(DatabaseUpdateTest, TheHeadlessHostSetsConfigurationVariablesFromItsCommandLine) {
+  StartServerAndPlugin();
+  ServeBetaFeed(*nginx_, server_database_);
+  std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin_ / "talvo.so");
+  std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin_ / "res",
+                        std::filesystem::copy_options::recursive);
+  // The scene comes through a pipe once the start-up sync (a first download) has ended.
+  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
+  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  const std::filesystem::path log = scratch_.path() / "headless-host.log";
+  common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
+                                            "g_talvo_beta_database=1", scene.string()},
+                                           log);
+  const auto started = std::chrono::steady_clock::now();
+  while (!std::filesystem::exists(ManifestFile()) && host.Running() && SecondsSince(started) < 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+  while (host.Running() && SecondsSince(started) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  EXPECT_NE(nginx_->AccessLog().find("/api/downloads/db/test/full/projectors.db.enc"), std::string::npos)
+      << nginx_->AccessLog();
+  EXPECT_EQ(common_drave::ReadManifestVersion(ManifestFile()), "1.5.0") << ReadFileText(log);
+
+  // A setting without "=" is refused.
+  common_drave::testing::ChildProcess refused({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
+                                               "g_talvo_beta_database"},
+                                              scratch_.path() / "refused.log");
+  while (refused.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(ReadFileText(scratch_.path() / "refused.log").find("--config needs NAME=VALUE"), std::string::npos);
+}
+
 TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   StartServerAndPlugin();
   ::unsetenv("TALVO_CA_BUNDLE");
@@ -261,10 +345,6 @@ TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   EXPECT_EQ(report.message,
             "Cannot reach the update server: cannot resolve the host name \"updates.talvo.invalid\".\n\n"
             "https://updates.talvo.invalid/api/downloads/db/prod/manifest/projectors.manifest");
-}
-
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST_F(DatabaseUpdateTest, TheModuleEndsAStartUpSyncThatADrippingServerHoldsWithinASecond) {
