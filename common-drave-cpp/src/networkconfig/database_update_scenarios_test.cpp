@@ -108,6 +108,9 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     EXPECT_EQ(ReadFileText(paths_.database_file), local_database_);
     EXPECT_EQ(ReadFileText(paths_.manifest_file), local_manifest_);
     EXPECT_EQ(FolderNames(), (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
+    // The process's temporary folder holds at most the empty check folder.
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder()))
+      EXPECT_EQ(entry.path().filename(), "common-drave-check") << entry.path();
     const std::filesystem::path checks = PrivateTempFolder() / "common-drave-check";
     if (std::filesystem::exists(checks)) {
       EXPECT_TRUE(std::filesystem::is_empty(checks));
@@ -465,6 +468,7 @@ TEST_F(DatabaseUpdateScenarios, ADownloadEndsWithinItsTotalTimeHoweverSlowlyItsB
 TEST_F(DatabaseUpdateScenarios, AStopRequestEndsADownloadAtOnce) {
   // The default totals (a minute and more) would hold these for long.
   const std::string manifest = ManifestText("1.1.0", server_database_);
+  NetworkEnvironment::Set("TALVO_TOKEN", kSecretToken);
   for (const auto mode : {testing::MisbehavingServer::Mode::kDripHeaders, testing::MisbehavingServer::Mode::kDripBody}) {
     ServeOwn(pki_, mode, manifest, server_database_);
     std::stop_source stop;
@@ -478,6 +482,7 @@ TEST_F(DatabaseUpdateScenarios, AStopRequestEndsADownloadAtOnce) {
     EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
     EXPECT_EQ(out.http_status, kHttpStopped);
     EXPECT_NE(out.message.find("was stopped"), std::string::npos) << out.message;
+    EXPECT_EQ(out.message.find(kSecretToken), std::string::npos) << out.message;
     ExpectLocalFilesUntouched();
   }
   // A run asked to stop before it starts contacts nobody.
