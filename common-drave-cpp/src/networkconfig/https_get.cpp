@@ -375,7 +375,9 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
           ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, *watch, &tunnel_error);
       if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
         result.status = FiredStatus(fired, where, total, &result.error);
-        result.error += " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)";
+        result.error += fired == RequestWatch::Reason::kTimedOut
+                            ? " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)"
+                            : " (at the proxy " + result.proxy + ", " + proxy.source + ")";
         return result;
       }
       if (tunnel != 200) {
