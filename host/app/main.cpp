@@ -2,10 +2,12 @@
 // host application does, sends the start-up messages, opens and evaluates the scene files and
 // prints what it holds, then ends the modules.
 //
-//   headless-host [--plugins DIR] [--save DIR] [scene.scene.json ...] [module arguments ...]
+//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...]
+//                 [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
+// --config sets a host configuration variable before the modules load.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cinema/config_vars.h"
 #include "cinema/console.h"
 #include "cinema/document.h"
 #include "cinema/host_app.h"
@@ -88,8 +91,17 @@ int main(int argc, char** argv) {
       plugins = argv[++i];
     } else if (a == "--save" && i + 1 < argc) {
       save_dir = argv[++i];
+    } else if (a == "--config" && i + 1 < argc) {
+      const std::string setting = argv[++i];
+      const std::size_t eq = setting.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        std::fprintf(stderr, "headless-host: --config needs NAME=VALUE, not \"%s\"\n", setting.c_str());
+        return 1;
+      }
+      SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
     } else if (a == "--help") {
-      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [scene.scene.json ...] [module arguments ...]\n");
+      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...] "
+                  "[module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
       scenes.push_back(a);

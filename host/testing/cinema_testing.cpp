@@ -1,5 +1,6 @@
 #include "cinema_testing.h"
 
+#include "cinema/config_vars.h"
 #include "cinema/document.h"
 #include "cinema/host_app.h"
 #include "../src/host_state.h"
@@ -34,6 +35,7 @@ void ResetHost() {
   state.input = InputState{};
   state.worker_threads = false;
   state.fake_clock = false;
+  ClearConfigVariables();
 }
 
 void SetFailures(const Failures& failures) {

@@ -1,9 +1,8 @@
 #include "database/database_update.h"
 
-#include <cstdlib>
-#include <string_view>
-
+#include "cinema/config_vars.h"
 #include "main/plugin_main.h"
+#include "records/ascii.h"
 #include "networkconfig/database_sync_client.h"
 #include "networkconfig/url.h"
 
@@ -16,8 +15,7 @@ std::filesystem::path DatabaseFolder() {
 }
 
 int32_t SelectedDatabaseChannel() {
-  const char* value = std::getenv("g_talvo_beta_database");
-  const std::string_view v = value ? value : "";
+  const std::string v = cinema::GetConfigVariable("g_talvo_beta_database").value_or("");
   return v == "1" || v == "true" || v == "TRUE" || v == "True" ? common_drave::kDatabaseChannelBeta
                                                                 : common_drave::kDatabaseChannelProduction;
 }
@@ -40,7 +38,7 @@ DatabaseStatus CheckDatabaseStatus() {
   return status;
 }
 
-common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check) {
+common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check, std::stop_token stop) {
   const common_drave::DatabasePaths paths = common_drave::DatabaseFilePaths(DatabaseFolder());
   common_drave::DatabaseSyncRequest request;
   request.channel = SelectedDatabaseChannel();
@@ -48,8 +46,10 @@ common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automati
   request.manifest_file = paths.manifest_file;
   request.mode = mode;
   request.automatic_check = automatic_check;
+  request.stop = std::move(stop);
   common_drave::DatabaseSyncOutcome outcome = common_drave::RunDatabaseSync(request, common_drave::UpdateServerNetwork());
-  outcome.message = common_drave::RedactUrlsInText(outcome.message);
+  // Texts from the server are shown with their control characters escaped.
+  outcome.message = common_drave::EscapeControlCharacters(common_drave::RedactUrlsInText(outcome.message));
   return outcome;
 }
 

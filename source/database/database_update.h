@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stop_token>
 #include <string>
 
 #include "projectordatabase/database_service.h"
@@ -34,7 +35,9 @@ DatabaseStatus CheckDatabaseStatus();
 // on success sets *version and returns true, else sets *error and returns false.
 bool ForceUpdate(std::string* version, std::string* error, bool* needs_newer_plugin);
 
-// One sync of the plug-in's database in the given mode (the root must be set).
-common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check);
+// One sync of the plug-in's database in the given mode (the root must be set). A stop
+// request ends its downloads at once.
+common_drave::DatabaseSyncOutcome SyncPluginDatabase(int32_t mode, bool automatic_check,
+                                                     std::stop_token stop = {});
 
 }  // namespace talvo

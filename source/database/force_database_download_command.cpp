@@ -6,6 +6,8 @@
 #include "cinema/plugins.h"
 #include "database/database_update.h"
 #include "main/plugin_ids.h"
+#include "records/ascii.h"
+#include "networkconfig/deployment_config.h"
 
 namespace talvo {
 
@@ -17,8 +19,14 @@ class ForceDatabaseDownloadCommand : public cinema::CommandData {
     std::string version, error;
     bool needs_newer_plugin = false;
     const bool ok = ForceUpdate(&version, &error, &needs_newer_plugin);
-    cinema::ApplicationOutput("[Projector] forced database update -- @", ok ? "version " + version : error);
-    cinema::MessageDialog(cinema::String(ForceUpdateDialogText(ok, version, error, needs_newer_plugin)));
+    // A deployment file that could not be used explains an unexpected server or proxy.
+    const std::string notice = common_drave::DeploymentConfigNotice(common_drave::ReadDeploymentConfig());
+    cinema::ApplicationOutput("[Projector] forced database update -- @@",
+                              ok ? "version " + common_drave::EscapeControlCharacters(version) : error,
+                              notice.empty() ? "" : "; " + notice);
+    std::string text = ForceUpdateDialogText(ok, version, error, needs_newer_plugin);
+    if (!notice.empty()) text += "\n\n" + notice + ".";
+    cinema::MessageDialog(cinema::String(text));
     return true;
   }
 };
@@ -27,7 +35,9 @@ class ForceDatabaseDownloadCommand : public cinema::CommandData {
 
 std::string ForceUpdateDialogText(bool ok, const std::string& version, const std::string& error,
                                   bool needs_newer_plugin) {
-  if (ok) return "The projector database is up to date.\n\nVersion " + (version.empty() ? "?" : version) + ".";
+  if (ok)
+    return "The projector database is up to date.\n\nVersion " +
+           (version.empty() ? "?" : common_drave::EscapeControlCharacters(version)) + ".";
   std::string text = "The projector database could not be updated.\n\n" + error;
   if (needs_newer_plugin) text += "\n\nInstall a newer version of the plugin to read the server's database.";
   text += "\n\nThe database in use stays as it was.";

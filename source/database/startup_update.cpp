@@ -5,7 +5,9 @@
 #include "cinema/console.h"
 #include "cinema/threads.h"
 #include "database/database_update.h"
+#include "records/ascii.h"
 #include "networkconfig/database_sync_client.h"
+#include "networkconfig/deployment_config.h"
 
 namespace talvo {
 
@@ -19,18 +21,23 @@ void PostConsoleLine(std::string line) {
 
 }  // namespace
 
-void RunStartupUpdateCheck(const bool* check_enabled) {
+void RunStartupUpdateCheck(const bool* check_enabled, std::stop_token stop) {
   try {
     if (DatabaseFolder().empty()) {
       PostConsoleLine("[Projector] db sync -- start-up check not run: " + std::string(kPluginRootNotSetMessage));
       return;
     }
+    // A deployment file that could not be used explains an unexpected server or proxy.
+    if (const std::string notice = common_drave::DeploymentConfigNotice(common_drave::ReadDeploymentConfig());
+        !notice.empty())
+      PostConsoleLine("[Projector] db sync -- " + notice);
     const bool enabled = check_enabled && *check_enabled;
     const common_drave::DatabaseSyncOutcome outcome =
-        SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled);
+        SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled, stop);
     if (outcome.skipped) {
       PostConsoleLine("[Projector] db sync -- start-up check skipped (switched off in the preferences); database " +
-                      (outcome.version.empty() ? std::string("version unknown") : "version " + outcome.version));
+                      (outcome.version.empty() ? std::string("version unknown")
+                                               : "version " + common_drave::EscapeControlCharacters(outcome.version)));
       return;
     }
     std::string line = "[Projector] db sync -- ";

@@ -102,8 +102,8 @@ bool PluginMessage(cinema::Int32 id, void* data) {
       PushNetworkPreferences();
       // The thread owns the switch's value and frees it when it ends.
       auto check_enabled = std::make_shared<bool>(GetProjectorPref1090());
-      StartBackgroundThread("start-up update", [check_enabled](std::stop_token) {
-        RunStartupUpdateCheck(check_enabled.get());
+      StartBackgroundThread("start-up update", [check_enabled](std::stop_token stop) {
+        RunStartupUpdateCheck(check_enabled.get(), stop);
       });
       return false;
     }

@@ -1,14 +1,21 @@
 // The plug-in's database update inside the host: start-up rule, the forced download command,
 // the status check and a plug-in root that is not set.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
+#include "cinema/config_vars.h"
+#include "cinema/entry.h"
 #include "cinema/files.h"
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "database/database_update.h"
 #include "database/startup_update.h"
+#include "main/background_threads.h"
 #include "main/plugin_ids.h"
 #include "main/plugin_main.h"
 #include "projector/projector_scenehook.h"
@@ -25,6 +32,10 @@ using common_drave::testing::WriteFileText;
 
 bool AnyLineContains(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 class DatabaseUpdateTest : public ModuleTest {
@@ -165,6 +176,159 @@ TEST_F(DatabaseUpdateTest, TheForcedDownloadCommandInstallsAndSaysSo) {
   EXPECT_EQ(ReadFileText(ManifestFile()), manifest_before);
 }
 
+TEST_F(DatabaseUpdateTest, TheServersVersionReachesTheDialogAndTheConsoleEscaped) {
+  StartServerAndPlugin();
+  const std::string version = "1.2.0\x1b]0;owned\x07\x1b[2J";
+  const std::string shown = "1.2.0\\x1b]0;owned\\x07\\x1b[2J";
+  const std::string sha = common_drave::DigestToHex(common_drave::Sha256(
+      {reinterpret_cast<const uint8_t*>(server_database_.data()), server_database_.size()}));
+  WriteFileText(nginx_->root() / "api/downloads/db/prod/manifest/projectors.manifest",
+                "version=" + version + "\nsha256=" + sha + "\nsize_bytes=" + std::to_string(server_database_.size()) +
+                    "\nencrypted=0\nschema=1.10\n");
+  cinema::testing::ConsoleCapture capture;
+  cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->Execute(nullptr));
+  const auto shown_dialogs = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(shown_dialogs.size(), 1u);
+  EXPECT_EQ(shown_dialogs[0], "The projector database is up to date.\n\nVersion " + shown + ".");
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] forced database update -- version " + shown));
+  for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+
+  // The start-up line says the same of the installed version.
+  capture.Clear();
+  const bool on = true;
+  talvo::RunStartupUpdateCheck(&on);
+  cinema::testing::PumpJobs();
+  EXPECT_TRUE(AnyLineContains(capture.Texts(), "Projector database ready (version " + shown + ")."));
+  for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
+TEST_F(DatabaseUpdateTest, AnUnusableDeploymentFileIsNamedInTheConsoleAndTheDialog) {
+  plugin_ = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin_);
+  cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+  ASSERT_TRUE(PluginStart());
+  const std::filesystem::path fifo = scratch_.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(scratch_.path() / "folder.json");
+  const std::string server = "{\"server\": \"https://127.0.0.1:1\", \"token\": \"tok-in-the-file-1234\"}";
+  WriteFileText(scratch_.path() / "malformed.json", server.substr(0, server.size() - 1));
+  WriteFileText(scratch_.path() / "oversized.json", server + std::string(65 * 1024, ' '));
+  const struct {
+    std::filesystem::path file;
+    const char* reason;
+  } rows[] = {
+      {scratch_.path() / "malformed.json", "not a JSON object"},
+      {scratch_.path() / "oversized.json", "larger than 64 KiB"},
+      {scratch_.path() / "folder.json", "not a regular file"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file.string());
+    NetworkEnvironment::Set("TALVO_CONFIG", row.file.string());
+    const std::string notice = "The deployment file was not used: " + row.file.string() + ": " + row.reason;
+    cinema::testing::ConsoleCapture capture;
+    const bool on = true;
+    talvo::RunStartupUpdateCheck(&on);
+    cinema::testing::PumpJobs();
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] db sync -- " + notice));
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "cannot resolve the host name \"updates.talvo.invalid\""));
+
+    cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->Execute(nullptr));
+    const auto shown = cinema::testing::MessageDialogTexts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.back().find("cannot resolve the host name"), std::string::npos) << shown.back();
+    EXPECT_TRUE(shown.back().ends_with("\n\n" + notice + ".")) << shown.back();
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] forced database update -- "));
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), "; " + notice));
+    for (const std::string& line : capture.Texts()) EXPECT_EQ(line.find("tok-in-the-file"), std::string::npos);
+    EXPECT_EQ(shown.back().find("tok-in-the-file"), std::string::npos);
+  }
+}
+
+// The beta channel's feed: the sample database as version 1.5.0.
+std::string ServeBetaFeed(const common_drave::testing::NginxServer& nginx, const std::string& database) {
+  const std::string sha = common_drave::DigestToHex(
+      common_drave::Sha256({reinterpret_cast<const uint8_t*>(database.data()), database.size()}));
+  const std::string manifest = "version=1.5.0\nsha256=" + sha + "\nsize_bytes=" + std::to_string(database.size()) +
+                               "\nencrypted=0\nschema=1.10\n";
+  const std::filesystem::path feed = nginx.root() / "api/downloads/db/test";
+  WriteFileText(feed / "manifest/projectors.manifest", manifest);
+  WriteFileText(feed / "full/projectors.db.enc", database);
+  return manifest;
+}
+
+TEST_F(DatabaseUpdateTest, TheHostConfigurationVariableChoosesTheChannel) {
+  StartServerAndPlugin();
+  const std::string beta_manifest = ServeBetaFeed(*nginx_, server_database_);
+  NetworkEnvironment::Set("g_talvo_beta_database", "1");  // the environment no longer chooses
+  const struct {
+    std::optional<std::string> value;
+    int32_t channel;
+    const char* feed;
+    const char* version;
+  } rows[] = {
+      {std::nullopt, common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+      {"1", common_drave::kDatabaseChannelBeta, "/api/downloads/db/test/", "1.5.0"},
+      {"0", common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+      {"true", common_drave::kDatabaseChannelBeta, "/api/downloads/db/test/", "1.5.0"},
+      {"yes", common_drave::kDatabaseChannelProduction, "/api/downloads/db/prod/", "1.1.0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.value.value_or("(not set)"));
+    cinema::ClearConfigVariables();
+    if (row.value) cinema::SetConfigVariable("g_talvo_beta_database", *row.value);
+    EXPECT_EQ(talvo::SelectedDatabaseChannel(), row.channel);
+    const std::size_t log_before = nginx_->AccessLog().size();
+    std::string version, error;
+    bool needs_newer = false;
+    ASSERT_TRUE(talvo::ForceUpdate(&version, &error, &needs_newer)) << error;
+    EXPECT_EQ(version, row.version);
+    const std::string requests = nginx_->AccessLog().substr(log_before);
+    EXPECT_NE(requests.find(std::string(row.feed) + "manifest/projectors.manifest"), std::string::npos) << requests;
+    EXPECT_NE(requests.find(std::string(row.feed) + "full/projectors.db.enc"), std::string::npos) << requests;
+    const talvo::DatabaseStatus status = talvo::CheckDatabaseStatus();
+    EXPECT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(status.remote_version, row.version);
+  }
+  ::unsetenv("g_talvo_beta_database");
+}
+
+TEST_F(DatabaseUpdateTest, TheHeadlessHostSetsConfigurationVariablesFromItsCommandLine) {
+  StartServerAndPlugin();
+  ServeBetaFeed(*nginx_, server_database_);
+  std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin_ / "talvo.so");
+  std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin_ / "res",
+                        std::filesystem::copy_options::recursive);
+  // The scene comes through a pipe once the start-up sync (a first download) has ended.
+  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
+  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  const std::filesystem::path log = scratch_.path() / "headless-host.log";
+  common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
+                                            "g_talvo_beta_database=1", scene.string()},
+                                           log);
+  const auto started = std::chrono::steady_clock::now();
+  while (!std::filesystem::exists(ManifestFile()) && host.Running() && SecondsSince(started) < 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+  while (host.Running() && SecondsSince(started) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  EXPECT_NE(nginx_->AccessLog().find("/api/downloads/db/test/full/projectors.db.enc"), std::string::npos)
+      << nginx_->AccessLog();
+  EXPECT_EQ(common_drave::ReadManifestVersion(ManifestFile()), "1.5.0") << ReadFileText(log);
+
+  // A setting without "=" is refused.
+  common_drave::testing::ChildProcess refused({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
+                                               "g_talvo_beta_database"},
+                                              scratch_.path() / "refused.log");
+  while (refused.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(ReadFileText(scratch_.path() / "refused.log").find("--config needs NAME=VALUE"), std::string::npos);
+}
+
 TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   StartServerAndPlugin();
   ::unsetenv("TALVO_CA_BUNDLE");
@@ -181,6 +345,72 @@ TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
   EXPECT_EQ(report.message,
             "Cannot reach the update server: cannot resolve the host name \"updates.talvo.invalid\".\n\n"
             "https://updates.talvo.invalid/api/downloads/db/prod/manifest/projectors.manifest");
+}
+
+TEST_F(DatabaseUpdateTest, TheModuleEndsAStartUpSyncThatADrippingServerHoldsWithinASecond) {
+  StartServerAndPlugin();
+  common_drave::testing::MisbehavingServer drip(pki_, common_drave::testing::MisbehavingServer::Mode::kDripHeaders,
+                                                "", "");
+  NetworkEnvironment::Set("TALVO_SERVER", drip.BaseUrl());
+  for (const bool by_end_activity : {true, false}) {
+    SCOPED_TRACE(by_end_activity ? "message 1001" : "PluginEnd");
+    cinema::testing::ResetHost();
+    cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+    ASSERT_TRUE(PluginStart());
+    const int requests = drip.requests();
+    PluginMessage(cinema::kMessageProgramStarted, nullptr);  // no local database: the first download starts
+    const auto started = std::chrono::steady_clock::now();
+    while (drip.requests() == requests && SecondsSince(started) < 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(drip.requests(), requests) << "the start-up sync reached the server";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(talvo::RunningBackgroundThreads(), 1);
+
+    const auto ending = std::chrono::steady_clock::now();
+    if (by_end_activity) {
+      PluginMessage(cinema::kMessageEndActivity, nullptr);
+    } else {
+      PluginEnd();
+    }
+    EXPECT_LT(SecondsSince(ending), 1.0);
+    EXPECT_EQ(talvo::RunningBackgroundThreads(), 0);
+    EXPECT_FALSE(std::filesystem::exists(DatabaseFile()));
+    EXPECT_FALSE(common_drave::IsDatabaseDownloadRunning());
+  }
+}
+
+TEST_F(DatabaseUpdateTest, TheHeadlessHostEndsSoonAfterItsSceneWhileADrippingServerHoldsTheStartUpSync) {
+  pki_ = common_drave::testing::MakeThrowawayPki(scratch_.path());
+  common_drave::testing::MisbehavingServer drip(pki_, common_drave::testing::MisbehavingServer::Mode::kDripHeaders,
+                                                "", "");
+  NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+  NetworkEnvironment::Set("TALVO_SERVER", drip.BaseUrl());
+  // The module and its resources without a database: the start-up sync is a first download.
+  const std::filesystem::path plugin = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin);
+  std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin / "talvo.so");
+  std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin / "res",
+                        std::filesystem::copy_options::recursive);
+
+  // The scene comes through a pipe, so the host reads it only once the sync is held.
+  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
+  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  const std::filesystem::path log = scratch_.path() / "headless-host.log";
+  common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin.string(), scene.string()},
+                                           log);
+  const auto started = std::chrono::steady_clock::now();
+  while (drip.requests() == 0 && host.Running() && SecondsSince(started) < 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(drip.requests(), 1) << "the start-up sync is held by the server\n" << ReadFileText(log);
+  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+
+  // From the scene's arrival to the end: its evaluation, then the end of the modules.
+  const auto scene_given = std::chrono::steady_clock::now();
+  while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_LT(SecondsSince(scene_given), 2.0) << ReadFileText(log);
+  ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  EXPECT_NE(ReadFileText(log).find("Scene " + scene.string()), std::string::npos) << ReadFileText(log);
+  EXPECT_FALSE(std::filesystem::exists(plugin / "modules/common_drave/data/db/projectors.db.enc"));
 }
 
 }  // namespace

@@ -30,10 +30,9 @@ ConnectionReport TestServerConnection(std::string_view probe_url) {
   } else {
     report.message = "Cannot reach the update server: " + got.error + ".\n\n" + where;
   }
-  const DeploymentConfig config = ReadDeploymentConfig();
-  if (!config.error.empty()) {
+  if (const std::string notice = DeploymentConfigNotice(ReadDeploymentConfig()); !notice.empty()) {
     if (!remark.empty()) remark += "\n";
-    remark += "The deployment file was not used: " + config.error;
+    remark += notice;
   }
   report.remark = RedactUrlsInText(remark);
   report.message = RedactUrlsInText(report.message);

@@ -12,6 +12,7 @@
 #include "networkconfig/private_files.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/schema_version.h"
+#include "projectordatabase/sqlite_handles.h"
 
 namespace common_drave {
 namespace {
@@ -81,6 +82,44 @@ class Backup {
   bool kept_ = false;
 };
 
+// SQLite's companions of a database file: a WAL-mode file opened read-only
+// leaves them beside it.
+void RemoveSqliteCompanions(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    std::filesystem::remove(companion, ec);
+  }
+}
+
+// Removes the companions when the probe of a download ends, on every path.
+struct CompanionsRemoved {
+  std::filesystem::path file;
+  ~CompanionsRemoved() { RemoveSqliteCompanions(file); }
+};
+
+// The tables without which a file holds no projector database.
+constexpr const char* kProjectorTables[] = {"Brands", "Projectors", "Lenses", "Relations"};
+
+// The projector tables that the database lacks, comma-separated; empty when
+// it has them all.
+std::string MissingProjectorTables(const ProjectorDatabase& database) {
+  const sqlite::Connection connection(database.OpenConnection());
+  std::string missing;
+  for (const char* table : kProjectorTables) {
+    bool found = false;
+    if (connection) {
+      const sqlite::Statement statement =
+          sqlite::Prepare(connection.get(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+      found = statement && sqlite3_bind_text(statement.get(), 1, table, -1, SQLITE_STATIC) == SQLITE_OK &&
+              sqlite3_step(statement.get()) == SQLITE_ROW;
+    }
+    if (!found) missing += (missing.empty() ? "" : ", ") + std::string(table);
+  }
+  return missing;
+}
+
 // A detail that adds to "(HTTP n)": the reason of a network failure, a
 // refused redirect or a broken-off body.
 bool ShowsDetail(int32_t status) { return status < 0 || status == 200 || (status >= 300 && status < 400); }
@@ -107,7 +146,17 @@ DatabaseSyncClient::DatabaseSyncClient(std::string feed_url, std::filesystem::pa
       manifest_path_(std::move(manifest_path)),
       public_key_pem_(std::move(public_key_pem)),
       delta_key_(std::move(delta_key)),
-      delta_iv_(std::move(delta_iv)) {}
+      delta_iv_(std::move(delta_iv)),
+      started_(std::filesystem::file_time_type::clock::now()) {}
+
+void DatabaseSyncClient::RemoveStaleStaging() const {
+  const std::filesystem::path folder =
+      database_path_.has_parent_path() ? database_path_.parent_path() : std::filesystem::path(".");
+  const std::string database = database_path_.filename().string();
+  RemoveStaleStagedFiles(folder, {database, database + ".old", manifest_path_.filename().string()}, started_);
+  if (manifest_path_.has_parent_path() && manifest_path_.parent_path() != folder)
+    RemoveStaleStagedFiles(manifest_path_.parent_path(), {manifest_path_.filename().string()}, started_);
+}
 
 DatabaseSyncClient::~DatabaseSyncClient() = default;
 
@@ -129,8 +178,8 @@ DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() con
                    "): " + (ec ? ec.message() : folder_error);
     return remote;
   }
-  const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_,
-                                    kMaxRemoteManifestBytes},
+  const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_, kMaxRemoteManifestBytes,
+                                    GetNetworkTimeouts().manifest_total, stop_},
                                    [&](std::string_view bytes) {
                                      remote.text.append(bytes);
                                      return file.Write(bytes);
@@ -174,6 +223,7 @@ DatabaseCheckResult DatabaseSyncClient::CheckForUpdate() {
 }
 
 DatabaseUpdateResult DatabaseSyncClient::Update() {
+  RemoveStaleStaging();
   const DatabaseCheckResult check = CheckForUpdate();
   if (!check.error.empty()) return Failed(check.error, check.http_status);
   if (check.needs_newer_plugin || !check.has_update) {
@@ -193,6 +243,7 @@ DatabaseUpdateResult DatabaseSyncClient::Update() {
 }
 
 DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
+  RemoveStaleStaging();
   const RemoteManifest remote = FetchRemoteManifest();
   if (!remote.error.empty()) return Failed(remote.error, remote.http_status);
   const DatabaseManifest& m = remote.manifest;
@@ -221,7 +272,8 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                        manifest_path_.filename().string(), &error))
     return Failed("Cannot stage the database download: " + error, 0);
 
-  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes},
+  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes,
+                                    DatabaseDownloadDeadline(GetNetworkTimeouts(), m.size_bytes), stop_},
                                    [&](std::string_view bytes) { return database.Write(bytes); });
   if (!got.error.empty()) {
     if (got.too_large)
@@ -232,11 +284,13 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                              ShowsDetail(got.status) ? got.error : ""),
                   got.status);
   }
-  if (!database.Close() || !manifest.Write(remote.text) || !manifest.Close())
+  if (!database.TakeModeOf(database_path_) || !database.Close() || !manifest.Write(remote.text) ||
+      !manifest.TakeModeOf(manifest_path_) || !manifest.Close())
     return Failed("Cannot write the database download.", got.status);
   if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
     return Failed("The downloaded database does not match its manifest: " + error, got.status);
   {
+    const CompanionsRemoved probe_companions{database.path()};
     ProjectorDatabase probe(database.path());
     if (!probe.Load() || !probe.IsLoaded())
       return Failed("The downloaded database cannot be read.", got.status);
@@ -244,6 +298,10 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
       return Failed("The server database uses schema " + FormatSchemaVersion(probe.Schema()) +
                         ", which this plugin does not read.",
                     got.status, probe.Schema().major > kSupportedSchemaMajor);
+    // A file that opens but holds other tables (or none) would install as an empty database.
+    if (const std::string missing = MissingProjectorTables(probe); !missing.empty())
+      return Failed("The downloaded database is not a projector database: it has no table " + missing + ".",
+                    got.status);
   }
 
   Backup backup;
@@ -251,11 +309,7 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   if (!database.RenameOver(database_path_, &error))
     return Failed("Cannot install the database: " + error, got.status);
   // A write-ahead log of the old file would be replayed into the new one.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::filesystem::path companion = database_path_;
-    companion += suffix;
-    std::filesystem::remove(companion, ec);
-  }
+  RemoveSqliteCompanions(database_path_);
   if (!manifest.RenameOver(manifest_path_, &error)) {
     backup.Restore();
     return Failed("Cannot install the database manifest: " + error, got.status);
@@ -269,9 +323,11 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
 
 DatabaseUpdateClientFactory MakeDatabaseSyncClientFactory() {
   return [](DatabaseUpdateClientArgs args) -> std::unique_ptr<DatabaseUpdateClient> {
-    return std::make_unique<DatabaseSyncClient>(std::move(args.feed_url), std::move(args.database_path),
-                                                std::move(args.manifest_path), std::move(args.public_key_pem),
-                                                std::move(args.delta_key), std::move(args.delta_iv));
+    auto client = std::make_unique<DatabaseSyncClient>(std::move(args.feed_url), std::move(args.database_path),
+                                                       std::move(args.manifest_path), std::move(args.public_key_pem),
+                                                       std::move(args.delta_key), std::move(args.delta_iv));
+    client->SetStopToken(std::move(args.stop));
+    return client;
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
 
   // No Authorization header is sent while the token is empty.
   void SetBearerToken(const std::string& token) override;
+  // A stop request ends the downloads at once, as a network failure.
+  void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
   DatabaseCheckResult CheckForUpdate() override;
   DatabaseUpdateResult Update() override;
   DatabaseUpdateResult FullUpdate() override;
@@ -44,6 +47,9 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
     int32_t http_status = 0;
   };
   RemoteManifest FetchRemoteManifest() const;
+  // Removes what earlier runs staged in the database's folder and left (a
+  // host killed mid-download), older than this client.
+  void RemoveStaleStaging() const;
 
   std::string feed_url_;
   std::filesystem::path database_path_;
@@ -52,6 +58,8 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
   std::vector<uint8_t> delta_key_;
   std::vector<uint8_t> delta_iv_;
   std::string authorization_;
+  std::stop_token stop_;
+  std::filesystem::file_time_type started_;
 };
 
 // The remote manifest's address under a feed address.

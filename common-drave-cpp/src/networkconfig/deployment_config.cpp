@@ -54,8 +54,14 @@ DeploymentConfig ReadDeploymentConfig(const std::filesystem::path& path) {
     if (!it->is_string()) return fail(std::string("\"") + key + "\" must be a string");
     *field = it->get<std::string>();
   }
+  if (!values.ca_bundle.empty() && std::filesystem::path(values.ca_bundle).is_relative())
+    values.ca_bundle = (path.parent_path() / values.ca_bundle).string();
   values.read = true;
   return values;
+}
+
+std::string DeploymentConfigNotice(const DeploymentConfig& config) {
+  return config.error.empty() ? std::string() : "The deployment file was not used: " + config.error;
 }
 
 }  // namespace common_drave

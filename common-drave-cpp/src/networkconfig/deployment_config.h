@@ -13,7 +13,7 @@ struct DeploymentConfig {
   std::string error;           // why an existing file could not be used; empty otherwise
   std::string server;
   std::string proxy;
-  std::string ca_bundle;
+  std::string ca_bundle;  // a relative path is taken from the file's folder
   std::string database;
   std::string token;  // never logged, shown or written anywhere
 };
@@ -26,5 +26,9 @@ std::filesystem::path DeploymentConfigPath();
 // read stays false and error empty.
 DeploymentConfig ReadDeploymentConfig();
 DeploymentConfig ReadDeploymentConfig(const std::filesystem::path& path);
+
+// For the user when an existing file could not be used: "The deployment file
+// was not used: " + the file and why; empty otherwise.
+std::string DeploymentConfigNotice(const DeploymentConfig& config);
 
 }  // namespace common_drave

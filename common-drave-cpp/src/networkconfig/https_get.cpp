@@ -1,7 +1,9 @@
 #include "networkconfig/https_get.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <openssl/evp.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <openssl/x509.h>
@@ -10,10 +12,19 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <charconv>
 #include <chrono>
+#include <optional>
 
+#include "records/ascii.h"
 #include "networkconfig/deployment_config.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/url.h"
@@ -77,12 +88,105 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Ends a request when its total time runs out or a stop is asked for: every
+// socket of the request is shut down, which wakes whatever waits on it, the
+// HTTP client's reads included (those have only per-read time-outs, so a
+// server that drips its answer would hold them for ever).
+class RequestWatch {
+ public:
+  enum class Reason { kNone, kTimedOut, kStopped };
+
+  RequestWatch(Clock::time_point deadline, std::stop_token stop)
+      : deadline_(deadline), stop_(std::move(stop)), thread_([this] { Watch(); }) {}
+  ~RequestWatch() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    Release();
+  }
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+
+  // Watches a socket of the request through a descriptor of its own, so that
+  // a number the client closed and the process reused is never shut down.
+  void Add(int fd) {
+    const int mine = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (mine < 0) return;
+    std::lock_guard lock(mutex_);
+    sockets_.push_back(mine);
+    if (reason_ != Reason::kNone) ::shutdown(mine, SHUT_RDWR);
+  }
+  // Lets the watched sockets go once their users closed them.
+  void Release() {
+    std::lock_guard lock(mutex_);
+    for (const int fd : sockets_) ::close(fd);
+    sockets_.clear();
+  }
+  // Why the request must end: also once its time is up before the watch
+  // noticed.
+  Reason Fired() const {
+    std::lock_guard lock(mutex_);
+    if (reason_ == Reason::kNone && Clock::now() >= deadline_) return Reason::kTimedOut;
+    return reason_;
+  }
+  // What is left of the total time, rounded up, at least 1 ms: a wait of
+  // that long ends at the deadline or after it.
+  std::chrono::milliseconds Left() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
+    return std::max(left, std::chrono::milliseconds(1));
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, stop_, deadline_, [this] { return done_; })) return;
+    reason_ = stop_.stop_requested() ? Reason::kStopped : Reason::kTimedOut;
+    for (const int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
+
+  const Clock::time_point deadline_;
+  const std::stop_token stop_;
+  mutable std::mutex mutex_;
+  std::condition_variable_any wake_;
+  std::vector<int> sockets_;
+  Reason reason_ = Reason::kNone;
+  bool done_ = false;
+  std::thread thread_;  // last: starts once the rest is set
+};
+
+std::string SecondsText(std::chrono::milliseconds ms) {
+  char text[32];
+  if (ms.count() % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(ms.count() / 1000));
+  } else {
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
+  }
+  return text;
+}
+
+// The status and text of a request that its watch ended.
+int32_t FiredStatus(RequestWatch::Reason reason, const std::string& where, std::chrono::milliseconds total,
+                    std::string* error) {
+  if (reason == RequestWatch::Reason::kStopped) {
+    *error = "the request to " + where + " was stopped";
+    return kHttpStopped;
+  }
+  *error = "the request to " + where + " did not end within its time limit of " + SecondsText(total);
+  return kHttpTimedOut;
+}
+
 // Asks the proxy for a tunnel and closes it again: the proxy's answer (200
 // when it opens tunnels for us), or a negative status with *error set. The
 // HTTP client hangs on some refusals of its own tunnel request, so a refusal
-// is caught here first.
+// is caught here first. The whole answer head is read, within the request's
+// time, so that a proxy that drips it is caught here too.
 int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::chrono::milliseconds connect_timeout,
-                         std::chrono::milliseconds read_timeout, std::string* error) {
+                         std::chrono::milliseconds read_timeout, RequestWatch& watch, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -95,6 +199,7 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
     fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
+    watch.Add(fd);
     if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0 && errno != EINPROGRESS) {
       ::close(fd);
       fd = -1;
@@ -103,7 +208,7 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
     pollfd p{fd, POLLOUT, 0};
     int so_error = 0;
     socklen_t len = sizeof so_error;
-    if (::poll(&p, 1, static_cast<int>(connect_timeout.count())) != 1 ||
+    if (::poll(&p, 1, static_cast<int>(std::min(connect_timeout, watch.Left()).count())) != 1 ||
         ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) {
       ::close(fd);
       fd = -1;
@@ -111,6 +216,8 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   }
   ::freeaddrinfo(found);
   if (fd < 0) {
+    watch.Release();
+    if (watch.Fired() != RequestWatch::Reason::kNone) return kHttpReadFailed;
     *error = "cannot connect to the proxy " + HostPort(proxy);
     return kHttpConnectFailed;
   }
@@ -119,27 +226,41 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   request += "\r\n";
   std::string answer;
   bool sent = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
-  const auto deadline = std::chrono::steady_clock::now() + read_timeout;
-  while (sent && answer.find("\r\n") == std::string::npos && answer.size() < 4096) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  bool whole = false;
+  while (sent && answer.size() < 4096) {
+    if ((whole = answer.find("\r\n\r\n") != std::string::npos)) break;
     pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+    if (::poll(&p, 1, static_cast<int>(std::min(read_timeout, watch.Left()).count())) != 1) break;
     char buffer[512];
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) break;
     answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  watch.Release();
   // "HTTP/1.x NNN reason"
   const std::size_t space = answer.find(' ');
   int status = 0;
   if (answer.starts_with("HTTP/") && space != std::string::npos)
     std::from_chars(answer.data() + space + 1, answer.data() + answer.size(), status);
-  if (status <= 0) {
+  if (watch.Fired() != RequestWatch::Reason::kNone) return kHttpReadFailed;
+  if (status <= 0 || (status == 200 && !whole)) {
     *error = "no answer from the proxy " + HostPort(proxy) + " (read failed or timed out)";
     return kHttpReadFailed;
   }
   return status;
+}
+
+// The peer's certificate must name the host in its subjectAltName; the
+// subject's common name is never used (the HTTP client alone would fall back
+// to it). OpenSSL checks this during its chain verification, whose result the
+// client refuses on any error.
+bool RequireSubjectAltName(SSL_CTX* context, const std::string& host) {
+  X509_VERIFY_PARAM* param = context ? SSL_CTX_get0_param(context) : nullptr;
+  if (!param) return false;
+  X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+  if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1) return true;
+  return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
 }
 
 struct Hop {
@@ -157,6 +278,25 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
   result.ca_bundle = ca.path;
   result.ca_source = ca.source;
   const NetworkTimeouts timeouts = GetNetworkTimeouts();
+  const std::chrono::milliseconds total =
+      request.total_time > std::chrono::milliseconds::zero() ? request.total_time : timeouts.manifest_total;
+  std::optional<RequestWatch> watch;
+  try {
+    watch.emplace(Clock::now() + total, request.stop);
+  } catch (const std::system_error&) {
+    result.status = kHttpLocalError;
+    result.error = "cannot start the request's timer";
+    return result;
+  }
+
+  // A line break in a header value would end the header and start another.
+  if (std::any_of(request.authorization.begin(), request.authorization.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+      })) {
+    result.status = kHttpLocalError;
+    result.error = "the update server token holds a control character; it was not sent";
+    return result;
+  }
 
   std::string url_text = request.url;
   int32_t redirect_status = 0;
@@ -177,6 +317,11 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     }
     if (hop == 0) first = url;
     const bool same_host = url.host == first.host && url.port == first.port;
+    const std::string where = HostPort(url);
+    if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
+      result.status = FiredStatus(fired, where, total, &result.error);
+      return result;
+    }
 
     const ProxyChoice proxy = ResolveProxy(url.host, config);
     result.proxy = RedactUrl(proxy.proxy);
@@ -210,17 +355,31 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     httplib::SSLClient client(url.host, url.port);
     client.set_ca_cert_store(store);  // the client owns it from here
     client.enable_server_certificate_verification(true);
+    if (!RequireSubjectAltName(client.ssl_context(), url.host)) {
+      result.status = kHttpLocalError;
+      result.error = "cannot set up the host name check for " + url.host;
+      return result;
+    }
     client.set_follow_location(false);
     client.set_keep_alive(false);
     time_t sec = 0, usec = 0;
-    SplitTimeout(timeouts.connect, &sec, &usec);
+    SplitTimeout(std::min(timeouts.connect, watch->Left()), &sec, &usec);
     client.set_connection_timeout(sec, usec);
     SplitTimeout(timeouts.read, &sec, &usec);
     client.set_read_timeout(sec, usec);
     client.set_write_timeout(sec, usec);
+    client.set_socket_options([&watch](socket_t sock) { watch->Add(sock); });
     if (!proxy.proxy.empty()) {
       std::string tunnel_error;
-      const int32_t tunnel = ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, &tunnel_error);
+      const int32_t tunnel =
+          ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, *watch, &tunnel_error);
+      if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
+        result.status = FiredStatus(fired, where, total, &result.error);
+        result.error += fired == RequestWatch::Reason::kTimedOut
+                            ? " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)"
+                            : " (at the proxy " + result.proxy + ", " + proxy.source + ")";
+        return result;
+      }
       if (tunnel != 200) {
         // The server was never reached: a failure of the way there.
         result.status = tunnel < 0 ? tunnel : kHttpConnectFailed;
@@ -238,6 +397,7 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
 
     Hop answer;
     bool sink_stopped = false;
+    std::optional<std::string> bad_length;  // a Content-Length that is no number
     const auto on_response = [&](const httplib::Response& response) {
       answer.status = response.status;
       if (response.status >= 300 && response.status < 400 && response.has_header("Location")) {
@@ -250,8 +410,13 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
         const std::string length = response.get_header_value("Content-Length");
         uint64_t n = 0;
         const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-        if (ec != std::errc() || n > request.max_bytes) {
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == length.data() + length.size() &&
+                                                    n > request.max_bytes)) {
           result.too_large = true;
+          return false;
+        }
+        if (ec != std::errc() || end != length.data() + length.size()) {
+          bad_length = length;
           return false;
         }
       }
@@ -271,7 +436,15 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     };
     const httplib::Result response = client.Get(url.target, headers, on_response, on_body);
     const httplib::Error err = response.error();
-    const std::string where = HostPort(url);
+    const RequestWatch::Reason fired = watch->Fired();
+    watch->Release();
+
+    if (fired != RequestWatch::Reason::kNone && err != httplib::Error::Success) {
+      result.status = FiredStatus(fired, where, total, &result.error);
+      if (result.bytes > 0) result.error += " (" + std::to_string(result.bytes) + " bytes arrived)";
+      if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
+      return result;
+    }
 
     if (answer.redirect) {
       url_text = ResolveLocation(url, answer.location);
@@ -279,15 +452,22 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
       result.bytes = 0;
       continue;
     }
+    // An answer without a body (204, 304) reaches no handler.
+    if (answer.status == 0 && response) answer.status = response->status;
     if (answer.status != 0) {
       result.status = answer.status;
       if (answer.status != 200) {
         result.error = "the server answered HTTP " + std::to_string(answer.status);
       } else if (result.too_large) {
         result.error = "the download is larger than " + std::to_string(request.max_bytes) + " bytes";
+      } else if (bad_length) {
+        result.error = "the server's Content-Length \"" + EscapeControlCharacters(bad_length->substr(0, 32)) +
+                       "\" is not a number";
       } else if (sink_stopped) {
         result.error = "cannot store the download";
       } else if (err != httplib::Error::Success) {
+        // The body did not arrive whole: a failure of the network, whatever the status said.
+        result.status = kHttpReadFailed;
         result.error = "the download from " + where + " broke off after " + std::to_string(result.bytes) +
                        " bytes (" + httplib::to_string(err) + ")";
       }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,10 @@ struct HttpsRequest {
   std::string url;
   std::string authorization;  // empty: no Authorization header
   uint64_t max_bytes = 0;     // a longer body is refused
+  // The whole request, redirects and proxy tunnel included, ends within this
+  // time; zero: the remote manifest's limit (NetworkTimeouts::manifest_total).
+  std::chrono::milliseconds total_time{0};
+  std::stop_token stop;  // a stop request ends the request at once
 };
 
 // Receives the body in pieces; false stops the download.
@@ -38,6 +44,8 @@ inline constexpr int32_t kHttpCannotResolve = -2;
 inline constexpr int32_t kHttpConnectFailed = -3;
 inline constexpr int32_t kHttpTlsFailed = -4;
 inline constexpr int32_t kHttpReadFailed = -5;
+inline constexpr int32_t kHttpTimedOut = -6;  // the request's total time ran out
+inline constexpr int32_t kHttpStopped = -7;   // the request was asked to stop
 
 HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink);
 

@@ -1,5 +1,6 @@
 #include "networkconfig/network_settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -113,6 +114,15 @@ NetworkTimeouts GetNetworkTimeouts() {
   Settings& s = GetSettings();
   std::lock_guard lock(s.mutex);
   return s.timeouts;
+}
+
+std::chrono::milliseconds DatabaseDownloadDeadline(const NetworkTimeouts& timeouts, uint64_t size_bytes) {
+  const uint64_t rate = std::max<uint64_t>(timeouts.database_floor_rate, 1);
+  // Whole milliseconds, rounded up; saturated far beyond any real download.
+  constexpr int64_t kLongest = int64_t(1) << 50;
+  const unsigned __int128 transfer_ms = (static_cast<unsigned __int128>(size_bytes) * 1000 + rate - 1) / rate;
+  const int64_t ms = transfer_ms > static_cast<unsigned __int128>(kLongest) ? kLongest : static_cast<int64_t>(transfer_ms);
+  return timeouts.database_total + std::chrono::milliseconds(ms);
 }
 
 }  // namespace common_drave

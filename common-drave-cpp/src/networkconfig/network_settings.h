@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,13 +44,22 @@ struct CaBundleChoice {
 };
 CaBundleChoice ResolveCaBundle(const DeploymentConfig& config);
 
-// Time-outs of every connection.
+// Time limits of the connections. connect and read bound each step; the
+// totals bound a whole download, however slowly its bytes come: the remote
+// manifest within manifest_total, the database within database_total plus
+// its size at database_floor_rate bytes per second.
 struct NetworkTimeouts {
   std::chrono::milliseconds connect{10000};
   std::chrono::milliseconds read{30000};
+  std::chrono::milliseconds manifest_total{60000};
+  std::chrono::milliseconds database_total{60000};
+  uint64_t database_floor_rate = 32 * 1024;
 };
 void SetNetworkTimeouts(const NetworkTimeouts& timeouts);
 NetworkTimeouts GetNetworkTimeouts();
+
+// The time a database of `size_bytes` may take to download.
+std::chrono::milliseconds DatabaseDownloadDeadline(const NetworkTimeouts& timeouts, uint64_t size_bytes);
 
 // Whether a NO_PROXY list ("host,.domain,*") names the host.
 bool NoProxyMatches(std::string_view list, std::string_view host);

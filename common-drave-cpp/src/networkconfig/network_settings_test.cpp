@@ -131,5 +131,19 @@ TEST(NoProxyMatches, HostsAndDomains) {
   EXPECT_FALSE(NoProxyMatches(" , ", "host"));
 }
 
+TEST(DatabaseDownloadDeadline, GivesTheBaseTimePlusTheSizeAtTheFloorRate) {
+  NetworkTimeouts t;
+  EXPECT_EQ(t.manifest_total, std::chrono::seconds(60));
+  EXPECT_EQ(DatabaseDownloadDeadline(t, 0), std::chrono::seconds(60));
+  EXPECT_EQ(DatabaseDownloadDeadline(t, 32 * 1024), std::chrono::seconds(61));
+  EXPECT_EQ(DatabaseDownloadDeadline(t, 512ull << 20), std::chrono::seconds(60 + 16384));
+  t.database_total = std::chrono::milliseconds(500);
+  t.database_floor_rate = 3;
+  EXPECT_EQ(DatabaseDownloadDeadline(t, 1), std::chrono::milliseconds(500 + 334));  // rounded up
+  t.database_floor_rate = 0;  // read as 1 byte per second
+  EXPECT_EQ(DatabaseDownloadDeadline(t, 2), std::chrono::milliseconds(2500));
+  EXPECT_GT(DatabaseDownloadDeadline(t, UINT64_MAX / 2).count(), 0) << "no overflow";
+}
+
 }  // namespace
 }  // namespace common_drave

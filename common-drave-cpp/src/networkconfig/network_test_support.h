@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -176,19 +177,33 @@ inline bool WaitUntilListening(ChildProcess& child, int port) {
   return false;
 }
 
-// A CA and a server certificate for 127.0.0.1 and localhost, made now.
+// A CA and a server certificate for 127.0.0.1 and localhost, made now, with
+// variants of the server certificate on the same key and CA: one that expired,
+// one for another name, and one that names 127.0.0.1 only in its CN (no
+// subjectAltName).
 struct ThrowawayPki {
   std::filesystem::path ca_certificate;
   std::filesystem::path server_certificate;
   std::filesystem::path server_key;
+  std::filesystem::path expired_certificate;
+  std::filesystem::path wrong_name_certificate;
+  std::filesystem::path cn_only_certificate;
+
+  // The same PKI presenting another of its certificates.
+  ThrowawayPki Presenting(const std::filesystem::path& certificate) const {
+    ThrowawayPki other = *this;
+    other.server_certificate = certificate;
+    return other;
+  }
 };
 
 inline ThrowawayPki MakeThrowawayPki(const std::filesystem::path& dir) {
   const std::string d = dir.string() + "/";
   const std::filesystem::path log = dir / "openssl.log";
-  WriteFileText(dir / "server.ext",
-                "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                "keyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n");
+  const std::string usage = "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n";
+  WriteFileText(dir / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n" + usage);
+  WriteFileText(dir / "wrong-name.ext", "subjectAltName=DNS:wrong.example\n" + usage);
+  WriteFileText(dir / "cn-only.ext", usage);
   const std::string openssl = "/usr/bin/openssl";
   RunProgram({openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
               "-keyout", d + "ca.key", "-out", d + "ca.pem", "-days", "2", "-subj", "/CN=Talvo Test CA",
@@ -197,22 +212,45 @@ inline ThrowawayPki MakeThrowawayPki(const std::filesystem::path& dir) {
   RunProgram({openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
               d + "server.key", "-out", d + "server.csr", "-subj", "/CN=127.0.0.1"},
              log);
-  RunProgram({openssl, "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
-              "-set_serial", "2", "-out", d + "server.pem", "-days", "2", "-extfile", d + "server.ext"},
+  RunProgram({openssl, "req", "-new", "-key", d + "server.key", "-out", d + "wrong-name.csr", "-subj",
+              "/CN=wrong.example"},
              log);
-  ThrowawayPki pki{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
-  if (!std::filesystem::exists(pki.server_certificate))
-    throw std::runtime_error("openssl failed: " + ReadFileText(log));
+  int serial = 2;
+  const auto sign = [&](const std::string& out, const std::string& ext, const std::string& csr = "server.csr") {
+    RunProgram({openssl, "x509", "-req", "-in", d + csr, "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
+                "-set_serial", std::to_string(serial++), "-out", d + out, "-days", "2", "-extfile", d + ext},
+               log);
+  };
+  sign("server.pem", "server.ext");
+  sign("wrong-name.pem", "wrong-name.ext", "wrong-name.csr");
+  sign("cn-only.pem", "cn-only.ext");
+  // Fixed dates in the past need the ca command and its bookkeeping files.
+  std::filesystem::create_directories(dir / "ca-issued");
+  WriteFileText(dir / "ca-index.txt", "");
+  WriteFileText(dir / "ca.cnf", "[ca]\ndefault_ca=test\n[test]\ndatabase=" + d + "ca-index.txt\nnew_certs_dir=" + d +
+                                    "ca-issued\nserial=" + d + "ca-serial\ndefault_md=sha256\npolicy=any\n"
+                                    "unique_subject=no\n[any]\ncommonName=supplied\n");
+  WriteFileText(dir / "ca-serial", "10\n");
+  RunProgram({openssl, "ca", "-batch", "-notext", "-config", d + "ca.cnf", "-cert", d + "ca.pem", "-keyfile",
+              d + "ca.key", "-in", d + "server.csr", "-out", d + "expired.pem", "-startdate", "20200101000000Z",
+              "-enddate", "20200102000000Z", "-extfile", d + "server.ext"},
+             log);
+  ThrowawayPki pki{dir / "ca.pem",         dir / "server.pem",     dir / "server.key",
+                   dir / "expired.pem",    dir / "wrong-name.pem", dir / "cn-only.pem"};
+  for (const auto& made : {pki.server_certificate, pki.expired_certificate, pki.wrong_name_certificate,
+                           pki.cn_only_certificate})
+    if (!std::filesystem::exists(made) || std::filesystem::file_size(made) == 0)
+      throw std::runtime_error("openssl failed: " + ReadFileText(log));
   std::filesystem::remove(dir / "ca.key");
   return pki;
 }
 
 // nginx serving `root` over HTTPS, with fixed misbehaving locations:
-//   /s401/, /s403/, /s404/, /s500/   answer that status
+//   /s204/, /s401/, /s403/, /s404/, /s500/   answer that status
 //   /tohttp/...   redirects to the same path over plain http
 //   /tohost/X     redirects to https://localhost:<port>/X (another host name)
 //   /token/...    serves files only with "Authorization: Bearer s3cret-token"
-// The access log records each request with its Authorization header.
+// The access log records each request with its Authorization and X-Injected headers.
 class NginxServer {
  public:
   NginxServer(const std::filesystem::path& dir, const ThrowawayPki& pki) : dir_(dir), root_(dir / "www") {
@@ -263,7 +301,7 @@ class NginxServer {
                   "error_log " + d + "/error.log warn;\n"
                   "events { worker_connections 64; }\n"
                   "http {\n"
-                  "  log_format talvo '$server_port $request_uri \"$http_authorization\"';\n"
+                  "  log_format talvo '$server_port $request_uri \"$http_authorization\" \"$http_x_injected\"';\n"
                   "  access_log " + d + "/access.log talvo;\n"
                   "  client_body_temp_path " + d + "/temp/body;\n  proxy_temp_path " + d + "/temp/proxy;\n"
                   "  fastcgi_temp_path " + d + "/temp/fastcgi;\n  uwsgi_temp_path " + d + "/temp/uwsgi;\n"
@@ -274,7 +312,7 @@ class NginxServer {
                   "    ssl_certificate " + pki.server_certificate.string() + ";\n"
                   "    ssl_certificate_key " + pki.server_key.string() + ";\n"
                   "    root " + root_.string() + ";\n"
-                  "    location /s401/ { return 401; }\n    location /s403/ { return 403; }\n"
+                  "    location /s204/ { return 204; }\n    location /s401/ { return 401; }\n    location /s403/ { return 403; }\n"
                   "    location /s404/ { return 404; }\n    location /s500/ { return 500; }\n"
                   "    location /tohttp/ { return 302 http://127.0.0.1:" + http + "$request_uri; }\n"
                   "    location /tohost/ { rewrite ^/tohost/(.*)$ https://localhost:" + https + "/$1 redirect; }\n"
@@ -317,16 +355,26 @@ class TinyProxy {
   ChildProcess process_;
 };
 
-// A TLS server of our own: serves `manifest` for paths ending in
-// "projectors.manifest"; for every other path it either sends half of
-// `body` after announcing all of it and closes (truncate), or answers
-// nothing until the client gives up (stall).
+// A TLS server of our own for what nginx cannot play. For paths ending in
+// "projectors.manifest" it serves `manifest`, except in the modes that
+// misbehave on every path (stall, drip headers); for every other
+// path:
+//   kServe          `body` with its length
+//   kTruncateBody   announces all of `body`, sends half and closes
+//   kStallBody      announces all of `body`, sends half and then nothing
+//   kStall          answers nothing until the client leaves
+//   kDripHeaders    a status line, then one header byte every 100 ms
+//   kDripBody       announces all of `body`, then one byte every 100 ms
+//   kBadLength      `body` under the Content-Length text `length`
+//   kChunked        `body` in chunks, without a Content-Length
 class MisbehavingServer {
  public:
-  enum class Mode { kTruncateBody, kStall };
+  enum class Mode { kServe, kTruncateBody, kStallBody, kStall, kDripHeaders, kDripBody, kBadLength, kChunked };
 
-  MisbehavingServer(const ThrowawayPki& pki, Mode mode, std::string manifest, std::string body)
-      : mode_(mode), manifest_(std::move(manifest)), body_(std::move(body)) {
+  MisbehavingServer(const ThrowawayPki& pki, Mode mode, std::string manifest, std::string body,
+                    std::string length = {})
+      : mode_(mode), manifest_(std::move(manifest)), body_(std::move(body)), length_(std::move(length)) {
+    ::signal(SIGPIPE, SIG_IGN);  // a client that leaves makes our writes fail, not the test end
     ctx_ = SSL_CTX_new(TLS_server_method());
     if (!ctx_ || SSL_CTX_use_certificate_chain_file(ctx_, pki.server_certificate.c_str()) != 1 ||
         SSL_CTX_use_PrivateKey_file(ctx_, pki.server_key.c_str(), SSL_FILETYPE_PEM) != 1)
@@ -352,6 +400,9 @@ class MisbehavingServer {
   MisbehavingServer& operator=(const MisbehavingServer&) = delete;
 
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+  // Requests read so far.
+  int requests() const { return requests_; }
 
  private:
   bool WaitReadable(int fd) {
@@ -360,6 +411,14 @@ class MisbehavingServer {
       if (::poll(&p, 1, 50) > 0) return true;
     }
     return false;
+  }
+
+  // Whether the client still holds the connection.
+  bool ClientThere(int fd) {
+    char byte;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return true;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
   }
 
   void Serve() {
@@ -376,6 +435,7 @@ class MisbehavingServer {
           if (n <= 0) break;
           request.append(buffer, static_cast<std::size_t>(n));
         }
+        ++requests_;
         Answer(ssl, fd, request);
       }
       SSL_free(ssl);
@@ -383,31 +443,133 @@ class MisbehavingServer {
     }
   }
 
+  // Sends one byte every 100 ms until the client leaves or the server stops.
+  void Drip(SSL* ssl, int fd, std::string_view bytes) {
+    for (std::size_t i = 0; !stop_ && ClientThere(fd); ++i) {
+      if (SSL_write(ssl, &bytes[i % bytes.size()], 1) != 1) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   void Answer(SSL* ssl, int fd, const std::string& request) {
     const std::string line = request.substr(0, request.find("\r\n"));
-    const auto send = [ssl](const std::string& bytes) { SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())); };
-    if (line.find("projectors.manifest ") != std::string::npos && mode_ != Mode::kStall) {
+    const auto send = [ssl](const std::string& bytes) {
+      return SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+    };
+    const bool every_path = mode_ == Mode::kStall || mode_ == Mode::kDripHeaders;
+    if (line.find("projectors.manifest ") != std::string::npos && !every_path) {
       send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(manifest_.size()) +
            "\r\nConnection: close\r\n\r\n" + manifest_);
       SSL_shutdown(ssl);
       return;
     }
-    if (mode_ == Mode::kTruncateBody) {
-      send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-           body_.substr(0, body_.size() / 2));
-      return;  // closed without the rest
-    }
-    // Stall: keep the connection open, answering nothing, until the client leaves.
-    char byte;
-    while (WaitReadable(fd) && ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    switch (mode_) {
+      case Mode::kServe:
+        send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" + body_);
+        SSL_shutdown(ssl);
+        return;
+      case Mode::kTruncateBody:
+        send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
+             body_.substr(0, body_.size() / 2));
+        return;  // closed without the rest
+      case Mode::kStallBody:
+        send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n" +
+             body_.substr(0, body_.size() / 2));
+        [[fallthrough]];
+      case Mode::kStall:
+        while (WaitReadable(fd) && ClientThere(fd)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return;
+      case Mode::kDripHeaders:
+        if (send("HTTP/1.1 200 OK\r\n")) Drip(ssl, fd, "X-Drip: still coming\r\n");
+        return;
+      case Mode::kDripBody:
+        if (send(head + "Content-Length: " + std::to_string(body_.size()) + "\r\n\r\n")) Drip(ssl, fd, body_);
+        return;
+      case Mode::kBadLength:
+        send(head + "Content-Length: " + length_ + "\r\n\r\n" + body_);
+        SSL_shutdown(ssl);
+        return;
+      case Mode::kChunked: {
+        std::string chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+        for (std::size_t at = 0; at < body_.size(); at += 4096) {
+          const std::string piece = body_.substr(at, 4096);
+          char size[16];
+          std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+          chunked += size + piece + "\r\n";
+        }
+        send(chunked + "0\r\n\r\n");
+        SSL_shutdown(ssl);
+        return;
+      }
     }
   }
 
   Mode mode_;
   std::string manifest_;
   std::string body_;
+  std::string length_;
   SSL_CTX* ctx_ = nullptr;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A plain-TCP proxy that answers every CONNECT with "200 Connection
+// established" and then drips one header byte every 100 ms, never ending
+// its answer.
+class DrippingProxy {
+ public:
+  DrippingProxy() {
+    listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listen_fd_, 8) != 0 ||
+        ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~DrippingProxy() {
+    stop_ = true;
+    thread_.join();
+    ::close(listen_fd_);
+  }
+  DrippingProxy(const DrippingProxy&) = delete;
+  DrippingProxy& operator=(const DrippingProxy&) = delete;
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void Serve() {
+    pollfd p{listen_fd_, POLLIN, 0};
+    while (!stop_) {
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::string request;
+      char buffer[1024];
+      pollfd c{fd, POLLIN, 0};
+      while (!stop_ && request.find("\r\n\r\n") == std::string::npos && ::poll(&c, 1, 50) >= 0) {
+        if (!(c.revents & POLLIN)) continue;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string status = "HTTP/1.1 200 Connection established\r\n";
+      const std::string drip = "X-Drip: still coming\r\n";
+      bool open = ::send(fd, status.data(), status.size(), MSG_NOSIGNAL) > 0;
+      for (std::size_t i = 0; open && !stop_; ++i) {
+        open = ::send(fd, &drip[i % drip.size()], 1, MSG_NOSIGNAL) == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ::close(fd);
+    }
+  }
+
   int listen_fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

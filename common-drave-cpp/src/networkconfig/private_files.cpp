@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -54,6 +56,39 @@ std::filesystem::path PrivateTempFolder(std::string* error) {
   return folder;
 }
 
+bool IsStagedFileName(std::string_view name, std::string_view stem) {
+  // "." + stem + "." + six characters of mkstemp + ".part"
+  constexpr std::size_t kRandom = 6;
+  if (name.size() < 1 + stem.size() + 1 + kRandom || name[0] != '.' || name.substr(1, stem.size()) != stem ||
+      name[1 + stem.size()] != '.')
+    return false;
+  const std::string_view random = name.substr(2 + stem.size(), kRandom);
+  for (const char c : random)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  const std::string_view rest = name.substr(2 + stem.size() + kRandom);
+  for (const std::string_view ending : {".part", ".part-wal", ".part-shm", ".part-journal"})
+    if (rest == ending) return true;
+  return false;
+}
+
+int RemoveStaleStagedFiles(const std::filesystem::path& folder, const std::vector<std::string>& stems,
+                           std::filesystem::file_time_type before) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (std::none_of(stems.begin(), stems.end(), [&](const std::string& stem) { return IsStagedFileName(name, stem); }))
+      continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::error_code time_ec;
+    const auto changed = std::filesystem::last_write_time(it->path(), time_ec);
+    if (time_ec || changed >= before) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 StagedFile::~StagedFile() { Remove(); }
 
 bool StagedFile::Create(const std::filesystem::path& folder, std::string_view stem, std::string* error) {
@@ -87,6 +122,13 @@ bool StagedFile::Close() {
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   return synced && closed;
+}
+
+bool StagedFile::TakeModeOf(const std::filesystem::path& target) {
+  struct stat st {};
+  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  if (fd_ >= 0) return ::fchmod(fd_, mode) == 0;
+  return !path_.empty() && ::chmod(path_.c_str(), mode) == 0;
 }
 
 bool StagedFile::RenameOver(const std::filesystem::path& target, std::string* error) {

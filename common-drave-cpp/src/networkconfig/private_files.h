@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace common_drave {
 
@@ -28,6 +29,10 @@ class StagedFile {
   bool Write(std::string_view bytes);
   // Flushes to disk and closes; false when either fails.
   bool Close();
+  // Gives the file the permission bits of `target`, or 0644 when there is no
+  // target yet: what a file that replaces it is to have (the private 0600 of
+  // staging would otherwise carry over through the rename).
+  bool TakeModeOf(const std::filesystem::path& target);
   // Renames the file over the target; after success it is no longer removed.
   bool RenameOver(const std::filesystem::path& target, std::string* error = nullptr);
   void Remove();
@@ -36,5 +41,15 @@ class StagedFile {
   int fd_ = -1;
   std::filesystem::path path_;
 };
+
+// Whether `name` is what StagedFile::Create names a file of `stem`, or an
+// SQLite companion of one ("-wal", "-shm", "-journal").
+bool IsStagedFileName(std::string_view name, std::string_view stem);
+
+// Removes from the folder the regular files of this user that StagedFile
+// made for one of the stems (with their companions) and last changed before
+// `before`: what an ended or killed process left behind. Returns how many.
+int RemoveStaleStagedFiles(const std::filesystem::path& folder, const std::vector<std::string>& stems,
+                           std::filesystem::file_time_type before);
 
 }  // namespace common_drave

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "records/ascii.h"
 #include "projectordatabase/database_manifest.h"
 
 namespace common_drave {
@@ -40,8 +41,12 @@ struct DownloadFlagHold {
   ~DownloadFlagHold() { ClearDatabaseDownloadFlag(); }
 };
 
+// Tokens shorter than this are not searched for: a short one would mask
+// unrelated digits and words of the text ("version ***.***.0").
+constexpr std::size_t kShortestMaskedToken = 8;
+
 std::string Redacted(std::string text, std::string_view token) {
-  if (token.empty()) return text;
+  if (token.size() < kShortestMaskedToken) return text;
   for (std::size_t at = text.find(token); at != std::string::npos;
        at = text.find(token, at + kTokenMask.size())) {
     text.replace(at, token.size(), kTokenMask);
@@ -56,7 +61,7 @@ std::unique_ptr<DatabaseUpdateClient> MakeClient(int32_t channel, const fs::path
                                                  const fs::path& manifest_file,
                                                  const std::string& bearer_token,
                                                  const DatabaseUpdateNetwork& network,
-                                                 std::string* token) {
+                                                 std::string* token, std::stop_token stop = {}) {
   *token = bearer_token;
   if (token->empty() && network.installation_token) *token = network.installation_token();
   if (!network.make_client) return nullptr;
@@ -66,6 +71,7 @@ std::unique_ptr<DatabaseUpdateClient> MakeClient(int32_t channel, const fs::path
   args.database_path = database_file;
   args.manifest_path = manifest_file;
   args.public_key_pem = DeltaSignaturePublicKey();
+  args.stop = std::move(stop);
   std::unique_ptr<DatabaseUpdateClient> client = network.make_client(std::move(args));
   if (client && !token->empty()) client->SetBearerToken(*token);
   return client;
@@ -248,7 +254,8 @@ DatabaseSyncOutcome RunDatabaseSync(const DatabaseSyncRequest& request, const Da
 
   std::string token;
   std::unique_ptr<DatabaseUpdateClient> client = MakeClient(
-      request.channel, request.database_file, request.manifest_file, request.bearer_token, network, &token);
+      request.channel, request.database_file, request.manifest_file, request.bearer_token, network, &token,
+      request.stop);
   if (!client) {
     outcome.status = kDatabaseSyncFailed;
     outcome.message = kNoClientMessage;
@@ -281,8 +288,10 @@ DatabaseSyncOutcome RunDatabaseSync(const DatabaseSyncRequest& request, const Da
   outcome.ok = true;
   outcome.changed = full_download || result.changes > 0 || result.version != installed_version;
   if (outcome.changed) registry.Reset();
-  outcome.message = "Projector database ready (version " +
-                    (result.version.empty() ? std::string("?") : Redacted(result.version, token)) + ").";
+  // The version comes from the server: its control characters are shown, not obeyed.
+  outcome.message =
+      "Projector database ready (version " +
+      (result.version.empty() ? std::string("?") : EscapeControlCharacters(Redacted(result.version, token))) + ").";
   return outcome;
 }
 

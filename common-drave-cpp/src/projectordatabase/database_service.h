@@ -56,6 +56,7 @@ struct DatabaseSyncRequest {
   int32_t mode = kDatabaseSyncStartupCheck;
   bool automatic_check = true;  // the preference that allows the start-up check
   std::string bearer_token;     // may be empty
+  std::stop_token stop;         // a stop request ends the downloads at once (a network failure)
 };
 
 struct DatabaseSyncOutcome {

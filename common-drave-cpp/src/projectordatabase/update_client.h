@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ struct DatabaseUpdateClientArgs {
   std::string public_key_pem;
   std::vector<uint8_t> delta_key;   // empty: updates take the full download
   std::vector<uint8_t> delta_iv;
+  std::stop_token stop;  // a stop request ends the run's downloads at once
 };
 
 // The update client as the database service sees it. The network client
