@@ -51,7 +51,8 @@ class ProjectorDatabaseWriter {
   bool WriteDatabaseManifest(const std::filesystem::path& manifest_path, std::string_view version,
                              std::string* error = nullptr);
 
-  // Checked edits. Operations that create a row return its id, or -1.
+  // Checked edits. Operations that create a row return its id, or -1 (also
+  // when the new id does not fit in 32 bits; the row then stays).
 
   int32_t InsertBrand(const std::string& label, std::string* error = nullptr);
   bool UpsertBrand(int32_t id_brand, const std::string& label, std::string* error = nullptr);
