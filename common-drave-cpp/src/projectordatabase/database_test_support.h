@@ -12,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -116,6 +117,27 @@ inline int64_t QueryInt(sqlite3* db, const char* sql) {
   }
   sqlite3_finalize(statement);
   return value;
+}
+
+// Overwrites the root page of a table with random bytes, as a damaged disk
+// would; the schema on page 1 stays readable, so the table's query still
+// prepares. The error text on failure, else empty.
+inline std::string OverwriteTableRootPage(const std::filesystem::path& path, const char* table,
+                                          uint32_t seed = 7) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const std::string root_sql = std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "'";
+  const int64_t page_size = QueryInt(db, "PRAGMA page_size;");
+  const int64_t root = QueryInt(db, root_sql.c_str());
+  sqlite3_close(db);
+  if (page_size <= 0 || root <= 1) return std::string("no root page for ") + table;
+  std::mt19937 random(seed);
+  std::string noise(static_cast<std::size_t>(page_size), '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp((root - 1) * page_size);
+  file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  return file ? "" : "cannot write " + path.string();
 }
 
 }  // namespace common_drave::testing

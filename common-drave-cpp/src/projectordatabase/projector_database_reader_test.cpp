@@ -445,6 +445,27 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
   ExpectFailedAndEmpty(cut, ProjectorDatabase::kStatusCannotOpen);
 }
 
+// A table page that cannot be read fails the load as a file that holds no
+// database, plain or packed; an empty table is never reported as loaded.
+TEST_F(ReaderTest, DamagedTablePageFailsTheLoad) {
+  for (const char* table : {"Relations", "Projectors", "Lenses"}) {
+    SCOPED_TRACE(table);
+    const fs::path plain = scratch_ / (std::string(table) + ".db");
+    ASSERT_EQ(BuildSqliteFile(plain, NewestSql()), "");
+    ASSERT_EQ(testing::OverwriteTableRootPage(plain, table), "");
+    const fs::path packed = scratch_ / (std::string(table) + ".enc");
+    ASSERT_EQ(testing::PackFile(plain, packed), "");
+
+    for (const auto& [path, status] : {std::pair{plain, ProjectorDatabase::kStatusCannotOpen},
+                                       std::pair{packed, ProjectorDatabase::kStatusNotADatabase}}) {
+      ProjectorDatabase db(path);
+      EXPECT_FALSE(db.Load()) << path;
+      ExpectFailedAndEmpty(db, status);
+      EXPECT_TRUE(db.Relations().empty());
+    }
+  }
+}
+
 TEST_F(ReaderTest, FailedLoadAfterSuccessLeavesNothingBehind) {
   const fs::path path = scratch_ / "projectors.db";
   ASSERT_EQ(BuildSqliteFile(path, NewestSql()), "");
