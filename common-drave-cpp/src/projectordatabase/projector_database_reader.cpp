@@ -432,10 +432,11 @@ sqlite3* ProjectorDatabase::OpenConnection() const {
 bool ProjectorDatabase::ReadTables() {
   const sqlite::Connection connection(OpenConnection());
   sqlite3* db = connection.get();
-  // A file that exists but is no plain SQLite file and would not unpack.
+  // Something that exists at the path (a file, a folder) but is no plain
+  // SQLite file and would not unpack.
   auto not_a_database = [this] {
     std::error_code ec;
-    return fs::is_regular_file(path_, ec) && !IsPlainSqliteFile();
+    return fs::exists(path_, ec) && !IsPlainSqliteFile();
   };
   if (!db) {
     status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;

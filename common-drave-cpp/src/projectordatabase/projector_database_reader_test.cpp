@@ -433,9 +433,10 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
   ExpectFailedAndEmpty(missing, ProjectorDatabase::kStatusCannotOpen);
   EXPECT_FALSE(fs::exists(scratch_ / "missing.db"));
 
+  // Something exists at the path, but it is no file: not a database.
   ProjectorDatabase folder(scratch_.path());
   EXPECT_FALSE(folder.Load());
-  ExpectFailedAndEmpty(folder, ProjectorDatabase::kStatusCannotOpen);
+  ExpectFailedAndEmpty(folder, ProjectorDatabase::kStatusNotADatabase);
 
   // A path that the file system cuts at an embedded zero byte opens the file
   // before it, but has no name for SQLite: never an empty temporary database.
