@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,15 +62,27 @@ bool StatFile(const fs::path& path, FileKey* key) {
   return true;
 }
 
+// Reads and unpacks the container at the path. The size of the file opened
+// is checked against the largest container the reader accepts before its
+// bytes are read, so an oversized file never reaches memory.
 DatabaseImage UnpackFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
+  const std::streamoff size = in.tellg();
+  if (size < static_cast<std::streamoff>(kPackedDatabaseHeaderBytes) ||
+      static_cast<uint64_t>(size) > kMaxPackedDatabaseFileBytes) {
+    return nullptr;
+  }
+  in.seekg(0);
   uint8_t header[kPackedDatabaseHeaderBytes];
   if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return nullptr;
   if (!IsPackedDatabaseImage(header, sizeof header)) return nullptr;
-  std::vector<uint8_t> packed(header, header + sizeof header);
-  packed.insert(packed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  std::vector<uint8_t> packed(static_cast<std::size_t>(size));
+  std::copy(header, header + sizeof header, packed.begin());
+  if (!in.read(reinterpret_cast<char*>(packed.data() + sizeof header),
+               static_cast<std::streamsize>(size) - static_cast<std::streamsize>(sizeof header))) {
+    return nullptr;
+  }
   std::vector<uint8_t> image;
   if (!UnpackDatabaseImage(packed, &image) || image.empty()) return nullptr;
   return std::make_shared<const std::vector<uint8_t>>(std::move(image));

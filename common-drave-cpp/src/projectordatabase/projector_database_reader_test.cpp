@@ -511,6 +511,27 @@ TEST_F(ReaderTest, PackedDatabaseLoadsLikeThePlainFile) {
   sqlite3_close(db);
 }
 
+// A packed file larger than any container the reader accepts is refused by
+// its size, before its bytes are read; under the bound it still loads. The
+// oversized file is sparse: a sound container followed by a hole.
+TEST_F(ReaderTest, PackedFileBeyondTheSizeBoundIsRefusedUnread) {
+  const fs::path plain = scratch_ / "projectors.db";
+  ASSERT_EQ(BuildSqliteFile(plain, NewestSql()), "");
+  const fs::path packed = scratch_ / "projectors.db.enc";
+  ASSERT_EQ(testing::PackFile(plain, packed), "");
+  const std::uintmax_t container_size = fs::file_size(packed);
+
+  fs::resize_file(packed, container_size + 4096);  // trailing bytes under the bound
+  ProjectorDatabase padded(packed);
+  EXPECT_TRUE(padded.Load());
+
+  fs::resize_file(packed, kMaxPackedDatabaseFileBytes + 1);
+  ProjectorDatabase oversized(packed);
+  EXPECT_FALSE(oversized.Load());
+  ExpectFailedAndEmpty(oversized, ProjectorDatabase::kStatusNotADatabase);
+  EXPECT_EQ(oversized.OpenConnection(), nullptr);
+}
+
 // A connection opened on a packed image keeps its image when the file is
 // replaced and the new file is opened (which replaces the shared slot).
 TEST_F(ReaderTest, ConnectionKeepsItsPackedImageAfterTheFileIsReplaced) {
