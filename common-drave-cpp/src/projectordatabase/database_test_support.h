@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -64,10 +65,17 @@ inline bool WriteText(const std::filesystem::path& path, const std::string& text
   return WriteBytes(path, text.data(), text.size());
 }
 
+// The test data folder: TALVO_TEST_DATA_DIR from the environment when set
+// (a copy that an unprivileged run can read), else the source folder's.
+inline std::filesystem::path TestDataFolder() {
+  const char* copy = std::getenv("TALVO_TEST_DATA_DIR");
+  return copy != nullptr && *copy != '\0' ? std::filesystem::path(copy) : std::filesystem::path(TALVO_TEST_DATA_DIR);
+}
+
 // The concatenated text of fixture scripts in the test data folder.
 inline std::string Fixtures(std::initializer_list<const char*> names) {
   std::string sql;
-  for (const char* name : names) sql += ReadTextFile(std::filesystem::path(TALVO_TEST_DATA_DIR) / name) + "\n";
+  for (const char* name : names) sql += ReadTextFile(TestDataFolder() / name) + "\n";
   return sql;
 }
 
