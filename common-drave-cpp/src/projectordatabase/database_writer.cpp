@@ -46,6 +46,17 @@ bool Fail(std::string* error, std::string message) {
   return false;
 }
 
+// Copies every committed page of the "-wal" file into the database file and
+// empties the log; false with SQLite's message when that cannot complete.
+bool CheckpointWal(sqlite3* db, const std::filesystem::path& database_path, std::string* error) {
+  int wal_frames = -1;
+  int copied_frames = -1;
+  const int result = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &wal_frames, &copied_frames);
+  const bool all_copied = result == SQLITE_OK || (wal_frames >= 0 && copied_frames == wal_frames);
+  if (all_copied || !WalFileHasContent(database_path)) return true;
+  return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(db));
+}
+
 }  // namespace
 
 ProjectorDatabaseWriter::ProjectorDatabaseWriter(std::filesystem::path path) : path_(std::move(path)) {}
@@ -310,20 +321,29 @@ bool ProjectorDatabaseWriter::SetSchemaVersion(int32_t major, int32_t minor, std
 
 bool ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path& manifest_path,
                                                     std::string_view version, std::string* error) {
+  // Committed pages may still sit in the "-wal" file, this writer's or another
+  // connection's; they are moved into the database file first, or the digest
+  // would not match the file once every connection is closed.
   if (connection_) {
-    // Committed pages may still sit in the "-wal" file; move them into the
-    // database file first, or the digest would not match the file after close.
     if (!sqlite3_get_autocommit(connection_)) {
       return Fail(error, "cannot write the manifest while a transaction is open");
     }
-    int wal_frames = -1;
-    int copied_frames = -1;
-    const int result =
-        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, &wal_frames, &copied_frames);
-    const bool all_copied = result == SQLITE_OK || (wal_frames >= 0 && copied_frames == wal_frames);
-    if (!all_copied && WalFileHasContent(path_)) {
-      return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(connection_));
+    if (!CheckpointWal(connection_, path_, error)) return false;
+  } else if (WalFileHasContent(path_)) {
+    const std::string name = SqlitePathText(path_);
+    sqlite3* db = nullptr;
+    if (name.empty() || sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      std::string message = db ? sqlite3_errmsg(db) : "unable to open database";
+      sqlite3_close(db);
+      return Fail(error, "unable to checkpoint the database: " + message);
     }
+    const sqlite::Connection connection(db);
+    // A new connection sees the file's WAL mode only once it has read the
+    // file; a checkpoint before that does nothing.
+    if (sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(db));
+    }
+    if (!CheckpointWal(db, path_, error)) return false;
   }
   return WriteManifestFile(path_, manifest_path, version, false, error);
 }

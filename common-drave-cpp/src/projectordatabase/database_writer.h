@@ -45,9 +45,12 @@ class ProjectorDatabaseWriter {
   SchemaVersion GetSchemaVersion() const;
   bool SetSchemaVersion(int32_t major, int32_t minor, std::string* error = nullptr);
 
-  // Writes the manifest of the writer's own file (encrypted 0). On an open
-  // writer the WAL is first checkpointed into the file, so the digest and
-  // size describe the file as it stays after Close.
+  // Writes the manifest of the writer's own file (encrypted 0), open or
+  // closed. Committed pages still in the WAL (this writer's or another
+  // connection's) are first checkpointed into the file, so the digest and
+  // size describe the file as it stays once every connection is closed;
+  // when the checkpoint cannot complete, nothing is written and the error
+  // gives the checkpoint's message.
   bool WriteDatabaseManifest(const std::filesystem::path& manifest_path, std::string_view version,
                              std::string* error = nullptr);
 

@@ -460,6 +460,42 @@ TEST_F(WriterTest, ManifestOfAnOpenWriterVerifiesAgainstTheFileAfterClose) {
   EXPECT_EQ(db.Brands().size(), 200u);
 }
 
+// A closed writer's manifest also describes the file as it stays once every
+// connection is closed: another connection's committed pages still in the
+// "-wal" file are checkpointed first. While a reader's snapshot keeps the
+// checkpoint from completing, the manifest is refused.
+TEST_F(WriterTest, ManifestOfAClosedWriterCheckpointsAnotherConnectionsLog) {
+  const fs::path path = Newest();
+  const fs::path manifest = scratch_ / "projectors.manifest";
+  ProjectorDatabaseWriter other(path);
+  ASSERT_TRUE(other.Open());
+  sqlite::Connection reader = testing::OpenReadOnly(path);
+  ASSERT_EQ(sqlite3_exec(reader.get(), "BEGIN; SELECT COUNT(*) FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(other.BeginTransaction());
+  for (int i = 0; i < 200; ++i) ASSERT_GT(other.InsertBrand("Brand " + std::to_string(i)), 0);
+  ASSERT_TRUE(other.CommitTransaction());
+  fs::path wal = path;
+  wal += "-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+
+  ProjectorDatabaseWriter closed(path);
+  std::string error;
+  EXPECT_FALSE(closed.WriteDatabaseManifest(manifest, "1.0.0", &error));
+  EXPECT_EQ(error, "unable to checkpoint the database: database is locked");
+  EXPECT_FALSE(fs::exists(manifest));
+
+  ASSERT_EQ(sqlite3_exec(reader.get(), "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(closed.WriteDatabaseManifest(manifest, "1.0.1", &error)) << error;
+  EXPECT_FALSE(closed.IsOpen());
+  reader.reset();
+  other.Close();
+
+  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  ProjectorDatabase db(path);
+  ASSERT_TRUE(db.Load());
+  EXPECT_EQ(db.Brands().size(), 200u);
+}
+
 TEST_F(WriterTest, ManifestIsRefusedInsideATransactionAndWrittenForAClosedWriter) {
   const fs::path path = Newest();
   const fs::path manifest = scratch_ / "projectors.manifest";
