@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "projectordatabase/database_test_support.h"
+#include "projectordatabase/database_writer_test_support.h"
 
 namespace common_drave {
 namespace {
@@ -736,6 +737,42 @@ TEST_F(InstallTest, CopiesTheDatabaseAndItsManifestUnderTheReadersName) {
     EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
     EXPECT_TRUE(RegistryWasReset());
   }
+}
+
+// A source whose edits are still in its own log is installed with them, and
+// the schema reported is the installed copy's.
+TEST_F(InstallTest, SourceEditsStillInItsLogAreInstalled) {
+  const fs::path source = Source("new.db");
+  ProjectorDatabaseWriter editor(source);
+  ASSERT_TRUE(editor.Open());
+  ASSERT_TRUE(editor.SetSchemaVersion(1, 12));
+  ASSERT_TRUE(editor.UpdateBrand(1, "version 2, edited"));
+  fs::path source_wal = source;
+  source_wal += "-wal";
+  ASSERT_GT(fs::file_size(source_wal), 0u);
+
+  const DatabaseInstallOutcome outcome = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_TRUE(outcome.ok) << outcome.message;
+  EXPECT_EQ(outcome.schema, (SchemaVersion{1, 12}));
+  editor.Close();
+  EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
+  ProjectorDatabase installed(paths_.database_file);
+  ASSERT_TRUE(installed.Load());
+  EXPECT_EQ(installed.Schema(), (SchemaVersion{1, 12}));
+  EXPECT_EQ(BrandOf(installed), "version 2, edited");
+
+  // An editor in the middle of a write: its log cannot be folded in.
+  ASSERT_TRUE(editor.Open());
+  ASSERT_TRUE(editor.UpdateBrand(1, "committed"));
+  sqlite::Connection reader = testing::OpenReadOnly(source);
+  ASSERT_EQ(sqlite3_exec(reader.get(), "BEGIN; SELECT COUNT(*) FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(editor.UpdateBrand(1, "after the reader's snapshot"));
+  const std::string before = Sha256FileHex(paths_.database_file);
+  const DatabaseInstallOutcome busy = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_FALSE(busy.ok);
+  EXPECT_EQ(busy.status, kDatabaseInstallCopyFailed);
+  EXPECT_EQ(busy.message, "Copie impossible : le journal de la source ne peut être intégré (database is locked)");
+  EXPECT_EQ(Sha256FileHex(paths_.database_file), before);
 }
 
 TEST_F(InstallTest, MissingManifestKeepsTheInstalledOne) {

@@ -13,6 +13,7 @@
 
 #include "networkconfig/manifest_writer.h"
 #include "projectordatabase/sqlite_handles.h"
+#include "projectordatabase/wal_checkpoint.h"
 
 namespace common_drave {
 namespace {
@@ -32,29 +33,9 @@ constexpr const char* kProbeAccessoryFrameNotNull =
     "SELECT 1 FROM pragma_table_info('AccessoryFrame') WHERE name = ? AND \"notnull\" = 1;";
 constexpr const char* kProbeLenses = "SELECT 1 FROM pragma_table_info('Lenses') WHERE name = ?;";
 
-// Whether the "-wal" companion of the database file holds anything.
-bool WalFileHasContent(const std::filesystem::path& database_path) {
-  std::filesystem::path wal = database_path;
-  wal += "-wal";
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(wal, ec);
-  return !ec && size > 0;
-}
-
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
   return false;
-}
-
-// Copies every committed page of the "-wal" file into the database file and
-// empties the log; false with SQLite's message when that cannot complete.
-bool CheckpointWal(sqlite3* db, const std::filesystem::path& database_path, std::string* error) {
-  int wal_frames = -1;
-  int copied_frames = -1;
-  const int result = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_TRUNCATE, &wal_frames, &copied_frames);
-  const bool all_copied = result == SQLITE_OK || (wal_frames >= 0 && copied_frames == wal_frames);
-  if (all_copied || !WalFileHasContent(database_path)) return true;
-  return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(db));
 }
 
 }  // namespace
@@ -324,26 +305,13 @@ bool ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path&
   // Committed pages may still sit in the "-wal" file, this writer's or another
   // connection's; they are moved into the database file first, or the digest
   // would not match the file once every connection is closed.
-  if (connection_) {
-    if (!sqlite3_get_autocommit(connection_)) {
-      return Fail(error, "cannot write the manifest while a transaction is open");
-    }
-    if (!CheckpointWal(connection_, path_, error)) return false;
-  } else if (WalFileHasContent(path_)) {
-    const std::string name = SqlitePathText(path_);
-    sqlite3* db = nullptr;
-    if (name.empty() || sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      std::string message = db ? sqlite3_errmsg(db) : "unable to open database";
-      sqlite3_close(db);
-      return Fail(error, "unable to checkpoint the database: " + message);
-    }
-    const sqlite::Connection connection(db);
-    // A new connection sees the file's WAL mode only once it has read the
-    // file; a checkpoint before that does nothing.
-    if (sqlite3_exec(db, "SELECT COUNT(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(db));
-    }
-    if (!CheckpointWal(db, path_, error)) return false;
+  if (connection_ && !sqlite3_get_autocommit(connection_)) {
+    return Fail(error, "cannot write the manifest while a transaction is open");
+  }
+  std::string checkpoint_error;
+  if (!(connection_ ? CheckpointWal(connection_, path_, &checkpoint_error)
+                    : CheckpointDatabaseFile(path_, &checkpoint_error))) {
+    return Fail(error, "unable to checkpoint the database: " + checkpoint_error);
   }
   return WriteManifestFile(path_, manifest_path, version, false, error);
 }
