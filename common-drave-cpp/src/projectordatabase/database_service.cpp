@@ -13,6 +13,7 @@
 
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/schema_version.h"
+#include "projectordatabase/sqlite_handles.h"
 #include "projectordatabase/wal_checkpoint.h"
 
 namespace common_drave {
@@ -155,6 +156,28 @@ std::error_code ReplaceWithCopy(const fs::path& source, const fs::path& target,
     fs::remove(staged, ignored);
   }
   return error;
+}
+
+// Whether another connection holds the database file open: taking the file
+// for this connection alone then fails. A file that is no database, or that
+// this process cannot open, has no connection to protect. Closing this
+// connection, as the last one, also moves a log left by a writer that died
+// into the old file and removes that log.
+bool DatabaseFileInUse(const fs::path& file) {
+  if (!IsRegularFile(file)) return false;
+  const std::string name = SqlitePathText(file);
+  sqlite3* db = nullptr;
+  if (name.empty() || sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  const sqlite::Connection connection(db);
+  if (sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) ==
+      SQLITE_OK) {
+    return false;
+  }
+  const int code = sqlite3_errcode(db);
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 // Removes the "-wal" and "-shm" companions of a database file, so that no
@@ -377,6 +400,11 @@ DatabaseInstallOutcome InstallDatabaseFile(const fs::path& source, const fs::pat
       outcome.message = "Copie impossible : le journal de la source ne peut être intégré (" + checkpoint_error + ")";
       return outcome;
     }
+    if (DatabaseFileInUse(destination)) {
+      outcome.status = kDatabaseInstallCopyFailed;
+      outcome.message = "Copie impossible : la base de destination est en cours d'utilisation";
+      return outcome;
+    }
     // The copy itself is checked before it replaces anything; the probe of a
     // file in WAL mode leaves empty companions beside it.
     auto copy_accepted = [&](const fs::path& copy) {
@@ -391,6 +419,8 @@ DatabaseInstallOutcome InstallDatabaseFile(const fs::path& source, const fs::pat
       }
       return outcome;
     }
+    // The old file's log would be replayed onto the new file.
+    RemoveDatabaseCompanions(destination);
     // Every reader looks for "projectors.manifest", whatever the file's name.
     const fs::path source_manifest = SourceManifest(source);
     const fs::path destination_manifest = ManifestPathBeside(destination);

@@ -739,6 +739,51 @@ TEST_F(InstallTest, CopiesTheDatabaseAndItsManifestUnderTheReadersName) {
   }
 }
 
+// The installed file gets no old write-ahead log: a log that a crashed writer
+// left beside the destination is never replayed onto the new file, and while
+// a connection holds the destination open nothing is installed.
+TEST_F(InstallTest, OldWriteAheadLogOfTheDestinationIsNeverReplayedOntoTheNewFile) {
+  const fs::path source = Source("new.db");
+  fs::path wal = paths_.database_file;
+  wal += "-wal";
+  fs::path shm = paths_.database_file;
+  shm += "-shm";
+  {
+    // The destination as a writer that died left it: committed edits in its log.
+    ProjectorDatabaseWriter writer(paths_.database_file);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.UpdateBrand(1, "stale edit"));
+    ASSERT_GT(fs::file_size(wal), 0u);
+    fs::copy_file(wal, scratch_ / "stale-wal");
+    fs::copy_file(shm, scratch_ / "stale-shm");
+  }
+  fs::copy_file(scratch_ / "stale-wal", wal);
+  fs::copy_file(scratch_ / "stale-shm", shm);
+
+  const DatabaseInstallOutcome stale = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_TRUE(stale.ok) << stale.message;
+  EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
+  ProjectorDatabase installed(paths_.database_file);
+  ASSERT_TRUE(installed.Load());
+  EXPECT_EQ(BrandOf(installed), "version 2");
+
+  // A live writer on the destination, its commit still in the log.
+  ProjectorDatabaseWriter writer(paths_.database_file);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.UpdateBrand(1, "live edit"));
+  registry_.SetLocations({scratch_ / "registry.db"});
+  ASSERT_NE(registry_.Acquire(), nullptr);
+  const DatabaseInstallOutcome live = InstallDatabaseFile(Source("newer.db"), paths_.database_file, registry_);
+  EXPECT_FALSE(live.ok);
+  EXPECT_EQ(live.status, kDatabaseInstallCopyFailed);
+  EXPECT_EQ(live.message, "Copie impossible : la base de destination est en cours d'utilisation");
+  EXPECT_FALSE(RegistryWasReset());
+  writer.Close();
+  ProjectorDatabase kept(paths_.database_file);
+  ASSERT_TRUE(kept.Load());
+  EXPECT_EQ(BrandOf(kept), "live edit");
+}
+
 // A source whose edits are still in its own log is installed with them, and
 // the schema reported is the installed copy's.
 TEST_F(InstallTest, SourceEditsStillInItsLogAreInstalled) {
