@@ -70,6 +70,7 @@ bool ProjectorDatabaseWriter::Open(std::string* error) {
     return Fail(error, std::move(message));
   }
   connection_ = db;
+  upgrade_notes_.clear();
 
   ExecQuietly("PRAGMA journal_mode=WAL;");
   ExecQuietly("PRAGMA foreign_keys=ON;");
@@ -96,6 +97,12 @@ void ProjectorDatabaseWriter::Close() {
 
 void ProjectorDatabaseWriter::ExecQuietly(const char* sql) {
   sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+}
+
+int64_t ProjectorDatabaseWriter::CountRows(const char* sql) {
+  sqlite::Statement statement = sqlite::Prepare(connection_, sql);
+  if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+  return sqlite3_column_int64(statement.get(), 0);
 }
 
 bool ProjectorDatabaseWriter::ProbeColumn(const char* probe_sql, const char* column) {
@@ -167,10 +174,14 @@ void ProjectorDatabaseWriter::UpgradeAccessoryFrames() {
   const bool rebuild = legacy || ProbeColumn(kProbeAccessoryFrameNotNull, "StackMaxTableMount") ||
                        ProbeColumn(kProbeAccessoryFrameNotNull, "StackMaxCeilingMount");
   if (rebuild) {
-    // An old frame code 2 was a full frame (IdFrameType 1); anything else a half frame.
-    const char* frame_type = ProbeColumn(kProbeAccessoryFrame, "FrameType")
-                                 ? "CASE FrameType WHEN 2 THEN 1 ELSE 2 END"
-                                 : "IdFrameType";
+    // An old frame code 2 was a full frame (IdFrameType 1); anything else a
+    // half frame. A missing IdFrameType takes the column's default, 1.
+    const bool old_frame_code = ProbeColumn(kProbeAccessoryFrame, "FrameType");
+    const char* frame_type = old_frame_code ? "CASE FrameType WHEN 2 THEN 1 ELSE 2 END" : "COALESCE(IdFrameType, 1)";
+    const int64_t orphans = CountRows(
+        "SELECT COUNT(*) FROM AccessoryFrame WHERE IdAccessory NOT IN (SELECT IdAccessory FROM Accessories);");
+    const int64_t without_type =
+        old_frame_code ? 0 : CountRows("SELECT COUNT(*) FROM AccessoryFrame WHERE IdFrameType IS NULL;");
     const char* stack_maxima = legacy ? "StackMax, StackMax" : "StackMaxTableMount, StackMaxCeilingMount";
     const std::string sql =
         std::string("SAVEPOINT frame_stack_19;CREATE TABLE AccessoryFrame_19 (") + kAccessoryFrameColumns +
@@ -179,8 +190,20 @@ void ProjectorDatabaseWriter::UpgradeAccessoryFrames() {
         frame_type + ", " + stack_maxima +
         ", StackHeight FROM AccessoryFrame;DROP TABLE AccessoryFrame;"
         "ALTER TABLE AccessoryFrame_19 RENAME TO AccessoryFrame;RELEASE frame_stack_19;";
-    if (sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      ExecQuietly("ROLLBACK TO frame_stack_19; RELEASE frame_stack_19;");
+    // The copy moves the rows as they are: with foreign keys on, one row of
+    // an accessory that no longer exists would roll the rebuild back at every
+    // open and leave the old layout, which the frame edits cannot write.
+    ExecQuietly("PRAGMA foreign_keys=OFF;");
+    const bool rebuilt = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!rebuilt) ExecQuietly("ROLLBACK TO frame_stack_19; RELEASE frame_stack_19;");
+    ExecQuietly("PRAGMA foreign_keys=ON;");
+    if (rebuilt && orphans > 0) {
+      upgrade_notes_.push_back("AccessoryFrame: " + std::to_string(orphans) + (orphans == 1 ? " row" : " rows") +
+                               " of an accessory that does not exist kept");
+    }
+    if (rebuilt && without_type > 0) {
+      upgrade_notes_.push_back("AccessoryFrame: " + std::to_string(without_type) +
+                               (without_type == 1 ? " row" : " rows") + " without IdFrameType given 1 (Full frame)");
     }
   }
 

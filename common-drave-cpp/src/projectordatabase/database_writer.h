@@ -35,6 +35,9 @@ class ProjectorDatabaseWriter {
   bool Open(std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
+  // What the last Open's upgrade did to rows beyond the layout change, one
+  // line each (for the caller's log); empty when it changed no row's values.
+  const std::vector<std::string>& UpgradeNotes() const { return upgrade_notes_; }
   const std::filesystem::path& Path() const { return path_; }
 
   bool BeginTransaction(std::string* error = nullptr);
@@ -171,9 +174,12 @@ class ProjectorDatabaseWriter {
   void ExecQuietly(const char* sql);
   // Whether the column probe statement (one parameter) returns a row.
   bool ProbeColumn(const char* probe_sql, const char* column);
+  // The first column of the query's first row, or 0.
+  int64_t CountRows(const char* sql);
 
   std::filesystem::path path_;
   sqlite3* connection_ = nullptr;
+  std::vector<std::string> upgrade_notes_;
 };
 
 // The lookup tables that the by-name operations accept, compared exactly
