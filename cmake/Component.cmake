@@ -50,3 +50,24 @@ function(talvo_component NAME)
     endforeach()
   endif()
 endfunction()
+
+# talvo_unprivileged_test(PROGRAM TEST [DATA dir])
+#
+# Runs one test of a test program once more, as the unprivileged user nobody
+# when the suite runs as the superuser (tests of unreadable or read-only files
+# skip themselves for the superuser); for any other user it simply runs
+# again. DATA names the fixture folder that the test reads. A skipped or
+# missing test fails.
+function(talvo_unprivileged_test PROGRAM TEST)
+  cmake_parse_arguments(ARG "" "DATA" "" ${ARGN})
+  set(_data "")
+  if(ARG_DATA)
+    set(_data --data ${ARG_DATA})
+  endif()
+  add_test(NAME ${TEST}.unprivileged
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/run_unprivileged.sh ${_data} $<TARGET_FILE:${PROGRAM}>
+            --gtest_filter=${TEST})
+  set_tests_properties(${TEST}.unprivileged PROPERTIES LABELS ${PROGRAM}
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+    FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]")
+endfunction()

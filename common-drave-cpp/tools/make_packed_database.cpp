@@ -156,6 +156,7 @@ bool BuildDatabase(const Options& options, const std::string& base_tables, const
     *error = "the writer failed: " + writer_error;
     return false;
   }
+  for (const std::string& note : writer.UpgradeNotes()) std::printf("make-packed-database: %s\n", note.c_str());
   writer.Close();
 
   // The writer leaves the file in WAL mode; a WAL image opens neither from

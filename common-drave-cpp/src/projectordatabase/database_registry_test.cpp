@@ -126,6 +126,10 @@ TEST_F(RegistryTest, FailedLoadsReportTheirKind) {
   // SQLite header, damaged pages.
   ASSERT_TRUE(testing::WriteText(scratch_ / "damaged.db",
                                  std::string("SQLite format 3\0", 16) + std::string(200, '\xff')));
+  // A sound header and schema, but a table page overwritten with noise.
+  const fs::path damaged_table = MakeDatabase("damaged-table.db", 3);
+  ASSERT_EQ(testing::OverwriteTableRootPage(damaged_table, "Projectors"), "");
+  ASSERT_EQ(testing::PackFile(damaged_table, scratch_ / "damaged-table.enc"), "");
   struct Case {
     const char* name;
     int32_t status, database_status;
@@ -135,6 +139,8 @@ TEST_F(RegistryTest, FailedLoadsReportTheirKind) {
       {"text.db", ProjectorDatabaseRegistry::kStatusNotADatabase, 3, {1, 0}},
       {"v2.enc", ProjectorDatabaseRegistry::kStatusUnsupportedSchema, 2, {2, 0}},
       {"damaged.db", ProjectorDatabaseRegistry::kStatusLoadFailed, 1, {1, 0}},
+      {"damaged-table.db", ProjectorDatabaseRegistry::kStatusLoadFailed, 1, {1, 0}},
+      {"damaged-table.enc", ProjectorDatabaseRegistry::kStatusNotADatabase, 3, {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <random>
 #include <system_error>
@@ -12,6 +13,9 @@
 
 #include "records/ascii.h"
 #include "projectordatabase/database_manifest.h"
+#include "projectordatabase/schema_version.h"
+#include "projectordatabase/sqlite_handles.h"
+#include "projectordatabase/wal_checkpoint.h"
 
 namespace common_drave {
 namespace {
@@ -122,8 +126,11 @@ std::error_code CopyBytes(int in, int out) {
 }
 
 // Copies the source to a new file beside the target and renames it over the
-// target, so the target holds either its old or its new content.
-std::error_code ReplaceWithCopy(const fs::path& source, const fs::path& target) {
+// target, so the target holds either its old or its new content. `accept`,
+// when given, checks the copy first; a copy it refuses is removed, the
+// target stays and the result is operation_canceled.
+std::error_code ReplaceWithCopy(const fs::path& source, const fs::path& target,
+                                const std::function<bool(const fs::path&)>& accept = nullptr) {
   // What the system would answer for a target with no file name.
   if (target.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
   if (!target.has_filename()) return std::make_error_code(std::errc::is_a_directory);
@@ -148,12 +155,46 @@ std::error_code ReplaceWithCopy(const fs::path& source, const fs::path& target) 
   std::error_code error = CopyBytes(in, out);
   ::close(in);
   if (::close(out) != 0 && !error) error = LastError();
+  if (!error && accept && !accept(staged)) error = std::make_error_code(std::errc::operation_canceled);
   if (!error) fs::rename(staged, target, error);
   if (error) {
     std::error_code ignored;
     fs::remove(staged, ignored);
   }
   return error;
+}
+
+// Whether another connection holds the database file open: taking the file
+// for this connection alone then fails. A file that is no database, or that
+// this process cannot open, has no connection to protect. Closing this
+// connection, as the last one, also moves a log left by a writer that died
+// into the old file and removes that log.
+bool DatabaseFileInUse(const fs::path& file) {
+  if (!IsRegularFile(file)) return false;
+  const std::string name = SqlitePathText(file);
+  sqlite3* db = nullptr;
+  if (name.empty() || sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  const sqlite::Connection connection(db);
+  if (sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; COMMIT;", nullptr, nullptr, nullptr) ==
+      SQLITE_OK) {
+    return false;
+  }
+  const int code = sqlite3_errcode(db);
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Removes the "-wal" and "-shm" companions of a database file, so that no
+// log of an earlier file is replayed onto a new one.
+void RemoveDatabaseCompanions(const fs::path& file) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    fs::path companion = file;
+    companion += suffix;
+    std::error_code ignored;
+    fs::remove(companion, ignored);
+  }
 }
 
 // The manifest that travels with a source file: "<stem>.manifest" beside it,
@@ -338,29 +379,57 @@ DatabaseInstallOutcome InstallDatabaseFile(const fs::path& source, const fs::pat
     return outcome;
   }
 
-  SchemaVersion version;
-  std::string probe_error;
-  if (!ReadDatabaseSchemaVersion(source, &version, &probe_error)) {
-    outcome.status = kDatabaseInstallUnreadableSchema;
-    outcome.message = "Schéma illisible : " + probe_error;
-    return outcome;
-  }
-  outcome.schema = version;
-  if (version.major != 1) {
-    outcome.status = kDatabaseInstallIncompatibleSchema;
-    outcome.message = "Schéma " + FormatSchemaVersion(version) + " incompatible (attendu 1.x)";
-    return outcome;
-  }
+  // Refuses a file whose schema cannot be read or is not of major version 1.
+  auto schema_accepted = [&outcome](const fs::path& file) {
+    SchemaVersion version;
+    std::string probe_error;
+    if (!ReadDatabaseSchemaVersion(file, &version, &probe_error)) {
+      outcome.status = kDatabaseInstallUnreadableSchema;
+      outcome.message = "Schéma illisible : " + probe_error;
+      return false;
+    }
+    outcome.schema = version;
+    if (version.major != 1) {
+      outcome.status = kDatabaseInstallIncompatibleSchema;
+      outcome.message = "Schéma " + FormatSchemaVersion(version) + " incompatible (attendu 1.x)";
+      return false;
+    }
+    return true;
+  };
+  if (!schema_accepted(source)) return outcome;
 
   std::error_code ignored;
   if (destination.has_parent_path()) fs::create_directories(destination.parent_path(), ignored);
 
   if (!SameFile(source, destination)) {
-    if (const std::error_code error = ReplaceWithCopy(source, destination)) {
+    // Edits still in the source's own log go into its file first, or the
+    // copy would lack them.
+    if (std::string checkpoint_error; !CheckpointDatabaseFile(source, &checkpoint_error)) {
       outcome.status = kDatabaseInstallCopyFailed;
-      outcome.message = "Copie impossible : " + error.message();
+      outcome.message = "Copie impossible : le journal de la source ne peut être intégré (" + checkpoint_error + ")";
       return outcome;
     }
+    if (DatabaseFileInUse(destination)) {
+      outcome.status = kDatabaseInstallCopyFailed;
+      outcome.message = "Copie impossible : la base de destination est en cours d'utilisation";
+      return outcome;
+    }
+    // The copy itself is checked before it replaces anything; the probe of a
+    // file in WAL mode leaves empty companions beside it.
+    auto copy_accepted = [&](const fs::path& copy) {
+      const bool accepted = schema_accepted(copy);
+      RemoveDatabaseCompanions(copy);
+      return accepted;
+    };
+    if (const std::error_code error = ReplaceWithCopy(source, destination, copy_accepted)) {
+      if (error != std::errc::operation_canceled) {
+        outcome.status = kDatabaseInstallCopyFailed;
+        outcome.message = "Copie impossible : " + error.message();
+      }
+      return outcome;
+    }
+    // The old file's log would be replayed onto the new file.
+    RemoveDatabaseCompanions(destination);
     // Every reader looks for "projectors.manifest", whatever the file's name.
     const fs::path source_manifest = SourceManifest(source);
     const fs::path destination_manifest = ManifestPathBeside(destination);

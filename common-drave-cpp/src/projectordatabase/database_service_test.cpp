@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "projectordatabase/database_test_support.h"
+#include "projectordatabase/database_writer_test_support.h"
 
 namespace common_drave {
 namespace {
@@ -736,6 +737,87 @@ TEST_F(InstallTest, CopiesTheDatabaseAndItsManifestUnderTheReadersName) {
     EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
     EXPECT_TRUE(RegistryWasReset());
   }
+}
+
+// The installed file gets no old write-ahead log: a log that a crashed writer
+// left beside the destination is never replayed onto the new file, and while
+// a connection holds the destination open nothing is installed.
+TEST_F(InstallTest, OldWriteAheadLogOfTheDestinationIsNeverReplayedOntoTheNewFile) {
+  const fs::path source = Source("new.db");
+  fs::path wal = paths_.database_file;
+  wal += "-wal";
+  fs::path shm = paths_.database_file;
+  shm += "-shm";
+  {
+    // The destination as a writer that died left it: committed edits in its log.
+    ProjectorDatabaseWriter writer(paths_.database_file);
+    ASSERT_TRUE(writer.Open());
+    ASSERT_TRUE(writer.UpdateBrand(1, "stale edit"));
+    ASSERT_GT(fs::file_size(wal), 0u);
+    fs::copy_file(wal, scratch_ / "stale-wal");
+    fs::copy_file(shm, scratch_ / "stale-shm");
+  }
+  fs::copy_file(scratch_ / "stale-wal", wal);
+  fs::copy_file(scratch_ / "stale-shm", shm);
+
+  const DatabaseInstallOutcome stale = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_TRUE(stale.ok) << stale.message;
+  EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
+  ProjectorDatabase installed(paths_.database_file);
+  ASSERT_TRUE(installed.Load());
+  EXPECT_EQ(BrandOf(installed), "version 2");
+
+  // A live writer on the destination, its commit still in the log.
+  ProjectorDatabaseWriter writer(paths_.database_file);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.UpdateBrand(1, "live edit"));
+  registry_.SetLocations({scratch_ / "registry.db"});
+  ASSERT_NE(registry_.Acquire(), nullptr);
+  const DatabaseInstallOutcome live = InstallDatabaseFile(Source("newer.db"), paths_.database_file, registry_);
+  EXPECT_FALSE(live.ok);
+  EXPECT_EQ(live.status, kDatabaseInstallCopyFailed);
+  EXPECT_EQ(live.message, "Copie impossible : la base de destination est en cours d'utilisation");
+  EXPECT_FALSE(RegistryWasReset());
+  writer.Close();
+  ProjectorDatabase kept(paths_.database_file);
+  ASSERT_TRUE(kept.Load());
+  EXPECT_EQ(BrandOf(kept), "live edit");
+}
+
+// A source whose edits are still in its own log is installed with them, and
+// the schema reported is the installed copy's.
+TEST_F(InstallTest, SourceEditsStillInItsLogAreInstalled) {
+  const fs::path source = Source("new.db");
+  ProjectorDatabaseWriter editor(source);
+  ASSERT_TRUE(editor.Open());
+  ASSERT_TRUE(editor.SetSchemaVersion(1, 12));
+  ASSERT_TRUE(editor.UpdateBrand(1, "version 2, edited"));
+  fs::path source_wal = source;
+  source_wal += "-wal";
+  ASSERT_GT(fs::file_size(source_wal), 0u);
+
+  const DatabaseInstallOutcome outcome = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_TRUE(outcome.ok) << outcome.message;
+  EXPECT_EQ(outcome.schema, (SchemaVersion{1, 12}));
+  editor.Close();
+  EXPECT_THAT(FileNames(scratch_ / "db"), ElementsAre("projectors.db.enc", "projectors.manifest"));
+  ProjectorDatabase installed(paths_.database_file);
+  ASSERT_TRUE(installed.Load());
+  EXPECT_EQ(installed.Schema(), (SchemaVersion{1, 12}));
+  EXPECT_EQ(BrandOf(installed), "version 2, edited");
+
+  // An editor in the middle of a write: its log cannot be folded in.
+  ASSERT_TRUE(editor.Open());
+  ASSERT_TRUE(editor.UpdateBrand(1, "committed"));
+  sqlite::Connection reader = testing::OpenReadOnly(source);
+  ASSERT_EQ(sqlite3_exec(reader.get(), "BEGIN; SELECT COUNT(*) FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(editor.UpdateBrand(1, "after the reader's snapshot"));
+  const std::string before = Sha256FileHex(paths_.database_file);
+  const DatabaseInstallOutcome busy = InstallDatabaseFile(source, paths_.database_file, registry_);
+  EXPECT_FALSE(busy.ok);
+  EXPECT_EQ(busy.status, kDatabaseInstallCopyFailed);
+  EXPECT_EQ(busy.message, "Copie impossible : le journal de la source ne peut être intégré (database is locked)");
+  EXPECT_EQ(Sha256FileHex(paths_.database_file), before);
 }
 
 TEST_F(InstallTest, MissingManifestKeepsTheInstalledOne) {

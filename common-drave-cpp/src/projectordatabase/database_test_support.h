@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -63,10 +65,17 @@ inline bool WriteText(const std::filesystem::path& path, const std::string& text
   return WriteBytes(path, text.data(), text.size());
 }
 
+// The test data folder: TALVO_TEST_DATA_DIR from the environment when set
+// (a copy that an unprivileged run can read), else the source folder's.
+inline std::filesystem::path TestDataFolder() {
+  const char* copy = std::getenv("TALVO_TEST_DATA_DIR");
+  return copy != nullptr && *copy != '\0' ? std::filesystem::path(copy) : std::filesystem::path(TALVO_TEST_DATA_DIR);
+}
+
 // The concatenated text of fixture scripts in the test data folder.
 inline std::string Fixtures(std::initializer_list<const char*> names) {
   std::string sql;
-  for (const char* name : names) sql += ReadTextFile(std::filesystem::path(TALVO_TEST_DATA_DIR) / name) + "\n";
+  for (const char* name : names) sql += ReadTextFile(TestDataFolder() / name) + "\n";
   return sql;
 }
 
@@ -116,6 +125,27 @@ inline int64_t QueryInt(sqlite3* db, const char* sql) {
   }
   sqlite3_finalize(statement);
   return value;
+}
+
+// Overwrites the root page of a table with random bytes, as a damaged disk
+// would; the schema on page 1 stays readable, so the table's query still
+// prepares. The error text on failure, else empty.
+inline std::string OverwriteTableRootPage(const std::filesystem::path& path, const char* table,
+                                          uint32_t seed = 7) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  const std::string root_sql = std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + table + "'";
+  const int64_t page_size = QueryInt(db, "PRAGMA page_size;");
+  const int64_t root = QueryInt(db, root_sql.c_str());
+  sqlite3_close(db);
+  if (page_size <= 0 || root <= 1) return std::string("no root page for ") + table;
+  std::mt19937 random(seed);
+  std::string noise(static_cast<std::size_t>(page_size), '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp((root - 1) * page_size);
+  file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+  return file ? "" : "cannot write " + path.string();
 }
 
 }  // namespace common_drave::testing

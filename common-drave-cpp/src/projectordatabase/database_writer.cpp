@@ -13,6 +13,7 @@
 
 #include "projectordatabase/manifest_writer.h"
 #include "projectordatabase/sqlite_handles.h"
+#include "projectordatabase/wal_checkpoint.h"
 
 namespace common_drave {
 namespace {
@@ -31,15 +32,6 @@ constexpr const char* kProbeAccessoryFrame =
 constexpr const char* kProbeAccessoryFrameNotNull =
     "SELECT 1 FROM pragma_table_info('AccessoryFrame') WHERE name = ? AND \"notnull\" = 1;";
 constexpr const char* kProbeLenses = "SELECT 1 FROM pragma_table_info('Lenses') WHERE name = ?;";
-
-// Whether the "-wal" companion of the database file holds anything.
-bool WalFileHasContent(const std::filesystem::path& database_path) {
-  std::filesystem::path wal = database_path;
-  wal += "-wal";
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(wal, ec);
-  return !ec && size > 0;
-}
 
 bool Fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -78,6 +70,7 @@ bool ProjectorDatabaseWriter::Open(std::string* error) {
     return Fail(error, std::move(message));
   }
   connection_ = db;
+  upgrade_notes_.clear();
 
   ExecQuietly("PRAGMA journal_mode=WAL;");
   ExecQuietly("PRAGMA foreign_keys=ON;");
@@ -104,6 +97,12 @@ void ProjectorDatabaseWriter::Close() {
 
 void ProjectorDatabaseWriter::ExecQuietly(const char* sql) {
   sqlite3_exec(connection_, sql, nullptr, nullptr, nullptr);
+}
+
+int64_t ProjectorDatabaseWriter::CountRows(const char* sql) {
+  sqlite::Statement statement = sqlite::Prepare(connection_, sql);
+  if (!statement || sqlite3_step(statement.get()) != SQLITE_ROW) return 0;
+  return sqlite3_column_int64(statement.get(), 0);
 }
 
 bool ProjectorDatabaseWriter::ProbeColumn(const char* probe_sql, const char* column) {
@@ -175,10 +174,14 @@ void ProjectorDatabaseWriter::UpgradeAccessoryFrames() {
   const bool rebuild = legacy || ProbeColumn(kProbeAccessoryFrameNotNull, "StackMaxTableMount") ||
                        ProbeColumn(kProbeAccessoryFrameNotNull, "StackMaxCeilingMount");
   if (rebuild) {
-    // An old frame code 2 was a full frame (IdFrameType 1); anything else a half frame.
-    const char* frame_type = ProbeColumn(kProbeAccessoryFrame, "FrameType")
-                                 ? "CASE FrameType WHEN 2 THEN 1 ELSE 2 END"
-                                 : "IdFrameType";
+    // An old frame code 2 was a full frame (IdFrameType 1); anything else a
+    // half frame. A missing IdFrameType takes the column's default, 1.
+    const bool old_frame_code = ProbeColumn(kProbeAccessoryFrame, "FrameType");
+    const char* frame_type = old_frame_code ? "CASE FrameType WHEN 2 THEN 1 ELSE 2 END" : "COALESCE(IdFrameType, 1)";
+    const int64_t orphans = CountRows(
+        "SELECT COUNT(*) FROM AccessoryFrame WHERE IdAccessory NOT IN (SELECT IdAccessory FROM Accessories);");
+    const int64_t without_type =
+        old_frame_code ? 0 : CountRows("SELECT COUNT(*) FROM AccessoryFrame WHERE IdFrameType IS NULL;");
     const char* stack_maxima = legacy ? "StackMax, StackMax" : "StackMaxTableMount, StackMaxCeilingMount";
     const std::string sql =
         std::string("SAVEPOINT frame_stack_19;CREATE TABLE AccessoryFrame_19 (") + kAccessoryFrameColumns +
@@ -187,8 +190,20 @@ void ProjectorDatabaseWriter::UpgradeAccessoryFrames() {
         frame_type + ", " + stack_maxima +
         ", StackHeight FROM AccessoryFrame;DROP TABLE AccessoryFrame;"
         "ALTER TABLE AccessoryFrame_19 RENAME TO AccessoryFrame;RELEASE frame_stack_19;";
-    if (sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      ExecQuietly("ROLLBACK TO frame_stack_19; RELEASE frame_stack_19;");
+    // The copy moves the rows as they are: with foreign keys on, one row of
+    // an accessory that no longer exists would roll the rebuild back at every
+    // open and leave the old layout, which the frame edits cannot write.
+    ExecQuietly("PRAGMA foreign_keys=OFF;");
+    const bool rebuilt = sqlite3_exec(connection_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!rebuilt) ExecQuietly("ROLLBACK TO frame_stack_19; RELEASE frame_stack_19;");
+    ExecQuietly("PRAGMA foreign_keys=ON;");
+    if (rebuilt && orphans > 0) {
+      upgrade_notes_.push_back("AccessoryFrame: " + std::to_string(orphans) + (orphans == 1 ? " row" : " rows") +
+                               " of an accessory that does not exist kept");
+    }
+    if (rebuilt && without_type > 0) {
+      upgrade_notes_.push_back("AccessoryFrame: " + std::to_string(without_type) +
+                               (without_type == 1 ? " row" : " rows") + " without IdFrameType given 1 (Full frame)");
     }
   }
 
@@ -310,20 +325,16 @@ bool ProjectorDatabaseWriter::SetSchemaVersion(int32_t major, int32_t minor, std
 
 bool ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path& manifest_path,
                                                     std::string_view version, std::string* error) {
-  if (connection_) {
-    // Committed pages may still sit in the "-wal" file; move them into the
-    // database file first, or the digest would not match the file after close.
-    if (!sqlite3_get_autocommit(connection_)) {
-      return Fail(error, "cannot write the manifest while a transaction is open");
-    }
-    int wal_frames = -1;
-    int copied_frames = -1;
-    const int result =
-        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, &wal_frames, &copied_frames);
-    const bool all_copied = result == SQLITE_OK || (wal_frames >= 0 && copied_frames == wal_frames);
-    if (!all_copied && WalFileHasContent(path_)) {
-      return Fail(error, std::string("unable to checkpoint the database: ") + sqlite3_errmsg(connection_));
-    }
+  // Committed pages may still sit in the "-wal" file, this writer's or another
+  // connection's; they are moved into the database file first, or the digest
+  // would not match the file once every connection is closed.
+  if (connection_ && !sqlite3_get_autocommit(connection_)) {
+    return Fail(error, "cannot write the manifest while a transaction is open");
+  }
+  std::string checkpoint_error;
+  if (!(connection_ ? CheckpointWal(connection_, path_, &checkpoint_error)
+                    : CheckpointDatabaseFile(path_, &checkpoint_error))) {
+    return Fail(error, "unable to checkpoint the database: " + checkpoint_error);
   }
   return WriteManifestFile(path_, manifest_path, version, false, error);
 }

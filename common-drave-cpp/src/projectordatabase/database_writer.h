@@ -35,6 +35,9 @@ class ProjectorDatabaseWriter {
   bool Open(std::string* error = nullptr);
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
+  // What the last Open's upgrade did to rows beyond the layout change, one
+  // line each (for the caller's log); empty when it changed no row's values.
+  const std::vector<std::string>& UpgradeNotes() const { return upgrade_notes_; }
   const std::filesystem::path& Path() const { return path_; }
 
   bool BeginTransaction(std::string* error = nullptr);
@@ -45,13 +48,17 @@ class ProjectorDatabaseWriter {
   SchemaVersion GetSchemaVersion() const;
   bool SetSchemaVersion(int32_t major, int32_t minor, std::string* error = nullptr);
 
-  // Writes the manifest of the writer's own file (encrypted 0). On an open
-  // writer the WAL is first checkpointed into the file, so the digest and
-  // size describe the file as it stays after Close.
+  // Writes the manifest of the writer's own file (encrypted 0), open or
+  // closed. Committed pages still in the WAL (this writer's or another
+  // connection's) are first checkpointed into the file, so the digest and
+  // size describe the file as it stays once every connection is closed;
+  // when the checkpoint cannot complete, nothing is written and the error
+  // gives the checkpoint's message.
   bool WriteDatabaseManifest(const std::filesystem::path& manifest_path, std::string_view version,
                              std::string* error = nullptr);
 
-  // Checked edits. Operations that create a row return its id, or -1.
+  // Checked edits. Operations that create a row return its id, or -1 (also
+  // when the new id does not fit in 32 bits; the row then stays).
 
   int32_t InsertBrand(const std::string& label, std::string* error = nullptr);
   bool UpsertBrand(int32_t id_brand, const std::string& label, std::string* error = nullptr);
@@ -167,9 +174,12 @@ class ProjectorDatabaseWriter {
   void ExecQuietly(const char* sql);
   // Whether the column probe statement (one parameter) returns a row.
   bool ProbeColumn(const char* probe_sql, const char* column);
+  // The first column of the query's first row, or 0.
+  int64_t CountRows(const char* sql);
 
   std::filesystem::path path_;
   sqlite3* connection_ = nullptr;
+  std::vector<std::string> upgrade_notes_;
 };
 
 // The lookup tables that the by-name operations accept, compared exactly

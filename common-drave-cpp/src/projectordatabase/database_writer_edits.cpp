@@ -235,6 +235,16 @@ const LookupTable* FindLookupTable(std::string_view name) {
   return nullptr;
 }
 
+// The id of the row just inserted, or -1 with a message when it does not fit
+// in 32 bits (the row stays; its id cannot be handed back).
+int32_t NewRowId(sqlite3* db, std::string* error) {
+  const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+  if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) {
+    return FailId(error, "the new row's id " + std::to_string(id) + " is beyond the 32-bit range");
+  }
+  return static_cast<int32_t>(id);
+}
+
 }  // namespace
 
 bool IsLookupTable(std::string_view table) { return FindLookupTable(table) != nullptr; }
@@ -254,7 +264,7 @@ bool ProjectorDatabaseWriter::RunStatement(const char* sql, Bind bind, std::stri
 template <typename Bind>
 int32_t ProjectorDatabaseWriter::RunInsert(const char* sql, Bind bind, std::string* error) {
   if (!RunStatement(sql, bind, error)) return -1;
-  return static_cast<int32_t>(sqlite3_last_insert_rowid(connection_));
+  return NewRowId(connection_, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,7 +676,7 @@ int32_t ProjectorDatabaseWriter::UpsertTexture(const std::string& label, const s
       },
       error);
   if (!written) return -1;
-  return existing > 0 ? existing : static_cast<int32_t>(sqlite3_last_insert_rowid(connection_));
+  return existing > 0 ? existing : NewRowId(connection_, error);
 }
 
 bool ProjectorDatabaseWriter::DeleteTexture(int32_t id_texture, std::string* error) {

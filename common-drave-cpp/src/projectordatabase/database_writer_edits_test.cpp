@@ -379,6 +379,64 @@ TEST_F(EditTest, KeyedUpsertsReuseTheirRow) {
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM SchemaMetadata"), "0\n");
 }
 
+// A new row whose id does not fit in 32 bits is reported, not returned as
+// a different, truncated id.
+TEST_F(EditTest, NewRowIdBeyondInt32IsAnError) {
+  ASSERT_GT(writer_.GetOrCreateSeries(1, "Nova"), 0);
+  PbrMaterialRow material;
+  material.Label = "Seed";
+  ASSERT_GT(writer_.UpsertPbrMaterial(material), 0);
+  ASSERT_GT(writer_.UpsertTexture("Seed", "seed.png", {}, "image/png"), 0);
+  // The highest id of each table becomes 2^31 - 1, so the next row gets 2^31.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.string().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE Brands SET IdBrand = 2147483647;"
+                         "UPDATE Series SET IdSerie = 2147483647;"
+                         "UPDATE Projectors SET IdProjector = 2147483647;"
+                         "UPDATE Lenses SET IdLens = 2147483647;"
+                         "UPDATE Accessories SET IdAccessory = 2147483647 WHERE IdAccessory = 2;"
+                         "UPDATE PbrMaterial SET IdPbrMaterial = 2147483647;"
+                         "UPDATE Texture SET IdTexture = 2147483647;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  ProjectorRow projector;
+  projector.IdBrand = 2147483647;
+  LensRow lens;
+  AccessoryRow accessory;
+  PbrMaterialRow other_material;
+  other_material.Label = "Other";
+  const struct {
+    const char* name;
+    const char* count;
+    std::function<int32_t(std::string*)> insert;
+  } cases[] = {
+      {"brand", "SELECT COUNT(*) FROM Brands WHERE IdBrand = 2147483648",
+       [&](std::string* e) { return writer_.InsertBrand("Next", e); }},
+      {"series", "SELECT COUNT(*) FROM Series WHERE IdSerie = 2147483648",
+       [&](std::string* e) { return writer_.GetOrCreateSeries(2147483647, "Next", e); }},
+      {"projector", "SELECT COUNT(*) FROM Projectors WHERE IdProjector = 2147483648",
+       [&](std::string* e) { return writer_.InsertProjector(projector, e); }},
+      {"lens", "SELECT COUNT(*) FROM Lenses WHERE IdLens = 2147483648",
+       [&](std::string* e) { return writer_.InsertLens(lens, e); }},
+      {"accessory", "SELECT COUNT(*) FROM Accessories WHERE IdAccessory = 2147483648",
+       [&](std::string* e) { return writer_.InsertAccessory(accessory, e); }},
+      {"material", "SELECT COUNT(*) FROM PbrMaterial WHERE IdPbrMaterial = 2147483648",
+       [&](std::string* e) { return writer_.UpsertPbrMaterial(other_material, e); }},
+      {"texture", "SELECT COUNT(*) FROM Texture WHERE IdTexture = 2147483648",
+       [&](std::string* e) { return writer_.UpsertTexture("Other", "other.png", {}, "image/png", e); }},
+  };
+  for (const auto& c : cases) {
+    std::string error = "earlier";
+    EXPECT_EQ(c.insert(&error), -1) << c.name;
+    EXPECT_EQ(error, "the new row's id 2147483648 is beyond the 32-bit range") << c.name;
+    // The row itself stays committed; only its id cannot be handed back.
+    EXPECT_EQ(Rows(c.count), "1\n") << c.name;
+  }
+}
+
 // Rows written through the edits read back equal through the loader.
 TEST_F(EditTest, RandomRowsReadBackEqual) {
   std::mt19937 random(20240611);

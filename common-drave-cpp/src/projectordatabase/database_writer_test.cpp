@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/database_writer_test_support.h"
@@ -213,6 +214,44 @@ TEST_F(WriterTest, FrameRebuildThatCannotCopyRollsBackAndRunsAgainAtTheNextOpen)
   Exec(path, "ALTER TABLE AccessoryFrame ADD COLUMN StackHeight REAL;");
   OpenAndClose(path);
   EXPECT_EQ(QueryRows(path, "SELECT * FROM AccessoryFrame"), "100|1|3|3|NULL\n");
+}
+
+// Rows that foreign keys would refuse do not block the frame rebuild: a row
+// of an accessory that does not exist is kept as it is (the rebuild changes
+// the layout, not the data), a missing IdFrameType takes the column's default
+// 1, and the writer's upgrade notes say how many. Frame edits then work.
+TEST_F(WriterTest, FrameRebuildKeepsOrphanRowsAndGivesMissingFrameTypesTheDefault) {
+  const struct {
+    const char* name;
+    const char* table;
+    const char* rows;
+    const char* rebuilt;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"frame type ids", "IdFrameType INTEGER, StackMax INTEGER, StackHeight REAL",
+       "(100, 1, 3, 0.25), (999, 2, 4, NULL), (101, NULL, 2, 0.5)", "100|1|3|3|0.25\n101|1|2|2|0.5\n999|2|4|4|NULL\n",
+       {"AccessoryFrame: 1 row of an accessory that does not exist kept",
+        "AccessoryFrame: 1 row without IdFrameType given 1 (Full frame)"}},
+      {"old frame codes", "FrameType INTEGER, StackMax INTEGER, StackHeight REAL", "(100, 2, 3, 0.25), (998, 1, 1, NULL)",
+       "100|1|3|3|0.25\n998|2|1|1|NULL\n", {"AccessoryFrame: 1 row of an accessory that does not exist kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = Build(std::string(c.name) + ".db",
+                                Fixtures({"base_tables.sql"}) + "CREATE TABLE AccessoryFrame (IdAccessory INTEGER "
+                                "PRIMARY KEY, " + c.table + "); INSERT INTO AccessoryFrame VALUES " + c.rows + ";");
+    ProjectorDatabaseWriter writer(path);
+    std::string error;
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    EXPECT_EQ(writer.UpgradeNotes(), c.notes);
+    EXPECT_EQ(QueryRows(path, "SELECT * FROM AccessoryFrame ORDER BY IdAccessory"), c.rebuilt);
+    EXPECT_TRUE(writer.UpsertAccessoryFrame({101, 2, 1, 1, 0.3}, &error)) << error;
+    EXPECT_TRUE(writer.DeleteAccessoryFrame(100, &error)) << error;
+    writer.Close();
+    // Nothing is left to rebuild at the next open.
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    EXPECT_EQ(writer.UpgradeNotes(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(WriterTest, LossPairWithoutItsTeleColumnRollsTheWholeMoveBack) {
@@ -455,6 +494,42 @@ TEST_F(WriterTest, ManifestOfAnOpenWriterVerifiesAgainstTheFileAfterClose) {
   EXPECT_EQ(read.version, "2.3.4");
   EXPECT_FALSE(read.encrypted);
   EXPECT_EQ(read.schema, (SchemaVersion{1, 10}));
+  ProjectorDatabase db(path);
+  ASSERT_TRUE(db.Load());
+  EXPECT_EQ(db.Brands().size(), 200u);
+}
+
+// A closed writer's manifest also describes the file as it stays once every
+// connection is closed: another connection's committed pages still in the
+// "-wal" file are checkpointed first. While a reader's snapshot keeps the
+// checkpoint from completing, the manifest is refused.
+TEST_F(WriterTest, ManifestOfAClosedWriterCheckpointsAnotherConnectionsLog) {
+  const fs::path path = Newest();
+  const fs::path manifest = scratch_ / "projectors.manifest";
+  ProjectorDatabaseWriter other(path);
+  ASSERT_TRUE(other.Open());
+  sqlite::Connection reader = testing::OpenReadOnly(path);
+  ASSERT_EQ(sqlite3_exec(reader.get(), "BEGIN; SELECT COUNT(*) FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(other.BeginTransaction());
+  for (int i = 0; i < 200; ++i) ASSERT_GT(other.InsertBrand("Brand " + std::to_string(i)), 0);
+  ASSERT_TRUE(other.CommitTransaction());
+  fs::path wal = path;
+  wal += "-wal";
+  ASSERT_GT(fs::file_size(wal), 0u);
+
+  ProjectorDatabaseWriter closed(path);
+  std::string error;
+  EXPECT_FALSE(closed.WriteDatabaseManifest(manifest, "1.0.0", &error));
+  EXPECT_EQ(error, "unable to checkpoint the database: database is locked");
+  EXPECT_FALSE(fs::exists(manifest));
+
+  ASSERT_EQ(sqlite3_exec(reader.get(), "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(closed.WriteDatabaseManifest(manifest, "1.0.1", &error)) << error;
+  EXPECT_FALSE(closed.IsOpen());
+  reader.reset();
+  other.Close();
+
+  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
   ProjectorDatabase db(path);
   ASSERT_TRUE(db.Load());
   EXPECT_EQ(db.Brands().size(), 200u);

@@ -13,6 +13,11 @@ namespace common_drave {
 // holding a complete SQLite database image.
 inline constexpr std::size_t kPackedDatabaseHeaderBytes = 16;
 inline constexpr uint64_t kMaxPackedDatabaseImageBytes = 536870912;  // 512 MiB
+// The largest container file the reader accepts: the header and the zlib
+// stream of the largest accepted image at zlib's worst case (compressBound).
+inline constexpr uint64_t kMaxPackedDatabaseFileBytes =
+    kPackedDatabaseHeaderBytes + kMaxPackedDatabaseImageBytes + (kMaxPackedDatabaseImageBytes >> 12) +
+    (kMaxPackedDatabaseImageBytes >> 14) + (kMaxPackedDatabaseImageBytes >> 25) + 13;
 
 bool IsPackedDatabaseImage(const uint8_t* data, std::size_t size);
 bool IsPackedDatabaseImage(const std::vector<uint8_t>& bytes);

@@ -169,6 +169,10 @@ TEST(UnpackDatabaseImage, ReadsTheImageAndIgnoresBytesAfterTheStream) {
   EXPECT_EQ(output, image);
 }
 
+TEST(PackedDatabaseFileBound, IsTheHeaderAndTheWorstCaseStreamOfTheLargestImage) {
+  EXPECT_EQ(kMaxPackedDatabaseFileBytes, kPackedDatabaseHeaderBytes + compressBound(kMaxPackedDatabaseImageBytes));
+}
+
 TEST(PackDatabaseImage, WritesTheHeaderAndOneZlibStream) {
   const Bytes image = Image(70000, 5);
   Bytes packed = {9, 9};

@@ -157,6 +157,10 @@ class ProjectorDatabase {
   template <typename Index, typename Row, typename Key>
   static const Row* FindIn(const Index& index, const std::vector<Row>& rows, const Key& key);
 
+  // Every table in reading order over an open connection; false when a query
+  // that prepared failed while stepping.
+  bool ReadEveryTable(sqlite3* db);
+
   std::filesystem::path path_;
   DatabaseManifest manifest_;
   bool loaded_ = false;

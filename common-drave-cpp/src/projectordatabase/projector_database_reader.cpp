@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,15 +62,27 @@ bool StatFile(const fs::path& path, FileKey* key) {
   return true;
 }
 
+// Reads and unpacks the container at the path. The size of the file opened
+// is checked against the largest container the reader accepts before its
+// bytes are read, so an oversized file never reaches memory.
 DatabaseImage UnpackFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
+  const std::streamoff size = in.tellg();
+  if (size < static_cast<std::streamoff>(kPackedDatabaseHeaderBytes) ||
+      static_cast<uint64_t>(size) > kMaxPackedDatabaseFileBytes) {
+    return nullptr;
+  }
+  in.seekg(0);
   uint8_t header[kPackedDatabaseHeaderBytes];
   if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return nullptr;
   if (!IsPackedDatabaseImage(header, sizeof header)) return nullptr;
-  std::vector<uint8_t> packed(header, header + sizeof header);
-  packed.insert(packed.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  std::vector<uint8_t> packed(static_cast<std::size_t>(size));
+  std::copy(header, header + sizeof header, packed.begin());
+  if (!in.read(reinterpret_cast<char*>(packed.data() + sizeof header),
+               static_cast<std::streamsize>(size) - static_cast<std::streamsize>(sizeof header))) {
+    return nullptr;
+  }
   std::vector<uint8_t> image;
   if (!UnpackDatabaseImage(packed, &image) || image.empty()) return nullptr;
   return std::make_shared<const std::vector<uint8_t>>(std::move(image));
@@ -136,14 +147,19 @@ double ColumnDoubleOrMinusOne(sqlite3_stmt* s, int column) {
   return IsNull(s, column) ? -1.0 : sqlite3_column_double(s, column);
 }
 
+// Table reads return false only when a query that prepared failed while
+// stepping (a damaged page, a read error): the file is then unreadable. A
+// query that does not prepare leaves its table empty and the reading goes on.
+
 // Runs the query when it prepares; a table that the file cannot answer stays empty.
 template <typename Row, typename Fill>
-void ReadTable(sqlite3* db, const char* sql, std::vector<Row>& rows, Fill fill) {
-  if (Statement statement = Prepare(db, sql)) sqlite::AppendRows(statement.get(), rows, fill);
+bool ReadTable(sqlite3* db, const char* sql, std::vector<Row>& rows, Fill fill) {
+  Statement statement = Prepare(db, sql);
+  return !statement || sqlite::AppendRows(statement.get(), rows, fill);
 }
 
-void ReadLookup(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) {
-  ReadTable(db, sql, rows, [](sqlite3_stmt* s, LookupRow& row) {
+bool ReadLookup(sqlite3* db, const char* sql, std::vector<LookupRow>& rows) {
+  return ReadTable(db, sql, rows, [](sqlite3_stmt* s, LookupRow& row) {
     row.Id = ColumnInt(s, 0);
     row.Label = ColumnText(s, 1);
   });
@@ -202,7 +218,7 @@ void FillProjectorCommon(sqlite3_stmt* s, ProjectorRow& row) {
   row.StackHeightWNF = ColumnDoubleOrMinusOne(s, 31);
 }
 
-void ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
+bool ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
   struct Variant {
     std::string sql;
     ProjectorExtras extras;
@@ -219,7 +235,7 @@ void ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
   for (const Variant& variant : variants) {
     Statement statement = Prepare(db, variant.sql.c_str());
     if (!statement) continue;
-    sqlite::AppendRows(statement.get(), rows, [extras = variant.extras](sqlite3_stmt* s, ProjectorRow& row) {
+    return sqlite::AppendRows(statement.get(), rows, [extras = variant.extras](sqlite3_stmt* s, ProjectorRow& row) {
       FillProjectorCommon(s, row);
       switch (extras) {
         case ProjectorExtras::kChassisMountingSerie:
@@ -236,14 +252,14 @@ void ReadProjectors(sqlite3* db, std::vector<ProjectorRow>& rows) {
           break;
       }
     });
-    return;
   }
+  return true;
 }
 
 // Lens losses of older files, by IdLens, carried over to the relations.
 using LossCarryOver = std::unordered_map<int32_t, std::pair<double, double>>;
 
-void ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) {
+bool ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) {
   struct Variant {
     const char* suffix;
     bool has_f_values;
@@ -262,7 +278,7 @@ void ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) 
                             variant.suffix + " FROM Lenses ORDER BY COALESCE(Ref, Label)";
     Statement statement = Prepare(db, sql.c_str());
     if (!statement) continue;
-    sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, LensRow& row) {
+    return sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, LensRow& row) {
       row.IdLens = ColumnInt(s, 0);
       row.Ref = ColumnText(s, 1);
       row.Label = ColumnText(s, 2);
@@ -288,11 +304,11 @@ void ReadLenses(sqlite3* db, std::vector<LensRow>& rows, LossCarryOver& losses) 
         losses[row.IdLens] = {row.LuminosityLoss, row.LuminosityLoss};
       }
     });
-    return;
   }
+  return true;
 }
 
-void ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryOver& losses) {
+bool ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryOver& losses) {
   struct Variant {
     const char* suffix;
     bool has_priority;
@@ -311,7 +327,7 @@ void ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryO
         variant.suffix + " FROM Relations ORDER BY IdProjector, IdLens";
     Statement statement = Prepare(db, sql.c_str());
     if (!statement) continue;
-    sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, RelationRow& row) {
+    return sqlite::AppendRows(statement.get(), rows, [&variant, &losses](sqlite3_stmt* s, RelationRow& row) {
       row.IdProjector = ColumnInt(s, 0);
       row.IdLens = ColumnInt(s, 1);
       row.CommercialRatioMin = ColumnDoubleOrZero(s, 2);
@@ -336,8 +352,8 @@ void ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryO
         row.LuminosityLossT = it->second.second;
       }
     });
-    return;
   }
+  return true;
 }
 
 void ReadImageCircles(sqlite3* db, std::vector<RelationRow>& rows) {
@@ -357,7 +373,7 @@ void ReadImageCircles(sqlite3* db, std::vector<RelationRow>& rows) {
   }
 }
 
-void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
+bool ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
   const char* const queries[] = {
       "SELECT IdAccessory, IdFrameType, StackMaxTableMount, StackMaxCeilingMount, StackHeight FROM "
       "AccessoryFrame ORDER BY IdAccessory",
@@ -368,7 +384,7 @@ void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
     Statement statement = Prepare(db, queries[i]);
     if (!statement) continue;
     const bool old_frame_code = i == 2;
-    sqlite::AppendRows(statement.get(), rows, [old_frame_code](sqlite3_stmt* s, AccessoryFrameRow& row) {
+    return sqlite::AppendRows(statement.get(), rows, [old_frame_code](sqlite3_stmt* s, AccessoryFrameRow& row) {
       row.IdAccessory = ColumnInt(s, 0);
       const int32_t frame_type = ColumnInt(s, 1);
       // The old code 2 is a full frame (1); every other old code a half frame (2).
@@ -377,8 +393,8 @@ void ReadAccessoryFrames(sqlite3* db, std::vector<AccessoryFrameRow>& rows) {
       row.StackMaxCeilingMount = ColumnIntOrMinusOne(s, 3);
       row.StackHeight = ColumnDoubleOrMinusOne(s, 4);
     });
-    return;
   }
+  return true;
 }
 
 }  // namespace
@@ -427,10 +443,11 @@ sqlite3* ProjectorDatabase::OpenConnection() const {
 bool ProjectorDatabase::ReadTables() {
   const sqlite::Connection connection(OpenConnection());
   sqlite3* db = connection.get();
-  // A file that exists but is no plain SQLite file and would not unpack.
+  // Something that exists at the path (a file, a folder) but is no plain
+  // SQLite file and would not unpack.
   auto not_a_database = [this] {
     std::error_code ec;
-    return fs::is_regular_file(path_, ec) && !IsPlainSqliteFile();
+    return fs::exists(path_, ec) && !IsPlainSqliteFile();
   };
   if (!db) {
     status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;
@@ -455,92 +472,121 @@ bool ProjectorDatabase::ReadTables() {
     return false;
   }
 
-  ReadLookup(db, "SELECT IdBrand, Label FROM Brands ORDER BY Label", brands_);
-  ReadLookup(db, "SELECT IdChassisColor, Label FROM ChassisColor ORDER BY Label", chassis_colors_);
-  ReadLookup(db, "SELECT IdLensMounting, Label FROM LensMounting ORDER BY Label", lens_mountings_);
-  ReadTable(db, "SELECT IdSerie, IdBrand, Label FROM Series ORDER BY Label", series_,
-            [](sqlite3_stmt* s, SeriesRow& row) {
-              row.IdSerie = ColumnInt(s, 0);
-              row.IdBrand = ColumnInt(s, 1);
-              row.Label = ColumnText(s, 2);
-            });
-  ReadLookup(db, "SELECT IdChipTechnology, Label FROM ChipTechnology ORDER BY Label", chip_technologies_);
-  ReadLookup(db, "SELECT IdLampType, Label FROM LampType ORDER BY Label", lamp_types_);
-  ReadLookup(db, "SELECT IdLensType, Label FROM LensType ORDER BY Label", lens_types_);
-  ReadLookup(db, "SELECT IdAccessoryType, Label FROM AccessoryType ORDER BY Label", accessory_types_);
+  if (!ReadEveryTable(db)) {
+    // A page that cannot be read: the file holds no usable database.
+    Reset();
+    status_ = not_a_database() ? kStatusNotADatabase : kStatusCannotOpen;
+    return false;
+  }
+  return true;
+}
 
-  ReadProjectors(db, projectors_);
+bool ProjectorDatabase::ReadEveryTable(sqlite3* db) {
+  if (!ReadLookup(db, "SELECT IdBrand, Label FROM Brands ORDER BY Label", brands_)) return false;
+  if (!ReadLookup(db, "SELECT IdChassisColor, Label FROM ChassisColor ORDER BY Label", chassis_colors_)) return false;
+  if (!ReadLookup(db, "SELECT IdLensMounting, Label FROM LensMounting ORDER BY Label", lens_mountings_)) return false;
+  if (!ReadTable(db, "SELECT IdSerie, IdBrand, Label FROM Series ORDER BY Label", series_,
+                [](sqlite3_stmt* s, SeriesRow& row) {
+                  row.IdSerie = ColumnInt(s, 0);
+                  row.IdBrand = ColumnInt(s, 1);
+                  row.Label = ColumnText(s, 2);
+                })) {
+    return false;
+  }
+  if (!ReadLookup(db, "SELECT IdChipTechnology, Label FROM ChipTechnology ORDER BY Label", chip_technologies_)) {
+    return false;
+  }
+  if (!ReadLookup(db, "SELECT IdLampType, Label FROM LampType ORDER BY Label", lamp_types_)) return false;
+  if (!ReadLookup(db, "SELECT IdLensType, Label FROM LensType ORDER BY Label", lens_types_)) return false;
+  if (!ReadLookup(db, "SELECT IdAccessoryType, Label FROM AccessoryType ORDER BY Label", accessory_types_)) {
+    return false;
+  }
+
+  if (!ReadProjectors(db, projectors_)) return false;
   LossCarryOver losses;
-  ReadLenses(db, lenses_, losses);
-  ReadRelations(db, relations_, losses);
+  if (!ReadLenses(db, lenses_, losses)) return false;
+  if (!ReadRelations(db, relations_, losses)) return false;
+  // A polygon text that is not JSON fails its own step and gives no points.
   ReadImageCircles(db, relations_);
 
-  ReadTable(db,
-            "SELECT IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight "
-            "FROM Accessories ORDER BY Label",
-            accessories_, [](sqlite3_stmt* s, AccessoryRow& row) {
-              row.IdAccessory = ColumnInt(s, 0);
-              row.Label = ColumnText(s, 1);
-              row.Ref = ColumnText(s, 2);
-              row.IdAccessoryType = ColumnInt(s, 3);
-              row.IdBrand = ColumnInt(s, 4);
-              row.Model3DName = ColumnText(s, 5);
-              row.IdPbrMaterial = ColumnInt(s, 6);
-              row.Weight = ColumnDoubleOrMinusOne(s, 7);
-            });
-  ReadTable(db,
-            "SELECT IdProjector, IdLens, IdAccessory FROM RelationAccessories ORDER BY IdProjector, IdLens, "
-            "IdAccessory",
-            relation_accessories_, [](sqlite3_stmt* s, RelationAccessoryRow& row) {
-              row.IdProjector = ColumnInt(s, 0);
-              row.IdLens = ColumnInt(s, 1);
-              row.IdAccessory = ColumnInt(s, 2);
-            });
-  ReadTable(db, "SELECT IdProjector, IdAccessory FROM ProjectorAccessories ORDER BY IdProjector, IdAccessory",
-            projector_accessories_, [](sqlite3_stmt* s, ProjectorAccessoryRow& row) {
-              row.IdProjector = ColumnInt(s, 0);
-              row.IdAccessory = ColumnInt(s, 1);
-            });
-  ReadLookup(db, "SELECT IdFrameType, Label FROM FrameType ORDER BY IdFrameType", frame_types_);
-  ReadAccessoryFrames(db, accessory_frames_);
-  ReadTable(db,
-            "SELECT IdProjector, IdLens, IdAccessory, ConflictType FROM RelationAccessoryConflict ORDER BY "
-            "IdProjector, IdLens, IdAccessory",
-            relation_accessory_conflicts_, [](sqlite3_stmt* s, RelationAccessoryConflictRow& row) {
-              row.IdProjector = ColumnInt(s, 0);
-              row.IdLens = ColumnInt(s, 1);
-              row.IdAccessory = ColumnInt(s, 2);
-              row.ConflictType = ColumnInt(s, 3);
-            });
-  ReadTable(db,
-            "SELECT IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, "
-            "RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, "
-            "EmissiveColor, EmissiveIntensity FROM PbrMaterial ORDER BY IdPbrMaterial",
-            pbr_materials_, [](sqlite3_stmt* s, PbrMaterialRow& row) {
-              row.IdPbrMaterial = ColumnInt(s, 0);
-              row.Label = ColumnText(s, 1);
-              row.AlbedoTextureId = ColumnInt(s, 2);
-              row.AlbedoColor = ColumnText(s, 3);
-              row.NormalTextureId = ColumnInt(s, 4);
-              row.RoughnessTextureId = ColumnInt(s, 5);
-              row.RoughnessValue = ColumnDoubleOrMinusOne(s, 6);
-              row.MetalnessTextureId = ColumnInt(s, 7);
-              row.MetalnessValue = ColumnDoubleOrMinusOne(s, 8);
-              row.OcclusionTextureId = ColumnInt(s, 9);
-              row.EmissiveTextureId = ColumnInt(s, 10);
-              row.EmissiveColor = ColumnText(s, 11);
-              row.EmissiveIntensity = IsNull(s, 12) ? 1.0 : sqlite3_column_double(s, 12);
-            });
-  ReadTable(db,
-            "SELECT Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn FROM Model3DMaterial "
-            "ORDER BY Model3DName, SlotIndex",
-            model3d_materials_, [](sqlite3_stmt* s, Model3DMaterialRow& row) {
-              row.Model3DName = ColumnText(s, 0);
-              row.SlotIndex = ColumnInt(s, 1);
-              row.SlotName = ColumnText(s, 2);
-              row.IdPbrMaterial = ColumnInt(s, 3);
-              row.IdPbrMaterialOn = ColumnInt(s, 4);
-            });
+  if (!ReadTable(db,
+                "SELECT IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight "
+                "FROM Accessories ORDER BY Label",
+                accessories_, [](sqlite3_stmt* s, AccessoryRow& row) {
+                  row.IdAccessory = ColumnInt(s, 0);
+                  row.Label = ColumnText(s, 1);
+                  row.Ref = ColumnText(s, 2);
+                  row.IdAccessoryType = ColumnInt(s, 3);
+                  row.IdBrand = ColumnInt(s, 4);
+                  row.Model3DName = ColumnText(s, 5);
+                  row.IdPbrMaterial = ColumnInt(s, 6);
+                  row.Weight = ColumnDoubleOrMinusOne(s, 7);
+                })) {
+    return false;
+  }
+  if (!ReadTable(db,
+                "SELECT IdProjector, IdLens, IdAccessory FROM RelationAccessories ORDER BY IdProjector, IdLens, "
+                "IdAccessory",
+                relation_accessories_, [](sqlite3_stmt* s, RelationAccessoryRow& row) {
+                  row.IdProjector = ColumnInt(s, 0);
+                  row.IdLens = ColumnInt(s, 1);
+                  row.IdAccessory = ColumnInt(s, 2);
+                })) {
+    return false;
+  }
+  if (!ReadTable(db, "SELECT IdProjector, IdAccessory FROM ProjectorAccessories ORDER BY IdProjector, IdAccessory",
+                projector_accessories_, [](sqlite3_stmt* s, ProjectorAccessoryRow& row) {
+                  row.IdProjector = ColumnInt(s, 0);
+                  row.IdAccessory = ColumnInt(s, 1);
+                })) {
+    return false;
+  }
+  if (!ReadLookup(db, "SELECT IdFrameType, Label FROM FrameType ORDER BY IdFrameType", frame_types_)) return false;
+  if (!ReadAccessoryFrames(db, accessory_frames_)) return false;
+  if (!ReadTable(db,
+                "SELECT IdProjector, IdLens, IdAccessory, ConflictType FROM RelationAccessoryConflict ORDER BY "
+                "IdProjector, IdLens, IdAccessory",
+                relation_accessory_conflicts_, [](sqlite3_stmt* s, RelationAccessoryConflictRow& row) {
+                  row.IdProjector = ColumnInt(s, 0);
+                  row.IdLens = ColumnInt(s, 1);
+                  row.IdAccessory = ColumnInt(s, 2);
+                  row.ConflictType = ColumnInt(s, 3);
+                })) {
+    return false;
+  }
+  if (!ReadTable(db,
+                "SELECT IdPbrMaterial, Label, AlbedoTextureId, AlbedoColor, NormalTextureId, RoughnessTextureId, "
+                "RoughnessValue, MetalnessTextureId, MetalnessValue, OcclusionTextureId, EmissiveTextureId, "
+                "EmissiveColor, EmissiveIntensity FROM PbrMaterial ORDER BY IdPbrMaterial",
+                pbr_materials_, [](sqlite3_stmt* s, PbrMaterialRow& row) {
+                  row.IdPbrMaterial = ColumnInt(s, 0);
+                  row.Label = ColumnText(s, 1);
+                  row.AlbedoTextureId = ColumnInt(s, 2);
+                  row.AlbedoColor = ColumnText(s, 3);
+                  row.NormalTextureId = ColumnInt(s, 4);
+                  row.RoughnessTextureId = ColumnInt(s, 5);
+                  row.RoughnessValue = ColumnDoubleOrMinusOne(s, 6);
+                  row.MetalnessTextureId = ColumnInt(s, 7);
+                  row.MetalnessValue = ColumnDoubleOrMinusOne(s, 8);
+                  row.OcclusionTextureId = ColumnInt(s, 9);
+                  row.EmissiveTextureId = ColumnInt(s, 10);
+                  row.EmissiveColor = ColumnText(s, 11);
+                  row.EmissiveIntensity = IsNull(s, 12) ? 1.0 : sqlite3_column_double(s, 12);
+                })) {
+    return false;
+  }
+  if (!ReadTable(db,
+                "SELECT Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn FROM Model3DMaterial "
+                "ORDER BY Model3DName, SlotIndex",
+                model3d_materials_, [](sqlite3_stmt* s, Model3DMaterialRow& row) {
+                  row.Model3DName = ColumnText(s, 0);
+                  row.SlotIndex = ColumnInt(s, 1);
+                  row.SlotName = ColumnText(s, 2);
+                  row.IdPbrMaterial = ColumnInt(s, 3);
+                  row.IdPbrMaterialOn = ColumnInt(s, 4);
+                })) {
+    return false;
+  }
   return true;
 }
 

@@ -433,9 +433,10 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
   ExpectFailedAndEmpty(missing, ProjectorDatabase::kStatusCannotOpen);
   EXPECT_FALSE(fs::exists(scratch_ / "missing.db"));
 
+  // Something exists at the path, but it is no file: not a database.
   ProjectorDatabase folder(scratch_.path());
   EXPECT_FALSE(folder.Load());
-  ExpectFailedAndEmpty(folder, ProjectorDatabase::kStatusCannotOpen);
+  ExpectFailedAndEmpty(folder, ProjectorDatabase::kStatusNotADatabase);
 
   // A path that the file system cuts at an embedded zero byte opens the file
   // before it, but has no name for SQLite: never an empty temporary database.
@@ -443,6 +444,27 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
   ProjectorDatabase cut(scratch_ / std::string("real.db\0tail", 12));
   EXPECT_FALSE(cut.Load());
   ExpectFailedAndEmpty(cut, ProjectorDatabase::kStatusCannotOpen);
+}
+
+// A table page that cannot be read fails the load as a file that holds no
+// database, plain or packed; an empty table is never reported as loaded.
+TEST_F(ReaderTest, DamagedTablePageFailsTheLoad) {
+  for (const char* table : {"Relations", "Projectors", "Lenses"}) {
+    SCOPED_TRACE(table);
+    const fs::path plain = scratch_ / (std::string(table) + ".db");
+    ASSERT_EQ(BuildSqliteFile(plain, NewestSql()), "");
+    ASSERT_EQ(testing::OverwriteTableRootPage(plain, table), "");
+    const fs::path packed = scratch_ / (std::string(table) + ".enc");
+    ASSERT_EQ(testing::PackFile(plain, packed), "");
+
+    for (const auto& [path, status] : {std::pair{plain, ProjectorDatabase::kStatusCannotOpen},
+                                       std::pair{packed, ProjectorDatabase::kStatusNotADatabase}}) {
+      ProjectorDatabase db(path);
+      EXPECT_FALSE(db.Load()) << path;
+      ExpectFailedAndEmpty(db, status);
+      EXPECT_TRUE(db.Relations().empty());
+    }
+  }
 }
 
 TEST_F(ReaderTest, FailedLoadAfterSuccessLeavesNothingBehind) {
@@ -487,6 +509,27 @@ TEST_F(ReaderTest, PackedDatabaseLoadsLikeThePlainFile) {
   ASSERT_NE(db, nullptr);
   EXPECT_NE(sqlite3_exec(db, "DELETE FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
+}
+
+// A packed file larger than any container the reader accepts is refused by
+// its size, before its bytes are read; under the bound it still loads. The
+// oversized file is sparse: a sound container followed by a hole.
+TEST_F(ReaderTest, PackedFileBeyondTheSizeBoundIsRefusedUnread) {
+  const fs::path plain = scratch_ / "projectors.db";
+  ASSERT_EQ(BuildSqliteFile(plain, NewestSql()), "");
+  const fs::path packed = scratch_ / "projectors.db.enc";
+  ASSERT_EQ(testing::PackFile(plain, packed), "");
+  const std::uintmax_t container_size = fs::file_size(packed);
+
+  fs::resize_file(packed, container_size + 4096);  // trailing bytes under the bound
+  ProjectorDatabase padded(packed);
+  EXPECT_TRUE(padded.Load());
+
+  fs::resize_file(packed, kMaxPackedDatabaseFileBytes + 1);
+  ProjectorDatabase oversized(packed);
+  EXPECT_FALSE(oversized.Load());
+  ExpectFailedAndEmpty(oversized, ProjectorDatabase::kStatusNotADatabase);
+  EXPECT_EQ(oversized.OpenConnection(), nullptr);
 }
 
 // A connection opened on a packed image keeps its image when the file is

@@ -54,14 +54,18 @@ inline std::string ColumnText(sqlite3_stmt* statement, int column) {
 }
 
 // Steps the statement to its end, appending one row per result row, each
-// filled by `fill` from a default-made row.
+// filled by `fill` from a default-made row. True when the statement ran to
+// its end (SQLITE_DONE); false when a step failed (a damaged page, a read
+// error), with the rows read before it appended.
 template <typename Row, typename Fill>
-void AppendRows(sqlite3_stmt* statement, std::vector<Row>& rows, Fill fill) {
-  while (sqlite3_step(statement) == SQLITE_ROW) {
+bool AppendRows(sqlite3_stmt* statement, std::vector<Row>& rows, Fill fill) {
+  int step;
+  while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
     Row row;
     fill(statement, row);
     rows.push_back(std::move(row));
   }
+  return step == SQLITE_DONE;
 }
 
 }  // namespace common_drave::sqlite
