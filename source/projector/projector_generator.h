@@ -188,6 +188,11 @@ class ProjectorGenerator : public ObjectData {
   // The shift zone of the custom travel; unchanged when it already is that zone.
   void RefreshCustomShiftZone(const BaseContainer* bc);
 
+  // ApplyRequestedScreenWidth with the distance from the lens to the aim target (0 without a
+  // target): the lens is the follow point, else the object's matrix applied to the negated
+  // lens offset.
+  bool ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width, const BaseObject* op);
+
   // State cache. Drawing and evaluation threads read it while the main thread refreshes:
   // every field below up to the shift zone is guarded by state_mutex, and the state is
   // replaced whole, never changed in place.

@@ -616,6 +616,20 @@ std::shared_ptr<const ProjectorState> ProjectorGenerator::ResolveState(const Bas
   return state;
 }
 
+bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width,
+                                                          const BaseObject* op) {
+  const std::shared_ptr<const ProjectorState> resolved = ResolveState(bc);
+  double distance = 0;
+  if (aim.has_target) {
+    if (aim.has_follow) {
+      distance = Length(aim.target - aim.follow);
+    } else if (op) {
+      distance = Length(aim.target - op->GetMg() * (aim.lens_offset * -1.0));
+    }
+  }
+  return ApplyRequestedScreenWidth(bc, resolved.get(), requested_width, distance);
+}
+
 std::shared_ptr<const ProjectorState> ProjectorGenerator::CurrentState() const {
   std::lock_guard lock(state_mutex);
   return state;

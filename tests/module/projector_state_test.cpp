@@ -543,6 +543,43 @@ TEST_F(ProjectorStateTest, SummaryWithoutMeshesAndTheScreenWidthSolvers) {
   EXPECT_LE(390 / clamped, 1.5 + 1e-6);
 }
 
+TEST_F(ProjectorStateTest, TheRequestedWidthAtTheAimTargetsDistance) {
+  BaseObject* op = NewProjector(1, 3);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, true);
+  bc->SetInt32(kProjOpticsMode, 1);
+  bc->SetFloat(kProjThrowRatio, 1.3);
+  bc->SetFloat(kProjImageWidth, 200);
+  bc->SetFloat(kProjDistance, 260);
+  ProjectorGenerator* gen = Gen(op);
+  struct Case {
+    bool target, follow;
+    double ratio;  // of the written width 300
+  } cases[] = {
+      {true, false, 1.4},   // |target - (matrix applied to the negated lens offset)| = 420
+      {true, true, 1.25},   // |target - follow| = 375
+      {false, false, 1.3},  // no target: the nominal distance of the current width and ratio
+  };
+  for (const Case& c : cases) {
+    bc->SetFloat(kProjImageWidth, 200);
+    bc->SetFloat(kProjThrowRatio, 1.3);
+    gen->aim.has_target = c.target;
+    gen->aim.target = {0, 0, 400};
+    gen->aim.has_follow = c.follow;
+    gen->aim.follow = {0, 0, 25};
+    gen->aim.lens_offset = {0, 0, 20};
+    ASSERT_TRUE(gen->ApplyScreenWidthAtTargetDistance(bc, 300, op)) << c.target << c.follow;
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kProjRequestedWidth), 300);
+    const double width = bc->GetFloat(kProjImageWidth);
+    if (c.target) {
+      EXPECT_DOUBLE_EQ(width, 300);
+      EXPECT_DOUBLE_EQ(bc->GetFloat(kProjThrowRatio), c.ratio) << c.target << c.follow;
+    } else {
+      EXPECT_NEAR(width * bc->GetFloat(kProjThrowRatio), 260, 1e-9);
+    }
+  }
+}
+
 #endif
 
 }  // namespace
