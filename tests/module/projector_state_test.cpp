@@ -275,6 +275,15 @@ TEST_F(ProjectorStateTest, TheStateIsBuiltOnceAndReusedWhileNothingChanges) {
   EXPECT_EQ(first->image_circle.size(), 24u);
   EXPECT_DOUBLE_EQ(first->aspect, 1200.0 / 1920);
   EXPECT_EQ(first->stack_max_without_frame, 2);
+  // The procedural body of the model, in centimetres.
+  EXPECT_TRUE(first->procedural_body);
+  EXPECT_FALSE(first->has_body_mesh);
+  EXPECT_TRUE(first->procedural_pose);
+  EXPECT_DOUBLE_EQ(first->body_size.x, 48);
+  EXPECT_DOUBLE_EQ(first->body_size.y, 17);
+  EXPECT_DOUBLE_EQ(first->body_size.z, 42);
+  EXPECT_DOUBLE_EQ(first->procedural_model.body_width, 48);
+  EXPECT_DOUBLE_EQ(first->procedural_model.body_depth, 42);
   EXPECT_EQ(Gen(op)->CurrentState(), first);
   EXPECT_TRUE(Gen(op)->state_valid);
   EXPECT_FALSE(Gen(op)->force_refresh);
