@@ -5,6 +5,7 @@
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_generator.h"
+#include "ui/info_sheet_data.h"
 
 namespace talvo {
 
@@ -18,7 +19,10 @@ bool RegisterAmGadgets() {
   for (const Gadget& g : {Gadget{kInfoSheetDataId, kInfoSheetGuiId, "Projector Info Sheet"},
                           Gadget{kCalcBlockDataId, kCalcBlockGuiId, "Projector Calculation Block"},
                           Gadget{kTrScaleDataId, kTrScaleGuiId, "Projector Throw Ratio Scale"}}) {
-    if (!RegisterCustomDataTypePlugin(g.name, 8, new PendingCustomDataClass(g.data_type), 0)) return false;
+    CustomDataTypeClass* data_class = g.data_type == kInfoSheetDataId
+                                          ? static_cast<CustomDataTypeClass*>(new InfoSheetDataClass)
+                                          : new PendingCustomDataClass(g.data_type);
+    if (!RegisterCustomDataTypePlugin(g.name, 8, data_class, 0)) return false;
     if (!RegisterCustomGuiPlugin(g.name, 0, new PendingCustomGui(g.gui, g.data_type))) return false;
   }
   return true;

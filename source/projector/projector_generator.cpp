@@ -5,6 +5,7 @@
 #include "cinema/hyperfile.h"
 #include "cinema/memory.h"
 #include "main/plugin_ids.h"
+#include "projector/projector_state.h"
 
 namespace talvo {
 
@@ -58,6 +59,7 @@ ProjectorGenerator::~ProjectorGenerator() {
 
 bool ProjectorGenerator::Init(GeListNode* node, bool) {
   auto* op = static_cast<BaseList2D*>(node);
+  auto* op_object = dynamic_cast<BaseObject*>(op);
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return false;
   bc->SetInt32(kProjSource, 1);
@@ -102,6 +104,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   for (Int32 id : {kProjResolutionText, kProjLumensText, kProjWindowText, kProjLensWindowText, kProjWidthText,
                    kProjDistanceText, kProjPixelSizeText, kProjIlluminanceText})
     bc->SetString(id, "-");
+  UpdateInfoSheetParam(op_object);
   if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);
   for (Int32 id : {kProjShowL2, kProjShowL3, kProjShowRotation, kProjShowCentreX, kProjShowCentreY})
     if (!bc->Contains(id)) bc->SetBool(id, false);

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cinema/object.h"
 #include "cinema/threads.h"
 #include "geometry/custom_projector_preset.h"
+#include "geometry/procedural_casing.h"
 #include "projectordatabase/material_resolution.h"
 #include "projector/projector_params.h"
 
@@ -118,6 +121,19 @@ struct ProjectorState {
   HostMesh lens_mesh;
   std::vector<std::pair<double, double>> image_circle;
   double aspect = 0.5625;
+
+  // Copies a procedural casing (metres, library axes) into the procedural model and its
+  // pose: lengths x 100, third point components x -100, third direction components negated.
+  static void StorePlacementCm(ProjectorState& state, const common_drave::ProceduralDbCasing& casing);
+};
+
+// The region that the lens shift may reach, in image units: a closed polygon with edges
+// (i, (i + 1) mod n); scale 0 means no zone.
+struct LensShiftZone {
+  std::vector<std::pair<double, double>> polygon;
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  double scale = 0;
+  double aspect = 0.5625;
 };
 
 // The aim data written with the scene (interaction mode, target, follow point, lens offset).
@@ -156,17 +172,42 @@ class ProjectorGenerator : public ObjectData {
   // Records the matrix of a build (the generator's build sets it).
   void RememberBuildMatrix(const Matrix& mg);
 
-  // State cache.
+  // The database state of the parameter container, refreshed only when the model, lens,
+  // colour, frame or accessory choice, or the database file changed; null for a custom
+  // projector, without a container or without a database. A custom projector's shift zone
+  // follows its travel. Any thread may call it; the returned state never changes.
+  std::shared_ptr<const talvo::ProjectorState> ResolveState(const BaseContainer* bc);
+  // The state of the last refresh (a default state before the first).
+  std::shared_ptr<const talvo::ProjectorState> CurrentState() const;
+  talvo::LensShiftZone CurrentShiftZone() const;
+  // The next ResolveState refreshes.
+  void InvalidateState();
+  void ForceStateRefresh();
+  // The shift zone from the current state's image circle (at least three points).
+  void RefreshShiftZoneFromState();
+  // The shift zone of the custom travel; unchanged when it already is that zone.
+  void RefreshCustomShiftZone(const BaseContainer* bc);
+
+  // ApplyRequestedScreenWidth with the distance from the lens to the aim target (0 without a
+  // target): the lens is the follow point, else the object's matrix applied to the negated
+  // lens offset.
+  bool ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width, const BaseObject* op);
+
+  // State cache. Drawing and evaluation threads read it while the main thread refreshes:
+  // every field below up to the shift zone is guarded by state_mutex, and the state is
+  // replaced whole, never changed in place.
+  mutable std::mutex state_mutex;
   bool state_valid = false;
   int32_t cached_model_id = 0;
   int32_t cached_lens_id = 0;
   bool force_refresh = true;
-  std::wstring cached_database_path;
+  std::filesystem::path cached_database_path;
   int64_t cached_database_time = 0;
   Vector cached_colour{1, 1, 1};
   int32_t cached_frame_choice = 0;
   int32_t cached_accessory_choice = 0;
-  talvo::ProjectorState state;
+  std::shared_ptr<const talvo::ProjectorState> state = std::make_shared<const talvo::ProjectorState>();
+  talvo::LensShiftZone shift_zone;
 
   // Persisted aim data.
   talvo::ProjectorInteractionState aim;
@@ -193,16 +234,15 @@ class ProjectorGenerator : public ObjectData {
   int32_t pending_lens_id = 0;
   bool view_drag_shift = false;
 
-  // Shift zone.
-  std::vector<std::pair<double, double>> zone_polygon;
-  std::vector<std::pair<int32_t, int32_t>> zone_edges;
-  double zone_scale = 0;
-  double zone_aspect = 0.5625;
-
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
   uint32_t casing_timer_time = 0;  // when the pending casing timer was armed, 0 none
   TimerHandle casing_timer = 0;
+
+ private:
+  // With state_mutex held.
+  void RefreshShiftZoneLocked();
+  void RefreshCustomShiftZoneLocked(const BaseContainer* bc);
 };
 
 }  // namespace cinema

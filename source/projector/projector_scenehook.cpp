@@ -64,6 +64,10 @@ std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabas
   return common_drave::GetProjectorDatabaseRegistry().Acquire();
 }
 
+common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase() {
+  return common_drave::GetProjectorDatabaseRegistry().AcquireWithStamp();
+}
+
 std::wstring GetProjectorDatabasePath() { return common_drave::GetProjectorDatabaseRegistry().Path().wstring(); }
 
 void PrefetchLensMeshesAsync(int32_t projector_id, int32_t lens_id) {

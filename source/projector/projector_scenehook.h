@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "projectordatabase/database_registry.h"
 #include "projectordatabase/projector_database.h"
 
 namespace talvo {
@@ -24,6 +25,8 @@ void SetProjectorDatabaseCandidates();
 
 std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabase();
 std::wstring GetProjectorDatabasePath();
+// The shared database with the last-write time of its file (its Path()) read by this call.
+common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase();
 
 // The first time a projector model is met in a database generation (an id above 0), warms
 // the database's model cache with the models of that projector's other lenses on a detached

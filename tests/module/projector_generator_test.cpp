@@ -16,6 +16,7 @@ class ProjectorTest : public ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
+    ASSERT_TRUE(RegisterAmGadgets());  // the Info Sheet value that Init writes
     ASSERT_TRUE(RegisterProjectorGenerator());
     doc_ = BaseDocument::Alloc();
     op_ = BaseObject::Alloc(kProjectorGeneratorId);
@@ -59,7 +60,7 @@ TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   EXPECT_EQ(bc.GetInt32(kProjCustomMatrixW), 1920);
   EXPECT_GT(op_->GetDirty(kDirtyDescription), 0u);
   // The state record starts at its defaults; its zones are the material resolution's.
-  const ProjectorState& s = Gen(op_)->state;
+  const ProjectorState& s = *Gen(op_)->CurrentState();
   static_assert(std::is_same_v<decltype(s.body_zones), std::vector<common_drave::MaterialZone>>);
   EXPECT_FALSE(s.loaded);
   EXPECT_EQ(s.matrix_width, 1920);

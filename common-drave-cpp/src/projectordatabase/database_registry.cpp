@@ -77,32 +77,32 @@ std::vector<fs::path> ProjectorDatabaseRegistry::Locations() const {
   return locations_;
 }
 
-std::shared_ptr<const ProjectorDatabase> ProjectorDatabaseRegistry::Acquire() {
+std::shared_ptr<const ProjectorDatabase> ProjectorDatabaseRegistry::Acquire() { return AcquireWithStamp().database; }
+
+ProjectorDatabaseRegistry::Acquired ProjectorDatabaseRegistry::AcquireWithStamp() {
   std::shared_ptr<const ProjectorDatabase> current;
-  fs::path current_path;
   int64_t current_stamp = 0;
   bool current_loaded = false;
-  std::vector<fs::path> locations;
   {
     std::lock_guard lock(mutex_);
     current = database_;
-    current_path = path_;
     current_stamp = stamp_;
     current_loaded = loaded_;
-    locations = locations_;
   }
 
   // Fast path: the published database's file is unchanged. A failed load is
-  // not retried until the file changes or the registry is reset.
-  if (current && !current_path.empty()) {
+  // not retried until the file changes or the registry is reset. The
+  // published database was made from the published path.
+  if (current && !current->Path().empty()) {
     int64_t stamp = 0;
-    if (LastWriteStamp(current_path, &stamp) && stamp == current_stamp) {
-      return current_loaded ? current : nullptr;
+    if (LastWriteStamp(current->Path(), &stamp) && stamp == current_stamp) {
+      if (!current_loaded) return {};
+      return {std::move(current), true, stamp};
     }
   }
   current.reset();
 
-  const DatabaseScanResult scan = FindUsableDatabase(locations);
+  const DatabaseScanResult scan = FindUsableDatabase(Locations());
   if (scan.status != 0) {
     std::shared_ptr<const ProjectorDatabase> dropped;
     std::lock_guard lock(mutex_);
@@ -112,11 +112,12 @@ std::shared_ptr<const ProjectorDatabase> ProjectorDatabaseRegistry::Acquire() {
     status_ = scan.unsupported_paths.empty() ? kStatusNoFile : kStatusUnsupportedSchema;
     database_status_ = 0;
     schema_ = scan.first_unsupported_version;
-    return nullptr;
+    return {};
   }
 
   int64_t stamp = 0;
-  if (!LastWriteStamp(scan.path, &stamp)) stamp = 0;
+  const bool has_stamp = LastWriteStamp(scan.path, &stamp);
+  if (!has_stamp) stamp = 0;
   auto database = std::make_shared<ProjectorDatabase>(scan.path);
   const bool loaded = database->Load();
 
@@ -131,7 +132,8 @@ std::shared_ptr<const ProjectorDatabase> ProjectorDatabaseRegistry::Acquire() {
   schema_ = loaded ? SchemaVersion{} : database->Schema();
   ++generation_;
   prefetch_set_.clear();
-  return loaded ? std::shared_ptr<const ProjectorDatabase>(std::move(database)) : nullptr;
+  if (!loaded) return {};
+  return {std::move(database), has_stamp, stamp};
 }
 
 fs::path ProjectorDatabaseRegistry::Path() const {

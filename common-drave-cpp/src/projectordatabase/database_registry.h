@@ -56,6 +56,15 @@ class ProjectorDatabaseRegistry {
   // The open database, or empty when there is none.
   std::shared_ptr<const ProjectorDatabase> Acquire();
 
+  // Acquire, with the last-write time of the database's file that this call read (no time
+  // when none could be read). Unchanged files cost one file-time read and no allocation.
+  struct Acquired {
+    std::shared_ptr<const ProjectorDatabase> database;
+    bool has_stamp = false;
+    int64_t stamp = 0;
+  };
+  Acquired AcquireWithStamp();
+
   std::filesystem::path Path() const;
   int32_t Status() const;
   int32_t DatabaseStatus() const;

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -188,6 +189,28 @@ TEST_F(RegistryTest, UnchangedFileGivesTheSameDatabase) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, b);
   EXPECT_EQ(registry_.Generation(), 1u);
+}
+
+TEST_F(RegistryTest, AcquireWithStampGivesTheTimeOfTheFileItChecked) {
+  EXPECT_EQ(registry_.AcquireWithStamp().database, nullptr);  // no candidates
+  EXPECT_FALSE(registry_.AcquireWithStamp().has_stamp);
+  const fs::path path = MakeDatabase("a.db", 1);
+  registry_.SetLocations({path});
+  const auto stamp_of = [&path] { return int64_t(fs::last_write_time(path).time_since_epoch().count()); };
+  const ProjectorDatabaseRegistry::Acquired loaded = registry_.AcquireWithStamp();  // the load
+  ASSERT_NE(loaded.database, nullptr);
+  EXPECT_TRUE(loaded.has_stamp);
+  EXPECT_EQ(loaded.stamp, stamp_of());
+  const ProjectorDatabaseRegistry::Acquired again = registry_.AcquireWithStamp();  // the fast path
+  EXPECT_EQ(again.database, loaded.database);
+  EXPECT_EQ(again.stamp, loaded.stamp);
+
+  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+  const ProjectorDatabaseRegistry::Acquired reloaded = registry_.AcquireWithStamp();
+  ASSERT_NE(reloaded.database, nullptr);
+  EXPECT_NE(reloaded.database, loaded.database);
+  EXPECT_EQ(reloaded.stamp, stamp_of());
+  EXPECT_NE(reloaded.stamp, loaded.stamp);
 }
 
 TEST_F(RegistryTest, HoldersKeepTheirDatabaseAcrossAReload) {
