@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,57 @@ TEST_F(CompanionTest, NoObjectDataGivesNoObjectAndAFailedAllocationNoCompanion) 
     EXPECT_EQ(BaseObject::Alloc(type), nullptr) << type;
     cinema::testing::SetFailures({});
   }
+}
+
+TEST_F(CompanionTest, AnyParameterSetGivesEitherNoObjectOrAWellFormedMesh) {
+  const double lengths[] = {0, -1, 1e-9, 0.5, 10, 30, 100, 1e6, kNaN, std::numeric_limits<double>::infinity()};
+  const Int32 types[] = {-1, 0, 1, 2, 3};
+  const Int32 segments[] = {-5, 0, 3, 24, 5000};
+  const Int32 bends[] = {-1, 0, 1, 2, 300};
+  std::mt19937 rng(11);
+  const auto pick = [&](const auto& pool) { return pool[std::uniform_int_distribution<std::size_t>(0, std::size(pool) - 1)(rng)]; };
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE(i);
+    BaseObject* frame = Add(kFrameId, {{2000, pick(lengths)}, {2001, pick(lengths)}, {2002, pick(lengths)}, {2003, pick(lengths)}});
+    BaseObject* lens = Add(kLensGeneratorId, {{1000, pick(types)}, {1001, pick(lengths)}, {1002, pick(lengths)},
+                                              {1003, pick(lengths)}, {1004, pick(lengths)}, {1005, pick(segments)},
+                                              {1006, pick(bends)}});
+    BaseObject* box = Add(kOpenBoxId, {{2000, pick(lengths)}, {2001, pick(lengths)}, {2002, pick(lengths)},
+                                       {2003, pick(lengths)}, {2004, pick(lengths)}, {2005, Int32(i % 2)},
+                                       {2010, Vector{pick(lengths), pick(lengths), pick(lengths)}},
+                                       {2011, Vector{pick(lengths), 1, 1}}, {2012, Vector{pick(lengths), -1, 1}},
+                                       {2013, Vector{1, pick(lengths), -1}}, {2014, pick(lengths)}});
+    ASSERT_TRUE(lens->Message(kMsgDescriptionPostSetParameter));
+    Evaluate();
+    for (BaseObject* op : {frame, lens, box}) {
+      if (!op->GetCache()) continue;
+      const PolygonObject* mesh = MeshOf(op);
+      ASSERT_NE(mesh, nullptr);
+      ASSERT_GT(mesh->GetPolygonCount(), 0);
+      for (Int32 k = 0; k < mesh->GetPolygonCount(); ++k) {
+        const CPolygon& p = mesh->GetPolygonR()[k];
+        for (Int32 v : {p.a, p.b, p.c, p.d}) ASSERT_TRUE(v >= 0 && v < mesh->GetPointCount()) << op->GetType();
+      }
+    }
+    for (BaseObject* op : {frame, lens, box}) BaseObject::Free(op);
+  }
+}
+
+TEST_F(CompanionTest, EvaluationOnWorkerThreadsBuildsTheSameMeshes) {
+  for (Int32 type : {kFrameId, kLensGeneratorId, kOpenBoxId}) Add(type);
+  for (Int32 type : {kFrameId, kLensGeneratorId, kOpenBoxId}) Add(type, {{1005, Int32(48)}, {2000, 150.0}});
+  cinema::testing::SetWorkerThreads(true);
+  Evaluate();
+  cinema::testing::SetWorkerThreads(false);
+  std::vector<std::pair<Int32, Int32>> counts;
+  for (BaseObject* op = doc_->GetFirstObject(); op; op = op->GetNext()) {
+    const PolygonObject* mesh = MeshOf(op);
+    ASSERT_NE(mesh, nullptr);
+    counts.emplace_back(mesh->GetPointCount(), mesh->GetPolygonCount());
+  }
+  // Inserted first each: the later three come first.
+  EXPECT_EQ(counts, (std::vector<std::pair<Int32, Int32>>{
+                        {16, 10}, {8 * 48 + 2, 9 * 48}, {336, 352}, {16, 10}, {194, 216}, {336, 352}}));
 }
 
 TEST_F(CompanionTest, TheSampleSceneLoadsEvaluatesAndSavesItsThreeCompanions) {
