@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "cinema/description.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "geometry/procedural_preset_format.h"

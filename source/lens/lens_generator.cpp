@@ -1,8 +1,6 @@
 #include "lens/lens_generator.h"
 
-#include <numbers>
 
-#include "cinema/description.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "geometry/procedural_casing.h"
