@@ -47,7 +47,7 @@ case "$cmd" in
     configure_and_build build
     mkdir -p out
     ./build/bin/projector-db-info --plugins build/plugin
-    ./build/bin/headless-host --plugins build/plugin --save out data/sample.scene.json
+    ./build/bin/headless-host --plugins build/plugin --save out data/sample.scene.json data/companions.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

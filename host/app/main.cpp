@@ -49,6 +49,19 @@ std::string ValueText(const GeData& d) {
   return "(data of type " + std::to_string(d.GetType()) + ")";
 }
 
+// A generator's cache tree, with the point and polygon count of each polygon object.
+void PrintCache(const BaseObject* op, int depth) {
+  for (; op; op = op->GetNext()) {
+    std::printf("%*s(cache: type %d", depth * 2, "", int(op->GetType()));
+    if (op->GetType() == kObjectPolygon) {
+      const auto* mesh = static_cast<const PolygonObject*>(op);
+      std::printf(", %d points, %d polygons", int(mesh->GetPointCount()), int(mesh->GetPolygonCount()));
+    }
+    std::printf(")\n");
+    PrintCache(op->GetDown(), depth + 1);
+  }
+}
+
 void PrintObjects(BaseObject* op, int depth) {
   for (; op; op = op->GetNext()) {
     std::string kind;
@@ -60,7 +73,7 @@ void PrintObjects(BaseObject* op, int depth) {
       op->GetParameter(DescID(id), value);  // read back through the host, as a user would
       std::printf("%*s  %d = %s\n", depth * 2, "", int(id), ValueText(value).c_str());
     }
-    if (BaseObject* cache = op->GetCache()) std::printf("%*s  (cache: type %d)\n", depth * 2, "", int(cache->GetType()));
+    PrintCache(op->GetCache(), depth + 1);
     PrintObjects(op->GetDown(), depth + 1);
   }
 }

@@ -14,29 +14,10 @@
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
 #include "projectordatabase/material_resolution.h"
+#include "projector/model_placement.h"
 #include "projector/projector_params.h"
 
 namespace talvo {
-
-// Body and lens of a procedural casing, in centimetres.
-struct LensRecord {
-  double body_width = 80, body_height = 40, body_depth = 110;
-  double mount_x = 0, mount_y = 0;
-  int32_t lens_type = 0;
-  double diameter = 10, l1 = 5, l2 = 20, l3 = 15;
-  double rotation = 0;
-};
-
-// Pose of a procedural lens on its body, in centimetres with the host's third axis: the mount
-// offsets after clamping to the front face, the lens roll, the effective L1 (plus half the
-// diameter for a bent 90 degree lens), the lens exit point and the unit exit direction.
-struct LensPose {
-  double mount_x = 0, mount_y = 0;
-  double roll = 0;  // radians
-  double l1_effective = 0;
-  cinema::Vector exit_point{0, 0, 0};
-  cinema::Vector exit_direction{0, 0, 0};
-};
 
 // A mesh as host arrays: 3 doubles per point, 4 indices per polygon (a triangle repeats its
 // third index), uvs (u, v, 0) only when the model has one per point.

@@ -23,4 +23,22 @@ String MaterialNameWithTint(const String& name, const Vector& tint) {
   return name + String(suffix);
 }
 
+BaseTag* AttachMaterialTag(BaseObject* op, BaseMaterial* mat, const String& selection, BaseTag* pred) {
+  if (!op || !mat) return nullptr;
+  BaseTag* tag = op->MakeTag(kTagTexture, pred);
+  if (!tag) return nullptr;
+  BaseContainer* bc = tag->GetDataInstance();
+  bc->SetLink(kTexTagMaterial, mat);
+  bc->SetInt32(kTexTagProjection, kTexTagProjectionUvw);
+  if (!selection.IsEmpty()) bc->SetString(kTexTagRestriction, selection);
+  return tag;
+}
+
+void SetDisplayColour(BaseObject* op, const Vector& colour) {
+  if (!op) return;
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetInt32(kObjectColourMode, kObjectColourModeOn);
+  bc->SetVector(kObjectColour, colour);
+}
+
 }  // namespace talvo

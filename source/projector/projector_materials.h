@@ -16,11 +16,32 @@ enum : cinema::Int32 {
 // Channels of the standard material that the projector's materials switch on.
 enum : cinema::Int32 { kChannelColour = 0, kChannelLuminance = 1 };
 
+// Parameters of the host's texture tag (5616).
+enum : cinema::Int32 {
+  kTexTagProjection = 1004,   // 6: UVW mapping
+  kTexTagRestriction = 1006,  // name of the polygon selection the material is restricted to
+  kTexTagMaterial = 1010,     // link to the material
+};
+inline constexpr cinema::Int32 kTexTagProjectionUvw = 6;
+
+// Parameters of an object's display colour.
+enum : cinema::Int32 { kObjectColourMode = 907, kObjectColour = 908 };
+inline constexpr cinema::Int32 kObjectColourModeOn = 2;
+
 // Node bit set on every material a projector creates.
 inline constexpr cinema::Int32 kProjectorMaterialNodeBit = 63;
 
 // The name followed by " #RRGGBB" (each channel round(c x 255) clamped to 0..255, upper-case
 // hexadecimal) unless the tint is white, that is every component at least 0.999.
 cinema::String MaterialNameWithTint(const cinema::String& name, const cinema::Vector& tint);
+
+// A new texture tag on the object after pred (first when null) with the material, UVW
+// projection and, when the selection name is not empty, that selection as its restriction.
+// Null without object or material, or when the tag cannot be allocated.
+cinema::BaseTag* AttachMaterialTag(cinema::BaseObject* op, cinema::BaseMaterial* mat, const cinema::String& selection,
+                                   cinema::BaseTag* pred);
+
+// Shows the object in the colour in the viewport (display colour mode on).
+void SetDisplayColour(cinema::BaseObject* op, const cinema::Vector& colour);
 
 }  // namespace talvo

@@ -5,10 +5,14 @@
 
 #include "cinema/description.h"
 #include "cinema/entry.h"
+#include "cinema/object.h"
 #include "cinema/plugins.h"
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
 #include "main/plugin_ids.h"
 #include "main/plugin_main.h"
 #include "module_fixture.h"
+#include "openbox/openbox.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 
@@ -88,6 +92,30 @@ TEST_F(DescriptionResourcesTest, TheProjectorResourceAndItsParameterTableListThe
   }
   for (const auto& [id, type] : expected) EXPECT_TRUE(resource.count(id)) << "in the table, not in the resource: " << id;
   EXPECT_EQ(projector.GetSettings(DescID(kProjLensLock))->GetInt32(kDescCustomGuiSettings), 300000219);
+}
+
+TEST_F(DescriptionResourcesTest, EachCompanionResourceListsItsParameterTableAndTheDefaultsOfANewObject) {
+  const std::pair<Int32, const std::vector<ParamRow>*> objects[] = {
+      {kFrameId, &FrameParamTable()}, {kLensGeneratorId, &LensGeneratorParamTable()}, {kOpenBoxId, &OpenBoxParamTable()}};
+  for (const auto& [type, table] : objects) {
+    SCOPED_TRACE(type);
+    Description d;
+    ASSERT_TRUE(d.LoadDescription(type));
+    std::map<Int32, Int32> expected;
+    for (const ParamRow& row : *table) EXPECT_TRUE(expected.emplace(row.id, row.type).second) << row.id;
+    EXPECT_EQ(TypesOf(d), expected);
+    // Every value a new object holds is its entry's default.
+    BaseObject* op = BaseObject::Alloc(type);
+    ASSERT_NE(op, nullptr);
+    for (const auto& [id, value] : op->GetDataInstance()->Entries()) {
+      const BaseContainer* s = d.GetSettings(DescID(id));
+      ASSERT_NE(s, nullptr) << id;
+      const GeData* def = s->GetData(kDescDefault);
+      ASSERT_NE(def, nullptr) << id;
+      EXPECT_TRUE(*def == value) << id;
+    }
+    BaseObject::Free(op);
+  }
 }
 
 TEST_F(DescriptionResourcesTest, ThePreferencesResourceDescribesEveryRowAndNamedEntryOfThePage) {

@@ -31,6 +31,14 @@ enum : Int32 {
   kTagPolygonSelection = 5673,
 };
 
+// Parameters of built-in nodes.
+enum : Int32 {
+  kCubeSize = 1100,          // cube: size vector
+  kPhongAngleLimit = 1001,   // Phong tag: smooth only up to the angle
+  kPhongAngle = 1002,        // Phong tag: the angle, radians
+  kPhongUseEdgeBreaks = 1003,
+};
+
 // Dirty flags: each has its own counter.
 enum : Int32 {
   kDirtyMatrix = 2,
