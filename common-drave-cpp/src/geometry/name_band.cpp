@@ -43,7 +43,7 @@ mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box
   style.opacity = 1.0;
   style.color = {1.0, 1.0, 1.0};
   style.outline_color = {0.0, 0.0, 0.0};
-  const int32_t target = std::max(box_height * 52 / 100, 9);
+  const int64_t target = std::max<int64_t>(int64_t{box_height} * 52 / 100, 9);
   for (int removals = 0;;) {
     style.text = text;
     mire::TextRaster raster = mire::RasterizeTextInBox(style, box_width, box_height, font);

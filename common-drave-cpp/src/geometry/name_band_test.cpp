@@ -105,6 +105,11 @@ TEST(FitBandText, RefusedSizesAndNoFont) {
   EXPECT_FALSE(FitBandText("abc", 40, 20, 1 << 30, TestFontBytes()).empty());
 }
 
+TEST(FitBandText, TallBandsComputeTheTargetWithoutOverflow) {
+  // 52 % of 50 000 000 rows: a three-letter name 200 px wide cannot reach it.
+  EXPECT_EQ(FitBandText("Abc", 200, 50'000'000, 0, TestFontBytes()), "c");
+}
+
 TEST(FitBandText, ArbitraryBytesKeepTheirEndAndNeverCrash) {
   std::mt19937 rng(17);
   for (int round = 0; round < 200; ++round) {
