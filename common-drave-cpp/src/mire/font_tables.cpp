@@ -203,6 +203,10 @@ std::optional<FontTables> FontTables::Read(std::span<const uint8_t> font, uint32
   f.kern_length_ = kern.length;
   f.gpos_ = gpos.start;
   f.gpos_length_ = gpos.length;
+  const Table os2 = FindTable(r, offset, "OS/2");
+  f.os2_ = os2.start;
+  f.os2_length_ = os2.length;
+  f.ascent_ = r.S16(uint64_t{hhea.start} + 4);
   if (r.failed()) return std::nullopt;
   return f;
 }
@@ -279,6 +283,20 @@ uint16_t FontTables::GlyphOf(char32_t code_point) const {
   }
   if (r.failed() || glyph < 0 || glyph >= glyph_count_) return 0;
   return static_cast<uint16_t>(glyph);
+}
+
+int32_t FontTables::CapHeight() const {
+  if (os2_ != 0) {
+    Reader r(font_.subspan(os2_, os2_length_));
+    const int32_t cap = r.U16(0) >= 2 ? r.S16(88) : 0;
+    if (!r.failed() && cap > 0) return cap;
+  }
+  const uint16_t h = GlyphOf(U'H');
+  if (const std::optional<GlyphBytes> g = GlyphData(h); g && g->length >= 10) {
+    const int32_t top = static_cast<int16_t>(font_[g->offset + 8] << 8 | font_[g->offset + 9]);
+    if (top > 0) return top;
+  }
+  return ascent_;
 }
 
 int32_t FontTables::KernAdvance(uint16_t first, uint16_t second) const {

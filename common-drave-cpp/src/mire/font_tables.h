@@ -27,6 +27,10 @@ class FontTables {
   // or it names a glyph the font does not have.
   uint16_t GlyphOf(char32_t code_point) const;
 
+  // The height of the font's capitals in font units: the OS/2 cap height
+  // when the table has one, else the top of the "H" glyph, else the ascent.
+  int32_t CapHeight() const;
+
   // The horizontal kerning between two glyphs in font units, from GPOS pair
   // adjustments or else the kern table; 0 where they cannot be read.
   int32_t KernAdvance(uint16_t first, uint16_t second) const;
@@ -65,6 +69,8 @@ class FontTables {
   uint32_t index_map_ = 0;
   uint32_t kern_ = 0, kern_length_ = 0;
   uint32_t gpos_ = 0, gpos_length_ = 0;
+  uint32_t os2_ = 0, os2_length_ = 0;
+  int32_t ascent_ = 0;
   int32_t glyph_count_ = 0;
 };
 

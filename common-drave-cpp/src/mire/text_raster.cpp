@@ -147,6 +147,8 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   if (int64_t{w} * h > kMaxRasterPixels) return raster;
 
   raster.ok = true;
+  raster.em = em;
+  raster.cap_height = tables->CapHeight() * scale;
   raster.x = ix0;
   raster.y = iy0;
   raster.width = w;

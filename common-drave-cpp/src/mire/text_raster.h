@@ -46,6 +46,10 @@ struct TextRaster {
   std::array<double, 3> color{};
   std::array<double, 3> outline_color{};
   double opacity = 0.0;
+  // The font height the text was drawn at, and the font's cap height at that
+  // size (its capitals, whatever letters the text holds), in pixels.
+  double em = 0.0;
+  double cap_height = 0.0;
 };
 
 // Lays the text out on one line at the style's size, shrunk as far as needed

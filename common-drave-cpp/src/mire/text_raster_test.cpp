@@ -203,6 +203,9 @@ TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
   EXPECT_EQ(r.opacity, 1.0);
   const Ink ink = InkOf(r, r.coverage);
   ASSERT_TRUE(ink.any());
+  // The font's capitals (the top of its "H", 1493 of 2048 units) at the 40 px em.
+  EXPECT_DOUBLE_EQ(r.em, 40.0);
+  EXPECT_NEAR(r.cap_height, 40.0 * 1493 / 2048, 1e-4);
   // 40 px em: capitals about 29 px tall, the j descends below the baseline.
   EXPECT_NEAR(ink.y1 - ink.y0 + 1, 0.93 * 40, 4);
   EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 30.0, 4);
