@@ -17,6 +17,23 @@ bool DrawnLargeEnough(const mire::TextRaster& raster, double full_em, int64_t ta
   return raster.cap_height >= std::min(static_cast<double>(target), full_cap_height) * (1.0 - 1e-9);
 }
 
+bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+// Drops leading characters (whole UTF-8 characters, as the fit removes them)
+// until at most `count` are left; returns how many were dropped.
+std::size_t KeepLastCharacters(std::string& text, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = text.size(); i-- > 1;) {
+    if (IsContinuationByte(text[i]) || ++kept < count) continue;
+    const std::size_t dropped = 1 + static_cast<std::size_t>(
+        std::count_if(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(i),
+                      [](char c) { return !IsContinuationByte(c); }));
+    text.erase(0, i);
+    return dropped;
+  }
+  return 0;
+}
+
 // Length of the first character: its lead byte and the continuation bytes behind it.
 std::size_t FirstCharacterLength(const std::string& text) {
   std::size_t n = 1;
@@ -41,7 +58,11 @@ mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box
   style.color = {1.0, 1.0, 1.0};
   style.outline_color = {0.0, 0.0, 0.0};
   const int64_t target = std::max<int64_t>(int64_t{box_height} * 52 / 100, 9);
-  for (std::size_t removals = 0;;) {
+  // Every character shown takes at least a pixel column: the front beyond the
+  // box's width in characters could never be shown and is never laid out. It
+  // counts as removed, so the removals stop where they would have.
+  const std::size_t dropped = box_width > 0 ? KeepLastCharacters(text, static_cast<std::size_t>(box_width)) : 0;
+  for (std::size_t removals = dropped;;) {
     style.text = text;
     mire::TextRaster raster = mire::RasterizeTextInBox(style, box_width, box_height, font);
     if (!raster.ok || DrawnLargeEnough(raster, 0.75 * box_height, target)) return raster;

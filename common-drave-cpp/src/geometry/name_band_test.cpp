@@ -127,6 +127,21 @@ TEST(FitBandText, RefusedSizesAndNoFont) {
   EXPECT_FALSE(FitBandText("abc", 40, 20, 1 << 30, TestFontBytes()).empty());
 }
 
+TEST(FitBandText, AVeryLongNameIsLaidOutOnlyAsFarAsTheBandCanShow) {
+  // Each shown character needs a pixel column: a 100 000-character name in a
+  // band 464 pixels wide inside its margins keeps at most its last 464.
+  std::string name;
+  while (name.size() < 100'000) name += "Projector " + std::to_string(name.size()) + ", ";
+  name += "end";
+  const std::string shown = FitBandText(name, 480, 40, 8, TestFontBytes());
+  EXPECT_TRUE(EndsWith(name, shown));
+  EXPECT_LE(shown.size(), 464u);
+  EXPECT_FALSE(shown.empty());
+  std::string text = name;
+  EXPECT_TRUE(FitTextRaster(text, 464, 40, TestFontBytes()).ok);
+  EXPECT_EQ(text, shown);
+}
+
 TEST(FitBandText, TallBandsComputeTheTargetWithoutOverflow) {
   // 52 % of 50 000 000 rows: a three-letter name 200 px wide cannot reach it.
   EXPECT_EQ(FitBandText("Abc", 200, 50'000'000, 0, TestFontBytes()), "c");
