@@ -110,6 +110,8 @@ TEST(ProceduralAssemblyTest, PlacedLensesLeaveTheLightWhereTheFrameSays) {
     ASSERT_TRUE(a.lens.ok) << a.lens.error;
     ASSERT_EQ(testing::MeshRecordError(a.lens.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
+    // Placing the lens turns it without mirroring: its normals still point outwards.
+    ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
     ASSERT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
     ASSERT_LT((a.lens.exit_dir - a.frame.exit_dir).Length(), 1e-12);
     ASSERT_EQ(a.proj_dir, a.frame.exit_dir);

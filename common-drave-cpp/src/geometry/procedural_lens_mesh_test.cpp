@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "geometry/mesh_testing.h"
@@ -48,6 +49,10 @@ TEST(ProceduralLensMeshTest, StraightLensFigures) {
   EXPECT_NEAR(b.maximum.x, 0.055, 1e-12);
   EXPECT_EQ(testing::MeshRecordError(r.mesh), "");
   EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+  // Normals point outwards, around about the volume of a tube 5 cm across and long.
+  const double tube = std::numbers::pi * 0.05 * 0.05 * 0.05;
+  EXPECT_GT(testing::SignedVolume(r.mesh), 0.9 * tube);
+  EXPECT_LT(testing::SignedVolume(r.mesh), 1.1 * tube);
 }
 
 TEST(ProceduralLensMeshTest, ValidationMessages) {
@@ -144,6 +149,7 @@ TEST(ProceduralLensMeshTest, MitredBent180WithShortDropHasNoLip) {
   EXPECT_NEAR(r.mesh.vertices[dome - n].z, -(0.15 + 0.01 * t), 1e-15);
   EXPECT_NEAR(r.mesh.vertices[dome].z, -(0.15 + 0.01 * t * (1 - 0.8 * 0.7071)), 1e-15);
   EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+  EXPECT_GT(testing::SignedVolume(r.mesh), 0.0);
 }
 
 TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
@@ -162,6 +168,7 @@ TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(testing::MeshRecordError(r.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+    ASSERT_GT(testing::SignedVolume(r.mesh), 0.0);  // normals outwards
     ASSERT_EQ(r.mesh.polygon_slots.size(), r.mesh.polygons.size());
     ASSERT_NEAR(r.exit_dir.Length(), 1.0, 1e-12);
     // The apex of the glass lies just behind the exit, on its axis.
