@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -82,6 +83,24 @@ TEST(ProceduralAssemblyTest, SanitisedBent180CasingsBuildOutsideTheBody) {
     ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
     ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
     ASSERT_EQ(VerticesInsideBody(a, body), 0) << trial;
+  }
+}
+
+TEST(ProceduralAssemblyTest, SanitisedBent180BendsDoNotFold) {
+  // Rising and falling tubes shorter than the radius folded the bends through
+  // themselves. (L2 is kept beyond 1.05 diameters, where the exit's lip, 1.1
+  // radii wide, clears the rising tube.)
+  std::mt19937_64 rng(1800);
+  std::uniform_real_distribution<double> size(0.05, 1.5), length(-0.1, 0.6), rot(0, 360);
+  for (int trial = 0; trial < 40; ++trial) {
+    BodyPreset body{size(rng), size(rng), size(rng), 0, 0};
+    LensPreset lens{{2, size(rng) / 3, length(rng), length(rng), length(rng)}, rot(rng)};
+    lens.l2 = std::max(lens.l2, 1.06 * lens.diameter);
+    SanitizeProceduralCasing(body, lens);
+    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 1 + trial % 8);
+    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    ASSERT_EQ(testing::SelfIntersections(a.lens.mesh), 0)
+        << "D " << lens.diameter << " L1 " << lens.l1 << " L2 " << lens.l2 << " L3 " << lens.l3;
   }
 }
 
