@@ -1,12 +1,16 @@
-// Gradient evaluation, ramp accumulation per rendered pixel and the casing picture.
+// Gradient evaluation, ramp accumulation per rendered pixel, the casing picture and the name band.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "geometry/casing_texture.h"
 #include "geometry/colour.h"
 #include "geometry/gradient.h"
+#include "geometry/name_band.h"
 
 namespace common_drave {
 namespace {
@@ -16,6 +20,20 @@ std::vector<GradientStop> Stops(int count) {
   for (int i = count - 1; i >= 0; --i) stops.push_back({i / double(count), (i % 7) / 7.0, 0.4, i % 4});
   return stops;
 }
+
+// A name band 480 x 40 for names of range(0) characters; the cost stays
+// bounded by what the band can show, not by the name's length.
+void BM_RenderNameBand(benchmark::State& state) {
+  static const std::vector<uint8_t> font = [] {
+    std::ifstream in(TALVO_BENCH_FONT_FILE, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  std::string name;
+  while (name.size() < static_cast<std::size_t>(state.range(0))) name += "Projector " + std::to_string(name.size()) + " ";
+  name.resize(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(RenderNameBand(name, 480, 40, 8, font, 3, 40, 90, 160));
+}
+BENCHMARK(BM_RenderNameBand)->Arg(12)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateGradient(benchmark::State& state) {
   const std::vector<GradientStop> stops = Stops(static_cast<int>(state.range(0)));

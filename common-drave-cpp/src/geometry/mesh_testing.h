@@ -2,6 +2,7 @@
 
 // Checks over meshes shared by the geometry tests.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -73,6 +74,50 @@ inline double SignedVolume(const Mesh3D& mesh) {
     }
   }
   return volume;
+}
+
+// Whether the segment p-q crosses the inside of the triangle a-b-c (ends,
+// edges and corners excluded).
+inline bool SegmentCrossesTriangle(const Vector3D& p, const Vector3D& q, const Vector3D& a, const Vector3D& b,
+                                   const Vector3D& c) {
+  constexpr double eps = 1e-9;
+  const Vector3D d = q - p, e1 = b - a, e2 = c - a, h = d.Cross(e2);
+  const double det = e1.Dot(h);
+  if (std::abs(det) < 1e-15) return false;
+  const Vector3D s = p - a, k = s.Cross(e1);
+  const double u = s.Dot(h) / det, v = d.Dot(k) / det, t = e2.Dot(k) / det;
+  return u > eps && v > eps && u + v < 1 - eps && t > eps && t < 1 - eps;
+}
+
+// Pairs of polygons (split into triangles from their first corner) that pass
+// through each other; polygons that share a corner position are not compared.
+// Zero for a surface that does not fold through itself.
+inline int SelfIntersections(const Mesh3D& mesh) {
+  std::vector<std::array<int32_t, 3>> triangles;
+  for (const auto& p : mesh.polygons) {
+    const std::vector<int32_t> c = Corners(p);
+    for (size_t k = 1; k + 1 < c.size(); ++k) triangles.push_back({c[0], c[k], c[k + 1]});
+  }
+  const auto& v = mesh.vertices;
+  int crossings = 0;
+  for (size_t i = 0; i < triangles.size(); ++i) {
+    for (size_t j = i + 1; j < triangles.size(); ++j) {
+      const auto& a = triangles[i];
+      const auto& b = triangles[j];
+      bool share = false;
+      for (int32_t x : a) {
+        for (int32_t y : b) share = share || (v[x] - v[y]).Length() < 1e-9;
+      }
+      if (share) continue;
+      bool cross = false;
+      for (int k = 0; k < 3 && !cross; ++k) {
+        cross = SegmentCrossesTriangle(v[a[k]], v[a[(k + 1) % 3]], v[b[0]], v[b[1]], v[b[2]]) ||
+                SegmentCrossesTriangle(v[b[k]], v[b[(k + 1) % 3]], v[a[0]], v[a[1]], v[a[2]]);
+      }
+      crossings += cross;
+    }
+  }
+  return crossings;
 }
 
 }  // namespace common_drave::testing

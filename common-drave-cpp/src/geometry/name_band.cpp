@@ -5,19 +5,33 @@
 namespace common_drave {
 namespace {
 
-constexpr int kMaxRemovals = 128;
+constexpr std::size_t kMaxRemovals = 128;
 
-// Rows from the first to the last that hold a coverage value above 16.
-int32_t InkHeight(const mire::TextRaster& raster) {
-  int32_t first = -1, last = -1;
-  for (int32_t row = 0; row < raster.height; ++row) {
-    const auto begin = raster.coverage.begin() + static_cast<std::ptrdiff_t>(row) * raster.width;
-    if (std::any_of(begin, begin + raster.width, [](uint8_t v) { return v > 16; })) {
-      if (first < 0) first = row;
-      last = row;
-    }
+// Whether a text is drawn large enough: judged by the font's own capitals at
+// the size drawn, not by the ink of the letters the text happens to hold (a
+// lowercase name has no capitals). A text drawn at the full style size,
+// unshrunk, always fits, whatever the font's proportions.
+bool DrawnLargeEnough(const mire::TextRaster& raster, double full_em, int64_t target) {
+  if (!(raster.em > 0.0)) return false;
+  const double full_cap_height = raster.cap_height * full_em / raster.em;
+  return raster.cap_height >= std::min(static_cast<double>(target), full_cap_height) * (1.0 - 1e-9);
+}
+
+bool IsContinuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+// Drops leading characters (whole UTF-8 characters, as the fit removes them)
+// until at most `count` are left; returns how many were dropped.
+std::size_t KeepLastCharacters(std::string& text, std::size_t count) {
+  std::size_t kept = 0;
+  for (std::size_t i = text.size(); i-- > 1;) {
+    if (IsContinuationByte(text[i]) || ++kept < count) continue;
+    const std::size_t dropped = 1 + static_cast<std::size_t>(
+        std::count_if(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(i),
+                      [](char c) { return !IsContinuationByte(c); }));
+    text.erase(0, i);
+    return dropped;
   }
-  return first < 0 ? 0 : last - first + 1;
+  return 0;
 }
 
 // Length of the first character: its lead byte and the continuation bytes behind it.
@@ -43,13 +57,17 @@ mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box
   style.opacity = 1.0;
   style.color = {1.0, 1.0, 1.0};
   style.outline_color = {0.0, 0.0, 0.0};
-  const int32_t target = std::max(box_height * 52 / 100, 9);
-  for (int removals = 0;;) {
+  const int64_t target = std::max<int64_t>(int64_t{box_height} * 52 / 100, 9);
+  // Every character shown takes at least a pixel column: the front beyond the
+  // box's width in characters could never be shown and is never laid out. It
+  // counts as removed, so the removals stop where they would have.
+  const std::size_t dropped = box_width > 0 ? KeepLastCharacters(text, static_cast<std::size_t>(box_width)) : 0;
+  for (std::size_t removals = dropped;;) {
     style.text = text;
     mire::TextRaster raster = mire::RasterizeTextInBox(style, box_width, box_height, font);
-    if (!raster.ok || InkHeight(raster) >= target) return raster;
+    if (!raster.ok || DrawnLargeEnough(raster, 0.75 * box_height, target)) return raster;
     const std::size_t first = FirstCharacterLength(text);
-    if (text.size() < 2 || first >= text.size() || ++removals == kMaxRemovals) return raster;
+    if (text.size() < 2 || first >= text.size() || ++removals >= kMaxRemovals) return raster;
     text.erase(0, first);
   }
 }

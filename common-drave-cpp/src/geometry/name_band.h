@@ -14,9 +14,13 @@
 namespace common_drave {
 
 // The text rasterised into the box, losing characters from its front (one
-// UTF-8 character at a time, keeping its end) until its ink is at least 52 %
-// of the box height (and at least 9 pixels), the text has one character left
-// or 127 characters have gone. `text` holds the text of the returned raster.
+// UTF-8 character at a time, keeping its end) until the font's cap height at
+// the size drawn is at least 52 % of the box height (and at least 9 pixels,
+// or the cap height of the text drawn unshrunk when that is less), the text
+// has one character left or 127 characters have gone. A text with more
+// characters than the box is wide in pixels first keeps only that many from
+// its end (they count as gone), so no more is laid out than can be shown.
+// `text` holds the text of the returned raster.
 mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
                                std::span<const uint8_t> font);
 

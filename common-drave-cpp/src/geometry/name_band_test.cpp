@@ -64,7 +64,7 @@ TEST(RenderNameBand, TextInWhiteBetweenTheMarginsAlphaStaysOpaque) {
   EXPECT_EQ(FitBandText("Projector 01", w, h, margin, TestFontBytes()), "Projector 01");
 }
 
-TEST(FitTextRaster, LongTextLosesItsFrontUntilTheInkReachesHalfTheBand) {
+TEST(FitTextRaster, LongTextLosesItsFrontUntilItsCapitalsReachHalfTheBand) {
   const std::string text = "Main hall, left facade projector number 12";
   const int32_t w = 240, h = 30;
   std::string shown = text;
@@ -72,7 +72,9 @@ TEST(FitTextRaster, LongTextLosesItsFrontUntilTheInkReachesHalfTheBand) {
   ASSERT_TRUE(raster.ok);
   EXPECT_LT(shown.size(), text.size());
   EXPECT_TRUE(EndsWith(text, shown)) << shown;
+  // The font's cap height at the size drawn, not the ink of the letters shown.
   const int32_t target = h * 52 / 100;
+  EXPECT_GE(raster.cap_height, target);
   EXPECT_GE(InkRows(raster), target);
   // One more leading character would have been drawn too small.
   std::string longer = text.substr(text.size() - shown.size() - 1);
@@ -81,8 +83,28 @@ TEST(FitTextRaster, LongTextLosesItsFrontUntilTheInkReachesHalfTheBand) {
   style.size = 0.75 * h / w;
   style.align_y = 0.5;
   style.opacity = 1.0;
-  EXPECT_LT(InkRows(mire::RasterizeTextInBox(style, w, h, TestFontBytes())), target);
+  EXPECT_LT(mire::RasterizeTextInBox(style, w, h, TestFontBytes()).cap_height, target);
   EXPECT_EQ(FitBandText(text, w + 2 * 5, h, 5, TestFontBytes()), shown);
+}
+
+TEST(FitBandText, ANameThatFitsIsNeverShortened) {
+  // Lowercase ink reaches about 41 % of the band: the fit is judged by the
+  // font's capitals, so such names keep every letter.
+  struct Case {
+    const char* text;
+    int32_t width, height;
+  };
+  for (const Case& c : {Case{"room", 480, 24}, Case{"room", 480, 40}, Case{"room", 480, 60}, Case{"room", 480, 100},
+                        Case{"room", 120, 24}, Case{"ace", 200, 12}, Case{"a", 40, 6}, Case{"hall b", 300, 40},
+                        Case{"...", 100, 20}, Case{"Projector 01", 480, 40}}) {
+    EXPECT_EQ(FitBandText(c.text, c.width, c.height, 0, TestFontBytes()), c.text)
+        << c.text << " " << c.width << " x " << c.height;
+  }
+  // A lowercase name too long for its band still loses its front.
+  const std::string name = "salle principale cote gauche";
+  const std::string shown = FitBandText(name, 120, 30, 0, TestFontBytes());
+  EXPECT_LT(shown.size(), name.size());
+  EXPECT_TRUE(EndsWith(name, shown));
 }
 
 TEST(FitTextRaster, OneCharacterIsNeverShortenedAndRemovalsStopAt127) {
@@ -103,6 +125,26 @@ TEST(FitBandText, RefusedSizesAndNoFont) {
   EXPECT_EQ(FitBandText("abc", 40, 20, 0, {}), "");
   // Margins wider than the band leave an inner width of 8.
   EXPECT_FALSE(FitBandText("abc", 40, 20, 1 << 30, TestFontBytes()).empty());
+}
+
+TEST(FitBandText, AVeryLongNameIsLaidOutOnlyAsFarAsTheBandCanShow) {
+  // Each shown character needs a pixel column: a 100 000-character name in a
+  // band 464 pixels wide inside its margins keeps at most its last 464.
+  std::string name;
+  while (name.size() < 100'000) name += "Projector " + std::to_string(name.size()) + ", ";
+  name += "end";
+  const std::string shown = FitBandText(name, 480, 40, 8, TestFontBytes());
+  EXPECT_TRUE(EndsWith(name, shown));
+  EXPECT_LE(shown.size(), 464u);
+  EXPECT_FALSE(shown.empty());
+  std::string text = name;
+  EXPECT_TRUE(FitTextRaster(text, 464, 40, TestFontBytes()).ok);
+  EXPECT_EQ(text, shown);
+}
+
+TEST(FitBandText, TallBandsComputeTheTargetWithoutOverflow) {
+  // 52 % of 50 000 000 rows: a three-letter name 200 px wide cannot reach it.
+  EXPECT_EQ(FitBandText("Abc", 200, 50'000'000, 0, TestFontBytes()), "c");
 }
 
 TEST(FitBandText, ArbitraryBytesKeepTheirEndAndNeverCrash) {
@@ -126,6 +168,11 @@ TEST(RenderNameBand, PicturesForReview) {
   ASSERT_TRUE(WritePicturePng("name_band_long.png", long_band));
   const RgbaImage short_band = RenderNameBand("Projector 01", 480, 40, 8, TestFontBytes(), 3, 150, 40, 40);
   ASSERT_TRUE(WritePicturePng("name_band_short.png", short_band));
+  // A lowercase name, low and tall.
+  ASSERT_TRUE(WritePicturePng("name_band_lowercase_24.png",
+                              RenderNameBand("room", 240, 24, 8, TestFontBytes(), 3, 40, 120, 60)));
+  ASSERT_TRUE(WritePicturePng("name_band_lowercase_100.png",
+                              RenderNameBand("room", 480, 100, 8, TestFontBytes(), 3, 40, 120, 60)));
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "geometry/casing_atlas.h"
 #include "geometry/mesh_testing.h"
+#include "geometry/procedural_preset.h"
 #include "optics/test_printers.h"
 
 namespace common_drave {
@@ -40,6 +43,67 @@ TEST(ProceduralAssemblyTest, Bent90IsBuiltWithTheEffectiveL1) {
   EXPECT_EQ(a.mesh_shift, -a.frame.lens_exit);
 }
 
+// Lens vertices strictly inside the body box (x and y within the front face, z behind it).
+int VerticesInsideBody(const ProceduralAssembly& a, const BodyPreset& body) {
+  int inside = 0;
+  for (const Vector3D& v : a.lens.mesh.vertices) {
+    if (std::abs(v.x) < body.width / 2 - 1e-9 && std::abs(v.y) < body.height / 2 - 1e-9 && v.z < -1e-9 &&
+        v.z > -body.depth) {
+      ++inside;
+    }
+  }
+  return inside;
+}
+
+TEST(ProceduralAssemblyTest, DefaultBent180StaysOutsideTheBody) {
+  ProceduralPreset preset;
+  preset.lens_type = 2;
+  BodyPreset body = BodyPresetOf(preset);
+  LensPreset lens = LensPresetOf(preset);
+  SanitizeProceduralCasing(body, lens);
+  for (int32_t bend : {1, 8}) {
+    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 24, bend);
+    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    EXPECT_EQ(VerticesInsideBody(a, body), 0) << bend;
+    EXPECT_GE(a.frame.lens_exit.z, 0.0);
+  }
+}
+
+TEST(ProceduralAssemblyTest, SanitisedBent180CasingsBuildOutsideTheBody) {
+  std::mt19937_64 rng(180);
+  std::uniform_real_distribution<double> size(0.05, 1.5), length(-0.1, 0.6), offset(-0.5, 0.5), rot(0, 360);
+  for (int trial = 0; trial < 300; ++trial) {
+    BodyPreset body{size(rng), size(rng), size(rng), offset(rng), offset(rng)};
+    LensPreset lens{{2, size(rng) / 3, length(rng), length(rng), length(rng)}, rot(rng)};
+    SanitizeProceduralCasing(body, lens);
+    ASSERT_GE(lens.l1, lens.diameter / 2);
+    ASSERT_GE(lens.l3, lens.diameter / 2);
+    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 16, 1 + trial % 8);
+    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
+    ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
+    ASSERT_EQ(VerticesInsideBody(a, body), 0) << trial;
+  }
+}
+
+TEST(ProceduralAssemblyTest, SanitisedBent180BendsDoNotFold) {
+  // Rising and falling tubes shorter than the radius folded the bends through
+  // themselves. (L2 is kept beyond 1.05 diameters, where the exit's lip, 1.1
+  // radii wide, clears the rising tube.)
+  std::mt19937_64 rng(1800);
+  std::uniform_real_distribution<double> size(0.05, 1.5), length(-0.1, 0.6), rot(0, 360);
+  for (int trial = 0; trial < 40; ++trial) {
+    BodyPreset body{size(rng), size(rng), size(rng), 0, 0};
+    LensPreset lens{{2, size(rng) / 3, length(rng), length(rng), length(rng)}, rot(rng)};
+    lens.l2 = std::max(lens.l2, 1.06 * lens.diameter);
+    SanitizeProceduralCasing(body, lens);
+    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 1 + trial % 8);
+    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    ASSERT_EQ(testing::SelfIntersections(a.lens.mesh), 0)
+        << "D " << lens.diameter << " L1 " << lens.l1 << " L2 " << lens.l2 << " L3 " << lens.l3;
+  }
+}
+
 TEST(ProceduralAssemblyTest, UnbuildableLensOrBodyStayEmpty) {
   const LensPreset bad{{2, 0.1, 0.05, 0.05, 0.15}, 0};  // L2 below the diameter
   const ProceduralAssembly a = BuildProceduralAssembly(BodyPreset{}, bad, 12, 1);
@@ -65,6 +129,8 @@ TEST(ProceduralAssemblyTest, PlacedLensesLeaveTheLightWhereTheFrameSays) {
     ASSERT_TRUE(a.lens.ok) << a.lens.error;
     ASSERT_EQ(testing::MeshRecordError(a.lens.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
+    // Placing the lens turns it without mirroring: its normals still point outwards.
+    ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
     ASSERT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
     ASSERT_LT((a.lens.exit_dir - a.frame.exit_dir).Length(), 1e-12);
     ASSERT_EQ(a.proj_dir, a.frame.exit_dir);

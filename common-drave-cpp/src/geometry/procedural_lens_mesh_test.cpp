@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 #include "geometry/mesh_testing.h"
@@ -48,6 +49,10 @@ TEST(ProceduralLensMeshTest, StraightLensFigures) {
   EXPECT_NEAR(b.maximum.x, 0.055, 1e-12);
   EXPECT_EQ(testing::MeshRecordError(r.mesh), "");
   EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+  // Normals point outwards, around about the volume of a tube 5 cm across and long.
+  const double tube = std::numbers::pi * 0.05 * 0.05 * 0.05;
+  EXPECT_GT(testing::SignedVolume(r.mesh), 0.9 * tube);
+  EXPECT_LT(testing::SignedVolume(r.mesh), 1.1 * tube);
 }
 
 TEST(ProceduralLensMeshTest, ValidationMessages) {
@@ -71,6 +76,9 @@ TEST(ProceduralLensMeshTest, ValidationMessages) {
       {Shape(2, 0.1, 0.05, 0.1), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
       {Shape(2, 0.1, 0.05, 0.2, 0), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
       {Shape(2, 0.1, 0.05, 0.2, inf), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
+      {Shape(2, 0.1, 0.0499, 0.2, 0.15), "bent-180 lens: L1 must be at least half the diameter"},
+      {Shape(2, 0.1, 0.05, 0.2, 0.0499), "bent-180 lens: L3 must be at least half the diameter"},
+      {Shape(2, 0.1, 0.01, 0.2, 0.01), "bent-180 lens: L1 must be at least half the diameter"},
       {Shape(1, 0.1, 0.0499), "bent-90 lens: L1 must be at least half the diameter"},
       {Shape(1, 0.1, nan), "bent-90 lens: L1 must be at least half the diameter"},
       {Shape(3, 0.1, 0.05), "unknown lens type"},
@@ -90,6 +98,7 @@ TEST(ProceduralLensMeshTest, ValidationMessages) {
   }
   // Exactly half the diameter passes.
   EXPECT_TRUE(BuildProceduralLensMesh(Shape(1, 0.1, 0.05), 24, 1).ok);
+  EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.05, 0.2, 0.05), 24, 1).ok);
 }
 
 TEST(ProceduralLensMeshTest, SegmentCounts) {
@@ -127,18 +136,20 @@ TEST(ProceduralLensMeshTest, BentLensExits) {
 }
 
 TEST(ProceduralLensMeshTest, MitredBent180WithShortDropHasNoLip) {
-  // L3 <= R: the front has length 0, so no lip rings and a recess of 0.001 cm.
+  // L3 = R, the shortest drop accepted: the front has length 0, so no lip
+  // rings and a recess of 0.001 cm.
   const int n = 12;
-  const LensMeshResult r = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, 0.04), n, 1);
+  const LensMeshResult r = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, 0.05), n, 1);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.mesh.vertices.size(), size_t(8 * n + 2));  // ring 0, A, B, 5 front rings
-  // The recess lies t = 0.001 cm behind the exit plane z = L1 - L3 (16 cm), the dome
+  // The recess lies t = 0.001 cm behind the exit plane z = L1 - L3 (15 cm), the dome
   // ring t (1 - 0.8 0.7071) behind it.
   const double t = 0.001;
   const size_t dome = r.mesh.vertices.size() - 1 - n;
-  EXPECT_NEAR(r.mesh.vertices[dome - n].z, -(0.16 + 0.01 * t), 1e-15);
-  EXPECT_NEAR(r.mesh.vertices[dome].z, -(0.16 + 0.01 * t * (1 - 0.8 * 0.7071)), 1e-15);
+  EXPECT_NEAR(r.mesh.vertices[dome - n].z, -(0.15 + 0.01 * t), 1e-15);
+  EXPECT_NEAR(r.mesh.vertices[dome].z, -(0.15 + 0.01 * t * (1 - 0.8 * 0.7071)), 1e-15);
   EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+  EXPECT_GT(testing::SignedVolume(r.mesh), 0.0);
 }
 
 TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
@@ -148,11 +159,16 @@ TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
   for (int trial = 0; trial < 600; ++trial) {
     LensShape s{type(rng), diameter(rng), length(rng), length(rng), length(rng)};
     if (s.type == 1) s.l1 = std::max(s.l1, s.diameter / 2);
-    if (s.type == 2) s.l2 += s.diameter;
+    if (s.type == 2) {
+      s.l1 = std::max(s.l1, s.diameter / 2);
+      s.l2 += s.diameter;
+      s.l3 = std::max(s.l3, s.diameter / 2);
+    }
     const LensMeshResult r = BuildProceduralLensMesh(s, radial(rng), bend(rng));
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(testing::MeshRecordError(r.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+    ASSERT_GT(testing::SignedVolume(r.mesh), 0.0);  // normals outwards
     ASSERT_EQ(r.mesh.polygon_slots.size(), r.mesh.polygons.size());
     ASSERT_NEAR(r.exit_dir.Length(), 1.0, 1e-12);
     // The apex of the glass lies just behind the exit, on its axis.

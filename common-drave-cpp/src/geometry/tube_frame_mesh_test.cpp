@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -30,6 +31,10 @@ TEST(TubeFrameMeshTest, DefaultFrameFigures) {
   EXPECT_EQ(b.maximum, (Vector3D{1, 1, 1}));
   EXPECT_EQ(testing::MeshRecordError(f.mesh), "");
   EXPECT_EQ(testing::OpenOrFlippedEdges(f.mesh), 0);
+  // Normals point outwards; the tubes, which share their corners, hold less
+  // than twelve full square tubes along the edges.
+  EXPECT_GT(testing::SignedVolume(f.mesh), 0.0);
+  EXPECT_LT(testing::SignedVolume(f.mesh), 4 * 0.09 * 0.09 * (2 + 2 + 2));
   int triangles = 0;
   for (const auto& p : f.mesh.polygons) triangles += p[3] == -1;
   EXPECT_EQ(triangles, 16);  // two per corner
@@ -61,6 +66,7 @@ TEST(TubeFrameMeshTest, ThicknessAndCollapsedAxes) {
     EXPECT_EQ(f.mesh.polygons.size(), c.polygons);
     EXPECT_EQ(testing::MeshRecordError(f.mesh), "");
     EXPECT_EQ(testing::OpenOrFlippedEdges(f.mesh), 0);
+    EXPECT_GT(testing::SignedVolume(f.mesh), 0.0);  // outwards, collapsed axes too
   }
   // With x collapsed the shared tube ends lie on x = 0.
   const TubeFrameMesh thin = BuildTubeFrameMesh(0.5, 2, 2, 0.1);
@@ -92,6 +98,10 @@ TEST(TubeFrameMeshTest, RandomFramesAreClosedAndFillTheirBox) {
     ASSERT_TRUE(f.ok);
     ASSERT_EQ(testing::MeshRecordError(f.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(f.mesh), 0);
+    const double m = std::min({w, h, d});
+    const double s = t > 0 && t < m / 2 ? t : m / 4;
+    ASSERT_GT(testing::SignedVolume(f.mesh), 0.0);
+    ASSERT_LT(testing::SignedVolume(f.mesh), 4 * s * s * (w + h + d));
     const MeshBounds b = MeshPointsBounds(f.mesh);
     ASSERT_NEAR(b.maximum.x, w / 2, 1e-12);
     ASSERT_NEAR(b.minimum.y, -h / 2, 1e-12);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
+#include "mire/font_tables.h"
 #include "mire/utf8.h"
 
 // The font rasteriser, private to this file.
@@ -14,36 +16,20 @@
 namespace common_drave::mire {
 namespace {
 
-uint32_t ReadBigEndian(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-// stb_truetype trusts the table directory; check that it and every table it
-// names lie inside the bytes before handing them over.
-bool FontDirectoryInBounds(std::span<const uint8_t> font, int offset) {
-  const std::size_t size = font.size();
-  if (offset < 0 || static_cast<std::size_t>(offset) + 12 > size) return false;
-  const uint8_t* dir = font.data() + offset;
-  const uint32_t tables = ReadBigEndian(dir + 4, 2);
-  if (static_cast<std::size_t>(offset) + 12 + std::size_t{16} * tables > size) return false;
-  for (uint32_t t = 0; t < tables; ++t) {
-    const uint8_t* record = dir + 12 + 16 * t;
-    const uint64_t start = ReadBigEndian(record + 8, 4);
-    const uint64_t length = ReadBigEndian(record + 12, 4);
-    if (start + length > size) return false;
-  }
-  return true;
-}
-
-bool OpenFont(std::span<const uint8_t> font, stbtt_fontinfo& info) {
-  if (font.size() < 16 || font.size() > kMaxFontBytes) return false;
+// stb_truetype trusts the font's offsets: it is handed only fonts whose
+// tables FontTables has checked, and only glyphs it has checked one by one.
+std::optional<FontTables> OpenFont(std::span<const uint8_t> font, stbtt_fontinfo& info) {
+  if (font.size() < 16 || font.size() > kMaxFontBytes) return std::nullopt;
   const int offset = stbtt_GetFontOffsetForIndex(font.data(), 0);
-  if (!FontDirectoryInBounds(font, offset)) return false;
-  if (stbtt_InitFont(&info, font.data(), offset) == 0) return false;
-  return info.numGlyphs > 0;
+  if (offset < 0) return std::nullopt;
+  std::optional<FontTables> tables = FontTables::Read(font, static_cast<uint32_t>(offset));
+  if (!tables || stbtt_InitFont(&info, font.data(), offset) == 0) return std::nullopt;
+  if (info.numGlyphs != tables->glyph_count()) return std::nullopt;
+  return tables;
 }
+
+// Pixels per font unit above which glyph boxes could leave the int range.
+constexpr double kMaxPixelsPerUnit = 4096.0;
 
 double Unit(double v) { return v >= 0.0 ? std::min(v, 1.0) : 0.0; }  // NaN -> 0
 
@@ -81,18 +67,30 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
     return raster;
   }
   stbtt_fontinfo info;
-  if (!OpenFont(font, info)) return raster;
+  const std::optional<FontTables> tables = OpenFont(font, info);
+  if (!tables) return raster;
 
   const std::vector<char32_t> code_points = DecodeUtf8(style.text);
   std::vector<int> glyphs;
   glyphs.reserve(code_points.size());
-  for (char32_t cp : code_points) glyphs.push_back(stbtt_FindGlyphIndex(&info, static_cast<int>(cp)));
+  for (char32_t cp : code_points) glyphs.push_back(tables->GlyphOf(cp));
+  {
+    std::vector<int> distinct = glyphs;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (int g : distinct) {
+      if (!tables->GlyphReadable(static_cast<uint16_t>(g))) return raster;  // a damaged outline
+    }
+  }
 
   // Line extent in font units: advances with kerning, ascent to descent.
   double advance_units = 0.0;
   std::vector<double> pen_units(glyphs.size());
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    if (i > 0) advance_units += stbtt_GetGlyphKernAdvance(&info, glyphs[i - 1], glyphs[i]);
+    if (i > 0) {
+      advance_units +=
+          tables->KernAdvance(static_cast<uint16_t>(glyphs[i - 1]), static_cast<uint16_t>(glyphs[i]));
+    }
     pen_units[i] = advance_units;
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, glyphs[i], &advance, &bearing);
@@ -115,6 +113,7 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   }
   if (!(em > 0.0) || !std::isfinite(em)) return raster;
   const double scale = em / units_per_em;
+  if (!(scale < kMaxPixelsPerUnit)) return raster;
   const double outline_px = std::min(outline * em, kMaxOutlinePixels);
   const double line_w = advance_units * scale + 2.0 * outline_px;
   const double line_h = (ascent - descent) * scale + 2.0 * outline_px;
@@ -135,10 +134,10 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
     int x0, y0, x1, y1;
     stbtt_GetGlyphBitmapBox(&info, glyphs[i], fscale, fscale, &x0, &y0, &x1, &y1);
     if (x1 <= x0 || y1 <= y0) continue;
-    rx0 = std::min(rx0, double(placed[i].x + x0 - pad));
-    rx1 = std::max(rx1, double(placed[i].x + x1 + pad));
-    ry0 = std::min(ry0, double(baseline + y0 - pad));
-    ry1 = std::max(ry1, double(baseline + y1 + pad));
+    rx0 = std::min(rx0, double(placed[i].x) + x0 - pad);
+    rx1 = std::max(rx1, double(placed[i].x) + x1 + pad);
+    ry0 = std::min(ry0, double(baseline) + y0 - pad);
+    ry1 = std::max(ry1, double(baseline) + y1 + pad);
   }
   const int ix0 = static_cast<int>(std::clamp(std::floor(rx0), 0.0, double(box_width)));
   const int ix1 = static_cast<int>(std::clamp(std::ceil(rx1), 0.0, double(box_width)));
@@ -148,6 +147,8 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   if (int64_t{w} * h > kMaxRasterPixels) return raster;
 
   raster.ok = true;
+  raster.em = em;
+  raster.cap_height = tables->CapHeight() * scale;
   raster.x = ix0;
   raster.y = iy0;
   raster.width = w;

@@ -46,14 +46,19 @@ struct TextRaster {
   std::array<double, 3> color{};
   std::array<double, 3> outline_color{};
   double opacity = 0.0;
+  // The font height the text was drawn at, and the font's cap height at that
+  // size (its capitals, whatever letters the text holds), in pixels.
+  double em = 0.0;
+  double cap_height = 0.0;
 };
 
 // Lays the text out on one line at the style's size, shrunk as far as needed
 // for the line (with its outline) to fit the box, placed by the style's
 // placement and shift, and rasterises it, clipped to the box. Not ok for an
 // empty text, a non-positive (or non-finite) opacity or size, no font bytes,
-// a font that cannot be read, a non-positive box, or a raster above
-// kMaxRasterPixels.
+// a font that cannot be read (see FontTables: a table or an outline of one
+// of the text's glyphs damaged, or CFF outlines), a non-positive box, or a
+// raster above kMaxRasterPixels.
 TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
                               std::span<const uint8_t> font);
 

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "mire/font_tables.h"
 #include "mire/font_test_support.h"
 
 namespace common_drave::mire {
@@ -91,6 +93,100 @@ TEST(RasterizeTextInBox, RefusesWhatCannotBeDrawn) {
   EXPECT_TRUE(RasterizeTextInBox(ok, 200, 50, font).ok);
 }
 
+// Byte access to a copy of the test font, for damaging it in one place.
+struct FontCopy {
+  std::vector<uint8_t> bytes = TestFontBytes();
+
+  uint32_t U16(std::size_t at) const { return uint32_t{bytes[at]} << 8 | bytes[at + 1]; }
+  uint32_t U32(std::size_t at) const { return U16(at) << 16 | U16(at + 2); }
+  void Put16(std::size_t at, uint32_t v) {
+    bytes[at] = static_cast<uint8_t>(v >> 8);
+    bytes[at + 1] = static_cast<uint8_t>(v);
+  }
+  void Put32(std::size_t at, uint32_t v) {
+    Put16(at, v >> 16);
+    Put16(at + 2, v & 0xFFFF);
+  }
+  // The directory record of a table.
+  std::size_t Record(const char* tag) const {
+    for (std::size_t t = 0; t < U16(4); ++t) {
+      if (std::equal(tag, tag + 4, bytes.begin() + 12 + 16 * t)) return 12 + 16 * t;
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+  }
+  std::size_t Table(const char* tag) const { return U32(Record(tag) + 8); }
+  std::size_t Length(const char* tag) const { return U32(Record(tag) + 12); }
+  // Where the outline of a code point's glyph starts.
+  std::size_t Outline(char32_t code_point) const {
+    const std::optional<FontTables> tables = FontTables::Read(TestFontBytes(), 0);
+    return tables->GlyphData(tables->GlyphOf(code_point))->offset;
+  }
+};
+
+TEST(RasterizeTextInBox, DamagedFontsGiveNoRaster) {
+  // "Abc" and two composite glyphs (each an accent over a base glyph).
+  const TextStyle style = WhiteText("Abc\xC3\x84\xC3\xA9", 0.2);
+  ASSERT_TRUE(RasterizeTextInBox(style, 300, 60, TestFontBytes()).ok);
+  struct Case {
+    const char* name;
+    void (*damage)(FontCopy&);
+  };
+  const Case cases[] = {
+      {"loca entries past the end of the file",
+       [](FontCopy& f) {
+         const std::optional<FontTables> t = FontTables::Read(f.bytes, 0);
+         const std::size_t entry = f.Table("loca") + 4 * t->GlyphOf(U'A');  // long entries
+         f.Put32(entry, static_cast<uint32_t>(f.bytes.size()) + 1000);
+         f.Put32(entry + 4, static_cast<uint32_t>(f.bytes.size()) + 2000);
+       }},
+      {"a glyph whose loca entries run backwards",
+       [](FontCopy& f) {
+         const std::optional<FontTables> t = FontTables::Read(f.bytes, 0);
+         const std::size_t entry = f.Table("loca") + 4 * t->GlyphOf(U'b');  // long entries
+         f.Put32(entry + 4, f.U32(entry) - 2);
+       }},
+      {"a contour count beyond the glyph", [](FontCopy& f) { f.Put16(f.Outline(U'A'), 0x7FFF); }},
+      {"instructions beyond the glyph",
+       [](FontCopy& f) { f.Put16(f.Outline(U'c') + 10 + 2 * 1, 0xFFFF); }},  // one contour
+      {"contour ends that fall", [](FontCopy& f) { f.Put16(f.Outline(U'A') + 12, 0); }},
+      {"a composite glyph that contains itself",
+       [](FontCopy& f) {
+         const std::optional<FontTables> t = FontTables::Read(f.bytes, 0);
+         f.Put16(f.Outline(U'\u00C4') + 12, t->GlyphOf(U'\u00C4'));
+       }},
+      {"a component placed by matching points", [](FontCopy& f) { f.Put16(f.Outline(U'\u00E9') + 10, 0x0000); }},
+      {"a component moved out of the 16-bit range",
+       [](FontCopy& f) {
+         const std::size_t g = f.Outline(U'\u00C4');
+         f.Put16(g + 10, 0x0003);  // word offsets, no further component
+         f.Put16(g + 14, 0x7FFF);
+         f.Put16(g + 16, 0x7FFF);
+       }},
+      {"a character map subtable beyond the file",
+       [](FontCopy& f) {
+         for (std::size_t i = 0; i < f.U16(f.Table("cmap") + 2); ++i) f.Put32(f.Table("cmap") + 4 + 8 * i + 4, 0xFFFFFF00u);
+       }},
+      {"encoding records beyond the character map", [](FontCopy& f) { f.Put16(f.Table("cmap") + 2, 0xFFFF); }},
+      {"no long horizontal metrics", [](FontCopy& f) { f.Put16(f.Table("hhea") + 34, 0); }},
+      {"more glyphs than loca and hmtx hold", [](FontCopy& f) { f.Put16(f.Table("maxp") + 4, 0xFFFF); }},
+      {"an unknown loca format", [](FontCopy& f) { f.Put16(f.Table("head") + 50, 2); }},
+      {"no glyf table (outlines in CFF)", [](FontCopy& f) { f.bytes[f.Record("glyf") + 3] = 'F'; }},
+      {"a head table too short", [](FontCopy& f) { f.Put32(f.Record("head") + 12, 20); }},
+  };
+  for (const Case& c : cases) {
+    FontCopy damaged;
+    c.damage(damaged);
+    EXPECT_FALSE(RasterizeTextInBox(style, 300, 60, damaged.bytes).ok) << c.name;
+  }
+
+  // Kerning is optional: a damaged GPOS lookup list only loses the kerning.
+  FontCopy kerning;
+  kerning.Put16(kerning.Table("GPOS") + 8, 0xFFF0);
+  const TextRaster r = RasterizeTextInBox(style, 300, 60, kerning.bytes);
+  EXPECT_TRUE(r.ok);
+}
+
 TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
   TextStyle style = WhiteText("Projector 01", 0.1);
   style.color = {2.0, -1.0, 0.5};
@@ -107,6 +203,9 @@ TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
   EXPECT_EQ(r.opacity, 1.0);
   const Ink ink = InkOf(r, r.coverage);
   ASSERT_TRUE(ink.any());
+  // The font's capitals (the top of its "H", 1493 of 2048 units) at the 40 px em.
+  EXPECT_DOUBLE_EQ(r.em, 40.0);
+  EXPECT_NEAR(r.cap_height, 40.0 * 1493 / 2048, 1e-4);
   // 40 px em: capitals about 29 px tall, the j descends below the baseline.
   EXPECT_NEAR(ink.y1 - ink.y0 + 1, 0.93 * 40, 4);
   EXPECT_NEAR((ink.y0 + ink.y1) / 2.0, 30.0, 4);

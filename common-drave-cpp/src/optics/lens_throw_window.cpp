@@ -29,6 +29,14 @@ ThrowRatioRange NormalisedRange(double a, double b, bool trusted) {
   return range;
 }
 
+// Slack on the relative tolerance, so that a border figure such as 2.04 for
+// 2.0 at 2 % holds although its binary relative difference is 0.020000000000000018.
+constexpr double kRelativeSlack = 1e-12;
+
+bool WithinRelative(double tr, double side, double tolerance) {
+  return std::abs(tr - side) / side <= tolerance + kRelativeSlack;
+}
+
 }  // namespace
 
 const char* ThrowStatusName(int32_t status) {
@@ -185,8 +193,8 @@ bool LensWindowCovers(const LensThrowWindow& window, double tr, double tolerance
   if (window.tr_min > 0.0 && window.tr_max > 0.0 && window.tr_max - window.tr_min > 1e-9) {
     return window.tr_min <= tr && tr <= window.tr_max;
   }
-  if (window.tr_min > 0.0) return std::abs(tr - window.tr_min) / window.tr_min <= tolerance;
-  if (window.tr_max > 0.0) return std::abs(tr - window.tr_max) / window.tr_max <= tolerance;
+  if (window.tr_min > 0.0) return WithinRelative(tr, window.tr_min, tolerance);
+  if (window.tr_max > 0.0) return WithinRelative(tr, window.tr_max, tolerance);
   return false;
 }
 

@@ -87,7 +87,9 @@ ThrowRatioRange ResolveActiveLensThrowRange(const std::vector<LensThrowWindow>& 
                                             double custom_tr_min, double custom_tr_max);
 
 // A range window covers [tr_min, tr_max] exactly; a single-value or one-sided
-// window covers within the relative tolerance of its present side.
+// window covers within the relative tolerance of its present side, with a
+// relative slack of 1e-12 so that a border such as 2.04 for 2.0 at 2 %, which
+// binary arithmetic puts a hair beyond, is covered.
 bool LensWindowCovers(const LensThrowWindow& window, double tr, double tolerance);
 
 // Windows covering tr (tolerance 0.02), each counted; -1 for no windows.

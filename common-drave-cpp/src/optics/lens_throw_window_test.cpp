@@ -289,10 +289,13 @@ TEST(LensWindowCovers, RangesAreExactSingleValuesHaveTolerance) {
     bool covered;
   };
   const Case cases[] = {
-      // 2 % of 2.0 is the border: 2.04 and 1.96 in binary lie a hair beyond it.
-      {2.0, 2.0, 2.039, true},       {2.0, 2.0, 2.04, false},     {2.0, 2.0, 2.05, false},
+      // 2 % of 2.0 is the border: 2.04 and 1.96 are covered although in binary
+      // their relative difference comes out a hair above 0.02.
+      {2.0, 2.0, 2.039, true},       {2.0, 2.0, 2.04, true},      {2.0, 2.0, 2.05, false},
+      {2.0, 2.0, 2.0400001, false},  {2.0, 2.0, 1.96, true},      {2.0, 2.0, 1.9599999, false},
       {2.0, 2.0, 1.961, true},       {2.0, 2.0, 1.959, false},
-      {2.0, 0.0, 2.039, true},       {0.0, 2.0, 2.039, true},     {0.0, 2.0, 2.05, false},
+      {2.0, 0.0, 2.04, true},        {0.0, 2.0, 2.04, true},      {0.0, 2.0, 2.05, false},
+      {2.0, 0.0, 2.039, true},       {0.0, 2.0, 2.039, true},
       {1.0, 2.0, 2.0000001, false},  {1.0, 2.0, 1.0, true},       {1.0, 2.0, 2.0, true},
       {1.0, 2.0, 0.999, false},      {0.0, 0.0, 0.0, false},      {-1.0, -1.0, -1.0, false},
       {2.0, 2.0 + 1e-10, 2.03, true},  // a range narrower than 1e-9 is a single value
@@ -311,6 +314,10 @@ TEST(CountLensesCovering, CountsEveryWindow) {
   EXPECT_EQ(CountLensesCovering(windows, 1.5), 3);
   EXPECT_EQ(CountLensesCovering(windows, 2.5), 1);
   EXPECT_EQ(CountLensesCovering(windows, 9.0), 0);
+  // A user who types 2.04 for a fixed 2.0 lens is within its 2 %.
+  EXPECT_EQ(StatusFromCoverCount(CountLensesCovering({Window(1, 2.0, 2.0)}, 2.04), false, true), kThrowStatusFeasible);
+  EXPECT_EQ(StatusFromCoverCount(CountLensesCovering({Window(1, 2.0, 2.0)}, 2.05), false, true),
+            kThrowStatusOutOfRange);
 }
 
 TEST(StatusFromCoverCount, Codes) {

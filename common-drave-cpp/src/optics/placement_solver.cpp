@@ -9,9 +9,13 @@ namespace {
 
 constexpr double kDefaultDistance = 10.0;
 
+// A ratio or matrix side that is not a positive finite number counts as
+// missing: a frustum built from it would be infinite.
+bool IsUsable(double v) { return v > 0.0 && std::isfinite(v); }
+
 double MatrixFieldOr(const NumericFields& projector, std::string_view name, double fallback) {
   const auto it = projector.find(name);
-  return it == projector.end() ? fallback : it->second;
+  return it != projector.end() && IsUsable(it->second) ? it->second : fallback;
 }
 
 double Aspect(const NumericFields& projector) {
@@ -23,9 +27,11 @@ std::optional<double> RatioOfSide(const OptionalValue& distance, double width) {
   return distance.value / width;
 }
 
-OptionalValue Optional(const std::optional<double>& v) { return v ? OptionalValue{*v, true} : OptionalValue{}; }
+std::optional<double> UsableRatio(const std::optional<double>& r) {
+  return r && IsUsable(*r) ? r : std::nullopt;
+}
 
-bool IsUsableRatio(double r) { return r > 0.0 && std::isfinite(r); }
+OptionalValue Optional(const std::optional<double>& v) { return v ? OptionalValue{*v, true} : OptionalValue{}; }
 
 // Where a ray from the apex meets the plane; nothing when it runs parallel
 // to the plane or away from it.
@@ -108,14 +114,14 @@ PlacementResult SolvePlacement(const NumericFields& projector, const NumericFiel
   const std::optional<double> ratio_near = RatioOfSide(near, width);
   const std::optional<double> ratio_far = RatioOfSide(far, width);
   std::optional<double> ratio;
-  if (ratio_override.present && IsUsableRatio(ratio_override.value)) {
+  if (ratio_override.present && IsUsable(ratio_override.value)) {
     ratio = ratio_override.value;
   } else {
     if (ratio_override.present) {
       result.messages.emplace_back("Throw ratio override is not a positive number \u2014 ignored");
     }
-    ratio = ratio_near ? ratio_near : ratio_far;
-    if (ratio && !IsUsableRatio(*ratio)) ratio.reset();
+    ratio = UsableRatio(ratio_near);
+    if (!ratio) ratio = UsableRatio(ratio_far);
   }
   if (!ratio) result.messages.emplace_back("Throw ratio not calculable \u2014 using 1.0");
 
@@ -154,8 +160,8 @@ ThrowRangeWireframe BuildThrowRangeWireframe(const NumericFields& projector, con
   const OptionalValue& near = w.distance_range.shortest;
   const OptionalValue& far = w.distance_range.longest;
   const double aspect = Aspect(projector);
-  const double near_ratio = RatioOfSide(near, width).value_or(1.0);
-  const double far_ratio = RatioOfSide(far, width).value_or(1.5);
+  const double near_ratio = UsableRatio(RatioOfSide(near, width)).value_or(1.0);
+  const double far_ratio = UsableRatio(RatioOfSide(far, width)).value_or(1.5);
   const ProjectorFrustum near_frustum =
       BuildProjectorFrustum(near_ratio, aspect, apex, angle_x, angle_y, shift_h, shift_v);
   const ProjectorFrustum far_frustum = BuildProjectorFrustum(far_ratio, aspect, apex, angle_x, angle_y, shift_h, shift_v);

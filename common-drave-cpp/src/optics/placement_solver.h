@@ -59,14 +59,16 @@ struct ThrowRangeWireframe {
 // The ideal distance is the middle of the lens's distance range at this width
 // (or the one end there is, or 10 m); the throw ratio the shortest distance
 // over the width (or the longest, or 1). Every fallback adds a message. A
-// ratio override that is not a positive number is ignored with a message, and
-// a ratio that comes out not positive falls back to 1, so the frustum stays finite.
+// ratio override, a ratio of either end or a matrix side that is not a
+// positive number counts as missing (the override with a message), so the
+// frustum stays finite: a shortest distance of 0 gives way to the longest.
 PlacementResult SolvePlacement(const NumericFields& projector, const NumericFields& relation_numbers,
                                const TextFields& relation_texts, double width, const Vector3D& apex, double angle_x,
                                double angle_y, double shift_h, double shift_v, OptionalValue distance_override,
                                OptionalValue ratio_override);
 
-// The image at the shortest and at the longest throw distance, joined to the apex.
+// The image at the shortest and at the longest throw distance, joined to the
+// apex; an end whose ratio is not positive is drawn with the default ratio.
 ThrowRangeWireframe BuildThrowRangeWireframe(const NumericFields& projector, const NumericFields& relation_numbers,
                                              const TextFields& relation_texts, double width, const Vector3D& apex,
                                              double angle_x, double angle_y, double shift_h, double shift_v);

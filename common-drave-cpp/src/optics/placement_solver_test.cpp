@@ -108,14 +108,31 @@ TEST(PlacementSolverTest, DistanceAndRatioChoice) {
   }
 }
 
-TEST(PlacementSolverTest, FormulaRatioOfZeroFallsBackToOne) {
-  const PlacementResult r = Solve({}, 2.0, 0, 0, {}, {}, {{"FormulaRatioLW_SW", "0"}, {"FormulaRatioLT_SW", "2"}});
-  EXPECT_EQ(r.ideal_distance, 2.0);  // the mean of 0 and 4
-  EXPECT_EQ(r.frustum.throw_ratio, 1.0);
-  EXPECT_EQ(r.messages, (std::vector<std::string>{kNoRatio}));
-  EXPECT_TRUE(r.ratio_min.present);
-  EXPECT_EQ(r.ratio_min.value, 0.0);
-  EXPECT_TRUE(AllFinite(r));
+TEST(PlacementSolverTest, NonPositiveNearRatioCountsAsMissing) {
+  // A wide-end formula of 0 gives a shortest distance of 0: the ratio is then
+  // taken from the longest distance before the 1.0 fallback.
+  struct Case {
+    const char* name;
+    TextFields texts;
+    double distance;
+    double ratio;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"zero near, usable far", {{"FormulaRatioLW_SW", "0"}, {"FormulaRatioLT_SW", "2"}}, 2.0, 2.0, {}},
+      {"negative near, usable far", {{"FormulaRatioLW_SW", "-1"}, {"FormulaRatioLT_SW", "2"}}, 1.0, 2.0, {}},
+      {"zero near, zero far", {{"FormulaRatioLW_SW", "0"}, {"FormulaRatioLT_SW", "0"}}, 0.0, 1.0, {kNoRatio}},
+      {"zero near only", {{"FormulaRatioLW_SW", "0"}}, 0.0, 1.0, {kOnlyMin, kNoRatio}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlacementResult r = Solve({}, 2.0, 0, 0, {}, {}, c.texts);
+    EXPECT_EQ(r.ideal_distance, c.distance);
+    EXPECT_EQ(r.frustum.throw_ratio, c.ratio);
+    EXPECT_EQ(r.messages, c.messages);
+    EXPECT_TRUE(r.ratio_min.present);  // the ratio range reports the sides as computed
+    EXPECT_TRUE(AllFinite(r));
+  }
 }
 
 TEST(PlacementSolverTest, MissingMatrixKeysTakeFullHd) {
@@ -125,6 +142,30 @@ TEST(PlacementSolverTest, MissingMatrixKeysTakeFullHd) {
   const PlacementResult square = SolvePlacement({{"MatrixH", 1000}, {"MatrixV", 1000}}, {}, {}, 2.0, kApex, 0, 0, 0,
                                                 0, {}, {});
   EXPECT_EQ(square.aspect, 1.0);
+}
+
+TEST(PlacementSolverTest, NonPositiveMatrixSideCountsAsMissing) {
+  struct Case {
+    NumericFields projector;
+    double aspect;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {{{"MatrixH", 0}, {"MatrixV", 1080}}, kAspect},
+      {{{"MatrixH", -1920}, {"MatrixV", 1080}}, kAspect},
+      {{{"MatrixH", 1000}, {"MatrixV", 0}}, 1.08},
+      {{{"MatrixH", 0}, {"MatrixV", 0}}, kAspect},
+      {{{"MatrixH", nan}, {"MatrixV", 1200}}, 1200.0 / 1920.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.projector.at("MatrixH") << " x " << c.projector.at("MatrixV"));
+    const PlacementResult r = SolvePlacement(c.projector, {{"CommercialRatioMin", 1.0}}, {}, 2.0, kApex, 0, 0, 0, 0, {}, {});
+    EXPECT_DOUBLE_EQ(r.aspect, c.aspect);
+    EXPECT_TRUE(AllFinite(r));
+    const ThrowRangeWireframe w =
+        BuildThrowRangeWireframe(c.projector, {{"CommercialRatioMin", 1.0}}, {}, 2.0, kApex, 0, 0, 0, 0);
+    for (const Vector3D& p : w.points) EXPECT_TRUE(std::isfinite(p.x + p.y + p.z)) << p.ToString();
+  }
 }
 
 TEST(PlacementSolverTest, HorizontalAxisMissesThePlane) {
@@ -257,6 +298,17 @@ TEST(PlacementSolverTest, ThrowRangeWireframe) {
   ExpectNear(d.points[2], kApex + Vector3D{0.5, 0.5 * kAspect, -1});
   ExpectNear(d.points[6], kApex + Vector3D{2.0 / 3.0, 2.0 / 3.0 * kAspect, -2});
   EXPECT_TRUE(d.messages.empty());
+}
+
+TEST(PlacementSolverTest, ThrowRangeWireframeWithZeroFormulaRatio) {
+  // The near image sits at the apex (distance 0) and takes the default ratio
+  // 1.0; the far image is drawn from its own ratio.
+  const ThrowRangeWireframe w = BuildThrowRangeWireframe(
+      kFullHd, {}, {{"FormulaRatioLW_SW", "0"}, {"FormulaRatioLT_SW", "2"}}, 2.0, kApex, 0, 0, 0, 0);
+  ASSERT_EQ(w.points.size(), 9u);
+  for (const Vector3D& p : w.points) EXPECT_TRUE(std::isfinite(p.x + p.y + p.z)) << p.ToString();
+  for (std::size_t k = 1; k <= 4; ++k) ExpectNear(w.points[k], kApex);
+  ExpectNear(w.points[5], kApex + Vector3D{-1, kAspect, -4});
 }
 
 }  // namespace

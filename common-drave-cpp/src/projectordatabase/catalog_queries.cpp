@@ -13,12 +13,15 @@ struct RatioWindow {
 };
 
 // The smaller commercial side floored at 0.01, the larger at least that. A
-// side that is not finite (the file can hold an infinity) counts as 0, so the
-// window is always finite.
+// side that is not finite (the file can hold an infinity) counts as missing:
+// the finite side then stands for both, so the window is always finite.
 RatioWindow CommercialThrowWindow(double commercial_min, double commercial_max) {
-  const double a = std::isfinite(commercial_min) ? commercial_min : 0.0;
-  const double b = std::isfinite(commercial_max) ? commercial_max : 0.0;
+  double a = commercial_min;
+  double b = commercial_max;
+  if (!std::isfinite(a)) a = b;
+  if (!std::isfinite(b)) b = a;
   RatioWindow w;
+  if (!std::isfinite(a)) return w;
   w.lo = std::max(std::min(a, b), 0.01);
   w.hi = std::max(std::max(a, b), w.lo);
   return w;

@@ -165,8 +165,8 @@ TEST_F(CatalogQueryTest, LensAndThrowRatioOnAModelChange) {
       {1, 12, 3, true, true, 12, 0.01},       // hi raised to lo
       {1, 13, 0, true, true, 13, 0.01},       // no values
       {1, 14, 9, true, true, 14, 1.5},        // a single value
-      {1, 15, 0, true, true, 15, 0.01},       // the infinite side counts as 0
-      {1, 15, 9, true, true, 15, 3.0},        // ... so the window ends at the finite side
+      {1, 15, 0, true, true, 15, 3.0},        // the infinite side is missing: the finite side
+      {1, 15, 9, true, true, 15, 3.0},        // ... is the whole window
       {1, 0, 0, true, true, 11, 0.8},         // no lens asked: the default relation
       {1, 99, 0, true, true, 11, 0.8},        // no relation: the default relation's lens
       {1, 77, 0, true, true, 77, 1.0},        // a relation whose lens has no row still counts
@@ -249,8 +249,10 @@ TEST_F(CatalogQueryTest, InfoRecordResolvesLabels) {
   EXPECT_EQ(lens_name.LensDisplayName, "LX-12");
   EXPECT_DOUBLE_EQ(lens_name.ThrowRatioMin, 0.01);
   EXPECT_DOUBLE_EQ(lens_name.ThrowRatioMax, 0.01);
+  // (9e999, 3.0): the window agrees with the commercial minimum it shows.
   const ProjectorInfo infinite = GetProjectorInfo(db_, 1, 15, false);
-  EXPECT_DOUBLE_EQ(infinite.ThrowRatioMin, 0.01);
+  EXPECT_DOUBLE_EQ(infinite.CommercialRatioMin, 3.0);
+  EXPECT_DOUBLE_EQ(infinite.ThrowRatioMin, 3.0);
   EXPECT_DOUBLE_EQ(infinite.ThrowRatioMax, 3.0);
 }
 
