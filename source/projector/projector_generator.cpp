@@ -6,6 +6,7 @@
 #include "cinema/memory.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_state.h"
+#include "projector/projector_texts.h"
 
 namespace talvo {
 
@@ -105,6 +106,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
                    kProjDistanceText, kProjPixelSizeText, kProjIlluminanceText})
     bc->SetString(id, "-");
   UpdateInfoSheetParam(op_object);
+  FillStackTexts(op_object);
   if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);
   for (Int32 id : {kProjShowL2, kProjShowL3, kProjShowRotation, kProjShowCentreX, kProjShowCentreY})
     if (!bc->Contains(id)) bc->SetBool(id, false);

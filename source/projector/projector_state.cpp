@@ -15,6 +15,7 @@
 #include "projector/model_placement.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
+#include "projector/projector_texts.h"
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
 #include "ui/info_sheet_data.h"
@@ -559,6 +560,8 @@ void UpdateInfoSheetParam(BaseObject* op) {
   const int32_t frame = GetProjectorFrameChoice(bc);
   sheet.frame_id = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
   bc->SetData(kProjInfoSheet, GeData(sheet));
+  const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model_id > 0;
+  BuildProjectorSpecTexts(bc, from_database ? GetSharedProjectorDatabase().get() : nullptr);
 }
 
 }  // namespace talvo

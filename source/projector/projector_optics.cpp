@@ -1,0 +1,279 @@
+#include "projector/projector_optics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "geometry/procedural_casing.h"
+#include "optics/image_circle_limits.h"
+#include "optics/lens_shift_limits.h"
+#include "optics/optics_solve.h"
+#include "optics/throw_ratio_gauge.h"
+#include "optics/throw_rules.h"
+#include "projector/projector_scenehook.h"
+#include "projector/projector_texts.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr double kCm = 100.0;  // centimetres per metre
+
+bool IsCustom(const BaseContainer& bc) { return bc.GetInt32(kProjSource) != 0; }
+
+// The given state, else (database projector) one loaded into `fresh`; null for a custom one.
+const ProjectorState* StateOrFresh(const BaseContainer& bc, const ProjectorState* state, ProjectorState* fresh) {
+  if (IsCustom(bc)) return nullptr;
+  if (state) return state;
+  LoadProjectorState(&bc, fresh);
+  return fresh;
+}
+
+bool Loaded(const ProjectorState* state) { return state && state->loaded; }
+
+}  // namespace
+
+int32_t OpticsModeCode(int32_t mode) {
+  switch (mode) {
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 3;
+    default: return 0;
+  }
+}
+
+bool TrEditableOnAttributeScale(int32_t mode) { return common_drave::TrEditable(OpticsModeCode(mode), 1); }
+
+void NormalizeCustomThrowRange(BaseContainer* bc) {
+  if (!bc) return;
+  double lo = bc->GetFloat(kProjCustomRatioMin);
+  double hi = bc->GetFloat(kProjCustomRatioMax);
+  if (!(lo > 0)) lo = 0.01;
+  if (!(hi > 0)) hi = 1.5;
+  if (lo > hi) std::swap(lo, hi);
+  bc->SetFloat(kProjCustomRatioMin, lo);
+  bc->SetFloat(kProjCustomRatioMax, hi);
+  bc->SetFloat(kProjThrowRatio, common_drave::ClampBetween(bc->GetFloat(kProjThrowRatio), lo, hi));
+}
+
+void ClampTypedCustomThrowRange(BaseContainer* bc) {
+  if (!bc) return;
+  double lo = std::max(bc->GetFloat(kProjCustomRatioMin), 0.01);
+  double hi = bc->GetFloat(kProjCustomRatioMax);
+  common_drave::ClampRangeMin(lo, hi);
+  bc->SetFloat(kProjCustomRatioMin, lo);
+  bc->SetFloat(kProjCustomRatioMax, hi);
+  bc->SetFloat(kProjThrowRatio, common_drave::ClampBetween(bc->GetFloat(kProjThrowRatio), lo, hi));
+}
+
+void RefreshProjectorOptics(BaseObject* op, const ProjectorState* state) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  MigrateLegacyShiftParams(bc);
+  if (IsCustom(*bc)) {
+    NormalizeCustomThrowRange(bc);
+    common_drave::BodyPreset body;
+    body.width = bc->GetFloat(kProjBodyWidth) / kCm;
+    body.height = bc->GetFloat(kProjBodyHeight) / kCm;
+    body.depth = 1.1;
+    body.lens_offset_x = bc->GetFloat(kProjLensMountX) / kCm;
+    body.lens_offset_y = bc->GetFloat(kProjLensMountY) / kCm;
+    const int32_t type = bc->GetInt32(kProjLensType);
+    double diameter = bc->GetFloat(kProjLensDiameter) / kCm;
+    double l1 = bc->GetFloat(kProjLensL1) / kCm;
+    double l2 = bc->GetFloat(kProjLensL2) / kCm;
+    common_drave::ConstrainLensMount(body, type, diameter, l1, l2);
+    bc->SetFloat(kProjLensDiameter, diameter * kCm);
+    bc->SetFloat(kProjLensMountX, body.lens_offset_x * kCm);
+    bc->SetFloat(kProjLensMountY, body.lens_offset_y * kCm);
+    if (type == 1) bc->SetFloat(kProjLensL1, l1 * kCm);
+    if (type == 2) bc->SetFloat(kProjLensL2, l2 * kCm);
+    double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
+    common_drave::HoldCustomShiftInZone(ReadCustomMatrixRecord(bc), h, v);
+    bc->SetFloat(kProjShiftH, h);
+    bc->SetFloat(kProjShiftV, v);
+    return;
+  }
+  ProjectorState fresh;
+  state = StateOrFresh(*bc, state, &fresh);
+  if (!Loaded(state) || !state->relation_found) return;
+  if (bc->GetBool(kProjLensLock)) {
+    const double width = bc->GetFloat(kProjImageWidth) > 0 ? bc->GetFloat(kProjImageWidth) : 5.0;
+    double lo = 0, hi = 0;
+    GetProjectorLensRange(bc, state, width, &lo, &hi);
+    double ratio = bc->GetFloat(kProjThrowRatio);
+    if (!(ratio > 0)) ratio = lo;
+    bc->SetFloat(kProjThrowRatio, std::max(std::min(ratio, hi), lo));
+  }
+  const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
+  bc->SetFloat(kProjShiftH, std::max(std::min(h, state->shift_h_max), state->shift_h_min));
+  bc->SetFloat(kProjShiftV, std::max(std::min(v, state->shift_v_max), state->shift_v_min));
+}
+
+bool ListProjectorLenses(const BaseContainer* bc, double width, int32_t matrix_columns, int32_t matrix_rows,
+                         std::vector<common_drave::LensThrowWindow>* windows) {
+  if (!bc || !windows) return false;
+  windows->clear();
+  const int32_t model = bc->GetInt32(kProjModel);
+  if (model <= 0) return false;
+  const std::vector<common_drave::RelationRow> relations = LensRelationsOfModel(model);
+  if (relations.empty() && !GetSharedProjectorDatabase()) return false;
+  const int32_t code = OpticsModeCode(bc->GetInt32(kProjOpticsMode));
+  *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCm,
+                                                   bc->GetFloat(kProjDistance) / kCm, matrix_columns, matrix_rows);
+  return true;
+}
+
+bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorState* state, double width, double* minimum,
+                           double* maximum) {
+  if (!bc) return false;
+  const bool custom = IsCustom(*bc);
+  const ProjectorOpticsInput input =
+      BuildProjectorOpticsInput(bc, !custom && state != nullptr, custom ? nullptr : state, 1.0);
+  const common_drave::ThrowRatioRange r = common_drave::ResolveOpticsRange(
+      input, OpticsModeCode(bc->GetInt32(kProjOpticsMode)), width, bc->GetFloat(kProjDistance));
+  if (minimum) *minimum = r.tr_min;
+  if (maximum) *maximum = r.tr_max;
+  return r.trusted;
+}
+
+bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || IsCustom(*bc) || bc->GetBool(kProjLensLock)) return false;
+  const double ratio = bc->GetFloat(kProjThrowRatio);
+  if (!(ratio > 0.001) || bc->GetInt32(kProjModel) <= 0) return false;
+  int32_t columns = 1920, rows = 1080;
+  if (gen) {
+    const std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+    if (state && state->loaded) columns = state->matrix_width, rows = state->matrix_height;
+  }
+  columns = columns < 2 ? 1 : columns;
+  rows = rows < 2 ? 1 : rows;
+  std::vector<common_drave::LensThrowWindow> windows;
+  if (!ListProjectorLenses(bc, std::max(bc->GetFloat(kProjImageWidth), 0.001), columns, rows, &windows)) return false;
+  const int32_t before = bc->GetInt32(kProjLens);
+  const common_drave::LensChoice choice = common_drave::ChooseLensForThrowRatio(windows, ratio, before);
+  bc->SetString(kProjLensCover, std::to_string(choice.match_count));
+  if (choice.switched) bc->SetInt32(kProjLens, choice.lens_id);
+  if (bc->GetInt32(kProjLens) == before) return false;
+  if (gen) {
+    gen->pending_lens_id = bc->GetInt32(kProjLens);
+    gen->InvalidateState();
+    gen->ResolveState(bc);
+  }
+  return true;
+}
+
+void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  const int32_t mode = bc->GetInt32(kProjOpticsMode);
+  const double current = bc->GetFloat(kProjThrowRatio);
+  if (!common_drave::GaugeTrChangeApplies(OpticsModeCode(mode), ratio, current)) return;
+  if (mode != 2) {
+    const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
+    const double measured = bc->GetBool(kProjAimLock) ? 0.0 : bc->GetFloat(kProjRequestedDistance);
+    const double distance = common_drave::ScreenDistance(measured, width, std::max(current, 0.001),
+                                                                common_drave::UnitTolerances(kCm).lengthEpsilon);
+    const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(1, distance, width, ratio, kCm);
+    if (r.valid && r.width > 0.001) {
+      bc->SetFloat(kProjRequestedWidth, r.width);
+      bc->SetFloat(kProjImageWidth, r.width);
+    }
+  }
+  bc->SetFloat(kProjThrowRatio, ratio);
+  ReselectProjectorLens(gen, op);
+  const std::shared_ptr<const ProjectorState> state = gen ? gen->ResolveState(bc) : nullptr;
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+}
+
+void ResyncOpticsToTarget(BaseObject* op, const ProjectorState* state, double distance) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  ProjectorState fresh;
+  state = StateOrFresh(*bc, state, &fresh);
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, Loaded(state) ? state : nullptr);
+  const ProjectorOpticsInput input =
+      BuildProjectorOpticsInput(bc, state != nullptr, state, config.lumens_factor);
+  const ProjectorOpticsRequest request = BuildProjectorOpticsRequest(bc, 0);
+  const common_drave::DistanceOpticsResult r = common_drave::OpticsForNewDistance(input, request, distance);
+  if (!r.valid) return;
+  bc->SetFloat(kProjImageWidth, r.width);
+  bc->SetFloat(kProjThrowRatio, r.ratio);
+  bc->SetFloat(kProjDistance, r.distance_l);
+  if (r.sets_pixel_size) bc->SetFloat(kProjPixelSize, r.pixel_size);
+  if (r.sets_lux) bc->SetFloat(kProjIlluminance, r.lux);
+}
+
+bool ThrowRatioToReselectLens(BaseObject* op, const ProjectorState* state, double* ratio) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return false;
+  ProjectorState fresh;
+  state = StateOrFresh(*bc, state, &fresh);
+  const ProjectorOpticsRequest request = BuildProjectorOpticsRequest(bc, 0);
+  const common_drave::RatioFromDistanceResult r = common_drave::RatioFromDistanceAndWidth(
+      BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), request, request.scene_distance);
+  if (r.valid && ratio) *ratio = r.ratio;
+  return r.valid;
+}
+
+void LockedLensCoverCount(BaseObject* op, const ProjectorState* state) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0);
+  const int32_t inside =
+      input.RatioInsideLens(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), bc->GetFloat(kProjImageWidth),
+                            bc->GetFloat(kProjDistance), bc->GetFloat(kProjThrowRatio));
+  if (inside >= 0) bc->SetString(kProjLensCover, std::to_string(inside));
+}
+
+common_drave::ImageCircle ProjectorImageCircle(const BaseContainer* bc, const ProjectorState* state) {
+  if (bc && IsCustom(*bc)) return common_drave::CustomImageCircle(ReadCustomMatrixRecord(bc));
+  common_drave::ImageCircle circle;
+  const LensShiftZone zone = ReadLensShiftZone(bc, state);
+  for (const auto& [x, y] : zone.polygon) circle.points.push_back({x, y});
+  circle.matrix_width = zone.scale;
+  circle.aspect = zone.aspect;
+  return circle;
+}
+
+common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config) {
+  common_drave::StackGeometry g;
+  g.enabled = config.enabled;
+  g.units = config.first_count;
+  g.units_cross = config.second_count;
+  g.pitch = config.first_spacing / kCm;
+  g.cross_pitch = config.second_spacing / kCm;
+  return g;
+}
+
+bool ClampStackGap(BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config, double width) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return false;
+  const bool was_held = bc->GetBool(kProjGapHeld);
+  const double stored = bc->GetFloat(kProjStackGap) / kCm;
+  const common_drave::StackGapResult r =
+      common_drave::ClampStackGap(StackGeometryOf(config), config.minimum_second_spacing / kCm, stored, was_held,
+                                  width / kCm, ProjectorImageCircle(bc, state));
+  if (r.held != was_held) bc->SetBool(kProjGapHeld, r.held);
+  if (std::abs(r.gap_m - stored) <= 1e-11) return false;
+  bc->SetFloat(kProjStackGap, r.gap_m * kCm);
+  return true;
+}
+
+void ClampStoredShift(BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config, double width) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
+  const common_drave::StoredShiftResult r = common_drave::ClampStoredShift(
+      h, v, StackGeometryOf(config), width / kCm, ProjectorImageCircle(bc, state), IsCustom(*bc));
+  // Written on any difference, a NaN included.
+  if (!(r.h == h)) bc->SetFloat(kProjShiftH, r.h);
+  if (!(r.v == v)) bc->SetFloat(kProjShiftV, r.v);
+  bc->SetBool(kProjRigFitsCircle, r.rig_fits);
+}
+
+}  // namespace talvo

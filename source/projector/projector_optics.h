@@ -1,0 +1,69 @@
+// Optics updates of the projector object: after an edit, the routines here bring the optical
+// parameters back into agreement with each other and with the limits of the projector and
+// lens. They read the parameters and the ProjectorState and write corrected values back;
+// lengths in parameters are centimetres.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cinema/container.h"
+#include "cinema/object.h"
+#include "optics/image_circle.h"
+#include "optics/lens_throw_window.h"
+#include "optics/stack_layout.h"
+#include "projector/projector_state.h"
+
+namespace talvo {
+
+// The library's mode code of the stored mode 2001: 2 gives 1, 3 gives 2, 4 gives 3, else 0.
+int32_t OpticsModeCode(int32_t mode);
+// Whether the attribute-manager scale may edit the ratio (only the throw-ratio mode).
+bool TrEditableOnAttributeScale(int32_t mode);
+
+// The general refresh after an edit: custom lens mount and shift travel, or, for a database
+// projector, the locked lens's window and the state's shift limits. Without a state a
+// database projector loads one.
+void RefreshProjectorOptics(cinema::BaseObject* op, const ProjectorState* state = nullptr);
+// The custom range sorted, defaults for non-positive ends, and the ratio inside it.
+void NormalizeCustomThrowRange(cinema::BaseContainer* bc);
+// The typed custom range: minimum at least 0.01, maximum raised to it, ratio inside.
+void ClampTypedCustomThrowRange(cinema::BaseContainer* bc);
+
+// The throw windows of every lens of the model at the width (cm); false without a model or
+// a database (or the installed relations override).
+bool ListProjectorLenses(const cinema::BaseContainer* bc, double width, int32_t matrix_columns, int32_t matrix_rows,
+                         std::vector<common_drave::LensThrowWindow>* windows);
+// The throw-ratio range at the width (cm); the ends are written even when it is not valid.
+bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorState* state, double width,
+                           double* minimum, double* maximum);
+
+// The automatic lens choice for the ratio 2008: writes the covering count (1004) and the
+// chosen lens (1003); true when the lens changed. Never for a custom projector, a locked
+// lens, a ratio at most 0.001 or no model.
+bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* op);
+// A new ratio from a scale or handle (modes 1 and 2 only): the width follows unless the
+// mode is 2, then the lens choice, the refresh and the calculation block.
+void ApplyGaugeThrowRatio(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, double ratio);
+// The image follows a new throw distance (cm).
+void ResyncOpticsToTarget(cinema::BaseObject* op, const ProjectorState* state, double distance);
+// The ratio that the requested distance and the width give; false when it does not apply.
+bool ThrowRatioToReselectLens(cinema::BaseObject* op, const ProjectorState* state, double* ratio);
+// 1004 := 1 or 0 when the locked lens's window does or does not hold the ratio; untouched
+// when the question does not apply.
+void LockedLensCoverCount(cinema::BaseObject* op, const ProjectorState* state);
+
+// The image circle that limits the shift: the custom travel's outline, or the state's circle.
+common_drave::ImageCircle ProjectorImageCircle(const cinema::BaseContainer* bc, const ProjectorState* state);
+// Narrows the stored horizontal gap 7013 so that every unit's image stays in the circle;
+// true when the gap changed. Writes the held flag 60026 when it changed.
+bool ClampStackGap(cinema::BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config,
+                   double width);
+// Brings the stored shift back where every unit's image stays in the circle; 60019 := fits.
+void ClampStoredShift(cinema::BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config,
+                      double width);
+
+// The rig geometry of a frame configuration, lengths in metres.
+common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config);
+
+}  // namespace talvo

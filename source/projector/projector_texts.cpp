@@ -1,0 +1,396 @@
+#include "projector/projector_texts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "optics/image_circle_limits.h"
+#include "optics/lens_shift_limits.h"
+#include "optics/number_format.h"
+#include "optics/optics_solve.h"
+#include "optics/printf_text.h"
+#include "optics/stack_layout.h"
+#include "optics/throw_ratio_colour.h"
+#include "optics/throw_ratio_gauge.h"
+#include "projector/projector_optics.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_scenehook.h"
+#include "projectordatabase/catalog_queries.h"
+#include "ui/calc_block_data.h"
+#include "ui/tr_scale_data.h"
+
+namespace talvo {
+
+using namespace cinema;
+using common_drave::PrintfText;
+
+namespace {
+
+constexpr const char* kMissing = "-";
+constexpr int32_t kTrScaleSurface = 1;
+
+void SetText(BaseContainer* bc, Int32 id, const std::string& text) { bc->SetString(id, String(text)); }
+// The text, or "-" when `missing`.
+void SetTextOr(BaseContainer* bc, Int32 id, bool missing, const std::string& text) {
+  SetText(bc, id, missing || text.empty() ? std::string(kMissing) : text);
+}
+
+std::string RatioWindowText(double lo, double hi) {
+  return common_drave::FormatDecimal(lo, 2, 2, false) + " - " + common_drave::FormatDecimal(hi, 2, 2, false);
+}
+
+// The lens name of the scale: Ref, else Model3DName, else Label.
+std::string ScaleLensName(const BaseContainer& bc) {
+  const int32_t lens_id = bc.GetInt32(kProjLens);
+  if (bc.GetInt32(kProjSource) != 0 || lens_id <= 0) return {};
+  const std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
+  const common_drave::LensRow* lens = db ? db->FindLens(lens_id) : nullptr;
+  if (!lens) return {};
+  for (const std::string* s : {&lens->Ref, &lens->Model3DName, &lens->Label})
+    if (!s->empty()) return *s;
+  return {};
+}
+
+TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorState* state, const ProjectorOpticsInput& input,
+                         const common_drave::OpticsSolution& gauge, bool custom) {
+  TrScaleData scale;
+  scale.editable = common_drave::TrEditable(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), kTrScaleSurface) ? 1 : 0;
+  std::vector<common_drave::LensThrowWindow> windows;
+  double lo = 0, hi = 0;
+  if (custom) {
+    lo = bc.GetFloat(kProjCustomRatioMin);
+    hi = bc.GetFloat(kProjCustomRatioMax);
+  } else {
+    if (!ListProjectorLenses(&bc, gauge.width, input.matrix_columns, input.matrix_rows, &windows)) windows.clear();
+    if (!GetProjectorLensRange(&bc, state, gauge.width, &lo, &hi)) lo = hi = 0;
+  }
+  const int32_t lens = bc.GetInt32(kProjLens);
+  const common_drave::TrGaugeBars bars =
+      common_drave::BuildTrGaugeBars(windows, lens, gauge.ratio, bc.GetBool(kProjLensLock), custom, lo, hi,
+                                     kTrScaleMaxBands, bc.GetBool(kProjUseFormulas));
+  scale.ratio = bars.tr;
+  scale.scale_min = bars.axis_min;
+  scale.scale_max = bars.axis_max;
+  for (const common_drave::TrGaugeBand& b : bars.bands) {
+    if (scale.band_count >= kTrScaleMaxBands) break;
+    TrScaleBand& band = scale.bands[scale.band_count++];
+    band.window_min = b.tr_min;
+    band.window_max = b.tr_max;
+    const common_drave::Colour c =
+        common_drave::ThrowRatioSpectralColor(common_drave::LensWindowMidTr(b.tr_min, b.tr_max));
+    band.red = c.r, band.green = c.g, band.blue = c.b;
+    band.kind = b.lens_id == lens ? 1 : 0;
+  }
+  scale.SetLensName(ScaleLensName(bc));
+  return scale;
+}
+
+}  // namespace
+
+void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  const bool custom = bc->GetInt32(kProjSource) != 0;
+  ProjectorState state;
+  bool has_model = false;
+  if (!custom) {
+    if (given) {
+      state = *given;
+    } else {
+      LoadProjectorState(bc, &state);
+    }
+    has_model = state.loaded;
+  }
+  const ProjectorState* model_state = has_model ? &state : nullptr;
+  ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, model_state);
+  const auto machines = [&config] {
+    return static_cast<double>(common_drave::MachineCount(StackGeometryOf(config)));
+  };
+  const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, has_model, model_state, machines());
+  const int32_t mode = bc->GetInt32(kProjOpticsMode);
+  const ProjectorOpticsRequest request = BuildProjectorOpticsRequest(bc, drag ? 1 : 0);
+  const common_drave::OpticsSolution gauge = common_drave::SolveOptics(input, request);
+
+  bc->SetFloat(kProjThrowRatio, gauge.ratio);
+  if (gauge.cover_count >= 0) SetText(bc, kProjLensCover, std::to_string(gauge.cover_count));
+  bc->SetFloat(kProjImageWidth, gauge.width);
+  bc->SetFloat(kProjDistance, gauge.distance);
+
+  if (ClampStackGap(op, model_state, config, gauge.width)) config = ReadProjectorFrameConfig(bc, model_state);
+  ClampStoredShift(op, model_state, config, gauge.width);
+
+  if (mode != 3) bc->SetFloat(kProjPixelSize, gauge.pixel_size);
+  if (mode != 4) bc->SetFloat(kProjIlluminance, gauge.lux);
+  if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
+  bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
+  bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
+  if (custom) {
+    bc->SetFloat(kProjScreenOffsetX, bc->GetFloat(kProjOpticalCentreX));
+    bc->SetFloat(kProjScreenOffsetY, bc->GetFloat(kProjOpticalCentreY));
+  } else {
+    bc->SetFloat(kProjScreenOffsetX, has_model ? state.fixed_shift_x : 0.0);
+    bc->SetFloat(kProjScreenOffsetY, has_model ? state.fixed_shift_y : 0.0);
+  }
+  bc->SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
+  bc->SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
+  bc->SetFloat(kProjImageWidthCopy, gauge.width);
+  bc->SetFloat(kProjImageHeight, gauge.height);
+
+  const std::string resolution = std::to_string(input.matrix_columns) + " x " + std::to_string(input.matrix_rows);
+  const std::string window = RatioWindowText(gauge.ratio_range_min, gauge.ratio_range_max);
+  if (custom || has_model) {
+    SetText(bc, kProjResolutionText, resolution);
+    SetText(bc, kProjLumensText, PrintfText("%.0f lumens", input.lumens));
+    SetText(bc, kProjWindowText, window);
+    SetText(bc, kProjLensWindowText, custom ? "N/A (Custom)" : window);
+  } else {
+    SetText(bc, kProjLensWindowText, kMissing);
+    SetText(bc, kProjResolutionText, resolution + " (DB fallback)");
+    SetText(bc, kProjLumensText, PrintfText("%.0f lumens (DB fallback)", input.lumens));
+    SetText(bc, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
+                                     std::to_string(bc->GetInt32(kProjLens)));
+  }
+  SetText(bc, kProjWidthText, PrintfText("%.2f m", gauge.width / 100));
+  SetText(bc, kProjDistanceText, PrintfText("%.2f m", gauge.distance / 100));
+  SetText(bc, kProjPixelSizeText, PrintfText("%.2f mm", bc->GetFloat(kProjPixelSize)));
+  SetText(bc, kProjIlluminanceText, PrintfText("%.0f lux", bc->GetFloat(kProjIlluminance)));
+
+  CalcBlockData block;
+  block.mode = mode;
+  block.width = gauge.width;
+  block.distance_needed = gauge.needed_distance;
+  block.pixel_size = bc->GetFloat(kProjPixelSize);
+  block.illuminance = bc->GetFloat(kProjIlluminance);
+  block.width_wanted = gauge.wanted_width;
+  block.pixel_size_requested = gauge.pixel_size_request;
+  block.illuminance_requested = gauge.lux_request;
+  block.distance = gauge.distance;
+  block.height = gauge.height;
+  bc->SetData(kProjCalcBlock, GeData(block));
+  bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, model_state, input, gauge, custom)));
+
+  UpdateInfoSheetParam(op);
+  FillStackTexts(op);
+
+  switch (gauge.status) {
+    case 0: SetText(bc, kProjCalcStatus, "Feasible"); break;
+    case 1: SetText(bc, kProjCalcStatus, "Out of range"); break;
+    case 2: SetText(bc, kProjCalcStatus, "Unknown"); break;
+    default: break;
+  }
+}
+
+void ClearSpecTexts(BaseContainer* bc) {
+  if (!bc) return;
+  for (Int32 id : {kProjSpecBrand, kProjSpecModel, kProjSpecRef, kProjSpecChip, kProjSpecLamp, kProjSpecResolution,
+                   kProjSpecRatio, kProjSpecQuadPixel, kProjSpecChipSize, kProjSpecRefresh, kProjSpecContrast,
+                   kProjSpecLumens, kProjSpecLumensEco, kProjSpecSize, kProjSpecWeight, kProjSpecChassisColour,
+                   kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination, kProjSpecStackMax,
+                   kProjSpecLensRef, kProjSpecLensName, kProjSpecLensType, kProjSpecAperture})
+    SetText(bc, id, kMissing);
+}
+
+std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, int32_t matrix_h) {
+  const std::string text = common_drave::FormatImageRatioText(ratio_w, ratio_h, matrix_w, matrix_h, true);
+  return text.empty() ? std::string(kMissing) : text;
+}
+
+void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDatabase* db) {
+  if (!bc) return;
+  const int32_t model = bc->GetInt32(kProjModel);
+  if (bc->GetInt32(kProjSource) != 0 || model <= 0 || !db || !db->FindProjector(model)) {
+    ClearSpecTexts(bc);
+    return;
+  }
+  const common_drave::ProjectorInfo info =
+      common_drave::GetProjectorInfo(*db, model, bc->GetInt32(kProjLens), bc->GetBool(kProjQuadPixel));
+  const std::string name = info.Label.empty() ? info.Ref : info.Label;
+  SetTextOr(bc, kProjSpecBrand, false, info.BrandLabel);
+  SetTextOr(bc, kProjSpecModel, false, name);
+  SetTextOr(bc, kProjSpecRef, false, info.Ref);
+  SetTextOr(bc, kProjSpecChip, false, info.ChipTechnologyLabel);
+  SetTextOr(bc, kProjSpecLamp, false, info.LampTypeLabel);
+  const bool matrix = info.MatrixH >= 1 && info.MatrixV >= 1;
+  std::string resolution = std::to_string(info.MatrixH) + " x " + std::to_string(info.MatrixV);
+  if (info.HasQuadPixelDrive)
+    resolution += " -> " + std::to_string(2LL * info.MatrixH) + " x " + std::to_string(2LL * info.MatrixV) + " (XPR)";
+  SetTextOr(bc, kProjSpecResolution, !matrix, resolution);
+  SetText(bc, kProjSpecRatio, FormatImageRatio(info.ImageRatioH, info.ImageRatioV, info.MatrixH, info.MatrixV));
+  SetText(bc, kProjSpecQuadPixel, info.HasQuadPixelDrive ? "Yes" : "No");
+  SetTextOr(bc, kProjSpecChipSize, !(info.ChipSizeD > 0) && !(info.ChipSizeL > 0),
+            PrintfText("%.2f\" diag / %.2f\"", info.ChipSizeD, info.ChipSizeL));
+  SetTextOr(bc, kProjSpecRefresh, !(info.RefreshRate > 0), PrintfText("%.0f Hz", info.RefreshRate));
+  SetTextOr(bc, kProjSpecContrast, info.ContrastRatio < 1, std::to_string(info.ContrastRatio) + ":1");
+  SetTextOr(bc, kProjSpecLumens, !(info.LumensNormalISO > 0) && !(info.LumensNormalANSI > 0),
+            PrintfText("%.0f / %.0f lm", info.LumensNormalISO, info.LumensNormalANSI));
+  SetTextOr(bc, kProjSpecLumensEco, !(info.LumensEcoISO > 0) && !(info.LumensEcoANSI > 0),
+            PrintfText("%.0f / %.0f lm", info.LumensEcoISO, info.LumensEcoANSI));
+  SetTextOr(bc, kProjSpecSize, !(info.Width > 0) && !(info.Height > 0) && !(info.Depth > 0),
+            PrintfText("%.3f x %.3f x %.3f m", info.Width, info.Height, info.Depth));
+  SetTextOr(bc, kProjSpecWeight, !(info.Weight > 0), PrintfText("%.1f kg", info.Weight));
+  SetTextOr(bc, kProjSpecChassisColour, false, info.ChassisColorLabel);
+  SetTextOr(bc, kProjSpecLensMounting, false, info.LensMountingLabel);
+  SetTextOr(bc, kProjSpecPower, !(info.PowerNormal220 > 0) && !(info.PowerEco220 > 0) && !(info.PowerStrike220 > 0),
+            PrintfText("%.0f / %.0f / %.0f W", info.PowerNormal220, info.PowerEco220, info.PowerStrike220));
+  SetTextOr(bc, kProjSpecInclination, info.VInclination == 0 && info.HInclination == 0,
+            PrintfText("%.0f\xC2\xB0 / %.0f\xC2\xB0", info.VInclination, info.HInclination));
+  SetTextOr(bc, kProjSpecStackMax, info.StackMaxWNF < 1, std::to_string(info.StackMaxWNF));
+  const bool no_lens = !info.LensFound;
+  SetTextOr(bc, kProjSpecLensRef, no_lens, info.LensRef);
+  SetTextOr(bc, kProjSpecLensName, no_lens, info.LensLabel.empty() ? info.LensRef : info.LensLabel);
+  SetTextOr(bc, kProjSpecLensType, no_lens, info.LensTypeLabel);
+  SetTextOr(bc, kProjSpecAperture, no_lens || (!(info.MinFValue > 0) && !(info.MaxFValue > 0)),
+            PrintfText("F%.1f - F%.1f", info.MinFValue, info.MaxFValue));
+}
+
+std::string FrameStackLimitText(const ProjectorFrameConfig& c) {
+  if (c.custom_frame) return " A custom frame has no stack limit.";
+  if (c.database_frame) {
+    if (c.frame_max_table > 0) {
+      return c.frame_max_ceiling <= 0
+                 ? PrintfText(" The frame takes %d on a table.", c.frame_max_table)
+                 : PrintfText(" The frame takes %d on a table, %d hung.", c.frame_max_table, c.frame_max_ceiling);
+    }
+    if (c.frame_max_ceiling > 0) return PrintfText(" The frame takes %d hung.", c.frame_max_ceiling);
+    return " The frame's stack limit is not published.";
+  }
+  if (c.model_max > 1) return PrintfText(" Model max %d without frame.", c.model_max);
+  return " The datasheet gives no stack limit.";
+}
+
+namespace {
+
+const char* PitchSourceWord(int32_t source) {
+  switch (static_cast<common_drave::PitchSource>(source)) {
+    case common_drave::PitchSource::DATASHEET: return "datasheet";
+    case common_drave::PitchSource::TYPED: return "typed below";
+    case common_drave::PitchSource::FRAME: return "frame";
+    case common_drave::PitchSource::CUSTOM_FRAME: return "custom frame height";
+    default: return "body height";
+  }
+}
+
+std::string StackingSentence(const BaseContainer& bc, const ProjectorFrameConfig& c, const ProjectorState* state,
+                             bool stacked) {
+  if (!stacked) {
+    std::string text = "Stacking off -- one machine.";
+    if (c.database_frame || c.model_max > 1) text += FrameStackLimitText(c);
+    return text;
+  }
+  const char* word = PitchSourceWord(c.pitch_source);
+  std::string text;
+  if (c.first_count > 1 && c.second_count > 1) {
+    text = PrintfText("%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across.", c.first_count,
+                      c.second_count, c.first_spacing / 100, word, c.second_spacing / 100);
+  } else if (c.first_count <= 1) {
+    text = PrintfText("%d machines side by side, %.2f m across.", c.second_count, c.second_spacing / 100);
+  } else {
+    text = PrintfText("%d machines piled up, %.2f m apart (%s).", c.first_count, c.first_spacing / 100, word);
+  }
+  text += FrameStackLimitText(c);
+  if (bc.Contains(kProjRigFitsCircle) && !bc.GetBool(kProjRigFitsCircle)) {
+    text += " LENS SHIFT CANNOT SPAN THIS FRAME -- the machines stay parallel, so their images do not land on the "
+            "same rectangle.";
+  } else if (!ProjectorImageCircle(&bc, state).IsUsable()) {
+    text += " No image circle is published for this model, so the shifts below are what each slot DEMANDS -- how "
+            "much of it the lens can actually reach is unknown.";
+  } else if (bc.GetBool(kProjGapHeld)) {
+    text += " Horizontal gap held to what the lens shift can make up.";
+  }
+  return text;
+}
+
+std::string LightSentence(const common_drave::RigLoadFigures& grid, double unit_lumens, double ratio,
+                          bool stacked) {
+  if (!grid.lumens_published) return "This model's output is not published.";
+  const std::string ratio_text = common_drave::FormatDecimal(ratio, 2, 2, false);
+  const bool loss = grid.loss_percent > 0;
+  if (stacked) {
+    const std::string text =
+        loss ? PrintfText("%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %s = %.0f lm on screen.",
+                          grid.machines, unit_lumens, grid.rig_lumens, grid.loss_percent, ratio_text.c_str(),
+                          grid.on_screen_lumens)
+             : PrintfText("%d x %.0f lm = %.0f lm on screen.", grid.machines, unit_lumens, grid.rig_lumens);
+    return text + " Black level adds up too.";
+  }
+  return loss ? PrintfText("%.0f lm rated, less %.1f %% in the lens at TR %s = %.0f lm on screen.", unit_lumens,
+                           grid.loss_percent, ratio_text.c_str(), grid.on_screen_lumens)
+              : PrintfText("%.0f lm on screen (rated output).", unit_lumens);
+}
+
+std::string LoadSentence(const common_drave::RigLoadFigures& grid, bool stacked) {
+  if (!grid.has_weight && !grid.has_power) return "Weight and power draw are not published for this model.";
+  std::string text;
+  if (grid.has_weight) text += PrintfText("%.0f kg", grid.weight_kg);
+  if (grid.has_weight && grid.has_power) text += ", ";
+  if (grid.has_power) text += PrintfText("%.0f W at 220 V", grid.power_w);
+  return text + (stacked ? " in the frame." : " for this machine.");
+}
+
+std::vector<std::string> ShiftLines(const BaseContainer& bc, const ProjectorFrameConfig& c,
+                                    const ProjectorState* state, bool stacked) {
+  if (!stacked) return {"One machine: the shift on the Optics tab is the whole of it."};
+  const double width = std::max(bc.GetFloat(kProjImageWidth), 0.001);
+  const int32_t res_w = bc.GetInt32(kProjOpticsResolutionW), res_h = bc.GetInt32(kProjOpticsResolutionH);
+  const common_drave::StackGeometry g = StackGeometryOf(c);
+  const common_drave::ImageCircle circle = ProjectorImageCircle(&bc, state);
+  const bool fits = bc.Contains(kProjRigFitsCircle) ? bc.GetBool(kProjRigFitsCircle)
+                                                     : g.FitsImageCircle(width / 100, circle);
+  const std::vector<common_drave::StackUnitShift> units = common_drave::StackUnitShifts(
+      g, width / 100, bc.GetFloat(kProjShiftH), bc.GetFloat(kProjShiftV), circle, fits);
+  const int32_t count = static_cast<int32_t>(units.size());
+  std::vector<std::string> lines;
+  for (const common_drave::StackUnitShift& u : units) {
+    if (lines.size() == 7 && count > 8) {
+      lines.push_back(PrintfText("... and %d more machines -- see the report for the whole rig.", count - 7));
+      break;
+    }
+    std::string label;
+    if (c.first_count > 1) label += PrintfText("row %d", u.row + 1);
+    if (c.first_count > 1 && c.second_count > 1) label += ", ";
+    if (c.second_count > 1) label += PrintfText("col %d", u.col + 1);
+    std::string line = PrintfText("%-16s H %+.2f %%  V %+.2f %%", label.c_str(),
+                                  common_drave::ShiftDisplayValue(u.shift_h, true, res_w, res_h),
+                                  common_drave::ShiftDisplayValue(u.shift_v, false, res_w, res_h));
+    if (std::abs(u.resid_h) > 1e-9 || std::abs(u.resid_v) > 1e-9)
+      line += PrintfText("  lens runs out -- lands %.1f cm off", common_drave::StackUnitMissDistance(u, width));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace
+
+void FillStackTexts(BaseObject* op) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  ProjectorState fresh;
+  ReadProjectorDbSummary(bc, &fresh);
+  const std::shared_ptr<const ProjectorState> resolved = GetDatabaseProjectorState(op);
+  const ProjectorState* state = resolved ? resolved.get() : fresh.loaded ? &fresh : nullptr;
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state);
+  const double unit_lumens = fresh.loaded ? fresh.lumens : std::max(bc->GetFloat(kProjCustomLumens), 0.0);
+  const bool stacked =
+      config.enabled && int64_t{std::max(config.first_count, 1)} * std::max(config.second_count, 1) > 1;
+
+  SetText(bc, kProjStackText, StackingSentence(*bc, config, state, stacked));
+
+  const double ratio = bc->GetFloat(kProjThrowRatio);
+  const double loss = fresh.loaded && GetProjectorPref1170()
+                          ? common_drave::LensLightLossPercent(fresh.loss_wide, fresh.loss_tele,
+                                                               fresh.throw_ratio_min, fresh.throw_ratio_max, ratio)
+                          : 0.0;
+  const int64_t machines = common_drave::MachineCount(StackGeometryOf(config));
+  const common_drave::RigLoadFigures grid = common_drave::RigLoad(
+      unit_lumens, fresh.loaded ? fresh.weight : 0.0, fresh.loaded ? fresh.power : 0.0, loss,
+      static_cast<int32_t>(std::min<int64_t>(machines, common_drave::kMaxStackMachines)));
+  SetText(bc, kProjStackLightText, LightSentence(grid, unit_lumens, ratio, stacked));
+  SetText(bc, kProjStackWeightText, LoadSentence(grid, stacked));
+
+  const std::vector<std::string> lines = ShiftLines(*bc, config, state, stacked);
+  for (Int32 i = 0; i <= kProjStackShiftLast - kProjStackShiftFirst; ++i)
+    SetText(bc, kProjStackShiftFirst + i, i < static_cast<Int32>(lines.size()) ? lines[i] : std::string());
+}
+
+}  // namespace talvo
