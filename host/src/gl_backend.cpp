@@ -221,16 +221,15 @@ class Renderer {
   void Do(const MeshOp& m) {
     state_ = State{};
     Prepare(false);
-    // A headlight: faces turned to the camera are lit, grazing faces darker.
+    // A headlight along the viewing direction: faces turned to the camera are lit, grazing
+    // faces darker; a flat face is shaded evenly.
+    const Vector eye_dir = Normalised(view_.camera.v3);
     glBegin(GL_TRIANGLES);
     for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
       const Vector& a = m.triangles[i];
       const Vector& b = m.triangles[i + 1];
       const Vector& c = m.triangles[i + 2];
       const Vector n = Normalised(Cross(b - a, c - a));
-      const Vector centre = (a + b + c) * (1.0 / 3);
-      const Vector eye_dir =
-          view_.IsParallel() ? Normalised(view_.camera.v3) : Normalised(centre - view_.camera.off);
       const Float shade = 0.25 + 0.75 * std::abs(Dot(n, eye_dir));
       Colour(m.colour * shade, 1);
       Vertex(a);

@@ -31,6 +31,12 @@ class Painter : public ObjectData {
     bitmap_ = BaseBitmap::Alloc();
     bitmap_->Init(2, 2, 24);
     bitmap_->AddAlphaChannel();
+    for (Int32 y = 0; y < 2; ++y) {
+      for (Int32 x = 0; x < 2; ++x) {
+        bitmap_->SetPixel(x, y, 255, 128, 0);
+        bitmap_->SetAlphaPixel(x, y, 160);
+      }
+    }
     return true;
   }
   ~Painter() override { BaseBitmap::Free(bitmap_); }
