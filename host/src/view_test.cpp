@@ -1,6 +1,9 @@
 // Views of a document, the draw list of a drawn view as data, and the host's handle defaults.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "cinema/view_drawing.h"
 #include "cinema_testing.h"
 #include "view_test_plugins.h"
@@ -196,6 +199,56 @@ TEST_F(ViewTest, NewHandlePositionFollowsTheConstraint) {
     EXPECT_NEAR(p.y, c.expected.y, 1e-6) << c.info.type;
     EXPECT_NEAR(p.z, c.expected.z, 1e-6) << c.info.type;
   }
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+using namespace view_test;
+
+// Four views draw at once on worker threads (draw lists and pictures) while the main thread
+// edits an object the drawing does not read; each list is whole.
+TEST_F(ViewTest, FourViewsDrawAtOnceOnWorkerThreads) {
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  doc_->InsertObject(sheet, nullptr, nullptr);
+  BaseObject* edited = BaseObject::Alloc(kObjectNull);
+  doc_->InsertObject(edited, nullptr, nullptr);
+  doc_->SetActiveObject(painter_);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  for (Int32 i = 0; i < kViewCount; ++i) doc_->GetBaseDraw(i)->SetFrame(64, 48);
+  ASSERT_NE(doc_->FindSceneHook(kOverlayHook), nullptr);
+  testing::SetWorkerThreads(true);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> views;
+  std::vector<size_t> sizes(kViewCount);
+  std::vector<char> rendered(kViewCount);
+  for (Int32 i = 0; i < kViewCount; ++i) {
+    views.emplace_back([&, i] {
+      BaseDraw* bd = doc_->GetBaseDraw(i);
+      for (int round = 0; round < 3; ++round) {
+        BaseBitmap* bmp = BaseBitmap::Alloc();
+        rendered[std::size_t(i)] = RenderView(doc_, bd, bmp);
+        BaseBitmap::Free(bmp);
+        sizes[std::size_t(i)] = bd->GetDrawList().ops.size();
+      }
+    });
+  }
+  std::thread finisher([&] {
+    for (auto& v : views) v.join();
+    done = true;
+  });
+  for (Int32 step = 0; !done; ++step) edited->SetParameter(DescID(1001), GeData(Float(step)));
+  finisher.join();
+  testing::SetWorkerThreads(false);
+  const size_t expected = DrawView(doc_, doc_->GetBaseDraw(0)).ops.size();
+  for (Int32 i = 0; i < kViewCount; ++i) {
+    EXPECT_EQ(sizes[std::size_t(i)], expected) << i;
+    EXPECT_TRUE(rendered[std::size_t(i)]) << i;
+  }
+  EXPECT_EQ(PainterData()->draws, kViewCount * 3 * 2 + 2);  // object and handle pass per drawing
 }
 
 }  // namespace

@@ -79,6 +79,14 @@ class Painter : public ObjectData {
     return kDrawResultSkip;
   }
 
+  // Records the qualifier and the polled left button of each step.
+  bool MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id, Int32 qualifier,
+                  BaseDraw* bd) override {
+    step_qualifiers.push_back(qualifier);
+    step_left_button.push_back(GetInputState().left_button);
+    had_original = original != nullptr;
+    return ObjectData::MoveHandle(op, original, mouse_pos, hit_id, qualifier, bd);
+  }
   Int32 GetHandleCount(const BaseObject* op) const override { return op ? 1 : 0; }
   void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) override {
     info.position = {op->GetDataInstance()->GetFloat(kPainterWidth), 0, 0};
@@ -94,6 +102,9 @@ class Painter : public ObjectData {
   BaseBitmap* bitmap_ = nullptr;
   std::atomic<Int32> draws{0};
   Int32 moves = 0;
+  std::vector<Int32> step_qualifiers;
+  std::vector<bool> step_left_button;
+  bool had_original = false;
 };
 
 // Builds a 200 x 100 quad in the XY plane, centred on the generator.
