@@ -5,11 +5,15 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
+#include "host_state.h"
 
 namespace cinema {
 
 BaseDraw::BaseDraw(BaseDocument* doc) : doc_(doc) {
-  editor_camera_ = BaseObject::Alloc(kObjectCamera);
+  {
+    internal::HostOwnAllocations own;
+    editor_camera_ = BaseObject::Alloc(kObjectCamera);
+  }
   if (editor_camera_) {
     editor_camera_->SetName("Editor Camera");
     editor_camera_->SetMl(LookAtMatrix({0, 0, -1000}, {0, 0, 0}));

@@ -253,3 +253,22 @@ TEST_F(ViewTest, FourViewsDrawAtOnceOnWorkerThreads) {
 
 }  // namespace
 }  // namespace cinema
+
+namespace cinema {
+namespace {
+
+// The views' free cameras are the host's own: an injected allocation failure is left for the
+// allocation it was meant for.
+TEST(ViewAllocation, FirstUseOfTheViewsTakesNoInjectedFailure) {
+  testing::ResetHost();
+  BaseDocument* doc = BaseDocument::Alloc();
+  testing::SetFailures({.allocation_countdown = 1});
+  ASSERT_NE(doc->GetActiveBaseDraw(), nullptr);
+  EXPECT_NE(doc->GetActiveBaseDraw()->GetEditorCamera(), nullptr);
+  EXPECT_EQ(BaseObject::Alloc(kObjectNull), nullptr);  // the failure meets the next allocation
+  BaseDocument::Free(doc);
+  testing::ResetHost();
+}
+
+}  // namespace
+}  // namespace cinema
