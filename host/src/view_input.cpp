@@ -41,7 +41,9 @@ void ViewInput::Receive(const InputEvent& e, InputPlayer& player) {
 }
 
 void ViewInput::Hover(const InputEvent& e) {
-  bd_->SetHighlight(true);
+  Int32 left, top, right, bottom;
+  bd_->GetFrame(&left, &top, &right, &bottom);
+  bd_->SetHighlight(e.x >= left && e.x <= right && e.y >= top && e.y <= bottom);
   BaseObject* op = nullptr;
   ObjectData* data = ActiveObjectData(doc_, &op);
   hover_handle_ = data ? data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), e.qualifiers) : -1;

@@ -173,6 +173,10 @@ TEST_F(ViewInputTest, SceneHooksTakeInputCursorAndTheirOwnDrags) {
   PlayInput(player, input);
   EXPECT_EQ(input.GetHoverHandle(), -1);
   EXPECT_EQ(input.GetCursor(), 13);
+  InputEvent outside = hover_left;
+  outside.x = -5;
+  input.Receive(outside, player);
+  EXPECT_FALSE(bd_->GetHighlight());
   EXPECT_EQ(Hook()->keys, (std::vector<Int32>{'a'}));
   EXPECT_EQ(Hook()->mouse, (std::vector<Int32>{kInputChannelRight, kInputChannelLeft}));
   EXPECT_EQ(Hook()->steps, (std::vector<Vector>{{5, -3, 0}, {2, 0, 0}}));
