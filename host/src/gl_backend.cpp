@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cinema/bitmap.h"
+#include "cinema/clip_map.h"
 #include "cinema/view.h"
-
-#include <stb/stb_easy_font.h>
+#include "host_state.h"
 
 namespace cinema {
 
@@ -309,23 +309,51 @@ class Renderer {
     glEnd();
   }
 
+  // Text is rasterised by a clip map (DejaVu Sans at kViewTextSize), so that what a clip map
+  // measures is what the view shows, and drawn in the pen colour by its coverage.
   void Do(const TextOp& o) {
     if (o.text.empty()) return;
-    std::vector<char> text(o.text.begin(), o.text.end());
-    text.push_back(0);
-    std::vector<char> buffer(std::max<std::size_t>(text.size() * 300, 1024));
-    const int quads = stb_easy_font_print(float(o.x), float(o.y), text.data(), nullptr, buffer.data(), int(buffer.size()));
-    const State keep = state_;
-    state_.space = DrawSpace::Screen;
-    Prepare(false);
-    state_ = keep;
-    glBegin(GL_QUADS);
-    Colour(state_.pen, state_.Alpha());
-    for (int i = 0; i < quads * 4; ++i) {
-      const float* v = reinterpret_cast<const float*>(buffer.data() + std::size_t(i) * 16);
-      glVertex2f(v[0], v[1]);
+    internal::HostOwnAllocations own;
+    GeClipMap* map = GeClipMap::Alloc();
+    if (!map) return;
+    map->SetFontSize(kViewTextSize);
+    const Int32 w = map->GetTextWidth(o.text) + 1, h = map->GetTextHeight();
+    if (map->Init(w, h) == kImageOk) {
+      map->BeginDraw();
+      map->SetColor(255, 255, 255);
+      map->TextAt(0, 0, o.text);
+      map->EndDraw();
+      std::vector<unsigned char> rgba(std::size_t(w) * std::size_t(h) * 4, 255);
+      for (Int32 y = 0; y < h; ++y)
+        for (Int32 x = 0; x < w; ++x) {
+          Int32 a = 0;
+          map->GetPixelRGBA(x, y, nullptr, nullptr, nullptr, &a);
+          rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] = static_cast<unsigned char>(a);
+        }
+      const State keep = state_;
+      state_.space = DrawSpace::Screen;
+      Prepare(false);
+      state_ = keep;
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      glEnable(GL_TEXTURE_2D);
+      const Float x0 = o.x - 0.5, y0 = o.y - 0.5, x1 = x0 + w, y1 = y0 + h;
+      glBegin(GL_QUADS);
+      Colour(state_.pen, state_.Alpha());
+      glTexCoord2d(0, 0), glVertex2d(x0, y0);
+      glTexCoord2d(1, 0), glVertex2d(x1, y0);
+      glTexCoord2d(1, 1), glVertex2d(x1, y1);
+      glTexCoord2d(0, 1), glVertex2d(x0, y1);
+      glEnd();
+      glDisable(GL_TEXTURE_2D);
+      glDeleteTextures(1, &name);
     }
-    glEnd();
+    GeClipMap::Free(map);
   }
 
   void Do(const BitmapOp& o) {

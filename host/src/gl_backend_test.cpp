@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "cinema/clip_map.h"
 #include "cinema/gl_backend.h"
 #include "cinema/view_drawing.h"
 #include "cinema_testing.h"
@@ -122,18 +123,26 @@ TEST(GlBackend, MeshesShadeAndScreenDrawingCoversThem) {
   EXPECT_NEAR(half.r, 76, 2);
 }
 
-TEST(GlBackend, TextDrawsInThePenColourAtItsPosition) {
+// The text lands in the box a clip map measures for it at the view's text size.
+TEST(GlBackend, TextDrawsInThePenColourWithinItsMeasuredBox) {
+  GeClipMap* measure = GeClipMap::Alloc();
+  measure->SetFontSize(kViewTextSize);
+  const Int32 w = measure->GetTextWidth("Lux 120"), h = measure->GetTextHeight();
+  GeClipMap::Free(measure);
   DrawList list = ListOfView();
   list.ops = {PassOp{}, PenOp{{1, 1, 1}}, TextOp{"Lux 120", 20, 30}};
   BitmapHolder out;
   ASSERT_TRUE(RenderDrawList(list, out.bmp));
-  Int32 lit = 0, outside = 0;
+  Int32 lit = 0, outside = 0, brightest = 0;
   for (Int32 y = 0; y < 150; ++y) {
     for (Int32 x = 0; x < 200; ++x) {
-      if (Pixel(out.bmp, x, y) == kBackground) continue;
-      (x >= 20 && x < 80 && y >= 30 && y < 42 ? lit : outside)++;
+      const Rgb c = Pixel(out.bmp, x, y);
+      if (c == kBackground) continue;
+      brightest = std::max(brightest, c.r);
+      (x >= 20 && x <= 20 + w && y >= 30 && y <= 30 + h ? lit : outside)++;
     }
   }
+  EXPECT_EQ(brightest, 255);
   EXPECT_GT(lit, 20);
   EXPECT_EQ(outside, 0);
 }

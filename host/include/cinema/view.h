@@ -45,6 +45,10 @@ enum : Int32 {
   kDrawTextureNoDepthWrite = 0x200000,  // translucent faces sorted by the caller: no depth writes
 };
 
+// Height in pixels of the font of DrawText (DejaVu Sans, as a GeClipMap draws it at this
+// size).
+inline constexpr Float kViewTextSize = 12;
+
 // Half the side, in pixels, of the square PointInRange accepts.
 inline constexpr Int32 kPointInRangePixels = 10;
 
@@ -136,6 +140,7 @@ class CINEMA_API BaseDraw {
   void DrawTexture(const BaseBitmap* bitmap, const Vector* points, const Vector* colours, const Vector* normals,
                    const Vector* uvs, Int32 alpha_mode, Int32 flags);
   void DrawHandle(const Vector& position, Int32 size);
+  // Text with its top left at (x, y), in the pen colour (kViewTextSize).
   void DrawText(const String& text, Int32 x, Int32 y);
   void DrawBitmap(const BaseBitmap* bitmap, Int32 x, Int32 y, Int32 w, Int32 h);
 
