@@ -1,6 +1,7 @@
 #include "cinema/view_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
@@ -91,6 +92,49 @@ const DrawList& DrawView(BaseDocument* doc, BaseDraw* bd) {
 bool RenderView(BaseDocument* doc, BaseDraw* bd, BaseBitmap* out) {
   if (!doc || !bd || !out) return false;
   return RenderDrawList(DrawView(doc, bd), out);
+}
+
+namespace {
+
+// The depth of the nearest triangle of the list that covers the screen point; false when
+// none does. Triangles behind a perspective camera do not count.
+bool NearestCover(const ViewProjection& v, const std::vector<Vector>& triangles, Float x, Float y, Float* depth) {
+  bool hit = false;
+  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    const Vector a = v.WS(triangles[i]), b = v.WS(triangles[i + 1]), c = v.WS(triangles[i + 2]);
+    if (!v.IsParallel() && (a.z <= 0 || b.z <= 0 || c.z <= 0)) continue;
+    const Float d = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::abs(d) < 1e-12) continue;
+    const Float u = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / d;
+    const Float w = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / d;
+    const Float t = 1 - u - w;
+    if (u < 0 || w < 0 || t < 0) continue;
+    const Float z = u * a.z + w * b.z + t * c.z;
+    if (!hit || z < *depth) *depth = z;
+    hit = true;
+  }
+  return hit;
+}
+
+}  // namespace
+
+std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, Int32 y) {
+  std::vector<std::pair<Float, BaseObject*>> hits;
+  if (!doc || !bd) return {};
+  const ViewProjection v = bd->GetViewProjection();
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    bool hit = false;
+    Float nearest = 0;
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+      Float depth;
+      if (NearestCover(v, MakeMesh(poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+    });
+    if (hit) hits.push_back({nearest, op});
+  });
+  std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<BaseObject*> out;
+  for (auto& [depth, op] : hits) out.push_back(op);
+  return out;
 }
 
 bool GetSceneBounds(BaseDocument* doc, Vector* min, Vector* max) {

@@ -166,6 +166,31 @@ TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSce
   EXPECT_EQ(list.PassOps(passes[2].node, kDrawFlagsDrawPass).back(), DrawOp(Line2DOp{{0, 0, 0}, {9, 9, 0}}));
 }
 
+// Picking finds the objects under a pixel, nearest first, a cache's polygons picking their
+// generator.
+TEST_F(ViewTest, PickObjectsFindsTheObjectsUnderThePixelNearestFirst) {
+  BaseObject* far = BaseObject::Alloc(kSheet);
+  BaseObject* near = BaseObject::Alloc(kSheet);
+  Matrix m;
+  m.off = {0, 0, 1000};
+  far->SetMl(m);
+  m.off = {80, 0, 400};
+  near->SetMl(m);
+  doc_->InsertObject(far, nullptr, nullptr);
+  doc_->InsertObject(near, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetProjection(kProjectionPerspective);
+  bd->GetEditorCamera()->SetMl(Matrix{});  // at the origin, looking along +Z
+  auto pixel = [&](Vector world) { return bd->WS(world); };
+  const Vector both = pixel({80, 0, 1000});  // the near sheet covers part of the far one
+  const Vector only_far = pixel({-90, 0, 1000});
+  const Vector none = pixel({0, 300, 1000});
+  EXPECT_EQ(PickObjects(doc_, bd, Int32(both.x), Int32(both.y)), (std::vector<BaseObject*>{near, far}));
+  EXPECT_EQ(PickObjects(doc_, bd, Int32(only_far.x), Int32(only_far.y)), (std::vector<BaseObject*>{far}));
+  EXPECT_TRUE(PickObjects(doc_, bd, Int32(none.x), Int32(none.y)).empty());
+}
+
 // The host's default detection projects each handle and tests it in range.
 TEST_F(ViewTest, DefaultDetectHandleFindsTheProjectedHandle) {
   BaseDraw* bd = doc_->GetActiveBaseDraw();
