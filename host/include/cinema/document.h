@@ -57,7 +57,8 @@ class CINEMA_API BaseDocument {
   BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(scene_hooks_.GetFirst()); }
 
   // The scene hooks' draw and input calls for a view of the document, in ascending
-  // registered priority. Draw answers false when a hook failed; the input calls answer true
+  // registered priority (with a view, each hook's draw starts a pass of the view's draw
+  // list). Draw answers false when a hook failed; the input calls answer true
   // when a hook consumed the event (the later hooks are not asked).
   bool DrawSceneHooks(BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, Int32 flags);
   bool SceneHookMouseInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg);
@@ -114,6 +115,7 @@ class CINEMA_API BaseDocument {
   // The scene hooks with their node data, in ascending registered priority.
   std::vector<std::pair<BaseSceneHook*, SceneHookData*>> SceneHooksInOrder();
   bool RunPasses(bool expressions, bool caches, Int32 build_flags);
+  void EnsureViews() const;
   String name_;
   Filename path_;
   BaseContainer data_;
@@ -125,7 +127,6 @@ class CINEMA_API BaseDocument {
   std::unique_ptr<UndoBracket> open_undo_;
   Int32 undo_depth_ = 0;
   std::atomic<UInt32> dirty_{0};
-  void EnsureViews() const;
   mutable std::once_flag views_made_;
   mutable std::vector<std::unique_ptr<BaseDraw>> views_;
   std::atomic<Int32> active_view_{0};
