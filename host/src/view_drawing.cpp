@@ -126,7 +126,7 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
     bool hit = false;
     Float nearest = 0;
     ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
-      Float depth;
+      Float depth = 0;
       if (NearestCover(v, MakeMesh(poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
     });
     if (hit) hits.push_back({nearest, op});
