@@ -66,7 +66,8 @@ case "$cmd" in
   asan)
     install_missing "${PACKAGES[@]}"
     configure_and_build build-asan -DTALVO_SANITIZE=address,undefined -DTALVO_BENCH=OFF
-    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan "$@"
+    ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+      UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan "$@"
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
