@@ -26,6 +26,8 @@ std::mutex& GlMutex() {
 
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
+constexpr Int32 kMeshEdgeOffset = 4;
+constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
 
 // The drawing state of a pass.
 struct State {
@@ -86,6 +88,7 @@ class Renderer {
         const State keep = s;
         s = State{};
         for (const Vector& p : m->triangles) include(p);
+        for (const Vector& p : m->edges) include(p);
         s = keep;
       }
       if (const auto* l = std::get_if<LineOp>(&op)) include(l->a), include(l->b);
@@ -237,6 +240,14 @@ class Renderer {
       Vertex(c);
     }
     glEnd();
+    // The edges, a little nearer than the faces they border.
+    state_.depth_offset = kMeshEdgeOffset;
+    Prepare(false);
+    glBegin(GL_LINES);
+    Colour(kMeshEdgeColour, 1);
+    for (const Vector& p : m.edges) Vertex(p);
+    glEnd();
+    state_ = State{};
   }
 
   void Do(const PenOp& o) { state_.pen = o.colour; }

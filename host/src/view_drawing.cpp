@@ -48,6 +48,10 @@ MeshOp MakeMesh(PolygonObject* poly) {
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
     mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
     if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+    const Int32 corners[4] = {q.a, q.b, q.c, q.d};
+    const Int32 count = q.d != q.c ? 4 : 3;
+    for (Int32 k = 0; k < count; ++k)
+      mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
   }
   return mesh;
 }

@@ -156,6 +156,9 @@ TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSce
   const std::vector<Vector> triangles = {{-100, -50, 1000}, {100, -50, 1000}, {100, 50, 1000},
                                          {-100, -50, 1000}, {100, 50, 1000}, {-100, 50, 1000}};
   EXPECT_EQ(mesh->triangles, triangles);
+  const std::vector<Vector> edges = {{-100, -50, 1000}, {100, -50, 1000}, {100, -50, 1000}, {100, 50, 1000},
+                                     {100, 50, 1000},   {-100, 50, 1000}, {-100, 50, 1000}, {-100, -50, 1000}};
+  EXPECT_EQ(mesh->edges, edges);
   // Passes: the sheet and the painter (document order), then the scene hook.
   std::vector<PassOp> passes = list.All<PassOp>();
   ASSERT_EQ(passes.size(), 3u);

@@ -32,10 +32,12 @@ struct PassOp {
 };
 
 // A scene polygon object, drawn before the passes: triangles in world space (three points
-// each) with their colour, shaded by the viewport's light.
+// each) with their colour, shaded by the viewport's light, and the polygons' edges (two
+// points each) as lines over them.
 struct MeshOp {
   UInt64 object = 0;
   std::vector<Vector> triangles;
+  std::vector<Vector> edges;
   Vector colour{0.6, 0.6, 0.6};
   friend bool operator==(const MeshOp&, const MeshOp&) = default;
 };
