@@ -5,7 +5,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
           libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
-          libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin)
+          libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin libosmesa6-dev
+          libcairo2-dev)
 FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)  # clang 15 or later has std::source_location
 JOBS=${JOBS:-$(nproc)}
 
@@ -65,7 +66,8 @@ case "$cmd" in
   asan)
     install_missing "${PACKAGES[@]}"
     configure_and_build build-asan -DTALVO_SANITIZE=address,undefined -DTALVO_BENCH=OFF
-    ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan "$@"
+    ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp" \
+      UBSAN_OPTIONS="print_stacktrace=1" run_ctest build-asan "$@"
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"

@@ -2,12 +2,16 @@
 // host application does, sends the start-up messages, opens and evaluates the scene files and
 // prints what it holds, then ends the modules.
 //
-//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...]
-//                 [module arguments ...]
+//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
+//                 [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]
+//                 [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
 // --config sets a host configuration variable before the modules load.
+// --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
+// a camera of the scene (seen from the perspective view); --input first plays a scripted
+// input timeline into that view.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
@@ -23,6 +27,10 @@
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
+#include "cinema/view.h"
+#include "cinema/view_drawing.h"
+#include "cinema/view_input.h"
+#include "cinema/bitmap.h"
 
 using namespace cinema;
 
@@ -91,6 +99,70 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// The view of --view, --size and --input.
+struct ViewRequest {
+  std::string view;  // empty: none
+  std::string out;
+  Int32 width = 800, height = 600;
+  std::string input;
+};
+
+bool ParseSize(const std::string& text, Int32* width, Int32* height) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x') return false;
+  if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+// Plays the input into the requested view of the document, draws it and saves the picture.
+bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
+  static const char* const kStandard[] = {"perspective", "top", "right", "front"};
+  Int32 index = -1;
+  for (Int32 i = 0; i < kViewCount; ++i)
+    if (request.view == kStandard[i]) index = i;
+  BaseObject* camera = nullptr;
+  if (index < 0) {
+    camera = doc->SearchObject(request.view);
+    if (!camera || camera->GetType() != kObjectCamera) {
+      std::fprintf(stderr, "headless-host: no view or camera \"%s\"\n", request.view.c_str());
+      return false;
+    }
+    index = static_cast<Int32>(StandardView::Perspective);
+  }
+  BaseDraw* bd = doc->GetBaseDraw(index);
+  doc->SetActiveBaseDraw(index);
+  bd->SetFrame(request.width, request.height);
+  bd->SetSceneCamera(camera);
+  Vector min, max;
+  if (!camera && GetSceneBounds(doc, &min, &max)) bd->FrameBox(min, max);
+  if (!request.input.empty()) {
+    InputTimeline timeline;
+    std::string error;
+    if (!LoadInputTimeline(Filename(std::filesystem::path(request.input)), &timeline, &error)) {
+      std::fprintf(stderr, "headless-host: %s: %s\n", request.input.c_str(), error.c_str());
+      return false;
+    }
+    const ViewInput input = PlayViewInput(doc, bd, timeline);
+    doc->ExecutePasses(true, true, true);
+    host::RunMainThreadJobs();
+    std::printf("Input %s: %zu events, %zu handle drags\n", request.input.c_str(), timeline.events.size(),
+                input.HandleDrags().size());
+  }
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  const bool ok = bmp && RenderView(doc, bd, bmp) && bmp->Save(Filename(std::filesystem::path(request.out))) == kImageOk;
+  BaseBitmap::Free(bmp);
+  if (!ok) {
+    std::fprintf(stderr, "headless-host: cannot draw the view into %s\n", request.out.c_str());
+    return false;
+  }
+  std::printf("View %s: %s (%dx%d)\n", request.view.c_str(), request.out.c_str(), int(request.width),
+              int(request.height));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +170,7 @@ int main(int argc, char** argv) {
   std::string save_dir;
   std::vector<std::string> scenes;
   std::vector<std::string> module_args{argv[0]};
+  ViewRequest view_request;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--plugins" && i + 1 < argc) {
@@ -112,9 +185,20 @@ int main(int argc, char** argv) {
         return 1;
       }
       SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
+    } else if (a == "--view" && i + 2 < argc) {
+      view_request.view = argv[++i];
+      view_request.out = argv[++i];
+    } else if (a == "--size" && i + 1 < argc) {
+      if (!ParseSize(argv[++i], &view_request.width, &view_request.height)) {
+        std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
+        return 1;
+      }
+    } else if (a == "--input" && i + 1 < argc) {
+      view_request.input = argv[++i];
     } else if (a == "--help") {
-      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...] "
-                  "[module arguments ...]\n");
+      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
+                  "                     [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]\n"
+                  "                     [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
       scenes.push_back(a);
@@ -186,6 +270,7 @@ int main(int argc, char** argv) {
     host::RunMainThreadJobs();
     std::printf("Scene %s:\n", path.c_str());
     PrintObjects(doc->GetFirstObject(), 1);
+    if (!view_request.view.empty() && !DrawRequestedView(doc, view_request)) status = 1;
     if (!save_dir.empty()) {
       const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();
       std::filesystem::create_directories(save_dir, ec);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cinema/plugins.h"
+#include "cinema/view.h"
 #include "host_state.h"
 #include "node_walk.h"
 
@@ -25,6 +26,32 @@ struct BaseDocument::UndoBracket {
 BaseDocument::BaseDocument() : guid_(internal::NewGuid()) {}
 
 BaseDocument::~BaseDocument() = default;
+
+void BaseDocument::EnsureViews() const {
+  std::call_once(views_made_, [this] {
+    auto* self = const_cast<BaseDocument*>(this);
+    for (Int32 i = 0; i < kViewCount; ++i) views_.push_back(std::make_unique<BaseDraw>(self));
+    for (Int32 i = 0; i < kViewCount; ++i) views_[std::size_t(i)]->SetStandardView(StandardView(i));
+  });
+}
+
+BaseDraw* BaseDocument::GetActiveBaseDraw() const { return GetBaseDraw(active_view_.load()); }
+
+BaseDraw* BaseDocument::GetBaseDraw(Int32 index) const {
+  EnsureViews();
+  return index >= 0 && index < Int32(views_.size()) ? views_[std::size_t(index)].get() : nullptr;
+}
+
+Int32 BaseDocument::GetBaseDrawCount() const {
+  EnsureViews();
+  return Int32(views_.size());
+}
+
+Int32 BaseDocument::GetActiveBaseDrawIndex() const { return active_view_.load(); }
+
+void BaseDocument::SetActiveBaseDraw(Int32 index) {
+  if (index >= 0 && index < GetBaseDrawCount()) active_view_ = index;
+}
 
 BaseDocument* BaseDocument::Alloc() {
   if (internal::State().ConsumeAllocationFailure()) return nullptr;
@@ -131,7 +158,10 @@ std::vector<std::pair<BaseSceneHook*, SceneHookData*>> BaseDocument::SceneHooksI
 
 bool BaseDocument::DrawSceneHooks(BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, Int32 flags) {
   bool ok = true;
-  for (auto [hook, data] : SceneHooksInOrder()) ok = data->Draw(hook, this, bd, bh, bt, flags) && ok;
+  for (auto [hook, data] : SceneHooksInOrder()) {
+    if (bd) bd->BeginPassInternal(DrawPassKind::SceneHook, hook->GetGUID(), flags);
+    ok = data->Draw(hook, this, bd, bh, bt, flags) && ok;
+  }
   return ok;
 }
 

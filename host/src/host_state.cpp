@@ -13,7 +13,12 @@ HostState& State() {
 
 namespace {
 thread_local const void* calling_module = nullptr;
+thread_local Int32 host_own_allocations = 0;
 }
+
+HostOwnAllocations::HostOwnAllocations() { ++host_own_allocations; }
+
+HostOwnAllocations::~HostOwnAllocations() { --host_own_allocations; }
 
 const void* CallingModule() { return calling_module; }
 
@@ -22,6 +27,7 @@ ModuleCallScope::ModuleCallScope(const void* module) : previous_(calling_module)
 ModuleCallScope::~ModuleCallScope() { calling_module = previous_; }
 
 bool HostState::ConsumeAllocationFailure() {
+  if (host_own_allocations > 0) return false;
   std::lock_guard lock(mutex);
   if (failures.all_allocations) return true;
   if (failures.allocation_countdown > 0 && --failures.allocation_countdown == 0) return true;

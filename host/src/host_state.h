@@ -108,6 +108,17 @@ class ModuleCallScope {
   const void* previous_;
 };
 
+// While alive, the host's allocations on this thread do not take injected failures: for what
+// the host makes for itself (a view's free camera), which a plug-in's failing allocation
+// must not meet.
+class HostOwnAllocations {
+ public:
+  HostOwnAllocations();
+  ~HostOwnAllocations();
+  HostOwnAllocations(const HostOwnAllocations&) = delete;
+  HostOwnAllocations& operator=(const HostOwnAllocations&) = delete;
+};
+
 // A new stable identifier.
 UInt64 NewGuid();
 

@@ -339,7 +339,9 @@ TEST_F(NodeLifecycleTest, UndoRestoresANodeAsItWasForEachType) {
     EXPECT_EQ(op->GetNodeData<Aimed>()->target, (Vector{1, 1, 1})) << s.type;
     EXPECT_EQ(op->GetMl(), Matrix{}) << s.type;
     ASSERT_EQ(op->GetFirstTag() != nullptr, s.restores_tags) << s.type;
-    if (s.restores_tags) EXPECT_EQ(op->GetFirstTag()->GetGUID(), phong_id);
+    if (s.restores_tags) {
+      EXPECT_EQ(op->GetFirstTag()->GetGUID(), phong_id);
+    }
     if (!op->GetFirstTag()) phong_id = op->MakeTag(kTagPhong)->GetGUID();
   }
 

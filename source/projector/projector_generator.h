@@ -13,6 +13,7 @@
 #include "cinema/threads.h"
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
+#include "optics/point2d.h"
 #include "projectordatabase/material_resolution.h"
 #include "projector/model_placement.h"
 #include "projector/projector_params.h"
@@ -168,6 +169,20 @@ class ProjectorGenerator : public ObjectData {
   void RefreshShiftZoneFromState();
   // The shift zone of the custom travel; unchanged when it already is that zone.
   void RefreshCustomShiftZone(const BaseContainer* bc);
+  // The stack-unit polygons of the container's rig at its image width (2002, at least
+  // 0.001 cm), with the current state when it is loaded; cleared without a container.
+  void RefreshStackUnitPolygons(const BaseContainer* bc);
+  std::vector<common_drave::Point2D> CurrentStackUnitPolygons() const;
+
+  // Lens shifts (x = h, y = v, picture widths) that keep every unit's picture inside the shift
+  // zone, at display precision unless that would leave the zone; without a zone (scale 0)
+  // nothing is limited.
+  // The allowed pair nearest to (h, v); the seed shift when no pair is allowed.
+  common_drave::Point2D ShiftFromImagePoint(double h, double v) const;
+  // (h, v) with the edited axis moved to `value` as far as the zone allows; where `value` is
+  // allowed only nearer 0 on the other axis, that axis gives way toward 0, and beyond the
+  // zone's reach the edited axis stops at its edge with the other at 0.
+  common_drave::Point2D ShiftAxisFromDrag(bool horizontal, double h, double v, double value) const;
 
   // ApplyRequestedScreenWidth with the distance from the lens to the aim target (0 without a
   // target): the lens is the follow point, else the object's matrix applied to the negated
@@ -175,8 +190,8 @@ class ProjectorGenerator : public ObjectData {
   bool ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width, const BaseObject* op);
 
   // State cache. Drawing and evaluation threads read it while the main thread refreshes:
-  // every field below up to the shift zone is guarded by state_mutex, and the state is
-  // replaced whole, never changed in place.
+  // every field below up to the stack-unit polygons is guarded by state_mutex, and the state
+  // is replaced whole, never changed in place.
   mutable std::mutex state_mutex;
   bool state_valid = false;
   int32_t cached_model_id = 0;
@@ -189,6 +204,13 @@ class ProjectorGenerator : public ObjectData {
   int32_t cached_accessory_choice = 0;
   std::shared_ptr<const talvo::ProjectorState> state = std::make_shared<const talvo::ProjectorState>();
   talvo::LensShiftZone shift_zone;
+  // The shift offsets (picture widths) of the rig's corner units, which hold every unit's
+  // picture when the zone is convex; empty for a single projector.
+  std::vector<common_drave::Point2D> stack_unit_polygons;
+
+  // The seed shift of ShiftFromImagePoint: the last allowed pair, which the shift-pad drag
+  // keeps (its start shift); the unshifted picture until then. Main thread only.
+  common_drave::Point2D seed_shift;
 
   // Persisted aim data.
   talvo::ProjectorInteractionState aim;

@@ -10,6 +10,7 @@
 #include "lenses/projector_lenses.h"
 #include "main/plugin_ids.h"
 #include "optics/display_colours.h"
+#include "optics/image_circle_limits.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
 #include "projector/model_placement.h"
@@ -102,6 +103,23 @@ std::vector<std::pair<double, double>> CustomOutline(const common_drave::ShiftTr
   std::vector<std::pair<double, double>> outline;
   for (const common_drave::Point2D& p : common_drave::CustomShiftZone(travel)) outline.emplace_back(p.x, p.y);
   return outline;
+}
+
+// The rig in metres.
+common_drave::StackGeometry RigGeometry(const ProjectorFrameConfig& config) {
+  return {config.enabled, config.first_count, config.second_count, config.first_spacing / kCm,
+          config.second_spacing / kCm};
+}
+
+// What limits a generator's lens shift, copied so that the searches run without its lock.
+struct ShiftLimits {
+  common_drave::ImageCircle zone;
+  std::vector<common_drave::Point2D> units;
+};
+
+ShiftLimits CopyShiftLimits(const ProjectorGenerator& gen) {
+  std::lock_guard lock(gen.state_mutex);
+  return {ImageCircleOfShiftZone(gen.shift_zone), gen.stack_unit_polygons};
 }
 
 std::mutex g_relations_override_mutex;
@@ -509,6 +527,21 @@ LensShiftZone ReadLensShiftZone(const BaseContainer* bc, const ProjectorState* s
   return zone;
 }
 
+common_drave::ImageCircle ImageCircleOfShiftZone(const LensShiftZone& zone) {
+  common_drave::ImageCircle circle;
+  circle.points.reserve(zone.polygon.size());
+  for (const auto& [x, y] : zone.polygon) circle.points.push_back({x, y});
+  circle.matrix_width = zone.scale;
+  circle.aspect = zone.aspect;
+  return circle;
+}
+
+std::vector<common_drave::Point2D> StackUnitPolygons(const ProjectorFrameConfig& config, double width) {
+  std::vector<common_drave::Point2D> polygons;
+  common_drave::RigProbeOffsets(RigGeometry(config), width / kCm, polygons);
+  return polygons;
+}
+
 bool ApplyRequestedScreenWidth(BaseContainer* bc, const ProjectorState* state, double requested_width,
                                double distance) {
   if (!bc) return false;
@@ -661,6 +694,33 @@ void ProjectorGenerator::RefreshShiftZoneFromState() {
 void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer* bc) {
   std::lock_guard lock(state_mutex);
   RefreshCustomShiftZoneLocked(bc);
+}
+
+void ProjectorGenerator::RefreshStackUnitPolygons(const BaseContainer* bc) {
+  std::vector<common_drave::Point2D> polygons;
+  if (bc) {
+    const std::shared_ptr<const ProjectorState> current = CurrentState();
+    polygons = StackUnitPolygons(ReadProjectorFrameConfig(bc, current && current->loaded ? current.get() : nullptr),
+                                 std::max(bc->GetFloat(kProjImageWidth), 0.001));
+  }
+  std::lock_guard lock(state_mutex);
+  stack_unit_polygons = std::move(polygons);
+}
+
+std::vector<common_drave::Point2D> ProjectorGenerator::CurrentStackUnitPolygons() const {
+  std::lock_guard lock(state_mutex);
+  return stack_unit_polygons;
+}
+
+common_drave::Point2D ProjectorGenerator::ShiftFromImagePoint(double h, double v) const {
+  const ShiftLimits limits = CopyShiftLimits(*this);
+  return common_drave::HoldShiftNearest(h, v, seed_shift.x, seed_shift.y, limits.zone, limits.units, true);
+}
+
+common_drave::Point2D ProjectorGenerator::ShiftAxisFromDrag(bool horizontal, double h, double v,
+                                                            double value) const {
+  const ShiftLimits limits = CopyShiftLimits(*this);
+  return common_drave::ClampShiftAxisFollow(horizontal, h, v, value, limits.zone, limits.units, true);
 }
 
 void ProjectorGenerator::RefreshShiftZoneLocked() {

@@ -13,6 +13,7 @@
 #include "cinema/container.h"
 #include "cinema/object.h"
 #include "geometry/mesh3d.h"
+#include "optics/image_circle.h"
 #include "optics/lens_shift_limits.h"
 #include "optics/optics_solve.h"
 #include "projector/projector_generator.h"
@@ -87,6 +88,12 @@ int32_t GetProjectorIdTextParam(const cinema::BaseContainer* bc);
 // The custom travel (5206 to 5209 and the custom matrix 5001, 5002).
 common_drave::ShiftTravel ReadCustomMatrixRecord(const cinema::BaseContainer* bc);
 LensShiftZone ReadLensShiftZone(const cinema::BaseContainer* bc, const ProjectorState* state);
+// The zone as the lens's image circle: its polygon, the scale as the picture width (0, no
+// zone, gives a circle that limits nothing) and its aspect.
+common_drave::ImageCircle ImageCircleOfShiftZone(const LensShiftZone& zone);
+// The stack-unit polygons of a rig at a picture width (cm): the shift offsets of its corner
+// units (rows outer, columns inner); empty unless it is stacked.
+std::vector<common_drave::Point2D> StackUnitPolygons(const ProjectorFrameConfig& config, double width);
 
 // Solvers: without a state a database projector loads a fresh one; a custom one uses none.
 // Writes 60015, 2002 and 2008 when the requested width gives a valid result.

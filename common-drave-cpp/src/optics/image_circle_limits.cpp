@@ -23,6 +23,15 @@ Point2D Snapped(Point2D s, bool snap, const ImageCircle& circle) {
   return snap ? SnapShiftPairToDisplayPrecision(s.x, s.y, circle.aspect) : s;
 }
 
+// Snapping moves a pair by up to a display step, toward zero: a fitting pair near the edge of
+// an outline that lies off the origin's side would leave it. Such a pair stays as found.
+template <typename Fit>
+Point2D SnappedKeepingFit(Point2D s, bool snap, const ImageCircle& circle, const Fit& fits) {
+  const Point2D snapped = Snapped(s, snap, circle);
+  if (snapped == s || fits(snapped.x, snapped.y) || !fits(s.x, s.y)) return snapped;
+  return s;
+}
+
 StackGeometry WithCrossPitch(StackGeometry g, double cross_pitch) {
   g.cross_pitch = cross_pitch;
   return g;
@@ -54,15 +63,18 @@ Point2D ClampShiftAxisFollow(bool edit_is_h, double cur_h, double cur_v, double 
   auto fits = [&](double edited, double other) {
     return edit_is_h ? fit(edited, other) : fit(other, edited);
   };
-  if (fits(target, o)) return OrderShiftPair(edit_is_h, snap, circle, target, o);
+  auto held = [&](double edited, double other) {
+    return SnappedKeepingFit(OrderShiftPair(edit_is_h, false, circle, edited, other), snap, circle, fit);
+  };
+  if (fits(target, o)) return held(target, o);
   if (ImageCircleIsConvex(circle)) {
     if (fits(target, 0.0)) {
       const double lo = BisectFraction(22, [&](double t) { return fits(target, t * o); });
-      return OrderShiftPair(edit_is_h, snap, circle, target, lo * o);
+      return held(target, lo * o);
     }
     if (fits(e, 0.0)) {
       const double lo = BisectFraction(22, [&](double t) { return fits(e + (target - e) * t, 0.0); });
-      return OrderShiftPair(edit_is_h, snap, circle, Lerp(e, target, lo), 0.0);
+      return held(Lerp(e, target, lo), 0.0);
     }
   }
   return AxisEditFallback(edit_is_h, target, o, circle.HalfWidth(), circle.HalfHeight(), circle, 0.0, probes, e,
@@ -72,20 +84,22 @@ Point2D ClampShiftAxisFollow(bool edit_is_h, double cur_h, double cur_v, double 
 Point2D AxisEditFallback(bool edit_is_h, double target, double other, double hw, double hh,
                          const ImageCircle& circle, double margin, ShiftProbes probes, double current_edited,
                          bool snap) {
+  auto fits = [&](double h, double v) { return PictureFits(h, v, hw, hh, circle, margin, probes, false); };
   if (const std::optional<Point2D> s = AxisEditSearch(edit_is_h, target, other, hw, hh, circle, margin, probes)) {
-    return Snapped(*s, snap, circle);
+    return SnappedKeepingFit(*s, snap, circle, fits);
   }
-  return OrderShiftPair(edit_is_h, snap, circle, current_edited, other);
+  return SnappedKeepingFit(OrderShiftPair(edit_is_h, false, circle, current_edited, other), snap, circle, fits);
 }
 
 Point2D HoldShiftNearest(double desired_h, double desired_v, double seed_h, double seed_v,
                          const ImageCircle& circle, ShiftProbes probes, bool snap) {
   const Point2D wanted{desired_h, desired_v};
   if (!circle.IsUsable()) return wanted;
-  if (CircleFit{circle, probes}(desired_h, desired_v)) return Snapped(wanted, snap, circle);
+  const CircleFit fits{circle, probes};
+  if (fits(desired_h, desired_v)) return SnappedKeepingFit(wanted, snap, circle, fits);
   const std::optional<Point2D> s =
       NearestFittingShift(wanted, circle.HalfWidth(), circle.HalfHeight(), circle, 0.0, probes);
-  return Snapped(s ? *s : Point2D{seed_h, seed_v}, snap, circle);
+  return SnappedKeepingFit(s ? *s : Point2D{seed_h, seed_v}, snap, circle, fits);
 }
 
 StoredShiftResult ClampStoredShift(double h, double v, const StackGeometry& g, double d, const ImageCircle& circle,

@@ -57,6 +57,10 @@ ImageCircle CustomImageCircle(const ShiftTravel& t);
 // (edited, other) placed into (h, v), snapped to display precision when asked.
 Point2D OrderShiftPair(bool edit_is_h, bool snap, const ImageCircle& circle, double edited, double other);
 
+// The three operations below snap to display precision only where the
+// snapped pair still fits: a fitting pair that snapping would take out of
+// the circle is returned as found.
+
 // The edited axis moved to `target` as far as the circle allows.
 Point2D ClampShiftAxisFollow(bool edit_is_h, double cur_h, double cur_v, double target, const ImageCircle& circle,
                              ShiftProbes probes, bool snap);

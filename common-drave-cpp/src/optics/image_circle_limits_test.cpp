@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include "optics/outline_shapes_testing.h"
@@ -130,6 +131,31 @@ TEST(HoldShiftNearest, Cases) {
   // Nothing fits anywhere: the seed.
   const ImageCircle tiny = Square(0.3);
   EXPECT_EQ(HoldShiftNearest(3.0, 0.0, 0.25, -0.5, tiny, {}, false), (Point2D{0.25, -0.5}));
+}
+
+// An outline off to the left: the fitting shifts are h in [-0.4, -0.123456]. Snapping rounds
+// toward zero, which would take a pair at the right edge out of the outline; it stays as found.
+TEST(SnappedShifts, StayInsideWhereSnappingWouldLeave) {
+  const ImageCircle left = MakeCircle({{-0.9, -0.5}, {0.376544, -0.5}, {0.376544, 0.5}, {-0.9, 0.5}}, 1.0, 0.5);
+  ASSERT_FALSE(Fits({-0.12345, 0.0}, left));  // the snapped edge
+
+  Point2D p = HoldShiftNearest(0.3, 0.0, 0, 0, left, {}, true);
+  EXPECT_TRUE(Fits(p, left));
+  EXPECT_NEAR(p.x, -0.123456, 1e-8);
+  p = HoldShiftNearest(-0.1234561, 0.1, 0, 0, left, {}, true);
+  EXPECT_EQ(p, (Point2D{-0.1234561, 0.1}));
+  // Where the snapped pair fits it is taken.
+  p = HoldShiftNearest(-0.2000001, 0.1000001, 0, 0, left, {}, true);
+  EXPECT_EQ(p, SnapShiftPairToDisplayPrecision(-0.2000001, 0.1000001, 0.5));
+
+  p = ClampShiftAxisFollow(true, -0.2, 0.1, -0.1234561, left, {}, true);
+  EXPECT_EQ(p, (Point2D{-0.1234561, 0.1}));
+  p = ClampShiftAxisFollow(true, -0.2, 0.1, 0.3, left, {}, true);  // beyond the edge
+  EXPECT_TRUE(Fits(p, left));
+  EXPECT_NEAR(p.x, -0.123456, 1e-6);
+  p = AxisEditFallback(true, 0.3, 0.1, 0.5, 0.25, left, 0.0, {}, -0.2, true);
+  EXPECT_TRUE(Fits(p, left));
+  EXPECT_GT(p.x, -0.1235);
 }
 
 TEST(ClampStoredShift, Cases) {
@@ -448,6 +474,30 @@ TEST(ImageCircleLimitsInvariants, HeldShiftsFit) {
       EXPECT_TRUE(PictureFits(r.h, r.v, c.HalfWidth(), c.HalfHeight(), c, 2e-9, probes, true)) << i;
     }
   }
+}
+
+// Snapped to display precision, the held shifts of off-centre outlines and rigs still fit.
+TEST(ImageCircleLimitsInvariants, SnappedHeldShiftsFit) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  std::uniform_real_distribution<double> target(-1.5, 1.5);
+  int held = 0;
+  for (int i = 0; i < 1500; ++i) {
+    const ImageCircle c = MakeCircle(
+        EllipseOutline(8 + rng() % 56, 0.7 + 1.5 * u(rng), 0.6 + u(rng), 0.4 * (u(rng) - 0.5), 0.4 * (u(rng) - 0.5)),
+        1.0, 0.5625);
+    const StackGeometry g{true, static_cast<std::int32_t>(1 + rng() % 2), static_cast<std::int32_t>(1 + rng() % 3),
+                          0.3 * u(rng), 0.4 * u(rng)};
+    const std::vector<Point2D> probes = Probes(g, 1.0);
+    const std::optional<Point2D> anchor = FindRigAnchor(c.HalfWidth(), c.HalfHeight(), c, 0.0, probes);
+    if (!anchor) continue;
+    ++held;
+    const Point2D h = HoldShiftNearest(target(rng), target(rng), anchor->x, anchor->y, c, probes, true);
+    EXPECT_TRUE(Fits(h, c, probes)) << i << ": " << h.x << ", " << h.y;
+    const Point2D a = ClampShiftAxisFollow(rng() % 2 == 0, anchor->x, anchor->y, target(rng), c, probes, true);
+    EXPECT_TRUE(Fits(a, c, probes)) << i << ": " << a.x << ", " << a.y;
+  }
+  EXPECT_GT(held, 1000);
 }
 
 }  // namespace

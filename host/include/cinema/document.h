@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cinema/object.h"
@@ -21,6 +22,9 @@ enum : Int32 {
 
 // Selection modes of SetActiveObject.
 enum : Int32 { kSelectionNew = 0, kSelectionAdd = 1 };
+
+// Views of every document.
+inline constexpr Int32 kViewCount = 4;
 
 class CINEMA_API BaseDocument {
  public:
@@ -53,12 +57,22 @@ class CINEMA_API BaseDocument {
   BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(scene_hooks_.GetFirst()); }
 
   // The scene hooks' draw and input calls for a view of the document, in ascending
-  // registered priority. Draw answers false when a hook failed; the input calls answer true
+  // registered priority (with a view, each hook's draw starts a pass of the view's draw
+  // list). Draw answers false when a hook failed; the input calls answer true
   // when a hook consumed the event (the later hooks are not asked).
   bool DrawSceneHooks(BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt, Int32 flags);
   bool SceneHookMouseInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg);
   bool SceneHookKeyboardInput(BaseDraw* bd, EditorWindow* win, const BaseContainer& msg);
   bool SceneHookCursorInfo(BaseDraw* bd, Float x, Float y, BaseContainer& bc);
+
+  // The document's views: kViewCount of them (perspective, top, right, front), made on first
+  // use; the perspective view is active at first. GetBaseDraw answers null outside
+  // 0..GetBaseDrawCount() - 1.
+  BaseDraw* GetActiveBaseDraw() const;
+  BaseDraw* GetBaseDraw(Int32 index) const;
+  Int32 GetBaseDrawCount() const;
+  Int32 GetActiveBaseDrawIndex() const;
+  void SetActiveBaseDraw(Int32 index);
 
   // A copy of the whole document: objects (with tags and shaders), materials, scene hooks and
   // settings, every node keeping its identifier; null on allocation failure. Caches are not
@@ -101,6 +115,7 @@ class CINEMA_API BaseDocument {
   // The scene hooks with their node data, in ascending registered priority.
   std::vector<std::pair<BaseSceneHook*, SceneHookData*>> SceneHooksInOrder();
   bool RunPasses(bool expressions, bool caches, Int32 build_flags);
+  void EnsureViews() const;
   String name_;
   Filename path_;
   BaseContainer data_;
@@ -112,6 +127,9 @@ class CINEMA_API BaseDocument {
   std::unique_ptr<UndoBracket> open_undo_;
   Int32 undo_depth_ = 0;
   std::atomic<UInt32> dirty_{0};
+  mutable std::once_flag views_made_;
+  mutable std::vector<std::unique_ptr<BaseDraw>> views_;
+  std::atomic<Int32> active_view_{0};
 };
 
 // The host's open documents. Inserting hands the document to the host.
@@ -123,7 +141,9 @@ CINEMA_API std::vector<BaseDocument*> ListDocuments();
 // Removes the document from the list and frees it.
 CINEMA_API void KillDocument(BaseDocument* doc);
 
-// Refresh requests; the host records them.
+// Refresh requests; the host records them. Redraw flags of DrawViews: 1026 a redraw, 1282 a
+// redraw during a drag.
+enum : Int32 { kDrawViewsRedraw = 1026, kDrawViewsDrag = 1282 };
 CINEMA_API void EventAdd(Int32 flags = 0);
 CINEMA_API void DrawViews(Int32 flags);
 

@@ -20,6 +20,7 @@ class BaseTag;
 class Description;
 class GeListNode;
 class HierarchyHelp;
+struct HandleInfo;
 class HyperFile;
 class PriorityList;
 
@@ -84,7 +85,21 @@ class CINEMA_API ObjectData : public NodeData {
   virtual ExecutionResult Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32 flags) {
     return ExecutionResult::Ok;
   }
+  // Viewport drawing of a pass (kDrawPassObject, kDrawPassHandles): kDrawResultOk, or
+  // kDrawResultSkip when nothing was drawn. The host's default draws nothing.
+  virtual Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) { return 2; }
+  // Handles, in this order of slots. DetectHandle answers the handle under the mouse at
+  // (x, y) or -1 (the qualifier holds kQualifierMouseHit on a click); the host's default
+  // is the first handle whose projected position is in range (BaseDraw::PointInRange).
+  // MoveHandle follows a drag (mouse_pos: the mouse in screen pixels; original: a copy of
+  // the object from the start of the drag, or null); the host's default moves the handle
+  // to HandleInfo::CalculateNewPosition through SetHandle.
+  virtual Int32 DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier);
+  virtual bool MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id,
+                          Int32 qualifier, BaseDraw* bd);
   virtual Int32 GetHandleCount(const BaseObject* op) const { return 0; }
+  virtual void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {}
+  virtual void SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) {}
 };
 
 // Tag plug-ins.

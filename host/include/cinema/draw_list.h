@@ -1,0 +1,134 @@
+// The draw list of a view: every call on the view's draw interface, appended as one plain
+// record, in call order. Tests read it as data; a backend turns it into pixels.
+#pragma once
+
+#include <array>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cinema/types.h"
+#include "cinema/view_projection.h"
+
+namespace cinema {
+
+class BaseBitmap;
+
+// Where the points of the 3D drawing calls live.
+enum class DrawSpace : Int32 {
+  Matrix = 0,  // in the space of the drawing matrix (an object's matrix, or the identity: world)
+  Screen = 1,  // screen pixels (x, y); drawn over the scene
+};
+
+// Whose draw call starts: an object's draw pass or a scene hook's draw. Every pass starts
+// with the default state: identity matrix, white pen, no transparency, depth test on, line
+// offset 0, texture setting 0.
+enum class DrawPassKind : Int32 { Object = 0, SceneHook = 1 };
+struct PassOp {
+  DrawPassKind kind = DrawPassKind::Object;
+  UInt64 node = 0;  // identifier of the object or the scene hook's node
+  Int32 pass = 0;   // the object's draw pass, or the scene hook's draw flags
+  friend bool operator==(const PassOp&, const PassOp&) = default;
+};
+
+// A scene polygon object, drawn before the passes: triangles in world space (three points
+// each) with their colour, shaded by the viewport's light, and the polygons' edges (two
+// points each) as lines over them.
+struct MeshOp {
+  UInt64 object = 0;
+  std::vector<Vector> triangles;
+  std::vector<Vector> edges;
+  Vector colour{0.6, 0.6, 0.6};
+  friend bool operator==(const MeshOp&, const MeshOp&) = default;
+};
+
+struct PenOp {
+  Vector colour;
+  friend bool operator==(const PenOp&, const PenOp&) = default;
+};
+struct MatrixOp {
+  DrawSpace space = DrawSpace::Matrix;
+  Matrix matrix;         // the drawing matrix (identity in screen space)
+  UInt64 object = 0;     // the object it belongs to; 0 without one
+  Int32 depth_offset = 0;  // positive values draw nearer the viewer
+  friend bool operator==(const MatrixOp&, const MatrixOp&) = default;
+};
+struct TransparencyOp {
+  Int32 value = 0;  // -255 (invisible) .. 0 (opaque)
+  friend bool operator==(const TransparencyOp&, const TransparencyOp&) = default;
+};
+struct TextureSettingOp {
+  Int32 value = 0;  // -1 while textured quads are drawn, 0 otherwise
+  friend bool operator==(const TextureSettingOp&, const TextureSettingOp&) = default;
+};
+struct DepthTestOp {
+  bool on = true;
+  friend bool operator==(const DepthTestOp&, const DepthTestOp&) = default;
+};
+struct LineOffsetOp {
+  Int32 value = 0;  // depth offset of lines and handles; positive values draw nearer
+  friend bool operator==(const LineOffsetOp&, const LineOffsetOp&) = default;
+};
+// A line in the current drawing space, with the pen.
+struct LineOp {
+  Vector a, b;
+  friend bool operator==(const LineOp&, const LineOp&) = default;
+};
+// A line in screen pixels whatever the drawing space, with the pen.
+struct Line2DOp {
+  Vector a, b;
+  friend bool operator==(const Line2DOp&, const Line2DOp&) = default;
+};
+// A filled triangle fan (three or more points) with a colour per point.
+struct PolygonOp {
+  std::vector<Vector> points;
+  std::vector<Vector> colours;
+  friend bool operator==(const PolygonOp&, const PolygonOp&) = default;
+};
+// A textured quad. The bitmap must live until the list is drawn.
+struct TextureOp {
+  const BaseBitmap* bitmap = nullptr;
+  std::array<Vector, 4> points, colours, normals, uvs;
+  Int32 alpha_mode = 0;
+  Int32 flags = 0;
+  friend bool operator==(const TextureOp&, const TextureOp&) = default;
+};
+struct HandleOp {
+  Vector position;  // in the current drawing space
+  Int32 size = 0;   // kHandleSmall, kHandleBig
+  friend bool operator==(const HandleOp&, const HandleOp&) = default;
+};
+// Text in screen pixels; (x, y) is the top left of the text.
+struct TextOp {
+  std::string text;
+  Int32 x = 0, y = 0;
+  friend bool operator==(const TextOp&, const TextOp&) = default;
+};
+// A bitmap over the screen rectangle (x, y, w, h) with its alpha. The bitmap must live
+// until the list is drawn.
+struct BitmapOp {
+  const BaseBitmap* bitmap = nullptr;
+  Int32 x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const BitmapOp&, const BitmapOp&) = default;
+};
+
+using DrawOp = std::variant<PassOp, MeshOp, PenOp, MatrixOp, TransparencyOp, TextureSettingOp, DepthTestOp,
+                            LineOffsetOp, LineOp, Line2DOp, PolygonOp, TextureOp, HandleOp, TextOp, BitmapOp>;
+
+struct CINEMA_API DrawList {
+  ViewProjection view;  // the view's projection when the drawing began
+  std::vector<DrawOp> ops;
+
+  // The records of one kind, in order.
+  template <class T>
+  std::vector<T> All() const {
+    std::vector<T> out;
+    for (const DrawOp& op : ops)
+      if (const T* t = std::get_if<T>(&op)) out.push_back(*t);
+    return out;
+  }
+  // The records between the start of the pass of the node and the next pass.
+  std::vector<DrawOp> PassOps(UInt64 node, Int32 pass) const;
+};
+
+}  // namespace cinema

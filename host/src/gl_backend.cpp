@@ -1,0 +1,418 @@
+#include "cinema/gl_backend.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "cinema/bitmap.h"
+#include "cinema/clip_map.h"
+#include "cinema/view.h"
+#include "host_state.h"
+
+namespace cinema {
+
+namespace {
+
+// One OpenGL context at a time: the views of several threads render in turn.
+std::mutex& GlMutex() {
+  static std::mutex m;
+  return m;
+}
+
+constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
+constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
+constexpr Int32 kMeshEdgeOffset = 4;
+constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
+
+// The drawing state of a pass.
+struct State {
+  DrawSpace space = DrawSpace::Matrix;
+  Matrix matrix;
+  Int32 depth_offset = 0;
+  Vector pen{1, 1, 1};
+  Int32 transparency = 0;
+  bool depth_test = true;
+  Int32 line_offset = 0;
+  Float Alpha() const { return std::clamp(1.0 + transparency / 255.0, 0.0, 1.0); }
+};
+
+Vector Normalised(Vector v) {
+  const Float len = Length(v);
+  return len > 0 ? v * (1 / len) : v;
+}
+
+class Renderer {
+ public:
+  explicit Renderer(const DrawList& list) : list_(list), view_(list.view), camera_inverse_(Inverse(list.view.camera)) {}
+
+  void Run() {
+    ComputeDepthRange();
+    glViewport(0, 0, view_.width, view_.height);
+    glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
+    glClearDepth(1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    for (const DrawOp& op : list_.ops) std::visit([this](const auto& o) { Do(o); }, op);
+    glFinish();
+    for (auto& [bitmap, name] : textures_) glDeleteTextures(1, &name);
+  }
+
+ private:
+  // --- projection
+  void ComputeDepthRange() {
+    Float zmin = 1e300, zmax = -1e300;
+    State s;
+    auto include = [&](const Vector& p) {
+      if (s.space != DrawSpace::Matrix) return;
+      const Float z = view_.WC(s.matrix * p).z;
+      zmin = std::min(zmin, z);
+      zmax = std::max(zmax, z);
+    };
+    for (const DrawOp& op : list_.ops) {
+      if (std::holds_alternative<PassOp>(op)) s = State{};
+      if (const auto* m = std::get_if<MatrixOp>(&op)) {
+        s.space = m->space;
+        s.matrix = m->matrix;
+      }
+      if (const auto* m = std::get_if<MeshOp>(&op)) {
+        const State keep = s;
+        s = State{};
+        for (const Vector& p : m->triangles) include(p);
+        for (const Vector& p : m->edges) include(p);
+        s = keep;
+      }
+      if (const auto* l = std::get_if<LineOp>(&op)) include(l->a), include(l->b);
+      if (const auto* p = std::get_if<PolygonOp>(&op))
+        for (const Vector& q : p->points) include(q);
+      if (const auto* t = std::get_if<TextureOp>(&op))
+        for (const Vector& q : t->points) include(q);
+    }
+    if (zmin > zmax) zmin = 1, zmax = 1000;
+    if (view_.IsParallel()) {
+      const Float pad = 1 + 0.01 * (zmax - zmin);
+      near_ = zmin - pad;
+      far_ = zmax + pad;
+    } else {
+      far_ = std::max(zmax * 1.05 + 1, 2.0);
+      near_ = std::max({zmin > 0 ? zmin * 0.5 : 0.0, far_ * 1e-5, 1e-3});
+    }
+  }
+
+  void LoadViewProjection() {
+    GLdouble p[16] = {};
+    const double fox = view_.film_offset_x, foy = view_.film_offset_y;
+    if (view_.IsParallel()) {
+      p[0] = 2 / (view_.width * view_.parallel_scale);
+      p[5] = 2 / (view_.height * view_.parallel_scale);
+      p[10] = -2 / (far_ - near_);
+      p[12] = 2 * fox;
+      p[13] = 2 * foy;
+      p[14] = -(far_ + near_) / (far_ - near_);
+      p[15] = 1;
+    } else {
+      const double k = view_.PixelsPerUnit();
+      p[0] = 2 * k / view_.width;
+      p[5] = 2 * k / view_.height;
+      p[8] = -2 * fox;
+      p[9] = -2 * foy;
+      p[10] = -(far_ + near_) / (far_ - near_);
+      p[11] = -1;
+      p[14] = -2 * far_ * near_ / (far_ - near_);
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(p);
+  }
+
+  void LoadScreenProjection() {
+    GLdouble p[16] = {};
+    p[0] = 2.0 / view_.width;
+    p[5] = -2.0 / view_.height;
+    p[12] = 1.0 / view_.width - 1;
+    p[13] = 1 - 1.0 / view_.height;
+    p[15] = 1;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixd(p);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+  }
+
+  // Camera space (Z forward) to OpenGL eye space (-Z forward), after the drawing matrix.
+  void LoadModelView(const Matrix& m) {
+    const Matrix e = camera_inverse_ * m;
+    const GLdouble mv[16] = {e.v1.x, e.v1.y, -e.v1.z, 0, e.v2.x, e.v2.y, -e.v2.z, 0,
+                             e.v3.x, e.v3.y, -e.v3.z, 0, e.off.x, e.off.y, -e.off.z, 1};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixd(mv);
+  }
+
+  // Prepares the space, depth test and depth offset of a drawing; lines add the line offset.
+  void Prepare(bool line) {
+    const bool screen = state_.space == DrawSpace::Screen;
+    if (screen) {
+      LoadScreenProjection();
+    } else {
+      LoadViewProjection();
+      LoadModelView(state_.matrix);
+    }
+    if (screen || !state_.depth_test) glDisable(GL_DEPTH_TEST);
+    else glEnable(GL_DEPTH_TEST);
+    const double shift = (state_.depth_offset + (line ? state_.line_offset : 0)) * kDepthStep;
+    if (shift >= 0) glDepthRange(0, 1 - std::min(shift, 0.5));
+    else glDepthRange(std::min(-shift, 0.5), 1);
+    glDepthMask(GL_TRUE);
+  }
+
+  void Colour(const Vector& c, Float alpha) { glColor4d(c.x, c.y, c.z, alpha); }
+  void Vertex(const Vector& p) { glVertex3d(p.x, p.y, p.z); }
+
+  GLuint Texture(const BaseBitmap* bmp) {
+    if (auto it = textures_.find(bmp); it != textures_.end()) return it->second;
+    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
+    std::vector<unsigned char> rgba(std::size_t(w) * std::size_t(h) * 4);
+    for (Int32 y = 0; y < h; ++y) {
+      for (Int32 x = 0; x < w; ++x) {
+        Int32 r, g, b;
+        bmp->GetPixel(x, y, &r, &g, &b);
+        unsigned char* px = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+        px[0] = static_cast<unsigned char>(r);
+        px[1] = static_cast<unsigned char>(g);
+        px[2] = static_cast<unsigned char>(b);
+        px[3] = static_cast<unsigned char>(bmp->GetAlphaPixel(x, y));
+      }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    textures_[bmp] = name;
+    return name;
+  }
+
+  void TexturedQuad(const BaseBitmap* bmp, const std::array<Vector, 4>& pts, const std::array<Vector, 4>& cols,
+                    const std::array<Vector, 4>& uvs) {
+    if (!bmp || bmp->GetBw() <= 0 || bmp->GetBh() <= 0) return;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Texture(bmp));
+    glBegin(GL_TRIANGLES);
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      Colour(cols[i], state_.Alpha());
+      glTexCoord2d(uvs[i].x, uvs[i].y);
+      Vertex(pts[i]);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+  }
+
+  // --- the records
+  void Do(const PassOp&) { state_ = State{}; }
+
+  void Do(const MeshOp& m) {
+    state_ = State{};
+    Prepare(false);
+    // A headlight along the viewing direction: faces turned to the camera are lit, grazing
+    // faces darker; a flat face is shaded evenly.
+    const Vector eye_dir = Normalised(view_.camera.v3);
+    glBegin(GL_TRIANGLES);
+    for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
+      const Vector& a = m.triangles[i];
+      const Vector& b = m.triangles[i + 1];
+      const Vector& c = m.triangles[i + 2];
+      const Vector n = Normalised(Cross(b - a, c - a));
+      const Float shade = 0.25 + 0.75 * std::abs(Dot(n, eye_dir));
+      Colour(m.colour * shade, 1);
+      Vertex(a);
+      Vertex(b);
+      Vertex(c);
+    }
+    glEnd();
+    // The edges, a little nearer than the faces they border.
+    state_.depth_offset = kMeshEdgeOffset;
+    Prepare(false);
+    glBegin(GL_LINES);
+    Colour(kMeshEdgeColour, 1);
+    for (const Vector& p : m.edges) Vertex(p);
+    glEnd();
+    state_ = State{};
+  }
+
+  void Do(const PenOp& o) { state_.pen = o.colour; }
+  void Do(const MatrixOp& o) {
+    state_.space = o.space;
+    state_.matrix = o.matrix;
+    state_.depth_offset = o.depth_offset;
+  }
+  void Do(const TransparencyOp& o) { state_.transparency = o.value; }
+  void Do(const TextureSettingOp&) {}
+  void Do(const DepthTestOp& o) { state_.depth_test = o.on; }
+  void Do(const LineOffsetOp& o) { state_.line_offset = o.value; }
+
+  void Do(const LineOp& o) {
+    Prepare(true);
+    glBegin(GL_LINES);
+    Colour(state_.pen, state_.Alpha());
+    Vertex(o.a);
+    Vertex(o.b);
+    glEnd();
+  }
+
+  void Do(const Line2DOp& o) {
+    const State keep = state_;
+    state_.space = DrawSpace::Screen;
+    Prepare(true);
+    state_ = keep;
+    glBegin(GL_LINES);
+    Colour(state_.pen, state_.Alpha());
+    Vertex(o.a);
+    Vertex(o.b);
+    glEnd();
+  }
+
+  void Do(const PolygonOp& o) {
+    Prepare(false);
+    glBegin(GL_TRIANGLE_FAN);
+    for (std::size_t i = 0; i < o.points.size(); ++i) {
+      Colour(i < o.colours.size() ? o.colours[i] : state_.pen, state_.Alpha());
+      Vertex(o.points[i]);
+    }
+    glEnd();
+  }
+
+  void Do(const TextureOp& o) {
+    Prepare(false);
+    if (o.flags & kDrawTextureNoDepthWrite) glDepthMask(GL_FALSE);
+    TexturedQuad(o.bitmap, o.points, o.colours, o.uvs);
+    glDepthMask(GL_TRUE);
+  }
+
+  void Do(const HandleOp& o) {
+    Vector s = o.position;
+    if (state_.space == DrawSpace::Matrix) {
+      const Vector world = state_.matrix * o.position;
+      s = view_.WS(world);
+      if (!view_.IsParallel() && s.z <= 0) return;
+    }
+    const Float half = o.size == kHandleBig ? 4 : 2;
+    const State keep = state_;
+    state_.space = DrawSpace::Screen;
+    Prepare(true);
+    state_ = keep;
+    glBegin(GL_QUADS);
+    Colour(state_.pen, 1);
+    Vertex({s.x - half, s.y - half, 0});
+    Vertex({s.x + half, s.y - half, 0});
+    Vertex({s.x + half, s.y + half, 0});
+    Vertex({s.x - half, s.y + half, 0});
+    glEnd();
+  }
+
+  // Text is rasterised by a clip map (DejaVu Sans at kViewTextSize), so that what a clip map
+  // measures is what the view shows, and drawn in the pen colour by its coverage.
+  void Do(const TextOp& o) {
+    if (o.text.empty()) return;
+    internal::HostOwnAllocations own;
+    GeClipMap* map = GeClipMap::Alloc();
+    if (!map) return;
+    map->SetFontSize(kViewTextSize);
+    const Int32 w = map->GetTextWidth(o.text) + 1, h = map->GetTextHeight();
+    if (map->Init(w, h) == kImageOk) {
+      map->BeginDraw();
+      map->SetColor(255, 255, 255);
+      map->TextAt(0, 0, o.text);
+      map->EndDraw();
+      std::vector<unsigned char> rgba(std::size_t(w) * std::size_t(h) * 4, 255);
+      for (Int32 y = 0; y < h; ++y)
+        for (Int32 x = 0; x < w; ++x) {
+          Int32 a = 0;
+          map->GetPixelRGBA(x, y, nullptr, nullptr, nullptr, &a);
+          rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] = static_cast<unsigned char>(a);
+        }
+      const State keep = state_;
+      state_.space = DrawSpace::Screen;
+      Prepare(false);
+      state_ = keep;
+      GLuint name = 0;
+      glGenTextures(1, &name);
+      glBindTexture(GL_TEXTURE_2D, name);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      glEnable(GL_TEXTURE_2D);
+      const Float x0 = o.x - 0.5, y0 = o.y - 0.5, x1 = x0 + w, y1 = y0 + h;
+      glBegin(GL_QUADS);
+      Colour(state_.pen, state_.Alpha());
+      glTexCoord2d(0, 0), glVertex2d(x0, y0);
+      glTexCoord2d(1, 0), glVertex2d(x1, y0);
+      glTexCoord2d(1, 1), glVertex2d(x1, y1);
+      glTexCoord2d(0, 1), glVertex2d(x0, y1);
+      glEnd();
+      glDisable(GL_TEXTURE_2D);
+      glDeleteTextures(1, &name);
+    }
+    GeClipMap::Free(map);
+  }
+
+  void Do(const BitmapOp& o) {
+    const State keep = state_;
+    state_.space = DrawSpace::Screen;
+    Prepare(false);
+    state_ = keep;
+    const Float x0 = o.x - 0.5, y0 = o.y - 0.5, x1 = x0 + o.w, y1 = y0 + o.h;
+    const Vector white{1, 1, 1};
+    TexturedQuad(o.bitmap, {Vector{x0, y0, 0}, Vector{x1, y0, 0}, Vector{x1, y1, 0}, Vector{x0, y1, 0}},
+                 {white, white, white, white}, {Vector{0, 0, 0}, Vector{1, 0, 0}, Vector{1, 1, 0}, Vector{0, 1, 0}});
+  }
+
+  const DrawList& list_;
+  const ViewProjection& view_;
+  const Matrix camera_inverse_;
+  State state_;
+  double near_ = 1, far_ = 1000;
+  std::map<const BaseBitmap*, GLuint> textures_;
+};
+
+}  // namespace
+
+bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
+  if (!out) return false;
+  const Int32 w = list.view.width, h = list.view.height;
+  if (w <= 0 || h <= 0 || out->Init(w, h, 24) != kImageOk) return false;
+  std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
+  {
+    std::lock_guard lock(GlMutex());
+    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!ctx) return false;
+    if (!OSMesaMakeCurrent(ctx, pixels.data(), GL_UNSIGNED_BYTE, w, h)) {
+      OSMesaDestroyContext(ctx);
+      return false;
+    }
+    OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
+    Renderer(list).Run();
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+    OSMesaDestroyContext(ctx);
+  }
+  for (Int32 y = 0; y < h; ++y) {
+    for (Int32 x = 0; x < w; ++x) {
+      const unsigned char* px = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
+      out->SetPixel(x, y, px[0], px[1], px[2]);
+    }
+  }
+  return true;
+}
+
+}  // namespace cinema

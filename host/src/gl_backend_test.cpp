@@ -1,0 +1,187 @@
+// The OpenGL backend: pictures of known draw lists checked for numbers, and a drawn view
+// written for review.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cinema/clip_map.h"
+#include "cinema/gl_backend.h"
+#include "cinema/view_drawing.h"
+#include "cinema_testing.h"
+#include "view_test_plugins.h"
+
+namespace cinema {
+namespace {
+
+struct Rgb {
+  Int32 r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+Rgb Pixel(const BaseBitmap* bmp, Int32 x, Int32 y) {
+  Rgb c{};
+  bmp->GetPixel(x, y, &c.r, &c.g, &c.b);
+  return c;
+}
+
+constexpr Rgb kBackground{76, 76, 82};  // the viewport's (0.3, 0.3, 0.32)
+constexpr Rgb kRed{255, 0, 0}, kBlue{0, 0, 255};
+
+struct BitmapHolder {
+  BitmapHolder() : bmp(BaseBitmap::Alloc()) {}
+  ~BitmapHolder() { BaseBitmap::Free(bmp); }
+  BaseBitmap* bmp;
+};
+
+// A 200 x 150 view from the origin along +Z.
+DrawList ListOfView(Int32 projection = kProjectionPerspective) {
+  DrawList list;
+  list.view.width = 200;
+  list.view.height = 150;
+  list.view.projection = projection;
+  return list;
+}
+
+// A flat square through the world points under the screen corners (x0, y0) - (x1, y1) at
+// the depth, in one colour.
+PolygonOp SquareAt(const ViewProjection& v, Float x0, Float y0, Float x1, Float y1, Float depth, Vector colour) {
+  return PolygonOp{{v.SW({x0, y0, depth}), v.SW({x1, y0, depth}), v.SW({x1, y1, depth}), v.SW({x0, y1, depth})},
+                   {colour, colour, colour, colour}};
+}
+
+TEST(GlBackend, SquareLandsOnItsScreenCorners) {
+  for (Int32 projection : {kProjectionPerspective, kProjectionParallel}) {
+    DrawList list = ListOfView(projection);
+    list.ops = {PassOp{}, SquareAt(list.view, 50, 40, 150, 110, 800, {1, 0, 0})};
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    ASSERT_EQ(out.bmp->GetBw(), 200);
+    ASSERT_EQ(out.bmp->GetBh(), 150);
+    // Inside within a pixel of each corner, outside two pixels beyond it.
+    EXPECT_EQ(Pixel(out.bmp, 51, 41), kRed) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 149, 41), kRed) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 149, 109), kRed) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 51, 109), kRed) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 48, 38), kBackground) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 152, 112), kBackground) << projection;
+    EXPECT_EQ(Pixel(out.bmp, 100, 37), kBackground) << projection;
+  }
+}
+
+// A near blue square in front of a far red one: depth decides, whatever the order, until the
+// list switches the depth test off.
+TEST(GlBackend, DepthHidesAFarSquareBehindANearOne) {
+  struct Case {
+    bool near_first;
+    bool depth_test;
+    Rgb centre;
+  } cases[] = {{true, true, kBlue}, {false, true, kBlue}, {true, false, kRed}};
+  for (const Case& c : cases) {
+    DrawList list = ListOfView();
+    const PolygonOp near = SquareAt(list.view, 80, 60, 120, 90, 300, {0, 0, 1});
+    const PolygonOp far = SquareAt(list.view, 20, 20, 180, 130, 900, {1, 0, 0});
+    list.ops = {PassOp{}};
+    if (c.near_first) list.ops.insert(list.ops.end(), {near, DepthTestOp{c.depth_test}, far});
+    else list.ops.insert(list.ops.end(), {far, near});
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    EXPECT_EQ(Pixel(out.bmp, 100, 75), c.centre) << c.near_first << c.depth_test;
+    EXPECT_EQ(Pixel(out.bmp, 30, 30), kRed);
+  }
+}
+
+// A scene mesh facing the camera is lit fully; screen lines, handles, text and bitmaps draw
+// over it; transparency blends.
+TEST(GlBackend, MeshesShadeAndScreenDrawingCoversThem) {
+  DrawList list = ListOfView();
+  const ViewProjection& v = list.view;
+  MeshOp mesh;
+  mesh.triangles = {v.SW({0, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500}),
+                    v.SW({0, 0, 500}), v.SW({199, 149, 500}), v.SW({0, 149, 500})};
+  BitmapHolder tile;
+  ASSERT_EQ(tile.bmp->Init(2, 2, 32), kImageOk);
+  for (Int32 y = 0; y < 2; ++y)
+    for (Int32 x = 0; x < 2; ++x) tile.bmp->SetPixel(x, y, 0, 255, 0);
+  list.ops = {mesh,
+              PassOp{},
+              MatrixOp{DrawSpace::Screen, Matrix{}, 0, 0},
+              PenOp{{1, 1, 0}},
+              Line2DOp{{10, 20, 0}, {60, 20, 0}},
+              HandleOp{{100, 100, 0}, kHandleBig},
+              BitmapOp{tile.bmp, 150, 10, 20, 20},
+              TransparencyOp{-128},
+              PolygonOp{{Vector{10, 100, 0}, Vector{40, 100, 0}, Vector{40, 130, 0}, Vector{10, 130, 0}},
+                        std::vector<Vector>(4, Vector{0, 0, 0})}};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 100, 50), (Rgb{153, 153, 153}));  // 0.6 grey, facing the headlight
+  EXPECT_EQ(Pixel(out.bmp, 30, 20), (Rgb{255, 255, 0}));
+  EXPECT_EQ(Pixel(out.bmp, 103, 97), (Rgb{255, 255, 0}));
+  EXPECT_EQ(Pixel(out.bmp, 160, 20), (Rgb{0, 255, 0}));
+  const Rgb half = Pixel(out.bmp, 25, 115);  // black over grey at half opacity
+  EXPECT_NEAR(half.r, 76, 2);
+}
+
+// The text lands in the box a clip map measures for it at the view's text size.
+TEST(GlBackend, TextDrawsInThePenColourWithinItsMeasuredBox) {
+  GeClipMap* measure = GeClipMap::Alloc();
+  measure->SetFontSize(kViewTextSize);
+  const Int32 w = measure->GetTextWidth("Lux 120"), h = measure->GetTextHeight();
+  GeClipMap::Free(measure);
+  DrawList list = ListOfView();
+  list.ops = {PassOp{}, PenOp{{1, 1, 1}}, TextOp{"Lux 120", 20, 30}};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  Int32 lit = 0, outside = 0, brightest = 0;
+  for (Int32 y = 0; y < 150; ++y) {
+    for (Int32 x = 0; x < 200; ++x) {
+      const Rgb c = Pixel(out.bmp, x, y);
+      if (c == kBackground) continue;
+      brightest = std::max(brightest, c.r);
+      (x >= 20 && x <= 20 + w && y >= 30 && y <= 30 + h ? lit : outside)++;
+    }
+  }
+  EXPECT_EQ(brightest, 255);
+  EXPECT_GT(lit, 20);
+  EXPECT_EQ(outside, 0);
+}
+
+// A drawn view of a small scene, written for review: a polygon sheet from a generator's
+// cache, and the painter's drawing and handle.
+TEST(GlBackend, DrawnViewPicture) {
+  testing::ResetHost();
+  view_test::RegisterViewTestPlugins();
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  BaseObject* sheet = BaseObject::Alloc(view_test::kSheet);
+  doc->InsertObject(sheet, nullptr, nullptr);
+  BaseObject* painter = BaseObject::Alloc(view_test::kPainter);
+  Matrix m = HPBToMatrix({0.3, 0, 0});
+  m.off = {-40, -20, -60};
+  m.v1 = m.v1 * 4;
+  m.v2 = m.v2 * 4;
+  painter->SetMl(m);
+  doc->InsertObject(painter, nullptr, nullptr);
+  doc->SetActiveObject(painter);
+  ASSERT_TRUE(doc->ExecutePasses(false, true, true));
+  BaseDraw* bd = doc->GetActiveBaseDraw();
+  bd->SetFrame(320, 240);
+  Vector min, max;
+  ASSERT_TRUE(GetSceneBounds(doc, &min, &max));
+  bd->FrameBox(min, max);
+  BitmapHolder out;
+  ASSERT_TRUE(RenderView(doc, bd, out.bmp));
+  // The sheet's centre is grey, lit by the headlight.
+  const Vector centre = bd->WS({0, 0, 0});
+  const Rgb grey = Pixel(out.bmp, Int32(centre.x + 0.5), Int32(centre.y + 0.5));
+  EXPECT_GT(grey.r, 77);
+  EXPECT_EQ(grey.r, grey.g);
+  const std::filesystem::path dir = TALVO_TEST_PICTURES_DIR;
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(out.bmp->Save(Filename(dir / "host_view.png")), kImageOk);
+  testing::ResetHost();
+}
+
+}  // namespace
+}  // namespace cinema

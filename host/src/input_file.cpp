@@ -1,0 +1,130 @@
+// The reader of input timeline files (input.h).
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cinema/input.h"
+
+namespace cinema {
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct BadTimeline {
+  std::string reason;
+};
+
+[[noreturn]] void Fail(const std::string& reason) { throw BadTimeline{reason}; }
+
+// A finite number within the range.
+Float Number(const Json& e, const char* key, Float min, Float max, Float preset) {
+  if (!e.contains(key)) return preset;
+  const Json& v = e.at(key);
+  if (!v.is_number()) Fail(std::string("\"") + key + "\" is not a number");
+  const Float d = v.get<Float>();
+  if (!std::isfinite(d) || d < min || d > max) Fail(std::string("\"") + key + "\" is out of range");
+  return d;
+}
+
+bool Flag(const Json& e, const char* key) {
+  if (!e.contains(key)) return false;
+  if (!e.at(key).is_boolean()) Fail(std::string("\"") + key + "\" is not true or false");
+  return e.at(key).get<bool>();
+}
+
+InputEventType TypeOf(const std::string& name) {
+  if (name == "move") return InputEventType::MouseMove;
+  if (name == "press") return InputEventType::MouseDown;
+  if (name == "release") return InputEventType::MouseUp;
+  if (name == "double_click") return InputEventType::DoubleClick;
+  if (name == "wheel") return InputEventType::Wheel;
+  if (name == "key") return InputEventType::KeyDown;
+  Fail("unknown event type \"" + name + "\"");
+}
+
+// The key code and text of "key": a name, one character or a code.
+void ReadKey(const Json& v, InputEvent* e) {
+  if (v.is_number_integer()) {
+    const Int64 code = v.get<Int64>();
+    if (code <= 0 || code > 0x10FFFF) Fail("\"key\" is out of range");
+    e->key = Int32(code);
+    return;
+  }
+  if (!v.is_string()) Fail("\"key\" is not a name, a character or a code");
+  const std::string s = v.get<std::string>();
+  static const std::pair<const char*, Int32> kNames[] = {
+      {"escape", kKeyEscape}, {"enter", kKeyEnter}, {"backspace", kKeyBackspace}, {"delete", kKeyDelete}};
+  for (const auto& [name, code] : kNames) {
+    if (s == name) {
+      e->key = code;
+      return;
+    }
+  }
+  if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x20 && static_cast<unsigned char>(s[0]) < 0x7F) {
+    e->key = static_cast<unsigned char>(s[0]);
+    e->text = s;
+    return;
+  }
+  Fail("unknown key \"" + s + "\"");
+}
+
+InputEvent ReadEvent(const Json& j, UInt32 previous) {
+  if (!j.is_object()) Fail("an event is not an object");
+  if (!j.contains("type") || !j.at("type").is_string()) Fail("an event has no type");
+  InputEvent e;
+  e.type = TypeOf(j.at("type").get<std::string>());
+  e.time = UInt32(Number(j, "t", 0, 4294967295.0, previous));
+  if (e.time < previous) Fail("event times go back");
+  e.x = Number(j, "x", -1e6, 1e6, 0);
+  e.y = Number(j, "y", -1e6, 1e6, 0);
+  e.qualifiers = (Flag(j, "shift") ? kQualifierShift : 0) | (Flag(j, "ctrl") ? kQualifierCtrl : 0);
+  if (j.contains("button")) {
+    const Json& b = j.at("button");
+    if (b == "left") e.button = kInputChannelLeft;
+    else if (b == "right") e.button = kInputChannelRight;
+    else Fail("\"button\" is not left or right");
+  }
+  if (e.type == InputEventType::Wheel) e.wheel = Int32(Number(j, "delta", -1e6, 1e6, 0));
+  if (e.type == InputEventType::KeyDown) {
+    if (!j.contains("key")) Fail("a key event has no key");
+    ReadKey(j.at("key"), &e);
+  }
+  return e;
+}
+
+}  // namespace
+
+bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error) {
+  try {
+    const Json j = Json::parse(json);
+    if (!j.is_object() || !j.contains("events") || !j.at("events").is_array()) Fail("no \"events\" list");
+    InputTimeline timeline;
+    UInt32 previous = 0;
+    for (const Json& e : j.at("events")) {
+      timeline.events.push_back(ReadEvent(e, previous));
+      previous = timeline.events.back().time;
+    }
+    if (out) *out = std::move(timeline);
+    return true;
+  } catch (const BadTimeline& bad) {
+    if (error) *error = bad.reason;
+  } catch (const Json::exception& e) {
+    if (error) *error = std::string("not JSON: ") + e.what();
+  }
+  return false;
+}
+
+bool LoadInputTimeline(const Filename& path, InputTimeline* out, std::string* error) {
+  std::ifstream in(path.GetPath(), std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path.GetString().GetUtf8();
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ReadInputTimeline(text.str(), out, error);
+}
+
+}  // namespace cinema

@@ -1,0 +1,17 @@
+// libFuzzer target: the input timeline reader takes any bytes without crashing, and what it
+// accepts is in time order.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "cinema/input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  cinema::InputTimeline timeline;
+  std::string error;
+  if (cinema::ReadInputTimeline(std::string_view(reinterpret_cast<const char*>(data), size), &timeline, &error)) {
+    for (std::size_t i = 1; i < timeline.events.size(); ++i)
+      if (timeline.events[i].time < timeline.events[i - 1].time) std::abort();
+  }
+  return 0;
+}

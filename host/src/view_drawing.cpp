@@ -1,0 +1,160 @@
+#include "cinema/view_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cinema/document.h"
+#include "cinema/gl_backend.h"
+#include "cinema/view.h"
+#include "host_state.h"
+#include "node_walk.h"
+
+namespace cinema {
+
+namespace {
+
+template <class Fn>
+void ForEachShownPolygonObject(BaseObject* op, Fn&& fn);
+
+// Every object of a tree (a cache) and its siblings, depth first, by what it shows.
+template <class Fn>
+void ForEachShownInTree(BaseObject* first, Fn&& fn) {
+  for (BaseObject* c = first; c; c = c->GetNext()) {
+    ForEachShownPolygonObject(c, fn);
+    ForEachShownInTree(c->GetDown(), fn);
+  }
+}
+
+// The polygon objects that op shows: those of its deform cache, else of its cache (whose
+// generators show their own caches), else op itself.
+template <class Fn>
+void ForEachShownPolygonObject(BaseObject* op, Fn&& fn) {
+  if (BaseObject* shown = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+    ForEachShownInTree(shown, fn);
+    return;
+  }
+  if (op->GetType() == kObjectPolygon) fn(static_cast<PolygonObject*>(op));
+}
+
+MeshOp MakeMesh(PolygonObject* poly) {
+  MeshOp mesh;
+  mesh.object = poly->GetGUID();
+  const Matrix mg = poly->GetMg();
+  const Vector* p = poly->GetPointR();
+  const Int32 n = poly->GetPointCount();
+  auto point = [&](Int32 i) { return mg * p[i]; };
+  for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
+    const CPolygon& q = poly->GetPolygonR()[i];
+    if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
+    mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
+    if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+    const Int32 corners[4] = {q.a, q.b, q.c, q.d};
+    const Int32 count = q.d != q.c ? 4 : 3;
+    for (Int32 k = 0; k < count; ++k)
+      mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
+  }
+  return mesh;
+}
+
+void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
+  bd->BeginDrawingInternal();
+  BaseDrawHelp bh(doc, bd);
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(poly)); });
+  });
+  std::vector<std::pair<BaseObject*, ObjectData*>> drawn;
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    if (auto* data = op->GetNodeData<ObjectData>()) drawn.push_back({op, data});
+  });
+  for (auto [op, data] : drawn) {
+    bd->BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassObject);
+    internal::RunGuarded([&] { data->Draw(op, kDrawPassObject, bd, &bh); });
+  }
+  for (auto [op, data] : drawn) {
+    if (!op->GetBit(kBitActive)) continue;
+    bd->BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassHandles);
+    internal::RunGuarded([&] { data->Draw(op, kDrawPassHandles, bd, &bh); });
+  }
+  internal::RunGuarded([&] { doc->DrawSceneHooks(bd, &bh, nullptr, kDrawFlagsDrawPass); });
+  bd->EndDrawingInternal();
+}
+
+void Include(Vector* min, Vector* max, const Vector& p) {
+  *min = {std::min(min->x, p.x), std::min(min->y, p.y), std::min(min->z, p.z)};
+  *max = {std::max(max->x, p.x), std::max(max->y, p.y), std::max(max->z, p.z)};
+}
+
+}  // namespace
+
+const DrawList& DrawView(BaseDocument* doc, BaseDraw* bd) {
+  static const DrawList empty;
+  if (!doc || !bd) return empty;
+  internal::RunPass([&] { DrawViewNow(doc, bd); });
+  return bd->GetDrawList();
+}
+
+bool RenderView(BaseDocument* doc, BaseDraw* bd, BaseBitmap* out) {
+  if (!doc || !bd || !out) return false;
+  return RenderDrawList(DrawView(doc, bd), out);
+}
+
+namespace {
+
+// The depth of the nearest triangle of the list that covers the screen point; false when
+// none does. Triangles behind a perspective camera do not count.
+bool NearestCover(const ViewProjection& v, const std::vector<Vector>& triangles, Float x, Float y, Float* depth) {
+  bool hit = false;
+  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    const Vector a = v.WS(triangles[i]), b = v.WS(triangles[i + 1]), c = v.WS(triangles[i + 2]);
+    if (!v.IsParallel() && (a.z <= 0 || b.z <= 0 || c.z <= 0)) continue;
+    const Float d = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::abs(d) < 1e-12) continue;
+    const Float u = ((b.x - x) * (c.y - y) - (b.y - y) * (c.x - x)) / d;
+    const Float w = ((c.x - x) * (a.y - y) - (c.y - y) * (a.x - x)) / d;
+    const Float t = 1 - u - w;
+    if (u < 0 || w < 0 || t < 0) continue;
+    const Float z = u * a.z + w * b.z + t * c.z;
+    if (!hit || z < *depth) *depth = z;
+    hit = true;
+  }
+  return hit;
+}
+
+}  // namespace
+
+std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, Int32 y) {
+  std::vector<std::pair<Float, BaseObject*>> hits;
+  if (!doc || !bd) return {};
+  const ViewProjection v = bd->GetViewProjection();
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    bool hit = false;
+    Float nearest = 0;
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+      Float depth = 0;
+      if (NearestCover(v, MakeMesh(poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+    });
+    if (hit) hits.push_back({nearest, op});
+  });
+  std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<BaseObject*> out;
+  for (auto& [depth, op] : hits) out.push_back(op);
+  return out;
+}
+
+bool GetSceneBounds(BaseDocument* doc, Vector* min, Vector* max) {
+  if (!doc || !min || !max) return false;
+  bool any = false;
+  *min = {1e300, 1e300, 1e300};
+  *max = {-1e300, -1e300, -1e300};
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    Include(min, max, op->GetMg().off);
+    any = true;
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+      const Matrix mg = poly->GetMg();
+      for (Int32 i = 0; i < poly->GetPointCount(); ++i) Include(min, max, mg * poly->GetPointR()[i]);
+    });
+  });
+  return any;
+}
+
+}  // namespace cinema

@@ -1,0 +1,93 @@
+#include "cinema/view_input.h"
+
+#include "cinema/document.h"
+#include "cinema/view.h"
+
+namespace cinema {
+
+namespace {
+// The active object and its node data, when it has one.
+ObjectData* ActiveObjectData(BaseDocument* doc, BaseObject** op) {
+  *op = doc->GetActiveObject();
+  return *op ? (*op)->GetNodeData<ObjectData>() : nullptr;
+}
+}  // namespace
+
+void ViewInput::Receive(const InputEvent& e, InputPlayer& player) {
+  if (!doc_ || !bd_) return;
+  if (!window_ || player_ != &player) {
+    window_ = std::make_unique<EditorWindow>(&player);
+    player_ = &player;
+  }
+  const BaseContainer msg = MakeInputMessage(e);
+  switch (e.type) {
+    case InputEventType::MouseMove:
+      if (!GetInputState().left_button) Hover(e);
+      break;
+    case InputEventType::MouseDown:
+    case InputEventType::DoubleClick:
+      if (e.button == kInputChannelLeft) Click(e, player);
+      else doc_->SceneHookMouseInput(bd_, window_.get(), msg);
+      break;
+    case InputEventType::Wheel:
+      doc_->SceneHookMouseInput(bd_, window_.get(), msg);
+      break;
+    case InputEventType::KeyDown:
+      doc_->SceneHookKeyboardInput(bd_, window_.get(), msg);
+      break;
+    case InputEventType::MouseUp:
+      break;
+  }
+}
+
+void ViewInput::Hover(const InputEvent& e) {
+  Int32 left, top, right, bottom;
+  bd_->GetFrame(&left, &top, &right, &bottom);
+  bd_->SetHighlight(e.x >= left && e.x <= right && e.y >= top && e.y <= bottom);
+  BaseObject* op = nullptr;
+  ObjectData* data = ActiveObjectData(doc_, &op);
+  hover_handle_ = data ? data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), e.qualifiers) : -1;
+  BaseContainer bc;
+  cursor_ = doc_->SceneHookCursorInfo(bd_, e.x, e.y, bc) ? bc.GetInt32(kResultCursor) : 0;
+}
+
+void ViewInput::Click(const InputEvent& e, InputPlayer& player) {
+  if (doc_->SceneHookMouseInput(bd_, window_.get(), MakeInputMessage(e))) return;
+  BaseObject* op = nullptr;
+  ObjectData* data = ActiveObjectData(doc_, &op);
+  if (!data) return;
+  const Int32 qualifier = e.qualifiers | kQualifierMouseHit |
+                          (e.type == InputEventType::DoubleClick ? kQualifierDoubleClick : 0);
+  const Int32 id = data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), qualifier);
+  if (id < 0) return;
+
+  doc_->StartUndo();
+  doc_->AddUndo(kUndoChange, op);
+  BaseObject* original = op->GetClone(kCopyFlagsNoHierarchy);
+  window_->MouseDragStart(kKeyMouseLeft, e.x, e.y, kMouseDragFlagsDefault);
+  Vector mouse{e.x, e.y, 0};
+  Float dx = 0, dy = 0;
+  Int32 result;
+  while ((result = window_->MouseDrag(&dx, &dy, nullptr)) == kMouseDragContinue) {
+    if (dx == 0 && dy == 0) continue;
+    mouse = mouse + Vector{dx, dy, 0};
+    data->MoveHandle(op, original, mouse, id, GetInputState().qualifiers, bd_);
+    DrawViews(kDrawViewsDrag);
+  }
+  window_->MouseDragEnd();
+  doc_->EndUndo();
+  BaseObject::Free(original);
+  const bool escaped = result == kMouseDragEscape;
+  if (escaped) doc_->DoUndo();
+  drags_.push_back({id, escaped});
+  EventAdd();
+}
+
+ViewInput PlayViewInput(BaseDocument* doc, BaseDraw* bd, const InputTimeline& timeline) {
+  ViewInput input(doc, bd);
+  InputPlayer player(timeline);
+  PlayInput(player, input);
+  return input;
+}
+
+}  // namespace cinema

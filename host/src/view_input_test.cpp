@@ -1,0 +1,188 @@
+// The scripted input timeline: its file reader, and the host's routing of it to a view
+// (handle drags as one undo step, Escape, the scene hooks' input, cursor and modal drags).
+#include <gtest/gtest.h>
+
+#include "cinema/threads.h"
+#include "cinema/view_input.h"
+#include "cinema_testing.h"
+#include "view_test_plugins.h"
+
+namespace cinema {
+namespace {
+
+using namespace view_test;
+
+TEST(InputTimelineFile, ReadsEveryKindOfEvent) {
+  const char* json = R"({"events": [
+    {"t": 5, "type": "move", "x": 10.5, "y": 20},
+    {"t": 6, "type": "press", "x": 11, "y": 21, "shift": true, "ctrl": true},
+    {"t": 7, "type": "release", "button": "right"},
+    {"type": "double_click"},
+    {"t": 9, "type": "wheel", "delta": -120},
+    {"t": 9, "type": "key", "key": "escape"},
+    {"t": 9, "type": "key", "key": "q"},
+    {"t": 9, "type": "key", "key": 61709}]})";
+  InputTimeline t;
+  std::string error;
+  ASSERT_TRUE(ReadInputTimeline(json, &t, &error)) << error;
+  using T = InputEventType;
+  const std::vector<InputEvent> expected = {
+      {5, T::MouseMove, 10.5, 20, kInputChannelLeft, 0, 0, "", 0},
+      {6, T::MouseDown, 11, 21, kInputChannelLeft, kQualifierShift | kQualifierCtrl, 0, "", 0},
+      {7, T::MouseUp, 0, 0, kInputChannelRight, 0, 0, "", 0},
+      {7, T::DoubleClick, 0, 0, kInputChannelLeft, 0, 0, "", 0},  // no time: that of the one before
+      {9, T::Wheel, 0, 0, kInputChannelLeft, 0, 0, "", -120},
+      {9, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyEscape, "", 0},
+      {9, T::KeyDown, 0, 0, kInputChannelLeft, 0, 'q', "q", 0},
+      {9, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyEnter, "", 0},
+  };
+  EXPECT_EQ(t.events, expected);
+}
+
+TEST(InputTimelineFile, RefusesDamagedFilesWithAReason) {
+  struct Case {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {"", "not JSON"},
+      {"[]", "no \"events\" list"},
+      {R"({"events": [1]})", "an event is not an object"},
+      {R"({"events": [{"t": 1}]})", "an event has no type"},
+      {R"({"events": [{"type": "jump"}]})", "unknown event type \"jump\""},
+      {R"({"events": [{"t": 5, "type": "move"}, {"t": 4, "type": "move"}]})", "event times go back"},
+      {R"({"events": [{"t": -1, "type": "move"}]})", "\"t\" is out of range"},
+      {R"({"events": [{"type": "move", "x": "left"}]})", "\"x\" is not a number"},
+      {R"({"events": [{"type": "move", "x": 1e300}]})", "\"x\" is out of range"},
+      {R"({"events": [{"type": "move", "shift": 1}]})", "\"shift\" is not true or false"},
+      {R"({"events": [{"type": "press", "button": "middle"}]})", "\"button\" is not left or right"},
+      {R"({"events": [{"type": "key"}]})", "a key event has no key"},
+      {R"({"events": [{"type": "key", "key": "F13"}]})", "unknown key \"F13\""},
+      {R"({"events": [{"type": "key", "key": 0}]})", "\"key\" is out of range"},
+  };
+  for (const Case& c : cases) {
+    InputTimeline t;
+    std::string error;
+    EXPECT_FALSE(ReadInputTimeline(c.json, &t, &error)) << c.json;
+    EXPECT_EQ(error.substr(0, std::string(c.reason).size()), c.reason) << c.json;
+  }
+}
+
+class ViewInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetHost();
+    RegisterViewTestPlugins();
+    doc_ = BaseDocument::Alloc();
+    InsertBaseDocument(doc_);
+    painter_ = BaseObject::Alloc(kPainter);
+    Matrix m;
+    m.off = {0, 0, 500};
+    painter_->SetMl(m);
+    doc_->InsertObject(painter_, nullptr, nullptr);
+    doc_->SetActiveObject(painter_);
+    // The front view: parallel along +Z, one unit per pixel.
+    bd_ = doc_->GetBaseDraw(static_cast<Int32>(StandardView::Front));
+    handle_ = bd_->WS(painter_->GetMg() * Vector{100, 0, 0});
+  }
+  void TearDown() override { testing::ResetHost(); }
+  Float Width() const { return painter_->GetDataInstance()->GetFloat(kPainterWidth); }
+  Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
+  OverlayHook* Hook() const { return doc_->FindSceneHook(kOverlayHook)->GetNodeData<OverlayHook>(); }
+  InputEvent At(UInt32 t, InputEventType type, Float dx, Float dy = 0, Int32 qualifiers = 0) const {
+    InputEvent e;
+    e.time = t;
+    e.type = type;
+    e.x = handle_.x + dx;
+    e.y = handle_.y + dy;
+    e.qualifiers = qualifiers;
+    return e;
+  }
+  InputEvent Key(UInt32 t, Int32 key) const {
+    InputEvent e = At(t, InputEventType::KeyDown, 0);
+    e.key = key;
+    return e;
+  }
+  BaseDocument* doc_ = nullptr;
+  BaseObject* painter_ = nullptr;
+  BaseDraw* bd_ = nullptr;
+  Vector handle_;
+};
+
+// A press on the handle, two moves of 40 pixels (the second with Shift) and the release:
+// the width follows the mouse along the handle's line, in one undo step.
+TEST_F(ViewInputTest, HandleDragIsOneUndoStep) {
+  using T = InputEventType;
+  const InputTimeline t{{At(1000, T::MouseMove, 0), At(1010, T::MouseDown, 0), At(1026, T::MouseMove, 40),
+                         At(1042, T::MouseMove, 80, 0, kQualifierShift), At(1050, T::MouseUp, 80)}};
+  const Int32 undo_before = doc_->GetUndoCount();
+  const ViewInput input = PlayViewInput(doc_, bd_, t);
+  EXPECT_DOUBLE_EQ(Width(), 180);
+  EXPECT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{0, false}}));
+  ASSERT_EQ(input.GetWindow()->DragStarts().size(), 1u);
+  EXPECT_EQ(input.GetWindow()->DragStarts()[0],
+            (EditorWindow::DragStart{kKeyMouseLeft, handle_.x, handle_.y, kMouseDragFlagsDefault}));
+  EXPECT_EQ(input.GetWindow()->DragEndCount(), 1);
+  EXPECT_EQ(PainterData()->step_qualifiers, (std::vector<Int32>{0, kQualifierShift}));
+  EXPECT_EQ(PainterData()->step_left_button, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(PainterData()->had_original);
+  EXPECT_EQ(testing::DrawViewsCalls(), (std::vector<Int32>{kDrawViewsDrag, kDrawViewsDrag}));
+  EXPECT_EQ(GeGetTimer(), 1050u);
+  EXPECT_EQ(GetInputState(), (InputState{false, 0, Int32(handle_.x + 80), Int32(handle_.y)}));
+  EXPECT_EQ(doc_->GetUndoCount(), undo_before + 1);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_DOUBLE_EQ(Width(), 100);
+}
+
+TEST_F(ViewInputTest, EscapeCancelsTheDragAndRestoresTheHandle) {
+  using T = InputEventType;
+  const InputTimeline t{{At(0, T::MouseDown, 0), At(16, T::MouseMove, 40), At(32, T::MouseMove, 70),
+                         Key(40, kKeyEscape), At(48, T::MouseMove, 90), At(50, T::MouseUp, 90)}};
+  const Int32 undo_before = doc_->GetUndoCount();
+  const ViewInput input = PlayViewInput(doc_, bd_, t);
+  EXPECT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{0, true}}));
+  EXPECT_DOUBLE_EQ(Width(), 100);
+  EXPECT_EQ(PainterData()->moves, 2);  // the moves after Escape reach nothing
+  EXPECT_EQ(doc_->GetUndoCount(), undo_before);
+}
+
+TEST_F(ViewInputTest, ClickBesideTheHandleStartsNoDrag) {
+  using T = InputEventType;
+  const ViewInput input = PlayViewInput(doc_, bd_, {{At(0, T::MouseDown, 30), At(5, T::MouseMove, 60), At(9, T::MouseUp, 60)}});
+  EXPECT_TRUE(input.HandleDrags().empty());
+  EXPECT_DOUBLE_EQ(Width(), 100);
+  EXPECT_EQ(Hook()->mouse, (std::vector<Int32>{kInputChannelLeft}));  // the scene hooks were asked first
+}
+
+// Hovering detects the handle and asks the hooks for the cursor; right clicks and keys go to
+// the scene hooks; a hook's own modal drag takes the moves until the release.
+TEST_F(ViewInputTest, SceneHooksTakeInputCursorAndTheirOwnDrags) {
+  using T = InputEventType;
+  InputEvent right = At(10, T::MouseDown, 0);
+  right.button = kInputChannelRight;
+  InputEvent hover_left = At(20, T::MouseMove, 0);
+  hover_left.x = 10;
+  const InputTimeline t{{At(0, T::MouseMove, 0), right, hover_left, Key(30, 'a'),
+                         At(40, T::MouseDown, 0, 0, kQualifierCtrl), At(50, T::MouseMove, 5, -3),
+                         At(60, T::MouseMove, 7, -3), At(70, T::MouseUp, 7, -3)}};
+  ViewInput input(doc_, bd_);
+  InputPlayer player(t);
+  const InputEvent first = *player.Next();  // the hover over the handle alone
+  input.Receive(first, player);
+  EXPECT_EQ(input.GetHoverHandle(), 0);
+  EXPECT_TRUE(bd_->GetHighlight());
+  PlayInput(player, input);
+  EXPECT_EQ(input.GetHoverHandle(), -1);
+  EXPECT_EQ(input.GetCursor(), 13);
+  InputEvent outside = hover_left;
+  outside.x = -5;
+  input.Receive(outside, player);
+  EXPECT_FALSE(bd_->GetHighlight());
+  EXPECT_EQ(Hook()->keys, (std::vector<Int32>{'a'}));
+  EXPECT_EQ(Hook()->mouse, (std::vector<Int32>{kInputChannelRight, kInputChannelLeft}));
+  EXPECT_EQ(Hook()->steps, (std::vector<Vector>{{5, -3, 0}, {2, 0, 0}}));
+  EXPECT_EQ(Hook()->drag_result, kMouseDragFinished);
+  EXPECT_TRUE(input.HandleDrags().empty());  // the hook consumed the click
+}
+
+}  // namespace
+}  // namespace cinema

@@ -1,0 +1,302 @@
+// Views of a document, the draw list of a drawn view as data, and the host's handle defaults.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "cinema/view_drawing.h"
+#include "cinema_testing.h"
+#include "view_test_plugins.h"
+
+namespace cinema {
+namespace {
+
+using namespace view_test;
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetHost();
+    RegisterViewTestPlugins();
+    doc_ = BaseDocument::Alloc();
+    InsertBaseDocument(doc_);
+    painter_ = BaseObject::Alloc(kPainter);
+    Matrix m;
+    m.off = {0, 0, 500};
+    painter_->SetMl(m);
+    doc_->InsertObject(painter_, nullptr, nullptr);
+  }
+  void TearDown() override { testing::ResetHost(); }
+  Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
+  BaseDocument* doc_ = nullptr;
+  BaseObject* painter_ = nullptr;
+};
+
+TEST_F(ViewTest, DocumentHasFourViewsWithThePerspectiveOneActive) {
+  EXPECT_EQ(doc_->GetBaseDrawCount(), kViewCount);
+  EXPECT_EQ(doc_->GetActiveBaseDraw(), doc_->GetBaseDraw(0));
+  EXPECT_EQ(doc_->GetBaseDraw(0)->GetProjection(), kProjectionPerspective);
+  for (Int32 i = 1; i < kViewCount; ++i) EXPECT_EQ(doc_->GetBaseDraw(i)->GetProjection(), kProjectionParallel);
+  EXPECT_EQ(doc_->GetBaseDraw(-1), nullptr);
+  EXPECT_EQ(doc_->GetBaseDraw(kViewCount), nullptr);
+  doc_->SetActiveBaseDraw(1);
+  EXPECT_EQ(doc_->GetActiveBaseDraw(), doc_->GetBaseDraw(1));
+  doc_->SetActiveBaseDraw(9);  // ignored
+  EXPECT_EQ(doc_->GetActiveBaseDrawIndex(), 1);
+}
+
+TEST_F(ViewTest, SceneCameraIsResolvedInTheDocument) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  EXPECT_EQ(bd->GetSceneCamera(doc_), nullptr);
+  EXPECT_EQ(bd->GetActiveCamera(), bd->GetEditorCamera());
+  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+  camera->SetMl(LookAtMatrix({0, 0, -100}, {0, 0, 0}));
+  camera->GetDataInstance()->SetFloat(kCameraFocalLength, 72);
+  doc_->InsertObject(camera, nullptr, nullptr);
+  bd->SetSceneCamera(camera);
+  EXPECT_EQ(bd->GetSceneCamera(doc_), camera);
+  EXPECT_EQ(bd->GetViewProjection().focal_length, 72);
+  EXPECT_EQ(bd->GetViewProjection().camera, camera->GetMg());
+  camera->Remove();  // a camera that left the document is no longer the view's
+  EXPECT_EQ(bd->GetSceneCamera(doc_), nullptr);
+  EXPECT_EQ(bd->GetActiveCamera(), bd->GetEditorCamera());
+  BaseObject::Free(camera);
+}
+
+TEST_F(ViewTest, FrameAndParametersOfAView) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetFrame(320, 200);
+  Int32 l, t, r, b;
+  bd->GetFrame(&l, &t, &r, &b);
+  EXPECT_EQ(std::vector<Int32>({l, t, r, b}), std::vector<Int32>({0, 0, 319, 199}));
+  GeData d;
+  ASSERT_TRUE(bd->GetParameter(DescID(1070), d));
+  EXPECT_EQ(d.GetInt32(), 0);
+  EXPECT_FALSE(bd->GetParameter(DescID(424242), d));
+  EXPECT_TRUE(bd->SetParameter(DescID(6221), GeData(Int32(3))));
+  ASSERT_TRUE(bd->GetParameter(DescID(6221), d));
+  EXPECT_EQ(d.GetInt32(), 3);
+  EXPECT_NE(bd->GetViewColor(kViewColorHandle), bd->GetViewColor(kViewColorHandleHover));
+}
+
+TEST_F(ViewTest, PointInRangeIsTenPixelsAlongBothAxes) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  struct Case {
+    Vector p;
+    bool in;
+  } cases[] = {{{100, 100, 5}, true}, {{110, 90, 5}, true}, {{110.5, 100, 5}, false}, {{100, 89, 5}, false}};
+  for (const Case& c : cases) EXPECT_EQ(bd->PointInRange(c.p, 100, 100), c.in) << c.p.x << " " << c.p.y;
+}
+
+// The object pass of the painter, as data: every call one record, in call order.
+TEST_F(ViewTest, DrawListRecordsEveryCallOfTheObjectPass) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  const DrawList& list = DrawView(doc_, bd);
+  const Vector p[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  const std::vector<Vector> c = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+  const BaseBitmap* bmp = PainterData()->bitmap_;
+  const std::vector<DrawOp> expected = {
+      MatrixOp{DrawSpace::Matrix, painter_->GetMg(), painter_->GetGUID(), 0},
+      PenOp{{1, 1, 1}},
+      LineOp{p[0], p[2]},
+      PolygonOp{{p[0], p[1], p[2]}, {c[0], c[1], c[2]}},
+      TransparencyOp{-60},
+      PolygonOp{{p[0], p[1], p[2], p[3]}, c},
+      TransparencyOp{0},
+      TextureSettingOp{-1},
+      TextureOp{bmp, {p[0], p[1], p[2], p[3]}, {c[0], c[1], c[2], c[3]},
+                {Vector{0, 0, 1}, Vector{0, 0, 1}, Vector{0, 0, 1}, Vector{0, 0, 1}},
+                {Vector{0, 0, 0}, Vector{1, 0, 0}, Vector{1, 1, 0}, Vector{0, 1, 0}}, 12, 0x200000},
+      TextureSettingOp{0},
+      DepthTestOp{false},
+      LineOffsetOp{-1000},
+      LineOp{p[1], p[3]},
+      DepthTestOp{true},
+      LineOffsetOp{0},
+      MatrixOp{DrawSpace::Screen, Matrix{}, 0, 0},
+      Line2DOp{{1, 2, 0}, {3, 4, 0}},
+      TextOp{"Projector", 5, 6},
+      BitmapOp{bmp, 7, 8, 16, 16},
+      MatrixOp{DrawSpace::Matrix, Matrix{}, 0, 6},
+  };
+  EXPECT_EQ(list.PassOps(painter_->GetGUID(), kDrawPassObject), expected);
+  EXPECT_EQ(list.view.camera, bd->GetEditorCamera()->GetMg());
+}
+
+TEST_F(ViewTest, HandlePassOnlyForTheActiveObjectWithTheHighlightColour) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  EXPECT_TRUE(DrawView(doc_, bd).PassOps(painter_->GetGUID(), kDrawPassHandles).empty());
+  EXPECT_TRUE(DrawView(doc_, bd).All<HandleOp>().empty());
+  doc_->SetActiveObject(painter_);
+  struct Case {
+    bool highlight;
+    Int32 colour;
+  } cases[] = {{false, kViewColorHandle}, {true, kViewColorHandleHover}};
+  for (const Case& c : cases) {
+    bd->SetHighlight(c.highlight);
+    const std::vector<DrawOp> expected = {PenOp{bd->GetViewColor(c.colour)},
+                                          MatrixOp{DrawSpace::Matrix, painter_->GetMg(), painter_->GetGUID(), 0},
+                                          HandleOp{{100, 0, 0}, kHandleBig}};
+    EXPECT_EQ(DrawView(doc_, bd).PassOps(painter_->GetGUID(), kDrawPassHandles), expected);
+  }
+}
+
+TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSceneHooks) {
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  Matrix m;
+  m.off = {0, 0, 1000};
+  sheet->SetMl(m);
+  doc_->InsertObject(sheet, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  const DrawList& list = DrawView(doc_, doc_->GetActiveBaseDraw());
+  ASSERT_FALSE(list.ops.empty());
+  const auto* mesh = std::get_if<MeshOp>(&list.ops.front());
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->object, sheet->GetCache()->GetGUID());
+  const std::vector<Vector> triangles = {{-100, -50, 1000}, {100, -50, 1000}, {100, 50, 1000},
+                                         {-100, -50, 1000}, {100, 50, 1000}, {-100, 50, 1000}};
+  EXPECT_EQ(mesh->triangles, triangles);
+  const std::vector<Vector> edges = {{-100, -50, 1000}, {100, -50, 1000}, {100, -50, 1000}, {100, 50, 1000},
+                                     {100, 50, 1000},   {-100, 50, 1000}, {-100, 50, 1000}, {-100, -50, 1000}};
+  EXPECT_EQ(mesh->edges, edges);
+  // Passes: the sheet and the painter (document order), then the scene hook.
+  std::vector<PassOp> passes = list.All<PassOp>();
+  ASSERT_EQ(passes.size(), 3u);
+  EXPECT_EQ(passes[0], (PassOp{DrawPassKind::Object, sheet->GetGUID(), kDrawPassObject}));
+  EXPECT_EQ(passes[1], (PassOp{DrawPassKind::Object, painter_->GetGUID(), kDrawPassObject}));
+  EXPECT_EQ(passes[2].kind, DrawPassKind::SceneHook);
+  EXPECT_EQ(passes[2].pass, kDrawFlagsDrawPass);
+  EXPECT_EQ(list.PassOps(passes[2].node, kDrawFlagsDrawPass).back(), DrawOp(Line2DOp{{0, 0, 0}, {9, 9, 0}}));
+}
+
+// Picking finds the objects under a pixel, nearest first, a cache's polygons picking their
+// generator.
+TEST_F(ViewTest, PickObjectsFindsTheObjectsUnderThePixelNearestFirst) {
+  BaseObject* far = BaseObject::Alloc(kSheet);
+  BaseObject* near = BaseObject::Alloc(kSheet);
+  Matrix m;
+  m.off = {0, 0, 1000};
+  far->SetMl(m);
+  m.off = {80, 0, 400};
+  near->SetMl(m);
+  doc_->InsertObject(far, nullptr, nullptr);
+  doc_->InsertObject(near, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetProjection(kProjectionPerspective);
+  bd->GetEditorCamera()->SetMl(Matrix{});  // at the origin, looking along +Z
+  auto pixel = [&](Vector world) { return bd->WS(world); };
+  const Vector both = pixel({80, 0, 1000});  // the near sheet covers part of the far one
+  const Vector only_far = pixel({-90, 0, 1000});
+  const Vector none = pixel({0, 300, 1000});
+  EXPECT_EQ(PickObjects(doc_, bd, Int32(both.x), Int32(both.y)), (std::vector<BaseObject*>{near, far}));
+  EXPECT_EQ(PickObjects(doc_, bd, Int32(only_far.x), Int32(only_far.y)), (std::vector<BaseObject*>{far}));
+  EXPECT_TRUE(PickObjects(doc_, bd, Int32(none.x), Int32(none.y)).empty());
+}
+
+// The host's default detection projects each handle and tests it in range.
+TEST_F(ViewTest, DefaultDetectHandleFindsTheProjectedHandle) {
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  const Vector s = bd->WS(painter_->GetMg() * Vector{100, 0, 0});
+  ObjectData* data = PainterData();
+  EXPECT_EQ(data->DetectHandle(painter_, bd, Int32(s.x + 9), Int32(s.y - 9), 0), 0);
+  EXPECT_EQ(data->DetectHandle(painter_, bd, Int32(s.x + 12), Int32(s.y), 0), -1);
+  EXPECT_EQ(data->DetectHandle(nullptr, bd, Int32(s.x), Int32(s.y), 0), -1);
+}
+
+// Each constraint's new position under the mouse, in the front view (parallel, looking
+// along +Z, 1 unit per pixel), the object moved to (0, 0, 500).
+TEST_F(ViewTest, NewHandlePositionFollowsTheConstraint) {
+  BaseDraw* bd = doc_->GetBaseDraw(static_cast<Int32>(StandardView::Front));
+  const Matrix mg = painter_->GetMg();
+  const ViewProjection v = bd->GetViewProjection();
+  const Vector mouse{v.CentreX() + 30, v.CentreY() - 40, 0};  // world (30, 40) in front of the view
+  struct Case {
+    HandleInfo info;
+    Vector expected;
+  } cases[] = {
+      {{{10, 0, 0}, {1, 0, 0}, {}, 0, kHandleConstraintLinear}, {30, 0, 0}},
+      {{{10, 5, 0}, {0, 0, 1}, {}, 0, kHandleConstraintPlanar}, {30, 40, 0}},
+      {{{10, 5, 7}, {}, {}, 0, kHandleConstraintFree}, {30, 40, 7}},
+      {{{50, 0, 0}, {0, 0, 1}, {0, 0, 0}, 50, kHandleConstraintRadial}, {30, 40, 0}},
+      {{{10, 5, 7}, {}, {}, 0, kHandleConstraintInvalid}, {10, 5, 7}},
+  };
+  for (const Case& c : cases) {
+    const Vector p = c.info.CalculateNewPosition(bd, mg, mouse);
+    EXPECT_NEAR(p.x, c.expected.x, 1e-6) << c.info.type;
+    EXPECT_NEAR(p.y, c.expected.y, 1e-6) << c.info.type;
+    EXPECT_NEAR(p.z, c.expected.z, 1e-6) << c.info.type;
+  }
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+using namespace view_test;
+
+// Four views draw at once on worker threads (draw lists and pictures) while the main thread
+// edits an object the drawing does not read; each list is whole.
+TEST_F(ViewTest, FourViewsDrawAtOnceOnWorkerThreads) {
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  doc_->InsertObject(sheet, nullptr, nullptr);
+  BaseObject* edited = BaseObject::Alloc(kObjectNull);
+  doc_->InsertObject(edited, nullptr, nullptr);
+  doc_->SetActiveObject(painter_);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  for (Int32 i = 0; i < kViewCount; ++i) doc_->GetBaseDraw(i)->SetFrame(64, 48);
+  ASSERT_NE(doc_->FindSceneHook(kOverlayHook), nullptr);
+  testing::SetWorkerThreads(true);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> views;
+  std::vector<size_t> sizes(kViewCount);
+  std::vector<char> rendered(kViewCount);
+  for (Int32 i = 0; i < kViewCount; ++i) {
+    views.emplace_back([&, i] {
+      BaseDraw* bd = doc_->GetBaseDraw(i);
+      for (int round = 0; round < 3; ++round) {
+        BaseBitmap* bmp = BaseBitmap::Alloc();
+        rendered[std::size_t(i)] = RenderView(doc_, bd, bmp);
+        BaseBitmap::Free(bmp);
+        sizes[std::size_t(i)] = bd->GetDrawList().ops.size();
+      }
+    });
+  }
+  std::thread finisher([&] {
+    for (auto& v : views) v.join();
+    done = true;
+  });
+  for (Int32 step = 0; !done; ++step) edited->SetParameter(DescID(1001), GeData(Float(step)));
+  finisher.join();
+  testing::SetWorkerThreads(false);
+  const size_t expected = DrawView(doc_, doc_->GetBaseDraw(0)).ops.size();
+  for (Int32 i = 0; i < kViewCount; ++i) {
+    EXPECT_EQ(sizes[std::size_t(i)], expected) << i;
+    EXPECT_TRUE(rendered[std::size_t(i)]) << i;
+  }
+  EXPECT_EQ(PainterData()->draws, kViewCount * 3 * 2 + 2);  // object and handle pass per drawing
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+// The views' free cameras are the host's own: an injected allocation failure is left for the
+// allocation it was meant for.
+TEST(ViewAllocation, FirstUseOfTheViewsTakesNoInjectedFailure) {
+  testing::ResetHost();
+  BaseDocument* doc = BaseDocument::Alloc();
+  testing::SetFailures({.allocation_countdown = 1});
+  ASSERT_NE(doc->GetActiveBaseDraw(), nullptr);
+  EXPECT_NE(doc->GetActiveBaseDraw()->GetEditorCamera(), nullptr);
+  EXPECT_EQ(BaseObject::Alloc(kObjectNull), nullptr);  // the failure meets the next allocation
+  BaseDocument::Free(doc);
+  testing::ResetHost();
+}
+
+}  // namespace
+}  // namespace cinema

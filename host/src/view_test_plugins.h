@@ -1,0 +1,171 @@
+// Test plug-ins of the view tests: an object that draws one call of every kind and has one
+// linear handle, a generator that builds a polygon quad, and a scene hook that draws a
+// line and answers input.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "cinema/bitmap.h"
+#include "cinema/document.h"
+#include "cinema/handle.h"
+#include "cinema/input.h"
+#include "cinema/memory.h"
+#include "cinema/plugins.h"
+#include "cinema/view.h"
+
+namespace cinema::view_test {
+
+constexpr Int32 kPainter = 990201;
+constexpr Int32 kSheet = 990202;
+constexpr Int32 kOverlayHook = 990203;
+constexpr Int32 kPainterWidth = 1;  // parameter: the handle's x position
+
+// Draws one call of each kind in the object pass (in the object's matrix, then on the
+// screen) and its handle in the handle pass. The handle is linear along X at (width, 0, 0).
+class Painter : public ObjectData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<Painter>(); }
+  bool Init(GeListNode* node, bool) override {
+    static_cast<BaseList2D*>(node)->GetDataInstance()->SetFloat(kPainterWidth, 100);
+    bitmap_ = BaseBitmap::Alloc();
+    bitmap_->Init(2, 2, 24);
+    bitmap_->AddAlphaChannel();
+    for (Int32 y = 0; y < 2; ++y) {
+      for (Int32 x = 0; x < 2; ++x) {
+        bitmap_->SetPixel(x, y, 255, 128, 0);
+        bitmap_->SetAlphaPixel(x, y, 160);
+      }
+    }
+    return true;
+  }
+  ~Painter() override { BaseBitmap::Free(bitmap_); }
+
+  Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override {
+    ++draws;
+    if (pass == kDrawPassHandles) {
+      bd->SetPen(bd->GetViewColor(bh->IsHighlight() ? kViewColorHandleHover : kViewColorHandle));
+      bd->SetDrawMatrix(op, op->GetMg());
+      HandleInfo info;
+      GetHandle(op, 0, info);
+      bd->DrawHandle(info.position, kHandleBig);
+      return kDrawResultOk;
+    }
+    if (pass != kDrawPassObject || !bh->GetDocument()) return kDrawResultSkip;
+    const Vector p[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    const Vector c[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1}};
+    const Vector n[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    const Vector uv[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    bd->SetDrawMatrix(op, op->GetMg());
+    bd->SetPen({1, 1, 1});
+    bd->DrawLine(p[0], p[2]);
+    bd->DrawPolygon(p, c, 3);
+    bd->SetTransparency(-60);
+    bd->DrawPolygon(p, c, 4);
+    bd->SetTransparency(0);
+    bd->SetTextureSetting(-1);
+    bd->DrawTexture(bitmap_, p, c, n, uv, kDrawAlphaBitmapTinted, kDrawTextureNoDepthWrite);
+    bd->SetTextureSetting(0);
+    bd->SetDepthTest(false);
+    bd->SetLineOffset(-1000);
+    bd->DrawLine(p[1], p[3]);
+    bd->SetDepthTest(true);
+    bd->SetLineOffset(0);
+    bd->SetScreenMatrix();
+    bd->DrawLine2D({1, 2, 0}, {3, 4, 0});
+    bd->DrawText("Projector", 5, 6);
+    bd->DrawBitmap(bitmap_, 7, 8, 16, 16);
+    bd->SetDrawMatrix(nullptr, Matrix{}, 6);
+    return kDrawResultSkip;
+  }
+
+  // Records the qualifier and the polled left button of each step.
+  bool MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id, Int32 qualifier,
+                  BaseDraw* bd) override {
+    step_qualifiers.push_back(qualifier);
+    step_left_button.push_back(GetInputState().left_button);
+    had_original = original != nullptr;
+    return ObjectData::MoveHandle(op, original, mouse_pos, hit_id, qualifier, bd);
+  }
+  Int32 GetHandleCount(const BaseObject* op) const override { return op ? 1 : 0; }
+  void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) override {
+    info.position = {op->GetDataInstance()->GetFloat(kPainterWidth), 0, 0};
+    info.direction = {1, 0, 0};
+    info.type = kHandleConstraintLinear;
+  }
+  void SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) override {
+    op->GetDataInstance()->SetFloat(kPainterWidth, p.x);
+    ++moves;
+  }
+  bool CopyTo(NodeData* dest, const GeListNode*, GeListNode*, Int32, AliasTrans*) const override { return true; }
+
+  BaseBitmap* bitmap_ = nullptr;
+  std::atomic<Int32> draws{0};
+  Int32 moves = 0;
+  std::vector<Int32> step_qualifiers;
+  std::vector<bool> step_left_button;
+  bool had_original = false;
+};
+
+// Builds a 200 x 100 quad in the XY plane, centred on the generator.
+class Sheet : public ObjectData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<Sheet>(); }
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override {
+    if (!op->CheckCache(hh)) return op->GetCache();
+    PolygonObject* quad = PolygonObject::Alloc(4, 1);
+    Vector* p = quad->GetPointW();
+    p[0] = {-100, -50, 0};
+    p[1] = {100, -50, 0};
+    p[2] = {100, 50, 0};
+    p[3] = {-100, 50, 0};
+    quad->GetPolygonW()[0] = {0, 1, 2, 3};
+    return quad;
+  }
+};
+
+// Draws a screen line; consumes right clicks and keys, records what it was asked.
+class OverlayHook : public SceneHookData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<OverlayHook>(); }
+  bool Draw(BaseSceneHook*, BaseDocument*, BaseDraw* bd, BaseDrawHelp*, BaseThread*, Int32 flags) override {
+    bd->SetScreenMatrix();
+    bd->DrawLine2D({0, 0, 0}, {9, 9, 0});
+    return true;
+  }
+  bool MouseInput(BaseSceneHook*, BaseDocument*, BaseDraw*, EditorWindow* win, const BaseContainer& msg) override {
+    mouse.push_back(msg.GetInt32(kInputChannel));
+    return msg.GetInt32(kInputChannel) == kInputChannelRight || ctrl_drag(win, msg);
+  }
+  bool KeyboardInput(BaseSceneHook*, BaseDocument*, BaseDraw*, EditorWindow*, const BaseContainer& msg) override {
+    keys.push_back(msg.GetInt32(kInputChannel));
+    return true;
+  }
+  bool GetCursorInfo(BaseSceneHook*, BaseDocument*, BaseDraw*, Float x, Float, BaseContainer& bc) override {
+    if (x >= 50) return false;
+    bc.SetInt32(kResultCursor, 13);
+    return true;
+  }
+  // With Ctrl, a modal drag of the hook's own: the steps and how it ended.
+  bool ctrl_drag(EditorWindow* win, const BaseContainer& msg) {
+    if (!(msg.GetInt32(kInputQualifier) & kQualifierCtrl)) return false;
+    win->MouseDragStart(kKeyMouseLeft, msg.GetFloat(kInputX), msg.GetFloat(kInputY), kMouseDragFlagsDefault);
+    Float dx, dy;
+    Int32 r;
+    while ((r = win->MouseDrag(&dx, &dy, nullptr)) == kMouseDragContinue) steps.push_back({dx, dy, 0});
+    win->MouseDragEnd();
+    drag_result = r;
+    return true;
+  }
+  std::vector<Int32> mouse, keys;
+  std::vector<Vector> steps;
+  Int32 drag_result = 0;
+};
+
+inline void RegisterViewTestPlugins() {
+  RegisterObjectPlugin(kPainter, "Painter", 0, Painter::Alloc, "", nullptr, 0);
+  RegisterObjectPlugin(kSheet, "Sheet", kObjectGenerator, Sheet::Alloc, "", nullptr, 0);
+  RegisterSceneHookPlugin(kOverlayHook, "Overlay", 0, OverlayHook::Alloc, 1000, 0);
+}
+
+}  // namespace cinema::view_test
