@@ -49,6 +49,8 @@ case "$cmd" in
     mkdir -p out
     ./build/bin/projector-db-info --plugins build/plugin
     ./build/bin/headless-host --plugins build/plugin --save out data/sample.scene.json data/companions.scene.json
+    ./build/bin/headless-host --plugins build/plugin --attributes "Projector 01" --attributes "Projector 02" \
+      data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

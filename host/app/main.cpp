@@ -4,6 +4,7 @@
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
 //                 [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]
+//                 [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
@@ -12,6 +13,8 @@
 // --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
 // a camera of the scene (seen from the perspective view); --input first plays a scripted
 // input timeline into that view.
+// --attributes prints the object's attribute page instead of the scene listing; --set first
+// applies an edit through the object's parameter access (in the order given).
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
@@ -28,6 +31,7 @@
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
 #include "cinema/view.h"
+#include "attribute_view.h"
 #include "cinema/view_drawing.h"
 #include "cinema/view_input.h"
 #include "cinema/bitmap.h"
@@ -169,6 +173,8 @@ int main(int argc, char** argv) {
   std::filesystem::path plugins = DefaultPluginFolder(argv[0]);
   std::string save_dir;
   std::vector<std::string> scenes;
+  std::vector<std::string> attribute_pages;
+  std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> module_args{argv[0]};
   ViewRequest view_request;
   for (int i = 1; i < argc; ++i) {
@@ -195,9 +201,15 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--input" && i + 1 < argc) {
       view_request.input = argv[++i];
+    } else if (a == "--attributes" && i + 1 < argc) {
+      attribute_pages.push_back(argv[++i]);
+    } else if (a == "--set" && i + 2 < argc) {
+      const std::string object = argv[++i];
+      attribute_edits.push_back({object, argv[++i]});
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
                   "                     [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]\n"
+                  "                     [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
@@ -269,7 +281,26 @@ int main(int argc, char** argv) {
     doc->ExecutePasses(true, true, true);
     host::RunMainThreadJobs();
     std::printf("Scene %s:\n", path.c_str());
-    PrintObjects(doc->GetFirstObject(), 1);
+    bool edited = false;
+    for (const AttributeEdit& edit : attribute_edits) {
+      if (ApplyAttributeEdit(doc, edit, &error)) {
+        edited = true;
+      } else {
+        std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+    if (edited) {
+      doc->ExecutePasses(true, true, true);
+      host::RunMainThreadJobs();
+    }
+    for (const std::string& name : attribute_pages) {
+      if (!PrintAttributePage(doc, name, stdout)) {
+        std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", name.c_str());
+        status = 1;
+      }
+    }
+    if (attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
     if (!view_request.view.empty() && !DrawRequestedView(doc, view_request)) status = 1;
     if (!save_dir.empty()) {
       const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();

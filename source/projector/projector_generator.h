@@ -151,6 +151,14 @@ class ProjectorGenerator : public ObjectData {
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
 
+  // The attribute page: which entries show, their lists and names, which are enabled, the
+  // computed values and the edits of the gadgets and shifts.
+  bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) const override;
+  bool GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value, Int32 flags,
+                    const BaseContainer* item_description) const override;
+  bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const override;
+  bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) override;
+
   // Records the matrix of a build (the generator's build sets it).
   void RememberBuildMatrix(const Matrix& mg);
 
