@@ -115,10 +115,17 @@ void RefreshProjectorOptics(BaseObject* op, const ProjectorState* state) {
 bool ListProjectorLenses(const BaseContainer* bc, double width, int32_t matrix_columns, int32_t matrix_rows,
                          std::vector<common_drave::LensThrowWindow>* windows) {
   if (!bc || !windows) return false;
+  return ListProjectorLenses(bc, LensRelationsOfModel(bc->GetInt32(kProjModel)), width, matrix_columns, matrix_rows,
+                             windows);
+}
+
+bool ListProjectorLenses(const BaseContainer* bc, const std::vector<common_drave::RelationRow>& relations,
+                         double width, int32_t matrix_columns, int32_t matrix_rows,
+                         std::vector<common_drave::LensThrowWindow>* windows) {
+  if (!bc || !windows) return false;
   windows->clear();
   const int32_t model = bc->GetInt32(kProjModel);
   if (model <= 0) return false;
-  const std::vector<common_drave::RelationRow> relations = LensRelationsOfModel(model);
   if (relations.empty() && !GetSharedProjectorDatabase()) return false;
   const int32_t code = OpticsModeCode(bc->GetInt32(kProjOpticsMode));
   *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCm,
@@ -130,8 +137,14 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorState* state,
                            double* maximum) {
   if (!bc) return false;
   const bool custom = IsCustom(*bc);
-  const ProjectorOpticsInput input =
-      BuildProjectorOpticsInput(bc, !custom && state != nullptr, custom ? nullptr : state, 1.0);
+  return GetProjectorLensRange(
+      bc, BuildProjectorOpticsInput(bc, !custom && state != nullptr, custom ? nullptr : state, 1.0), width, minimum,
+      maximum);
+}
+
+bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& input, double width, double* minimum,
+                           double* maximum) {
+  if (!bc) return false;
   const common_drave::ThrowRatioRange r = common_drave::ResolveOpticsRange(
       input, OpticsModeCode(bc->GetInt32(kProjOpticsMode)), width, bc->GetFloat(kProjDistance));
   if (minimum) *minimum = r.tr_min;

@@ -34,8 +34,15 @@ void ClampTypedCustomThrowRange(cinema::BaseContainer* bc);
 // a database (or the installed relations override).
 bool ListProjectorLenses(const cinema::BaseContainer* bc, double width, int32_t matrix_columns, int32_t matrix_rows,
                          std::vector<common_drave::LensThrowWindow>* windows);
+// The same over relations already read for the model.
+bool ListProjectorLenses(const cinema::BaseContainer* bc, const std::vector<common_drave::RelationRow>& relations,
+                         double width, int32_t matrix_columns, int32_t matrix_rows,
+                         std::vector<common_drave::LensThrowWindow>* windows);
 // The throw-ratio range at the width (cm); the ends are written even when it is not valid.
 bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorState* state, double width,
+                           double* minimum, double* maximum);
+// The same for an optics input already built from the container (its light output aside).
+bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorOpticsInput& input, double width,
                            double* minimum, double* maximum);
 
 // The automatic lens choice for the ratio 2008: writes the covering count (1004) and the

@@ -1,6 +1,8 @@
 #include "projector/projector_texts.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "optics/lens_shift_limits.h"
 #include "optics/number_format.h"
 #include "optics/optics_solve.h"
-#include "optics/printf_text.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_ratio_colour.h"
 #include "optics/throw_ratio_gauge.h"
@@ -23,9 +24,23 @@
 namespace talvo {
 
 using namespace cinema;
-using common_drave::PrintfText;
-
 namespace {
+
+// printf into a buffer on the stack; a longer text is formatted in full all the same.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char buf[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+  va_start(args, format);
+  std::string text(static_cast<size_t>(n), '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
+}
 
 constexpr const char* kMissing = "-";
 constexpr int32_t kTrScaleSurface = 1;
@@ -52,7 +67,7 @@ std::string ScaleLensName(const BaseContainer& bc) {
   return {};
 }
 
-TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorState* state, const ProjectorOpticsInput& input,
+TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& input,
                          const common_drave::OpticsSolution& gauge, bool custom) {
   TrScaleData scale;
   scale.editable = common_drave::TrEditable(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), kTrScaleSurface) ? 1 : 0;
@@ -62,8 +77,9 @@ TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorState* state, c
     lo = bc.GetFloat(kProjCustomRatioMin);
     hi = bc.GetFloat(kProjCustomRatioMax);
   } else {
-    if (!ListProjectorLenses(&bc, gauge.width, input.matrix_columns, input.matrix_rows, &windows)) windows.clear();
-    if (!GetProjectorLensRange(&bc, state, gauge.width, &lo, &hi)) lo = hi = 0;
+    if (!ListProjectorLenses(&bc, input.relations, gauge.width, input.matrix_columns, input.matrix_rows, &windows))
+      windows.clear();
+    if (!GetProjectorLensRange(&bc, input, gauge.width, &lo, &hi)) lo = hi = 0;
   }
   const int32_t lens = bc.GetInt32(kProjLens);
   const common_drave::TrGaugeBars bars =
@@ -92,17 +108,14 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   const bool custom = bc->GetInt32(kProjSource) != 0;
-  ProjectorState state;
-  bool has_model = false;
+  // The given state is never changed, so it is read in place.
+  ProjectorState fresh;
+  const ProjectorState* model_state = nullptr;
   if (!custom) {
-    if (given) {
-      state = *given;
-    } else {
-      LoadProjectorState(bc, &state);
-    }
-    has_model = state.loaded;
+    if (!given && LoadProjectorState(bc, &fresh)) given = &fresh;
+    if (given && given->loaded) model_state = given;
   }
-  const ProjectorState* model_state = has_model ? &state : nullptr;
+  const bool has_model = model_state != nullptr;
   ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, model_state);
   const auto machines = [&config] {
     return static_cast<double>(common_drave::MachineCount(StackGeometryOf(config)));
@@ -129,8 +142,8 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
     bc->SetFloat(kProjScreenOffsetX, bc->GetFloat(kProjOpticalCentreX));
     bc->SetFloat(kProjScreenOffsetY, bc->GetFloat(kProjOpticalCentreY));
   } else {
-    bc->SetFloat(kProjScreenOffsetX, has_model ? state.fixed_shift_x : 0.0);
-    bc->SetFloat(kProjScreenOffsetY, has_model ? state.fixed_shift_y : 0.0);
+    bc->SetFloat(kProjScreenOffsetX, has_model ? model_state->fixed_shift_x : 0.0);
+    bc->SetFloat(kProjScreenOffsetY, has_model ? model_state->fixed_shift_y : 0.0);
   }
   bc->SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
   bc->SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
@@ -141,20 +154,20 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   const std::string window = RatioWindowText(gauge.ratio_range_min, gauge.ratio_range_max);
   if (custom || has_model) {
     SetText(bc, kProjResolutionText, resolution);
-    SetText(bc, kProjLumensText, PrintfText("%.0f lumens", input.lumens));
+    SetText(bc, kProjLumensText, Format("%.0f lumens", input.lumens));
     SetText(bc, kProjWindowText, window);
     SetText(bc, kProjLensWindowText, custom ? "N/A (Custom)" : window);
   } else {
     SetText(bc, kProjLensWindowText, kMissing);
     SetText(bc, kProjResolutionText, resolution + " (DB fallback)");
-    SetText(bc, kProjLumensText, PrintfText("%.0f lumens (DB fallback)", input.lumens));
+    SetText(bc, kProjLumensText, Format("%.0f lumens (DB fallback)", input.lumens));
     SetText(bc, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
                                      std::to_string(bc->GetInt32(kProjLens)));
   }
-  SetText(bc, kProjWidthText, PrintfText("%.2f m", gauge.width / 100));
-  SetText(bc, kProjDistanceText, PrintfText("%.2f m", gauge.distance / 100));
-  SetText(bc, kProjPixelSizeText, PrintfText("%.2f mm", bc->GetFloat(kProjPixelSize)));
-  SetText(bc, kProjIlluminanceText, PrintfText("%.0f lux", bc->GetFloat(kProjIlluminance)));
+  SetText(bc, kProjWidthText, Format("%.2f m", gauge.width / 100));
+  SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
+  SetText(bc, kProjPixelSizeText, Format("%.2f mm", bc->GetFloat(kProjPixelSize)));
+  SetText(bc, kProjIlluminanceText, Format("%.0f lux", bc->GetFloat(kProjIlluminance)));
 
   CalcBlockData block;
   block.mode = mode;
@@ -168,10 +181,15 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   block.distance = gauge.distance;
   block.height = gauge.height;
   bc->SetData(kProjCalcBlock, GeData(block));
-  bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, model_state, input, gauge, custom)));
+  bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, input, gauge, custom)));
 
   UpdateInfoSheetParam(op);
-  FillStackTexts(op);
+  // The caller's state is the instance's resolved one; without it the instance resolves.
+  if (!custom && given && given != &fresh) {
+    FillStackTexts(op, given);
+  } else {
+    FillStackTexts(op);
+  }
 
   switch (gauge.status) {
     case 0: SetText(bc, kProjCalcStatus, "Feasible"); break;
@@ -219,29 +237,29 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDat
   SetText(bc, kProjSpecRatio, FormatImageRatio(info.ImageRatioH, info.ImageRatioV, info.MatrixH, info.MatrixV));
   SetText(bc, kProjSpecQuadPixel, info.HasQuadPixelDrive ? "Yes" : "No");
   SetTextOr(bc, kProjSpecChipSize, !(info.ChipSizeD > 0) && !(info.ChipSizeL > 0),
-            PrintfText("%.2f\" diag / %.2f\"", info.ChipSizeD, info.ChipSizeL));
-  SetTextOr(bc, kProjSpecRefresh, !(info.RefreshRate > 0), PrintfText("%.0f Hz", info.RefreshRate));
+            Format("%.2f\" diag / %.2f\"", info.ChipSizeD, info.ChipSizeL));
+  SetTextOr(bc, kProjSpecRefresh, !(info.RefreshRate > 0), Format("%.0f Hz", info.RefreshRate));
   SetTextOr(bc, kProjSpecContrast, info.ContrastRatio < 1, std::to_string(info.ContrastRatio) + ":1");
   SetTextOr(bc, kProjSpecLumens, !(info.LumensNormalISO > 0) && !(info.LumensNormalANSI > 0),
-            PrintfText("%.0f / %.0f lm", info.LumensNormalISO, info.LumensNormalANSI));
+            Format("%.0f / %.0f lm", info.LumensNormalISO, info.LumensNormalANSI));
   SetTextOr(bc, kProjSpecLumensEco, !(info.LumensEcoISO > 0) && !(info.LumensEcoANSI > 0),
-            PrintfText("%.0f / %.0f lm", info.LumensEcoISO, info.LumensEcoANSI));
+            Format("%.0f / %.0f lm", info.LumensEcoISO, info.LumensEcoANSI));
   SetTextOr(bc, kProjSpecSize, !(info.Width > 0) && !(info.Height > 0) && !(info.Depth > 0),
-            PrintfText("%.3f x %.3f x %.3f m", info.Width, info.Height, info.Depth));
-  SetTextOr(bc, kProjSpecWeight, !(info.Weight > 0), PrintfText("%.1f kg", info.Weight));
+            Format("%.3f x %.3f x %.3f m", info.Width, info.Height, info.Depth));
+  SetTextOr(bc, kProjSpecWeight, !(info.Weight > 0), Format("%.1f kg", info.Weight));
   SetTextOr(bc, kProjSpecChassisColour, false, info.ChassisColorLabel);
   SetTextOr(bc, kProjSpecLensMounting, false, info.LensMountingLabel);
   SetTextOr(bc, kProjSpecPower, !(info.PowerNormal220 > 0) && !(info.PowerEco220 > 0) && !(info.PowerStrike220 > 0),
-            PrintfText("%.0f / %.0f / %.0f W", info.PowerNormal220, info.PowerEco220, info.PowerStrike220));
+            Format("%.0f / %.0f / %.0f W", info.PowerNormal220, info.PowerEco220, info.PowerStrike220));
   SetTextOr(bc, kProjSpecInclination, info.VInclination == 0 && info.HInclination == 0,
-            PrintfText("%.0f\xC2\xB0 / %.0f\xC2\xB0", info.VInclination, info.HInclination));
+            Format("%.0f\xC2\xB0 / %.0f\xC2\xB0", info.VInclination, info.HInclination));
   SetTextOr(bc, kProjSpecStackMax, info.StackMaxWNF < 1, std::to_string(info.StackMaxWNF));
   const bool no_lens = !info.LensFound;
   SetTextOr(bc, kProjSpecLensRef, no_lens, info.LensRef);
   SetTextOr(bc, kProjSpecLensName, no_lens, info.LensLabel.empty() ? info.LensRef : info.LensLabel);
   SetTextOr(bc, kProjSpecLensType, no_lens, info.LensTypeLabel);
   SetTextOr(bc, kProjSpecAperture, no_lens || (!(info.MinFValue > 0) && !(info.MaxFValue > 0)),
-            PrintfText("F%.1f - F%.1f", info.MinFValue, info.MaxFValue));
+            Format("F%.1f - F%.1f", info.MinFValue, info.MaxFValue));
 }
 
 std::string FrameStackLimitText(const ProjectorFrameConfig& c) {
@@ -249,13 +267,13 @@ std::string FrameStackLimitText(const ProjectorFrameConfig& c) {
   if (c.database_frame) {
     if (c.frame_max_table > 0) {
       return c.frame_max_ceiling <= 0
-                 ? PrintfText(" The frame takes %d on a table.", c.frame_max_table)
-                 : PrintfText(" The frame takes %d on a table, %d hung.", c.frame_max_table, c.frame_max_ceiling);
+                 ? Format(" The frame takes %d on a table.", c.frame_max_table)
+                 : Format(" The frame takes %d on a table, %d hung.", c.frame_max_table, c.frame_max_ceiling);
     }
-    if (c.frame_max_ceiling > 0) return PrintfText(" The frame takes %d hung.", c.frame_max_ceiling);
+    if (c.frame_max_ceiling > 0) return Format(" The frame takes %d hung.", c.frame_max_ceiling);
     return " The frame's stack limit is not published.";
   }
-  if (c.model_max > 1) return PrintfText(" Model max %d without frame.", c.model_max);
+  if (c.model_max > 1) return Format(" Model max %d without frame.", c.model_max);
   return " The datasheet gives no stack limit.";
 }
 
@@ -281,12 +299,12 @@ std::string StackingSentence(const BaseContainer& bc, const ProjectorFrameConfig
   const char* word = PitchSourceWord(c.pitch_source);
   std::string text;
   if (c.first_count > 1 && c.second_count > 1) {
-    text = PrintfText("%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across.", c.first_count,
+    text = Format("%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across.", c.first_count,
                       c.second_count, c.first_spacing / 100, word, c.second_spacing / 100);
   } else if (c.first_count <= 1) {
-    text = PrintfText("%d machines side by side, %.2f m across.", c.second_count, c.second_spacing / 100);
+    text = Format("%d machines side by side, %.2f m across.", c.second_count, c.second_spacing / 100);
   } else {
-    text = PrintfText("%d machines piled up, %.2f m apart (%s).", c.first_count, c.first_spacing / 100, word);
+    text = Format("%d machines piled up, %.2f m apart (%s).", c.first_count, c.first_spacing / 100, word);
   }
   text += FrameStackLimitText(c);
   if (bc.Contains(kProjRigFitsCircle) && !bc.GetBool(kProjRigFitsCircle)) {
@@ -308,23 +326,23 @@ std::string LightSentence(const common_drave::RigLoadFigures& grid, double unit_
   const bool loss = grid.loss_percent > 0;
   if (stacked) {
     const std::string text =
-        loss ? PrintfText("%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %s = %.0f lm on screen.",
+        loss ? Format("%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %s = %.0f lm on screen.",
                           grid.machines, unit_lumens, grid.rig_lumens, grid.loss_percent, ratio_text.c_str(),
                           grid.on_screen_lumens)
-             : PrintfText("%d x %.0f lm = %.0f lm on screen.", grid.machines, unit_lumens, grid.rig_lumens);
+             : Format("%d x %.0f lm = %.0f lm on screen.", grid.machines, unit_lumens, grid.rig_lumens);
     return text + " Black level adds up too.";
   }
-  return loss ? PrintfText("%.0f lm rated, less %.1f %% in the lens at TR %s = %.0f lm on screen.", unit_lumens,
+  return loss ? Format("%.0f lm rated, less %.1f %% in the lens at TR %s = %.0f lm on screen.", unit_lumens,
                            grid.loss_percent, ratio_text.c_str(), grid.on_screen_lumens)
-              : PrintfText("%.0f lm on screen (rated output).", unit_lumens);
+              : Format("%.0f lm on screen (rated output).", unit_lumens);
 }
 
 std::string LoadSentence(const common_drave::RigLoadFigures& grid, bool stacked) {
   if (!grid.has_weight && !grid.has_power) return "Weight and power draw are not published for this model.";
   std::string text;
-  if (grid.has_weight) text += PrintfText("%.0f kg", grid.weight_kg);
+  if (grid.has_weight) text += Format("%.0f kg", grid.weight_kg);
   if (grid.has_weight && grid.has_power) text += ", ";
-  if (grid.has_power) text += PrintfText("%.0f W at 220 V", grid.power_w);
+  if (grid.has_power) text += Format("%.0f W at 220 V", grid.power_w);
   return text + (stacked ? " in the frame." : " for this machine.");
 }
 
@@ -343,18 +361,18 @@ std::vector<std::string> ShiftLines(const BaseContainer& bc, const ProjectorFram
   std::vector<std::string> lines;
   for (const common_drave::StackUnitShift& u : units) {
     if (lines.size() == 7 && count > 8) {
-      lines.push_back(PrintfText("... and %d more machines -- see the report for the whole rig.", count - 7));
+      lines.push_back(Format("... and %d more machines -- see the report for the whole rig.", count - 7));
       break;
     }
     std::string label;
-    if (c.first_count > 1) label += PrintfText("row %d", u.row + 1);
+    if (c.first_count > 1) label += Format("row %d", u.row + 1);
     if (c.first_count > 1 && c.second_count > 1) label += ", ";
-    if (c.second_count > 1) label += PrintfText("col %d", u.col + 1);
-    std::string line = PrintfText("%-16s H %+.2f %%  V %+.2f %%", label.c_str(),
+    if (c.second_count > 1) label += Format("col %d", u.col + 1);
+    std::string line = Format("%-16s H %+.2f %%  V %+.2f %%", label.c_str(),
                                   common_drave::ShiftDisplayValue(u.shift_h, true, res_w, res_h),
                                   common_drave::ShiftDisplayValue(u.shift_v, false, res_w, res_h));
     if (std::abs(u.resid_h) > 1e-9 || std::abs(u.resid_v) > 1e-9)
-      line += PrintfText("  lens runs out -- lands %.1f cm off", common_drave::StackUnitMissDistance(u, width));
+      line += Format("  lens runs out -- lands %.1f cm off", common_drave::StackUnitMissDistance(u, width));
     lines.push_back(std::move(line));
   }
   return lines;
@@ -363,12 +381,16 @@ std::vector<std::string> ShiftLines(const BaseContainer& bc, const ProjectorFram
 }  // namespace
 
 void FillStackTexts(BaseObject* op) {
+  const std::shared_ptr<const ProjectorState> resolved = GetDatabaseProjectorState(op);
+  FillStackTexts(op, resolved.get());
+}
+
+void FillStackTexts(BaseObject* op, const ProjectorState* resolved) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   ProjectorState fresh;
   ReadProjectorDbSummary(bc, &fresh);
-  const std::shared_ptr<const ProjectorState> resolved = GetDatabaseProjectorState(op);
-  const ProjectorState* state = resolved ? resolved.get() : fresh.loaded ? &fresh : nullptr;
+  const ProjectorState* state = resolved && resolved->loaded ? resolved : fresh.loaded ? &fresh : nullptr;
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state);
   const double unit_lumens = fresh.loaded ? fresh.lumens : std::max(bc->GetFloat(kProjCustomLumens), 0.0);
   const bool stacked =
