@@ -594,7 +594,7 @@ void UpdateInfoSheetParam(BaseObject* op) {
   sheet.frame_id = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
   bc->SetData(kProjInfoSheet, GeData(sheet));
   const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model_id > 0;
-  BuildProjectorSpecTexts(bc, from_database ? GetSharedProjectorDatabase().get() : nullptr);
+  BuildProjectorSpecTexts(bc, from_database ? GetSharedProjectorDatabase() : nullptr);
 }
 
 }  // namespace talvo

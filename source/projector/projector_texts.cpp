@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -214,15 +216,13 @@ std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, i
   return text.empty() ? std::string(kMissing) : text;
 }
 
-void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDatabase* db) {
-  if (!bc) return;
+namespace {
+
+// The 24 texts in the order of ClearSpecTexts, written into a scratch container.
+void WriteSpecTexts(BaseContainer* bc, const common_drave::ProjectorDatabase& db) {
   const int32_t model = bc->GetInt32(kProjModel);
-  if (bc->GetInt32(kProjSource) != 0 || model <= 0 || !db || !db->FindProjector(model)) {
-    ClearSpecTexts(bc);
-    return;
-  }
   const common_drave::ProjectorInfo info =
-      common_drave::GetProjectorInfo(*db, model, bc->GetInt32(kProjLens), bc->GetBool(kProjQuadPixel));
+      common_drave::GetProjectorInfo(db, model, bc->GetInt32(kProjLens), bc->GetBool(kProjQuadPixel));
   const std::string name = info.Label.empty() ? info.Ref : info.Label;
   SetTextOr(bc, kProjSpecBrand, false, info.BrandLabel);
   SetTextOr(bc, kProjSpecModel, false, name);
@@ -260,6 +260,70 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDat
   SetTextOr(bc, kProjSpecLensType, no_lens, info.LensTypeLabel);
   SetTextOr(bc, kProjSpecAperture, no_lens || (!(info.MinFValue > 0) && !(info.MaxFValue > 0)),
             Format("F%.1f - F%.1f", info.MinFValue, info.MaxFValue));
+}
+
+constexpr Int32 kSpecTextIds[] = {
+    kProjSpecBrand,     kProjSpecModel,     kProjSpecRef,         kProjSpecChip,          kProjSpecLamp,
+    kProjSpecResolution, kProjSpecRatio,    kProjSpecQuadPixel,   kProjSpecChipSize,      kProjSpecRefresh,
+    kProjSpecContrast,  kProjSpecLumens,    kProjSpecLumensEco,   kProjSpecSize,          kProjSpecWeight,
+    kProjSpecChassisColour, kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination,  kProjSpecStackMax,
+    kProjSpecLensRef,   kProjSpecLensName,  kProjSpecLensType,    kProjSpecAperture};
+
+// The texts of the last database projector, by database, model, lens and quad-pixel switch:
+// while a designer edits the optics they do not change.
+struct SpecTextMemo {
+  std::mutex mutex;
+  std::weak_ptr<const common_drave::ProjectorDatabase> db;
+  const common_drave::ProjectorDatabase* db_address = nullptr;
+  int32_t model = 0, lens = 0;
+  bool quad = false;
+  std::vector<String> texts;
+};
+
+SpecTextMemo& Memo() {
+  static SpecTextMemo memo;
+  return memo;
+}
+
+}  // namespace
+
+void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDatabase* db) {
+  if (!bc) return;
+  const int32_t model = bc->GetInt32(kProjModel);
+  if (bc->GetInt32(kProjSource) != 0 || model <= 0 || !db || !db->FindProjector(model)) {
+    ClearSpecTexts(bc);
+    return;
+  }
+  WriteSpecTexts(bc, *db);
+}
+
+void BuildProjectorSpecTexts(BaseContainer* bc, const std::shared_ptr<const common_drave::ProjectorDatabase>& db) {
+  if (!bc) return;
+  const int32_t model = bc->GetInt32(kProjModel), lens = bc->GetInt32(kProjLens);
+  const bool quad = bc->GetBool(kProjQuadPixel);
+  if (!db || bc->GetInt32(kProjSource) != 0 || model <= 0) {
+    BuildProjectorSpecTexts(bc, db.get());
+    return;
+  }
+  SpecTextMemo& memo = Memo();
+  std::lock_guard lock(memo.mutex);
+  // The weak reference tells a later database at the same address from this one.
+  const bool hit = memo.db_address == db.get() && memo.db.lock() == db && memo.model == model &&
+                   memo.lens == lens && memo.quad == quad;
+  if (!hit) {
+    BaseContainer scratch;
+    scratch.SetInt32(kProjSource, 0);
+    scratch.SetInt32(kProjModel, model);
+    scratch.SetInt32(kProjLens, lens);
+    scratch.SetBool(kProjQuadPixel, quad);
+    BuildProjectorSpecTexts(&scratch, db.get());
+    memo.texts.clear();
+    for (Int32 id : kSpecTextIds) memo.texts.push_back(scratch.GetString(id));
+    memo.db = db;
+    memo.db_address = db.get();
+    memo.model = model, memo.lens = lens, memo.quad = quad;
+  }
+  for (size_t i = 0; i < memo.texts.size(); ++i) bc->SetString(kSpecTextIds[i], memo.texts[i]);
 }
 
 std::string FrameStackLimitText(const ProjectorFrameConfig& c) {

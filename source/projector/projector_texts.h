@@ -3,6 +3,7 @@
 // database projector and the stacking, light, weight and per-machine shift texts.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "cinema/container.h"
@@ -20,6 +21,10 @@ void FillCalcBlock(cinema::BaseObject* op, const ProjectorState* state, bool dra
 // The specification texts 6010 to 6053 from the database's information record; "-" in all
 // for a custom projector, no model, no database or an unknown model.
 void BuildProjectorSpecTexts(cinema::BaseContainer* bc, const common_drave::ProjectorDatabase* db);
+// The same, reusing the texts of the last projector built with this database, model, lens and
+// quad-pixel switch.
+void BuildProjectorSpecTexts(cinema::BaseContainer* bc,
+                             const std::shared_ptr<const common_drave::ProjectorDatabase>& db);
 void ClearSpecTexts(cinema::BaseContainer* bc);
 // The image ratio "W:H" (8:5 as 16:10), "-" when unknown.
 std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, int32_t matrix_h);

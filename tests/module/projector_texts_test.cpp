@@ -229,6 +229,18 @@ TEST_F(ProjectorStateTest, TheSpecificationTextsOfADatabaseProjector) {
   bc->SetBool(kProjQuadPixel, true);
   BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase().get());
   EXPECT_EQ(Text(bc, kProjSpecResolution), "3840 x 2160 -> 7680 x 4320 (XPR)");
+  // The texts kept for the last projector follow its lens and the database.
+  bc->SetBool(kProjQuadPixel, false);
+  BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase());
+  EXPECT_EQ(Text(bc, kProjSpecLensRef), "AL-L03");
+  const int32_t other = GetSharedProjectorDatabase()->LensesOfProjector(3).front()->IdLens;
+  ASSERT_NE(other, 3);
+  bc->SetInt32(kProjLens, other);
+  BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase());
+  EXPECT_EQ(Text(bc, kProjSpecLensRef), GetSharedProjectorDatabase()->FindLens(other)->Ref);
+  BuildProjectorSpecTexts(bc, std::shared_ptr<const common_drave::ProjectorDatabase>());
+  EXPECT_EQ(Text(bc, kProjSpecLensRef), "-");
+  bc->SetInt32(kProjLens, 3);
   // No database, a custom source: every text is "-".
   BuildProjectorSpecTexts(bc, nullptr);
   for (const auto& [id, text] : texts) EXPECT_EQ(Text(bc, id), "-") << id;
