@@ -334,10 +334,14 @@ bool LoadProjectorState(const BaseContainer* bc, ProjectorState* state) {
 }
 
 void ReadProjectorDbSummary(const BaseContainer* bc, ProjectorState* state) {
+  if (!bc || !state || bc->GetInt32(kProjSource) != 0 || bc->GetInt32(kProjModel) <= 0) return;
+  ReadProjectorDbSummary(bc, state, GetSharedProjectorDatabase().get());
+}
+
+void ReadProjectorDbSummary(const BaseContainer* bc, ProjectorState* state, const ProjectorDatabase* db) {
   if (!bc || !state || bc->GetInt32(kProjSource) != 0) return;
   const int32_t model = bc->GetInt32(kProjModel);
   if (model <= 0) return;
-  const std::shared_ptr<const ProjectorDatabase> db = GetSharedProjectorDatabase();
   const common_drave::ProjectorRow* row = db ? db->FindProjector(model) : nullptr;
   if (!row) return;
   state->loaded = true;
@@ -585,6 +589,13 @@ void MigrateLegacyShiftParams(BaseContainer* bc) {
 }
 
 void UpdateInfoSheetParam(BaseObject* op) {
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data) return;
+  const bool from_database = data->GetInt32(kProjSource) == 0 && data->GetInt32(kProjModel) > 0;
+  UpdateInfoSheetParam(op, from_database ? GetSharedProjectorDatabase() : nullptr);
+}
+
+void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorDatabase>& db) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   InfoSheetData sheet;
@@ -594,7 +605,7 @@ void UpdateInfoSheetParam(BaseObject* op) {
   sheet.frame_id = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
   bc->SetData(kProjInfoSheet, GeData(sheet));
   const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model_id > 0;
-  BuildProjectorSpecTexts(bc, from_database ? GetSharedProjectorDatabase() : nullptr);
+  BuildProjectorSpecTexts(bc, from_database ? db : nullptr);
 }
 
 }  // namespace talvo

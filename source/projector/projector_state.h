@@ -59,6 +59,9 @@ void ResolveProjectorAccessories(const cinema::BaseContainer* bc, const common_d
 // The summary values of a database projector (stack, weight, power, lumens, throw window,
 // losses, image circle, accessories), without meshes; the lens, relation flag and matrix stay.
 void ReadProjectorDbSummary(const cinema::BaseContainer* bc, ProjectorState* state);
+// The same from a database already at hand (none: nothing is read).
+void ReadProjectorDbSummary(const cinema::BaseContainer* bc, ProjectorState* state,
+                            const common_drave::ProjectorDatabase* db);
 // The resolved state of a projector object with a database source when it is loaded, else null.
 std::shared_ptr<const ProjectorState> GetDatabaseProjectorState(cinema::BaseObject* op);
 
@@ -107,5 +110,7 @@ void MigrateLegacyShiftParams(cinema::BaseContainer* bc);
 
 // Stores the Info Sheet value (model, lens, frame) as 6100.
 void UpdateInfoSheetParam(cinema::BaseObject* op);
+// The same with the shared database already at hand.
+void UpdateInfoSheetParam(cinema::BaseObject* op, const std::shared_ptr<const common_drave::ProjectorDatabase>& db);
 
 }  // namespace talvo

@@ -58,10 +58,9 @@ std::string RatioWindowText(double lo, double hi) {
 }
 
 // The lens name of the scale: Ref, else Model3DName, else Label.
-std::string ScaleLensName(const BaseContainer& bc) {
+std::string ScaleLensName(const BaseContainer& bc, const common_drave::ProjectorDatabase* db) {
   const int32_t lens_id = bc.GetInt32(kProjLens);
   if (bc.GetInt32(kProjSource) != 0 || lens_id <= 0) return {};
-  const std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
   const common_drave::LensRow* lens = db ? db->FindLens(lens_id) : nullptr;
   if (!lens) return {};
   for (const std::string* s : {&lens->Ref, &lens->Model3DName, &lens->Label})
@@ -70,7 +69,8 @@ std::string ScaleLensName(const BaseContainer& bc) {
 }
 
 TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& input,
-                         const common_drave::OpticsSolution& gauge, bool custom) {
+                         const common_drave::OpticsSolution& gauge, bool custom,
+                         const common_drave::ProjectorDatabase* db) {
   TrScaleData scale;
   scale.editable = common_drave::TrEditable(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), kTrScaleSurface) ? 1 : 0;
   std::vector<common_drave::LensThrowWindow> windows;
@@ -100,7 +100,7 @@ TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& in
     band.red = c.r, band.green = c.g, band.blue = c.b;
     band.kind = b.lens_id == lens ? 1 : 0;
   }
-  scale.SetLensName(ScaleLensName(bc));
+  scale.SetLensName(ScaleLensName(bc, db));
   return scale;
 }
 
@@ -118,6 +118,8 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
     if (given && given->loaded) model_state = given;
   }
   const bool has_model = model_state != nullptr;
+  // One database for every text of this update.
+  const std::shared_ptr<const common_drave::ProjectorDatabase> db = custom ? nullptr : GetSharedProjectorDatabase();
   ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, model_state);
   const auto machines = [&config] {
     return static_cast<double>(common_drave::MachineCount(StackGeometryOf(config)));
@@ -183,14 +185,14 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   block.distance = gauge.distance;
   block.height = gauge.height;
   bc->SetData(kProjCalcBlock, GeData(block));
-  bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, input, gauge, custom)));
+  bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, input, gauge, custom, db.get())));
 
-  UpdateInfoSheetParam(op);
+  UpdateInfoSheetParam(op, custom || bc->GetInt32(kProjModel) <= 0 ? nullptr : db);
   // The caller's state is the instance's resolved one; without it the instance resolves.
   if (!custom && given && given != &fresh) {
-    FillStackTexts(op, given);
+    FillStackTexts(op, given, db.get());
   } else {
-    FillStackTexts(op);
+    FillStackTexts(op, GetDatabaseProjectorState(op).get(), db.get());
   }
 
   switch (gauge.status) {
@@ -445,15 +447,18 @@ std::vector<std::string> ShiftLines(const BaseContainer& bc, const ProjectorFram
 }  // namespace
 
 void FillStackTexts(BaseObject* op) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
   const std::shared_ptr<const ProjectorState> resolved = GetDatabaseProjectorState(op);
-  FillStackTexts(op, resolved.get());
+  const bool from_database = bc->GetInt32(kProjSource) == 0 && bc->GetInt32(kProjModel) > 0;
+  FillStackTexts(op, resolved.get(), from_database ? GetSharedProjectorDatabase().get() : nullptr);
 }
 
-void FillStackTexts(BaseObject* op, const ProjectorState* resolved) {
+void FillStackTexts(BaseObject* op, const ProjectorState* resolved, const common_drave::ProjectorDatabase* db) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   ProjectorState fresh;
-  ReadProjectorDbSummary(bc, &fresh);
+  ReadProjectorDbSummary(bc, &fresh, db);
   const ProjectorState* state = resolved && resolved->loaded ? resolved : fresh.loaded ? &fresh : nullptr;
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state);
   const double unit_lumens = fresh.loaded ? fresh.lumens : std::max(bc->GetFloat(kProjCustomLumens), 0.0);

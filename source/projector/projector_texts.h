@@ -32,8 +32,10 @@ std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, i
 // The stacking sentence 7010, light output 7011, weight and power 7012 and the per-machine
 // shift lines 7020 to 7027.
 void FillStackTexts(cinema::BaseObject* op);
-// The same with the instance's resolved state of a database projector already at hand.
-void FillStackTexts(cinema::BaseObject* op, const ProjectorState* resolved);
+// The same with the instance's resolved state of a database projector and the shared
+// database already at hand.
+void FillStackTexts(cinema::BaseObject* op, const ProjectorState* resolved,
+                    const common_drave::ProjectorDatabase* db);
 // How many machines the chosen frame holds, with its leading blank.
 std::string FrameStackLimitText(const ProjectorFrameConfig& config);
 
