@@ -33,6 +33,14 @@ const ProjectorState* StateOrFresh(const BaseContainer& bc, const ProjectorState
 
 bool Loaded(const ProjectorState* state) { return state && state->loaded; }
 
+common_drave::ImageCircle ImageCircleOfZone(const LensShiftZone& zone) {
+  common_drave::ImageCircle circle;
+  for (const auto& [x, y] : zone.polygon) circle.points.push_back({x, y});
+  circle.matrix_width = zone.scale;
+  circle.aspect = zone.aspect;
+  return circle;
+}
+
 }  // namespace
 
 int32_t OpticsModeCode(int32_t mode) {
@@ -221,6 +229,16 @@ void ResyncOpticsToTarget(BaseObject* op, const ProjectorState* state, double di
   if (r.sets_lux) bc->SetFloat(kProjIlluminance, r.lux);
 }
 
+void ResyncOpticsToStoredTarget(ProjectorGenerator* gen, BaseObject* op, const ProjectorState* state) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc || bc->GetBool(kProjAimLock) || !gen->aim.has_target || bc->GetInt32(kProjOpticsMode) == 2)
+    return;
+  const Vector lens = gen->aim.has_follow ? gen->aim.follow : op->GetMg() * (-gen->aim.lens_offset);
+  const Vector d = gen->aim.target - lens;
+  const double distance = std::sqrt(Dot(d, d));
+  if (distance >= 0.001) ResyncOpticsToTarget(op, state, distance);
+}
+
 bool ThrowRatioToReselectLens(BaseObject* op, const ProjectorState* state, double* ratio) {
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return false;
@@ -245,12 +263,21 @@ void LockedLensCoverCount(BaseObject* op, const ProjectorState* state) {
 
 common_drave::ImageCircle ProjectorImageCircle(const BaseContainer* bc, const ProjectorState* state) {
   if (bc && IsCustom(*bc)) return common_drave::CustomImageCircle(ReadCustomMatrixRecord(bc));
-  common_drave::ImageCircle circle;
-  const LensShiftZone zone = ReadLensShiftZone(bc, state);
-  for (const auto& [x, y] : zone.polygon) circle.points.push_back({x, y});
-  circle.matrix_width = zone.scale;
-  circle.aspect = zone.aspect;
-  return circle;
+  return ImageCircleOfZone(ReadLensShiftZone(bc, state));
+}
+
+double ShiftDragGain(const ProjectorGenerator& gen, double pixels_per_raw_unit) {
+  const LensShiftZone zone = gen.CurrentShiftZone();
+  if (zone.polygon.empty() || zone.scale == 0) return 1.0;
+  const std::vector<common_drave::Point2D> probes = gen.CurrentStackUnitPolygons();
+  return common_drave::ShiftDragGain(ImageCircleOfZone(zone), probes, pixels_per_raw_unit, 10, 0.02);
+}
+
+common_drave::Point2D StackOriginFromAnchor(const ProjectorFrameConfig& config) {
+  common_drave::StackGeometry g = StackGeometryOf(config);
+  g.pitch = config.first_spacing;  // in centimetres, as the offset
+  g.cross_pitch = config.second_spacing;
+  return common_drave::StackOriginFromAnchor(g);
 }
 
 common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config) {

@@ -54,6 +54,10 @@ bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* 
 void ApplyGaugeThrowRatio(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, double ratio);
 // The image follows a new throw distance (cm).
 void ResyncOpticsToTarget(cinema::BaseObject* op, const ProjectorState* state, double distance);
+// ResyncOpticsToTarget at the distance from the lens (the follow point, else the object's
+// matrix applied to the negated lens offset) to the stored aim target; only without the aim
+// lock, with a target and outside the throw-ratio mode.
+void ResyncOpticsToStoredTarget(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, const ProjectorState* state);
 // The ratio that the requested distance and the width give; false when it does not apply.
 bool ThrowRatioToReselectLens(cinema::BaseObject* op, const ProjectorState* state, double* ratio);
 // 1004 := 1 or 0 when the locked lens's window does or does not hold the ratio; untouched
@@ -69,6 +73,11 @@ bool ClampStackGap(cinema::BaseObject* op, const ProjectorState* state, const Pr
 // Brings the stored shift back where every unit's image stays in the circle; 60019 := fits.
 void ClampStoredShift(cinema::BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config,
                       double width);
+
+// How much a shift drag slows near the edge of the instance's shift zone; 1 without a zone.
+double ShiftDragGain(const cinema::ProjectorGenerator& gen, double pixels_per_raw_unit);
+// The offset of the stack's centre from the anchored unit (cm): half the rows' height up.
+common_drave::Point2D StackOriginFromAnchor(const ProjectorFrameConfig& config);
 
 // The rig geometry of a frame configuration, lengths in metres.
 common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config);

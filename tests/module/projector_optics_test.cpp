@@ -140,6 +140,44 @@ TEST_F(ProjectorOpticsTest, AGaugeRatioInTheWidthModeKeepsTheDistance) {
   EXPECT_NEAR(bc_->GetFloat(kProjThrowRatio), 2.0, 1e-9);
 }
 
+TEST_F(ProjectorOpticsTest, TheStackCentreSitsHalfTheRowsUp) {
+  bc_->SetBool(kProjStacking, true);
+  bc_->SetInt32(kProjStackRows, 3);
+  bc_->SetFloat(kProjStackPitch, 40);
+  const common_drave::Point2D up = StackOriginFromAnchor(ReadProjectorFrameConfig(bc_, nullptr));
+  EXPECT_DOUBLE_EQ(up.x, 0);
+  EXPECT_NEAR(up.y, 40, 1e-9);
+  bc_->SetBool(kProjStacking, false);
+  const common_drave::Point2D none = StackOriginFromAnchor(ReadProjectorFrameConfig(bc_, nullptr));
+  EXPECT_DOUBLE_EQ(none.y, 0);
+}
+
+TEST_F(ProjectorOpticsTest, WithoutAShiftZoneTheDragGainIsOne) {
+  auto gen = NewProjectorGenerator();
+  EXPECT_DOUBLE_EQ(ShiftDragGain(*gen, 50), 1.0);
+}
+
+TEST_F(ProjectorOpticsTest, TheImageFollowsTheStoredTargetOutsideTheThrowRatioMode) {
+  auto* gen = op_->GetNodeData<ProjectorGenerator>();
+  bc_->SetInt32(kProjOpticsMode, 1);
+  bc_->SetFloat(kProjCustomRatioMin, 0.5);
+  bc_->SetFloat(kProjCustomRatioMax, 3);
+  gen->aim.has_target = true;
+  gen->aim.target = Vector(0, 0, -800);
+  bc_->SetBool(kProjAimLock, true);
+  const double before = bc_->GetFloat(kProjDistance);
+  ResyncOpticsToStoredTarget(gen, op_, nullptr);
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjDistance), before);  // locked aim
+  bc_->SetBool(kProjAimLock, false);
+  bc_->SetInt32(kProjOpticsMode, 2);
+  ResyncOpticsToStoredTarget(gen, op_, nullptr);
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjDistance), before);  // the throw-ratio mode never follows
+  bc_->SetInt32(kProjOpticsMode, 1);
+  ResyncOpticsToStoredTarget(gen, op_, nullptr);
+  EXPECT_NEAR(bc_->GetFloat(kProjDistance), 800, 1e-6);
+  EXPECT_NEAR(bc_->GetFloat(kProjDistance) / bc_->GetFloat(kProjImageWidth), bc_->GetFloat(kProjThrowRatio), 1e-9);
+}
+
 TEST_F(ProjectorOpticsTest, WithoutADatabaseNoLensList) {
   ASSERT_EQ(GetSharedProjectorDatabase(), nullptr);
   bc_->SetInt32(kProjSource, 0);
