@@ -1,10 +1,13 @@
 #include "projector/projector_description.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "cinema/node_data.h"
 #include "cinema/threads.h"
 #include "lenses/projector_lenses.h"
 #include "main/plugin_ids.h"
@@ -168,16 +171,54 @@ void SetDescriptionHidden(Description* description, Int32 id, bool hidden) {
   if (settings) settings->SetBool(kDescHide, hidden);
 }
 
-void CountDrawnOverlays(const BaseContainer& bc, const Description& description, int* count, int* total) {
+BaseShader* FindTestPatternShader(const BaseMaterial* material) {
+  for (BaseShader* s = material ? material->GetFirstShader() : nullptr; s; s = s->GetNext())
+    if (s->GetType() == kTestPatternShaderId) return s;
+  return nullptr;
+}
+
+BaseContainer GetTestCardDefaults() {
+  // Read on first use, thread-safe, and kept for the process; tried again while the shader
+  // cannot be made yet (its plug-in not registered).
+  static std::mutex mutex;
+  static BaseContainer defaults;
+  static std::atomic<bool> read{false};
+  if (read.load(std::memory_order_acquire)) return defaults;
+  std::lock_guard lock(mutex);
+  if (!read.load(std::memory_order_relaxed)) {
+    if (BaseShader* shader = BaseShader::Alloc(kTestPatternShaderId)) {
+      defaults = *shader->GetDataInstance();
+      BaseShader::Free(shader);
+      read.store(true, std::memory_order_release);
+    }
+  }
+  return defaults;
+}
+
+namespace {
+
+BaseMaterial* SlideMaterial(const BaseObject& op) {
+  const BaseDocument* doc = op.GetDocument();
+  const BaseContainer* bc = op.GetDataInstance();
+  return doc && bc ? dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc)) : nullptr;
+}
+
+}  // namespace
+
+BaseContainer TestCardValues(const BaseObject& op) {
+  if (const BaseShader* shader = FindTestPatternShader(SlideMaterial(op))) return *shader->GetDataInstance();
+  return GetTestCardDefaults();
+}
+
+void CountDrawnOverlays(const BaseObject& op, int* count, int* total) {
+  const BaseContainer& bc = *op.GetDataInstance();
   int n = 0;
   for (Int32 id : {kProjDrawCone, kProjDrawScreen, kProjDrawHud, kProjDrawLensWindow, kProjDrawHandles,
                    kProjDrawGizmo, kProjDrawHudToolbar})
     n += bc.GetBool(id) ? 1 : 0;
   n += BoolOr(bc, kProjSlide, true) ? 1 : 0;
-  for (Int32 id : kCardSwitches) {
-    const BaseContainer* settings = description.GetSettings(id);
-    n += settings && settings->GetBool(kDescDefault) ? 1 : 0;
-  }
+  const BaseContainer card = TestCardValues(op);
+  for (Int32 id : kCardSwitches) n += card.GetBool(id - kProjCardOffset) ? 1 : 0;
   if (count) *count = n;
   if (total) *total = 16;
 }
@@ -248,7 +289,7 @@ bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
     auto* self = const_cast<ProjectorGenerator*>(this);
 
     int count = 0, total = 0;
-    CountDrawnOverlays(bc, *d, &count, &total);
+    CountDrawnOverlays(*op, &count, &total);
     SetDescriptionName(d, kProjOverlayCount, std::to_string(count) + " of " + std::to_string(total) + " drawn");
     SetDescriptionName(d, kProjOverlayToggle, count > 0 ? "Hide all" : "Show all");
 
@@ -347,7 +388,11 @@ bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id,
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return ObjectData::GetDParameter(node, id, value, flags);
   const Int32 i = id.GetFirstId();
-  if (i == kProjSlide) {
+  if (i >= kProjCardFirst && i <= kProjCardLast) {
+    const BaseContainer values = TestCardValues(*op);
+    const GeData* card = values.GetData(i - kProjCardOffset);
+    value = card ? *card : GeData();
+  } else if (i == kProjSlide) {
     value = GeData(Int32(BoolOr(*bc, kProjSlide, true) ? 1 : 0));
   } else if (i == kProjBrightness) {
     value = GeData(std::max(bc->Contains(kProjBrightness) ? bc->GetFloat(kProjBrightness) : 1.0, 0.0));
@@ -366,7 +411,15 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
   auto* op = dynamic_cast<BaseObject*>(static_cast<BaseList2D*>(node));
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   const Int32 i = id.GetFirstId();
-  if (i == kProjCalcBlock) {
+  if (i >= kProjCardFirst && i <= kProjCardLast) {
+    // Written into the slide material's Test Pattern shader; without one nothing is kept.
+    BaseMaterial* material = op ? SlideMaterial(*op) : nullptr;
+    if (BaseShader* shader = FindTestPatternShader(material)) {
+      shader->SetParameter(DescID(i - kProjCardOffset), value);
+      shader->Message(kMsgUpdate);
+      material->Message(kMsgUpdate);
+    }
+  } else if (i == kProjCalcBlock) {
     const CalcBlockData* block =
         value.GetType() == kCalcBlockDataId ? static_cast<const CalcBlockData*>(value.GetCustomDataType(kCalcBlockDataId))
                                             : nullptr;

@@ -14,10 +14,18 @@ namespace talvo {
 void SetDescriptionName(cinema::Description* description, cinema::Int32 id, const std::string& text);
 void SetDescriptionHidden(cinema::Description* description, cinema::Int32 id, bool hidden);
 
-// The overlay switches that are on, of the 16 the Display tab counts. The card switches are
-// the test card's defaults, as the loaded description carries them.
-void CountDrawnOverlays(const cinema::BaseContainer& bc, const cinema::Description& description, int* count,
-                        int* total);
+// The first Test Pattern shader among the material's shaders; null when none.
+cinema::BaseShader* FindTestPatternShader(const cinema::BaseMaterial* material);
+// The settings of a new Test Pattern shader, read once per process (empty when the shader
+// cannot be made).
+cinema::BaseContainer GetTestCardDefaults();
+// The test-card settings the projector shows: its slide material's Test Pattern shader's,
+// else the card defaults.
+cinema::BaseContainer TestCardValues(const cinema::BaseObject& op);
+
+// The overlay switches that are on, of the 16 the Display tab counts (the card switches in
+// the test-card values).
+void CountDrawnOverlays(const cinema::BaseObject& op, int* count, int* total);
 
 // The factor between a stored shift and the shift the designer sees: 2 horizontally, 2 W / H
 // vertically (the custom matrix, else the display resolution; 1 without one).

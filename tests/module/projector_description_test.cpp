@@ -7,6 +7,7 @@
 #include "cinema/description.h"
 #include "cinema/resource.h"
 #include "projector/projector_generator.h"
+#include "shader/texture_shaders.h"
 #include "projector/projector_texts.h"
 #include "projector_state_fixture.h"
 #include "ui/tr_scale_data.h"
@@ -103,7 +104,7 @@ TEST_F(ProjectorDescriptionTest, TheOverlayCountAndItsButton) {
     bc_->SetBool(id, false);
   Description d = Build();
   int count = 0, total = 0;
-  CountDrawnOverlays(*bc_, d, &count, &total);
+  CountDrawnOverlays(*op_, &count, &total);
   EXPECT_EQ(total, 16);
   EXPECT_EQ(Name(d, kProjOverlayCount), std::to_string(count) + " of 16 drawn");
   EXPECT_EQ(Name(d, kProjOverlayToggle), count > 0 ? "Hide all" : "Show all");
@@ -113,6 +114,40 @@ TEST_F(ProjectorDescriptionTest, TheOverlayCountAndItsButton) {
   d = Build();
   EXPECT_EQ(Name(d, kProjOverlayCount), std::to_string(count + 8) + " of 16 drawn");
   EXPECT_EQ(Name(d, kProjOverlayToggle), "Hide all");
+}
+
+TEST_F(ProjectorDescriptionTest, TheCardSettingsAreTheSlideShadersOrTheDefaults) {
+  ASSERT_TRUE(RegisterTestPatternShader());
+  GeData v;
+  Int32 flags = 0;
+  ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(42030), v, flags));
+  EXPECT_EQ(flags & kDescFlagsGetParamGot, kDescFlagsGetParamGot);
+  const BaseContainer defaults = GetTestCardDefaults();
+  const bool fallback = defaults.GetBool(1030);
+  EXPECT_EQ(v.GetType() != Int32(DataType::None), defaults.GetData(1030) != nullptr);
+  EXPECT_EQ(v.GetInt32() != 0, fallback);
+  // Without a slide material a write keeps nothing.
+  EXPECT_TRUE(Set(42030, GeData(Int32(!fallback))));
+  ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(42030), v, flags));
+  EXPECT_EQ(v.GetInt32() != 0, fallback);
+
+  BaseMaterial* material = BaseMaterial::Alloc(kMaterialStandard);
+  ASSERT_NE(material, nullptr);
+  doc_->InsertMaterial(material);
+  BaseShader* shader = BaseShader::Alloc(kTestPatternShaderId);
+  ASSERT_NE(shader, nullptr);
+  material->InsertShader(shader);
+  bc_->SetLink(kProjSlideMaterial, material);
+  EXPECT_TRUE(Set(42030, GeData(Int32(0))));
+  ASSERT_NE(shader->GetDataInstance()->GetData(1030), nullptr);
+  EXPECT_FALSE(shader->GetDataInstance()->GetBool(1030));
+  ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(42030), v, flags));
+  EXPECT_EQ(v.GetInt32(), 0);
+  int count = 0, total = 0, before = 0;
+  CountDrawnOverlays(*op_, &before, &total);
+  EXPECT_TRUE(Set(42030, GeData(Int32(1))));
+  CountDrawnOverlays(*op_, &count, &total);
+  EXPECT_EQ(count, before + 1);
 }
 
 TEST_F(ProjectorDescriptionTest, EnablingRules) {
