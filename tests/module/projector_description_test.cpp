@@ -230,6 +230,21 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesToTheWantedDistance) {
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjDistance), 900);
 }
 
+// With an aim target the projector moves along the line to it until the target is the wanted
+// distance away.
+TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesTheProjectorTowardsItsTarget) {
+  FillCalcBlock(op_, nullptr, false);
+  Gen()->aim.has_target = true;
+  Gen()->aim.target = Vector(0, 0, -1000);
+  CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
+  edit.distance = 600;
+  ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
+  const Vector p = op_->GetMg().off;
+  EXPECT_NEAR(p.x, 0, 1e-9);
+  EXPECT_NEAR(p.z, -400, 1e-6);
+  EXPECT_TRUE(Gen()->skip_next_move);
+}
+
 TEST_F(ProjectorDescriptionTest, BlockEditsOfPixelSizeAndIlluminance) {
   FillCalcBlock(op_, nullptr, false);
   CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
