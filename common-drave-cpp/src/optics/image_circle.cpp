@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "optics/bisect_fraction.h"
 #include "optics/stack_layout.h"
@@ -188,6 +190,100 @@ struct Fit {
   }
   bool operator()(double h, double v) const { return (*this)({h, v}); }
 };
+
+// The general search's candidate segments and candidate shifts.
+struct ShiftSegment {
+  Point2D a;
+  Point2D b;
+};
+struct ShiftCandidate {
+  double d2;  // squared distance to the target
+  Point2D p;
+};
+
+// The candidates of segment i: its point nearest the target, then its
+// crossings with every later segment, each a point of segment i.
+void AddShiftCandidates(const std::vector<ShiftSegment>& segments, std::size_t i, Point2D target,
+                        std::vector<ShiftCandidate>& candidates) {
+  const ShiftSegment& s = segments[i];
+  const Point2D near = NearestOnSegment(target, s.a, s.b);
+  const double near_d2 = SquaredDistance(near, target);
+  if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
+  const Point2D r = s.b - s.a;
+  for (std::size_t j = i + 1; j < segments.size(); ++j) {
+    const ShiftSegment& o = segments[j];
+    const Point2D e = o.b - o.a;
+    const double denom = Cross(r, e);
+    if (!(std::fabs(denom) >= 1e-18)) continue;
+    const Point2D ao = o.a - s.a;
+    const double t_numerator = Cross(ao, e);
+    const double u_numerator = Cross(ao, r);
+    const double t = t_numerator / denom;
+    const double u = u_numerator / denom;
+    if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
+    const Point2D x = s.a + r * t;
+    const double d2 = SquaredDistance(x, target);
+    if (!std::isnan(d2)) candidates.push_back({d2, x});
+  }
+}
+
+struct NearCandidate {
+  bool found = false;  // false: no candidate fits at all
+  Point2D p;
+};
+
+// The nearest candidate that fits within the tolerance, found from the
+// segments near the target only; nothing when the full sweep must decide.
+// Every candidate of a segment lies on it (its crossings at most 1e-12 of
+// its length beyond its ends), so the segments whose distance exceeds a
+// radius R, less a margin for rounding, give no candidate within R: the
+// candidates within R are complete once the nearer segments are swept, and
+// the nearest fitting one among them is the sweep's answer. The radius grows
+// until it holds one. Where several candidates of different bits fit at the
+// same distance, the sweep's order among them decides: the full sweep runs.
+template <typename FitTest>
+std::optional<NearCandidate> NearestFittingCandidateNearby(const std::vector<ShiftSegment>& segments, Point2D target,
+                                                           const FitTest& fits) {
+  const std::size_t count = segments.size();
+  std::vector<std::pair<double, std::size_t>> reach(count);  // lower bound of the distance, segment
+  const double target_size = std::fabs(target.x) + std::fabs(target.y);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ShiftSegment& s = segments[i];
+    const double distance = std::sqrt(SquaredDistance(NearestOnSegment(target, s.a, s.b), target));
+    const double size = 1.0 + std::fabs(s.a.x) + std::fabs(s.a.y) + std::fabs(s.b.x) + std::fabs(s.b.y) + target_size;
+    const double bound = distance - 1e-9 * size;
+    if (!std::isfinite(bound)) return std::nullopt;
+    reach[i] = {bound, i};
+  }
+  std::sort(reach.begin(), reach.end());
+  const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<ShiftCandidate> candidates;
+  std::vector<std::size_t> included;
+  // Rounds of the 32, 256, 2048, ... nearest segments while they stay below half.
+  for (std::size_t take = 32; 2 * take < count; take *= 8) {
+    const double radius = reach[take - 1].first;
+    std::size_t end = take;
+    while (end < count && reach[end].first <= radius) ++end;
+    if (end >= count) break;
+    if (!(radius > 0.0)) continue;
+    included.clear();
+    for (std::size_t k = 0; k < end; ++k) included.push_back(reach[k].second);
+    std::sort(included.begin(), included.end());
+    candidates.clear();
+    for (std::size_t i : included) AddShiftCandidates(segments, i, target, candidates);
+    std::sort(candidates.begin(), candidates.end(),
+              [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
+    const double complete_below = radius * radius * (1.0 - 1e-6);
+    for (std::size_t k = 0; k < candidates.size() && candidates[k].d2 < complete_below; ++k) {
+      if (!fits(candidates[k].p, true)) continue;
+      for (std::size_t m = k + 1; m < candidates.size() && candidates[m].d2 == candidates[k].d2; ++m) {
+        if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) return std::nullopt;
+      }
+      return NearCandidate{true, candidates[k].p};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -450,11 +546,7 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   const double w = hw - margin;
   const double h = hh - margin;
 
-  struct Segment {
-    Point2D a;
-    Point2D b;
-  };
-  std::vector<Segment> segments;
+  std::vector<ShiftSegment> segments;
   segments.reserve(segment_count);
   auto add = [&](Point2D a, Point2D b) { segments.push_back({a, b}); };
   auto add_for_offset = [&](Point2D o) {
@@ -473,44 +565,30 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   add_for_offset({0.0, 0.0});
   for (const Point2D& o : probes) add_for_offset(o);
 
-  struct Candidate {
-    double d2;
-    Point2D p;
-  };
-  std::vector<Candidate> candidates;
-  candidates.reserve(segments.size() * 4);
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const Segment& s = segments[i];
-    const Point2D near = NearestOnSegment(target, s.a, s.b);
-    const double near_d2 = SquaredDistance(near, target);
-    if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
-    const Point2D r = s.b - s.a;
-    for (std::size_t j = i + 1; j < segments.size(); ++j) {
-      const Segment& o = segments[j];
-      const Point2D e = o.b - o.a;
-      const double denom = Cross(r, e);
-      if (!(std::fabs(denom) >= 1e-18)) continue;
-      const Point2D ao = o.a - s.a;
-      const double t = Cross(ao, e) / denom;
-      const double u = Cross(ao, r) / denom;
-      if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
-      const Point2D x = s.a + r * t;
-      const double d2 = SquaredDistance(x, target);
-      if (!std::isnan(d2)) candidates.push_back({d2, x});
-    }
-  }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Candidate& a, const Candidate& b) { return a.d2 < b.d2; });
-
   const Fit fits{hw, hh, circle, margin, probes};
-  for (const Candidate& c : candidates) {
-    if (!fits(c.p, true)) continue;
+  // A candidate that fits within the tolerance, moved by a nudge into a
+  // strict fit where one does.
+  auto settle = [&](Point2D p) {
     constexpr double e = 1e-8;
     const Point2D nudges[8] = {{e, 0}, {-e, 0}, {0, e}, {0, -e}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
     for (const Point2D& d : nudges) {
-      if (fits(c.p + d)) return c.p + d;
+      if (fits(p + d)) return p + d;
     }
-    return c.p;
+    return p;
+  };
+  if (const std::optional<NearCandidate> near = NearestFittingCandidateNearby(segments, target, fits)) {
+    if (!near->found) return std::nullopt;
+    return settle(near->p);
+  }
+
+  // Every candidate, nearest first; the first that fits wins.
+  std::vector<ShiftCandidate> candidates;
+  candidates.reserve(segments.size() * 4);
+  for (std::size_t i = 0; i < segments.size(); ++i) AddShiftCandidates(segments, i, target, candidates);
+  std::sort(candidates.begin(), candidates.end(),
+            [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
+  for (const ShiftCandidate& c : candidates) {
+    if (fits(c.p, true)) return settle(c.p);
   }
   return std::nullopt;
 }
