@@ -285,6 +285,63 @@ std::optional<NearCandidate> NearestFittingCandidateNearby(const std::vector<Shi
   return std::nullopt;
 }
 
+// The grid cells of SampleFeasibleShifts, row by row, each fitting cell
+// centre handed to `take`, which returns false to stop the scan.
+template <typename Take>
+void ScanFeasibleShifts(const ShiftBounds& b, double hw, double hh, const ImageCircle& circle, double margin,
+                        ShiftProbes probes, const Take& take) {
+  if (!b.valid || TooLargeToSearch(circle)) return;
+  // Each cell is the strict PictureFits test, taken apart: all cells of a
+  // row share their corner heights, so the crossing abscissas of each
+  // corner line are found once per row and each corner then only counts
+  // them. The edge clipping runs for the cells whose corners all pass.
+  constexpr int kGrid = 48;
+  hw -= margin;
+  hh -= margin;
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  const std::size_t pictures = probes.size() + 1;
+  auto offset = [&](std::size_t k) { return k == 0 ? Point2D{} : probes[k - 1]; };
+  // Per picture, the abscissas on its bottom line, then on its top line.
+  std::vector<std::vector<double>> crossings(2 * pictures);
+  auto inside = [](const std::vector<double>& xs, double x) {
+    bool odd = false;
+    for (double c : xs) odd ^= c > x;
+    return odd;
+  };
+  for (int i = 0; i < kGrid; ++i) {
+    const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
+    for (std::size_t k = 0; k < pictures; ++k) {
+      const double cy = k == 0 ? y : y + offset(k).y;
+      for (int side = 0; side < 2; ++side) {
+        const double line = side == 0 ? cy - hh : cy + hh;
+        std::vector<double>& xs = crossings[2 * k + side];
+        xs.clear();
+        double x;
+        for (std::size_t e = 0, f = n - 1; e < n; f = e++) {
+          if (CrossingAbscissa(p[f], p[e], line, x)) xs.push_back(x);
+        }
+      }
+    }
+    for (int j = 0; j < kGrid; ++j) {
+      const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
+      bool fits = true;
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const double cx = k == 0 ? x : x + offset(k).x;
+        const std::vector<double>& bottom = crossings[2 * k];
+        const std::vector<double>& top = crossings[2 * k + 1];
+        fits = inside(bottom, cx - hw) && inside(bottom, cx + hw) && inside(top, cx + hw) && inside(top, cx - hw);
+      }
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const Point2D o = offset(k);
+        fits = k == 0 ? NoEdgeThrough(x, y, hw, hh, circle) : NoEdgeThrough(x + o.x, y + o.y, hw, hh, circle);
+      }
+      if (fits && !take(Point2D{x, y})) return;
+    }
+  }
+}
+
 }  // namespace
 
 bool ImageCircle::IsUsable() const {
@@ -420,56 +477,21 @@ Point2D AllowedShiftRanges(double hw, double hh, const ImageCircle& circle, doub
 void SampleFeasibleShifts(const ShiftBounds& b, double hw, double hh, const ImageCircle& circle, double margin,
                           ShiftProbes probes, std::vector<Point2D>& samples) {
   samples.clear();
-  if (!b.valid || TooLargeToSearch(circle)) return;
-  // Each cell is the strict PictureFits test, taken apart: all cells of a
-  // row share their corner heights, so the crossing abscissas of each
-  // corner line are found once per row and each corner then only counts
-  // them. The edge clipping runs for the cells whose corners all pass.
-  constexpr int kGrid = 48;
-  hw -= margin;
-  hh -= margin;
-  const std::vector<Point2D>& p = circle.points;
-  const std::size_t n = p.size();
-  if (n < 3) return;
-  const std::size_t pictures = probes.size() + 1;
-  auto offset = [&](std::size_t k) { return k == 0 ? Point2D{} : probes[k - 1]; };
-  // Per picture, the abscissas on its bottom line, then on its top line.
-  std::vector<std::vector<double>> crossings(2 * pictures);
-  auto inside = [](const std::vector<double>& xs, double x) {
-    bool odd = false;
-    for (double c : xs) odd ^= c > x;
-    return odd;
-  };
-  for (int i = 0; i < kGrid; ++i) {
-    const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
-    for (std::size_t k = 0; k < pictures; ++k) {
-      const double cy = k == 0 ? y : y + offset(k).y;
-      for (int side = 0; side < 2; ++side) {
-        const double line = side == 0 ? cy - hh : cy + hh;
-        std::vector<double>& xs = crossings[2 * k + side];
-        xs.clear();
-        double x;
-        for (std::size_t e = 0, f = n - 1; e < n; f = e++) {
-          if (CrossingAbscissa(p[f], p[e], line, x)) xs.push_back(x);
-        }
-      }
-    }
-    for (int j = 0; j < kGrid; ++j) {
-      const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
-      bool fits = true;
-      for (std::size_t k = 0; k < pictures && fits; ++k) {
-        const double cx = k == 0 ? x : x + offset(k).x;
-        const std::vector<double>& bottom = crossings[2 * k];
-        const std::vector<double>& top = crossings[2 * k + 1];
-        fits = inside(bottom, cx - hw) && inside(bottom, cx + hw) && inside(top, cx + hw) && inside(top, cx - hw);
-      }
-      for (std::size_t k = 0; k < pictures && fits; ++k) {
-        const Point2D o = offset(k);
-        fits = k == 0 ? NoEdgeThrough(x, y, hw, hh, circle) : NoEdgeThrough(x + o.x, y + o.y, hw, hh, circle);
-      }
-      if (fits) samples.push_back({x, y});
-    }
-  }
+  ScanFeasibleShifts(b, hw, hh, circle, margin, probes, [&](Point2D p) {
+    samples.push_back(p);
+    return true;
+  });
+}
+
+bool HasRigAnchor(double hw, double hh, const ImageCircle& circle, double margin, ShiftProbes probes) {
+  if (Fit{hw, hh, circle, margin, probes}(RigCentringShift(probes))) return true;
+  bool found = false;
+  ScanFeasibleShifts(FeasibleShiftBounds(hw, hh, circle, margin, probes), hw, hh, circle, margin, probes,
+                     [&](Point2D) {
+                       found = true;
+                       return false;
+                     });
+  return found;
 }
 
 std::optional<Point2D> FindRigAnchor(double hw, double hh, const ImageCircle& circle, double margin,

@@ -364,6 +364,23 @@ TEST(NearestFittingShiftGeneral, MatchesTheReferenceOverRandomOutlines) {
   }
 }
 
+// The anchor test stops at the first fitting sample: the same answer as
+// finding the anchor, over random outlines, rigs and margins.
+TEST(HasRigAnchor, AnswersAsFindRigAnchorDoes) {
+  std::mt19937_64 rng(119);
+  int found = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const test_search::SearchCase c = test_search::RandomSearchCase(rng, 64);
+    const double hw = c.circle.HalfWidth() * (rng() % 2 ? 1.0 : 0.6);
+    const double hh = c.circle.HalfHeight() * (rng() % 2 ? 1.0 : 0.6);
+    const bool anchor = FindRigAnchor(hw, hh, c.circle, c.margin, c.probes).has_value();
+    ASSERT_EQ(HasRigAnchor(hw, hh, c.circle, c.margin, c.probes), anchor) << i;
+    found += anchor ? 1 : 0;
+  }
+  EXPECT_GT(found, 300);
+  EXPECT_LT(found, 2700);
+}
+
 TEST(NearestFittingShiftGeneral, LShape) {
   const ImageCircle l = MakeCircle(LOutline(4, 1));
   // The general search looks only at the boundary of the fitting shifts: a
