@@ -227,11 +227,6 @@ void AddShiftCandidates(const std::vector<ShiftSegment>& segments, std::size_t i
   }
 }
 
-struct NearCandidate {
-  bool found = false;  // false: no candidate fits at all
-  Point2D p;
-};
-
 // The nearest candidate that fits within the tolerance, found from the
 // segments near the target only; nothing when the full sweep must decide.
 // Every candidate of a segment lies on it (its crossings at most 1e-12 of
@@ -241,9 +236,15 @@ struct NearCandidate {
 // the nearest fitting one among them is the sweep's answer. The radius grows
 // until it holds one. Where several candidates of different bits fit at the
 // same distance, the sweep's order among them decides: the full sweep runs.
+// Every candidate nearer than the square root of misses_below is known not
+// to fit, so the sweep need not test it again; the candidates of the
+// segments swept are kept in by_segment for it (empty for the others).
 template <typename FitTest>
-std::optional<NearCandidate> NearestFittingCandidateNearby(const std::vector<ShiftSegment>& segments, Point2D target,
-                                                           const FitTest& fits) {
+std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegment>& segments, Point2D target,
+                                                     const FitTest& fits, double& misses_below,
+                                                     std::vector<std::vector<ShiftCandidate>>& by_segment,
+                                                     std::vector<bool>& swept) {
+  misses_below = 0.0;
   const std::size_t count = segments.size();
   std::vector<std::pair<double, std::size_t>> reach(count);  // lower bound of the distance, segment
   const double target_size = std::fabs(target.x) + std::fabs(target.y);
@@ -259,8 +260,8 @@ std::optional<NearCandidate> NearestFittingCandidateNearby(const std::vector<Shi
   const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   std::vector<ShiftCandidate> candidates;
   std::vector<std::size_t> included;
-  // Rounds of the 32, 256, 2048, ... nearest segments while they stay below half.
-  for (std::size_t take = 32; 2 * take < count; take *= 8) {
+  // Rounds of the 32, 128, 512, ... nearest segments while they stay below half.
+  for (std::size_t take = 32; 2 * take < count; take *= 4) {
     const double radius = reach[take - 1].first;
     std::size_t end = take;
     while (end < count && reach[end].first <= radius) ++end;
@@ -270,17 +271,25 @@ std::optional<NearCandidate> NearestFittingCandidateNearby(const std::vector<Shi
     for (std::size_t k = 0; k < end; ++k) included.push_back(reach[k].second);
     std::sort(included.begin(), included.end());
     candidates.clear();
-    for (std::size_t i : included) AddShiftCandidates(segments, i, target, candidates);
+    for (std::size_t i : included) {
+      if (!swept[i]) AddShiftCandidates(segments, i, target, by_segment[i]);
+      swept[i] = true;
+      candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
+    }
     std::sort(candidates.begin(), candidates.end(),
               [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
     const double complete_below = radius * radius * (1.0 - 1e-6);
     for (std::size_t k = 0; k < candidates.size() && candidates[k].d2 < complete_below; ++k) {
       if (!fits(candidates[k].p, true)) continue;
       for (std::size_t m = k + 1; m < candidates.size() && candidates[m].d2 == candidates[k].d2; ++m) {
-        if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) return std::nullopt;
+        if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) {
+          misses_below = candidates[k].d2;
+          return std::nullopt;
+        }
       }
-      return NearCandidate{true, candidates[k].p};
+      return candidates[k].p;
     }
+    misses_below = complete_below;
   }
   return std::nullopt;
 }
@@ -598,19 +607,28 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
     }
     return p;
   };
-  if (const std::optional<NearCandidate> near = NearestFittingCandidateNearby(segments, target, fits)) {
-    if (!near->found) return std::nullopt;
-    return settle(near->p);
+  double misses_below = 0.0;
+  std::vector<std::vector<ShiftCandidate>> by_segment(segments.size());
+  std::vector<bool> swept(segments.size(), false);
+  if (const std::optional<Point2D> near =
+          NearestFittingCandidateNearby(segments, target, fits, misses_below, by_segment, swept)) {
+    return settle(*near);
   }
 
-  // Every candidate, nearest first; the first that fits wins.
+  // Every candidate, segment after segment, nearest first; the first that fits wins.
   std::vector<ShiftCandidate> candidates;
   candidates.reserve(segments.size() * 4);
-  for (std::size_t i = 0; i < segments.size(); ++i) AddShiftCandidates(segments, i, target, candidates);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (swept[i]) {
+      candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
+    } else {
+      AddShiftCandidates(segments, i, target, candidates);
+    }
+  }
   std::sort(candidates.begin(), candidates.end(),
             [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
   for (const ShiftCandidate& c : candidates) {
-    if (fits(c.p, true)) return settle(c.p);
+    if (c.d2 >= misses_below && fits(c.p, true)) return settle(c.p);
   }
   return std::nullopt;
 }
