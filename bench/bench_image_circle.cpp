@@ -86,7 +86,7 @@ BENCHMARK(BM_NearestFittingShiftGeneral_Concave64)->Arg(0)->Arg(1)->ArgName("rig
 // One random outline, rig and target per iteration (up to 64 points), the
 // general nearest-shift search against the exhaustive oracle, and every
 // sixth one the axis-edit search too; a difference stops the run with an
-// error.
+// error. Twenty seeds of 5,000 cases each: 100,000 cases in all.
 void BM_SearchesAgainstReference(benchmark::State& state) {
   std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
   const auto same = [](const std::optional<Point2D>& a, const std::optional<Point2D>& b) {
@@ -111,7 +111,7 @@ void BM_SearchesAgainstReference(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_SearchesAgainstReference)->Arg(1)->Iterations(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchesAgainstReference)->DenseRange(1, 20)->Iterations(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace common_drave
