@@ -15,14 +15,14 @@ namespace {
 using common_drave::ProjectorLightSource;
 using common_drave::Vector3D;
 
-ProjectorLightSource MakeSource(int i) {
+ProjectorLightSource MakeSource(int i, double screen_distance = 7.2) {
   // Sources around the origin, all aimed at the point (0, -8, 1).
   const Vector3D position{-3.0 + 0.4 * i, 0.0, 2.0 + 0.05 * i};
   const Vector3D look = (Vector3D{0, -8, 1} - position).Normalized();
   const Vector3D right = look.Cross({0, 0, 1}).Normalized();
   const Vector3D up = right.Cross(look);
   return common_drave::ProjectorLightSourceFromCone("P" + std::to_string(i), position, -right, up, look, 4.0,
-                                                    0.5625, 1.8, 7.2, {0.05, 0.1}, 12000.0, 0.12);
+                                                    0.5625, 1.8, screen_distance, {0.05, 0.1}, 12000.0, 0.12);
 }
 
 // Points spread over the beam and around it, so both in-beam and rejected paths run.
@@ -50,6 +50,21 @@ void BM_IlluminanceAt(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IlluminanceAt);
+
+// The same with the screen away from the nominal distance (one more division).
+void BM_IlluminanceAtScreenAwayFromNominal(benchmark::State& state) {
+  const ProjectorLightSource s = MakeSource(0, 5.0);
+  const common_drave::Matrix4x4 inverse = s.cone_world.Inverse();
+  const std::vector<Vector3D> points = SamplePoints(s, 4096);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    double lux = 0.0;
+    benchmark::DoNotOptimize(s.IlluminanceAt(inverse, points[i++ & 4095], lux));
+    benchmark::DoNotOptimize(lux);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IlluminanceAtScreenAwayFromNominal);
 
 void BM_IlluminanceAndDistanceAt(benchmark::State& state) {
   const ProjectorLightSource s = MakeSource(0);

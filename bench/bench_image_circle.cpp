@@ -3,10 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "optics/image_circle.h"
 #include "optics/image_circle_limits.h"
+#include "optics/image_circle_search_reference_testing.h"
 #include "optics/outline_shapes_testing.h"
 #include "optics/stack_layout.h"
 
@@ -30,9 +33,12 @@ void BM_PictureFits(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureFits)->ArgsProduct({{8, 32, 128}, {0, 3}})->ArgNames({"points", "probes"});
 
-// A 2 x 3 rig whose extra gap is too wide for a 64-point circle.
+// A 2 x 3 rig whose extra gap is too wide for a circle of 64 or 256 points,
+// centred on the lens axis or off it by 0.3.
 void BM_ClampStackGap_Rig2x3(benchmark::State& state) {
-  const ImageCircle circle = MakeCircle(EllipseOutline(64, 1.9, 1.3), 1.0, 0.5625);
+  const auto points = static_cast<std::size_t>(state.range(0));
+  const double centre = state.range(1) == 1 ? 0.3 : 0.0;
+  const ImageCircle circle = MakeCircle(EllipseOutline(points, 1.9, 1.3, centre, 0.0), 1.0, 0.5625);
   const StackGeometry rig{true, 2, 3, 0.3, 3.0};
   const double minimum = 0.8;
   const double width = 2.0;
@@ -43,7 +49,12 @@ void BM_ClampStackGap_Rig2x3(benchmark::State& state) {
   }
   state.counters["gap_mm"] = r.gap_m * 1000.0;
 }
-BENCHMARK(BM_ClampStackGap_Rig2x3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClampStackGap_Rig2x3)
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Args({256, 0})
+    ->ArgNames({"points", "off_centre"})
+    ->Unit(benchmark::kMillisecond);
 
 // One mouse event while the h axis is dragged beyond reach of a 2 x 3 rig.
 void BM_AxisEditSearch(benchmark::State& state) {
@@ -71,6 +82,36 @@ void BM_NearestFittingShiftGeneral_Concave64(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NearestFittingShiftGeneral_Concave64)->Arg(0)->Arg(1)->ArgName("rig")->Unit(benchmark::kMillisecond);
+
+// One random outline, rig and target per iteration (up to 64 points), the
+// general nearest-shift search against the exhaustive oracle, and every
+// sixth one the axis-edit search too; a difference stops the run with an
+// error. Twenty seeds of 5,000 cases each: 100,000 cases in all.
+void BM_SearchesAgainstReference(benchmark::State& state) {
+  std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
+  const auto same = [](const std::optional<Point2D>& a, const std::optional<Point2D>& b) {
+    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(Point2D)) == 0);
+  };
+  int64_t i = 0;
+  for (auto _ : state) {
+    const test_search::SearchCase c = test_search::RandomSearchCase(rng, 64);
+    const double hw = c.circle.HalfWidth();
+    const double hh = c.circle.HalfHeight();
+    if (!same(NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
+              test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin, c.probes))) {
+      state.SkipWithError("NearestFittingShiftGeneral differs from the reference");
+      break;
+    }
+    if (i++ % 6 == 0 &&
+        !same(AxisEditSearch(true, c.target.x, c.target.y, hw, hh, c.circle, c.margin, c.probes),
+              test_search::AxisEditSearchReference(true, c.target.x, c.target.y, hw, hh, c.circle, c.margin,
+                                                   c.probes))) {
+      state.SkipWithError("AxisEditSearch differs from the reference");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_SearchesAgainstReference)->DenseRange(1, 20)->Iterations(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace common_drave

@@ -1,10 +1,14 @@
-// Throw-ratio formula evaluation (substitution and parse) of sample formulas.
+// Throw-ratio formula evaluation of sample formulas, and the sweep that holds
+// the evaluator to the reference (the substituted text) over random formulas.
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <iterator>
+#include <random>
 
 #include "optics/lens_formula.h"
+#include "optics/lens_formula_testing.h"
 
 namespace {
 
@@ -26,5 +30,24 @@ void BM_EvaluateLensFormula(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EvaluateLensFormula)->DenseRange(0, static_cast<int>(std::size(kFormulas)) - 1);
+
+// One random formula and input set per iteration, evaluated both ways; any
+// difference in ok or in the value's bits stops the run with an error.
+void BM_EvaluateLensFormulaAgainstReference(benchmark::State& state) {
+  std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
+  int64_t ok = 0;
+  for (auto _ : state) {
+    const common_drave::test_formulas::FormulaCase c = common_drave::test_formulas::RandomFormulaCase(rng);
+    const auto got = common_drave::EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+    const auto want = common_drave::EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+    if (got.ok != want.ok || (want.ok && std::memcmp(&got.value, &want.value, sizeof got.value) != 0)) {
+      state.SkipWithError(("differs from the reference: \"" + c.formula + "\"").c_str());
+      break;
+    }
+    ok += want.ok ? 1 : 0;
+  }
+  state.counters["ok"] = static_cast<double>(ok);
+}
+BENCHMARK(BM_EvaluateLensFormulaAgainstReference)->Arg(1)->Iterations(10'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

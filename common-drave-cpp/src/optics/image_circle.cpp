@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "optics/bisect_fraction.h"
 #include "optics/stack_layout.h"
@@ -189,6 +191,166 @@ struct Fit {
   bool operator()(double h, double v) const { return (*this)({h, v}); }
 };
 
+// The general search's candidate segments and candidate shifts.
+struct ShiftSegment {
+  Point2D a;
+  Point2D b;
+};
+struct ShiftCandidate {
+  double d2;  // squared distance to the target
+  Point2D p;
+};
+
+// The candidates of segment i: its point nearest the target, then its
+// crossings with every later segment, each a point of segment i.
+void AddShiftCandidates(const std::vector<ShiftSegment>& segments, std::size_t i, Point2D target,
+                        std::vector<ShiftCandidate>& candidates) {
+  const ShiftSegment& s = segments[i];
+  const Point2D near = NearestOnSegment(target, s.a, s.b);
+  const double near_d2 = SquaredDistance(near, target);
+  if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
+  const Point2D r = s.b - s.a;
+  for (std::size_t j = i + 1; j < segments.size(); ++j) {
+    const ShiftSegment& o = segments[j];
+    const Point2D e = o.b - o.a;
+    const double denom = Cross(r, e);
+    if (!(std::fabs(denom) >= 1e-18)) continue;
+    const Point2D ao = o.a - s.a;
+    const double t_numerator = Cross(ao, e);
+    const double u_numerator = Cross(ao, r);
+    const double t = t_numerator / denom;
+    const double u = u_numerator / denom;
+    if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
+    const Point2D x = s.a + r * t;
+    const double d2 = SquaredDistance(x, target);
+    if (!std::isnan(d2)) candidates.push_back({d2, x});
+  }
+}
+
+// The nearest candidate that fits within the tolerance, found from the
+// segments near the target only; nothing when the full sweep must decide.
+// Every candidate of a segment lies on it (its crossings at most 1e-12 of
+// its length beyond its ends), so the segments whose distance exceeds a
+// radius R, less a margin for rounding, give no candidate within R: the
+// candidates within R are complete once the nearer segments are swept, and
+// the nearest fitting one among them is the sweep's answer. The radius grows
+// until it holds one. Where several candidates of different bits fit at the
+// same distance, the sweep's order among them decides: the full sweep runs.
+// Every candidate nearer than the square root of misses_below is known not
+// to fit, so the sweep need not test it again; the candidates of the
+// segments swept are kept in by_segment for it (empty for the others).
+template <typename FitTest>
+std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegment>& segments, Point2D target,
+                                                     const FitTest& fits, double& misses_below,
+                                                     std::vector<std::vector<ShiftCandidate>>& by_segment,
+                                                     std::vector<bool>& swept) {
+  misses_below = 0.0;
+  const std::size_t count = segments.size();
+  std::vector<std::pair<double, std::size_t>> reach(count);  // lower bound of the distance, segment
+  const double target_size = std::fabs(target.x) + std::fabs(target.y);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ShiftSegment& s = segments[i];
+    const double distance = std::sqrt(SquaredDistance(NearestOnSegment(target, s.a, s.b), target));
+    const double size = 1.0 + std::fabs(s.a.x) + std::fabs(s.a.y) + std::fabs(s.b.x) + std::fabs(s.b.y) + target_size;
+    const double bound = distance - 1e-9 * size;
+    if (!std::isfinite(bound)) return std::nullopt;
+    reach[i] = {bound, i};
+  }
+  std::sort(reach.begin(), reach.end());
+  const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  std::vector<ShiftCandidate> candidates;
+  std::vector<std::size_t> included;
+  // Rounds of the 32, 128, 512, ... nearest segments while they stay below half.
+  for (std::size_t take = 32; 2 * take < count; take *= 4) {
+    const double radius = reach[take - 1].first;
+    std::size_t end = take;
+    while (end < count && reach[end].first <= radius) ++end;
+    if (end >= count) break;
+    if (!(radius > 0.0)) continue;
+    included.clear();
+    for (std::size_t k = 0; k < end; ++k) included.push_back(reach[k].second);
+    std::sort(included.begin(), included.end());
+    candidates.clear();
+    for (std::size_t i : included) {
+      if (!swept[i]) AddShiftCandidates(segments, i, target, by_segment[i]);
+      swept[i] = true;
+      candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
+    const double complete_below = radius * radius * (1.0 - 1e-6);
+    for (std::size_t k = 0; k < candidates.size() && candidates[k].d2 < complete_below; ++k) {
+      if (!fits(candidates[k].p, true)) continue;
+      for (std::size_t m = k + 1; m < candidates.size() && candidates[m].d2 == candidates[k].d2; ++m) {
+        if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) {
+          misses_below = candidates[k].d2;
+          return std::nullopt;
+        }
+      }
+      return candidates[k].p;
+    }
+    misses_below = complete_below;
+  }
+  return std::nullopt;
+}
+
+// The grid cells of SampleFeasibleShifts, row by row, each fitting cell
+// centre handed to `take`, which returns false to stop the scan.
+template <typename Take>
+void ScanFeasibleShifts(const ShiftBounds& b, double hw, double hh, const ImageCircle& circle, double margin,
+                        ShiftProbes probes, const Take& take) {
+  if (!b.valid || TooLargeToSearch(circle)) return;
+  // Each cell is the strict PictureFits test, taken apart: all cells of a
+  // row share their corner heights, so the crossing abscissas of each
+  // corner line are found once per row and each corner then only counts
+  // them. The edge clipping runs for the cells whose corners all pass.
+  constexpr int kGrid = 48;
+  hw -= margin;
+  hh -= margin;
+  const std::vector<Point2D>& p = circle.points;
+  const std::size_t n = p.size();
+  if (n < 3) return;
+  const std::size_t pictures = probes.size() + 1;
+  auto offset = [&](std::size_t k) { return k == 0 ? Point2D{} : probes[k - 1]; };
+  // Per picture, the abscissas on its bottom line, then on its top line.
+  std::vector<std::vector<double>> crossings(2 * pictures);
+  auto inside = [](const std::vector<double>& xs, double x) {
+    bool odd = false;
+    for (double c : xs) odd ^= c > x;
+    return odd;
+  };
+  for (int i = 0; i < kGrid; ++i) {
+    const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
+    for (std::size_t k = 0; k < pictures; ++k) {
+      const double cy = k == 0 ? y : y + offset(k).y;
+      for (int side = 0; side < 2; ++side) {
+        const double line = side == 0 ? cy - hh : cy + hh;
+        std::vector<double>& xs = crossings[2 * k + side];
+        xs.clear();
+        double x;
+        for (std::size_t e = 0, f = n - 1; e < n; f = e++) {
+          if (CrossingAbscissa(p[f], p[e], line, x)) xs.push_back(x);
+        }
+      }
+    }
+    for (int j = 0; j < kGrid; ++j) {
+      const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
+      bool fits = true;
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const double cx = k == 0 ? x : x + offset(k).x;
+        const std::vector<double>& bottom = crossings[2 * k];
+        const std::vector<double>& top = crossings[2 * k + 1];
+        fits = inside(bottom, cx - hw) && inside(bottom, cx + hw) && inside(top, cx + hw) && inside(top, cx - hw);
+      }
+      for (std::size_t k = 0; k < pictures && fits; ++k) {
+        const Point2D o = offset(k);
+        fits = k == 0 ? NoEdgeThrough(x, y, hw, hh, circle) : NoEdgeThrough(x + o.x, y + o.y, hw, hh, circle);
+      }
+      if (fits && !take(Point2D{x, y})) return;
+    }
+  }
+}
+
 }  // namespace
 
 bool ImageCircle::IsUsable() const {
@@ -324,56 +486,21 @@ Point2D AllowedShiftRanges(double hw, double hh, const ImageCircle& circle, doub
 void SampleFeasibleShifts(const ShiftBounds& b, double hw, double hh, const ImageCircle& circle, double margin,
                           ShiftProbes probes, std::vector<Point2D>& samples) {
   samples.clear();
-  if (!b.valid || TooLargeToSearch(circle)) return;
-  // Each cell is the strict PictureFits test, taken apart: all cells of a
-  // row share their corner heights, so the crossing abscissas of each
-  // corner line are found once per row and each corner then only counts
-  // them. The edge clipping runs for the cells whose corners all pass.
-  constexpr int kGrid = 48;
-  hw -= margin;
-  hh -= margin;
-  const std::vector<Point2D>& p = circle.points;
-  const std::size_t n = p.size();
-  if (n < 3) return;
-  const std::size_t pictures = probes.size() + 1;
-  auto offset = [&](std::size_t k) { return k == 0 ? Point2D{} : probes[k - 1]; };
-  // Per picture, the abscissas on its bottom line, then on its top line.
-  std::vector<std::vector<double>> crossings(2 * pictures);
-  auto inside = [](const std::vector<double>& xs, double x) {
-    bool odd = false;
-    for (double c : xs) odd ^= c > x;
-    return odd;
-  };
-  for (int i = 0; i < kGrid; ++i) {
-    const double y = b.ymin + (b.ymax - b.ymin) / kGrid * (i + 0.5);
-    for (std::size_t k = 0; k < pictures; ++k) {
-      const double cy = k == 0 ? y : y + offset(k).y;
-      for (int side = 0; side < 2; ++side) {
-        const double line = side == 0 ? cy - hh : cy + hh;
-        std::vector<double>& xs = crossings[2 * k + side];
-        xs.clear();
-        double x;
-        for (std::size_t e = 0, f = n - 1; e < n; f = e++) {
-          if (CrossingAbscissa(p[f], p[e], line, x)) xs.push_back(x);
-        }
-      }
-    }
-    for (int j = 0; j < kGrid; ++j) {
-      const double x = b.xmin + (b.xmax - b.xmin) / kGrid * (j + 0.5);
-      bool fits = true;
-      for (std::size_t k = 0; k < pictures && fits; ++k) {
-        const double cx = k == 0 ? x : x + offset(k).x;
-        const std::vector<double>& bottom = crossings[2 * k];
-        const std::vector<double>& top = crossings[2 * k + 1];
-        fits = inside(bottom, cx - hw) && inside(bottom, cx + hw) && inside(top, cx + hw) && inside(top, cx - hw);
-      }
-      for (std::size_t k = 0; k < pictures && fits; ++k) {
-        const Point2D o = offset(k);
-        fits = k == 0 ? NoEdgeThrough(x, y, hw, hh, circle) : NoEdgeThrough(x + o.x, y + o.y, hw, hh, circle);
-      }
-      if (fits) samples.push_back({x, y});
-    }
-  }
+  ScanFeasibleShifts(b, hw, hh, circle, margin, probes, [&](Point2D p) {
+    samples.push_back(p);
+    return true;
+  });
+}
+
+bool HasRigAnchor(double hw, double hh, const ImageCircle& circle, double margin, ShiftProbes probes) {
+  if (Fit{hw, hh, circle, margin, probes}(RigCentringShift(probes))) return true;
+  bool found = false;
+  ScanFeasibleShifts(FeasibleShiftBounds(hw, hh, circle, margin, probes), hw, hh, circle, margin, probes,
+                     [&](Point2D) {
+                       found = true;
+                       return false;
+                     });
+  return found;
 }
 
 std::optional<Point2D> FindRigAnchor(double hw, double hh, const ImageCircle& circle, double margin,
@@ -450,11 +577,7 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   const double w = hw - margin;
   const double h = hh - margin;
 
-  struct Segment {
-    Point2D a;
-    Point2D b;
-  };
-  std::vector<Segment> segments;
+  std::vector<ShiftSegment> segments;
   segments.reserve(segment_count);
   auto add = [&](Point2D a, Point2D b) { segments.push_back({a, b}); };
   auto add_for_offset = [&](Point2D o) {
@@ -473,44 +596,39 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   add_for_offset({0.0, 0.0});
   for (const Point2D& o : probes) add_for_offset(o);
 
-  struct Candidate {
-    double d2;
-    Point2D p;
-  };
-  std::vector<Candidate> candidates;
-  candidates.reserve(segments.size() * 4);
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    const Segment& s = segments[i];
-    const Point2D near = NearestOnSegment(target, s.a, s.b);
-    const double near_d2 = SquaredDistance(near, target);
-    if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
-    const Point2D r = s.b - s.a;
-    for (std::size_t j = i + 1; j < segments.size(); ++j) {
-      const Segment& o = segments[j];
-      const Point2D e = o.b - o.a;
-      const double denom = Cross(r, e);
-      if (!(std::fabs(denom) >= 1e-18)) continue;
-      const Point2D ao = o.a - s.a;
-      const double t = Cross(ao, e) / denom;
-      const double u = Cross(ao, r) / denom;
-      if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
-      const Point2D x = s.a + r * t;
-      const double d2 = SquaredDistance(x, target);
-      if (!std::isnan(d2)) candidates.push_back({d2, x});
-    }
-  }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const Candidate& a, const Candidate& b) { return a.d2 < b.d2; });
-
   const Fit fits{hw, hh, circle, margin, probes};
-  for (const Candidate& c : candidates) {
-    if (!fits(c.p, true)) continue;
+  // A candidate that fits within the tolerance, moved by a nudge into a
+  // strict fit where one does.
+  auto settle = [&](Point2D p) {
     constexpr double e = 1e-8;
     const Point2D nudges[8] = {{e, 0}, {-e, 0}, {0, e}, {0, -e}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
     for (const Point2D& d : nudges) {
-      if (fits(c.p + d)) return c.p + d;
+      if (fits(p + d)) return p + d;
     }
-    return c.p;
+    return p;
+  };
+  double misses_below = 0.0;
+  std::vector<std::vector<ShiftCandidate>> by_segment(segments.size());
+  std::vector<bool> swept(segments.size(), false);
+  if (const std::optional<Point2D> near =
+          NearestFittingCandidateNearby(segments, target, fits, misses_below, by_segment, swept)) {
+    return settle(*near);
+  }
+
+  // Every candidate, segment after segment, nearest first; the first that fits wins.
+  std::vector<ShiftCandidate> candidates;
+  candidates.reserve(segments.size() * 4);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (swept[i]) {
+      candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
+    } else {
+      AddShiftCandidates(segments, i, target, candidates);
+    }
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
+  for (const ShiftCandidate& c : candidates) {
+    if (c.d2 >= misses_below && fits(c.p, true)) return settle(c.p);
   }
   return std::nullopt;
 }

@@ -91,6 +91,8 @@ void SampleFeasibleShifts(const ShiftBounds& bounds, double hw, double hh, const
 
 std::optional<Point2D> FindRigAnchor(double hw, double hh, const ImageCircle& circle, double margin,
                                      ShiftProbes probes);
+// FindRigAnchor(...).has_value(), the sample scan stopped at the first fit.
+bool HasRigAnchor(double hw, double hh, const ImageCircle& circle, double margin, ShiftProbes probes);
 // 20-step bisection from a fitting shift toward the target.
 Point2D BisectTowardTarget(Point2D from, Point2D target, double hw, double hh, const ImageCircle& circle,
                            double margin, ShiftProbes probes);

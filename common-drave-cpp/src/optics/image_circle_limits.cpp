@@ -158,7 +158,7 @@ bool StackGeometry::FitsImageCircle(double d, const ImageCircle& circle) const {
   std::vector<Point2D> probes;
   RigProbeOffsets(*this, d, probes);
   if (probes.empty()) return true;
-  return FindRigAnchor(circle.HalfWidth(), circle.HalfHeight(), circle, 0.0, probes).has_value();
+  return HasRigAnchor(circle.HalfWidth(), circle.HalfHeight(), circle, 0.0, probes);
 }
 
 bool RigFitsAtShift(double h, double v, const StackGeometry& g, double d, const ImageCircle& circle) {

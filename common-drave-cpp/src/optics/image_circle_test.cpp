@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
+#include "optics/image_circle_search_reference_testing.h"
 #include "optics/outline_shapes_testing.h"
 #include "optics/stack_layout.h"
 
@@ -327,6 +329,56 @@ TEST(NearestFittingShift, ConvexCases) {
   const Point2D b = BisectTowardTarget({0, 0}, {3, 0}, 0.5, hh, sq, 0.0, {});
   EXPECT_NEAR(b.x, 1.5, 3.0 / (1 << 20) + 1e-15);
   EXPECT_LE(b.x, 1.5);
+}
+
+// Same bits or both nothing.
+void ExpectSameShift(const std::optional<Point2D>& got, const std::optional<Point2D>& want) {
+  ASSERT_EQ(got.has_value(), want.has_value());
+  if (want) {
+    ASSERT_EQ(std::memcmp(&*got, &*want, sizeof(Point2D)), 0)
+        << "(" << got->x << ", " << got->y << ") vs (" << want->x << ", " << want->y << ")";
+  }
+}
+
+// The searches against the exhaustive oracle over random convex, concave,
+// symmetric and off-centre outlines, single pictures and rigs, targets in
+// and beyond reach; a larger sweep is a benchmark.
+TEST(NearestFittingShiftGeneral, MatchesTheReferenceOverRandomOutlines) {
+  std::mt19937_64 rng(115);
+  for (int i = 0; i < 2000; ++i) {
+    const test_search::SearchCase c = test_search::RandomSearchCase(rng, 24);
+    SCOPED_TRACE(i);
+    const double hw = c.circle.HalfWidth();
+    const double hh = c.circle.HalfHeight();
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectSameShift(NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
+                        test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin,
+                                                                         c.probes)));
+    if (i % 6 == 0) {
+      const bool edit_is_h = i % 12 == 0;
+      ASSERT_NO_FATAL_FAILURE(ExpectSameShift(
+          AxisEditSearch(edit_is_h, c.target.x, c.target.y, hw, hh, c.circle, c.margin, c.probes),
+          test_search::AxisEditSearchReference(edit_is_h, c.target.x, c.target.y, hw, hh, c.circle, c.margin,
+                                               c.probes)));
+    }
+  }
+}
+
+// The anchor test stops at the first fitting sample: the same answer as
+// finding the anchor, over random outlines, rigs and margins.
+TEST(HasRigAnchor, AnswersAsFindRigAnchorDoes) {
+  std::mt19937_64 rng(119);
+  int found = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const test_search::SearchCase c = test_search::RandomSearchCase(rng, 64);
+    const double hw = c.circle.HalfWidth() * (rng() % 2 ? 1.0 : 0.6);
+    const double hh = c.circle.HalfHeight() * (rng() % 2 ? 1.0 : 0.6);
+    const bool anchor = FindRigAnchor(hw, hh, c.circle, c.margin, c.probes).has_value();
+    ASSERT_EQ(HasRigAnchor(hw, hh, c.circle, c.margin, c.probes), anchor) << i;
+    found += anchor ? 1 : 0;
+  }
+  EXPECT_GT(found, 300);
+  EXPECT_LT(found, 2700);
 }
 
 TEST(NearestFittingShiftGeneral, LShape) {

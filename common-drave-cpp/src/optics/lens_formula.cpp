@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -52,17 +54,21 @@ bool Underflowed(std::string_view s, bool hex) {
   return (hex ? 4 * lead : lead) + exponent < 0;
 }
 
-// Decimal text of an integer into a buffer of at least 12 bytes; returns its length.
+// Stands for "no value" where every real value is a number.
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
 // Digits with an optional fraction and no exponent, whose digits form an
 // integer m <= 2^53 with at most 22 fraction digits f: then m and 10^f are
 // exact doubles and m / 10^f is rounded once, exactly as strtod rounds the
 // text. Anything else (exponents, hexadecimal, longer numbers) is left to the
-// general reader.
-std::optional<double> PlainDecimal(const char* first, const char* last, const char** end) {
+// general reader: false. With comma_point a comma serves as the point too, as
+// it reads once the commas are substituted.
+template <bool comma_point = false>
+bool PlainDecimal(const char* first, const char* last, const char** end, double* value) {
   static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  constexpr uint64_t kLastTenth = (uint64_t{1} << 53) / 10;  // m * 10 + d <= 2^53 while m < this
   uint64_t m = 0;
   int digits = 0;
   int fraction = 0;
@@ -70,24 +76,26 @@ std::optional<double> PlainDecimal(const char* first, const char* last, const ch
   const auto take = [&](bool in_fraction) {
     for (; p < last && *p >= '0' && *p <= '9'; ++p) {
       const auto d = static_cast<uint64_t>(*p - '0');
-      if (m > (kExactLimit - d) / 10) return false;
+      if (m >= kLastTenth && (m > kLastTenth || d > (uint64_t{1} << 53) % 10)) return false;
       m = m * 10 + d;
       ++digits;
       if (in_fraction && ++fraction > 22) return false;
     }
     return true;
   };
-  if (!take(false)) return std::nullopt;
-  if (p < last && *p == '.') {
+  if (!take(false)) return false;
+  if (p < last && (*p == '.' || (comma_point && *p == ','))) {
     ++p;
-    if (!take(true)) return std::nullopt;
+    if (!take(true)) return false;
   }
-  if (digits == 0) return std::nullopt;
-  if (p < last && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return std::nullopt;
+  if (digits == 0) return false;
+  if (p < last && (*p == 'e' || *p == 'E' || *p == 'x' || *p == 'X')) return false;
   *end = p;
-  return static_cast<double>(m) / kPowersOfTen[fraction];
+  *value = fraction == 0 ? static_cast<double>(m) : static_cast<double>(m) / kPowersOfTen[fraction];
+  return true;
 }
 
+// Decimal text of an integer into a buffer of at least 12 bytes; returns its length.
 std::size_t IntegerText(int32_t v, char* buffer) {
   return static_cast<std::size_t>(std::to_chars(buffer, buffer + 12, v).ptr - buffer);
 }
@@ -176,6 +184,231 @@ class FormulaText {
   char stack_[512];
   std::size_t size_ = 0;
   std::string heap_;
+};
+
+// The value strtod reads back from v printed with "%f", when v is finite,
+// carries no sign and is below 9e9; else kNoValue. The printed digits form the
+// integer N nearest to v * 10^6 (ties to even), found exactly from v's
+// significand and exponent, and the text reads as N / 10^6 rounded once.
+double SixDecimalsReadBack(double v) {
+  if (!(v >= 0.0 && v < 9e9) || std::signbit(v)) return kNoValue;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const auto biased_exponent = static_cast<int>(bits >> 52);
+  uint64_t significand = bits & ((uint64_t{1} << 52) - 1);
+  int exponent = -1074;
+  if (biased_exponent != 0) {
+    significand |= uint64_t{1} << 52;
+    exponent = biased_exponent - 1075;
+  }
+  // v * 10^6 = significand * 15625 * 2^(exponent + 6), with exponent + 6 < 0 below 9e9.
+  const int shift = -(exponent + 6);
+  uint64_t n = 0;
+  if (shift < 128) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(significand) * 15625;
+    const unsigned __int128 quotient = product >> shift;
+    const unsigned __int128 remainder = product - (quotient << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    n = static_cast<uint64_t>(quotient);
+    if (remainder > half || (remainder == half && (n & 1) != 0)) ++n;
+  }
+  return static_cast<double>(n) / 1e6;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Reads the stored formula text directly: the grammar and arithmetic of
+// LensFormulaParser, in the same order, with the variables and "RACINE(" as
+// tokens and a comma as a decimal point. It gives up wherever substitution
+// could make the text read otherwise (a number or variable followed by a
+// letter, digit, point or comma; a variable without a direct value) and on
+// every failure, leaving the answer to the substituted text. A variable's
+// value is the one its substituted text reads as; a negative, non-finite or
+// very long one has none here.
+class DirectFormulaReader {
+ public:
+  DirectFormulaReader(std::string_view text, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v)
+      : text_(text), sw_m_(sw_m), l_m_(l_m), matrix_h_(matrix_h), matrix_v_(matrix_v) {}
+
+  std::optional<double> Read() {
+    const double value = Expression();
+    SkipSpace();
+    if (!sure_ || pos_ != text_.size()) return std::nullopt;
+    return value;
+  }
+
+ private:
+  double GiveUp() {
+    sure_ = false;
+    return 0.0;
+  }
+  double Checked(double v) { return std::isfinite(v) ? v : GiveUp(); }
+
+  void SkipSpace() {
+    while (pos_ < text_.size() && IsCSpace(text_[pos_])) ++pos_;
+  }
+
+  bool ExpectChar(char c) {
+    SkipSpace();
+    if (pos_ < text_.size() && text_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  double Expression() {
+    double value = Term();
+    while (sure_) {
+      if (ExpectChar('+')) {
+        value = Checked(value + Term());
+      } else if (ExpectChar('-')) {
+        value = Checked(value - Term());
+      } else {
+        break;
+      }
+    }
+    return value;
+  }
+
+  double Term() {
+    double value = Unary();
+    while (sure_) {
+      const bool multiply = ExpectChar('*');
+      if (!multiply && !ExpectChar('/')) break;
+      bool negate = false;
+      if (!ExpectChar('+')) negate = ExpectChar('-');
+      double operand = Primary();
+      if (!sure_) break;
+      if (negate) operand = -operand;
+      if (multiply) {
+        value = Checked(value * operand);
+      } else if (std::abs(operand) <= 1e-12) {
+        return GiveUp();
+      } else {
+        value = Checked(value / operand);
+      }
+    }
+    return value;
+  }
+
+  double Unary() {
+    bool negate = false;
+    if (!ExpectChar('+')) negate = ExpectChar('-');
+    const double value = Primary();
+    return negate ? -value : value;
+  }
+
+  double Primary() {
+    if (!sure_) return 0.0;
+    SkipSpace();
+    if (pos_ == text_.size()) return GiveUp();
+    switch (text_[pos_]) {
+      case '(':
+        ++pos_;
+        return Group();
+      case 's':
+      case 'S':
+        if (text_.size() - pos_ >= 4 && LowerAscii(text_[pos_ + 1]) == 'q' && LowerAscii(text_[pos_ + 2]) == 'r' &&
+            LowerAscii(text_[pos_ + 3]) == 't') {
+          pos_ += 4;
+          if (!ExpectChar('(')) return GiveUp();
+          return Root();
+        }
+        break;
+      case 'R':
+        if (StartsWith(text_, pos_, "RACINE(")) {
+          pos_ += 7;
+          return Root();
+        }
+        break;
+      default:
+        break;
+    }
+    return Number();
+  }
+
+  double Root() {
+    const double argument = Group();
+    if (!sure_ || argument < 0.0) return GiveUp();
+    return std::sqrt(argument);
+  }
+
+  double Group() {
+    if (++depth_ > kLensFormulaMaxNesting) return GiveUp();
+    const double value = Expression();
+    --depth_;
+    if (!sure_ || !ExpectChar(')')) return GiveUp();
+    return value;
+  }
+
+  // A plain decimal or a variable, after at most one sign.
+  double Number() {
+    std::size_t at = pos_;
+    bool negative = false;
+    if (at < text_.size() && (text_[at] == '+' || text_[at] == '-')) negative = text_[at++] == '-';
+    if (at == text_.size()) return GiveUp();
+    double value = 0.0;
+    const char c = text_[at];
+    if (IsDigit(c, false) || c == '.' || c == ',') {
+      const char* end = nullptr;
+      if (!PlainDecimal<true>(text_.data() + at, text_.data() + text_.size(), &end, &value)) return GiveUp();
+      at = static_cast<std::size_t>(end - text_.data());
+    } else {
+      value = Variable(at);
+      if (std::isnan(value)) return GiveUp();
+    }
+    if (at < text_.size() && (IsLetter(text_[at]) || IsDigit(text_[at], false) || text_[at] == '.' || text_[at] == ',')) {
+      return GiveUp();
+    }
+    pos_ = at;
+    return negative ? -value : value;
+  }
+
+  // The value of the variable at `at`, matched in the substitution's order,
+  // or kNoValue; `at` moves past it. A length is read back once per call.
+  double Variable(std::size_t& at) {
+    const auto next = [&](std::size_t k) { return at + k < text_.size() ? text_[at + k] : '\0'; };
+    const auto count = [&](std::size_t length, int32_t v) {
+      at += length;
+      return v < 0 ? kNoValue : static_cast<double>(v);
+    };
+    switch (text_[at]) {
+      case 'R':
+        if (next(1) != 'M') return kNoValue;
+        if (next(2) == 'H') return count(3, matrix_h_);
+        if (next(2) == 'V') return count(3, matrix_v_);
+        return kNoValue;
+      case 'M':
+        if (next(1) == 'H') return count(2, matrix_h_);
+        if (next(1) == 'V') return count(2, matrix_v_);
+        return kNoValue;
+      case 'S':
+        if (next(1) != 'W') return kNoValue;
+        at += 2;
+        if (!sw_read_) sw_ = SixDecimalsReadBack(sw_m_), sw_read_ = true;
+        return sw_;
+      case 'L':
+        at += 1;
+        if (!l_read_) l_ = SixDecimalsReadBack(l_m_), l_read_ = true;
+        return l_;
+      default:
+        return kNoValue;
+    }
+  }
+
+  std::string_view text_;
+  double sw_m_;
+  double l_m_;
+  int32_t matrix_h_;
+  int32_t matrix_v_;
+  double sw_ = kNoValue;
+  double l_ = kNoValue;
+  bool sw_read_ = false;
+  bool l_read_ = false;
+  std::size_t pos_ = 0;
+  bool sure_ = true;
+  int depth_ = 0;
 };
 
 }  // namespace
@@ -298,9 +531,10 @@ double LensFormulaParser::ParseNumber() {
 
   const char* const first = text.data() + at;
   const char* const last = text.data() + text.size();
-  if (const char* end = nullptr; const std::optional<double> plain = PlainDecimal(first, last, &end)) {
+  const char* end = nullptr;
+  if (double plain = 0.0; PlainDecimal(first, last, &end, &plain)) {
     pos = static_cast<std::size_t>(end - text.data());
-    return negative ? -*plain : *plain;
+    return negative ? -plain : plain;
   }
   double value = 0.0;
   std::from_chars_result r{first, std::errc::invalid_argument};
@@ -325,6 +559,14 @@ double LensFormulaParser::ParseNumber() {
 
 LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                       int32_t matrix_h, int32_t matrix_v) {
+  if (formula.empty()) return {};
+  DirectFormulaReader direct(formula, sw_m, l_m, matrix_h, matrix_v);
+  if (const std::optional<double> value = direct.Read()) return {*value, true};
+  return EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
+}
+
+LensFormulaResult EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,
+                                               int32_t matrix_h, int32_t matrix_v) {
   if (formula.empty()) return {};
   FormulaText buffer;
   SubstituteInto(formula, sw_m, l_m, matrix_h, matrix_v, buffer);

@@ -1,6 +1,7 @@
 // Fuzzes the throw-ratio formula evaluator. The whole input is evaluated as a formula
 // with fixed variable sets; an input of 24 bytes or more is also read as sw_m, l_m,
-// matrix_h and matrix_v followed by the formula text.
+// matrix_h and matrix_v followed by the formula text. Every result equals the
+// evaluation through the substituted text, bit for bit.
 
 #include <cmath>
 #include <cstddef>
@@ -20,6 +21,8 @@ void Check(std::string_view formula, double sw_m, double l_m, int32_t h, int32_t
   // Pure function: the same input gives the same answer.
   const common_drave::LensFormulaResult again = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
   if (again.ok != r.ok || (r.ok && std::memcmp(&again.value, &r.value, sizeof r.value) != 0)) std::abort();
+  const common_drave::LensFormulaResult reference = common_drave::EvaluateLensFormulaReference(formula, sw_m, l_m, h, v);
+  if (reference.ok != r.ok || (r.ok && std::memcmp(&reference.value, &r.value, sizeof r.value) != 0)) std::abort();
 }
 
 }  // namespace

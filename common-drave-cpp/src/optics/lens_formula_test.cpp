@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
+
+#include "optics/lens_formula_testing.h"
 
 namespace common_drave {
 namespace {
@@ -271,6 +274,83 @@ TEST(LensFormulaTest, LengthsEnterWithSixDecimals) {
     const double expected = std::strtod(printed, nullptr);
     ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0).value, expected) << printed;
     ASSERT_EQ(EvaluateLensFormula("L", 0, x, 0, 0).value, expected) << printed;
+  }
+}
+
+void ExpectSameAsReference(const test_formulas::FormulaCase& c) {
+  const LensFormulaResult got = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+  const LensFormulaResult want = EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+  ASSERT_EQ(got.ok, want.ok) << '"' << c.formula << "\" sw " << c.sw_m << " l " << c.l_m << " h " << c.matrix_h
+                             << " v " << c.matrix_v;
+  if (want.ok) {
+    ASSERT_EQ(std::memcmp(&got.value, &want.value, sizeof got.value), 0)
+        << '"' << c.formula << "\" gives " << got.value << ", the substituted text " << want.value;
+  }
+}
+
+// Texts whose reading changes once the variables are substituted: a variable
+// next to a digit, point, comma or letter, or one with a sign of its own.
+TEST(LensFormulaTest, TextsThatReadOtherwiseOnceSubstitutedMatchTheReference) {
+  const char* const formulas[] = {"2SW",   "SW2",   "SW.5",   "SW,5",   ".SW",  "1.SW",    "SWe2",   "SWE-1",
+                                  "0xMH",  "0MH",   "MH0",    "MHe1",   "LL",   "SWL",     "L1",     "1L",
+                                  "2*-SW", "2*--L", "--SW",   "---L",   "-MH",  "2*-MV",   "RRMH",   "RMHV",
+                                  "MHMV",  "1,5,3", "1..5",   "sqrtSW", "SQRT(SW)", "RACINE(L)", "RACINE (L)",
+                                  "sqrt(-MV)", "SW/MV", "L/SW", "1/SW", "RMH/MH*SW-L", "+-SW", "- SW", "-+L"};
+  const double lengths[] = {0.0, -0.0, 2.5, -2.5, 1e-7, -1e-7, 0.0078125, 1e10, 1e300, -1e300,
+                            std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  const int32_t counts[] = {0, 1920, -5, std::numeric_limits<int32_t>::min()};
+  for (const char* formula : formulas) {
+    for (double sw : lengths) {
+      for (double l : {2.0, sw}) {
+        for (int32_t h : counts) {
+          ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference({formula, sw, l, h, counts[(h & 3) % 4]}));
+        }
+      }
+    }
+  }
+}
+
+// The direct reading against the substituted text over random formulas and
+// inputs, error cases included; a larger sweep is a benchmark.
+TEST(LensFormulaTest, RandomFormulasMatchTheReference) {
+  std::mt19937_64 rng(20);
+  int ok = 0;
+  constexpr int kCases = 1000000;
+  for (int i = 0; i < kCases; ++i) {
+    const test_formulas::FormulaCase c = test_formulas::RandomFormulaCase(rng);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(c));
+    ok += EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v).ok ? 1 : 0;
+  }
+  // Both outcomes are well represented.
+  EXPECT_GT(ok, kCases / 5);
+  EXPECT_LT(ok, kCases * 4 / 5);
+}
+
+// Lengths whose sixth decimal is an exact half, and lengths of every
+// magnitude, read as the C library prints and reads them.
+TEST(LensFormulaTest, LengthsOfEveryMagnitudeEnterAsPrinted) {
+  std::mt19937_64 rng(21);
+  for (int i = 0; i < 200000; ++i) {
+    double x = 0.0;
+    switch (i % 4) {
+      case 0:
+        x = static_cast<double>(rng() % 10000000) / 128.0;
+        break;
+      case 1:
+        x = static_cast<double>(rng() % 10000000) / 1048576.0;
+        break;
+      case 2:
+        x = std::ldexp(std::uniform_real_distribution<double>(0.5, 1.0)(rng), static_cast<int>(rng() % 100) - 60);
+        break;
+      default:
+        x = std::uniform_real_distribution<double>(0.0, 1e10)(rng);
+        break;
+    }
+    char printed[400];
+    std::snprintf(printed, sizeof printed, "%f", x);
+    const double expected = std::strtod(printed, nullptr);
+    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0).value, expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("L*1", 0, x, 0, 0).value, expected) << printed;
   }
 }
 

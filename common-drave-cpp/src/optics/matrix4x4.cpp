@@ -100,13 +100,6 @@ Matrix4x4 Matrix4x4::operator*(const Matrix4x4& n) const {
   return r;  // last row stays (0, 0, 0, 1)
 }
 
-Vector3D Matrix4x4::TransformPoint(const Vector3D& p) const {
-  const Matrix4x4& a = *this;
-  return {a(0, 0) * p.x + a(0, 1) * p.y + a(0, 2) * p.z + a(0, 3),
-          a(1, 0) * p.x + a(1, 1) * p.y + a(1, 2) * p.z + a(1, 3),
-          a(2, 0) * p.x + a(2, 1) * p.y + a(2, 2) * p.z + a(2, 3)};
-}
-
 Vector3D Matrix4x4::TransformDirection(const Vector3D& v) const {
   const Matrix4x4& a = *this;
   return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z,

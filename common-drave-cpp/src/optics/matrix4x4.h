@@ -46,7 +46,11 @@ struct Matrix4x4 {
   // Affine product: the operands' last rows are ignored and the result's is (0, 0, 0, 1).
   Matrix4x4 operator*(const Matrix4x4& n) const;
   // No division by a fourth coordinate.
-  Vector3D TransformPoint(const Vector3D& p) const;
+  Vector3D TransformPoint(const Vector3D& p) const {
+    return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],  //
+            m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],  //
+            m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
+  }
   // Ignores the position.
   Vector3D TransformDirection(const Vector3D& v) const;
   // Full 4x4 inverse by Gauss-Jordan elimination with partial pivoting. Throws

@@ -10,8 +10,14 @@ bool Degenerate(const ProjectorLightSource& s) {
   return !(s.screen_width > 0.0 && s.aspect > 0.0 && s.screen_distance > 0.0);
 }
 
-// The beam test and lux for a point in the source's own frame.
-bool LuxAtLocalPoint(const ProjectorLightSource& s, const Vector3D& p, double& lux) {
+// a / b, skipping the division where its result is known exactly.
+double DividedBy(double a, double b) { return b == 1.0 ? a : a / b; }
+
+// The beam test and lux for a point in the source's own frame. Divisions
+// bound the throughput, so those whose results are known are skipped: a unit
+// divisor, and the depth over the nominal distance when that is the screen
+// distance.
+[[gnu::always_inline]] inline bool LuxAtLocalPoint(const ProjectorLightSource& s, const Vector3D& p, double& lux) {
   if (p.z >= -1e-6) return false;  // behind the lens or on its plane
   const double w0 = s.screen_width;
   const double a = s.aspect;
@@ -21,9 +27,9 @@ bool LuxAtLocalPoint(const ProjectorLightSource& s, const Vector3D& p, double& l
   double cy = 0.0;
   if (s.nominal_distance > 1e-6) {
     const double base = s.shift_base_is_height ? w0 * a : w0;
-    const double growth = depth / s.nominal_distance;
-    cx = -(s.lens_shift_h / s.matrix_width) * w0 * growth;
-    cy = (s.lens_shift_v / s.matrix_width) * base * growth;
+    const double growth = s.nominal_distance == s.screen_distance ? k : depth / s.nominal_distance;
+    cx = -DividedBy(s.lens_shift_h, s.matrix_width) * w0 * growth;
+    cy = DividedBy(s.lens_shift_v, s.matrix_width) * base * growth;
   }
   if (std::abs(p.x - cx) > w0 * k * 0.5 || std::abs(p.y - cy) > w0 * a * k * 0.5) return false;
   const double ap = std::max(s.aperture_width, 0.0);

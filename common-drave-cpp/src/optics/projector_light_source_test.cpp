@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -9,6 +12,37 @@
 
 namespace common_drave {
 namespace {
+
+// The beam test as first written, with every division, kept as the oracle.
+bool IlluminanceAtReference(const ProjectorLightSource& s, const Matrix4x4& inverse_frame, const Vector3D& point,
+                            double& lux) {
+  lux = 0.0;
+  if (!(s.screen_width > 0.0 && s.aspect > 0.0 && s.screen_distance > 0.0)) return false;
+  const Vector3D p = inverse_frame.TransformPoint(point);
+  if (p.z >= -1e-6) return false;
+  const double w0 = s.screen_width;
+  const double a = s.aspect;
+  const double depth = -p.z;
+  const double k = depth / s.screen_distance;
+  double cx = 0.0;
+  double cy = 0.0;
+  if (s.nominal_distance > 1e-6) {
+    const double base = s.shift_base_is_height ? w0 * a : w0;
+    const double growth = depth / s.nominal_distance;
+    cx = -(s.lens_shift_h / s.matrix_width) * w0 * growth;
+    cy = (s.lens_shift_v / s.matrix_width) * base * growth;
+  }
+  if (std::abs(p.x - cx) > w0 * k * 0.5 || std::abs(p.y - cy) > w0 * a * k * 0.5) return false;
+  const double ap = std::max(s.aperture_width, 0.0);
+  const double w = (w0 - ap) * k + ap;
+  const double h = (w0 * a - ap) * k + ap;
+  if (w <= 0.0 || h <= 0.0) {
+    lux = 0.0;
+    return false;
+  }
+  if (s.lumens > 0.0) lux = s.lumens / (w * h);
+  return true;
+}
 
 // The beam leaves the origin along -Z of the identity frame.
 ProjectorLightSource AxisSource(double lumens = 3000.0) {
@@ -186,6 +220,46 @@ TEST(IlluminanceTest, RandomPointsAgreeAndConserveTheLight) {
     ASSERT_NEAR(a.lux * w * h, s.lumens, 1e-9 * s.lumens);
   }
   EXPECT_GT(lit, 1000);
+}
+
+// Random sources (unit and other matrix widths, the screen at and away from
+// the nominal distance, shifts of either base, odd and degenerate values) and
+// points in and around their beams: the same answer and the same lux bits as
+// the oracle, with and without the distance.
+TEST(IlluminanceTest, RandomSourcesAndPointsMatchTheReference) {
+  std::mt19937_64 rng(106);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const auto pick = [&](std::initializer_list<double> values) { return values.begin()[rng() % values.size()]; };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (int source = 0; source < 4000; ++source) {
+    const Vector3D position{u(rng) * 5, u(rng) * 5, 1 + u(rng)};
+    const Vector3D look = Vector3D{u(rng), u(rng), u(rng) * 0.3}.Normalized();
+    const Vector3D right = look.Cross({0, 0, 1}).Normalized();
+    const double width = pick({0.0, -1.0, 4.0, 1.0 + 5 * std::abs(u(rng)), kInf});
+    const double ratio = pick({1.8, 0.0, 0.5 + std::abs(u(rng))});
+    ProjectorLightSource s = ProjectorLightSourceFromCone(
+        "S", position, -right, right.Cross(look), look, width, pick({0.5625, 0.0, 0.75}), ratio,
+        pick({width * ratio, width * ratio, 3.0, 0.0, 1e-300}), {u(rng) * 0.5, u(rng) * 0.5},
+        pick({12000.0, 0.0, -5.0}), pick({0.12, 0.0, -0.1, 2 * width}));
+    s.matrix_width = pick({1.0, 1.0, 2.0, -1.0, 0.0, 0.3});
+    s.shift_base_is_height = rng() % 2 == 0;
+    if (rng() % 8 == 0) s.nominal_distance = pick({1e-6, 0.0, s.screen_distance * 2});
+    const Matrix4x4 inverse = s.cone_world.Inverse();
+    for (int i = 0; i < 100; ++i) {
+      const double depth = pick({-8.0 - 6 * u(rng), 1e-6 * u(rng), -1e-6, 2.0 * u(rng)});
+      const Vector3D local{u(rng) * 4, u(rng) * 3, depth};
+      const Vector3D point = s.cone_world.TransformPoint(local);
+      double lux = -1.0;
+      double want = -1.0;
+      const bool in = s.IlluminanceAt(inverse, point, lux);
+      ASSERT_EQ(in, IlluminanceAtReference(s, inverse, point, want));
+      ASSERT_EQ(std::memcmp(&lux, &want, sizeof lux), 0) << lux << " vs " << want;
+      double distance_lux = -1.0;
+      double distance = -1.0;
+      ASSERT_EQ(s.IlluminanceAndDistanceAt(point, distance_lux, distance), in);
+      ASSERT_EQ(std::memcmp(&distance_lux, &want, sizeof lux), 0) << distance_lux << " vs " << want;
+    }
+  }
 }
 
 TEST(IlluminanceTest, GatherSkipsBlockedSourcesAndSortsByLux) {

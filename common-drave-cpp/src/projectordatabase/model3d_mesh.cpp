@@ -43,16 +43,6 @@ Vector3D ReadXyz(const Json* object, double fallback) {
 // no array, reads as 0.
 double Component(const Json& element, std::size_t k) { return Number(Element(element, k), 0.0); }
 
-// The vertex index first + element, when the element is an int32 and the sum
-// lies in [0, vertex_count); the sum is formed in 64 bits.
-std::optional<int32_t> Corner(int64_t first, const Json* element, std::size_t vertex_count) {
-  const std::optional<int32_t> offset = lenient_json::Int32TowardZero(Number(element, 0.0));
-  if (!offset) return std::nullopt;
-  const int64_t k = first + *offset;
-  if (k < 0 || k >= static_cast<int64_t>(vertex_count)) return std::nullopt;
-  return static_cast<int32_t>(k);
-}
-
 void ReadMaterials(const Json& doc, Mesh3D& mesh) {
   const Json* materials = ArrayOf(&doc, "materials");
   if (materials == nullptr) return;
@@ -66,33 +56,181 @@ void ReadMaterials(const Json& doc, Mesh3D& mesh) {
   }
 }
 
+// The big arrays of the document's parts, "vertices", "uvs", "faces" and
+// "face_materials", taken out of the tree while it is parsed: each element
+// is read as the tree reader reads it and kept in a compact record, and the
+// tree keeps the arrays empty. A repeated key replaces what an earlier one
+// gave, as it replaces the earlier value in the tree.
+struct FaceCorners {
+  int32_t offset[4] = {0, 0, 0, 0};
+  bool valid[4] = {false, false, false, false};  // the offset is an int32
+  bool has_fourth = false;                       // a fourth element that is not null
+};
+
+struct StreamedPart {
+  std::vector<Vector3D> vertices;  // untransformed components
+  std::vector<std::pair<double, double>> uvs;
+  std::vector<FaceCorners> faces;
+  std::vector<int32_t> face_materials;
+};
+
+enum class PartArray { kNone, kVertices, kUvs, kFaces, kFaceMaterials };
+
+PartArray PartArrayNamed(const std::string& key) {
+  if (key == "vertices") return PartArray::kVertices;
+  if (key == "uvs") return PartArray::kUvs;
+  if (key == "faces") return PartArray::kFaces;
+  if (key == "face_materials") return PartArray::kFaceMaterials;
+  return PartArray::kNone;
+}
+
+FaceCorners CornersOf(const Json& face) {
+  FaceCorners corners;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Json* element = Element(face, k);
+    if (k == 3) {
+      corners.has_fourth = element != nullptr && !element->is_null();
+      if (!corners.has_fourth) break;
+    }
+    if (const std::optional<int32_t> offset = lenient_json::Int32TowardZero(Number(element, 0.0))) {
+      corners.offset[k] = *offset;
+      corners.valid[k] = true;
+    }
+  }
+  return corners;
+}
+
+// The parse callback: follows the path of containers and takes the elements
+// of root "meshes" [i] <array> out of the tree.
+class PartArrayStream {
+ public:
+  std::vector<StreamedPart> parts;
+
+  bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed) {
+    using Event = nlohmann::json::parse_event_t;
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        OpenChild();
+        path_.push_back({event == Event::object_start, {}, 0});
+        return true;
+      case Event::key:
+        if (static_cast<std::size_t>(depth) == path_.size()) Key(parsed.get_ref<const std::string&>());
+        return true;
+      case Event::object_end:
+      case Event::array_end: {
+        path_.pop_back();
+        return !(InPartArray() && Take(parsed));
+      }
+      case Event::value:
+        OpenChild();
+        return !(InPartArray() && Take(parsed));
+    }
+    return true;
+  }
+
+ private:
+  struct Container {
+    bool is_object;
+    std::string key;         // the key of the value being read, in an object
+    std::size_t children;    // values begun so far
+  };
+
+  // A value begins inside the innermost container.
+  void OpenChild() {
+    if (path_.empty()) return;
+    ++path_.back().children;
+    if (path_.size() == 2 && InMeshes() && parts.size() < path_[1].children) parts.resize(path_[1].children);
+  }
+
+  void Key(const std::string& key) {
+    Container& c = path_.back();
+    if (!c.is_object) return;
+    c.key = key;
+    if (path_.size() == 1 && key == "meshes") parts.clear();
+    if (path_.size() == 3 && InMeshes() && path_[2].is_object) {
+      StreamedPart& part = parts[path_[1].children - 1];
+      switch (PartArrayNamed(key)) {
+        case PartArray::kVertices:
+          part.vertices = {};
+          break;
+        case PartArray::kUvs:
+          part.uvs = {};
+          break;
+        case PartArray::kFaces:
+          part.faces = {};
+          break;
+        case PartArray::kFaceMaterials:
+          part.face_materials = {};
+          break;
+        case PartArray::kNone:
+          break;
+      }
+    }
+  }
+
+  // The root is an object whose "meshes" array is open.
+  bool InMeshes() const {
+    return path_.size() >= 2 && path_[0].is_object && path_[0].key == "meshes" && !path_[1].is_object;
+  }
+
+  // The value just completed is an element of one of a part's big arrays.
+  bool InPartArray() const {
+    return path_.size() == 4 && InMeshes() && path_[2].is_object && !path_[3].is_object &&
+           PartArrayNamed(path_[2].key) != PartArray::kNone;
+  }
+
+  // Keeps the element in its compact form; true: the tree drops it.
+  bool Take(const Json& element) {
+    StreamedPart& part = parts[path_[1].children - 1];
+    switch (PartArrayNamed(path_[2].key)) {
+      case PartArray::kVertices:
+        part.vertices.push_back({Component(element, 0), Component(element, 1), Component(element, 2)});
+        return true;
+      case PartArray::kUvs:
+        part.uvs.emplace_back(Component(element, 0), Component(element, 1));
+        return true;
+      case PartArray::kFaces:
+        part.faces.push_back(CornersOf(element));
+        return true;
+      case PartArray::kFaceMaterials:
+        part.face_materials.push_back(lenient_json::Int32(&element, -1));
+        return true;
+      case PartArray::kNone:
+        return false;
+    }
+    return false;
+  }
+
+  std::vector<Container> path_;
+};
+
 // Appends every part's vertices, scaled and moved by its transform, up to the
 // vertex limit; gives each part's first vertex index, -1 for a part that
 // added none.
-std::vector<int64_t> ReadVertices(const Json* parts, Mesh3D& mesh) {
+std::vector<int64_t> ReadVertices(const Json* parts, std::vector<StreamedPart>& streamed, Mesh3D& mesh) {
   std::vector<int64_t> first;
   if (parts == nullptr) return first;
   first.assign(parts->size(), -1);
 
   std::size_t total = 0;
-  for (const Json& part : *parts) {
-    if (const Json* vertices = ArrayOf(&part, "vertices")) total += vertices->size();
+  for (std::size_t i = 0; i < parts->size(); ++i) {
+    if (ArrayOf(&(*parts)[i], "vertices") != nullptr) total += streamed[i].vertices.size();
   }
   mesh.vertices.reserve(std::min(total, kModel3DMaxVertices));
 
   for (std::size_t i = 0; i < parts->size(); ++i) {
     const Json& part = (*parts)[i];
-    const Json* vertices = ArrayOf(&part, "vertices");
-    if (vertices == nullptr) continue;
+    std::vector<Vector3D> vertices = std::move(streamed[i].vertices);
+    if (ArrayOf(&part, "vertices") == nullptr) continue;
     const Json* transform = MemberOf(&part, "transform");
     const Vector3D s = ReadXyz(MemberOf(transform, "scale"), 1.0);
     const Vector3D p = ReadXyz(MemberOf(transform, "position"), 0.0);
     const double sx = std::fabs(s.x), sy = std::fabs(s.y), sz = std::fabs(s.z);
-    for (const Json& v : *vertices) {
+    for (const Vector3D& v : vertices) {
       if (mesh.vertices.size() >= kModel3DMaxVertices) return first;
       if (first[i] < 0) first[i] = static_cast<int64_t>(mesh.vertices.size());
-      mesh.vertices.push_back(
-          {Component(v, 0) * sx - p.z, Component(v, 1) * sy + p.y, Component(v, 2) * sz + p.x});
+      mesh.vertices.push_back({v.x * sx - p.z, v.y * sy + p.y, v.z * sz + p.x});
     }
   }
   return first;
@@ -100,55 +238,61 @@ std::vector<int64_t> ReadVertices(const Json* parts, Mesh3D& mesh) {
 
 // Gathers texture coordinates part after part until there is one per
 // vertex; any other count drops them all.
-void ReadUvs(const Json* parts, Mesh3D& mesh) {
+void ReadUvs(const Json* parts, std::vector<StreamedPart>& streamed, Mesh3D& mesh) {
   const std::size_t count = mesh.vertices.size();
   mesh.uvs.reserve(count);
   if (parts != nullptr) {
-    for (const Json& part : *parts) {
+    for (std::size_t i = 0; i < parts->size(); ++i) {
       if (mesh.uvs.size() >= count) break;
-      const Json* uvs = ArrayOf(&part, "uvs");
-      if (uvs == nullptr) continue;
-      for (const Json& uv : *uvs) {
+      const std::vector<std::pair<double, double>> uvs = std::move(streamed[i].uvs);
+      if (ArrayOf(&(*parts)[i], "uvs") == nullptr) continue;
+      for (const auto& uv : uvs) {
         if (mesh.uvs.size() >= count) break;
-        mesh.uvs.emplace_back(Component(uv, 0), Component(uv, 1));
+        mesh.uvs.push_back(uv);
       }
     }
   }
   if (mesh.uvs.size() != count) mesh.uvs = {};
 }
 
-void ReadFaces(const Json* parts, const std::vector<int64_t>& first, Mesh3D& mesh) {
+// The vertex index first + offset, when the offset is an int32 and the sum
+// lies in [0, vertex_count); the sum is formed in 64 bits.
+std::optional<int32_t> Corner(int64_t first, const FaceCorners& face, std::size_t k, std::size_t vertex_count) {
+  if (!face.valid[k]) return std::nullopt;
+  const int64_t index = first + face.offset[k];
+  if (index < 0 || index >= static_cast<int64_t>(vertex_count)) return std::nullopt;
+  return static_cast<int32_t>(index);
+}
+
+void ReadFaces(const Json* parts, const std::vector<int64_t>& first, std::vector<StreamedPart>& streamed,
+               Mesh3D& mesh) {
   if (parts == nullptr) return;
   const std::size_t vertex_count = mesh.vertices.size();
 
   std::size_t total = 0;
   for (std::size_t i = 0; i < parts->size(); ++i) {
-    if (const Json* faces = ArrayOf(&(*parts)[i], "faces"); faces != nullptr && first[i] >= 0) {
-      total += faces->size();
-    }
+    if (ArrayOf(&(*parts)[i], "faces") != nullptr && first[i] >= 0) total += streamed[i].faces.size();
   }
   mesh.polygons.reserve(std::min(total, kModel3DMaxPolygons));
 
   for (std::size_t i = 0; i < parts->size(); ++i) {
     const Json& part = (*parts)[i];
-    const Json* faces = ArrayOf(&part, "faces");
+    const std::vector<FaceCorners> faces = std::move(streamed[i].faces);
+    const std::vector<int32_t> face_materials = std::move(streamed[i].face_materials);
     const int64_t f = first[i];
-    if (faces == nullptr || f < 0) continue;
-    const Json* face_materials = ArrayOf(&part, "face_materials");
-    for (std::size_t j = 0; j < faces->size(); ++j) {
-      const Json& face = (*faces)[j];
-      const auto k0 = Corner(f, Element(face, 0), vertex_count);
-      const auto k1 = Corner(f, Element(face, 1), vertex_count);
-      const auto k2 = Corner(f, Element(face, 2), vertex_count);
+    if (ArrayOf(&part, "faces") == nullptr || f < 0) continue;
+    const bool has_face_materials = ArrayOf(&part, "face_materials") != nullptr;
+    for (std::size_t j = 0; j < faces.size(); ++j) {
+      const FaceCorners& face = faces[j];
+      const auto k0 = Corner(f, face, 0, vertex_count);
+      const auto k1 = Corner(f, face, 1, vertex_count);
+      const auto k2 = Corner(f, face, 2, vertex_count);
       if (!k0 || !k1 || !k2) continue;
-      int32_t k3 = -1;
-      if (const Json* fourth = Element(face, 3); fourth != nullptr && !fourth->is_null()) {
-        k3 = Corner(f, fourth, vertex_count).value_or(-1);
-      }
+      const int32_t k3 = face.has_fourth ? Corner(f, face, 3, vertex_count).value_or(-1) : -1;
       mesh.polygons.push_back({*k0, *k1, *k2, k3});
-      if (face_materials != nullptr) {
+      if (has_face_materials) {
         mesh.polygon_slots.resize(mesh.polygons.size() - 1, -1);
-        mesh.polygon_slots.push_back(lenient_json::Int32(Element(*face_materials, j), -1));
+        mesh.polygon_slots.push_back(j < face_materials.size() ? face_materials[j] : -1);
       }
       if (mesh.polygons.size() >= kModel3DMaxPolygons) {
         if (!mesh.polygon_slots.empty()) mesh.polygon_slots.resize(mesh.polygons.size(), -1);
@@ -180,7 +324,12 @@ void ReadNodes(const Json& doc, Mesh3D& mesh) {
 }
 
 std::unique_ptr<Mesh3D> MeshFromDocument(std::string_view document) {
-  const Json doc = lenient_json::Parse(document);
+  // As lenient_json::Parse, the parts' big arrays streamed out of the tree.
+  PartArrayStream stream;
+  const Json doc = Json::parse(
+      document.begin(), document.end(),
+      [&stream](int depth, nlohmann::json::parse_event_t event, Json& parsed) { return stream(depth, event, parsed); },
+      /*allow_exceptions=*/false, /*ignore_comments=*/false);
   if (doc.is_discarded()) return nullptr;
 
   auto mesh = std::make_unique<Mesh3D>();
@@ -193,9 +342,10 @@ std::unique_ptr<Mesh3D> MeshFromDocument(std::string_view document) {
 
   ReadMaterials(doc, *mesh);
   const Json* parts = ArrayOf(&doc, "meshes");
-  const std::vector<int64_t> first = ReadVertices(parts, *mesh);
-  ReadUvs(parts, *mesh);
-  ReadFaces(parts, first, *mesh);
+  if (parts != nullptr) stream.parts.resize(parts->size());
+  const std::vector<int64_t> first = ReadVertices(parts, stream.parts, *mesh);
+  ReadUvs(parts, stream.parts, *mesh);
+  ReadFaces(parts, first, stream.parts, *mesh);
   ReadNodes(doc, *mesh);
 
   if (mesh->vertices.empty() && !mesh->has_box_origin && !mesh->has_projection_direction) return nullptr;

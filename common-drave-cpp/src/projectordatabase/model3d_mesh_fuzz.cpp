@@ -1,18 +1,22 @@
 // Reads arbitrary bytes as a 3D model document. Whatever comes back keeps the
 // mesh record's invariants: corners below the vertex count (the fourth may be
 // -1), one uv per vertex or none, one slot per polygon or none, the limits
-// held, and a procedural mesh without geometry.
+// held, and a procedural mesh without geometry; and the streaming reader
+// gives what the whole-tree reader gives, bit for bit.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "projectordatabase/model3d_mesh.h"
+#include "projectordatabase/model3d_mesh_reference_testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace common_drave;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto mesh = Model3DMeshFromDocument(text);
+  const auto reference = test_model3d::Model3DMeshFromDocumentReference(text);
+  if (!test_model3d::SameMesh(mesh.get(), reference.get())) std::abort();
   if (!mesh) return 0;
 
   const auto n = static_cast<int64_t>(mesh->vertices.size());

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "projectordatabase/database_test_support.h"
+#include "projectordatabase/model3d_mesh_reference_testing.h"
 #include "projectordatabase/model3d_test_files.h"
 #include "projectordatabase/projector_database.h"
 
@@ -325,6 +329,89 @@ TEST(Model3DMeshTest, RandomDocumentsKeepTheMeshInvariants) {
     }
     ASSERT_TRUE(mesh->uvs.empty() || mesh->uvs.size() == mesh->vertices.size()) << document;
     ASSERT_TRUE(mesh->polygon_slots.empty() || mesh->polygon_slots.size() == mesh->polygons.size()) << document;
+  }
+}
+
+void ExpectSameAsReference(const std::string& document) {
+  const auto got = Model3DMeshFromDocument(document);
+  const auto want = test_model3d::Model3DMeshFromDocumentReference(document);
+  ASSERT_TRUE(test_model3d::SameMesh(got.get(), want.get())) << document;
+}
+
+// Documents whose parts' big arrays the streaming reader takes out of the
+// tree: repeated keys (the last one counts), arrays of other types, parts
+// that are no objects, "meshes" elsewhere than at the root, elements of
+// every kind.
+TEST(Model3DMeshTest, StreamedArraysReadAsTheTreeReadsThem) {
+  const char* const documents[] = {
+      R"({"meshes": [{"vertices": [[1, 2, 3]], "vertices": [[4, 5, 6], [7, 8, 9]]}]})",
+      R"({"meshes": [{"vertices": [[1, 2, 3]], "vertices": 5}], "nodes": [{"name": "Dir"}]})",
+      R"({"meshes": [{"vertices": [[1, 2, 3]]}], "meshes": [{"vertices": [[4, 5, 6]]}]})",
+      R"({"meshes": [{"vertices": [[1, 2, 3]]}], "meshes": {"vertices": [[4, 5, 6]]}, "nodes": [{"name": "Dir"}]})",
+      R"({"meshes": [7, [1, 2], {"vertices": [[1, 2, 3], [4, 5, 6]], "faces": [[0, 1, 0]]}]})",
+      R"({"meshes": [{"vertices": {"0": [1, 2, 3]}}], "nodes": [{"name": "BoxOrigin"}]})",
+      R"({"x": {"meshes": [{"vertices": [[1, 2, 3]]}]}, "nodes": [{"name": "Dir"}]})",
+      R"([{"meshes": [{"vertices": [[1, 2, 3]]}]}])",
+      R"({"meshes": [{"vertices": [[1, [2], {"a": 3}], 4, "5", null, true, {"x": 1}, [[1, 2, 3]]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2,null],[0,1,2,[]],[0,1,{}],2,[0,1,2,3]],
+          "face_materials": [1, "2", null], "face_materials": [3]}]})",
+      R"({"meshes": [{"faces": [[0, 1, 2]], "vertices": [[0,0,0],[1,0,0],[0,1,0]], "transform": {"scale": {"x": 2}},
+          "uvs": [[0, 1], [1, 0]], "uvs": [[0, 1], [1, 0], [0.5, "0.5"]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]], "uvs": [[0, 1], [1, 0]]}, {"vertices": [[1,1,1]], "uvs": [[0.25, 0.75]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]]}, {"vertices": [[1,1,1]], "faces": [[-1, 0, 0], [0, 0, 0]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]]}], "meshes": [{"vertices": [[0,0,0]]})",
+      R"({"format": "talvo.procedural3d", "version": 1, "kind": "lens", "lens": {"diameter": 0.2},
+          "meshes": [{"vertices": [[0,0,0]]}]})",
+  };
+  for (const char* document : documents) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(document));
+}
+
+// The fuzz target's seed documents, and random documents with repeated,
+// reordered and odd members.
+TEST(Model3DMeshTest, SeedAndRandomDocumentsReadAsTheTreeReadsThem) {
+  const std::filesystem::path seeds = TALVO_MODEL3D_SEEDS_DIR;
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(text.str())) << entry.path();
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
+
+  std::mt19937 random(106);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char* const values[] = {"-1", "0", "1", "2", "4294967296", "2147483647", "1e300", "null", "\"2\"", "true",
+                                "[]", "{}", "0.5", "[1, 2, 3]", "[0.5, 0.25]", "[0, 1, 2]", "[0, 1, 2, 3]",
+                                "[0, 1, 2, null]", "[[1], 2]", "{\"x\": 1}"};
+  const char* const keys[] = {"vertices", "uvs", "faces", "face_materials", "transform", "name"};
+  auto array = [&]() {
+    std::string text = "[";
+    const int count = pick(6);
+    for (int k = 0; k < count; ++k) text += (k ? "," : "") + std::string(values[pick(20)]);
+    return text + "]";
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string parts;
+    const int part_count = pick(4);
+    for (int p = 0; p < part_count; ++p) {
+      std::string members;
+      const int member_count = pick(7);
+      for (int m = 0; m < member_count; ++m) {
+        const char* key = keys[pick(6)];
+        std::string value = pick(6) ? array() : values[pick(20)];
+        if (std::string(key) == "transform") value = R"({"scale": {"x": 2, "y": -1}, "position": {"z": 0.5}})";
+        members += (m ? ", \"" : "\"") + std::string(key) + "\": " + value;
+      }
+      parts += (p ? "," : "") + (pick(8) ? "{" + members + "}" : std::string(values[pick(20)]));
+    }
+    std::string document = "{\"meshes\": [" + parts + "]";
+    if (pick(4) == 0) document += ", \"meshes\": [" + parts + "]";
+    if (pick(3) == 0) document += R"(, "nodes": [{"name": "Dir"}])";
+    if (pick(3) == 0) document += R"(, "materials": [{"index": 1, "name": "Lens"}])";
+    document += pick(20) ? "}" : "";
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(document));
   }
 }
 
