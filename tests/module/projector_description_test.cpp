@@ -27,21 +27,11 @@ std::string Name(const Description& d, Int32 id) {
   return s ? s->GetString(kDescName).GetUtf8() : std::string();
 }
 
-class ProjectorDescriptionTest : public ModuleTest {
+class ProjectorDescriptionTest : public ProjectorObjectTest {
  protected:
   void SetUp() override {
-    ModuleTest::SetUp();
+    ProjectorObjectTest::SetUp();
     ASSERT_TRUE(GeResource().Init(Filename(TALVO_PLUGIN_DIR)));
-    ASSERT_TRUE(RegisterAmGadgets());
-    ASSERT_TRUE(RegisterProjectorGenerator());
-    doc_ = BaseDocument::Alloc();
-    op_ = BaseObject::Alloc(kProjectorGeneratorId);
-    doc_->InsertObject(op_, nullptr, nullptr);
-    bc_ = op_->GetDataInstance();
-  }
-  void TearDown() override {
-    BaseDocument::Free(doc_);
-    ModuleTest::TearDown();
   }
   Description Build() const {
     Description d;
@@ -54,9 +44,6 @@ class ProjectorDescriptionTest : public ModuleTest {
     return Gen()->SetDParameter(op_, DescID(id), value, flags) && (flags & kDescFlagsSetParamSet);
   }
 
-  BaseDocument* doc_ = nullptr;
-  BaseObject* op_ = nullptr;
-  BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(ProjectorDescriptionTest, WhatANewCustomProjectorShowsAndTheMaskShowsMore) {

@@ -49,24 +49,8 @@ TEST(CustomThrowRange, NormalizedAndTypedRanges) {
   }
 }
 
-class ProjectorOpticsTest : public ModuleTest {
+class ProjectorOpticsTest : public ProjectorObjectTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ASSERT_TRUE(RegisterAmGadgets());
-    ASSERT_TRUE(RegisterProjectorGenerator());
-    doc_ = BaseDocument::Alloc();
-    op_ = BaseObject::Alloc(kProjectorGeneratorId);
-    doc_->InsertObject(op_, nullptr, nullptr);
-    bc_ = op_->GetDataInstance();
-  }
-  void TearDown() override {
-    BaseDocument::Free(doc_);
-    ModuleTest::TearDown();
-  }
-  BaseDocument* doc_ = nullptr;
-  BaseObject* op_ = nullptr;
-  BaseContainer* bc_ = nullptr;
 };
 
 TEST_F(ProjectorOpticsTest, ACustomLensIsFittedToItsBody) {

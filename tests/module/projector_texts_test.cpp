@@ -50,30 +50,14 @@ TEST(FormatImageRatio, SixteenTenAndMissing) {
   EXPECT_EQ(FormatImageRatio(0, 0, 0, 0), "-");
 }
 
-class ProjectorTextsTest : public ModuleTest {
+class ProjectorTextsTest : public ProjectorObjectTest {
  protected:
-  void SetUp() override {
-    ModuleTest::SetUp();
-    ASSERT_TRUE(RegisterAmGadgets());
-    ASSERT_TRUE(RegisterProjectorGenerator());
-    doc_ = BaseDocument::Alloc();
-    op_ = BaseObject::Alloc(kProjectorGeneratorId);
-    doc_->InsertObject(op_, nullptr, nullptr);
-    bc_ = op_->GetDataInstance();
-  }
-  void TearDown() override {
-    BaseDocument::Free(doc_);
-    ModuleTest::TearDown();
-  }
   std::vector<std::string> ShiftLines() const {
     std::vector<std::string> lines;
     for (Int32 id = kProjStackShiftFirst; id <= kProjStackShiftLast; ++id) lines.push_back(Text(bc_, id));
     return lines;
   }
 
-  BaseDocument* doc_ = nullptr;
-  BaseObject* op_ = nullptr;
-  BaseContainer* bc_ = nullptr;
 };
 
 // A new object is custom: lumens 5003, body height pitch or the typed pitch 7004.
