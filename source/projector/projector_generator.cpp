@@ -5,7 +5,12 @@
 #include "cinema/hyperfile.h"
 #include "cinema/memory.h"
 #include "main/plugin_ids.h"
+#include "optics/throw_rules.h"
+#include "projector/drave_axes.h"
+#include "projector/projector_aim.h"
+#include "projector/projector_hierarchy.h"
 #include "projector/projector_state.h"
+#include "cinema/threads.h"
 
 namespace talvo {
 
@@ -176,6 +181,190 @@ void ProjectorGenerator::CheckDirty(BaseObject* op, const BaseDocument*) {
   const Vector d_x = mg.v1 - last_build_matrix.v1;
   const Vector d_z = mg.v3 - last_build_matrix.v3;
   if (Dot(d_off, d_off) > 1e-8 || Dot(d_x, d_x) > 1e-10 || Dot(d_z, d_z) > 1e-10) op->SetDirty(kDirtyData);
+}
+
+namespace {
+
+bool MatricesDiffer(const Matrix& a, const Matrix& b) {
+  const auto sq = [](Vector v) { return Dot(v, v); };
+  return sq(a.off - b.off) > 1e-8 || sq(a.v1 - b.v1) > 1e-10 || sq(a.v2 - b.v2) > 1e-10 || sq(a.v3 - b.v3) > 1e-10;
+}
+
+Matrix WithoutOffset(Matrix m) {
+  m.off = Vector{};
+  return m;
+}
+
+}  // namespace
+
+void ProjectorGenerator::SetProjectorRotation(BaseObject* op, const Matrix& rotation) {
+  SetRotationUnlocked(op, MatrixToHPB(rotation));
+  aim_orientation = WithoutOffset(op->GetMg());
+  has_aim_orientation = true;
+}
+
+BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return nullptr;
+  const bool rebuild = op->CheckCache(hh) || op->IsDirty(kDirtyData) ||
+                       (last_build_valid && MatricesDiffer(op->GetMg(), last_build_matrix));
+  if (!rebuild) return op->GetCache();
+
+  const bool aim_lock = bc->GetBool(kProjAimLock);
+  const double roll = bc->GetFloat(kProjRotation);
+
+  // First build of this instance: the saved aim state.
+  if (!first_build_done) {
+    first_build_done = true;
+    if (bc->GetInt32(kProjStoreTarget) != 1) bc->SetInt32(kProjStoreTarget, 1);
+    const BaseContainer saved = bc->GetContainer(kProjAimContainer);
+    const Vector origin = saved.GetVector(kAimOrigin), target = saved.GetVector(kAimTarget);
+    const Vector follow = saved.GetVector(kAimFollow);
+    if (!(origin == Vector{})) {
+      aim.mode = saved.GetInt32(kAimMode);
+      restored_origin = origin;
+      has_restored_origin = true;
+    }
+    if (!(target == Vector{})) {
+      aim.target = target;
+      aim.has_target = true;
+    }
+    if (!(follow == Vector{})) {
+      aim.follow = follow;
+      aim.has_follow = true;
+      const double d = common_drave::NominalThrowDistance(std::max(bc->GetFloat(kProjImageWidth), 0.001),
+                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
+      aim.lens_offset = Vector{0, 0, d * (aim.mode == 6 ? 0.5 : 1.0)};
+    }
+    last_position = op->GetMg().off;
+    has_last_position = true;
+  }
+
+  // The object's own motion carries the aim as the interaction mode says.
+  const Vector position = op->GetMg().off;
+  if (has_last_position) {
+    const Vector delta = position - last_position;
+    if (skip_next_move && Dot(delta, delta) > 1e-8) {
+      skip_next_move = false;
+    } else {
+      skip_next_move = false;
+      last_position = position;
+      if (Dot(delta, delta) > 1e-8 && !aim_lock) {
+        if (aim.mode == 2 && aim.has_target && aim.has_follow) {
+          aim.target = aim.target + delta;
+          const Vector s = aim.follow - aim.target;
+          if (Dot(s, s) > 1e-6) {
+            const Matrix m = AimMatrix(s, {0, 1, 0});
+            SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
+          }
+        } else if ((aim.mode == 0 || aim.mode == 1) && aim.has_target) {
+          if (view_drag_shift) aim.target = aim.target + delta;
+        } else if (aim.mode == 6 && aim.has_target && aim.has_follow) {
+          aim.target = aim.target + delta;
+          aim.follow = aim.follow + delta;
+        }
+      }
+    }
+  } else {
+    last_position = position;
+    has_last_position = true;
+  }
+
+  // The protection tag's rotation lock is released once, on the main thread only.
+  if (!lock_released && GeIsMainThread()) {
+    lock_released = true;
+    SetRotationLock(op, false);
+  }
+
+  // Manual rotations turn the target about the object.
+  if (aim_lock || !aim.has_target) {
+    has_aim_orientation = false;
+  } else {
+    const Matrix r = WithoutOffset(op->GetMg());
+    if (!has_aim_orientation) {
+      aim_orientation = r;
+      has_aim_orientation = true;
+    } else if (MatricesDiffer(r, aim_orientation)) {
+      const Matrix d = r * Inverse(aim_orientation);
+      aim_orientation = r;
+      aim.target = position + TransformDirection(d, aim.target - position);
+      if (aim.has_follow) aim.follow = position + TransformDirection(d, aim.follow - position);
+    }
+  }
+
+  const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
+
+  // A fresh projector aims along its local +Z at the throw distance.
+  const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
+  if (!aim_lock && !aim.has_target && width > 0.001 && ratio > 0.001) {
+    const Vector o = aim.lens_offset;
+    aim.target = op->GetMg() * Vector{-o.x, -o.y, ratio * width - o.z};
+    aim.has_target = true;
+  }
+
+  // Keep the object facing its aim point.
+  if (!aim_lock && aim.has_target && !(aim.mode == 6 && aim.has_follow)) {
+    const Vector d = (aim.has_follow ? aim.follow : aim.target) - op->GetMg().off;
+    const Vector z = NormalizeVector(op->GetMg().v3);
+    if (Dot(d, d) > 1e-6 && Dot(z, NormalizeVector(d)) < 0.99999) {
+      const Matrix m = AimMatrix(d, {0, 1, 0});
+      SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
+    }
+  }
+
+  Vector direction{0, 0, -1}, exit_point;
+  bool exit_valid = false;
+  BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid);
+  const Matrix mg = op->GetMg();
+  if (root) {
+    if (Dot(direction, direction) < 1e-20) direction = {0, 0, -1};
+    direction = NormalizeVector(direction);
+    const common_drave::BeamFrame body_frame = common_drave::BodyBeamFrame(ToDraveDir(direction));
+    const Matrix inv = Inverse(mg);
+    const Vector lens_point = aim.has_follow ? inv * aim.follow : -aim.lens_offset;
+    Vector aim_dir{0, 0, 1}, up = TransformDirection(inv, {0, 1, 0});
+    if (aim_lock) {
+      up = {0, 1, 0};
+    } else if (aim.has_target) {
+      const Vector t = inv * aim.target - lens_point;
+      if (Length(t) > 0.001) aim_dir = t * (1.0 / Length(t));
+    }
+    if (Dot(up, up) < 1e-12) up = {0, 1, 0};
+    const Matrix m_aim = AimMatrixWithRoll(aim_dir, up, aim_lock ? 0.0 : roll);
+    const Matrix rel = MatrixFromDraveAxes(
+        common_drave::BeamFrameRelativeToBody(BeamFrameFromHostMatrix(m_aim), ToDraveDir(direction)));
+    root->SetRelRot(MatrixToHPB(rel));
+    aim_frame = m_aim;
+    bc->SetVector(kProjLensPoint, mg * lens_point);
+    if (!aim_lock && aim.has_target) {
+      bc->SetVector(kProjLastTarget, aim.target);
+      bc->SetBool(kProjTargetInForce, true);
+    } else {
+      bc->SetBool(kProjTargetInForce, false);
+    }
+    const Matrix body_host = HostBeamMatrix(body_frame);
+    for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
+      if (child->GetType() == kOpenBoxId) child->SetRelRot(MatrixToHPB(body_host));
+      if (child->GetType() == kObjectNull && child->GetDataInstance()->Contains(kProjUnitRow))
+        for (BaseObject* box = child->GetDown(); box; box = box->GetNext())
+          if (box->GetType() == kOpenBoxId) {
+            box->SetRelRot(MatrixToHPB(body_host));
+            break;
+          }
+    }
+    if (aim_lock || !aim.has_follow) {
+      if (Dot(aim.lens_offset, aim.lens_offset) > 1e-6) root->SetRelPos(root->GetRelPos() - aim.lens_offset);
+    } else {
+      root->SetRelPos(lens_point);
+    }
+    axis_hold_point = exit_valid ? exit_point : Vector{};
+    axis_hold_direction = direction;
+    has_axis_hold = true;
+    held_point = mg * (root->GetMl() * axis_hold_point);
+    has_held_point = exit_valid;
+  }
+  RememberBuildMatrix(mg);
+  return root;
 }
 
 }  // namespace cinema

@@ -149,6 +149,11 @@ class ProjectorGenerator : public ObjectData {
               AliasTrans* translator) const override;
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
+  // The cache when nothing changed; otherwise follows the object's motion with the aim and
+  // builds a new tree turned onto the beam.
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
+  // Sets the object's rotation past its protection tag and remembers the orientation.
+  void SetProjectorRotation(BaseObject* op, const Matrix& rotation);
 
   // Records the matrix of a build (the generator's build sets it).
   void RememberBuildMatrix(const Matrix& mg);

@@ -1,0 +1,299 @@
+#include "projector/projector_hierarchy.h"
+
+#include <algorithm>
+#include <numbers>
+#include <vector>
+
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "main/plugin_ids.h"
+#include "optics/display_colours.h"
+#include "geometry/casing_atlas.h"
+#include "projector/model_placement.h"
+#include "projector/projector_builders.h"
+#include "projector/projector_casing.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_materials.h"
+#include "projector/stack_units.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr Int32 kNullShapeNone = 14;
+
+BaseObject* MakeNull(const char* name) {
+  BaseObject* null = BaseObject::Alloc(kObjectNull);
+  if (!null) return nullptr;
+  null->SetName(name);
+  null->GetDataInstance()->SetInt32(kNullDisplay, kNullShapeNone);
+  return null;
+}
+
+BaseObject* MakeRoot(bool with_orientation) {
+  BaseObject* root = MakeNull("BoxOrigin");
+  if (!root) return nullptr;
+  root->GetDataInstance()->SetFloat(kNullRadius, 10.0);
+  if (with_orientation) root->GetDataInstance()->SetInt32(kNullOrientation, 1);
+  return root;
+}
+
+PolygonObject* MeshObject(const HostMesh& mesh) {
+  return BuildModelMeshObject(mesh.points, mesh.polygons, mesh.uvs);
+}
+
+void Free(BaseObject*& op) {
+  if (!op) return;
+  op->Remove();
+  BaseObject::Free(op);
+}
+
+// The custom frame "Chassis (Custom)" around a body of the size, 1.2 x the body and a 3 cm tube
+// where its own sides are not set.
+BaseObject* MakeCustomChassis(const BaseContainer* data, const Vector& body) {
+  BaseObject* frame = BaseObject::Alloc(kFrameId);
+  if (!frame) return nullptr;
+  frame->SetName("Chassis (Custom)");
+  BaseContainer* bc = frame->GetDataInstance();
+  bc->SetFloat(kFrameWidth, GetFloatOrDefault(data, kProjFrameWidth, 1.2 * body.x));
+  bc->SetFloat(kFrameHeight, GetFloatOrDefault(data, kProjFrameHeight, 1.2 * body.y));
+  bc->SetFloat(kFrameDepth, GetFloatOrDefault(data, kProjFrameDepth, 1.2 * body.z));
+  bc->SetFloat(kFrameTube, GetFloatOrDefault(data, kProjFrameTube, 3));
+  return frame;
+}
+
+LensRecord CustomLensRecord(const BaseContainer* data) {
+  LensRecord r;
+  const Vector body = CustomBodySize(*data);
+  r.body_width = body.x;
+  r.body_height = body.y;
+  r.body_depth = body.z;
+  r.mount_x = data->GetFloat(kProjLensMountX);
+  r.mount_y = data->GetFloat(kProjLensMountY);
+  r.lens_type = data->GetInt32(kProjLensType);
+  r.diameter = GetFloatOrDefault(data, kProjLensDiameter, 10);
+  r.l1 = GetFloatOrDefault(data, kProjLensL1, 5);
+  r.l2 = GetFloatOrDefault(data, kProjLensL2, 20);
+  r.l3 = GetFloatOrDefault(data, kProjLensL3, 15);
+  r.rotation = data->GetFloat(kProjLensRotation);
+  return r;
+}
+
+// Objects built for the root, which a stacked or inactive rig gives up again.
+struct MachineParts {
+  BaseObject* body = nullptr;
+  BaseObject* lens = nullptr;
+  BaseObject* chassis = nullptr;
+  BaseObject* accessories = nullptr;
+};
+
+// Units and clones of a stacked rig; the root-level parts are then freed. An inactive
+// projector loses its parts and clones too, keeping the root and the unit nulls.
+void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const ProjectorState* state) {
+  const BaseContainer* data = op->GetDataInstance();
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(data, state);
+  const bool fits = data->Contains(kProjRigFitsCircle) ? data->GetBool(kProjRigFitsCircle) : true;
+  const std::vector<StackUnitFrame> frames =
+      BuildStackUnitFrames(data, state, config, std::max(data->GetFloat(kProjImageWidth), 0.001), fits);
+  StackUnitCopies copies;
+  BuildStackUnits(root, parts.body, parts.lens, frames, &copies, parts.chassis, parts.accessories);
+  const bool stacked = IsStackedRig(config);
+  const bool active = IsProjectorActive(op);
+  if (stacked || !active) {
+    Free(parts.body);
+    Free(parts.lens);
+    Free(parts.chassis);
+    Free(parts.accessories);
+  }
+  if (!active) {
+    for (auto* list : {&copies.body_lens, &copies.chassis_accessories})
+      for (BaseObject*& clone : *list) Free(clone);
+  }
+}
+
+}  // namespace
+
+double GetFloatOrDefault(const BaseContainer* data, Int32 id, double fallback) {
+  const double v = data ? data->GetFloat(id) : 0.0;
+  return v > 0 ? v : fallback;
+}
+
+bool ProjectorHasLens(const BaseContainer* data) {
+  if (!data) return false;
+  return data->GetBool(kProjLensLock) || GetProjectorIdTextParam(data) != 0;
+}
+
+void AddPhongTag(BaseObject* op, double degrees) {
+  if (!op) return;
+  BaseTag* tag = op->MakeTag(kTagPhong);
+  if (!tag) return;
+  tag->GetDataInstance()->SetBool(kPhongAngleLimit, true);
+  tag->GetDataInstance()->SetFloat(kPhongAngle, degrees * std::numbers::pi / 180);
+}
+
+BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
+                                    Vector* out_exit, bool* out_exit_valid) {
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data) return nullptr;
+  if (data->GetInt32(kProjSource) != 0) return BuildCustomProjectorHierarchy(op, out_direction);
+
+  ProjectorState loaded;
+  const ProjectorState* state = given;
+  if (!state) {
+    LoadProjectorState(data, &loaded);
+    state = &loaded;
+  }
+  const bool db = state->loaded;
+  BaseObject* root = MakeRoot(true);
+  if (!root) return nullptr;
+  if (out_direction)
+    *out_direction = db && state->has_projection_direction ? state->projection_direction : Vector{0, 0, -1};
+  const bool lens_mounted = ProjectorHasLens(data);
+
+  const Vector base = db && state->has_model_origin ? state->model_origin : Vector{};
+  const Vector size = db ? state->body_size : CustomBodySize(*data);
+  MachineParts parts;
+
+  // Body: the model's mesh, the procedural casing, or a cube.
+  if (db && state->has_body_mesh) {
+    if ((parts.body = MeshObject(state->body_mesh))) {
+      parts.body->SetRelPos(base);
+      AddPhongTag(parts.body, 80);
+    }
+  } else if (!db || state->procedural_body) {
+    if ((parts.body = MakeBodyMesh(size, Vector{})))
+      parts.body->SetRelPos(db ? base + state->procedural_body_position : Vector{});
+  }
+  const Vector offset = db && state->has_body_offset ? state->body_offset : Vector{0, 0, size.z / 2};
+  if (!parts.body && (parts.body = BaseObject::Alloc(kObjectCube))) {
+    parts.body->GetDataInstance()->SetVector(kCubeSize, size);
+    parts.body->SetRelPos(base + offset);
+  }
+  if (out_exit) *out_exit = base + (db ? state->lens_exit : Vector{offset.x, offset.y - size.y / 2, offset.z});
+  if (out_exit_valid) *out_exit_valid = true;
+  if (parts.body) {
+    parts.body->SetName("Body");
+    parts.body->InsertUnder(root);
+  }
+
+  // Lens.
+  if (lens_mounted) {
+    const Vector lens_offset = db && state->has_lens_offset ? state->lens_offset : Vector{};
+    if (db && state->procedural_lens) {
+      parts.lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + lens_offset);
+    } else {
+      if (db && state->has_lens_mesh) {
+        if ((parts.lens = MeshObject(state->lens_mesh))) AddPhongTag(parts.lens, 70);
+      } else if ((parts.lens = BaseObject::Alloc(kLensGeneratorId))) {
+        const LensRecord r = db ? state->fallback_lens : CustomLensRecord(data);
+        BaseContainer* bc = parts.lens->GetDataInstance();
+        bc->SetInt32(kLensType, r.lens_type);
+        bc->SetFloat(kLensDiameter, r.diameter);
+        bc->SetFloat(kLensLength1, std::max(r.l1, 0.001));
+        bc->SetFloat(kLensLength2, std::max(r.l2, 0.001));
+        bc->SetFloat(kLensLength3, std::max(r.l3, 0.001));
+        parts.lens->SetRelRot({0, std::numbers::pi, 0});
+      }
+      if (parts.lens) {
+        parts.lens->SetName("Lens");
+        parts.lens->SetRelPos(base + lens_offset);
+      }
+    }
+    if (parts.lens) parts.lens->InsertUnder(root);
+  }
+
+  // Chassis.
+  if (GetProjectorFrameChoice(data) == 1) {
+    if ((parts.chassis = MakeCustomChassis(data, size))) {
+      parts.chassis->SetRelPos(base + offset);
+      parts.chassis->InsertUnderLast(root);
+    }
+  } else if (db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {
+    if ((parts.chassis = MeshObject(state->frame_mesh))) {
+      parts.chassis->SetName("Chassis");
+      parts.chassis->SetRelPos(base);
+      AddPhongTag(parts.chassis, 80);
+      parts.chassis->InsertUnderLast(root);
+    }
+  }
+
+  // Accessories, then the optional chosen one, each that has a mesh.
+  if (db) {
+    std::vector<const ProjectorAccessory*> list;
+    for (const ProjectorAccessory& a : state->accessories) list.push_back(&a);
+    if (state->has_chosen_accessory) list.push_back(&state->chosen_accessory);
+    for (const ProjectorAccessory* a : list) {
+      if (!a->has_mesh || a->mesh.points.empty()) continue;
+      BaseObject* mesh = MeshObject(a->mesh);
+      if (!mesh) continue;
+      if (!parts.accessories) {
+        if (!(parts.accessories = MakeNull("Accessories"))) {
+          BaseObject::Free(mesh);
+          break;
+        }
+        parts.accessories->SetRelPos(base);
+        parts.accessories->InsertUnderLast(root);
+      }
+      mesh->SetName(a->name);
+      AddPhongTag(mesh, 80);
+      mesh->InsertUnderLast(parts.accessories);
+    }
+  }
+
+  FinishMachine(op, root, parts, state);
+  return root;
+}
+
+BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction) {
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data) return nullptr;
+  BaseObject* root = MakeRoot(false);
+  if (!root) return nullptr;
+  const LensRecord record = CustomLensRecord(data);
+  const LensPose placement = ResolveModelPlacementCm(record);
+  if (out_direction) *out_direction = placement.exit_direction;
+  const Vector body_point = -placement.exit_point;
+  const Vector size{record.body_width, record.body_height, record.body_depth};
+  MachineParts parts;
+
+  // Body: the casing mesh dressed with its casing material, or a cube.
+  const common_drave::Mesh3D casing_mesh = common_drave::BuildCasingMesh({size.x / 100, size.y / 100, size.z / 100});
+  if ((parts.body = MeshToPolygonObject(casing_mesh, 100))) {
+    parts.body->SetRelPos(body_point);
+    CustomCasing current = CustomCasingFromFields(*data);
+    current.mount_x = placement.mount_x;
+    current.mount_y = placement.mount_y;
+    CustomCasing stored = current;
+    if (!ReadCustomCasingParams(*data, &stored)) stored = current;
+    BaseDocument* doc = op->GetDocument();
+    BaseMaterial* mat = nullptr;
+    if (doc && CustomCasingMaterialName(stored, stored.colour) == CustomCasingMaterialName(current, current.colour))
+      mat = GetOrCreateCasingMaterial(doc, stored, stored.colour);
+    if (mat) {
+      AttachMaterialTag(parts.body, mat, String(), nullptr);
+    } else {
+      SetDisplayColour(parts.body, current.colour);
+    }
+  } else if ((parts.body = BaseObject::Alloc(kObjectCube))) {
+    parts.body->GetDataInstance()->SetVector(kCubeSize, size);
+    parts.body->SetRelPos(body_point + Vector{0, 0, size.z / 2});
+  }
+  if (parts.body) {
+    parts.body->SetName("Body (Custom)");
+    parts.body->InsertUnder(root);
+  }
+
+  if ((parts.lens = MakeLensGeneratorChild(record, placement, body_point))) parts.lens->InsertUnder(root);
+
+  if (GetProjectorFrameChoice(data) == 1 && (parts.chassis = MakeCustomChassis(data, size))) {
+    parts.chassis->SetRelPos(body_point + Vector{0, 0, size.z / 2});
+    parts.chassis->InsertUnder(root);
+  }
+
+  FinishMachine(op, root, parts, nullptr);
+  return root;
+}
+
+}  // namespace talvo

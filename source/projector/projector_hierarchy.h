@@ -1,0 +1,30 @@
+// The projector's generated tree: the root "BoxOrigin" with the body, lens, chassis,
+// accessories and stacked units of a database or custom projector. Lengths in centimetres,
+// host axes; every position is relative to the root.
+#pragma once
+
+#include "cinema/object.h"
+#include "projector/projector_state.h"
+
+namespace talvo {
+
+// The float parameter when it is above 0, else the default.
+double GetFloatOrDefault(const cinema::BaseContainer* data, cinema::Int32 id, double fallback);
+
+// The lens lock 4007 is on, or the covering-lens count 1004 does not read as 0.
+bool ProjectorHasLens(const cinema::BaseContainer* data);
+
+// A Phong tag first on the object, angle limit on, the angle in degrees.
+void AddPhongTag(cinema::BaseObject* op, double degrees);
+
+// The tree of the projector object op, or null when there is no object, container or root.
+// state may be null (the database state is then loaded). out_direction receives the body's
+// projection direction; out_exit and out_exit_valid the lens exit point in the root's frame.
+cinema::BaseObject* BuildProjectorHierarchy(cinema::BaseObject* op, const ProjectorState* state,
+                                            cinema::Vector* out_direction, cinema::Vector* out_exit,
+                                            bool* out_exit_valid);
+
+// The tree of a custom projector (source 5000 not 0).
+cinema::BaseObject* BuildCustomProjectorHierarchy(cinema::BaseObject* op, cinema::Vector* out_direction);
+
+}  // namespace talvo
