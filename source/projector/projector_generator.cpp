@@ -314,7 +314,9 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
 
   Vector direction{0, 0, -1}, exit_point;
   bool exit_valid = false;
-  BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid);
+  BaseObject* earlier = state && state == built_state ? op->GetCache() : nullptr;
+  BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid, earlier);
+  built_state = root ? state : nullptr;
   const Matrix mg = op->GetMg();
   if (root) {
     if (Dot(direction, direction) < 1e-20) direction = {0, 0, -1};

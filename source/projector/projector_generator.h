@@ -219,6 +219,8 @@ class ProjectorGenerator : public ObjectData {
   bool has_held_point = false;
   int32_t pending_lens_id = 0;
   bool view_drag_shift = false;
+  // The state the current cache was built from; its model parts may be taken into the next one.
+  std::shared_ptr<const talvo::ProjectorState> built_state;
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none

@@ -91,15 +91,70 @@ struct MachineParts {
 
 // Units and clones of a stacked rig; the root-level parts are then freed. An inactive
 // projector loses its parts and clones too, keeping the root and the unit nulls.
-void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const ProjectorState* state) {
-  const BaseContainer* data = op->GetDataInstance();
+struct StackPlan {
+  bool stacked = false;
+  std::vector<StackUnitFrame> frames;
+};
+
+StackPlan PlanStack(const BaseContainer* data, const ProjectorState* state) {
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(data, state);
   const bool fits = data->Contains(kProjRigFitsCircle) ? data->GetBool(kProjRigFitsCircle) : true;
-  const std::vector<StackUnitFrame> frames =
-      BuildStackUnitFrames(data, state, config, std::max(data->GetFloat(kProjImageWidth), 0.001), fits);
+  return {IsStackedRig(config),
+          BuildStackUnitFrames(data, state, config, std::max(data->GetFloat(kProjImageWidth), 0.001), fits)};
+}
+
+// Objects of an earlier tree built from the same state: found by type and name among the
+// root's children and the units' children, and taken out of that tree for the new one.
+class EarlierTree {
+ public:
+  explicit EarlierTree(BaseObject* root) : root_(root) {}
+  BaseObject* Find(const String& name, Int32 type) const {
+    const auto matches = [&](BaseObject* o) { return o->GetType() == type && o->GetName() == name; };
+    for (BaseObject* c = root_ ? root_->GetDown() : nullptr; c; c = c->GetNext()) {
+      if (matches(c)) return c;
+      if (c->GetType() == kObjectNull && c->GetDataInstance()->Contains(kProjUnitRow))
+        for (BaseObject* u = c->GetDown(); u; u = u->GetNext())
+          if (matches(u)) return u;
+    }
+    return nullptr;
+  }
+  BaseObject* Take(const String& name, Int32 type) {
+    BaseObject* o = Find(name, type);
+    if (o) o->Remove();
+    return o;
+  }
+  explicit operator bool() const { return root_ != nullptr; }
+
+ private:
+  BaseObject* root_;
+};
+
+// A part made from the state alone (meshes of the model, the accessories' null) comes from the
+// earlier tree when it has it: the root object itself, or, for a stacked rig whose every unit
+// holds the part's copy, only the copies (the root object is then not built at all).
+struct PartReuse {
+  EarlierTree& earlier;
+  const StackPlan& plan;
+  StackCopySources sources;
+
+  // The earlier root object of the part, or null; *copies_only tells that the copies are taken.
+  BaseObject* Take(int part, const char* name, Int32 type, bool* copies_only) {
+    *copies_only = false;
+    if (!earlier) return nullptr;
+    if (!plan.stacked) return earlier.Take(name, type);
+    for (const StackUnitFrame& f : plan.frames)
+      if (!earlier.Find(StackCopyName(kStackCopyPrefixes[part], f.row, f.column), type)) return nullptr;
+    *copies_only = true;
+    sources[part] = [this, type](const String& copy) { return earlier.Take(copy, type); };
+    return nullptr;
+  }
+};
+
+void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const StackPlan& plan,
+                   const StackCopySources* sources) {
   StackUnitCopies copies;
-  BuildStackUnits(root, parts.body, parts.lens, frames, &copies, parts.chassis, parts.accessories);
-  const bool stacked = IsStackedRig(config);
+  BuildStackUnits(root, parts.body, parts.lens, plan.frames, &copies, parts.chassis, parts.accessories, sources);
+  const bool stacked = plan.stacked;
   const bool active = IsProjectorActive(op);
   if (stacked || !active) {
     Free(parts.body);
@@ -134,7 +189,7 @@ void AddPhongTag(BaseObject* op, double degrees) {
 }
 
 BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
-                                    Vector* out_exit, bool* out_exit_valid) {
+                                    Vector* out_exit, bool* out_exit_valid, BaseObject* earlier_root) {
   const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data) return nullptr;
   if (data->GetInt32(kProjSource) != 0) return BuildCustomProjectorHierarchy(op, out_direction);
@@ -154,10 +209,18 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
 
   const Vector base = db && state->has_model_origin ? state->model_origin : Vector{};
   const Vector size = db ? state->body_size : CustomBodySize(*data);
+  const StackPlan plan = PlanStack(data, state);
+  EarlierTree earlier(db ? earlier_root : nullptr);
+  PartReuse reuse{earlier, plan, {}};
+  bool copies_only[4] = {};
   MachineParts parts;
 
   // Body: the model's mesh, the procedural casing, or a cube.
-  if (db && state->has_body_mesh) {
+  if (db && (state->has_body_mesh || state->procedural_body))
+    parts.body = reuse.Take(0, "Body", kObjectPolygon, &copies_only[0]);
+  if (parts.body || copies_only[0]) {
+    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : base + state->procedural_body_position);
+  } else if (db && state->has_body_mesh) {
     if ((parts.body = MeshObject(state->body_mesh))) {
       parts.body->SetRelPos(base);
       AddPhongTag(parts.body, 80);
@@ -167,7 +230,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
       parts.body->SetRelPos(db ? base + state->procedural_body_position : Vector{});
   }
   const Vector offset = db && state->has_body_offset ? state->body_offset : Vector{0, 0, size.z / 2};
-  if (!parts.body && (parts.body = BaseObject::Alloc(kObjectCube))) {
+  if (!parts.body && !copies_only[0] && (parts.body = BaseObject::Alloc(kObjectCube))) {
     parts.body->GetDataInstance()->SetVector(kCubeSize, size);
     parts.body->SetRelPos(base + offset);
   }
@@ -185,7 +248,9 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
       parts.lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + lens_offset);
     } else {
       if (db && state->has_lens_mesh) {
-        if ((parts.lens = MeshObject(state->lens_mesh))) AddPhongTag(parts.lens, 70);
+        if (!(parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1])) && !copies_only[1] &&
+            (parts.lens = MeshObject(state->lens_mesh)))
+          AddPhongTag(parts.lens, 70);
       } else if ((parts.lens = BaseObject::Alloc(kLensGeneratorId))) {
         const LensRecord r = db ? state->fallback_lens : CustomLensRecord(data);
         BaseContainer* bc = parts.lens->GetDataInstance();
@@ -211,10 +276,13 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
       parts.chassis->InsertUnderLast(root);
     }
   } else if (db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {
-    if ((parts.chassis = MeshObject(state->frame_mesh))) {
+    if (!(parts.chassis = reuse.Take(2, "Chassis", kObjectPolygon, &copies_only[2])) && !copies_only[2] &&
+        (parts.chassis = MeshObject(state->frame_mesh))) {
       parts.chassis->SetName("Chassis");
-      parts.chassis->SetRelPos(base);
       AddPhongTag(parts.chassis, 80);
+    }
+    if (parts.chassis) {
+      parts.chassis->SetRelPos(base);
       parts.chassis->InsertUnderLast(root);
     }
   }
@@ -224,6 +292,11 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     std::vector<const ProjectorAccessory*> list;
     for (const ProjectorAccessory& a : state->accessories) list.push_back(&a);
     if (state->has_chosen_accessory) list.push_back(&state->chosen_accessory);
+    if ((parts.accessories = reuse.Take(3, "Accessories", kObjectNull, &copies_only[3]))) {
+      parts.accessories->SetRelPos(base);
+      parts.accessories->InsertUnderLast(root);
+    }
+    if (parts.accessories || copies_only[3]) list.clear();
     for (const ProjectorAccessory* a : list) {
       if (!a->has_mesh || a->mesh.points.empty()) continue;
       BaseObject* mesh = MeshObject(a->mesh);
@@ -242,7 +315,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     }
   }
 
-  FinishMachine(op, root, parts, state);
+  FinishMachine(op, root, parts, plan, &reuse.sources);
   return root;
 }
 
@@ -292,7 +365,7 @@ BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction)
     parts.chassis->InsertUnder(root);
   }
 
-  FinishMachine(op, root, parts, nullptr);
+  FinishMachine(op, root, parts, PlanStack(data, nullptr), nullptr);
   return root;
 }
 

@@ -20,9 +20,12 @@ void AddPhongTag(cinema::BaseObject* op, double degrees);
 // The tree of the projector object op, or null when there is no object, container or root.
 // state may be null (the database state is then loaded). out_direction receives the body's
 // projection direction; out_exit and out_exit_valid the lens exit point in the root's frame.
+// earlier_root, when given, is the projector's previous tree built from this same state: the
+// parts made from the state alone (the model's meshes, the accessories) are taken out of it
+// rather than made again, so a move or a parameter change does not copy the model's arrays.
 cinema::BaseObject* BuildProjectorHierarchy(cinema::BaseObject* op, const ProjectorState* state,
                                             cinema::Vector* out_direction, cinema::Vector* out_exit,
-                                            bool* out_exit_valid);
+                                            bool* out_exit_valid, cinema::BaseObject* earlier_root = nullptr);
 
 // The tree of a custom projector (source 5000 not 0).
 cinema::BaseObject* BuildCustomProjectorHierarchy(cinema::BaseObject* op, cinema::Vector* out_direction);

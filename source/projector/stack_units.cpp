@@ -26,6 +26,10 @@ String UnitSuffix(int32_t row, int32_t column) { return std::to_string(row) + ".
 
 }  // namespace
 
+String StackCopyName(const char* prefix, int32_t row, int32_t column) {
+  return String(prefix) + UnitSuffix(row, column);
+}
+
 bool IsStackedRig(const ProjectorFrameConfig& config) {
   return config.enabled && int64_t(std::max(config.first_count, 1)) * std::max(config.second_count, 1) > 1;
 }
@@ -54,19 +58,14 @@ std::vector<StackUnitFrame> BuildStackUnitFrames(const BaseContainer* data, cons
 }
 
 void BuildStackUnits(BaseObject* root, BaseObject* body, BaseObject* lens, std::span<const StackUnitFrame> frames,
-                     StackUnitCopies* copies, BaseObject* chassis, BaseObject* accessories) {
+                     StackUnitCopies* copies, BaseObject* chassis, BaseObject* accessories,
+                     const StackCopySources* reuse) {
   if (!copies) return;
   copies->units.clear();
   if (!root) return;
-  struct Source {
-    BaseObject* object;
-    const char* prefix;
-    std::vector<BaseObject*>* list;
-  };
-  const Source sources[] = {{body, "Stack Body ", &copies->body_lens},
-                            {lens, "Stack Lens ", &copies->body_lens},
-                            {chassis, "Stack Chassis ", &copies->chassis_accessories},
-                            {accessories, "Stack Accessories ", &copies->chassis_accessories}};
+  BaseObject* const objects[4] = {body, lens, chassis, accessories};
+  std::vector<BaseObject*>* const lists[4] = {&copies->body_lens, &copies->body_lens, &copies->chassis_accessories,
+                                              &copies->chassis_accessories};
   for (const StackUnitFrame& frame : frames) {
     BaseObject* unit = BaseObject::Alloc(kObjectNull);
     if (!unit) continue;
@@ -78,14 +77,18 @@ void BuildStackUnits(BaseObject* root, BaseObject* body, BaseObject* lens, std::
     bc->SetInt32(kProjUnitRow, frame.row);
     bc->SetInt32(kProjUnitColumn, frame.column);
     unit->InsertUnderLast(root);
-    for (const Source& s : sources) {
-      if (!s.object) continue;
-      BaseObject* clone = s.object->GetClone(0);
-      if (!clone) continue;
-      clone->SetName(String(s.prefix) + suffix);
-      clone->SetRelPos(s.object->GetRelPos());
-      clone->InsertUnderLast(unit);
-      s.list->push_back(clone);
+    for (int part = 0; part < 4; ++part) {
+      const String name = StackCopyName(kStackCopyPrefixes[part], frame.row, frame.column);
+      const StackCopySource* source = reuse && (*reuse)[part] ? &(*reuse)[part] : nullptr;
+      BaseObject* copy = source ? (*source)(name) : nullptr;
+      if (!copy && objects[part]) {
+        if (!(copy = objects[part]->GetClone(0))) continue;
+        copy->SetName(name);
+        copy->SetRelPos(objects[part]->GetRelPos());
+      }
+      if (!copy) continue;
+      copy->InsertUnderLast(unit);
+      lists[part]->push_back(copy);
     }
     copies->units.push_back({unit, frame});
   }

@@ -3,7 +3,9 @@
 // chassis and accessories.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -45,10 +47,21 @@ struct StackUnitCopies {
   std::vector<StackUnitRecord> units;
 };
 
-// One null "Stack Unit R.C" per frame, last under the root, holding clones of each given
-// object (body, lens, chassis, accessories: any may be null). Clears the copies first.
+// Gives the copy of that name from an earlier tree of the same state, or null.
+using StackCopySource = std::function<cinema::BaseObject*(const cinema::String& name)>;
+// Per part (body, lens, chassis, accessories): where its copies come from before cloning.
+using StackCopySources = std::array<StackCopySource, 4>;
+
+// One null "Stack Unit R.C" per frame, last under the root, holding copies of each given
+// object (body, lens, chassis, accessories: any may be null): taken from the part's source when
+// it has one that gives the copy, else cloned. Clears the copies first.
 void BuildStackUnits(cinema::BaseObject* root, cinema::BaseObject* body, cinema::BaseObject* lens,
                      std::span<const StackUnitFrame> frames, StackUnitCopies* copies, cinema::BaseObject* chassis,
-                     cinema::BaseObject* accessories);
+                     cinema::BaseObject* accessories, const StackCopySources* sources = nullptr);
+
+// The name of a part's copy in a unit: the prefix ("Stack Body " ...) followed by row.column.
+cinema::String StackCopyName(const char* prefix, int32_t row, int32_t column);
+inline constexpr const char* kStackCopyPrefixes[4] = {"Stack Body ", "Stack Lens ", "Stack Chassis ",
+                                                      "Stack Accessories "};
 
 }  // namespace talvo

@@ -1,6 +1,7 @@
 #include "projector/projector_hierarchy.h"
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -210,6 +211,38 @@ TEST_F(HierarchyTest, AnUnchangedProjectorKeepsItsCacheAndAChangeRebuildsIt) {
     const BaseObject* rebuilt = op->GetCache();
     Build();
     EXPECT_EQ(op->GetCache(), rebuilt) << c.what << ": settles";
+  }
+}
+
+// Identifiers of the polygon objects of a tree, by name.
+std::map<std::string, UInt64> MeshIds(const BaseObject* op, std::map<std::string, UInt64> out = {}) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kObjectPolygon) out[op->GetName().GetUtf8()] = op->GetGUID();
+    out = MeshIds(op->GetDown(), std::move(out));
+  }
+  return out;
+}
+
+TEST_F(HierarchyTest, AMoveTakesTheModelMeshesIntoTheNewTreeAndANewDatabaseMakesThemAgain) {
+  for (int side : {1, 3}) {
+    BaseObject* op = NewProjector(1, 1);
+    if (side > 1) Stack(op, side, side);
+    Build();
+    const auto before = MeshIds(op->GetCache());
+    ASSERT_EQ(before.size(), std::size_t(side * side)) << side;
+    const std::vector<std::string> tree = Tree(op->GetCache());
+    op->SetRelPos({50, 0, 20});
+    Build();
+    EXPECT_EQ(MeshIds(op->GetCache()), before) << side;
+    EXPECT_EQ(Tree(op->GetCache()), tree) << side;
+
+    ReplaceDatabaseFile(std::chrono::seconds(5 * side));
+    Gen(op)->ForceStateRefresh();
+    op->SetDirty(kDirtyData);
+    Build();
+    const auto remade = MeshIds(op->GetCache());
+    ASSERT_EQ(remade.size(), before.size());
+    for (const auto& [name, id] : remade) EXPECT_NE(before.at(name), id) << name;
   }
 }
 
