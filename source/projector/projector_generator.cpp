@@ -9,6 +9,7 @@
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_hierarchy.h"
+#include "projector/projector_pbr_materials.h"
 #include "projector/projector_state.h"
 #include "cinema/threads.h"
 
@@ -293,6 +294,12 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   }
 
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
+  // Materials are made on the main thread; a build elsewhere asks for them and finds them next time.
+  if (GeIsMainThread()) {
+    EnsureProjectorMaterials(op, op->GetDocument());
+  } else {
+    QueueEnsureProjectorMaterials(op);
+  }
 
   // A fresh projector aims along its local +Z at the throw distance.
   const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);

@@ -14,6 +14,7 @@
 #include "projector/projector_casing.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_materials.h"
+#include "projector/projector_pbr_materials.h"
 #include "projector/stack_units.h"
 
 namespace talvo {
@@ -214,10 +215,18 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   PartReuse reuse{earlier, plan, {}};
   bool copies_only[4] = {};
   MachineParts parts;
+  BaseDocument* doc = op->GetDocument();
+  const bool emits = lens_mounted && ProjectorEmits(op);
+  // A part taken from the earlier tree keeps its tags; a new one gets its material.
+  const auto dress = [doc](BaseObject* part, int32_t material_id, bool body, const Vector& tint) {
+    if (part && material_id > 0) AttachMaterialTag(part, GetOrCreatePbrMaterial(doc, material_id, body, tint), String(), nullptr);
+  };
+  const Vector white{1, 1, 1};
 
   // Body: the model's mesh, the procedural casing, or a cube.
   if (db && (state->has_body_mesh || state->procedural_body))
     parts.body = reuse.Take(0, "Body", kObjectPolygon, &copies_only[0]);
+  const bool body_taken = parts.body || copies_only[0];
   if (parts.body || copies_only[0]) {
     if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : base + state->procedural_body_position);
   } else if (db && state->has_body_mesh) {
@@ -239,18 +248,23 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   if (parts.body) {
     parts.body->SetName("Body");
     parts.body->InsertUnder(root);
+    if (db && !body_taken) {
+      dress(parts.body, state->body_material_id, true, state->body_colour);
+      if (parts.body->GetType() == kObjectPolygon) ApplyMaterialZones(parts.body, doc, state->body_zones, emits, nullptr);
+    }
   }
 
   // Lens.
   if (lens_mounted) {
     const Vector lens_offset = db && state->has_lens_offset ? state->lens_offset : Vector{};
+    bool lens_taken = false;
     if (db && state->procedural_lens) {
       parts.lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + lens_offset);
     } else {
       if (db && state->has_lens_mesh) {
-        if (!(parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1])) && !copies_only[1] &&
-            (parts.lens = MeshObject(state->lens_mesh)))
-          AddPhongTag(parts.lens, 70);
+        parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1]);
+        lens_taken = parts.lens || copies_only[1];
+        if (!lens_taken && (parts.lens = MeshObject(state->lens_mesh))) AddPhongTag(parts.lens, 70);
       } else if ((parts.lens = BaseObject::Alloc(kLensGeneratorId))) {
         const LensRecord r = db ? state->fallback_lens : CustomLensRecord(data);
         BaseContainer* bc = parts.lens->GetDataInstance();
@@ -267,6 +281,10 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
       }
     }
     if (parts.lens) parts.lens->InsertUnder(root);
+    if (db && parts.lens && !lens_taken) {
+      dress(parts.lens, state->lens_material_id, false, white);
+      if (parts.lens->GetType() == kObjectPolygon) ApplyMaterialZones(parts.lens, doc, state->lens_zones, emits, nullptr);
+    }
   }
 
   // Chassis.
@@ -280,6 +298,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
         (parts.chassis = MeshObject(state->frame_mesh))) {
       parts.chassis->SetName("Chassis");
       AddPhongTag(parts.chassis, 80);
+      dress(parts.chassis, state->frame_material_id, false, white);
     }
     if (parts.chassis) {
       parts.chassis->SetRelPos(base);
@@ -311,6 +330,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
       }
       mesh->SetName(a->name);
       AddPhongTag(mesh, 80);
+      dress(mesh, a->material_id, false, state->body_colour);
       mesh->InsertUnderLast(parts.accessories);
     }
   }

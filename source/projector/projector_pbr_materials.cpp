@@ -1,0 +1,216 @@
+#include "projector/projector_pbr_materials.h"
+
+#include <cctype>
+#include <string>
+
+#include "cinema/threads.h"
+#include "main/plugin_ids.h"
+#include "projector/projector_casing.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_materials.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_scenehook.h"
+#include "projector/projector_state.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+// Parameters of the Projector DB Texture shader and of the material.
+enum : Int32 {
+  kDbTextureId = 1000,
+  kDbTextureColour = 1001,
+  kDbTextureTint = 1002,
+  kMatColour = 2100,
+  kMatLuminanceColour = 2300,
+  kMatLuminanceValue = 2301,
+  kMatTexturedLuminance = 2302,
+  kMatTexturedFlag = 2303,
+  kMatPreviewSize = 500,
+  kMatBodyPreview = 504,
+};
+// Preview size code of a texture whose size is not known.
+constexpr Int32 kPreviewSizeUnknown = 10;
+
+Int32 Count(const BaseDocument* doc) {
+  Int32 n = 0;
+  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) ++n;
+  return n;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = char(std::tolower(static_cast<unsigned char>(c)));
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+}  // namespace
+
+bool ParseHexColour(const std::string& text, Vector* out) {
+  std::string_view t(text);
+  if (!t.empty() && t.front() == '#') t.remove_prefix(1);
+  if (t.size() != 6 && t.size() != 8) return false;
+  double c[3];
+  for (int i = 0; i < 3; ++i) {
+    const int hi = HexDigit(t[2 * i]), lo = HexDigit(t[2 * i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    c[i] = (hi * 16 + lo) / 255.0;
+  }
+  for (std::size_t i = 6; i < t.size(); ++i)
+    if (HexDigit(t[i]) < 0) return false;
+  if (out) *out = {c[0], c[1], c[2]};
+  return true;
+}
+
+BaseShader* MakeDbTextureShader(const common_drave::PbrMaterialRow& row, const Vector& tint) {
+  BaseShader* shader = BaseShader::Alloc(kProjectorTextureShaderId);
+  if (!shader) return nullptr;
+  BaseContainer* bc = shader->GetDataInstance();
+  bc->SetInt32(kDbTextureId, row.AlbedoTextureId);
+  bc->SetVector(kDbTextureTint, tint);
+  Vector colour;
+  if (ParseHexColour(row.AlbedoColor, &colour)) bc->SetVector(kDbTextureColour, colour);
+  return shader;
+}
+
+void UpdatePbrMaterialTexture(BaseMaterial* mat, const common_drave::PbrMaterialRow& row, const Vector& tint) {
+  if (!mat || row.AlbedoTextureId <= 0 || !GeIsMainThread()) return;
+  BaseContainer* bc = mat->GetDataInstance();
+  BaseList2D* linked = bc->GetLink(kMatColourTexture, mat->GetDocument());
+  if (linked && linked->GetType() == kProjectorTextureShaderId) return;
+  BaseShader* shader = MakeDbTextureShader(row, tint);
+  if (!shader) return;
+  mat->InsertShader(shader);
+  bc->SetLink(kMatColourTexture, shader);
+  bc->SetInt32(kMatPreviewSize, kPreviewSizeUnknown);
+  if (auto* old = dynamic_cast<BaseShader*>(linked)) {
+    old->Remove();
+    BaseShader::Free(old);
+  }
+  mat->Message(kMsgUpdate);
+}
+
+BaseMaterial* GetOrCreatePbrMaterial(BaseDocument* doc, int32_t id, bool body, const Vector& tint) {
+  if (!doc || id < 1) return nullptr;
+  const auto db = AcquireSharedProjectorDatabase().database;
+  const common_drave::PbrMaterialRow* row = db ? db->FindPbrMaterial(id) : nullptr;
+  if (!row || row->Label.empty()) return nullptr;
+  const String name = MaterialNameWithTint(String(row->Label), tint);
+  if (BaseMaterial* found = doc->SearchMaterial(name)) {
+    UpdatePbrMaterialTexture(found, *row, tint);
+    if (GeIsMainThread() && found->GetDataInstance()->GetInt32(kMatProjectorMarker) == 0)
+      found->GetDataInstance()->SetInt32(kMatProjectorMarker, body ? 1 : 2);
+    return found;
+  }
+  if (!GeIsMainThread()) return nullptr;
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  if (!mat) return nullptr;
+  mat->SetName(name);
+  BaseContainer* bc = mat->GetDataInstance();
+  mat->SetChannelState(kChannelColour, true);
+  if (body) {
+    bc->SetInt32(kMatBodyPreview, 1);
+    bc->SetInt32(kMatPreviewSize, kPreviewSizeUnknown);
+  }
+  Vector colour;
+  const bool has_colour = ParseHexColour(row->AlbedoColor, &colour);
+  const Vector tinted{colour.x * tint.x, colour.y * tint.y, colour.z * tint.z};
+  bool textured = false;
+  for (const auto [channel_link, colour_id] : {std::pair{kMatColourTexture, kMatColour},
+                                                std::pair{kMatLuminanceTexture, kMatLuminanceColour}}) {
+    BaseShader* shader = row->AlbedoTextureId > 0 ? MakeDbTextureShader(*row, tint) : nullptr;
+    if (shader) {
+      mat->InsertShader(shader);
+      bc->SetLink(channel_link, shader);
+      textured = true;
+    } else if (has_colour) {
+      bc->SetVector(colour_id, tinted);
+    }
+    if (channel_link == kMatColourTexture) mat->SetChannelState(kChannelLuminance, true);
+  }
+  if (body && textured) {
+    bc->SetFloat(kMatLuminanceValue, 0.0);
+    bc->SetInt32(kMatTexturedFlag, 1);
+    bc->SetFloat(kMatTexturedLuminance, GetProjectorPref1000());
+  } else if (!body) {
+    bc->SetFloat(kMatLuminanceValue, GetProjectorPref1001());
+  }
+  mat->Message(kMsgUpdate);
+  bc->SetInt32(kMatProjectorMarker, body ? 1 : 2);
+  mat->SetNBit(kProjectorMaterialNodeBit, true);
+  doc->InsertMaterial(mat);
+  return mat;
+}
+
+void ApplyMaterialZones(BaseObject* mesh, BaseDocument* doc, std::span<const common_drave::MaterialZone> zones,
+                        bool lit, BaseMaterial* override_mat) {
+  if (!mesh || !doc || zones.empty()) return;
+  BaseTag* pred = mesh->GetFirstTag();
+  while (pred && pred->GetNext()) pred = pred->GetNext();
+  for (const common_drave::MaterialZone& zone : zones) {
+    const int32_t id = zone.MaterialFor(lit);
+    BaseMaterial* mat = lit && id > 0 && id == zone.lit_material_id && override_mat
+                            ? override_mat
+                            : GetOrCreatePbrMaterial(doc, id, false, Vector{1, 1, 1});
+    if (!mat) continue;
+    const String name = "MaterialZone " + std::to_string(zone.slot_index);
+    auto* selection = static_cast<SelectionTag*>(BaseTag::Alloc(kTagPolygonSelection));
+    if (!selection) continue;
+    selection->SetName(name);
+    for (int32_t index : zone.polygon_indices) selection->GetBaseSelect()->Select(index);
+    mesh->InsertTag(selection, pred);
+    BaseTag* texture = AttachMaterialTag(mesh, mat, name, selection);
+    pred = texture ? texture : selection;
+  }
+}
+
+void EnsureZoneMaterials(BaseDocument* doc, std::span<const common_drave::MaterialZone> zones) {
+  for (const common_drave::MaterialZone& zone : zones) {
+    GetOrCreatePbrMaterial(doc, zone.base_material_id, false, Vector{1, 1, 1});
+    GetOrCreatePbrMaterial(doc, zone.lit_material_id, false, Vector{1, 1, 1});
+  }
+}
+
+bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
+  BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data || !doc || !GeIsMainThread()) return false;
+  const Int32 before = Count(doc);
+  if (data->GetInt32(kProjSource) != 0) {
+    CustomCasing stored;
+    if (!ReadCustomCasingParams(*data, &stored)) {
+      stored = CustomCasingFromFields(*data);
+      WriteCustomCasingParams(data, stored);
+    }
+    GetOrCreateCasingMaterial(doc, stored, stored.colour);
+  } else if (auto* gen = op->GetNodeData<ProjectorGenerator>()) {
+    if (const std::shared_ptr<const ProjectorState> state = gen->ResolveState(data); state && state->loaded) {
+      GetOrCreatePbrMaterial(doc, state->body_material_id, true, state->body_colour);
+      GetOrCreatePbrMaterial(doc, state->lens_material_id, false, Vector{1, 1, 1});
+      GetOrCreatePbrMaterial(doc, state->frame_material_id, false, Vector{1, 1, 1});
+      EnsureZoneMaterials(doc, state->body_zones);
+      EnsureZoneMaterials(doc, state->lens_zones);
+      for (const ProjectorAccessory& a : state->accessories)
+        GetOrCreatePbrMaterial(doc, a.material_id, false, state->body_colour);
+      if (state->has_chosen_accessory)
+        GetOrCreatePbrMaterial(doc, state->chosen_accessory.material_id, false, state->body_colour);
+    }
+  }
+  return Count(doc) != before;
+}
+
+void QueueEnsureProjectorMaterials(BaseObject* op) {
+  if (!op) return;
+  BaseLink link;
+  link.SetLink(op);
+  EnqueueMainThreadJob([link] {
+    BaseDocument* doc = GetActiveDocument();
+    BaseList2D* node = doc ? link.GetLink(doc) : nullptr;
+    if (!node || node->GetType() != kProjectorGeneratorId) return;
+    auto* op = static_cast<BaseObject*>(node);
+    if (EnsureProjectorMaterials(op, doc)) op->SetDirty(kDirtyData);
+  });
+}
+
+}  // namespace talvo

@@ -1,0 +1,45 @@
+// Host materials made from the database's PBR material rows: found again by their tinted name,
+// created on the main thread only, and applied to the zones of multi-material models.
+#pragma once
+
+#include <span>
+
+#include "cinema/document.h"
+#include "projectordatabase/material_resolution.h"
+#include "records/database_rows.h"
+
+namespace talvo {
+
+// "#RRGGBB" or "RRGGBB" (an optional fourth pair is ignored), either case, as colour / 255.
+bool ParseHexColour(const std::string& text, cinema::Vector* out);
+
+// A Projector DB Texture shader of the row's texture with the tint and the row's colour.
+cinema::BaseShader* MakeDbTextureShader(const common_drave::PbrMaterialRow& row, const cinema::Vector& tint);
+
+// The material of the PBR row id with the tint, found by name in the document; created on the
+// main thread when missing. Null without document, row or label, or off the main thread when
+// it is missing. A body material gets the body's preview and luminance settings.
+cinema::BaseMaterial* GetOrCreatePbrMaterial(cinema::BaseDocument* doc, int32_t id, bool body,
+                                             const cinema::Vector& tint);
+
+// Gives a found material the row's texture when it lacks it (main thread only).
+void UpdatePbrMaterialTexture(cinema::BaseMaterial* mat, const common_drave::PbrMaterialRow& row,
+                              const cinema::Vector& tint);
+
+// Per zone a polygon selection "MaterialZone N" and a texture tag restricted to it, after the
+// mesh's last tag; the override stands for a zone's lit material when lit.
+void ApplyMaterialZones(cinema::BaseObject* mesh, cinema::BaseDocument* doc,
+                        std::span<const common_drave::MaterialZone> zones, bool lit, cinema::BaseMaterial* override_mat);
+
+// Base and lit materials of every zone.
+void EnsureZoneMaterials(cinema::BaseDocument* doc, std::span<const common_drave::MaterialZone> zones);
+
+// Main thread: creates every material that the projector's next build looks up by name, so
+// that builds on evaluation threads find them. True when the document gained materials.
+bool EnsureProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);
+
+// From any thread: a main-thread job that finds the projector in the active document, ensures
+// its materials and, when that made any, marks the projector dirty so that it builds again.
+void QueueEnsureProjectorMaterials(cinema::BaseObject* op);
+
+}  // namespace talvo
