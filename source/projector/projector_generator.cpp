@@ -321,7 +321,8 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
 
   Vector direction{0, 0, -1}, exit_point;
   bool exit_valid = false;
-  BaseObject* earlier = state && state == built_state ? op->GetCache() : nullptr;
+  BaseObject* const earlier_tree = op->GetCache();
+  BaseObject* earlier = state && state == built_state ? earlier_tree : nullptr;
   BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid, earlier);
   built_state = root ? state : nullptr;
   const Matrix mg = op->GetMg();
@@ -373,6 +374,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     has_held_point = exit_valid;
   }
   RememberBuildMatrix(mg);
+  if (root) {
+    const bool rendering = hh && (hh->GetBuildFlags() & (2 | 4));
+    FinishProjectorTree(op, root, earlier_tree, direction, state.get(), rendering);
+  }
   return root;
 }
 

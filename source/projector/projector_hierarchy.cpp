@@ -15,6 +15,10 @@
 #include "projector/projector_manager_command.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_pbr_materials.h"
+#include "projector/projector_aim.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_projection.h"
+#include "optics/stack_layout.h"
 #include "projector/stack_units.h"
 
 namespace talvo {
@@ -151,12 +155,45 @@ struct PartReuse {
   }
 };
 
+// What the projections of a build share.
+struct ProjectionContext {
+  bool lens_mounted = false;
+  bool custom = false;
+  double fixed_x = 0, fixed_y = 0;  // the model's fixed shift
+  double box_aspect = 1;
+};
+
+// A light and a box first under the target, as far as the projector emits, is active and the
+// light budget allows.
+void AddProjection(BaseObject* op, BaseObject* target, const ProjectionContext& c, double shift_x, double shift_y) {
+  const BaseContainer* data = op->GetDataInstance();
+  const bool allowed = LightBudgetAllows(data);
+  if (c.lens_mounted && ProjectorEmits(op) && allowed)
+    if (BaseObject* light = MakeProjectionLight()) light->InsertUnder(target);
+  if (c.lens_mounted && IsProjectorActive(op) && allowed)
+    if (BaseObject* box = BaseObject::Alloc(kOpenBoxId)) {
+      box->SetName(c.custom ? "Custom_OpenBox" : "Projection");
+      const bool slide = data->Contains(kProjSlide) ? data->GetBool(kProjSlide) : true;
+      ConfigureOpenBoxChild(box, GetFloatOrDefault(data, kProjThrowRatio, 1), c.box_aspect, shift_x + c.fixed_x,
+                            shift_y + c.fixed_y, slide);
+      box->InsertUnder(target);
+    }
+}
+
 void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const StackPlan& plan,
-                   const StackCopySources* sources) {
+                   const StackCopySources* sources, const ProjectionContext& projection) {
   StackUnitCopies copies;
   BuildStackUnits(root, parts.body, parts.lens, plan.frames, &copies, parts.chassis, parts.accessories, sources);
   const bool stacked = plan.stacked;
   const bool active = IsProjectorActive(op);
+  const BaseContainer* data = op->GetDataInstance();
+  const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
+      stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
+      data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
+  if (mode.single) AddProjection(op, root, projection, data->GetFloat(kProjShiftH), data->GetFloat(kProjShiftV));
+  if (mode.per_unit)
+    for (const StackUnitRecord& unit : copies.units)
+      AddProjection(op, unit.unit, projection, unit.frame.shift_x, unit.frame.shift_y);
   if (stacked || !active) {
     Free(parts.body);
     Free(parts.lens);
@@ -335,8 +372,68 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     }
   }
 
-  FinishMachine(op, root, parts, plan, &reuse.sources);
+  ProjectionContext projection;
+  projection.lens_mounted = lens_mounted;
+  if (db) {
+    projection.fixed_x = state->fixed_shift_x;
+    projection.fixed_y = state->fixed_shift_y;
+    projection.box_aspect = double(state->matrix_height) / std::max(state->matrix_width, 1);
+  } else {
+    projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+  }
+  FinishMachine(op, root, parts, plan, &reuse.sources, projection);
   return root;
+}
+
+void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_root, const Vector& direction,
+                         const ProjectorState* state, bool rendering) {
+  const BaseContainer* data = op && root ? op->GetDataInstance() : nullptr;
+  if (!data) return;
+  const bool db = data->GetInt32(kProjSource) == 0 && state && state->loaded;
+  const double fixed_x = db ? state->fixed_shift_x : 0, fixed_y = db ? state->fixed_shift_y : 0;
+  const double sx = data->GetFloat(kProjShiftH) + fixed_x, sy = data->GetFloat(kProjShiftV) + fixed_y;
+
+  BaseObject* camera = nullptr;
+  for (BaseObject* c = earlier_root ? earlier_root->GetDown() : nullptr; c && !camera; c = c->GetNext())
+    if (c->GetType() == kObjectCamera && c->GetName() == String("ProjectorCamera")) camera = c;
+  if (camera) {
+    camera->Remove();
+  } else {
+    camera = MakeProjectorCamera();
+  }
+  if (camera) {
+    ConfigureProjectorCamera(camera, direction, ReadProjectionOptics(data, sx, sy));
+    camera->InsertUnder(root);
+  }
+
+  const double brightness =
+      rendering ? 1.0 : std::max(data->Contains(kProjBrightness) ? data->GetFloat(kProjBrightness) : 1.0, 0.0);
+  const StackPlan plan = PlanStack(data, db ? state : nullptr);
+  const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
+      plan.stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
+      data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
+  if (mode.single) UpdateProjectionChildren(root, direction, ReadProjectionOptics(data, sx, sy), brightness);
+  if (!mode.per_unit) return;
+  const bool map_cameras = GetProjectorPref1050() && !data->GetBool(kProjKeepsViewportLight);
+  for (BaseObject* unit = root->GetDown(); unit; unit = unit->GetNext()) {
+    const BaseContainer* u = unit->GetDataInstance();
+    if (unit->GetType() != kObjectNull || !u->Contains(kProjUnitRow)) continue;
+    const int32_t row = u->GetInt32(kProjUnitRow), column = u->GetInt32(kProjUnitColumn);
+    const auto frame = std::find_if(plan.frames.begin(), plan.frames.end(),
+                                    [&](const StackUnitFrame& f) { return f.row == row && f.column == column; });
+    if (frame == plan.frames.end()) continue;
+    const ProjectionOptics optics = ReadProjectionOptics(data, frame->shift_x + fixed_x, frame->shift_y + fixed_y);
+    UpdateProjectionChildren(unit, direction, optics, brightness);
+    if (!map_cameras) continue;
+    BaseObject* map = BaseObject::Alloc(kObjectCamera);
+    if (!map) continue;
+    map->SetName("StackMapCamera");
+    map->SetMl(DirectionMatrix(NormalizeVector(direction)));
+    SetCameraIntrinsics(map, common_drave::ProjectorCameraIntrinsics(optics.throw_ratio, optics.aspect, optics.offset));
+    map->GetDataInstance()->SetInt32(kProjStackUnitId, StackUnitId(row, column));
+    map->SetNBit(kStackMapCameraNodeBit, true);
+    map->InsertUnder(unit);
+  }
 }
 
 BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction) {
@@ -385,7 +482,11 @@ BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction)
     parts.chassis->InsertUnder(root);
   }
 
-  FinishMachine(op, root, parts, PlanStack(data, nullptr), nullptr);
+  ProjectionContext projection;
+  projection.lens_mounted = true;
+  projection.custom = true;
+  projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+  FinishMachine(op, root, parts, PlanStack(data, nullptr), nullptr, projection);
   return root;
 }
 

@@ -27,6 +27,12 @@ cinema::BaseObject* BuildProjectorHierarchy(cinema::BaseObject* op, const Projec
                                             cinema::Vector* out_direction, cinema::Vector* out_exit,
                                             bool* out_exit_valid, cinema::BaseObject* earlier_root = nullptr);
 
+// After the root is placed: the "ProjectorCamera" (taken over from the earlier tree when it has
+// one, so that what was put on it survives), the stack map cameras, and the lights and boxes
+// shaped by the optics along the body's projection direction.
+void FinishProjectorTree(cinema::BaseObject* op, cinema::BaseObject* root, cinema::BaseObject* earlier_root,
+                         const cinema::Vector& direction, const ProjectorState* state, bool rendering);
+
 // The tree of a custom projector (source 5000 not 0).
 cinema::BaseObject* BuildCustomProjectorHierarchy(cinema::BaseObject* op, cinema::Vector* out_direction);
 

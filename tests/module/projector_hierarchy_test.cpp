@@ -71,11 +71,13 @@ TEST_F(HierarchyTest, ADatabaseProjectorHasItsLensAndBodyUnderTheRoot) {
   EXPECT_EQ(root->GetDataInstance()->GetInt32(kNullDisplay), 14);
   EXPECT_EQ(root->GetDataInstance()->GetFloat(kNullRadius), 10.0);
   EXPECT_EQ(root->GetDataInstance()->GetInt32(kNullOrientation), 1);
+  // The light budget (preference 1050 on, 9021 off) leaves the light and the box out.
   const std::vector<std::string> names = ChildNames(root);
-  ASSERT_GE(names.size(), 2u);
-  EXPECT_EQ(names[0], "Lens");
-  EXPECT_EQ(names[1], "Body");
-  for (std::size_t i = 2; i < names.size(); ++i) EXPECT_TRUE(names[i] == "Chassis" || names[i] == "Accessories") << names[i];
+  ASSERT_GE(names.size(), 3u);
+  EXPECT_EQ(names[0], "ProjectorCamera");
+  EXPECT_EQ(names[1], "Lens");
+  EXPECT_EQ(names[2], "Body");
+  for (std::size_t i = 3; i < names.size(); ++i) EXPECT_TRUE(names[i] == "Chassis" || names[i] == "Accessories") << names[i];
 }
 
 TEST_F(HierarchyTest, ALensThatIsNotMountedLeavesTheRootWithoutLens) {
@@ -84,17 +86,20 @@ TEST_F(HierarchyTest, ALensThatIsNotMountedLeavesTheRootWithoutLens) {
   op->GetDataInstance()->SetString(kProjLensCover, "0");
   Build();
   const std::vector<std::string> names = ChildNames(op->GetCache());
-  ASSERT_FALSE(names.empty());
-  EXPECT_EQ(names[0], "Body");
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[1], "Body");
   EXPECT_EQ(std::count(names.begin(), names.end(), "Lens"), 0);
 }
 
 TEST_F(HierarchyTest, ACustomProjectorGivesChassisLensAndBodyInThatOrder) {
   BaseObject* op = NewCustom();
   op->GetDataInstance()->SetInt32(kProjFrameChoice, 1);
+  op->GetDataInstance()->SetBool(kProjKeepsViewportLight, true);
   Build();
-  EXPECT_EQ(Tree(op->GetCache()), (std::vector<std::string>{"5140 BoxOrigin", "  1067521 Chassis (Custom)",
-                                                              "  1068748 Lens", "  5100 Body (Custom)"}));
+  EXPECT_EQ(Tree(op->GetCache()),
+            (std::vector<std::string>{"5140 BoxOrigin", "  5103 ProjectorCamera", "  1067570 Custom_OpenBox",
+                                      "  5102 ProjectionLight", "  1067521 Chassis (Custom)", "  1068748 Lens",
+                                      "  5100 Body (Custom)"}));
   EXPECT_FALSE(op->GetCache()->GetDataInstance()->Contains(kNullOrientation));
 }
 
@@ -106,7 +111,7 @@ TEST_F(HierarchyTest, ACustomFrameTakesItsDefaultsFromTheBody) {
   bc->SetFloat(kProjFrameWidth, 0);
   bc->SetFloat(kProjFrameTube, 0);
   Build();
-  const BaseObject* chassis = op->GetCache()->GetDown();
+  const BaseObject* chassis = op->GetCache()->GetDown()->GetNext();
   ASSERT_EQ(chassis->GetName(), String("Chassis (Custom)"));
   EXPECT_DOUBLE_EQ(chassis->GetDataInstance()->GetFloat(kFrameWidth), 96.0);
   EXPECT_DOUBLE_EQ(chassis->GetDataInstance()->GetFloat(kFrameTube), 3.0);
@@ -120,17 +125,19 @@ TEST_F(HierarchyTest, ATwoByThreeRigHasSixUnitsWithTheirClonesOnTheLayoutGrid) {
   const BaseObject* root = op->GetCache();
   ASSERT_NE(root, nullptr);
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(op->GetDataInstance(), nullptr);
-  std::vector<std::string> expected{"5140 BoxOrigin"};
+  std::vector<std::string> expected{"5140 BoxOrigin", "  5103 ProjectorCamera"};
   std::vector<Vector> positions;
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 3; ++column) {
       const std::string rc = std::to_string(row) + "." + std::to_string(column);
-      expected.insert(expected.end(), {"  5140 Stack Unit " + rc, "    5100 Stack Body " + rc, "    1068748 Stack Lens " + rc});
+      expected.insert(expected.end(), {"  5140 Stack Unit " + rc, "    5103 StackMapCamera", "    5100 Stack Body " + rc,
+                                       "    1068748 Stack Lens " + rc});
       positions.push_back({(column - 1) * config.second_spacing, (row - 0.5) * config.first_spacing, 0});
     }
   EXPECT_EQ(Tree(root), expected);
   int i = 0;
-  for (const BaseObject* unit = root->GetDown(); unit; unit = unit->GetNext(), ++i) {
+  for (const BaseObject* unit = root->GetDown()->GetNext(); unit; unit = unit->GetNext(), ++i) {
+    EXPECT_EQ(unit->GetDown()->GetDataInstance()->GetInt32(kProjStackUnitId), StackUnitId(i / 3, i % 3));
     EXPECT_EQ(unit->GetRelPos(), positions[i]) << unit->GetName().GetUtf8();
     EXPECT_EQ(unit->GetDataInstance()->GetInt32(kNullDisplay), 14);
     EXPECT_EQ(unit->GetDataInstance()->GetInt32(kProjUnitRow), i / 3);
@@ -145,7 +152,7 @@ TEST_F(HierarchyTest, OneByOneOrADisabledStackKeepsTheMachineUnderTheRoot) {
     Stack(op, rows, columns);
     op->GetDataInstance()->SetBool(kProjStacking, enabled);
     Build();
-    EXPECT_EQ(ChildNames(op->GetCache()), (std::vector<std::string>{"Lens", "Body (Custom)"}));
+    EXPECT_EQ(ChildNames(op->GetCache()), (std::vector<std::string>{"ProjectorCamera", "Lens", "Body (Custom)"}));
   }
 }
 
@@ -155,10 +162,13 @@ TEST_F(HierarchyTest, AnInactiveProjectorKeepsOnlyTheRootAndTheUnitNulls) {
   Stack(rig, 2, 3);
   for (BaseObject* op : {single, rig}) op->GetDataInstance()->SetBool(kManagerActive, false);
   Build();
-  EXPECT_EQ(Tree(single->GetCache()), std::vector<std::string>{"5140 BoxOrigin"});
-  const std::vector<std::string> tree = Tree(rig->GetCache());
-  ASSERT_EQ(tree.size(), 7u);
-  for (std::size_t i = 1; i < tree.size(); ++i) EXPECT_EQ(tree[i].substr(0, 18), "  5140 Stack Unit ");
+  EXPECT_EQ(Tree(single->GetCache()), (std::vector<std::string>{"5140 BoxOrigin", "  5103 ProjectorCamera"}));
+  std::vector<std::string> expected{"5140 BoxOrigin", "  5103 ProjectorCamera"};
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 3; ++column)
+      expected.insert(expected.end(), {"  5140 Stack Unit " + std::to_string(row) + "." + std::to_string(column),
+                                       "    5103 StackMapCamera"});
+  EXPECT_EQ(Tree(rig->GetCache()), expected);
 }
 
 TEST_F(HierarchyTest, StackCountsAreClampedAndNoTwoUnitsShareAnId) {
@@ -167,7 +177,7 @@ TEST_F(HierarchyTest, StackCountsAreClampedAndNoTwoUnitsShareAnId) {
   Build();
   std::set<int32_t> ids;
   int units = 0;
-  for (const BaseObject* unit = op->GetCache()->GetDown(); unit; unit = unit->GetNext(), ++units) {
+  for (const BaseObject* unit = op->GetCache()->GetDown()->GetNext(); unit; unit = unit->GetNext(), ++units) {
     const BaseContainer* bc = unit->GetDataInstance();
     EXPECT_LT(bc->GetInt32(kProjUnitColumn), 64);
     ids.insert(StackUnitId(bc->GetInt32(kProjUnitRow), bc->GetInt32(kProjUnitColumn)));
@@ -299,7 +309,7 @@ TEST_F(HierarchyTest, WorkerThreadsNeitherMakeMaterialsNorReleaseTheRotationLock
   EXPECT_EQ(cinema::testing::MaterialsMadeOffTheMainThread(), 0);
   EXPECT_EQ(doc_->GetFirstMaterial(), nullptr);
   // Without its material the casing shows its colour.
-  const BaseObject* body = op->GetCache()->GetDown()->GetNext();
+  const BaseObject* body = op->GetCache()->GetDown()->GetNext()->GetNext();
   ASSERT_EQ(body->GetName(), String("Body (Custom)"));
   EXPECT_EQ(body->GetDataInstance()->GetInt32(kObjectColourMode), kObjectColourModeOn);
   EXPECT_TRUE(protection->GetDataInstance()->GetBool(kProtectionRotationLock));
@@ -327,24 +337,33 @@ TEST(HierarchyTreeDump, TheHeadlessHostPrintsEachGeneratedTree) {
   std::vector<std::string> expected{
       "  object type 1067157 \"Custom Projector\" \"Database Projector\"",
       "    (cache: type 5140 \"BoxOrigin\")",
+      "      (cache: type 5103 \"ProjectorCamera\")",
+      "      (cache: type 1067570 \"Projection\")",
+      "      (cache: type 5102 \"ProjectionLight\")",
       "      (cache: type 1068748 \"Lens\")",
       "      (cache: type 5100 \"Body\", 24 points, 6 polygons)",
       "  object type 1067157 \"Custom Projector\" \"Custom Projector\"",
       "    (cache: type 5140 \"BoxOrigin\")",
+      "      (cache: type 5103 \"ProjectorCamera\")",
+      "      (cache: type 1067570 \"Custom_OpenBox\")",
+      "      (cache: type 5102 \"ProjectionLight\")",
       "      (cache: type 1067521 \"Chassis (Custom)\")",
       "      (cache: type 1068748 \"Lens\")",
       "      (cache: type 5100 \"Body (Custom)\", 24 points, 6 polygons)",
       "  object type 1067157 \"Custom Projector\" \"Rig 2x3\"",
-      "    (cache: type 5140 \"BoxOrigin\")"};
+      "    (cache: type 5140 \"BoxOrigin\")",
+      "      (cache: type 5103 \"ProjectorCamera\")"};
   for (int row = 0; row < 2; ++row)
     for (int column = 0; column < 3; ++column) {
       const std::string rc = std::to_string(row) + "." + std::to_string(column);
       expected.push_back("      (cache: type 5140 \"Stack Unit " + rc + "\")");
+      expected.push_back("        (cache: type 5103 \"StackMapCamera\")");
       expected.push_back("        (cache: type 5100 \"Stack Body " + rc + "\", 24 points, 6 polygons)");
       expected.push_back("        (cache: type 1068748 \"Stack Lens " + rc + "\")");
     }
   expected.push_back("  object type 1067157 \"Custom Projector\" \"Inactive Projector\"");
   expected.push_back("    (cache: type 5140 \"BoxOrigin\")");
+  expected.push_back("      (cache: type 5103 \"ProjectorCamera\")");
   EXPECT_EQ(lines, expected);
 }
 #endif

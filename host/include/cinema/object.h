@@ -40,6 +40,8 @@ enum : Int32 {
   kNullDisplay = 1000,       // null: display shape
   kNullRadius = 1001,        // null: radius
   kNullOrientation = 1003,   // null: orientation plane
+  kProtectionPositionLock = 1000,  // protection tag: position locked
+  kProtectionScaleLock = 1001,     // protection tag: scale locked
   kProtectionRotationLock = 1002,  // protection tag: rotation locked
 };
 
