@@ -176,6 +176,7 @@ void AddProjection(BaseObject* op, BaseObject* target, const ProjectionContext& 
       const bool slide = data->Contains(kProjSlide) ? data->GetBool(kProjSlide) : true;
       ConfigureOpenBoxChild(box, GetFloatOrDefault(data, kProjThrowRatio, 1), c.box_aspect, shift_x + c.fixed_x,
                             shift_y + c.fixed_y, slide);
+      if (slide) ApplySlideToBox(op, box, op->GetDocument());
       box->InsertUnder(target);
     }
 }

@@ -33,6 +33,7 @@ enum : Int32 {
 };
 // Preview size code of a texture whose size is not known.
 constexpr Int32 kPreviewSizeUnknown = 10;
+constexpr Int32 kMatSlideTexture = 8003;
 
 Int32 Count(const BaseDocument* doc) {
   Int32 n = 0;
@@ -173,10 +174,95 @@ void EnsureZoneMaterials(BaseDocument* doc, std::span<const common_drave::Materi
   }
 }
 
+String SlideMaterialName(const BaseObject* projector) {
+  return String("Diapositive_") + (projector ? projector->GetName() : String());
+}
+
+BaseMaterial* MakeSlideMaterial(const String& name) {
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  if (!mat) return nullptr;
+  mat->SetName(name);
+  const bool luminance = GetProjectorPref1050();
+  BaseContainer* bc = mat->GetDataInstance();
+  bc->SetInt32(kMatPreviewSize, 12);
+  mat->SetChannelState(3, false);
+  mat->SetChannelState(2, !luminance);
+  mat->SetChannelState(kChannelLuminance, luminance);
+  bc->SetVector(2400, Vector{1, 1, 1});
+  bc->SetFloat(2401, 1.0);
+  bc->SetFloat(1005, 1.0);
+  bc->SetInt32(2403, 3);
+  if (BaseShader* card = BaseShader::Alloc(kTestPatternShaderId)) {
+    mat->InsertShader(card);
+    bc->SetLink(luminance ? kMatLuminanceTexture : kMatSlideTexture, card);
+  }
+  mat->Message(kMsgUpdate);
+  mat->SetNBit(kProjectorMaterialNodeBit, true);
+  return mat;
+}
+
+namespace {
+
+void LinkBothWays(BaseObject* projector, BaseMaterial* mat) {
+  mat->GetDataInstance()->SetLink(kMatProjectorLink, projector);
+  projector->GetDataInstance()->SetLink(kProjSlideMaterial, mat);
+}
+
+}  // namespace
+
+BaseMaterial* GetOrCreateSlideMaterial(BaseObject* projector, BaseDocument* doc) {
+  if (!projector || !doc || !projector->GetDataInstance()) return nullptr;
+  const bool main = GeIsMainThread();
+  auto* linked = dynamic_cast<BaseMaterial*>(projector->GetDataInstance()->GetLink(kProjSlideMaterial, doc));
+  if (linked) {
+    BaseList2D* owner = linked->GetDataInstance()->GetLink(kMatProjectorLink, doc);
+    if (owner == projector) return linked;
+    if (!main) return nullptr;
+    if (!owner) {
+      LinkBothWays(projector, linked);
+      return linked;
+    }
+    BaseMaterial* clone = linked->GetClone();
+    if (!clone) return nullptr;
+    clone->SetNBit(kProjectorMaterialNodeBit, true);
+    doc->InsertMaterial(clone);
+    LinkBothWays(projector, clone);
+    return clone;
+  }
+  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
+    const String& name = m->GetName();
+    if (name != String("Diapositive_Matrice_Standard") && name != String("Diapositive_Matrice_RS")) continue;
+    if (m->GetDataInstance()->GetLink(kMatProjectorLink, doc)) continue;
+    if (!main) return nullptr;
+    LinkBothWays(projector, m);
+    return m;
+  }
+  if (!main) return nullptr;
+  BaseMaterial* mat = MakeSlideMaterial(SlideMaterialName(projector));
+  if (!mat) return nullptr;
+  doc->InsertMaterial(mat);
+  LinkBothWays(projector, mat);
+  return mat;
+}
+
+void ApplySlideToBox(BaseObject* projector, BaseObject* box, BaseDocument* doc) {
+  BaseMaterial* mat = box ? GetOrCreateSlideMaterial(projector, doc) : nullptr;
+  if (!mat) return;
+  BaseTag* tag = nullptr;
+  for (BaseTag* t = box->GetFirstTag(); t && !tag; t = t->GetNext())
+    if (t->GetType() == kTagTexture && t->GetDataInstance()->GetString(kTexTagRestriction) == String("diapo")) tag = t;
+  if (!tag && !(tag = box->MakeTag(kTagTexture))) return;
+  BaseContainer* bc = tag->GetDataInstance();
+  bc->SetLink(kTexTagMaterial, mat);
+  bc->SetString(kTexTagRestriction, "diapo");
+  bc->SetInt32(kTexTagProjection, kTexTagProjectionUvw);
+}
+
 bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
   BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data || !doc || !GeIsMainThread()) return false;
   const Int32 before = Count(doc);
+  GetOrCreateSlideMaterial(op, doc);
   if (data->GetInt32(kProjSource) != 0) {
     CustomCasing stored;
     if (!ReadCustomCasingParams(*data, &stored)) {

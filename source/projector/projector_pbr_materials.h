@@ -34,6 +34,19 @@ void ApplyMaterialZones(cinema::BaseObject* mesh, cinema::BaseDocument* doc,
 // Base and lit materials of every zone.
 void EnsureZoneMaterials(cinema::BaseDocument* doc, std::span<const common_drave::MaterialZone> zones);
 
+// "Diapositive_" followed by the projector's name.
+cinema::String SlideMaterialName(const cinema::BaseObject* projector);
+// A standard material of that name with a Test Pattern shader, in the luminance channel when
+// preference 1050 is on, else in the third channel. The caller inserts it.
+cinema::BaseMaterial* MakeSlideMaterial(const cinema::String& name);
+// The projector's slide material, linked both ways (9010 and the material's back link): the
+// linked one, a clone of it for a copied projector, an adopted template
+// ("Diapositive_Matrice_Standard" or "Diapositive_Matrice_RS"), or a new one. Only the first
+// is had off the main thread.
+cinema::BaseMaterial* GetOrCreateSlideMaterial(cinema::BaseObject* projector, cinema::BaseDocument* doc);
+// The box's first texture tag restricted to "diapo" (added first when none) shows the slide.
+void ApplySlideToBox(cinema::BaseObject* projector, cinema::BaseObject* box, cinema::BaseDocument* doc);
+
 // Main thread: creates every material that the projector's next build looks up by name, so
 // that builds on evaluation threads find them. True when the document gained materials.
 bool EnsureProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);

@@ -147,6 +147,41 @@ TEST_F(PbrMaterialTest, ProjectorMaterialsAreMadeOnTheMainThreadAndFoundAgainOnE
   }
 }
 
+TEST_F(PbrMaterialTest, TheSlideMaterialIsLinkedBothWaysShownOnTheBoxAndClonedForACopy) {
+  BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+  op->SetName("P1");
+  op->GetDataInstance()->SetBool(kProjKeepsViewportLight, true);
+  doc_->InsertObject(op, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseMaterial* slide = doc_->SearchMaterial("Diapositive_P1");
+  ASSERT_NE(slide, nullptr);
+  EXPECT_EQ(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc_), slide);
+  EXPECT_EQ(slide->GetDataInstance()->GetLink(kMatProjectorLink, doc_), op);
+  BaseObject* box = nullptr;
+  for (BaseObject* c = op->GetCache()->GetDown(); c; c = c->GetNext())
+    if (c->GetName() == String("Custom_OpenBox")) box = c;
+  ASSERT_NE(box, nullptr);
+  BaseTag* tag = box->GetTag(kTagTexture);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_EQ(tag->GetDataInstance()->GetString(kTexTagRestriction), String("diapo"));
+  EXPECT_EQ(tag->GetDataInstance()->GetLink(kTexTagMaterial, doc_), slide);
+
+  // A copy that still links the first projector's slide gets a clone of its own.
+  BaseObject* copy = static_cast<BaseObject*>(op->GetClone(0));
+  ASSERT_NE(copy, nullptr);
+  copy->SetName("P2");
+  doc_->InsertObject(copy, nullptr, nullptr);
+  const std::size_t before = MaterialNames(doc_).size();
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseMaterial* own = static_cast<BaseMaterial*>(copy->GetDataInstance()->GetLink(kProjSlideMaterial, doc_));
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, slide);
+  EXPECT_EQ(own->GetDataInstance()->GetLink(kMatProjectorLink, doc_), copy);
+  EXPECT_EQ(MaterialNames(doc_).size(), before + 1);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  EXPECT_EQ(MaterialNames(doc_).size(), before + 1);
+}
+
 #endif
 
 }  // namespace
