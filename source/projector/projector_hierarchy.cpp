@@ -321,7 +321,8 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     if (parts.lens) parts.lens->InsertUnder(root);
     if (db && parts.lens && !lens_taken) {
       dress(parts.lens, state->lens_material_id, false, white);
-      if (parts.lens->GetType() == kObjectPolygon) ApplyMaterialZones(parts.lens, doc, state->lens_zones, emits, nullptr);
+      if (parts.lens->GetType() == kObjectPolygon)
+        ApplyMaterialZones(parts.lens, doc, state->lens_zones, emits, emits ? LinkedLensOnMaterial(op, doc) : nullptr);
     }
   }
 
@@ -476,7 +477,10 @@ BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction)
     parts.body->InsertUnder(root);
   }
 
-  if ((parts.lens = MakeLensGeneratorChild(record, placement, body_point))) parts.lens->InsertUnder(root);
+  if ((parts.lens = MakeLensGeneratorChild(record, placement, body_point))) {
+    parts.lens->InsertUnder(root);
+    ApplyLensGlassMaterials(parts.lens, op, op->GetDocument(), ProjectorEmits(op));
+  }
 
   if (GetProjectorFrameChoice(data) == 1 && (parts.chassis = MakeCustomChassis(data, size))) {
     parts.chassis->SetRelPos(body_point + Vector{0, 0, size.z / 2});

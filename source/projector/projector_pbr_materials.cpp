@@ -1,6 +1,7 @@
 #include "projector/projector_pbr_materials.h"
 
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "cinema/threads.h"
@@ -258,6 +259,66 @@ void ApplySlideToBox(BaseObject* projector, BaseObject* box, BaseDocument* doc) 
   bc->SetInt32(kTexTagProjection, kTexTagProjectionUvw);
 }
 
+BaseMaterial* LinkedLensOnMaterial(BaseObject* projector, BaseDocument* doc) {
+  if (!projector || !doc || !projector->GetDataInstance()) return nullptr;
+  auto* mat = dynamic_cast<BaseMaterial*>(projector->GetDataInstance()->GetLink(kProjLensMaterial, doc));
+  return mat && mat->GetDataInstance()->GetLink(kMatProjectorLink, doc) == projector ? mat : nullptr;
+}
+
+BaseMaterial* GetOrCreateLensOnMaterial(BaseObject* projector, BaseDocument* doc, int32_t lit_id) {
+  if (!projector || !doc || !GeIsMainThread()) return LinkedLensOnMaterial(projector, doc);
+  BaseMaterial* m = LinkedLensOnMaterial(projector, doc);
+  if (!m) {
+    BaseMaterial* base = GetOrCreatePbrMaterial(doc, lit_id, false, Vector{1, 1, 1});
+    if (!base || !(m = base->GetClone())) return nullptr;
+    BaseContainer* bc = m->GetDataInstance();
+    bc->SetInt32(kMatProjectorMarker, 3);
+    bc->SetLink(kMatProjectorLink, projector);
+    bc->SetLink(kMatColourTexture, nullptr);
+    bc->SetLink(kMatLuminanceTexture, nullptr);
+    m->SetNBit(kProjectorMaterialNodeBit, true);
+    doc->InsertMaterial(m);
+    projector->GetDataInstance()->SetLink(kProjLensMaterial, m);
+  }
+  const BaseContainer* data = projector->GetDataInstance();
+  const Vector colour = data ? data->GetVector(kProjColour, Vector{1, 1, 1}) : Vector{1, 1, 1};
+  BaseContainer* bc = m->GetDataInstance();
+  bool changed = false;
+  for (Int32 id : {kMatColour, kMatLuminanceColour})
+    if (Length(bc->GetVector(id) - colour) > 1e-6) {
+      bc->SetVector(id, colour);
+      changed = true;
+    }
+  if (std::abs(bc->GetFloat(kMatLuminanceValue) - 1.0) > 1e-6) {
+    bc->SetFloat(kMatLuminanceValue, 1.0);
+    changed = true;
+  }
+  const String name = String("LensOn_") + projector->GetName();
+  if (m->GetName() != name) m->SetName(name);
+  if (changed) m->Message(kMsgUpdate);
+  return m;
+}
+
+void ApplyLensGlassMaterials(BaseObject* lens, BaseObject* projector, BaseDocument* doc, bool lit) {
+  const auto db = lens && doc ? AcquireSharedProjectorDatabase().database : nullptr;
+  if (!db) return;
+  const uint64_t ids = common_drave::LensMaterialIdsByLabel(*db, lit);
+  const uint64_t off_ids = common_drave::LensMaterialIdsByLabel(*db, false);
+  const int32_t body_id = int32_t(ids & 0xffffffffu), glass_id = int32_t(ids >> 32), off_id = int32_t(off_ids >> 32);
+  if (body_id > 0)
+    AttachMaterialTag(lens, GetOrCreatePbrMaterial(doc, body_id, false, Vector{1, 1, 1}), String(), nullptr);
+  BaseMaterial* glass = nullptr;
+  if (glass_id == off_id) {
+    glass = GetOrCreatePbrMaterial(doc, glass_id, false, Vector{1, 1, 1});
+  } else if (!(glass = LinkedLensOnMaterial(projector, doc))) {
+    glass = GetOrCreatePbrMaterial(doc, glass_id, false, Vector{1, 1, 1});
+  }
+  if (!glass) return;
+  BaseTag* last = lens->GetFirstTag();
+  while (last && last->GetNext()) last = last->GetNext();
+  AttachMaterialTag(lens, glass, "Glass", last);
+}
+
 bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
   BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data || !doc || !GeIsMainThread()) return false;
@@ -270,6 +331,13 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
       WriteCustomCasingParams(data, stored);
     }
     GetOrCreateCasingMaterial(doc, stored, stored.colour);
+    if (const auto db = AcquireSharedProjectorDatabase().database) {
+      const uint64_t off = common_drave::LensMaterialIdsByLabel(*db, false);
+      const uint64_t on = common_drave::LensMaterialIdsByLabel(*db, true);
+      GetOrCreatePbrMaterial(doc, int32_t(off & 0xffffffffu), false, Vector{1, 1, 1});
+      GetOrCreatePbrMaterial(doc, int32_t(off >> 32), false, Vector{1, 1, 1});
+      if ((on >> 32) != (off >> 32)) GetOrCreateLensOnMaterial(op, doc, int32_t(on >> 32));
+    }
   } else if (auto* gen = op->GetNodeData<ProjectorGenerator>()) {
     if (const std::shared_ptr<const ProjectorState> state = gen->ResolveState(data); state && state->loaded) {
       GetOrCreatePbrMaterial(doc, state->body_material_id, true, state->body_colour);
@@ -281,6 +349,11 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
         GetOrCreatePbrMaterial(doc, a.material_id, false, state->body_colour);
       if (state->has_chosen_accessory)
         GetOrCreatePbrMaterial(doc, state->chosen_accessory.material_id, false, state->body_colour);
+      for (const common_drave::MaterialZone& zone : state->lens_zones)
+        if (zone.lit_material_id > 0) {
+          GetOrCreateLensOnMaterial(op, doc, zone.lit_material_id);
+          break;
+        }
     }
   }
   return Count(doc) != before;

@@ -47,6 +47,17 @@ cinema::BaseMaterial* GetOrCreateSlideMaterial(cinema::BaseObject* projector, ci
 // The box's first texture tag restricted to "diapo" (added first when none) shows the slide.
 void ApplySlideToBox(cinema::BaseObject* projector, cinema::BaseObject* box, cinema::BaseDocument* doc);
 
+// The material linked in 9011 when it links back to this projector, else null.
+cinema::BaseMaterial* LinkedLensOnMaterial(cinema::BaseObject* projector, cinema::BaseDocument* doc);
+// The projector's own lit lens material "LensOn_" + name, in the projector's colour: a clone
+// of the lit PBR material made on the main thread; off it only the linked one.
+cinema::BaseMaterial* GetOrCreateLensOnMaterial(cinema::BaseObject* projector, cinema::BaseDocument* doc,
+                                                int32_t lit_id);
+// The lens body material on the whole lens and the glass material on its "Glass" selection,
+// lit or not.
+void ApplyLensGlassMaterials(cinema::BaseObject* lens, cinema::BaseObject* projector, cinema::BaseDocument* doc,
+                             bool lit);
+
 // Main thread: creates every material that the projector's next build looks up by name, so
 // that builds on evaluation threads find them. True when the document gained materials.
 bool EnsureProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);

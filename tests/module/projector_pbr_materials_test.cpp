@@ -8,6 +8,7 @@
 #include "openbox/openbox.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_scenehook.h"
+#include "projectordatabase/material_resolution.h"
 #include "projector_state_fixture.h"
 
 using namespace cinema;
@@ -180,6 +181,35 @@ TEST_F(PbrMaterialTest, TheSlideMaterialIsLinkedBothWaysShownOnTheBoxAndClonedFo
   EXPECT_EQ(MaterialNames(doc_).size(), before + 1);
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
   EXPECT_EQ(MaterialNames(doc_).size(), before + 1);
+}
+
+TEST_F(PbrMaterialTest, TheProjectorsOwnLitLensMaterialIsACloneInItsColourFollowingItsName) {
+  int32_t id = 0;
+  ASSERT_NE(FirstPbrRow(&id), nullptr);
+  BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+  op->SetName("P1");
+  op->GetDataInstance()->SetVector(kProjColour, Vector{0.2, 0.4, 0.6});
+  doc_->InsertObject(op, nullptr, nullptr);
+  cinema::testing::SetMainThreadOverride(false);
+  EXPECT_EQ(GetOrCreateLensOnMaterial(op, doc_, id), nullptr);
+  cinema::testing::SetMainThreadOverride(std::nullopt);
+  BaseMaterial* lens_on = GetOrCreateLensOnMaterial(op, doc_, id);
+  ASSERT_NE(lens_on, nullptr);
+  EXPECT_EQ(lens_on->GetName(), String("LensOn_P1"));
+  EXPECT_EQ(LinkedLensOnMaterial(op, doc_), lens_on);
+  EXPECT_EQ(lens_on->GetDataInstance()->GetInt32(kMatProjectorMarker), 3);
+  EXPECT_EQ(lens_on->GetDataInstance()->GetVector(2100), (Vector{0.2, 0.4, 0.6}));
+  EXPECT_EQ(lens_on->GetDataInstance()->GetFloat(2301), 1.0);
+  EXPECT_EQ(lens_on->GetDataInstance()->GetLink(kMatColourTexture, doc_), nullptr);
+  const std::size_t count = MaterialNames(doc_).size();
+  op->SetName("P9");
+  cinema::testing::SetMainThreadOverride(false);
+  EXPECT_EQ(GetOrCreateLensOnMaterial(op, doc_, id), lens_on);
+  cinema::testing::SetMainThreadOverride(std::nullopt);
+  EXPECT_EQ(GetOrCreateLensOnMaterial(op, doc_, id), lens_on);
+  EXPECT_EQ(lens_on->GetName(), String("LensOn_P9"));
+  EXPECT_EQ(MaterialNames(doc_).size(), count);
+  EXPECT_EQ(cinema::testing::MaterialsMadeOffTheMainThread(), 0);
 }
 
 #endif
