@@ -258,8 +258,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
             const Matrix m = AimMatrix(s, {0, 1, 0});
             SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
           }
+          ApplyTargetDistance(op, bc);
         } else if ((aim.mode == 0 || aim.mode == 1) && aim.has_target) {
           if (view_drag_shift) aim.target = aim.target + delta;
+          ApplyTargetDistance(op, bc);
         } else if (aim.mode == 6 && aim.has_target && aim.has_follow) {
           aim.target = aim.target + delta;
           aim.follow = aim.follow + delta;
@@ -294,6 +296,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   }
 
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
+  UpdateTargetDistance(op, aim_lock);
   // Materials are made on the main thread; a build elsewhere asks for them and finds them next time.
   if (GeIsMainThread()) {
     EnsureProjectorMaterials(op, op->GetDocument());
@@ -307,6 +310,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     const Vector o = aim.lens_offset;
     aim.target = op->GetMg() * Vector{-o.x, -o.y, ratio * width - o.z};
     aim.has_target = true;
+    UpdateTargetDistance(op, aim_lock);
   }
 
   // Keep the object facing its aim point.
@@ -389,6 +393,49 @@ using cinema::ProjectorGenerator;
 
 std::unique_ptr<ProjectorGenerator, void (*)(ProjectorGenerator*)> NewProjectorGenerator() {
   return {cinema::NewObjClear<ProjectorGenerator>(), [](ProjectorGenerator* p) { cinema::DeleteObj(p); }};
+}
+
+namespace {
+
+// The lens point in world space and the target, when there is one.
+bool LensToTarget(const BaseObject* op, Vector* lens, Vector* target) {
+  const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  if (!gen || !gen->aim.has_target) return false;
+  *lens = gen->aim.has_follow ? gen->aim.follow : op->GetMg() * -gen->aim.lens_offset;
+  *target = gen->aim.target;
+  return true;
+}
+
+}  // namespace
+
+void UpdateTargetDistance(BaseObject* op, bool locked) {
+  Vector lens, target;
+  if (locked || !LensToTarget(op, &lens, &target)) return;
+  const double d = cinema::Length(target - lens);
+  if (d > 0.001) op->GetDataInstance()->SetFloat(kProjRequestedDistance, d);
+}
+
+void ApplyTargetDistance(BaseObject* op, BaseContainer* data) {
+  Vector lens, target;
+  if (!data || !LensToTarget(op, &lens, &target)) return;
+  const double d = cinema::Length(target - lens);
+  if (d >= 0.001) ApplyThrowDistanceInput(data, d);
+}
+
+void ApplyThrowDistanceInput(BaseContainer* data, double d) {
+  if (!data) return;
+  const int32_t lens_mode = data->GetInt32(kProjOpticsMode);
+  const int32_t mode = lens_mode == 2 ? 1 : lens_mode == 3 ? 2 : lens_mode == 4 ? 3 : 0;
+  const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(
+      mode, d, data->GetFloat(kProjImageWidth), data->GetFloat(kProjThrowRatio), 100);
+  if (!r.valid) return;
+  data->SetFloat(kProjRequestedDistance, d);
+  if (mode == 1) {
+    data->SetFloat(kProjDistance, d);
+    data->SetFloat(kProjImageWidth, r.width);
+  } else {
+    data->SetFloat(kProjThrowRatio, r.ratio);
+  }
 }
 
 void StoreAimContainer(const BaseObject* op, BaseContainer* bc) {

@@ -240,6 +240,16 @@ namespace talvo {
 // A fresh instance outside any object (self tests and probes).
 std::unique_ptr<cinema::ProjectorGenerator, void (*)(cinema::ProjectorGenerator*)> NewProjectorGenerator();
 
+// The distance from the lens (the follow point, else the object's matrix applied to the negated
+// lens offset) to the aim target as 60014; nothing when locked, without target or closer than 0.001.
+void UpdateTargetDistance(cinema::BaseObject* op, bool locked);
+// The throw distance input of that distance (from 0.001 on), when there is a target.
+void ApplyTargetDistance(cinema::BaseObject* op, cinema::BaseContainer* data);
+// The optics after the distance d is applied: the lens mode 2001 decides whether the width
+// (engine mode 1: 2003 and 2002) or the throw ratio 2008 follows; 60014 := d. Nothing when the
+// library finds d below its minimum.
+void ApplyThrowDistanceInput(cinema::BaseContainer* data, double d);
+
 // Writes the saved aim state 1068537 of the object into the container.
 void StoreAimContainer(const cinema::BaseObject* op, cinema::BaseContainer* bc);
 

@@ -264,6 +264,33 @@ TEST_F(HierarchyTest, AFreshProjectorAimsAlongItsZAtTheThrowDistance) {
   ASSERT_TRUE(Gen(op)->aim.has_target);
   EXPECT_NEAR(Length(Gen(op)->aim.target - Vector{0, 0, 750}), 0.0, 1e-9);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjTargetInForce));
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjRequestedDistance), 750.0, 1e-9);
+}
+
+TEST(ThrowDistanceInput, TheLensModeDecidesWhetherTheWidthOrTheRatioFollows) {
+  struct Case {
+    int32_t lens_mode;
+    double width, ratio, distance;
+  };
+  // Lens mode 2 keeps the ratio (the width follows); the others keep the width.
+  for (const Case c : {Case{2, 600, 1.5, 900}, Case{1, 450, 2.0, 900}, Case{3, 450, 2.0, 900},
+                       Case{4, 300, 3.0, 900}}) {
+    BaseContainer bc;
+    bc.SetInt32(kProjOpticsMode, c.lens_mode);
+    bc.SetFloat(kProjImageWidth, c.lens_mode == 2 ? 500 : c.width);
+    bc.SetFloat(kProjThrowRatio, c.lens_mode == 2 ? c.ratio : 1.0);
+    ApplyThrowDistanceInput(&bc, c.distance);
+    EXPECT_DOUBLE_EQ(bc.GetFloat(kProjRequestedDistance), c.distance) << c.lens_mode;
+    EXPECT_NEAR(bc.GetFloat(kProjImageWidth), c.width, 1e-9) << c.lens_mode;
+    EXPECT_NEAR(bc.GetFloat(kProjThrowRatio), c.ratio, 1e-9) << c.lens_mode;
+    if (c.lens_mode == 2) EXPECT_DOUBLE_EQ(bc.GetFloat(kProjDistance), c.distance);
+  }
+  BaseContainer near;
+  near.SetFloat(kProjImageWidth, 500);
+  near.SetFloat(kProjThrowRatio, 1);
+  ApplyThrowDistanceInput(&near, 1e-6);  // below the library's minimum
+  EXPECT_FALSE(near.Contains(kProjRequestedDistance));
+  EXPECT_EQ(near.GetFloat(kProjThrowRatio), 1.0);
 }
 
 TEST_F(HierarchyTest, AMoveKeepsTheAimAsTheInteractionModeSays) {
