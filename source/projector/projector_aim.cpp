@@ -1,6 +1,7 @@
 #include "projector/projector_aim.h"
 
 #include "projector/drave_axes.h"
+#include "projector/projector_params.h"
 
 namespace talvo {
 
@@ -34,6 +35,35 @@ Matrix AimMatrixWithRoll(const Vector& direction, const Vector& up, double roll)
 
 Matrix DirectionMatrix(const Vector& direction) {
   return BeamAligned(common_drave::BodyBeamFrame(ToDraveDir(direction)));
+}
+
+common_drave::AimUpState ReadHeldUpState(const BaseContainer* data) {
+  common_drave::AimUpState state;
+  if (!data) return state;
+  const Vector edge = data->GetVector(kProjHeldUp);
+  state.edge = ToDraveDir(edge);
+  state.inverted = data->GetBool(kProjUpHeld);
+  state.sweep = data->GetFloat(kProjHeldAngle);
+  state.valid = Dot(edge, edge) > 0.25;
+  return state;
+}
+
+void WriteHeldUpState(BaseContainer* data, const common_drave::AimUpState& state) {
+  if (!data) return;
+  data->SetVector(kProjHeldUp, FromDraveDir(state.edge));
+  data->SetBool(kProjUpHeld, state.inverted);
+  data->SetFloat(kProjHeldAngle, state.sweep);
+}
+
+Vector ResolveHeldAimUp(BaseContainer* data, const Vector& direction, bool write_back) {
+  common_drave::AimUpState state = ReadHeldUpState(data);
+  const common_drave::AimUpState before = state;
+  const Vector up = FromDraveDir(common_drave::ResolveAimUp(ToDraveDir(direction), state));
+  const bool changed = state.valid != before.valid || state.inverted != before.inverted ||
+                       state.sweep != before.sweep || !(state.edge.x == before.edge.x && state.edge.y == before.edge.y &&
+                                                        state.edge.z == before.edge.z);
+  if (write_back && changed) WriteHeldUpState(data, state);
+  return up;
 }
 
 Matrix GlobalMatrix(const BaseObject* op) { return op ? op->GetUpMg() * op->GetMl() : Matrix{}; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cinema/object.h"
+#include "optics/aiming_frames.h"
 
 namespace talvo {
 
@@ -16,6 +17,14 @@ cinema::Matrix AimMatrix(const cinema::Vector& direction, const cinema::Vector& 
 cinema::Matrix AimMatrixWithRoll(const cinema::Vector& direction, const cinema::Vector& up, double roll);
 // Beam-aligned host frame of the library's body beam frame of the direction.
 cinema::Matrix DirectionMatrix(const cinema::Vector& direction);
+
+// The held up of the aim from 60022 (edge, host axes), 60023 (inverted) and 60024 (sweep); held
+// when |60022|^2 > 0.25.
+common_drave::AimUpState ReadHeldUpState(const cinema::BaseContainer* data);
+void WriteHeldUpState(cinema::BaseContainer* data, const common_drave::AimUpState& state);
+// The library's up for a world direction with the held state of the container; a changed
+// held state is written back when asked.
+cinema::Vector ResolveHeldAimUp(cinema::BaseContainer* data, const cinema::Vector& direction, bool write_back);
 
 // Parent's world matrix times the object's local matrix.
 cinema::Matrix GlobalMatrix(const cinema::BaseObject* op);

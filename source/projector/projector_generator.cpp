@@ -318,7 +318,8 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     const Vector d = (aim.has_follow ? aim.follow : aim.target) - op->GetMg().off;
     const Vector z = NormalizeVector(op->GetMg().v3);
     if (Dot(d, d) > 1e-6 && Dot(z, NormalizeVector(d)) < 0.99999) {
-      const Matrix m = AimMatrix(d, {0, 1, 0});
+      const Vector up = aim.has_follow ? Vector{0, 1, 0} : ResolveHeldAimUp(bc, d, false);
+      const Matrix m = AimMatrix(d, up);
       SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
     }
   }
@@ -341,7 +342,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
       up = {0, 1, 0};
     } else if (aim.has_target) {
       const Vector t = inv * aim.target - lens_point;
-      if (Length(t) > 0.001) aim_dir = t * (1.0 / Length(t));
+      if (Length(t) > 0.001) {
+        aim_dir = t * (1.0 / Length(t));
+        up = TransformDirection(inv, ResolveHeldAimUp(bc, TransformDirection(mg, aim_dir), true));
+      }
     }
     if (Dot(up, up) < 1e-12) up = {0, 1, 0};
     const Matrix m_aim = AimMatrixWithRoll(aim_dir, up, aim_lock ? 0.0 : roll);

@@ -1,5 +1,6 @@
 #include "projector/projector_hierarchy.h"
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -265,6 +266,24 @@ TEST_F(HierarchyTest, AFreshProjectorAimsAlongItsZAtTheThrowDistance) {
   EXPECT_NEAR(Length(Gen(op)->aim.target - Vector{0, 0, 750}), 0.0, 1e-9);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjTargetInForce));
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjRequestedDistance), 750.0, 1e-9);
+}
+
+TEST_F(HierarchyTest, AimingStraightDownHoldsItsUpInTheParameters) {
+  BaseObject* op = NewCustom();
+  Build();
+  auto* gen = Gen(op);
+  gen->aim.target = Vector{0, -500, 0};
+  op->SetDirty(kDirtyData);
+  Build();
+  const Matrix mg = op->GetMg();
+  EXPECT_GT(Dot(NormalizeVector(mg.v3), Vector{0, -1, 0}), 0.99999);
+  const BaseContainer* bc = op->GetDataInstance();
+  EXPECT_GT(Dot(bc->GetVector(kProjHeldUp), bc->GetVector(kProjHeldUp)), 0.25);
+  const Matrix root = op->GetCache()->GetMl();
+  for (const Vector& v : {root.v1, root.v2, root.v3}) {
+    EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+    EXPECT_NEAR(Length(v), 1.0, 1e-9);
+  }
 }
 
 TEST(ThrowDistanceInput, TheLensModeDecidesWhetherTheWidthOrTheRatioFollows) {
