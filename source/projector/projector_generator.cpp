@@ -9,6 +9,7 @@
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_hierarchy.h"
+#include "projector/projector_materials.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_state.h"
 #include "cinema/threads.h"
@@ -297,12 +298,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
 
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
   UpdateTargetDistance(op, aim_lock);
-  // Materials are made on the main thread; a build elsewhere asks for them and finds them next time.
-  if (GeIsMainThread()) {
-    EnsureProjectorMaterials(op, op->GetDocument());
-  } else {
-    QueueEnsureProjectorMaterials(op);
-  }
+  // Materials are made on the main thread; a build elsewhere that misses one asks for it.
+  const bool main_thread = GeIsMainThread();
+  if (main_thread) EnsureProjectorMaterials(op, op->GetDocument());
+  TakeMaterialMissing();
 
   // A fresh projector aims along its local +Z at the throw distance.
   const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
@@ -329,7 +328,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   BaseObject* const earlier_tree = op->GetCache();
   BaseObject* earlier = state && state == built_state ? earlier_tree : nullptr;
   BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid, earlier);
-  built_state = root ? state : nullptr;
+
   const Matrix mg = op->GetMg();
   if (root) {
     if (Dot(direction, direction) < 1e-20) direction = {0, 0, -1};
@@ -386,6 +385,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     const bool rendering = hh && (hh->GetBuildFlags() & (2 | 4));
     FinishProjectorTree(op, root, earlier_tree, direction, state.get(), rendering);
   }
+  // A tree that misses a material is not taken over by the next build, which dresses anew.
+  const bool missing = TakeMaterialMissing();
+  if (missing && !main_thread) QueueEnsureProjectorMaterials(op);
+  built_state = root && !missing ? state : nullptr;
   return root;
 }
 

@@ -106,7 +106,10 @@ BaseMaterial* GetOrCreatePbrMaterial(BaseDocument* doc, int32_t id, bool body, c
       found->GetDataInstance()->SetInt32(kMatProjectorMarker, body ? 1 : 2);
     return found;
   }
-  if (!GeIsMainThread()) return nullptr;
+  if (!GeIsMainThread()) {
+    NoteMaterialMissing();
+    return nullptr;
+  }
   BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
   if (!mat) return nullptr;
   mat->SetName(name);
@@ -218,7 +221,10 @@ BaseMaterial* GetOrCreateSlideMaterial(BaseObject* projector, BaseDocument* doc)
   if (linked) {
     BaseList2D* owner = linked->GetDataInstance()->GetLink(kMatProjectorLink, doc);
     if (owner == projector) return linked;
-    if (!main) return nullptr;
+    if (!main) {
+      NoteMaterialMissing();
+      return nullptr;
+    }
     if (!owner) {
       LinkBothWays(projector, linked);
       return linked;
@@ -234,11 +240,17 @@ BaseMaterial* GetOrCreateSlideMaterial(BaseObject* projector, BaseDocument* doc)
     const String& name = m->GetName();
     if (name != String("Diapositive_Matrice_Standard") && name != String("Diapositive_Matrice_RS")) continue;
     if (m->GetDataInstance()->GetLink(kMatProjectorLink, doc)) continue;
-    if (!main) return nullptr;
+    if (!main) {
+      NoteMaterialMissing();
+      return nullptr;
+    }
     LinkBothWays(projector, m);
     return m;
   }
-  if (!main) return nullptr;
+  if (!main) {
+    NoteMaterialMissing();
+    return nullptr;
+  }
   BaseMaterial* mat = MakeSlideMaterial(SlideMaterialName(projector));
   if (!mat) return nullptr;
   doc->InsertMaterial(mat);

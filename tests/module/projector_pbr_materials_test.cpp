@@ -112,6 +112,7 @@ int TextureTags(const BaseObject* op, const BaseDocument* doc) {
 }
 
 TEST_F(PbrMaterialTest, ProjectorMaterialsAreMadeOnTheMainThreadAndFoundAgainOnEveryBuild) {
+  int main_thread_tags = -1;
   for (bool workers : {false, true}) {
     SCOPED_TRACE(workers ? "worker threads" : "main thread");
     for (BaseMaterial* m = doc_->GetFirstMaterial(); m; m = doc_->GetFirstMaterial()) {
@@ -131,7 +132,11 @@ TEST_F(PbrMaterialTest, ProjectorMaterialsAreMadeOnTheMainThreadAndFoundAgainOnE
     }
     const std::vector<std::string> names = MaterialNames(doc_);
     ASSERT_FALSE(names.empty());
-    EXPECT_GT(TextureTags(op->GetCache(), doc_) + TextureTags(custom->GetCache(), doc_), 0);
+    const int tags = TextureTags(op->GetCache(), doc_) + TextureTags(custom->GetCache(), doc_);
+    EXPECT_GT(tags, 0);
+    // Built on worker threads, the trees end up dressed as on the main thread.
+    if (workers) EXPECT_EQ(tags, main_thread_tags);
+    main_thread_tags = tags;
     for (BaseObject* o : {op, custom}) {
       o->GetDataInstance()->SetFloat(kProjImageWidth, 420);
       o->SetDirty(kDirtyData);
