@@ -153,6 +153,34 @@ TEST_F(PbrMaterialTest, ProjectorMaterialsAreMadeOnTheMainThreadAndFoundAgainOnE
   }
 }
 
+TEST_F(PbrMaterialTest, TheDatabaseBodyAndLensWearTheirRowsMaterialsTintedByTheBodyColour) {
+  BaseObject* op = NewProjector(1, 1);
+  op->GetDataInstance()->SetBool(kProjLensLock, true);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  const auto state = Resolve(op);
+  ASSERT_TRUE(state && state->loaded);
+  const auto db = AcquireSharedProjectorDatabase().database;
+  struct Part {
+    const char* name;
+    int32_t row;
+    Vector tint;
+  };
+  for (const Part& part : {Part{"Body", state->body_material_id, state->body_colour},
+                           Part{"Lens", state->lens_material_id, Vector{1, 1, 1}}}) {
+    const common_drave::PbrMaterialRow* row = db->FindPbrMaterial(part.row);
+    ASSERT_NE(row, nullptr) << part.name;
+    BaseObject* child = nullptr;
+    for (BaseObject* c = op->GetCache()->GetDown(); c; c = c->GetNext())
+      if (c->GetName() == String(part.name)) child = c;
+    ASSERT_NE(child, nullptr) << part.name;
+    BaseTag* tag = child->GetTag(kTagTexture);
+    ASSERT_NE(tag, nullptr) << part.name;
+    BaseList2D* mat = tag->GetDataInstance()->GetLink(kTexTagMaterial, doc_);
+    ASSERT_NE(mat, nullptr) << part.name;
+    EXPECT_EQ(mat->GetName(), MaterialNameWithTint(String(row->Label), part.tint)) << part.name;
+  }
+}
+
 TEST_F(PbrMaterialTest, TheSlideMaterialIsLinkedBothWaysShownOnTheBoxAndClonedForACopy) {
   BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
   op->SetName("P1");
