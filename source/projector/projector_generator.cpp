@@ -5,6 +5,7 @@
 #include "cinema/hyperfile.h"
 #include "cinema/memory.h"
 #include "main/plugin_ids.h"
+#include "optics/axis_hold.h"
 #include "optics/throw_rules.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
@@ -374,7 +375,31 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     } else {
       root->SetRelPos(lens_point);
     }
-    axis_hold_point = exit_valid ? exit_point : Vector{};
+    // A changed build (model, lens) slides the held lens point along the new beam axis.
+    const Vector key_point = exit_valid ? exit_point : Vector{};
+    const common_drave::AxisHoldBuildKey current{ToDravePoint(key_point), ToDraveDir(direction)};
+    const common_drave::AxisHoldBuildKey previous{ToDravePoint(axis_hold_point), ToDraveDir(axis_hold_direction)};
+    common_drave::AxisHoldGuards guards;
+    guards.automatic_switch = pending_lens_id == bc->GetInt32(kProjLens);
+    pending_lens_id = 0;
+    guards.build_changed = has_axis_hold && common_drave::BuildKeyChanged(previous, current, 1e-6, 1e-10);
+    guards.previous_build = has_axis_hold;
+    guards.previous_base_placed = has_held_point;
+    guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
+    guards.from_database = bc->GetInt32(kProjSource) == 0;
+    guards.target_handle_armed = aim.has_follow && aim.mode != 6;
+    guards.free_from_target = aim_lock;
+    guards.base_pivot_valid = exit_valid;
+    if (common_drave::ChooseAxisHold(guards) == int(common_drave::AxisHoldMode::SlideLensAnchor)) {
+      const common_drave::AxisSlide slide = common_drave::ProjectPointOnBeamAxis(
+          BeamFrameFromHostMatrix(WithoutOffset(mg) * m_aim), previous, current, ToDravePoint(aim.follow));
+      if (slide.valid) {
+        aim.follow = FromDravePoint(slide.point);
+        bc->SetVector(kProjLensPoint, aim.follow);
+        root->SetRelPos(inv * aim.follow);
+      }
+    }
+    axis_hold_point = key_point;
     axis_hold_direction = direction;
     has_axis_hold = true;
     held_point = mg * (root->GetMl() * axis_hold_point);

@@ -123,7 +123,7 @@ BaseMaterial* GetOrCreatePbrMaterial(BaseDocument* doc, int32_t id, bool body, c
   const bool has_colour = ParseHexColour(row->AlbedoColor, &colour);
   const Vector tinted{colour.x * tint.x, colour.y * tint.y, colour.z * tint.z};
   bool textured = false;
-  for (const auto [channel_link, colour_id] : {std::pair{kMatColourTexture, kMatColour},
+  for (const auto& [channel_link, colour_id] : {std::pair{kMatColourTexture, kMatColour},
                                                 std::pair{kMatLuminanceTexture, kMatLuminanceColour}}) {
     BaseShader* shader = row->AlbedoTextureId > 0 ? MakeDbTextureShader(*row, tint) : nullptr;
     if (shader) {

@@ -286,6 +286,32 @@ TEST_F(HierarchyTest, AimingStraightDownHoldsItsUpInTheParameters) {
   }
 }
 
+TEST_F(HierarchyTest, ABuildChangeSlidesTheHeldLensPointAlongTheBeam) {
+  BaseObject* op = NewProjector(1, 1);
+  Build();
+  auto* gen = Gen(op);
+  const Vector before = op->GetDataInstance()->GetVector(kProjLensPoint);
+  gen->aim.follow = before;
+  gen->aim.has_follow = true;
+  gen->aim.mode = 2;
+  gen->pending_lens_id = 1;  // the handles await this lens
+  op->SetDirty(kDirtyData);
+  Build();
+  ASSERT_EQ(gen->aim.follow, before);  // the same build holds the point
+  const Vector exit_before = gen->axis_hold_point;
+  op->GetDataInstance()->SetInt32(kProjModel, 2);  // another body: its lens exit lies elsewhere
+  gen->pending_lens_id = 1;
+  op->SetDirty(kDirtyData);
+  Build();
+  ASSERT_GT(Length(gen->axis_hold_point - exit_before), 1e-3) << "the models' exits differ";
+  const Vector after = gen->aim.follow;
+  EXPECT_GT(Length(after - before), 1e-6);
+  const Vector forward = NormalizeVector(TransformDirection(op->GetMg(), gen->aim_frame.v3));
+  EXPECT_LT(Length(Cross(NormalizeVector(after - before), forward)), 1e-6) << "along the beam axis";
+  EXPECT_EQ(op->GetDataInstance()->GetVector(kProjLensPoint), after);
+  EXPECT_NEAR(Length(op->GetCache()->GetRelPos() - Inverse(op->GetMg()) * after), 0.0, 1e-9);
+}
+
 TEST(ThrowDistanceInput, TheLensModeDecidesWhetherTheWidthOrTheRatioFollows) {
   struct Case {
     int32_t lens_mode;
