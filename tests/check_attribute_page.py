@@ -1,6 +1,7 @@
 """The attribute manager's text view of the headless host: golden pages of the sample scene's
 projectors, and edits from the command line that are refused with a message naming the id."""
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -8,9 +9,14 @@ host, plugins, scene, golden_dir = sys.argv[1:5]
 update = len(sys.argv) > 5 and sys.argv[5] == "update"
 
 
+CONSOLE_LINE = re.compile(r"  \[[A-Za-z0-9_]+\.cpp:[0-9]+\]$")
+
+
 def run(*args):
     r = subprocess.run([host, "--plugins", plugins, *args, scene], capture_output=True, text=True, timeout=120)
-    out = r.stdout
+    # Console lines (they end in their source file and line) come from threads of their own,
+    # such as the start-up database check, and may fall anywhere: they are not the page.
+    out = "".join(line for line in r.stdout.splitlines(keepends=True) if not CONSOLE_LINE.search(line))
     start = out.find("Attributes of ")
     return r.returncode, out[start:] if start >= 0 else "", r.stderr
 

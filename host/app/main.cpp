@@ -61,10 +61,11 @@ std::string ValueText(const GeData& d) {
   return "(data of type " + std::to_string(d.GetType()) + ")";
 }
 
-// A generator's cache tree, with the point and polygon count of each polygon object.
+// A generator's cache tree: type and name of each object, with the point and polygon count of
+// each polygon object.
 void PrintCache(const BaseObject* op, int depth) {
   for (; op; op = op->GetNext()) {
-    std::printf("%*s(cache: type %d", depth * 2, "", int(op->GetType()));
+    std::printf("%*s(cache: type %d \"%s\"", depth * 2, "", int(op->GetType()), op->GetName().GetUtf8().c_str());
     if (op->GetType() == kObjectPolygon) {
       const auto* mesh = static_cast<const PolygonObject*>(op);
       std::printf(", %d points, %d polygons", int(mesh->GetPointCount()), int(mesh->GetPolygonCount()));

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cinema/plugins.h"
+#include "cinema/threads.h"
 #include "cinema/view.h"
 #include "host_state.h"
 #include "node_walk.h"
@@ -87,6 +88,7 @@ void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* 
 
 void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred) {
   if (!mat) return;
+  if (!GeIsMainThread()) ++internal::State().materials_off_main_thread;
   if (pred) {
     mat->InsertAfter(pred);
   } else {

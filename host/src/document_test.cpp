@@ -411,6 +411,20 @@ TEST_F(HostTest, MainThreadQueryAndItsOverride) {
   EXPECT_FALSE(GeIsMainThread());
 }
 
+TEST_F(HostTest, AMaterialInsertedOffTheMainThreadIsRecorded) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  doc->InsertMaterial(BaseMaterial::Alloc(kMaterialStandard));
+  EXPECT_EQ(testing::MaterialsMadeOffTheMainThread(), 0);
+  std::thread([&] { doc->InsertMaterial(BaseMaterial::Alloc(kMaterialStandard)); }).join();
+  EXPECT_EQ(testing::MaterialsMadeOffTheMainThread(), 1);
+  testing::SetMainThreadOverride(false);
+  doc->InsertMaterial(BaseMaterial::Alloc(kMaterialStandard));
+  EXPECT_EQ(testing::MaterialsMadeOffTheMainThread(), 2);
+  BaseDocument::Free(doc);
+  testing::ResetHost();
+  EXPECT_EQ(testing::MaterialsMadeOffTheMainThread(), 0);
+}
+
 TEST_F(HostTest, BitmapWithAlphaSurvivesPng) {
   const auto path = std::filesystem::temp_directory_path() / ("cinema_bmp_" + std::to_string(::getpid()) + ".png");
   BaseBitmap* bmp = BaseBitmap::Alloc();

@@ -77,6 +77,7 @@ struct HostState {
   std::thread::id main_thread = std::this_thread::get_id();
   std::atomic<bool> worker_threads{false};  // evaluation (and view drawing) on worker threads
   std::optional<bool> main_thread_override;
+  std::atomic<Int32> materials_off_main_thread{0};  // materials inserted off the main thread
   std::atomic<bool> fake_clock{false};
   std::atomic<UInt32> fake_now{0};
   std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();

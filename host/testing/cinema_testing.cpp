@@ -32,6 +32,7 @@ void ResetHost() {
   state.message_dialogs.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
+  state.materials_off_main_thread = 0;
   state.input = InputState{};
   state.worker_threads = false;
   state.fake_clock = false;
@@ -78,6 +79,8 @@ void UseFakeClock(UInt32 start_ms) {
 void AdvanceClock(UInt32 ms) { State().fake_now += ms; }
 
 void UseRealClock() { State().fake_clock = false; }
+
+Int32 MaterialsMadeOffTheMainThread() { return State().materials_off_main_thread.load(); }
 
 void SetMainThreadOverride(std::optional<bool> answer) {
   std::lock_guard lock(State().mutex);

@@ -44,6 +44,10 @@ CINEMA_API void UseRealClock();
 // Overrides GeIsMainThread's answer; nullopt restores the real answer.
 CINEMA_API void SetMainThreadOverride(std::optional<bool> answer);
 
+// Materials inserted into a document off the main thread since the last reset: the host
+// creates materials on its main thread only, so every one counted here is a fault.
+CINEMA_API Int32 MaterialsMadeOffTheMainThread();
+
 // What GetInputState answers from now on (mouse button, qualifiers, pointer position).
 CINEMA_API void SetInputState(const InputState& state);
 

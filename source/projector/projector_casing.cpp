@@ -114,7 +114,10 @@ BaseMaterial* GetOrCreateCasingMaterial(BaseDocument* doc, const CustomCasing& c
   if (!doc) return nullptr;
   const String name = CustomCasingMaterialName(casing, tint);
   if (BaseMaterial* found = doc->SearchMaterial(name)) return found;
-  if (!GeIsMainThread()) return nullptr;
+  if (!GeIsMainThread()) {
+    NoteMaterialMissing();
+    return nullptr;
+  }
   BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
   if (!mat) return nullptr;
   mat->SetName(name);

@@ -150,6 +150,11 @@ class ProjectorGenerator : public ObjectData {
               AliasTrans* translator) const override;
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
+  // The cache when nothing changed; otherwise follows the object's motion with the aim and
+  // builds a new tree turned onto the beam.
+  BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
+  // Sets the object's rotation past its protection tag and remembers the orientation.
+  void SetProjectorRotation(BaseObject* op, const Matrix& rotation);
 
   // The attribute page: which entries show, their lists and names, which are enabled, the
   // computed values and the edits of the gadgets and shifts.
@@ -244,6 +249,8 @@ class ProjectorGenerator : public ObjectData {
   bool has_held_point = false;
   int32_t pending_lens_id = 0;
   bool view_drag_shift = false;
+  // The state the current cache was built from; its model parts may be taken into the next one.
+  std::shared_ptr<const talvo::ProjectorState> built_state;
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
@@ -262,6 +269,16 @@ namespace talvo {
 
 // A fresh instance outside any object (self tests and probes).
 std::unique_ptr<cinema::ProjectorGenerator, void (*)(cinema::ProjectorGenerator*)> NewProjectorGenerator();
+
+// The distance from the lens (the follow point, else the object's matrix applied to the negated
+// lens offset) to the aim target as 60014; nothing when locked, without target or closer than 0.001.
+void UpdateTargetDistance(cinema::BaseObject* op, bool locked);
+// The throw distance input of that distance (from 0.001 on), when there is a target.
+void ApplyTargetDistance(cinema::BaseObject* op, cinema::BaseContainer* data);
+// The optics after the distance d is applied: the lens mode 2001 decides whether the width
+// (engine mode 1: 2003 and 2002) or the throw ratio 2008 follows; 60014 := d. Nothing when the
+// library finds d below its minimum.
+void ApplyThrowDistanceInput(cinema::BaseContainer* data, double d);
 
 // Writes the saved aim state 1068537 of the object into the container.
 void StoreAimContainer(const cinema::BaseObject* op, cinema::BaseContainer* bc);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace talvo {
 
@@ -14,7 +15,13 @@ int TintByte(double c) {
   return v > 0 ? (v < 255 ? int(v) : 255) : 0;  // NaN reads as 0
 }
 
+thread_local bool t_material_missing = false;
+
 }  // namespace
+
+void NoteMaterialMissing() { t_material_missing = true; }
+
+bool TakeMaterialMissing() { return std::exchange(t_material_missing, false); }
 
 String MaterialNameWithTint(const String& name, const Vector& tint) {
   if (tint.x >= 0.999 && tint.y >= 0.999 && tint.z >= 0.999) return name;

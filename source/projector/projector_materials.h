@@ -41,6 +41,11 @@ cinema::String MaterialNameWithTint(const cinema::String& name, const cinema::Ve
 cinema::BaseTag* AttachMaterialTag(cinema::BaseObject* op, cinema::BaseMaterial* mat, const cinema::String& selection,
                                    cinema::BaseTag* pred);
 
+// Off the main thread a material that is missing cannot be made: the lookups note it on the
+// calling thread, so that a build can ask the main thread to make it. Taking clears the note.
+void NoteMaterialMissing();
+bool TakeMaterialMissing();
+
 // Shows the object in the colour in the viewport (display colour mode on).
 void SetDisplayColour(cinema::BaseObject* op, const cinema::Vector& colour);
 

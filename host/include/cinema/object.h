@@ -37,6 +37,12 @@ enum : Int32 {
   kPhongAngleLimit = 1001,   // Phong tag: smooth only up to the angle
   kPhongAngle = 1002,        // Phong tag: the angle, radians
   kPhongUseEdgeBreaks = 1003,
+  kNullDisplay = 1000,       // null: display shape
+  kNullRadius = 1001,        // null: radius
+  kNullOrientation = 1003,   // null: orientation plane
+  kProtectionPositionLock = 1000,  // protection tag: position locked
+  kProtectionScaleLock = 1001,     // protection tag: scale locked
+  kProtectionRotationLock = 1002,  // protection tag: rotation locked
 };
 
 // Dirty flags: each has its own counter.

@@ -1,0 +1,498 @@
+#include "projector/projector_hierarchy.h"
+
+#include <algorithm>
+#include <numbers>
+#include <vector>
+
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "main/plugin_ids.h"
+#include "optics/display_colours.h"
+#include "geometry/casing_atlas.h"
+#include "projector/model_placement.h"
+#include "projector/projector_builders.h"
+#include "projector/projector_casing.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_materials.h"
+#include "projector/projector_pbr_materials.h"
+#include "projector/projector_aim.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_projection.h"
+#include "optics/stack_layout.h"
+#include "projector/stack_units.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr Int32 kNullShapeNone = 14;
+
+BaseObject* MakeNull(const char* name) {
+  BaseObject* null = BaseObject::Alloc(kObjectNull);
+  if (!null) return nullptr;
+  null->SetName(name);
+  null->GetDataInstance()->SetInt32(kNullDisplay, kNullShapeNone);
+  return null;
+}
+
+BaseObject* MakeRoot(bool with_orientation) {
+  BaseObject* root = MakeNull("BoxOrigin");
+  if (!root) return nullptr;
+  root->GetDataInstance()->SetFloat(kNullRadius, 10.0);
+  if (with_orientation) root->GetDataInstance()->SetInt32(kNullOrientation, 1);
+  return root;
+}
+
+PolygonObject* MeshObject(const HostMesh& mesh) {
+  return BuildModelMeshObject(mesh.points, mesh.polygons, mesh.uvs);
+}
+
+void Free(BaseObject*& op) {
+  if (!op) return;
+  op->Remove();
+  BaseObject::Free(op);
+}
+
+// The custom frame "Chassis (Custom)" around a body of the size, 1.2 x the body and a 3 cm tube
+// where its own sides are not set.
+BaseObject* MakeCustomChassis(const BaseContainer* data, const Vector& body) {
+  BaseObject* frame = BaseObject::Alloc(kFrameId);
+  if (!frame) return nullptr;
+  frame->SetName("Chassis (Custom)");
+  BaseContainer* bc = frame->GetDataInstance();
+  bc->SetFloat(kFrameWidth, GetFloatOrDefault(data, kProjFrameWidth, 1.2 * body.x));
+  bc->SetFloat(kFrameHeight, GetFloatOrDefault(data, kProjFrameHeight, 1.2 * body.y));
+  bc->SetFloat(kFrameDepth, GetFloatOrDefault(data, kProjFrameDepth, 1.2 * body.z));
+  bc->SetFloat(kFrameTube, GetFloatOrDefault(data, kProjFrameTube, 3));
+  return frame;
+}
+
+LensRecord CustomLensRecord(const BaseContainer* data) {
+  LensRecord r;
+  const Vector body = CustomBodySize(*data);
+  r.body_width = body.x;
+  r.body_height = body.y;
+  r.body_depth = body.z;
+  r.mount_x = data->GetFloat(kProjLensMountX);
+  r.mount_y = data->GetFloat(kProjLensMountY);
+  r.lens_type = data->GetInt32(kProjLensType);
+  r.diameter = GetFloatOrDefault(data, kProjLensDiameter, 10);
+  r.l1 = GetFloatOrDefault(data, kProjLensL1, 5);
+  r.l2 = GetFloatOrDefault(data, kProjLensL2, 20);
+  r.l3 = GetFloatOrDefault(data, kProjLensL3, 15);
+  r.rotation = data->GetFloat(kProjLensRotation);
+  return r;
+}
+
+// Objects built for the root, which a stacked or inactive rig gives up again.
+struct MachineParts {
+  BaseObject* body = nullptr;
+  BaseObject* lens = nullptr;
+  BaseObject* chassis = nullptr;
+  BaseObject* accessories = nullptr;
+};
+
+// Units and clones of a stacked rig; the root-level parts are then freed. An inactive
+// projector loses its parts and clones too, keeping the root and the unit nulls.
+struct StackPlan {
+  bool stacked = false;
+  std::vector<StackUnitFrame> frames;
+};
+
+StackPlan PlanStack(const BaseContainer* data, const ProjectorState* state) {
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(data, state);
+  const bool fits = data->Contains(kProjRigFitsCircle) ? data->GetBool(kProjRigFitsCircle) : true;
+  return {IsStackedRig(config),
+          BuildStackUnitFrames(data, state, config, std::max(data->GetFloat(kProjImageWidth), 0.001), fits)};
+}
+
+// Objects of an earlier tree built from the same state: found by type and name among the
+// root's children and the units' children, and taken out of that tree for the new one.
+class EarlierTree {
+ public:
+  explicit EarlierTree(BaseObject* root) : root_(root) {}
+  BaseObject* Find(const String& name, Int32 type) const {
+    const auto matches = [&](BaseObject* o) { return o->GetType() == type && o->GetName() == name; };
+    for (BaseObject* c = root_ ? root_->GetDown() : nullptr; c; c = c->GetNext()) {
+      if (matches(c)) return c;
+      if (c->GetType() == kObjectNull && c->GetDataInstance()->Contains(kProjUnitRow))
+        for (BaseObject* u = c->GetDown(); u; u = u->GetNext())
+          if (matches(u)) return u;
+    }
+    return nullptr;
+  }
+  BaseObject* Take(const String& name, Int32 type) {
+    BaseObject* o = Find(name, type);
+    if (o) o->Remove();
+    return o;
+  }
+  explicit operator bool() const { return root_ != nullptr; }
+
+ private:
+  BaseObject* root_;
+};
+
+// A part made from the state alone (meshes of the model, the accessories' null) comes from the
+// earlier tree when it has it: the root object itself, or, for a stacked rig whose every unit
+// holds the part's copy, only the copies (the root object is then not built at all).
+struct PartReuse {
+  EarlierTree& earlier;
+  const StackPlan& plan;
+  StackCopySources sources;
+
+  // The earlier root object of the part, or null; *copies_only tells that the copies are taken.
+  BaseObject* Take(int part, const char* name, Int32 type, bool* copies_only) {
+    *copies_only = false;
+    if (!earlier) return nullptr;
+    if (!plan.stacked) return earlier.Take(name, type);
+    for (const StackUnitFrame& f : plan.frames)
+      if (!earlier.Find(StackCopyName(kStackCopyPrefixes[part], f.row, f.column), type)) return nullptr;
+    *copies_only = true;
+    sources[part] = [this, type](const String& copy) { return earlier.Take(copy, type); };
+    return nullptr;
+  }
+};
+
+// What the projections of a build share.
+struct ProjectionContext {
+  bool lens_mounted = false;
+  bool custom = false;
+  double fixed_x = 0, fixed_y = 0;  // the model's fixed shift
+  double box_aspect = 1;
+};
+
+// A light and a box first under the target, as far as the projector emits, is active and the
+// light budget allows.
+void AddProjection(BaseObject* op, BaseObject* target, const ProjectionContext& c, double shift_x, double shift_y) {
+  const BaseContainer* data = op->GetDataInstance();
+  const bool allowed = LightBudgetAllows(data);
+  if (c.lens_mounted && ProjectorEmits(op) && allowed)
+    if (BaseObject* light = MakeProjectionLight()) light->InsertUnder(target);
+  if (c.lens_mounted && IsProjectorActive(op) && allowed)
+    if (BaseObject* box = BaseObject::Alloc(kOpenBoxId)) {
+      box->SetName(c.custom ? "Custom_OpenBox" : "Projection");
+      const bool slide = data->Contains(kProjSlide) ? data->GetBool(kProjSlide) : true;
+      ConfigureOpenBoxChild(box, GetFloatOrDefault(data, kProjThrowRatio, 1), c.box_aspect, shift_x + c.fixed_x,
+                            shift_y + c.fixed_y, slide);
+      if (slide) ApplySlideToBox(op, box, op->GetDocument());
+      box->InsertUnder(target);
+    }
+}
+
+void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const StackPlan& plan,
+                   const StackCopySources* sources, const ProjectionContext& projection) {
+  StackUnitCopies copies;
+  BuildStackUnits(root, parts.body, parts.lens, plan.frames, &copies, parts.chassis, parts.accessories, sources);
+  const bool stacked = plan.stacked;
+  const bool active = IsProjectorActive(op);
+  const BaseContainer* data = op->GetDataInstance();
+  const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
+      stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
+      data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
+  if (mode.single) AddProjection(op, root, projection, data->GetFloat(kProjShiftH), data->GetFloat(kProjShiftV));
+  if (mode.per_unit)
+    for (const StackUnitRecord& unit : copies.units)
+      AddProjection(op, unit.unit, projection, unit.frame.shift_x, unit.frame.shift_y);
+  if (stacked || !active) {
+    Free(parts.body);
+    Free(parts.lens);
+    Free(parts.chassis);
+    Free(parts.accessories);
+  }
+  if (!active) {
+    for (auto* list : {&copies.body_lens, &copies.chassis_accessories})
+      for (BaseObject*& clone : *list) Free(clone);
+  }
+}
+
+}  // namespace
+
+double GetFloatOrDefault(const BaseContainer* data, Int32 id, double fallback) {
+  const double v = data ? data->GetFloat(id) : 0.0;
+  return v > 0 ? v : fallback;
+}
+
+bool ProjectorHasLens(const BaseContainer* data) {
+  if (!data) return false;
+  return data->GetBool(kProjLensLock) || GetProjectorIdTextParam(data) != 0;
+}
+
+void AddPhongTag(BaseObject* op, double degrees) {
+  if (!op) return;
+  BaseTag* tag = op->MakeTag(kTagPhong);
+  if (!tag) return;
+  tag->GetDataInstance()->SetBool(kPhongAngleLimit, true);
+  tag->GetDataInstance()->SetFloat(kPhongAngle, degrees * std::numbers::pi / 180);
+}
+
+BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
+                                    Vector* out_exit, bool* out_exit_valid, BaseObject* earlier_root) {
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data) return nullptr;
+  if (data->GetInt32(kProjSource) != 0) return BuildCustomProjectorHierarchy(op, out_direction);
+
+  ProjectorState loaded;
+  const ProjectorState* state = given;
+  if (!state) {
+    LoadProjectorState(data, &loaded);
+    state = &loaded;
+  }
+  const bool db = state->loaded;
+  BaseObject* root = MakeRoot(true);
+  if (!root) return nullptr;
+  if (out_direction)
+    *out_direction = db && state->has_projection_direction ? state->projection_direction : Vector{0, 0, -1};
+  const bool lens_mounted = ProjectorHasLens(data);
+
+  const Vector base = db && state->has_model_origin ? state->model_origin : Vector{};
+  const Vector size = db ? state->body_size : CustomBodySize(*data);
+  const StackPlan plan = PlanStack(data, state);
+  EarlierTree earlier(db ? earlier_root : nullptr);
+  PartReuse reuse{earlier, plan, {}};
+  bool copies_only[4] = {};
+  MachineParts parts;
+  BaseDocument* doc = op->GetDocument();
+  const bool emits = lens_mounted && ProjectorEmits(op);
+  // A part taken from the earlier tree keeps its tags; a new one gets its material.
+  const auto dress = [doc](BaseObject* part, int32_t material_id, bool body, const Vector& tint) {
+    if (part && material_id > 0) AttachMaterialTag(part, GetOrCreatePbrMaterial(doc, material_id, body, tint), String(), nullptr);
+  };
+  const Vector white{1, 1, 1};
+
+  // Body: the model's mesh, the procedural casing, or a cube.
+  if (db && (state->has_body_mesh || state->procedural_body))
+    parts.body = reuse.Take(0, "Body", kObjectPolygon, &copies_only[0]);
+  const bool body_taken = parts.body || copies_only[0];
+  if (parts.body || copies_only[0]) {
+    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : base + state->procedural_body_position);
+  } else if (db && state->has_body_mesh) {
+    if ((parts.body = MeshObject(state->body_mesh))) {
+      parts.body->SetRelPos(base);
+      AddPhongTag(parts.body, 80);
+    }
+  } else if (!db || state->procedural_body) {
+    if ((parts.body = MakeBodyMesh(size, Vector{})))
+      parts.body->SetRelPos(db ? base + state->procedural_body_position : Vector{});
+  }
+  const Vector offset = db && state->has_body_offset ? state->body_offset : Vector{0, 0, size.z / 2};
+  if (!parts.body && !copies_only[0] && (parts.body = BaseObject::Alloc(kObjectCube))) {
+    parts.body->GetDataInstance()->SetVector(kCubeSize, size);
+    parts.body->SetRelPos(base + offset);
+  }
+  if (out_exit) *out_exit = base + (db ? state->lens_exit : Vector{offset.x, offset.y - size.y / 2, offset.z});
+  if (out_exit_valid) *out_exit_valid = true;
+  if (parts.body) {
+    parts.body->SetName("Body");
+    parts.body->InsertUnder(root);
+    if (db && !body_taken) {
+      dress(parts.body, state->body_material_id, true, state->body_colour);
+      if (parts.body->GetType() == kObjectPolygon) ApplyMaterialZones(parts.body, doc, state->body_zones, emits, nullptr);
+    }
+  }
+
+  // Lens.
+  if (lens_mounted) {
+    const Vector lens_offset = db && state->has_lens_offset ? state->lens_offset : Vector{};
+    bool lens_taken = false;
+    if (db && state->procedural_lens) {
+      parts.lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + lens_offset);
+    } else {
+      if (db && state->has_lens_mesh) {
+        parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1]);
+        lens_taken = parts.lens || copies_only[1];
+        if (!lens_taken && (parts.lens = MeshObject(state->lens_mesh))) AddPhongTag(parts.lens, 70);
+      } else if ((parts.lens = BaseObject::Alloc(kLensGeneratorId))) {
+        const LensRecord r = db ? state->fallback_lens : CustomLensRecord(data);
+        BaseContainer* bc = parts.lens->GetDataInstance();
+        bc->SetInt32(kLensType, r.lens_type);
+        bc->SetFloat(kLensDiameter, r.diameter);
+        bc->SetFloat(kLensLength1, std::max(r.l1, 0.001));
+        bc->SetFloat(kLensLength2, std::max(r.l2, 0.001));
+        bc->SetFloat(kLensLength3, std::max(r.l3, 0.001));
+        parts.lens->SetRelRot({0, std::numbers::pi, 0});
+      }
+      if (parts.lens) {
+        parts.lens->SetName("Lens");
+        parts.lens->SetRelPos(base + lens_offset);
+      }
+    }
+    if (parts.lens) parts.lens->InsertUnder(root);
+    if (db && parts.lens && !lens_taken) {
+      dress(parts.lens, state->lens_material_id, false, white);
+      if (parts.lens->GetType() == kObjectPolygon)
+        ApplyMaterialZones(parts.lens, doc, state->lens_zones, emits, emits ? LinkedLensOnMaterial(op, doc) : nullptr);
+    }
+  }
+
+  // Chassis.
+  if (GetProjectorFrameChoice(data) == 1) {
+    if ((parts.chassis = MakeCustomChassis(data, size))) {
+      parts.chassis->SetRelPos(base + offset);
+      parts.chassis->InsertUnderLast(root);
+    }
+  } else if (db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {
+    if (!(parts.chassis = reuse.Take(2, "Chassis", kObjectPolygon, &copies_only[2])) && !copies_only[2] &&
+        (parts.chassis = MeshObject(state->frame_mesh))) {
+      parts.chassis->SetName("Chassis");
+      AddPhongTag(parts.chassis, 80);
+      dress(parts.chassis, state->frame_material_id, false, white);
+    }
+    if (parts.chassis) {
+      parts.chassis->SetRelPos(base);
+      parts.chassis->InsertUnderLast(root);
+    }
+  }
+
+  // Accessories, then the optional chosen one, each that has a mesh.
+  if (db) {
+    std::vector<const ProjectorAccessory*> list;
+    for (const ProjectorAccessory& a : state->accessories) list.push_back(&a);
+    if (state->has_chosen_accessory) list.push_back(&state->chosen_accessory);
+    if ((parts.accessories = reuse.Take(3, "Accessories", kObjectNull, &copies_only[3]))) {
+      parts.accessories->SetRelPos(base);
+      parts.accessories->InsertUnderLast(root);
+    }
+    if (parts.accessories || copies_only[3]) list.clear();
+    for (const ProjectorAccessory* a : list) {
+      if (!a->has_mesh || a->mesh.points.empty()) continue;
+      BaseObject* mesh = MeshObject(a->mesh);
+      if (!mesh) continue;
+      if (!parts.accessories) {
+        if (!(parts.accessories = MakeNull("Accessories"))) {
+          BaseObject::Free(mesh);
+          break;
+        }
+        parts.accessories->SetRelPos(base);
+        parts.accessories->InsertUnderLast(root);
+      }
+      mesh->SetName(a->name);
+      AddPhongTag(mesh, 80);
+      dress(mesh, a->material_id, false, state->body_colour);
+      mesh->InsertUnderLast(parts.accessories);
+    }
+  }
+
+  ProjectionContext projection;
+  projection.lens_mounted = lens_mounted;
+  if (db) {
+    projection.fixed_x = state->fixed_shift_x;
+    projection.fixed_y = state->fixed_shift_y;
+    projection.box_aspect = double(state->matrix_height) / std::max(state->matrix_width, 1);
+  } else {
+    projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+  }
+  FinishMachine(op, root, parts, plan, &reuse.sources, projection);
+  return root;
+}
+
+void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_root, const Vector& direction,
+                         const ProjectorState* state, bool rendering) {
+  const BaseContainer* data = op && root ? op->GetDataInstance() : nullptr;
+  if (!data) return;
+  const bool db = data->GetInt32(kProjSource) == 0 && state && state->loaded;
+  const double fixed_x = db ? state->fixed_shift_x : 0, fixed_y = db ? state->fixed_shift_y : 0;
+  const double sx = data->GetFloat(kProjShiftH) + fixed_x, sy = data->GetFloat(kProjShiftV) + fixed_y;
+
+  BaseObject* camera = nullptr;
+  for (BaseObject* c = earlier_root ? earlier_root->GetDown() : nullptr; c && !camera; c = c->GetNext())
+    if (c->GetType() == kObjectCamera && c->GetName() == String("ProjectorCamera")) camera = c;
+  if (camera) {
+    camera->Remove();
+  } else {
+    camera = MakeProjectorCamera();
+  }
+  if (camera) {
+    ConfigureProjectorCamera(camera, direction, ReadProjectionOptics(data, sx, sy));
+    camera->InsertUnder(root);
+  }
+
+  const double brightness =
+      rendering ? 1.0 : std::max(data->Contains(kProjBrightness) ? data->GetFloat(kProjBrightness) : 1.0, 0.0);
+  const StackPlan plan = PlanStack(data, db ? state : nullptr);
+  const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
+      plan.stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
+      data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
+  if (mode.single) UpdateProjectionChildren(root, direction, ReadProjectionOptics(data, sx, sy), brightness);
+  if (!mode.per_unit) return;
+  const bool map_cameras = GetProjectorPref1050() && !data->GetBool(kProjKeepsViewportLight);
+  for (BaseObject* unit = root->GetDown(); unit; unit = unit->GetNext()) {
+    const BaseContainer* u = unit->GetDataInstance();
+    if (unit->GetType() != kObjectNull || !u->Contains(kProjUnitRow)) continue;
+    const int32_t row = u->GetInt32(kProjUnitRow), column = u->GetInt32(kProjUnitColumn);
+    const auto frame = std::find_if(plan.frames.begin(), plan.frames.end(),
+                                    [&](const StackUnitFrame& f) { return f.row == row && f.column == column; });
+    if (frame == plan.frames.end()) continue;
+    const ProjectionOptics optics = ReadProjectionOptics(data, frame->shift_x + fixed_x, frame->shift_y + fixed_y);
+    UpdateProjectionChildren(unit, direction, optics, brightness);
+    if (!map_cameras) continue;
+    BaseObject* map = BaseObject::Alloc(kObjectCamera);
+    if (!map) continue;
+    map->SetName("StackMapCamera");
+    map->SetMl(DirectionMatrix(NormalizeVector(direction)));
+    SetCameraIntrinsics(map, common_drave::ProjectorCameraIntrinsics(optics.throw_ratio, optics.aspect, optics.offset));
+    map->GetDataInstance()->SetInt32(kProjStackUnitId, StackUnitId(row, column));
+    map->SetNBit(kStackMapCameraNodeBit, true);
+    map->InsertUnder(unit);
+  }
+}
+
+BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction) {
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  if (!data) return nullptr;
+  BaseObject* root = MakeRoot(false);
+  if (!root) return nullptr;
+  const LensRecord record = CustomLensRecord(data);
+  const LensPose placement = ResolveModelPlacementCm(record);
+  if (out_direction) *out_direction = placement.exit_direction;
+  const Vector body_point = -placement.exit_point;
+  const Vector size{record.body_width, record.body_height, record.body_depth};
+  MachineParts parts;
+
+  // Body: the casing mesh dressed with its casing material, or a cube.
+  const common_drave::Mesh3D casing_mesh = common_drave::BuildCasingMesh({size.x / 100, size.y / 100, size.z / 100});
+  if ((parts.body = MeshToPolygonObject(casing_mesh, 100))) {
+    parts.body->SetRelPos(body_point);
+    CustomCasing current = CustomCasingFromFields(*data);
+    current.mount_x = placement.mount_x;
+    current.mount_y = placement.mount_y;
+    CustomCasing stored = current;
+    if (!ReadCustomCasingParams(*data, &stored)) stored = current;
+    BaseDocument* doc = op->GetDocument();
+    BaseMaterial* mat = nullptr;
+    if (doc && CustomCasingMaterialName(stored, stored.colour) == CustomCasingMaterialName(current, current.colour))
+      mat = GetOrCreateCasingMaterial(doc, stored, stored.colour);
+    if (mat) {
+      AttachMaterialTag(parts.body, mat, String(), nullptr);
+    } else {
+      SetDisplayColour(parts.body, current.colour);
+    }
+  } else if ((parts.body = BaseObject::Alloc(kObjectCube))) {
+    parts.body->GetDataInstance()->SetVector(kCubeSize, size);
+    parts.body->SetRelPos(body_point + Vector{0, 0, size.z / 2});
+  }
+  if (parts.body) {
+    parts.body->SetName("Body (Custom)");
+    parts.body->InsertUnder(root);
+  }
+
+  if ((parts.lens = MakeLensGeneratorChild(record, placement, body_point))) {
+    parts.lens->InsertUnder(root);
+    ApplyLensGlassMaterials(parts.lens, op, op->GetDocument(), ProjectorEmits(op));
+  }
+
+  if (GetProjectorFrameChoice(data) == 1 && (parts.chassis = MakeCustomChassis(data, size))) {
+    parts.chassis->SetRelPos(body_point + Vector{0, 0, size.z / 2});
+    parts.chassis->InsertUnder(root);
+  }
+
+  ProjectionContext projection;
+  projection.lens_mounted = true;
+  projection.custom = true;
+  projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+  FinishMachine(op, root, parts, PlanStack(data, nullptr), nullptr, projection);
+  return root;
+}
+
+}  // namespace talvo

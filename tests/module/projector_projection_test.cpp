@@ -1,0 +1,183 @@
+#include "projector/projector_projection.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "openbox/openbox.h"
+#include "optics/projection_gate.h"
+#include "projector/projector_hierarchy.h"
+#include "projector/projector_prefs.h"
+#include "projector_state_fixture.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+TEST(OpenBoxChild, ExtentsFollowTheThrowRatio) {
+  cinema::testing::ResetHost();
+  struct Case {
+    double tr, f, depth;
+  };
+  for (const Case c : {Case{0.5, 10, 5}, Case{2, 10, 20}, Case{0, 10, 0}, Case{0.25, 20, 5}}) {
+    BaseObject* box = BaseObject::Alloc(kObjectNull);  // any object holds the parameters
+    ConfigureOpenBoxChild(box, c.tr, 0.5, 0.1, -0.2, false);
+    const BaseContainer* bc = box->GetDataInstance();
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kOpenBoxWidth), c.f) << c.tr;
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kOpenBoxHeight), c.f * 0.5) << c.tr;
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kOpenBoxDepth), c.depth) << c.tr;
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kOpenBoxOffsetX), c.f * 0.1) << c.tr;
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kOpenBoxOffsetY), c.f * -0.2) << c.tr;
+    EXPECT_EQ(bc->GetInt32(kOpenBoxShowSlide), 0);
+    BaseObject::Free(box);
+  }
+}
+
+TEST(ProjectionOptics, CameraDistanceIsClampedAndTheAspectComesFromTheResolution) {
+  BaseContainer bc;
+  for (auto [given, expected] : {std::pair{40.0, 25.0}, {0.0, 2.0}, {7.0, 7.0}}) {
+    bc.SetFloat(kProjCameraClearance, given);
+    EXPECT_EQ(ReadProjectionOptics(&bc, 0, 0).distance, expected);
+  }
+  bc.SetFloat(kProjOpticsResolutionW, 1920);
+  bc.SetFloat(kProjOpticsResolutionH, 1200);
+  bc.SetFloat(kProjScreenOffsetX, 0.05);
+  const ProjectionOptics o = ReadProjectionOptics(&bc, 0.1, 0.2);
+  EXPECT_DOUBLE_EQ(o.aspect, 0.625);
+  EXPECT_DOUBLE_EQ(o.offset.x, 0.15);
+  EXPECT_DOUBLE_EQ(o.offset.y, 0.2);
+  EXPECT_EQ(o.throw_ratio, 1.0);  // 2008 missing
+}
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+class ProjectionTest : public ProjectorStateTest {
+ protected:
+  void SetUp() override {
+    ProjectorStateTest::SetUp();
+    ASSERT_TRUE(RegisterFrameObject());
+    ASSERT_TRUE(RegisterLensGeneratorObject());
+    ASSERT_TRUE(RegisterOpenBoxObject());
+  }
+  BaseObject* NewCustom(bool keeps_light) {
+    BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+    op->GetDataInstance()->SetBool(kProjKeepsViewportLight, keeps_light);
+    doc_->InsertObject(op, nullptr, nullptr);
+    return op;
+  }
+  static BaseObject* Child(BaseObject* parent, const char* name) {
+    for (BaseObject* c = parent ? parent->GetDown() : nullptr; c; c = c->GetNext())
+      if (c->GetName() == String(name)) return c;
+    return nullptr;
+  }
+  void Build() { ASSERT_TRUE(doc_->ExecutePasses(false, true, true)); }
+};
+
+// Three projectors whose throw ratio the library's optics solve gives: the camera sees that
+// ratio through its lens and the image offset through its film offsets.
+TEST_F(ProjectionTest, TheProjectorCameraHasTheLensOfTheSolvedOptics) {
+  struct Case {
+    double width, distance, shift_x, shift_y;
+    int res_w, res_h;
+  };
+  for (const Case c : {Case{400, 600, 0, 0, 1920, 1080}, Case{250, 300, 0.1, -0.2, 1920, 1200},
+                       Case{500, 1000, -0.3, 0.4, 1400, 1050}}) {
+    BaseObject* op = NewCustom(true);
+    BaseContainer* bc = op->GetDataInstance();
+    ASSERT_TRUE(ApplyRequestedScreenWidth(bc, nullptr, c.width, c.distance));
+    const common_drave::OpticsSolution solved = common_drave::SolveOptics(
+        BuildProjectorOpticsInput(bc, false, nullptr, 1.0), BuildProjectorOpticsRequest(bc, 0));
+    bc->SetFloat(kProjShiftH, c.shift_x);
+    bc->SetFloat(kProjShiftV, c.shift_y);
+    bc->SetFloat(kProjOpticsResolutionW, c.res_w);
+    bc->SetFloat(kProjOpticsResolutionH, c.res_h);
+    Build();
+    const double ratio = bc->GetFloat(kProjThrowRatio);
+    EXPECT_NEAR(ratio, solved.ratio, 1e-9) << c.width;
+    BaseObject* camera = Child(op->GetCache(), "ProjectorCamera");
+    ASSERT_NE(camera, nullptr);
+    const BaseContainer* k = camera->GetDataInstance();
+    EXPECT_DOUBLE_EQ(k->GetFloat(kCameraAperture), 36.0);
+    EXPECT_NEAR(k->GetFloat(kCameraFocalLength), 36.0 * ratio, 1e-9);
+    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetX), c.shift_x, 1e-12);
+    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetY), c.shift_y / (double(c.res_h) / c.res_w), 1e-12);
+    // The camera looks along the beam and is closed by its protection tag.
+    EXPECT_EQ(k->GetInt32(kCameraNearClipOn), 1);
+    BaseTag* protection = camera->GetTag(kTagProtection);
+    ASSERT_NE(protection, nullptr);
+    EXPECT_EQ(protection->GetDataInstance()->GetInt32(kProtectionRotationLock), 1);
+  }
+}
+
+TEST_F(ProjectionTest, TheLightConeCoversTheShiftedImage) {
+  BaseObject* op = NewCustom(true);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetFloat(kProjThrowRatio, 1.5);
+  bc->SetFloat(kProjShiftV, 0.3);
+  Build();
+  BaseObject* light = Child(op->GetCache(), "ProjectionLight");
+  ASSERT_NE(light, nullptr);
+  const common_drave::GateCone cone = common_drave::FitTiltedProjectionCone(1.5, 1.0, {0, 0.3}, 1.02, 11.43);
+  const BaseContainer* l = light->GetDataInstance();
+  EXPECT_DOUBLE_EQ(l->GetFloat(kLightOuterAngle), 2 * std::atan(cone.max_u));
+  EXPECT_DOUBLE_EQ(l->GetFloat(kLightInnerAngle), l->GetFloat(kLightOuterAngle));
+  EXPECT_DOUBLE_EQ(l->GetFloat(kLightAspect), cone.max_v / cone.max_u);
+  EXPECT_EQ(l->GetInt32(kLightType), 2);
+  EXPECT_EQ(l->GetInt32(kLightShadowType), 2);
+  // A cone wider than the unshifted image: it reaches the shifted one.
+  EXPECT_GT(l->GetFloat(kLightOuterAngle), 2 * std::atan(0.5 / 1.5));
+  EXPECT_DOUBLE_EQ(l->GetFloat(kLightBrightness), 1.0);
+  BaseObject* box = Child(op->GetCache(), "Custom_OpenBox");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->GetDataInstance()->Contains(kOpenBoxCorner1));
+}
+
+TEST_F(ProjectionTest, ANotEmittingProjectorKeepsItsBoxButNotItsLight) {
+  BaseObject* op = NewCustom(true);
+  op->GetDataInstance()->SetBool(kManagerLamp, false);
+  Build();
+  EXPECT_EQ(Child(op->GetCache(), "ProjectionLight"), nullptr);
+  EXPECT_NE(Child(op->GetCache(), "Custom_OpenBox"), nullptr);
+}
+
+TEST_F(ProjectionTest, AStackedRigLightsItsUnitsOrItsRootAsTheStackLightSwitchSays) {
+  for (bool per_unit : {true, false}) {
+    BaseObject* op = NewCustom(true);
+    BaseContainer* bc = op->GetDataInstance();
+    bc->SetBool(kProjStacking, true);
+    bc->SetInt32(kProjStackRows, 2);
+    bc->SetInt32(kProjStackColumns, 1);
+    bc->SetBool(kProjStackLights, per_unit);
+    Build();
+    BaseObject* root = op->GetCache();
+    EXPECT_EQ(Child(root, "ProjectionLight") == nullptr, per_unit);
+    BaseObject* unit = Child(root, "Stack Unit 0.0");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(Child(unit, "ProjectionLight") != nullptr, per_unit);
+    EXPECT_EQ(Child(unit, "Custom_OpenBox") != nullptr, per_unit);
+    EXPECT_EQ(Child(unit, "StackMapCamera"), nullptr);  // 9021 keeps the viewport light
+  }
+}
+
+TEST_F(ProjectionTest, TheProjectorCameraSurvivesARebuildWithWhatWasPutOnIt) {
+  BaseObject* op = NewCustom(false);
+  Build();
+  BaseObject* camera = Child(op->GetCache(), "ProjectorCamera");
+  ASSERT_NE(camera, nullptr);
+  const UInt64 id = camera->GetGUID();
+  camera->MakeTag(kTagDisplay);
+  op->GetDataInstance()->SetFloat(kProjThrowRatio, 2.0);
+  op->SetDirty(kDirtyData);
+  Build();
+  camera = Child(op->GetCache(), "ProjectorCamera");
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->GetGUID(), id);
+  EXPECT_NE(camera->GetTag(kTagDisplay), nullptr);
+  EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(kCameraFocalLength), 72.0);
+}
+
+#endif
+
+}  // namespace
