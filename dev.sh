@@ -48,6 +48,7 @@ case "$cmd" in
     mkdir -p out
     ./build/bin/projector-db-info --plugins build/plugin
     ./build/bin/headless-host --plugins build/plugin --save out data/sample.scene.json data/companions.scene.json
+    ./build/bin/headless-host --plugins build/plugin --render Camera out/render_camera.png --size 1280x720 data/render.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

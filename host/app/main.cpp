@@ -2,12 +2,13 @@
 // host application does, sends the start-up messages, opens and evaluates the scene files and
 // prints what it holds, then ends the modules.
 //
-//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...]
-//                 [module arguments ...]
+//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
+//                 [--render CAMERA OUT.png [--size WxH]] [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
 // --config sets a host configuration variable before the modules load.
+// --render renders each scene through the camera of that name into the PNG (render_command.h).
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
+#include "render_command.h"
 
 using namespace cinema;
 
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   std::string save_dir;
   std::vector<std::string> scenes;
   std::vector<std::string> module_args{argv[0]};
+  app::RenderRequest render_request;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--plugins" && i + 1 < argc) {
@@ -112,9 +115,17 @@ int main(int argc, char** argv) {
         return 1;
       }
       SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
+    } else if (a == "--render" && i + 2 < argc) {
+      render_request.camera = argv[++i];
+      render_request.out = argv[++i];
+    } else if (a == "--size" && i + 1 < argc) {
+      if (!app::ParseRenderSize(argv[++i], &render_request.width, &render_request.height)) {
+        std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
+        return 1;
+      }
     } else if (a == "--help") {
-      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [scene.scene.json ...] "
-                  "[module arguments ...]\n");
+      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] "
+                  "[--render CAMERA OUT.png [--size WxH]] [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
       scenes.push_back(a);
@@ -186,6 +197,7 @@ int main(int argc, char** argv) {
     host::RunMainThreadJobs();
     std::printf("Scene %s:\n", path.c_str());
     PrintObjects(doc->GetFirstObject(), 1);
+    if (!render_request.camera.empty() && !app::RenderRequested(doc, render_request)) status = 1;
     if (!save_dir.empty()) {
       const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();
       std::filesystem::create_directories(save_dir, ec);

@@ -1,9 +1,11 @@
 #include "cinema/render.h"
 
 #include <embree3/rtcore.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <system_error>
@@ -25,6 +27,9 @@ using render::SurfaceMaterial;
 
 // Document parameter holding the link to the render view's scene camera.
 constexpr Int32 kDocumentRenderCamera = 1000980;
+
+// Build flags of the evaluation before a render: the document is being rendered.
+constexpr Int32 kBuildFlagsRender = 4;
 
 constexpr Int32 kTile = 16;
 constexpr int kMaxLayers = 8;  // transparent surfaces a primary ray passes
@@ -252,6 +257,13 @@ class Tracer {
   VolumeData* volume_;
 };
 
+// The cores the process may run on.
+unsigned CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 BaseObject* FindByGuid(const BaseDocument* doc, UInt64 guid) {
   return render::WalkDeep(doc->GetFirstObject(), [guid](BaseObject* op) { return op->GetGUID() == guid; });
 }
@@ -328,18 +340,21 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
   if (bmp->Init(width, height, 24) != kImageOk) return kRenderResultOutOfMemory;
   if (volume && !volume->ResetInternal(width, height)) return kRenderResultOutOfMemory;
   if (thread && thread->TestBreak()) return kRenderResultUserBreak;
+  doc->ExecutePasses(true, true, true, kBuildFlagsRender);
 
+  const auto start = std::chrono::steady_clock::now();
   Scene scene;
   if (!render::CollectScene(doc, scene)) return kRenderResultOutOfMemory;
   RayScene rays(scene);
   if (!rays.Build()) return kRenderResultOutOfMemory;
 
+  const auto prepared = std::chrono::steady_clock::now();
   Tracer tracer(scene, rays, width, height, bmp, volume);
   std::atomic<Int32> next_tile{0};
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> traced{0};
   std::vector<std::thread> workers;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = CoreCount();
   for (unsigned i = 1; i < cores; ++i) {
     try {
       workers.push_back(CreateThread([&] { traced += tracer.Work(next_tile, stop); }));
@@ -359,7 +374,10 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
   for (std::thread& w : workers) w.join();
   {
     std::lock_guard lock(State().mutex);
-    State().last = {traced.load(), scene.triangle_count, Int32(workers.size() + 1)};
+    const auto end = std::chrono::steady_clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    State().last = {traced.load(), scene.triangle_count, Int32(workers.size() + 1), ms(prepared - start),
+                    ms(end - prepared)};
   }
   return broke ? kRenderResultUserBreak : kRenderResultOk;
 }

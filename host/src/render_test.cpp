@@ -11,6 +11,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
+#include "cinema/scene_file.h"
 #include "cinema/threads.h"
 #include "cinema_testing.h"
 
@@ -380,6 +381,21 @@ TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {
   settings_.SetInt32(kRenderSettingsXResolution, kMaxBitmapSide + 1);
   EXPECT_EQ(Render(), kRenderResultOutOfMemory);
   EXPECT_EQ(RenderDocument(nullptr, settings_, nullptr, nullptr, bmp_, 3, nullptr), kRenderResultOutOfMemory);
+}
+
+TEST_F(RenderTest, SceneReadBackFromItsFileRendersTheSamePicture) {
+  AddSlide();
+  ASSERT_EQ(Render(), kRenderResultOk);
+  BaseBitmap* before = bmp_->GetClone();
+  std::string json, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &json, &error)) << error;
+  BaseDocument* loaded = LoadDocumentFromText(json, &error);
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_EQ(RenderDocument(loaded, settings_, nullptr, nullptr, bmp_, 3, nullptr), kRenderResultOk);
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x) ASSERT_EQ(Luma(*before, x, y), Luma(*bmp_, x, y)) << x << ", " << y;
+  BaseDocument::Free(loaded);
+  BaseBitmap::Free(before);
 }
 
 }  // namespace

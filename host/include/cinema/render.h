@@ -86,8 +86,10 @@ CINEMA_API BaseObject* GetRenderCamera(const BaseDocument* doc);
 // its cache, its cache before its children); null when none.
 CINEMA_API BaseObject* SearchObjectDeep(const BaseDocument* doc, const String& name);
 
-// Renders the document as it was last evaluated into the bitmap, which is (re)initialised to
-// the size of settings 5008 x 5009 (its own size when they are absent) at 24 bits. flags,
+// Evaluates the document for rendering (generators see build flags 4) and renders it into the
+// bitmap, which is (re)initialised to the size of settings 5008 x 5009 (its own size when
+// they are absent) at 24 bits. As the application renders a copy, pass a copy (GetClone) to
+// keep the editor's caches of a document; fragments point into the document rendered. flags,
 // progress and private data are accepted for the application's signature. With volume,
 // every pixel's fragments are kept there. Returns kRenderResultOk, kRenderResultUserBreak
 // when thread asked to break (the bitmap then holds what was done), or another result.
@@ -95,11 +97,14 @@ CINEMA_API Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings
                                 BaseBitmap* bmp, Int32 flags, BaseThread* thread, VolumeData* volume = nullptr);
 
 // Statistics of the last RenderDocument of the process: rays traced (primary, transparency
-// and shadow rays), triangles in the scene and worker threads.
+// and shadow rays), triangles in the scene, threads that traced, and the milliseconds spent
+// preparing the scene (collection and ray-tracing structure) and tracing.
 struct RenderStatistics {
   std::uint64_t rays = 0;
   std::uint64_t triangles = 0;
   Int32 threads = 0;
+  double prepare_ms = 0;
+  double trace_ms = 0;
 };
 CINEMA_API RenderStatistics GetLastRenderStatistics();
 
