@@ -34,6 +34,7 @@ constexpr Int32 kBuildFlagsRender = 4;
 constexpr Int32 kTile = 16;
 constexpr int kMaxLayers = 8;  // transparent surfaces a primary ray passes
 constexpr float kEpsilon = 1e-3f;
+constexpr int kPacket = 8;  // shadow rays traced together
 
 struct RenderState {
   std::mutex mutex;
@@ -69,16 +70,11 @@ class RayScene {
       RTCGeometry g = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
       if (!g) return false;
       const std::size_t nv = mesh.vertices.size() / 3, nt = mesh.indices.size() / 3;
-      auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                            3 * sizeof(float), nv));
-      auto* t = static_cast<unsigned*>(rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                               3 * sizeof(unsigned), nt));
-      if (!v || !t) {
-        rtcReleaseGeometry(g);
-        return false;
-      }
-      std::copy(mesh.vertices.begin(), mesh.vertices.end(), v);
-      std::copy(mesh.indices.begin(), mesh.indices.end(), t);
+      // The scene's arrays outlive the Embree scene: shared, not copied.
+      rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, mesh.vertices.data(), 0,
+                                 3 * sizeof(float), nv);
+      rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, mesh.indices.data(), 0,
+                                 3 * sizeof(unsigned), nt);
       if (mesh.has_transparency) {
         rtcSetGeometryUserData(g, const_cast<Mesh*>(&mesh));
         rtcSetGeometryOccludedFilterFunction(g, &RayScene::ShadowFilter);
@@ -94,20 +90,16 @@ class RayScene {
   RTCScene Handle() const { return rtc_scene_; }
 
   // The light a shadow ray lets through: its context carries the colour filtered so far.
+  // The light a packet of shadow rays lets through: the colour filtered so far, by ray id.
   struct ShadowContext {
     RTCIntersectContext base;
-    Vector transmitted{1, 1, 1};
+    Vector transmitted[kPacket];
   };
-
-  static Vector TextureCoordinates(const Mesh& mesh, unsigned prim, float u, float v) {
-    const Vector* c = &mesh.uvw[std::size_t(prim) * 3];
-    return c[0] * (1.0 - u - v) + c[1] * u + c[2] * v;
-  }
 
   static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v) {
     const SurfaceMaterial* m = mesh.materials[prim];
     if (!m->transparency.on) return {};
-    const Vector uv = TextureCoordinates(mesh, prim, u, v);
+    const Vector uv = mesh.TextureCoordinates(prim, u, v);
     const Vector t = m->transparency.Sample(uv.x, uv.y);
     return {std::clamp(t.x, 0.0, 1.0), std::clamp(t.y, 0.0, 1.0), std::clamp(t.z, 0.0, 1.0)};
   }
@@ -115,18 +107,28 @@ class RayScene {
  private:
   // A transparent polygon filters the shadow ray instead of stopping it.
   static void ShadowFilter(const RTCFilterFunctionNArguments* args) {
-    if (args->N != 1 || args->valid[0] == 0) return;
     const Mesh& mesh = *static_cast<const Mesh*>(args->geometryUserPtr);
     auto* ctx = reinterpret_cast<ShadowContext*>(args->context);
-    const unsigned prim = RTCHitN_primID(args->hit, 1, 0);
-    const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, 1, 0), RTCHitN_v(args->hit, 1, 0));
-    ctx->transmitted = Mul(ctx->transmitted, t);
-    if (std::max({ctx->transmitted.x, ctx->transmitted.y, ctx->transmitted.z}) > 1e-4) args->valid[0] = 0;
+    for (unsigned i = 0; i < args->N; ++i) {
+      if (args->valid[i] == 0) continue;
+      const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
+      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i));
+      Vector& through = ctx->transmitted[RTCRayN_id(args->ray, args->N, i) % kPacket];
+      through = Mul(through, t);
+      if (std::max({through.x, through.y, through.z}) > 1e-4) args->valid[i] = 0;
+    }
   }
 
   const Scene& scene_;
   RTCDevice device_ = nullptr;
   RTCScene rtc_scene_ = nullptr;
+};
+
+// A point a primary ray shades: the light it gathers is weighted by what reaches the camera.
+struct ShadePoint {
+  Int32 pixel;  // index in the tile
+  Vector p, n;
+  Vector weight;  // colour of the surface times what the surfaces before it let through
 };
 
 class Tracer {
@@ -142,22 +144,39 @@ class Tracer {
     while (!stop.load(std::memory_order_relaxed)) {
       const Int32 tile = next_tile.fetch_add(1);
       if (tile >= tiles_x * tiles_y) break;
-      const Int32 x0 = (tile % tiles_x) * kTile, y0 = (tile / tiles_x) * kTile;
-      for (Int32 y = y0; y < std::min(y0 + kTile, height_); ++y)
-        for (Int32 x = x0; x < std::min(x0 + kTile, width_); ++x) rays += Pixel(x, y);
+      rays += Tile((tile % tiles_x) * kTile, (tile / tiles_x) * kTile);
       if (poll && poll()) break;
     }
     return rays;
   }
 
  private:
-  std::uint64_t Pixel(Int32 x, Int32 y) {
+  std::uint64_t Tile(Int32 x0, Int32 y0) {
+    const Int32 x1 = std::min(x0 + kTile, width_), y1 = std::min(y0 + kTile, height_);
+    const Int32 tw = x1 - x0;
+    colour_.assign(std::size_t(tw * (y1 - y0)), Vector{});
+    points_.clear();
+    std::uint64_t rays = 0;
+    for (Int32 y = y0; y < y1; ++y)
+      for (Int32 x = x0; x < x1; ++x) rays += Primary(x, y, (y - y0) * tw + (x - x0));
+    rays += Shade();
+    auto byte = [](Float v) { return Int32(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    for (Int32 y = y0; y < y1; ++y)
+      for (Int32 x = x0; x < x1; ++x) {
+        const Vector& c = colour_[std::size_t((y - y0) * tw + (x - x0))];
+        bmp_->SetPixel(x, y, byte(c.x), byte(c.y), byte(c.z));
+      }
+    return rays;
+  }
+
+  // Follows the pixel's ray through transparent surfaces, adding its emission and a shade
+  // point per surface.
+  std::uint64_t Primary(Int32 x, Int32 y, Int32 pixel) {
     const Vector dir = scene_.camera.Direction((x + 0.5) / width_, (y + 0.5) / height_, Float(height_) / width_);
     Vector origin = scene_.camera.position;
-    Vector colour{}, through{1, 1, 1};
+    Vector through{1, 1, 1};
     std::uint64_t rays = 0;
     float tnear = 0.0f;
-    bool first = true;
     for (int layer = 0; layer < kMaxLayers; ++layer) {
       RTCIntersectContext ctx;
       rtcInitIntersectContext(&ctx);
@@ -177,77 +196,96 @@ class Tracer {
       const Float ln = Length(n);
       n = ln > 0 ? n * (1.0 / ln) : Vector{0, 0, 1};
       if (Dot(n, dir) > 0) n = -n;
-      if (first && volume_) {
+      if (layer == 0 && volume_) {
         RenderFragment* f = volume_->SlotInternal(x, y);
         f->p = p;
         f->n = n;
         f->op = mesh.op;
         f->weight = 65535;
-        first = false;
       }
       const SurfaceMaterial& m = *mesh.materials[rh.hit.primID];
-      const Vector uv = RayScene::TextureCoordinates(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
+      const Vector uv = mesh.TextureCoordinates(rh.hit.primID, rh.hit.u, rh.hit.v);
       const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
-      const Vector opaque = Vector{1, 1, 1} - t;
-      Vector c{};
-      if (m.colour.on) c = Mul(m.colour.Sample(uv.x, uv.y), Lighting(p, n, rays));
-      if (m.luminance.on) c = c + m.luminance.Sample(uv.x, uv.y);
-      colour = colour + Mul(through, Mul(opaque, c));
+      const Vector seen = Mul(through, Vector{1, 1, 1} - t);
+      if (m.colour.on) points_.push_back({pixel, p, n, Mul(seen, m.colour.Sample(uv.x, uv.y))});
+      if (m.luminance.on) colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y));
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) < 1e-3) break;
       origin = p;
       tnear = kEpsilon * float(std::max(1.0, Length(p)) * 1e-3 + 1.0);
     }
-    auto byte = [](Float v) { return Int32(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
-    bmp_->SetPixel(x, y, byte(colour.x), byte(colour.y), byte(colour.z));
     return rays;
   }
 
-  // Diffuse light arriving at p with normal n, shadows filtered by transparent polygons.
-  Vector Lighting(const Vector& p, const Vector& n, std::uint64_t& rays) const {
+  // Diffuse light at the tile's shade points; shadow rays go light by light in packets of
+  // neighbouring points, filtered by transparent polygons.
+  std::uint64_t Shade() {
     if (scene_.lights.empty()) {  // the default light: from the camera
-      const Float d = Dot(n, scene_.camera.position - p);
-      const Float l = Length(scene_.camera.position - p);
-      const Float k = l > 0 ? std::abs(d) / l : 1.0;
-      return {k, k, k};
-    }
-    Vector sum{};
-    const Vector offset_origin = p + n * (1e-4 * std::max(1.0, Length(p)));
-    for (const Light& light : scene_.lights) {
-      Vector to_light;
-      float tfar;
-      if (light.type == render::kLightTypeDistant) {
-        to_light = -light.axis;
-        tfar = std::numeric_limits<float>::infinity();
-      } else {
-        to_light = light.position - p;
-        const Float dist = Length(to_light);
-        if (!(dist > 0)) continue;
-        to_light = to_light * (1.0 / dist);
-        tfar = float(dist) * (1.0f - 1e-4f);
+      for (const ShadePoint& s : points_) {
+        const Vector to = scene_.camera.position - s.p;
+        const Float l = Length(to);
+        const Float k = l > 0 ? std::abs(Dot(s.n, to)) / l : 1.0;
+        colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + s.weight * k;
       }
-      const Float cos_theta = Dot(n, to_light);
-      if (cos_theta <= 0) continue;
-      const Float cone = light.Cone(-to_light);
-      if (cone <= 0) continue;
-      Vector arriving = light.colour * (cos_theta * cone);
-      if (light.shadows) {
+      return 0;
+    }
+    std::uint64_t rays = 0;
+    for (const Light& light : scene_.lights) {
+      for (std::size_t first = 0; first < points_.size(); first += kPacket) {
+        const std::size_t count = std::min<std::size_t>(kPacket, points_.size() - first);
+        alignas(32) int valid[kPacket] = {};
+        alignas(32) RTCRay8 packet{};
+        Vector arriving[kPacket];
+        bool any = false;
+        for (std::size_t k = 0; k < count; ++k) {
+          const ShadePoint& s = points_[first + k];
+          Vector to_light;
+          float tfar;
+          if (light.type == render::kLightTypeDistant) {
+            to_light = -light.axis;
+            tfar = std::numeric_limits<float>::infinity();
+          } else {
+            to_light = light.position - s.p;
+            const Float dist = Length(to_light);
+            if (!(dist > 0)) continue;
+            to_light = to_light * (1.0 / dist);
+            tfar = float(dist) * (1.0f - 1e-4f);
+          }
+          const Float cos_theta = Dot(s.n, to_light);
+          if (cos_theta <= 0) continue;
+          const Float cone = light.Cone(-to_light);
+          if (cone <= 0) continue;
+          arriving[k] = Mul(light.colour, s.weight) * (cos_theta * cone);
+          if (!light.shadows) {
+            colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + arriving[k];
+            continue;
+          }
+          const Vector o = s.p + s.n * (1e-4 * std::max(1.0, Length(s.p)));
+          packet.org_x[k] = float(o.x), packet.org_y[k] = float(o.y), packet.org_z[k] = float(o.z);
+          packet.dir_x[k] = float(to_light.x), packet.dir_y[k] = float(to_light.y), packet.dir_z[k] = float(to_light.z);
+          packet.tnear[k] = 0.0f;
+          packet.tfar[k] = tfar;
+          packet.mask[k] = ~0u;
+          packet.id[k] = unsigned(k);
+          valid[k] = -1;
+          any = true;
+        }
+        if (!any) continue;
         RayScene::ShadowContext ctx;
         rtcInitIntersectContext(&ctx.base);
-        RTCRay ray{};
-        ray.org_x = float(offset_origin.x), ray.org_y = float(offset_origin.y), ray.org_z = float(offset_origin.z);
-        ray.dir_x = float(to_light.x), ray.dir_y = float(to_light.y), ray.dir_z = float(to_light.z);
-        ray.tnear = 0.0f;
-        ray.tfar = tfar;
-        ray.mask = ~0u;
-        rtcOccluded1(rays_.Handle(), &ctx.base, &ray);
-        ++rays;
-        if (ray.tfar < 0) continue;  // blocked
-        arriving = Mul(arriving, ctx.transmitted);
+        ctx.base.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+        for (Vector& t : ctx.transmitted) t = {1, 1, 1};
+        rtcOccluded8(valid, rays_.Handle(), &ctx.base, &packet);
+        for (std::size_t k = 0; k < count; ++k) {
+          if (valid[k] == 0) continue;
+          ++rays;
+          if (packet.tfar[k] < 0) continue;  // blocked
+          const ShadePoint& s = points_[first + k];
+          colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + Mul(arriving[k], ctx.transmitted[k]);
+        }
       }
-      sum = sum + arriving;
     }
-    return sum;
+    return rays;
   }
 
   const Scene& scene_;
@@ -255,6 +293,8 @@ class Tracer {
   Int32 width_, height_;
   BaseBitmap* bmp_;
   VolumeData* volume_;
+  std::vector<Vector> colour_;       // the tile's pixels
+  std::vector<ShadePoint> points_;   // the tile's shade points, row by row
 };
 
 // The cores the process may run on.
@@ -349,22 +389,25 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
   if (!rays.Build()) return kRenderResultOutOfMemory;
 
   const auto prepared = std::chrono::steady_clock::now();
-  Tracer tracer(scene, rays, width, height, bmp, volume);
   std::atomic<Int32> next_tile{0};
   std::atomic<bool> stop{false};
   std::atomic<std::uint64_t> traced{0};
+  // One tracer per thread: each keeps the pixels and shade points of its tile.
+  auto work = [&](const std::function<bool()>& poll) {
+    return Tracer(scene, rays, width, height, bmp, volume).Work(next_tile, stop, poll);
+  };
   std::vector<std::thread> workers;
   const unsigned cores = CoreCount();
   for (unsigned i = 1; i < cores; ++i) {
     try {
-      workers.push_back(CreateThread([&] { traced += tracer.Work(next_tile, stop); }));
+      workers.push_back(CreateThread([&] { traced += work({}); }));
     } catch (const std::system_error&) {
       break;  // the threads there are do the work
     }
   }
   // The calling thread renders too and is the one that asks its thread whether to break.
   bool broke = false;
-  traced += tracer.Work(next_tile, stop, [&] {
+  traced += work([&] {
     if (thread && thread->TestBreak()) {
       broke = true;
       stop = true;

@@ -210,10 +210,12 @@ class SceneBuilder {
     return out;
   }
 
-  void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, Vector ua, Vector ub, Vector uc,
-                   const SurfaceMaterial* m) {
+  // Without coordinates (uvw null) the mesh keeps none.
+  void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector* ua, const Vector* ub,
+                   const Vector* uc, const SurfaceMaterial* m) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
-    mesh.uvw.insert(mesh.uvw.end(), {ua, ub, uc});
+    if (ua)
+      mesh.uv.insert(mesh.uv.end(), {float(ua->x), float(ua->y), float(ub->x), float(ub->y), float(uc->x), float(uc->y)});
     mesh.materials.push_back(m);
     if (m->transparency.on) mesh.has_transparency = true;
   }
@@ -232,14 +234,17 @@ class SceneBuilder {
     const UVWTag* uvw = nullptr;
     const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw);
     mesh.indices.reserve(std::size_t(nq) * 6);
+    if (uvw) mesh.uv.reserve(std::size_t(nq) * 12);
+    mesh.materials.reserve(std::size_t(nq) * 2);
     for (Int32 i = 0; i < nq; ++i) {
       const CPolygon& q = op.GetPolygonR()[i];
       auto in = [np](Int32 k) { return k >= 0 && k < np; };
       if (!in(q.a) || !in(q.b) || !in(q.c) || !in(q.d)) continue;
       const UVWStruct t = uvw ? uvw->GetSlow(i) : UVWStruct{};
+      const bool k = uvw != nullptr;
       const auto a = std::uint32_t(q.a), b = std::uint32_t(q.b), c = std::uint32_t(q.c), d = std::uint32_t(q.d);
-      AddTriangle(mesh, a, b, c, t.a, t.b, t.c, mats[std::size_t(i)]);
-      if (q.c != q.d) AddTriangle(mesh, a, c, d, t.a, t.c, t.d, mats[std::size_t(i)]);
+      AddTriangle(mesh, a, b, c, k ? &t.a : nullptr, &t.b, &t.c, mats[std::size_t(i)]);
+      if (q.c != q.d) AddTriangle(mesh, a, c, d, k ? &t.a : nullptr, &t.c, &t.d, mats[std::size_t(i)]);
     }
     Push(std::move(mesh));
   }
@@ -261,14 +266,15 @@ class SceneBuilder {
     const Vector ua{0, 1, 0}, ub{0, 0, 0}, uc{1, 0, 0}, ud{1, 1, 0};
     for (int f = 0; f < 6; ++f) {
       const auto* q = kFaces[f];
-      AddTriangle(mesh, q[0], q[1], q[2], ua, ub, uc, mats[std::size_t(f)]);
-      AddTriangle(mesh, q[0], q[2], q[3], ua, uc, ud, mats[std::size_t(f)]);
+      AddTriangle(mesh, q[0], q[1], q[2], &ua, &ub, &uc, mats[std::size_t(f)]);
+      AddTriangle(mesh, q[0], q[2], q[3], &ua, &uc, &ud, mats[std::size_t(f)]);
     }
     Push(std::move(mesh));
   }
 
   void Push(Mesh&& mesh) {
     if (mesh.indices.empty()) return;
+    mesh.vertices.push_back(0.0f);  // Embree reads 16 bytes at the last point
     scene_.triangle_count += mesh.indices.size() / 3;
     scene_.meshes.push_back(std::move(mesh));
   }

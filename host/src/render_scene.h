@@ -75,11 +75,18 @@ struct SurfaceMaterial {
 // (a, c, d); each triangle knows its polygon, its corner texture coordinates and material.
 struct Mesh {
   const BaseObject* op = nullptr;
-  std::vector<float> vertices;        // x, y, z per point
+  std::vector<float> vertices;        // x, y, z per point, and one float of padding
   std::vector<std::uint32_t> indices;  // three per triangle
-  std::vector<Vector> uvw;            // three per triangle
+  std::vector<float> uv;  // u, v of the three corners per triangle; empty without coordinates
   std::vector<const SurfaceMaterial*> materials;  // one per triangle
   bool has_transparency = false;
+  // The texture coordinates at barycentric (u, v) of the triangle.
+  Vector TextureCoordinates(unsigned triangle, float u, float v) const {
+    if (uv.empty()) return {};
+    const float* c = &uv[std::size_t(triangle) * 6];
+    const float w = 1.0f - u - v;
+    return {w * c[0] + u * c[2] + v * c[4], w * c[1] + u * c[3] + v * c[5], 0};
+  }
 };
 
 struct Light {
