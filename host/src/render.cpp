@@ -57,11 +57,10 @@ class RayScene {
   RayScene& operator=(const RayScene&) = delete;
   ~RayScene() {
     if (rtc_scene_) rtcReleaseScene(rtc_scene_);
-    if (device_) rtcReleaseDevice(device_);
   }
 
   bool Build() {
-    device_ = rtcNewDevice(nullptr);
+    device_ = Device();
     if (!device_) return false;
     rtc_scene_ = rtcNewScene(device_);
     if (!rtc_scene_) return false;
@@ -88,6 +87,12 @@ class RayScene {
   }
 
   RTCScene Handle() const { return rtc_scene_; }
+
+  // One Embree device for the process: its worker threads start once, not for every render.
+  static RTCDevice Device() {
+    static const RTCDevice device = rtcNewDevice(nullptr);
+    return device;
+  }
 
   // The light a shadow ray lets through: its context carries the colour filtered so far.
   // The light a packet of shadow rays lets through: the colour filtered so far, by ray id.
@@ -128,6 +133,7 @@ class RayScene {
 struct ShadePoint {
   Int32 pixel;  // index in the tile
   Vector p, n;
+  Vector origin;  // of its shadow rays: off the surface
   Vector weight;  // colour of the surface times what the surfaces before it let through
 };
 
@@ -207,7 +213,8 @@ class Tracer {
       const Vector uv = mesh.TextureCoordinates(rh.hit.primID, rh.hit.u, rh.hit.v);
       const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
       const Vector seen = Mul(through, Vector{1, 1, 1} - t);
-      if (m.colour.on) points_.push_back({pixel, p, n, Mul(seen, m.colour.Sample(uv.x, uv.y))});
+      if (m.colour.on)
+        points_.push_back({pixel, p, n, p + n * (1e-4 * std::max(1.0, Length(p))), Mul(seen, m.colour.Sample(uv.x, uv.y))});
       if (m.luminance.on) colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y));
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) < 1e-3) break;
@@ -241,11 +248,15 @@ class Tracer {
           const ShadePoint& s = points_[first + k];
           Vector to_light;
           float tfar;
+          Float cone = 1.0;
           if (light.type == render::kLightTypeDistant) {
             to_light = -light.axis;
             tfar = std::numeric_limits<float>::infinity();
           } else {
             to_light = light.position - s.p;
+            if (Dot(s.n, to_light) <= 0) continue;
+            cone = light.Cone(-to_light);
+            if (cone <= 0) continue;
             const Float dist = Length(to_light);
             if (!(dist > 0)) continue;
             to_light = to_light * (1.0 / dist);
@@ -253,14 +264,12 @@ class Tracer {
           }
           const Float cos_theta = Dot(s.n, to_light);
           if (cos_theta <= 0) continue;
-          const Float cone = light.Cone(-to_light);
-          if (cone <= 0) continue;
           arriving[k] = Mul(light.colour, s.weight) * (cos_theta * cone);
           if (!light.shadows) {
             colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + arriving[k];
             continue;
           }
-          const Vector o = s.p + s.n * (1e-4 * std::max(1.0, Length(s.p)));
+          const Vector& o = s.origin;
           packet.org_x[k] = float(o.x), packet.org_y[k] = float(o.y), packet.org_z[k] = float(o.z);
           packet.dir_x[k] = float(to_light.x), packet.dir_y[k] = float(to_light.y), packet.dir_z[k] = float(to_light.z);
           packet.tnear[k] = 0.0f;

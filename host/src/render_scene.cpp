@@ -78,6 +78,10 @@ class SceneBuilder {
     l.inner_ratio = l.tan_outer > 0 ? std::min(1.0, std::tan(inner / 2) / l.tan_outer) : 1.0;
     l.aspect = bc.GetFloat(kLightAspectRatio, 1.0);
     if (!(l.aspect > 0) || !std::isfinite(l.aspect)) l.aspect = 1.0;
+    if (l.tan_outer > 0) {
+      l.inv_tan_x = 1.0 / l.tan_outer;
+      l.inv_tan_y = 1.0 / (l.tan_outer * l.aspect);
+    }
     scene_.lights.push_back(l);
   }
 
@@ -305,19 +309,6 @@ Vector Texture::Sample(Float u, Float v) const {
 }
 
 Vector Channel::Sample(Float u, Float v) const { return texture ? Mul(texture->Sample(u, v), colour) : colour; }
-
-Float Light::Cone(const Vector& d) const {
-  if (type != kLightTypeSpot && type != kLightTypeSquareSpot) return 1.0;
-  const Float z = Dot(d, axis);
-  if (!(z > 0) || !(tan_outer > 0)) return 0.0;
-  const Float tx = Dot(d, x_axis) / z, ty = Dot(d, y_axis) / z;
-  const Float r = type == kLightTypeSpot ? std::sqrt(tx * tx + ty * ty) / tan_outer
-                                         : std::max(std::abs(tx) / tan_outer, std::abs(ty) / (tan_outer * aspect));
-  if (r <= inner_ratio) return 1.0;
-  if (r >= 1.0) return 0.0;
-  const Float t = (1.0 - r) / (1.0 - inner_ratio);  // 0 at the outer edge, 1 at the inner
-  return t * t * (3 - 2 * t);
-}
 
 Vector Camera::Direction(Float sx, Float sy, Float height_over_width) const {
   const Float k = aperture / focal_length;

@@ -3,6 +3,8 @@
 // with their materials resolved from texture tags.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -98,9 +100,22 @@ struct Light {
   Float tan_outer = 0;  // half-angle tangents of a spot
   Float inner_ratio = 0;  // tan(inner / 2) / tan(outer / 2), at most 1
   Float aspect = 1;
+  Float inv_tan_x = 0, inv_tan_y = 0;  // 1 / tan_outer, 1 / (tan_outer aspect); 0 for no cone
   // The light's share at a point seen from it along direction d (unnormalised): the cone and
   // its falloff from the inner to the outer angle.
-  Float Cone(const Vector& d) const;
+  Float Cone(const Vector& d) const {
+    if (type != kLightTypeSpot && type != kLightTypeSquareSpot) return 1.0;
+    const Float z = Dot(d, axis);
+    if (!(z > 0) || !(tan_outer > 0)) return 0.0;
+    const Float x = Dot(d, x_axis), y = Dot(d, y_axis);
+    const Float rz = type == kLightTypeSpot ? std::sqrt(x * x + y * y) * inv_tan_x
+                                            : std::max(std::abs(x) * inv_tan_x, std::abs(y) * inv_tan_y);
+    if (rz >= z) return 0.0;
+    const Float r = rz / z;
+    if (r <= inner_ratio) return 1.0;
+    const Float t = (1.0 - r) / (1.0 - inner_ratio);  // 0 at the outer edge, 1 at the inner
+    return t * t * (3 - 2 * t);
+  }
 };
 
 struct Camera {
