@@ -237,12 +237,13 @@ class Tracer {
       return 0;
     }
     std::uint64_t rays = 0;
+    // Reused for every packet: only the lanes marked valid are read.
+    alignas(32) RTCRay8 packet{};
+    Vector arriving[kPacket];
     for (const Light& light : scene_.lights) {
       for (std::size_t first = 0; first < points_.size(); first += kPacket) {
         const std::size_t count = std::min<std::size_t>(kPacket, points_.size() - first);
         alignas(32) int valid[kPacket] = {};
-        alignas(32) RTCRay8 packet{};
-        Vector arriving[kPacket];
         bool any = false;
         for (std::size_t k = 0; k < count; ++k) {
           const ShadePoint& s = points_[first + k];
