@@ -254,17 +254,15 @@ class Tracer {
             to_light = -light.axis;
             tfar = std::numeric_limits<float>::infinity();
           } else {
+            // Unnormalised: the light lies at distance 1 along the shadow ray.
             to_light = light.position - s.p;
             if (Dot(s.n, to_light) <= 0) continue;
             cone = light.Cone(-to_light);
             if (cone <= 0) continue;
-            const Float dist = Length(to_light);
-            if (!(dist > 0)) continue;
-            to_light = to_light * (1.0 / dist);
-            tfar = float(dist) * (1.0f - 1e-4f);
+            tfar = 1.0f - 1e-4f;
           }
-          const Float cos_theta = Dot(s.n, to_light);
-          if (cos_theta <= 0) continue;
+          const Float cos_theta = Dot(s.n, to_light) / Length(to_light);
+          if (!(cos_theta > 0)) continue;
           arriving[k] = Mul(light.colour, s.weight) * (cos_theta * cone);
           if (!light.shadows) {
             colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + arriving[k];

@@ -111,8 +111,8 @@ struct Light {
     const Float rz = type == kLightTypeSpot ? std::sqrt(x * x + y * y) * inv_tan_x
                                             : std::max(std::abs(x) * inv_tan_x, std::abs(y) * inv_tan_y);
     if (rz >= z) return 0.0;
+    if (rz <= inner_ratio * z) return 1.0;
     const Float r = rz / z;
-    if (r <= inner_ratio) return 1.0;
     const Float t = (1.0 - r) / (1.0 - inner_ratio);  // 0 at the outer edge, 1 at the inner
     return t * t * (3 - 2 * t);
   }
