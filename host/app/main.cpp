@@ -3,8 +3,8 @@
 // prints what it holds, then ends the modules.
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
-//                 [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]
-//                 [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
+//                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
+//                 [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
@@ -15,6 +15,8 @@
 // input timeline into that view.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
 // applies an edit through the object's parameter access (in the order given).
+// --render renders each scene through the camera of that name into the PNG (render_command.h).
+// --size gives the size of both pictures.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "cinema/view_drawing.h"
 #include "cinema/view_input.h"
 #include "cinema/bitmap.h"
+#include "render_command.h"
 
 using namespace cinema;
 
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
   std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> module_args{argv[0]};
   ViewRequest view_request;
+  app::RenderRequest render_request;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--plugins" && i + 1 < argc) {
@@ -195,11 +199,16 @@ int main(int argc, char** argv) {
     } else if (a == "--view" && i + 2 < argc) {
       view_request.view = argv[++i];
       view_request.out = argv[++i];
+    } else if (a == "--render" && i + 2 < argc) {
+      render_request.camera = argv[++i];
+      render_request.out = argv[++i];
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &view_request.width, &view_request.height)) {
         std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
         return 1;
       }
+      render_request.width = view_request.width;
+      render_request.height = view_request.height;
     } else if (a == "--input" && i + 1 < argc) {
       view_request.input = argv[++i];
     } else if (a == "--attributes" && i + 1 < argc) {
@@ -209,8 +218,8 @@ int main(int argc, char** argv) {
       attribute_edits.push_back({object, argv[++i]});
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
-                  "                     [--view VIEW_OR_CAMERA OUT.png [--size WxH]] [--input FILE.json]\n"
-                  "                     [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
+                  "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
+                  "                     [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
@@ -303,6 +312,7 @@ int main(int argc, char** argv) {
     }
     if (attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
     if (!view_request.view.empty() && !DrawRequestedView(doc, view_request)) status = 1;
+    if (!render_request.camera.empty() && !app::RenderRequested(doc, render_request)) status = 1;
     if (!save_dir.empty()) {
       const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();
       std::filesystem::create_directories(save_dir, ec);

@@ -19,8 +19,10 @@ TEST(ViewProjection, KnownPerspectiveValues) {
   ExpectNear(v.WS({0, 0, 100}), {319.5, 239.5, 100}, 1e-9);
   ExpectNear(v.WS({100, 50, 100}), {319.5 + 640, 239.5 - 320, 100}, 1e-9);
   EXPECT_DOUBLE_EQ(v.WorldPixelSize(640), 1.0);
-  v.film_offset_x = 0.25;  // the picture moves right by a quarter of its width
-  ExpectNear(v.WS({0, 0, 100}), {319.5 + 160, 239.5, 100}, 1e-9);
+  v.film_offset_x = 0.25;  // the view looks a quarter of its width to the right ...
+  ExpectNear(v.WS({0, 0, 100}), {319.5 - 160, 239.5, 100}, 1e-9);  // ... so the scene moves left
+  v.film_offset_y = 0.5;  // and half its height up: the scene moves down
+  ExpectNear(v.WS({0, 0, 100}), {319.5 - 160, 239.5 + 240, 100}, 1e-9);
 }
 
 TEST(ViewProjection, KnownParallelValues) {

@@ -22,12 +22,15 @@ struct CINEMA_API ViewProjection {
   Int32 projection = kProjectionPerspective;
   Float focal_length = 36;   // perspective: focal length and horizontal film width (mm)
   Float aperture = 36;
-  Float film_offset_x = 0;   // perspective: shift of the picture, fractions of width and height
+  // Perspective: the film's shift, in fractions of width and height; a positive x looks to
+  // the right and a positive y up (the scene in the picture moves the other way), as a shifted
+  // lens does and as the renderer reads the camera.
+  Float film_offset_x = 0;
   Float film_offset_y = 0;
   Float parallel_scale = 1;  // parallel: world units per pixel
 
-  Float CentreX() const { return (width - 1) * 0.5 + film_offset_x * width; }
-  Float CentreY() const { return (height - 1) * 0.5 - film_offset_y * height; }
+  Float CentreX() const { return (width - 1) * 0.5 - film_offset_x * width; }
+  Float CentreY() const { return (height - 1) * 0.5 + film_offset_y * height; }
   // Perspective: pixels per camera-space unit at depth 1.
   Float PixelsPerUnit() const { return focal_length / aperture * width; }
   bool IsParallel() const { return projection != kProjectionPerspective; }

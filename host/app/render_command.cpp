@@ -1,0 +1,38 @@
+#include "render_command.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cinema/bitmap.h"
+#include "cinema/render.h"
+
+namespace cinema::app {
+
+bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
+  BaseObject* camera = SearchObjectDeep(doc, String(request.camera));
+  if (!camera || camera->GetType() != kObjectCamera) {
+    std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
+    return false;
+  }
+  // A camera of a cache is found again by its identifier after the render's evaluation.
+  SetRenderCamera(doc, camera);
+  BaseContainer settings;
+  settings.SetInt32(kRenderSettingsXResolution, request.width);
+  settings.SetInt32(kRenderSettingsYResolution, request.height);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  const Int32 result = bmp ? RenderDocument(doc, settings, nullptr, nullptr, bmp, 3, nullptr) : kRenderResultOutOfMemory;
+  const bool saved = result == kRenderResultOk && bmp->Save(Filename(std::filesystem::path(request.out))) == kImageOk;
+  BaseBitmap::Free(bmp);
+  SetRenderCamera(doc, nullptr);
+  if (!saved) {
+    std::fprintf(stderr, "headless-host: cannot render \"%s\" into %s (result %d)\n", request.camera.c_str(),
+                 request.out.c_str(), int(result));
+    return false;
+  }
+  const RenderStatistics s = GetLastRenderStatistics();
+  std::printf("Render %s: %s (%dx%d, %llu triangles, %llu rays)\n", request.camera.c_str(), request.out.c_str(),
+              int(request.width), int(request.height), (unsigned long long)s.triangles, (unsigned long long)s.rays);
+  return true;
+}
+
+}  // namespace cinema::app

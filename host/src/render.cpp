@@ -1,0 +1,440 @@
+#include "cinema/render.h"
+
+#include <embree3/rtcore.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "cinema/bitmap.h"
+#include "cinema/document.h"
+#include "cinema/threads.h"
+#include "cinema_testing.h"
+#include "render_scene.h"
+
+namespace cinema {
+namespace {
+
+using render::Light;
+using render::Mesh;
+using render::Scene;
+using render::SurfaceMaterial;
+
+// Document parameter holding the link to the render view's scene camera.
+constexpr Int32 kDocumentRenderCamera = 1000980;
+
+// Build flags of the evaluation before a render: the document is being rendered.
+constexpr Int32 kBuildFlagsRender = 4;
+
+constexpr Int32 kTile = 16;
+constexpr int kMaxLayers = 8;  // transparent surfaces a primary ray passes
+constexpr float kEpsilon = 1e-3f;
+constexpr int kPacket = 8;  // shadow rays traced together
+
+struct RenderState {
+  std::mutex mutex;
+  RenderStatistics last;
+  std::optional<std::pair<Int32, UInt32>> injected;
+};
+
+RenderState& State() {
+  static RenderState state;
+  return state;
+}
+
+Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+// An Embree scene over the collected meshes; geometry identifiers are mesh indices.
+class RayScene {
+ public:
+  explicit RayScene(const Scene& scene) : scene_(scene) {}
+  RayScene(const RayScene&) = delete;
+  RayScene& operator=(const RayScene&) = delete;
+  ~RayScene() {
+    if (rtc_scene_) rtcReleaseScene(rtc_scene_);
+  }
+
+  bool Build() {
+    device_ = Device();
+    if (!device_) return false;
+    rtc_scene_ = rtcNewScene(device_);
+    if (!rtc_scene_) return false;
+    for (std::size_t i = 0; i < scene_.meshes.size(); ++i) {
+      const Mesh& mesh = scene_.meshes[i];
+      RTCGeometry g = rtcNewGeometry(device_, RTC_GEOMETRY_TYPE_TRIANGLE);
+      if (!g) return false;
+      const std::size_t nv = mesh.vertices.size() / 3, nt = mesh.indices.size() / 3;
+      // The scene's arrays outlive the Embree scene: shared, not copied.
+      rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, mesh.vertices.data(), 0,
+                                 3 * sizeof(float), nv);
+      rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, mesh.indices.data(), 0,
+                                 3 * sizeof(unsigned), nt);
+      if (mesh.has_transparency) {
+        rtcSetGeometryUserData(g, const_cast<Mesh*>(&mesh));
+        rtcSetGeometryOccludedFilterFunction(g, &RayScene::ShadowFilter);
+      }
+      rtcCommitGeometry(g);
+      rtcAttachGeometryByID(rtc_scene_, g, unsigned(i));
+      rtcReleaseGeometry(g);
+    }
+    rtcCommitScene(rtc_scene_);
+    return rtcGetDeviceError(device_) == RTC_ERROR_NONE;
+  }
+
+  RTCScene Handle() const { return rtc_scene_; }
+
+  // One Embree device for the process: its worker threads start once, not for every render.
+  static RTCDevice Device() {
+    static const RTCDevice device = rtcNewDevice(nullptr);
+    return device;
+  }
+
+  // The light a shadow ray lets through: its context carries the colour filtered so far.
+  // The light a packet of shadow rays lets through: the colour filtered so far, by ray id.
+  struct ShadowContext {
+    RTCIntersectContext base;
+    Vector transmitted[kPacket];
+  };
+
+  static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v) {
+    const SurfaceMaterial* m = mesh.materials[prim];
+    if (!m->transparency.on) return {};
+    const Vector uv = mesh.TextureCoordinates(prim, u, v);
+    const Vector t = m->transparency.Sample(uv.x, uv.y);
+    return {std::clamp(t.x, 0.0, 1.0), std::clamp(t.y, 0.0, 1.0), std::clamp(t.z, 0.0, 1.0)};
+  }
+
+ private:
+  // A transparent polygon filters the shadow ray instead of stopping it.
+  static void ShadowFilter(const RTCFilterFunctionNArguments* args) {
+    const Mesh& mesh = *static_cast<const Mesh*>(args->geometryUserPtr);
+    auto* ctx = reinterpret_cast<ShadowContext*>(args->context);
+    for (unsigned i = 0; i < args->N; ++i) {
+      if (args->valid[i] == 0) continue;
+      const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
+      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i));
+      Vector& through = ctx->transmitted[RTCRayN_id(args->ray, args->N, i) % kPacket];
+      through = Mul(through, t);
+      if (std::max({through.x, through.y, through.z}) > 1e-4) args->valid[i] = 0;
+    }
+  }
+
+  const Scene& scene_;
+  RTCDevice device_ = nullptr;
+  RTCScene rtc_scene_ = nullptr;
+};
+
+// A point a primary ray shades: the light it gathers is weighted by what reaches the camera.
+struct ShadePoint {
+  Int32 pixel;  // index in the tile
+  Vector p, n;
+  Vector origin;  // of its shadow rays: off the surface
+  Vector weight;  // colour of the surface times what the surfaces before it let through
+};
+
+class Tracer {
+ public:
+  Tracer(const Scene& scene, const RayScene& rays, Int32 width, Int32 height, BaseBitmap* bmp, VolumeData* volume)
+      : scene_(scene), rays_(rays), width_(width), height_(height), bmp_(bmp), volume_(volume) {}
+
+  // Renders tiles until none is left, stop is set or it rendered max_tiles; returns the rays
+  // it traced.
+  std::uint64_t Work(std::atomic<Int32>& next_tile, const std::atomic<bool>& stop,
+                     const std::function<bool()>& poll = {}, Int32 max_tiles = 0x7fffffff) {
+    std::uint64_t rays = 0;
+    const Int32 tiles_x = (width_ + kTile - 1) / kTile, tiles_y = (height_ + kTile - 1) / kTile;
+    for (Int32 done = 0; done < max_tiles && !stop.load(std::memory_order_relaxed); ++done) {
+      const Int32 tile = next_tile.fetch_add(1);
+      if (tile >= tiles_x * tiles_y) break;
+      rays += Tile((tile % tiles_x) * kTile, (tile / tiles_x) * kTile);
+      if (poll && poll()) break;
+    }
+    return rays;
+  }
+
+ private:
+  std::uint64_t Tile(Int32 x0, Int32 y0) {
+    const Int32 x1 = std::min(x0 + kTile, width_), y1 = std::min(y0 + kTile, height_);
+    const Int32 tw = x1 - x0;
+    colour_.assign(std::size_t(tw * (y1 - y0)), Vector{});
+    points_.clear();
+    std::uint64_t rays = 0;
+    for (Int32 y = y0; y < y1; ++y)
+      for (Int32 x = x0; x < x1; ++x) rays += Primary(x, y, (y - y0) * tw + (x - x0));
+    rays += Shade();
+    auto byte = [](Float v) { return Int32(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    for (Int32 y = y0; y < y1; ++y)
+      for (Int32 x = x0; x < x1; ++x) {
+        const Vector& c = colour_[std::size_t((y - y0) * tw + (x - x0))];
+        bmp_->SetPixel(x, y, byte(c.x), byte(c.y), byte(c.z));
+      }
+    return rays;
+  }
+
+  // Follows the pixel's ray through transparent surfaces, adding its emission and a shade
+  // point per surface.
+  std::uint64_t Primary(Int32 x, Int32 y, Int32 pixel) {
+    const Vector dir = scene_.camera.Direction((x + 0.5) / width_, (y + 0.5) / height_, Float(height_) / width_);
+    Vector origin = scene_.camera.position;
+    Vector through{1, 1, 1};
+    std::uint64_t rays = 0;
+    float tnear = 0.0f;
+    for (int layer = 0; layer < kMaxLayers; ++layer) {
+      RTCIntersectContext ctx;
+      rtcInitIntersectContext(&ctx);
+      RTCRayHit rh{};
+      rh.ray.org_x = float(origin.x), rh.ray.org_y = float(origin.y), rh.ray.org_z = float(origin.z);
+      rh.ray.dir_x = float(dir.x), rh.ray.dir_y = float(dir.y), rh.ray.dir_z = float(dir.z);
+      rh.ray.tnear = tnear;
+      rh.ray.tfar = std::numeric_limits<float>::infinity();
+      rh.ray.mask = ~0u;
+      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+      rtcIntersect1(rays_.Handle(), &ctx, &rh);
+      ++rays;
+      if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) break;
+      const Mesh& mesh = scene_.meshes[rh.hit.geomID];
+      const Vector p = origin + dir * Float(rh.ray.tfar);
+      Vector n{rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
+      const Float ln = Length(n);
+      n = ln > 0 ? n * (1.0 / ln) : Vector{0, 0, 1};
+      if (Dot(n, dir) > 0) n = -n;
+      if (layer == 0 && volume_) {
+        RenderFragment* f = volume_->SlotInternal(x, y);
+        f->p = p;
+        f->n = n;
+        f->op = mesh.op;
+        f->weight = 65535;
+      }
+      const SurfaceMaterial& m = *mesh.materials[rh.hit.primID];
+      const Vector uv = mesh.TextureCoordinates(rh.hit.primID, rh.hit.u, rh.hit.v);
+      const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
+      const Vector seen = Mul(through, Vector{1, 1, 1} - t);
+      if (m.colour.on)
+        points_.push_back({pixel, p, n, p + n * (1e-4 * std::max(1.0, Length(p))), Mul(seen, m.colour.Sample(uv.x, uv.y))});
+      if (m.luminance.on) colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y));
+      through = Mul(through, t);
+      if (std::max({through.x, through.y, through.z}) < 1e-3) break;
+      origin = p;
+      tnear = kEpsilon * float(std::max(1.0, Length(p)) * 1e-3 + 1.0);
+    }
+    return rays;
+  }
+
+  // Diffuse light at the tile's shade points; shadow rays go light by light in packets of
+  // neighbouring points, filtered by transparent polygons.
+  std::uint64_t Shade() {
+    if (scene_.lights.empty()) {  // the default light: from the camera
+      for (const ShadePoint& s : points_) {
+        const Vector to = scene_.camera.position - s.p;
+        const Float l = Length(to);
+        const Float k = l > 0 ? std::abs(Dot(s.n, to)) / l : 1.0;
+        colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + s.weight * k;
+      }
+      return 0;
+    }
+    std::uint64_t rays = 0;
+    // Reused for every packet: only the lanes marked valid are read.
+    alignas(32) RTCRay8 packet{};
+    Vector arriving[kPacket];
+    for (const Light& light : scene_.lights) {
+      for (std::size_t first = 0; first < points_.size(); first += kPacket) {
+        const std::size_t count = std::min<std::size_t>(kPacket, points_.size() - first);
+        alignas(32) int valid[kPacket] = {};
+        bool any = false;
+        for (std::size_t k = 0; k < count; ++k) {
+          const ShadePoint& s = points_[first + k];
+          Vector to_light;
+          float tfar;
+          Float cone = 1.0;
+          if (light.type == render::kLightTypeDistant) {
+            to_light = -light.axis;
+            tfar = std::numeric_limits<float>::infinity();
+          } else {
+            // Unnormalised: the light lies at distance 1 along the shadow ray.
+            to_light = light.position - s.p;
+            if (Dot(s.n, to_light) <= 0) continue;
+            cone = light.Cone(-to_light);
+            if (cone <= 0) continue;
+            tfar = 1.0f - 1e-4f;
+          }
+          const Float cos_theta = Dot(s.n, to_light) / Length(to_light);
+          if (!(cos_theta > 0)) continue;
+          arriving[k] = Mul(light.colour, s.weight) * (cos_theta * cone);
+          if (!light.shadows) {
+            colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + arriving[k];
+            continue;
+          }
+          const Vector& o = s.origin;
+          packet.org_x[k] = float(o.x), packet.org_y[k] = float(o.y), packet.org_z[k] = float(o.z);
+          packet.dir_x[k] = float(to_light.x), packet.dir_y[k] = float(to_light.y), packet.dir_z[k] = float(to_light.z);
+          packet.tnear[k] = 0.0f;
+          packet.tfar[k] = tfar;
+          packet.mask[k] = ~0u;
+          packet.id[k] = unsigned(k);
+          valid[k] = -1;
+          any = true;
+        }
+        if (!any) continue;
+        RayScene::ShadowContext ctx;
+        rtcInitIntersectContext(&ctx.base);
+        ctx.base.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
+        for (Vector& t : ctx.transmitted) t = {1, 1, 1};
+        rtcOccluded8(valid, rays_.Handle(), &ctx.base, &packet);
+        for (std::size_t k = 0; k < count; ++k) {
+          if (valid[k] == 0) continue;
+          ++rays;
+          if (packet.tfar[k] < 0) continue;  // blocked
+          const ShadePoint& s = points_[first + k];
+          colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + Mul(arriving[k], ctx.transmitted[k]);
+        }
+      }
+    }
+    return rays;
+  }
+
+  const Scene& scene_;
+  const RayScene& rays_;
+  Int32 width_, height_;
+  BaseBitmap* bmp_;
+  VolumeData* volume_;
+  std::vector<Vector> colour_;       // the tile's pixels
+  std::vector<ShadePoint> points_;   // the tile's shade points, row by row
+};
+
+// The cores the process may run on.
+unsigned CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+BaseObject* FindByGuid(const BaseDocument* doc, UInt64 guid) {
+  return render::WalkDeep(doc->GetFirstObject(), [guid](BaseObject* op) { return op->GetGUID() == guid; });
+}
+
+}  // namespace
+
+const RenderFragment* VolumeData::GetFragments(Int32 x, Int32 y) const {
+  if (x < x1 || x > x2 || y < y1 || y > y2) return nullptr;
+  const RenderFragment& f = slots_[std::size_t(y - y1) * Width() + std::size_t(x - x1)];
+  return f.op ? &f : nullptr;
+}
+
+bool VolumeData::ResetInternal(Int32 width, Int32 height) {
+  try {
+    slots_.assign(std::size_t(width) * std::size_t(height), RenderFragment{});
+  } catch (const std::bad_alloc&) {
+    slots_.clear();
+    x2 = y2 = -1;
+    return false;
+  }
+  x1 = y1 = 0;
+  x2 = width - 1;
+  y2 = height - 1;
+  return true;
+}
+
+void SetRenderCamera(BaseDocument* doc, const BaseObject* camera) {
+  if (!doc) return;
+  if (camera)
+    doc->GetDataInstance()->SetData(kDocumentRenderCamera, GeData(BaseLink(camera->GetGUID())));
+  else
+    doc->GetDataInstance()->RemoveData(kDocumentRenderCamera);
+}
+
+BaseObject* GetRenderCamera(const BaseDocument* doc) {
+  if (!doc) return nullptr;
+  const GeData* link = doc->GetDataInstance()->GetData(kDocumentRenderCamera);
+  if (!link) return nullptr;
+  BaseObject* op = FindByGuid(doc, link->GetBaseLink().GetGuid());
+  return op && op->GetType() == kObjectCamera ? op : nullptr;
+}
+
+BaseObject* SearchObjectDeep(const BaseDocument* doc, const String& name) {
+  if (!doc) return nullptr;
+  return render::WalkDeep(doc->GetFirstObject(), [&name](BaseObject* op) { return op->GetName() == name; });
+}
+
+RenderStatistics GetLastRenderStatistics() {
+  std::lock_guard lock(State().mutex);
+  return State().last;
+}
+
+void testing::InjectRenderResult(Int32 result, UInt32 duration_ms) {
+  std::lock_guard lock(State().mutex);
+  State().injected = std::make_pair(result, duration_ms);
+}
+
+Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*progress*/, void* /*private_data*/,
+                     BaseBitmap* bmp, Int32 /*flags*/, BaseThread* thread, VolumeData* volume) {
+  {
+    std::unique_lock lock(State().mutex);
+    if (auto injected = State().injected) {
+      State().injected.reset();
+      lock.unlock();
+      if (injected->second) testing::AdvanceClock(injected->second);
+      return injected->first;
+    }
+  }
+  if (!doc || !bmp) return kRenderResultOutOfMemory;
+  Int32 width = settings.GetInt32(kRenderSettingsXResolution, bmp->GetBw());
+  Int32 height = settings.GetInt32(kRenderSettingsYResolution, bmp->GetBh());
+  if (width < 1) width = bmp->GetBw();
+  if (height < 1) height = bmp->GetBh();
+  if (bmp->Init(width, height, 24) != kImageOk) return kRenderResultOutOfMemory;
+  if (volume && !volume->ResetInternal(width, height)) return kRenderResultOutOfMemory;
+  if (thread && thread->TestBreak()) return kRenderResultUserBreak;
+  doc->ExecutePasses(true, true, true, kBuildFlagsRender);
+
+  const auto start = std::chrono::steady_clock::now();
+  Scene scene;
+  if (!render::CollectScene(doc, scene)) return kRenderResultOutOfMemory;
+  RayScene rays(scene);
+  if (!rays.Build()) return kRenderResultOutOfMemory;
+
+  const auto prepared = std::chrono::steady_clock::now();
+  std::atomic<Int32> next_tile{0};
+  std::atomic<bool> stop{false};
+  std::atomic<std::uint64_t> traced{0};
+  // One tracer per thread: each keeps the pixels and shade points of its tile. The calling
+  // thread renders too and is the one that asks its thread whether to break; it renders the
+  // first tile before the workers start, so a break asked for after one tile is always seen.
+  bool broke = false;
+  const auto poll = [&] {
+    if (thread && thread->TestBreak()) {
+      broke = true;
+      stop = true;
+    }
+    return broke;
+  };
+  Tracer own(scene, rays, width, height, bmp, volume);
+  traced += own.Work(next_tile, stop, poll, 1);
+  std::vector<std::thread> workers;
+  const unsigned cores = broke ? 1 : CoreCount();
+  for (unsigned i = 1; i < cores; ++i) {
+    try {
+      workers.push_back(CreateThread([&] {
+        traced += Tracer(scene, rays, width, height, bmp, volume).Work(next_tile, stop);
+      }));
+    } catch (const std::system_error&) {
+      break;  // the threads there are do the work
+    }
+  }
+  traced += own.Work(next_tile, stop, poll);
+  for (std::thread& w : workers) w.join();
+  {
+    std::lock_guard lock(State().mutex);
+    const auto end = std::chrono::steady_clock::now();
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    State().last = {traced.load(), scene.triangle_count, Int32(workers.size() + 1), ms(prepared - start),
+                    ms(end - prepared)};
+  }
+  return broke ? kRenderResultUserBreak : kRenderResultOk;
+}
+
+}  // namespace cinema

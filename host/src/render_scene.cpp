@@ -1,0 +1,338 @@
+#include "render_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "cinema/bitmap.h"
+#include "cinema/render.h"
+
+namespace cinema::render {
+namespace {
+
+Vector Normalised(Vector v, Vector fallback) {
+  const Float l = Length(v);
+  return l > 1e-12 && std::isfinite(l) ? v * (1.0 / l) : fallback;
+}
+
+Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+// The shader of the node's shader tree with the identifier; null when none.
+const BaseShader* FindShader(const BaseShader* sh, UInt64 guid) {
+  for (; sh; sh = sh->GetNext()) {
+    if (sh->GetGUID() == guid) return sh;
+    if (const BaseShader* in = FindShader(sh->GetDown(), guid)) return in;
+  }
+  return nullptr;
+}
+
+class SceneBuilder {
+ public:
+  SceneBuilder(const BaseDocument* doc, Scene& scene) : doc_(doc), scene_(scene) {}
+
+  void Run() {
+    scene_.default_material.colour = {true, nullptr, {0.8, 0.8, 0.8}};
+    bool camera_found = false;
+    const BaseObject* wanted = GetRenderCamera(doc_);
+    WalkDeep(doc_->GetFirstObject(), [&](BaseObject* op) {
+      switch (op->GetType()) {
+        case kObjectLight:
+          if (op->GetDeformMode()) AddLight(*op);
+          break;
+        case kObjectCamera:
+          if (!camera_found && (!wanted || wanted == op)) {
+            SetCamera(*op);
+            camera_found = true;
+          }
+          break;
+        case kObjectPolygon:
+          if (!op->GetCache() && !op->GetDeformCache()) AddPolygons(*static_cast<const PolygonObject*>(op));
+          break;
+        case kObjectCube:
+          if (!op->GetCache() && !op->GetDeformCache()) AddCube(*op);
+          break;
+        default: break;
+      }
+      return false;
+    });
+    if (!camera_found) FrameScene();
+  }
+
+ private:
+  void AddLight(const BaseObject& op) {
+    const BaseContainer& bc = *op.GetDataInstance();
+    const Matrix m = op.GetMg();
+    Light l;
+    l.type = bc.GetInt32(kLightType, kLightTypeOmni);
+    l.position = m.off;
+    l.axis = Normalised(m.v3, {0, 0, 1});
+    l.x_axis = Normalised(m.v1, {1, 0, 0});
+    l.y_axis = Normalised(m.v2, {0, 1, 0});
+    l.colour = bc.GetVector(kLightColor, {1, 1, 1}) * bc.GetFloat(kLightBrightness, 1.0);
+    l.shadows = bc.GetInt32(kLightShadowType, 0) != 0;
+    const Float outer = std::clamp(bc.GetFloat(kLightOuterAngle, 30.0 * M_PI / 180.0), 0.0, M_PI - 1e-6);
+    const Float inner = std::clamp(bc.GetFloat(kLightInnerAngle, 0.0), 0.0, outer);
+    l.tan_outer = std::tan(outer / 2);
+    l.inner_ratio = l.tan_outer > 0 ? std::min(1.0, std::tan(inner / 2) / l.tan_outer) : 1.0;
+    l.aspect = bc.GetFloat(kLightAspectRatio, 1.0);
+    if (!(l.aspect > 0) || !std::isfinite(l.aspect)) l.aspect = 1.0;
+    if (l.tan_outer > 0) {
+      l.inv_tan_x = 1.0 / l.tan_outer;
+      l.inv_tan_y = 1.0 / (l.tan_outer * l.aspect);
+    }
+    scene_.lights.push_back(l);
+  }
+
+  void SetCamera(const BaseObject& op) {
+    const BaseContainer& bc = *op.GetDataInstance();
+    const Matrix m = op.GetMg();
+    Camera& c = scene_.camera;
+    c.position = m.off;
+    c.axis = Normalised(m.v3, {0, 0, 1});
+    c.x_axis = Normalised(m.v1, {1, 0, 0});
+    c.y_axis = Normalised(m.v2, {0, 1, 0});
+    const Float focal = bc.GetFloat(kCameraFocalLength, 36);
+    const Float aperture = bc.GetFloat(kCameraAperture, 36);
+    c.focal_length = focal > 0 && std::isfinite(focal) ? focal : 36;
+    c.aperture = aperture > 0 && std::isfinite(aperture) ? aperture : 36;
+    const Float ox = bc.GetFloat(kCameraFilmOffsetX, 0), oy = bc.GetFloat(kCameraFilmOffsetY, 0);
+    c.film_offset_x = std::isfinite(ox) ? ox : 0;
+    c.film_offset_y = std::isfinite(oy) ? oy : 0;
+  }
+
+  // Without a camera: look along +Z at the middle of the geometry from far enough back.
+  void FrameScene() {
+    Vector lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Mesh& mesh : scene_.meshes)
+      for (std::size_t i = 0; i + 2 < mesh.vertices.size(); i += 3) {
+        lo = {std::min(lo.x, Float(mesh.vertices[i])), std::min(lo.y, Float(mesh.vertices[i + 1])),
+              std::min(lo.z, Float(mesh.vertices[i + 2]))};
+        hi = {std::max(hi.x, Float(mesh.vertices[i])), std::max(hi.y, Float(mesh.vertices[i + 1])),
+              std::max(hi.z, Float(mesh.vertices[i + 2]))};
+      }
+    if (lo.x > hi.x) lo = hi = {};
+    const Vector centre = (lo + hi) * 0.5;
+    const Float radius = std::max(1.0, Length(hi - lo) * 0.5);
+    scene_.camera = Camera{};
+    scene_.camera.position = centre - Vector{0, 0, radius * 2.5};
+  }
+
+  const Texture* LoadTexture(const Filename& file) {
+    std::filesystem::path path = file.GetPath();
+    if (path.is_relative() && doc_->GetDocumentPath().IsPopulated()) path = doc_->GetDocumentPath().GetPath() / path;
+    const std::string key = path.generic_string();
+    auto it = scene_.textures.find(key);
+    if (it != scene_.textures.end()) return it->second.get();
+    std::unique_ptr<Texture> tex;
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    if (bmp && bmp->Init(Filename(path)) == kImageOk) {
+      tex = std::make_unique<Texture>();
+      tex->width = bmp->GetBw();
+      tex->height = bmp->GetBh();
+      tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
+      std::size_t k = 0;
+      for (Int32 y = 0; y < tex->height; ++y)
+        for (Int32 x = 0; x < tex->width; ++x) {
+          Int32 r, g, b;
+          bmp->GetPixel(x, y, &r, &g, &b);
+          tex->rgb[k++] = float(r) / 255.0f;
+          tex->rgb[k++] = float(g) / 255.0f;
+          tex->rgb[k++] = float(b) / 255.0f;
+        }
+    }
+    BaseBitmap::Free(bmp);
+    const Texture* result = tex.get();  // null: a missing or unreadable picture
+    scene_.textures.emplace(key, std::move(tex));
+    return result;
+  }
+
+  // A channel from its shader link (bitmap or colour shader) or else its colour.
+  Channel MakeChannel(const BaseMaterial& mat, Int32 channel, Int32 shader_id, Int32 colour_id, Int32 brightness_id,
+                      Vector preset) {
+    const BaseContainer& bc = *mat.GetDataInstance();
+    Channel c;
+    c.on = mat.GetChannelState(channel);
+    c.colour = bc.GetVector(colour_id, preset) * (brightness_id ? bc.GetFloat(brightness_id, 1.0) : 1.0);
+    const GeData* link = bc.GetData(shader_id);
+    const BaseShader* sh = link ? FindShader(mat.GetFirstShader(), link->GetBaseLink().GetGuid()) : nullptr;
+    if (sh && sh->GetType() == kShaderBitmap) {
+      if (const Texture* t = LoadTexture(sh->GetDataInstance()->GetFilename(kBitmapShaderFile))) {
+        c.texture = t;
+        c.colour = {1, 1, 1};
+      }
+    } else if (sh && sh->GetType() == kShaderColor) {
+      const BaseContainer& s = *sh->GetDataInstance();
+      c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0);
+    }
+    return c;
+  }
+
+  const SurfaceMaterial* Resolve(const BaseMaterial* mat) {
+    if (!mat) return &scene_.default_material;
+    auto it = resolved_.find(mat);
+    if (it != resolved_.end()) return it->second;
+    auto m = std::make_unique<SurfaceMaterial>();
+    m->colour = MakeChannel(*mat, kChannelColor, kMaterialColorShader, kMaterialColor, 0, {0.8, 0.8, 0.8});
+    m->luminance = MakeChannel(*mat, kChannelLuminance, kMaterialLuminanceShader, kMaterialLuminanceColor,
+                               kMaterialLuminanceBrightness, {1, 1, 1});
+    m->transparency = MakeChannel(*mat, kChannelTransparency, kMaterialTransparencyShader,
+                                  kMaterialTransparencyColor, kMaterialTransparencyBrightness, {1, 1, 1});
+    const SurfaceMaterial* result = m.get();
+    scene_.materials.push_back(std::move(m));
+    resolved_.emplace(mat, result);
+    return result;
+  }
+
+  // The material of each polygon: texture tags in order, a later tag covering an earlier one;
+  // a tag with a restriction covers only the polygons of the selection tag of that name.
+  std::vector<const SurfaceMaterial*> PolygonMaterials(const BaseObject& op, Int32 count, const UVWTag** uvw) {
+    std::vector<const SurfaceMaterial*> out(std::size_t(count), &scene_.default_material);
+    *uvw = nullptr;
+    for (const BaseTag* tag = op.GetFirstTag(); tag; tag = tag->GetNext()) {
+      if (tag->GetType() == kTagUvw && !*uvw) *uvw = static_cast<const UVWTag*>(tag);
+      if (tag->GetType() != kTagTexture) continue;
+      const BaseContainer& bc = *tag->GetDataInstance();
+      const GeData* link = bc.GetData(kTextureTagMaterial);
+      const BaseMaterial* mat = nullptr;
+      if (link)
+        for (const BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext())
+          if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
+      if (!mat) continue;
+      const SurfaceMaterial* sm = Resolve(mat);
+      const String restriction = bc.GetString(kTextureTagRestriction);
+      const SelectionTag* sel = nullptr;
+      if (restriction.IsPopulated()) {
+        for (const BaseTag* t = op.GetFirstTag(); t && !sel; t = t->GetNext())
+          if (t->GetType() == kTagPolygonSelection && t->GetName() == restriction) sel = static_cast<const SelectionTag*>(t);
+        if (!sel) continue;  // a restriction to a selection the object lacks covers nothing
+      }
+      for (Int32 i = 0; i < count; ++i)
+        if (!sel || sel->GetBaseSelect()->IsSelected(i)) out[std::size_t(i)] = sm;
+    }
+    return out;
+  }
+
+  // Without coordinates (uvw null) the mesh keeps none.
+  void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector* ua, const Vector* ub,
+                   const Vector* uc, const SurfaceMaterial* m) {
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+    if (ua)
+      mesh.uv.insert(mesh.uv.end(), {float(ua->x), float(ua->y), float(ub->x), float(ub->y), float(uc->x), float(uc->y)});
+    mesh.materials.push_back(m);
+    if (m->transparency.on) mesh.has_transparency = true;
+  }
+
+  void AddPolygons(const PolygonObject& op) {
+    const Int32 np = op.GetPointCount(), nq = op.GetPolygonCount();
+    if (np <= 0 || nq <= 0) return;
+    Mesh mesh;
+    mesh.op = &op;
+    const Matrix m = op.GetMg();
+    mesh.vertices.reserve(std::size_t(np) * 3);
+    for (Int32 i = 0; i < np; ++i) {
+      const Vector p = m * op.GetPointR()[i];
+      mesh.vertices.insert(mesh.vertices.end(), {float(p.x), float(p.y), float(p.z)});
+    }
+    const UVWTag* uvw = nullptr;
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw);
+    mesh.indices.reserve(std::size_t(nq) * 6);
+    if (uvw) mesh.uv.reserve(std::size_t(nq) * 12);
+    mesh.materials.reserve(std::size_t(nq) * 2);
+    for (Int32 i = 0; i < nq; ++i) {
+      const CPolygon& q = op.GetPolygonR()[i];
+      auto in = [np](Int32 k) { return k >= 0 && k < np; };
+      if (!in(q.a) || !in(q.b) || !in(q.c) || !in(q.d)) continue;
+      const UVWStruct t = uvw ? uvw->GetSlow(i) : UVWStruct{};
+      const bool k = uvw != nullptr;
+      const auto a = std::uint32_t(q.a), b = std::uint32_t(q.b), c = std::uint32_t(q.c), d = std::uint32_t(q.d);
+      AddTriangle(mesh, a, b, c, k ? &t.a : nullptr, &t.b, &t.c, mats[std::size_t(i)]);
+      if (q.c != q.d) AddTriangle(mesh, a, c, d, k ? &t.a : nullptr, &t.c, &t.d, mats[std::size_t(i)]);
+    }
+    Push(std::move(mesh));
+  }
+
+  // A cube of edge lengths 1100 about its origin: six quads, each mapped onto the unit square.
+  void AddCube(const BaseObject& op) {
+    const Vector s = op.GetDataInstance()->GetVector(kCubeSize, {200, 200, 200}) * 0.5;
+    Mesh mesh;
+    mesh.op = &op;
+    const Matrix m = op.GetMg();
+    for (int i = 0; i < 8; ++i) {
+      const Vector p = m * Vector{i & 1 ? s.x : -s.x, i & 2 ? s.y : -s.y, i & 4 ? s.z : -s.z};
+      mesh.vertices.insert(mesh.vertices.end(), {float(p.x), float(p.y), float(p.z)});
+    }
+    static constexpr std::uint32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    const UVWTag* uvw = nullptr;
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, 6, &uvw);
+    const Vector ua{0, 1, 0}, ub{0, 0, 0}, uc{1, 0, 0}, ud{1, 1, 0};
+    for (int f = 0; f < 6; ++f) {
+      const auto* q = kFaces[f];
+      AddTriangle(mesh, q[0], q[1], q[2], &ua, &ub, &uc, mats[std::size_t(f)]);
+      AddTriangle(mesh, q[0], q[2], q[3], &ua, &uc, &ud, mats[std::size_t(f)]);
+    }
+    Push(std::move(mesh));
+  }
+
+  void Push(Mesh&& mesh) {
+    if (mesh.indices.empty()) return;
+    mesh.vertices.push_back(0.0f);  // Embree reads 16 bytes at the last point
+    scene_.triangle_count += mesh.indices.size() / 3;
+    scene_.meshes.push_back(std::move(mesh));
+  }
+
+  const BaseDocument* doc_;
+  Scene& scene_;
+  std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
+};
+
+}  // namespace
+
+Vector Texture::Sample(Float u, Float v) const {
+  if (width <= 0 || height <= 0) return constant;
+  if (!std::isfinite(u) || !std::isfinite(v)) return constant;
+  const Float fx = (u - std::floor(u)) * width - 0.5, fy = (v - std::floor(v)) * height - 0.5;
+  const Float x0 = std::floor(fx), y0 = std::floor(fy);
+  const Float tx = fx - x0, ty = fy - y0;
+  auto at = [&](Int32 x, Int32 y) {
+    x = ((x % width) + width) % width;
+    y = ((y % height) + height) % height;
+    const float* p = &rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+    return Vector{p[0], p[1], p[2]};
+  };
+  const Int32 ix = Int32(x0), iy = Int32(y0);
+  const Vector top = at(ix, iy) * (1 - tx) + at(ix + 1, iy) * tx;
+  const Vector bottom = at(ix, iy + 1) * (1 - tx) + at(ix + 1, iy + 1) * tx;
+  return top * (1 - ty) + bottom * ty;
+}
+
+Vector Channel::Sample(Float u, Float v) const { return texture ? Mul(texture->Sample(u, v), colour) : colour; }
+
+Vector Camera::Direction(Float sx, Float sy, Float height_over_width) const {
+  const Float k = aperture / focal_length;
+  const Float x = (sx - 0.5 + film_offset_x) * k;
+  const Float y = (0.5 - sy + film_offset_y) * k * height_over_width;
+  return x_axis * x + y_axis * y + axis;
+}
+
+BaseObject* WalkDeep(BaseObject* op, const std::function<bool(BaseObject*)>& f) {
+  for (; op; op = op->GetNext()) {
+    if (f(op)) return op;
+    if (BaseObject* hit = WalkDeep(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), f)) return hit;
+    if (BaseObject* hit = WalkDeep(op->GetDown(), f)) return hit;
+  }
+  return nullptr;
+}
+
+bool CollectScene(const BaseDocument* doc, Scene& scene) {
+  try {
+    SceneBuilder(doc, scene).Run();
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace cinema::render

@@ -1,0 +1,149 @@
+// What the renderer takes from a document: the camera, the lights that are on, and the
+// surfaces (polygon objects and cubes of the document and of generator caches, in world space)
+// with their materials resolved from texture tags.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cinema/document.h"
+
+namespace cinema::render {
+
+// Host parameters the renderer reads.
+enum : Int32 {
+  kCameraFocalLength = 500,   // mm
+  kCameraAperture = 1006,     // film width, mm
+  kCameraFilmOffsetX = 1118,  // fractions of the picture width; positive looks right
+  kCameraFilmOffsetY = 1119,  // fractions of the picture height; positive looks up
+  kLightColor = 90000,
+  kLightBrightness = 90001,
+  kLightType = 90002,        // kLightType* below
+  kLightShadowType = 90003,  // 0: no shadows
+  kLightInnerAngle = 90010,  // full angles of the cone, radians
+  kLightOuterAngle = 90011,
+  kLightAspectRatio = 90022,  // square spot: vertical over horizontal tangent
+  kTextureTagProjection = 1004,
+  kTextureTagRestriction = 1006,  // name of a polygon selection tag of the object
+  kTextureTagMaterial = 1010,
+  kMaterialColor = 2100,
+  kMaterialLuminanceColor = 2300,
+  kMaterialLuminanceBrightness = 2301,
+  kMaterialTransparencyColor = 2400,
+  kMaterialTransparencyBrightness = 2401,
+  kMaterialColorShader = 8000,
+  kMaterialLuminanceShader = 8002,
+  kMaterialTransparencyShader = 8003,
+  kColorShaderColor = 1000,
+  kColorShaderBrightness = 1001,
+  kBitmapShaderFile = 1000,
+};
+
+enum : Int32 { kLightTypeOmni = 0, kLightTypeSpot = 1, kLightTypeSquareSpot = 2, kLightTypeDistant = 3 };
+
+// Material channels of the standard material.
+enum : Int32 { kChannelColor = 0, kChannelLuminance = 1, kChannelTransparency = 2 };
+
+// A picture in linear floats, or a constant colour when it has no pixels.
+struct Texture {
+  Vector constant{1, 1, 1};
+  Int32 width = 0, height = 0;
+  std::vector<float> rgb;  // rows from the top, three floats a pixel, 0..1
+  // Bilinear, wrapping; v = 0 is the top row.
+  Vector Sample(Float u, Float v) const;
+};
+
+// A texture channel: value = texture x scale.
+struct Channel {
+  bool on = false;
+  const Texture* texture = nullptr;  // null: the colour alone
+  Vector colour{1, 1, 1};
+  Vector Sample(Float u, Float v) const;
+};
+
+struct SurfaceMaterial {
+  Channel colour;
+  Channel luminance;
+  Channel transparency;
+};
+
+// One object's triangles in world space. A polygon a, b, c, d splits into (a, b, c) and
+// (a, c, d); each triangle knows its polygon, its corner texture coordinates and material.
+struct Mesh {
+  const BaseObject* op = nullptr;
+  std::vector<float> vertices;        // x, y, z per point, and one float of padding
+  std::vector<std::uint32_t> indices;  // three per triangle
+  std::vector<float> uv;  // u, v of the three corners per triangle; empty without coordinates
+  std::vector<const SurfaceMaterial*> materials;  // one per triangle
+  bool has_transparency = false;
+  // The texture coordinates at barycentric (u, v) of the triangle.
+  Vector TextureCoordinates(unsigned triangle, float u, float v) const {
+    if (uv.empty()) return {};
+    const float* c = &uv[std::size_t(triangle) * 6];
+    const float w = 1.0f - u - v;
+    return {w * c[0] + u * c[2] + v * c[4], w * c[1] + u * c[3] + v * c[5], 0};
+  }
+};
+
+struct Light {
+  Int32 type = kLightTypeOmni;
+  Vector position;
+  Vector x_axis{1, 0, 0}, y_axis{0, 1, 0}, axis{0, 0, 1};  // normalised
+  Vector colour{1, 1, 1};  // colour x brightness
+  bool shadows = false;
+  Float tan_outer = 0;  // half-angle tangents of a spot
+  Float inner_ratio = 0;  // tan(inner / 2) / tan(outer / 2), at most 1
+  Float aspect = 1;
+  Float inv_tan_x = 0, inv_tan_y = 0;  // 1 / tan_outer, 1 / (tan_outer aspect); 0 for no cone
+  // The light's share at a point seen from it along direction d (unnormalised): the cone and
+  // its falloff from the inner to the outer angle.
+  Float Cone(const Vector& d) const {
+    if (type != kLightTypeSpot && type != kLightTypeSquareSpot) return 1.0;
+    const Float z = Dot(d, axis);
+    if (!(z > 0) || !(tan_outer > 0)) return 0.0;
+    const Float x = Dot(d, x_axis), y = Dot(d, y_axis);
+    const Float rz = type == kLightTypeSpot ? std::sqrt(x * x + y * y) * inv_tan_x
+                                            : std::max(std::abs(x) * inv_tan_x, std::abs(y) * inv_tan_y);
+    if (rz >= z) return 0.0;
+    if (rz <= inner_ratio * z) return 1.0;
+    const Float r = rz / z;
+    const Float t = (1.0 - r) / (1.0 - inner_ratio);  // 0 at the outer edge, 1 at the inner
+    return t * t * (3 - 2 * t);
+  }
+};
+
+struct Camera {
+  Vector position;
+  Vector x_axis{1, 0, 0}, y_axis{0, 1, 0}, axis{0, 0, 1};  // normalised
+  Float focal_length = 36, aperture = 36;
+  Float film_offset_x = 0, film_offset_y = 0;
+  // The ray direction (unnormalised) through picture point (sx, sy) in [0, 1]^2, sy down.
+  Vector Direction(Float sx, Float sy, Float height_over_width) const;
+};
+
+// The scene of one render; owns the materials and textures it resolved.
+struct Scene {
+  Camera camera;
+  std::vector<Light> lights;
+  std::vector<Mesh> meshes;
+  std::uint64_t triangle_count = 0;
+  std::vector<std::unique_ptr<SurfaceMaterial>> materials;
+  std::map<std::string, std::unique_ptr<Texture>> textures;  // by file, "" for none
+  SurfaceMaterial default_material;
+};
+
+// Collects the evaluated document. false when memory cannot be had.
+bool CollectScene(const BaseDocument* doc, Scene& scene);
+
+// Calls f(op) for every object of the tree from op on: each object, then its cache (or
+// deform cache), then its children, then its next sibling; stops when f answers true and
+// returns that object.
+BaseObject* WalkDeep(BaseObject* op, const std::function<bool(BaseObject*)>& f);
+
+}  // namespace cinema::render

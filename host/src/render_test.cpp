@@ -1,0 +1,402 @@
+// The renderer on a small fixed scene: a floor, a screen, a square spot light with shadows,
+// an occluder in the beam, a slide and a camera, checked by numbers read from the pictures.
+#include "cinema/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "cinema/bitmap.h"
+#include "cinema/document.h"
+#include "cinema/scene_file.h"
+#include "cinema/threads.h"
+#include "cinema_testing.h"
+
+namespace cinema {
+namespace {
+
+constexpr Int32 kW = 160, kH = 90;
+// Screen: the plane z = 500 facing -Z, x in [-300, 300], y in [0, 400].
+constexpr Float kScreenZ = 500;
+// Spot light at (0, 200, 0) along +Z; the beam's half-angle tangents.
+constexpr Float kLightY = 200, kTanH = 0.25, kAspect = 0.5625;
+// Occluder: a cube of side 20 centred at (30, 210, 250).
+const Vector kOccluder{30, 210, 250};
+// Camera at (0, 350, -300) looking along +Z, shifted down so that the screen plane's
+// picture centre is (0, 200): 36 mm focal length and aperture.
+const Vector kCameraPos{0, 350, -300};
+constexpr Float kFilmOffsetY = -(350.0 - 200.0) / 800.0 / kAspect;
+
+Matrix At(Vector p) {
+  Matrix m;
+  m.off = p;
+  return m;
+}
+
+PolygonObject* Quad(const String& name, Vector a, Vector b, Vector c, Vector d) {
+  PolygonObject* q = PolygonObject::Alloc(4, 1);
+  q->SetName(name);
+  Vector* p = q->GetPointW();
+  p[0] = a, p[1] = b, p[2] = c, p[3] = d;
+  q->GetPolygonW()[0] = {0, 1, 2, 3};
+  return q;
+}
+
+// Where a world point on the camera's side appears in the picture (pixel units, x right,
+// y down), through the fixture camera.
+Vector Pixel(Vector p) {
+  const Vector d = p - kCameraPos;
+  const Float k = 1.0;  // aperture / focal length
+  const Float sx = d.x / d.z / k + 0.5;
+  const Float sy = 0.5 + kFilmOffsetY - d.y / d.z / (k * kAspect);
+  return {sx * kW, sy * kH, 0};
+}
+
+Int32 Luma(const BaseBitmap& bmp, Int32 x, Int32 y) {
+  Int32 r, g, b;
+  bmp.GetPixel(x, y, &r, &g, &b);
+  return r + g + b;
+}
+
+Vector Rgb(const BaseBitmap& bmp, Int32 x, Int32 y) {
+  Int32 r, g, b;
+  bmp.GetPixel(x, y, &r, &g, &b);
+  return {Float(r), Float(g), Float(b)};
+}
+
+class BreakAfter : public C4DThread {
+ public:
+  explicit BreakAfter(int polls) : polls_(polls) {}
+  bool TestDBreak() override { return ++count_ > polls_; }
+  int count_ = 0;
+
+ private:
+  int polls_;
+};
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetHost();
+    doc_ = BaseDocument::Alloc();
+    ASSERT_TRUE(doc_);
+    dir_ = std::filesystem::temp_directory_path() / ("render_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+
+    floor_ = Quad("Floor", {-1000, 0, -1000}, {-1000, 0, 1000}, {1000, 0, 1000}, {1000, 0, -1000});
+    screen_ = Quad("Screen", {-300, 0, kScreenZ}, {-300, 400, kScreenZ}, {300, 400, kScreenZ}, {300, 0, kScreenZ});
+    occluder_ = BaseObject::Alloc(kObjectCube);
+    occluder_->SetName("Occluder");
+    occluder_->GetDataInstance()->SetVector(kCubeSize, {20, 20, 20});
+    occluder_->SetMl(At(kOccluder));
+
+    light_ = BaseObject::Alloc(kObjectLight);
+    light_->SetName("Spot");
+    BaseContainer& l = *light_->GetDataInstance();
+    l.SetInt32(90002, 2);  // square spot
+    l.SetInt32(90003, 2);  // shadows
+    l.SetFloat(90001, 1.0);
+    l.SetVector(90000, {1, 1, 1});
+    l.SetFloat(90010, 2 * std::atan(kTanH));
+    l.SetFloat(90011, 2 * std::atan(kTanH));
+    l.SetFloat(90022, kAspect);
+    light_->SetMl(At({0, kLightY, 0}));
+
+    camera_ = BaseObject::Alloc(kObjectCamera);
+    camera_->SetName("Camera");
+    BaseContainer& c = *camera_->GetDataInstance();
+    c.SetFloat(500, 36);
+    c.SetFloat(1006, 36);
+    c.SetFloat(1118, 0);
+    c.SetFloat(1119, kFilmOffsetY);
+    camera_->SetMl(At(kCameraPos));
+
+    for (BaseObject* op : {static_cast<BaseObject*>(floor_), static_cast<BaseObject*>(screen_), occluder_, light_,
+                           camera_})
+      doc_->InsertObject(op, nullptr, nullptr);
+    settings_.SetInt32(kRenderSettingsXResolution, kW);
+    settings_.SetInt32(kRenderSettingsYResolution, kH);
+    bmp_ = BaseBitmap::Alloc();
+  }
+
+  void TearDown() override {
+    BaseBitmap::Free(bmp_);
+    BaseDocument::Free(doc_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    testing::ResetHost();
+  }
+
+  // A picture file of w x h pixels: colour left of the middle column, colour right of it.
+  Filename Picture(const char* name, Vector left, Vector right, Int32 w = 16, Int32 h = 16) {
+    BaseBitmap* b = BaseBitmap::Alloc();
+    EXPECT_EQ(b->Init(w, h, 24), kImageOk);
+    for (Int32 y = 0; y < h; ++y)
+      for (Int32 x = 0; x < w; ++x) {
+        const Vector c = x < w / 2 ? left : right;
+        b->SetPixel(x, y, Int32(c.x * 255), Int32(c.y * 255), Int32(c.z * 255));
+      }
+    const Filename f(dir_ / name);
+    EXPECT_EQ(b->Save(f), kImageOk);
+    BaseBitmap::Free(b);
+    return f;
+  }
+
+  // A standard material whose channel (0 colour, 2 transparency) shows the picture through
+  // a bitmap shader linked in shader_link.
+  BaseMaterial* BitmapMaterial(const char* name, Int32 channel, Int32 shader_link, const Filename& file) {
+    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+    mat->SetName(name);
+    mat->SetChannelState(channel, true);
+    BaseShader* sh = BaseShader::Alloc(kShaderBitmap);
+    sh->GetDataInstance()->SetFilename(1000, file);
+    mat->InsertShader(sh);
+    mat->GetDataInstance()->SetLink(shader_link, sh);
+    doc_->InsertMaterial(mat);
+    return mat;
+  }
+
+  // Texture tag with UVW projection and its UVW tag mapping the quad's corners a, b, c, d to
+  // (0, 1), (0, 0), (1, 0), (1, 1).
+  static void Texture(BaseObject* op, BaseMaterial* mat, const char* restriction = nullptr) {
+    BaseTag* tag = op->MakeTag(kTagTexture);
+    tag->GetDataInstance()->SetLink(1010, mat);
+    tag->GetDataInstance()->SetInt32(1004, 6);
+    if (restriction) tag->GetDataInstance()->SetString(1006, restriction);
+    if (!op->GetTag(kTagUvw)) {
+      UVWTag* uvw = UVWTag::Alloc(static_cast<PolygonObject*>(op)->GetPolygonCount());
+      for (Int32 i = 0; i < uvw->GetDataCount(); ++i) uvw->SetSlow(i, {{0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+      op->InsertTag(uvw);
+    }
+  }
+
+  // The slide: a quad at z = 20 wider than the beam, transparent red on its left half and
+  // green on its right half, restricted to the selection "diapo".
+  void AddSlide() {
+    PolygonObject* slide = Quad("Slide", {-6, 196, 20}, {-6, 204, 20}, {6, 204, 20}, {6, 196, 20});
+    auto* sel = static_cast<SelectionTag*>(slide->MakeTag(kTagPolygonSelection));
+    sel->SetName("diapo");
+    sel->GetBaseSelect()->Select(0);
+    Texture(slide, BitmapMaterial("Slide", 2, 8003, Picture("slide.png", {1, 0, 0}, {0, 1, 0})), "diapo");
+    doc_->InsertObject(slide, nullptr, nullptr);
+  }
+
+  Int32 Render(BaseThread* thread = nullptr, VolumeData* volume = nullptr) {
+    return RenderDocument(doc_, settings_, nullptr, nullptr, bmp_, 3, thread, volume);
+  }
+
+  BaseDocument* doc_ = nullptr;
+  PolygonObject* floor_ = nullptr;
+  PolygonObject* screen_ = nullptr;
+  BaseObject* occluder_ = nullptr;
+  BaseObject* light_ = nullptr;
+  BaseObject* camera_ = nullptr;
+  BaseContainer settings_;
+  BaseBitmap* bmp_ = nullptr;
+  std::filesystem::path dir_;
+};
+
+TEST_F(RenderTest, LitRectangleCornersLieWhereTheConePutsThem) {
+  ASSERT_EQ(Render(), kRenderResultOk);
+  ASSERT_EQ(bmp_->GetBw(), kW);
+  ASSERT_EQ(bmp_->GetBh(), kH);
+  // The beam's rectangle on the screen plane, in pixels.
+  const Float d = kScreenZ;
+  const Vector top_left = Pixel({-kTanH * d, kLightY + kTanH * kAspect * d, d});
+  const Vector bottom_right = Pixel({kTanH * d, kLightY - kTanH * kAspect * d, d});
+  // The lit pixels' bounds (a pixel is lit when brighter than half the lit level).
+  Int32 left = kW, right = -1, top = kH, bottom = -1;
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x)
+      if (Luma(*bmp_, x, y) > 300) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(left, top_left.x, 2);
+  EXPECT_NEAR(right + 1, bottom_right.x, 2);
+  EXPECT_NEAR(top, top_left.y, 2);
+  EXPECT_NEAR(bottom + 1, bottom_right.y, 2);
+  // A rectangle, not an ellipse: the pixels just inside its corners are lit, just outside not.
+  for (auto [x, y] : {std::pair{left + 1, top + 1}, {right - 1, top + 1}, {left + 1, bottom - 1}, {right - 1, bottom - 1}})
+    EXPECT_GT(Luma(*bmp_, x, y), 300) << x << ", " << y;
+  for (auto [x, y] : {std::pair{left - 2, top - 2}, {right + 2, top - 2}, {left - 2, bottom + 2}, {right + 2, bottom + 2}})
+    EXPECT_EQ(Luma(*bmp_, x, y), 0) << x << ", " << y;
+  const RenderStatistics stats = GetLastRenderStatistics();
+  EXPECT_EQ(stats.triangles, 2u + 2u + 12u);
+  EXPECT_GE(stats.rays, std::uint64_t(kW) * kH);
+  EXPECT_GE(stats.threads, 1);
+}
+
+TEST_F(RenderTest, OccluderCastsItsShadowOnTheScreen) {
+  VolumeData volume;
+  ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
+  // The occluder's centre seen from the light, on the screen plane.
+  const Float s = kScreenZ / kOccluder.z;
+  const Vector shadow = Pixel({kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  const Int32 x = Int32(shadow.x), y = Int32(shadow.y);
+  const RenderFragment* f = volume.GetFragments(x, y);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->op, screen_);  // the screen, not the occluder itself
+  EXPECT_EQ(Luma(*bmp_, x, y), 0);
+  // Mirrored about the beam's axis the screen is lit; without shadows the spot is lit too.
+  EXPECT_GT(Luma(*bmp_, Int32(2 * Pixel({0, 0, kScreenZ}).x) - x, y), 300);
+  light_->GetDataInstance()->SetInt32(90003, 0);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  EXPECT_GT(Luma(*bmp_, x, y), 300);
+}
+
+TEST_F(RenderTest, SlideInTheBeamTintsTheLitArea) {
+  AddSlide();
+  ASSERT_EQ(Render(), kRenderResultOk);
+  std::filesystem::create_directories(TALVO_TEST_PICTURES_DIR);
+  EXPECT_EQ(bmp_->Save(Filename(std::filesystem::path(TALVO_TEST_PICTURES_DIR) / "render_slide.png")), kImageOk);
+  // The slide's left half (red) lights the rectangle's left part, its right half (green) the
+  // right part; the shadow of the occluder stays.
+  const Vector centre = Pixel({0, kLightY, kScreenZ});
+  const Vector left = Rgb(*bmp_, Int32(centre.x) - 15, Int32(centre.y) + 5);
+  const Vector right = Rgb(*bmp_, Int32(centre.x) + 6, Int32(centre.y) + 5);
+  EXPECT_GT(left.x, 150);
+  EXPECT_LT(left.y + left.z, 20);
+  EXPECT_GT(right.y, 150);
+  EXPECT_LT(right.x + right.z, 20);
+}
+
+TEST_F(RenderTest, OpaquePartsOfASlideBlockTheBeam) {
+  AddSlide();
+  // A black right half lets nothing through.
+  BaseMaterial* mat = doc_->SearchMaterial("Slide");
+  mat->GetFirstShader()->GetDataInstance()->SetFilename(1000, Picture("half.png", {1, 1, 1}, {0, 0, 0}));
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const Vector centre = Pixel({0, kLightY, kScreenZ});
+  EXPECT_GT(Luma(*bmp_, Int32(centre.x) - 15, Int32(centre.y) + 5), 450);
+  EXPECT_EQ(Luma(*bmp_, Int32(centre.x) + 15, Int32(centre.y) + 5), 0);
+}
+
+TEST_F(RenderTest, ColourChannelBitmapShowsThroughTheUVs) {
+  Texture(screen_, BitmapMaterial("Picture", 0, 8000, Picture("colour.png", {0, 0, 1}, {1, 1, 0})));
+  light_->GetDataInstance()->SetInt32(90002, 0);  // an omni light lights all of the screen
+  light_->GetDataInstance()->SetInt32(90003, 0);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const Vector left = Rgb(*bmp_, Int32(Pixel({-150, 300, kScreenZ}).x), Int32(Pixel({-150, 300, kScreenZ}).y));
+  const Vector right = Rgb(*bmp_, Int32(Pixel({150, 300, kScreenZ}).x), Int32(Pixel({150, 300, kScreenZ}).y));
+  EXPECT_GT(left.z, 100);
+  EXPECT_EQ(left.x + left.y, 0);
+  EXPECT_GT(right.x, 100);
+  EXPECT_GT(right.y, 100);
+  EXPECT_EQ(right.z, 0);
+}
+
+TEST_F(RenderTest, StopRequestAnswersUserBreak) {
+  BreakAfter at_once(0);
+  EXPECT_EQ(Render(&at_once), kRenderResultUserBreak);
+  BreakAfter after_one_tile(1);
+  settings_.SetInt32(kRenderSettingsXResolution, 640);
+  settings_.SetInt32(kRenderSettingsYResolution, 360);
+  EXPECT_EQ(Render(&after_one_tile), kRenderResultUserBreak);
+  EXPECT_EQ(after_one_tile.count_, 2);
+  BreakAfter never(1 << 30);
+  EXPECT_EQ(Render(&never), kRenderResultOk);
+}
+
+TEST_F(RenderTest, TwoCamerasGiveDifferentPictures) {
+  BaseObject* side = BaseObject::Alloc(kObjectCamera);
+  side->SetName("Side");
+  Matrix m = HPBToMatrix({0.4, 0, 0});
+  m.off = {-500, 250, -200};
+  side->SetMl(m);
+  doc_->InsertObject(side, nullptr, nullptr);
+  SetRenderCamera(doc_, camera_);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  BaseBitmap* first = bmp_->GetClone();
+  SetRenderCamera(doc_, side);
+  EXPECT_EQ(GetRenderCamera(doc_), side);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  Int32 differing = 0;
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x) differing += Luma(*first, x, y) != Luma(*bmp_, x, y);
+  EXPECT_GT(differing, kW * kH / 10);
+  BaseBitmap::Free(first);
+}
+
+TEST_F(RenderTest, FragmentsKeepPositionNormalAndObjectPerPixel) {
+  VolumeData volume;
+  ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
+  EXPECT_EQ(volume.x1, 0);
+  EXPECT_EQ(volume.y1, 0);
+  EXPECT_EQ(volume.x2, kW - 1);
+  EXPECT_EQ(volume.y2, kH - 1);
+  const Vector at = Pixel({-100, 300, kScreenZ});
+  const RenderFragment* f = volume.GetFragments(Int32(at.x), Int32(at.y));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->op, screen_);
+  EXPECT_NEAR(f->p.z, kScreenZ, 1e-3);
+  EXPECT_NEAR(f->p.x, -100, 6);
+  EXPECT_NEAR(f->p.y, 300, 6);
+  EXPECT_NEAR(f->n.z, -1, 1e-9);
+  EXPECT_EQ(f->weight, 65535);
+  EXPECT_EQ(f->next, nullptr);
+  EXPECT_EQ(volume.GetFragments(2, 2), nullptr);  // sky: nothing hit
+  EXPECT_EQ(volume.GetFragments(kW, 0), nullptr);  // outside the region
+  const Vector floor = Pixel({-600, 0, 1000});
+  ASSERT_TRUE(volume.GetFragments(Int32(floor.x), Int32(floor.y)));
+  EXPECT_EQ(volume.GetFragments(Int32(floor.x), Int32(floor.y))->op, floor_);
+}
+
+TEST_F(RenderTest, GeometryInsideAGeneratorCacheIsRenderedWhereItsGeneratorPlacesIt) {
+  BaseObject* screen = screen_;
+  BaseObject::Free(screen);
+  screen_ = nullptr;
+  BaseObject* generator = BaseObject::Alloc(kObjectNull);
+  generator->SetMl(At({0, 0, kScreenZ}));
+  PolygonObject* wall = Quad("Wall", {-300, 0, 0}, {-300, 400, 0}, {300, 400, 0}, {300, 0, 0});
+  generator->SetCacheInternal(wall);
+  doc_->InsertObject(generator, nullptr, nullptr);
+  EXPECT_EQ(SearchObjectDeep(doc_, "Wall"), wall);
+  VolumeData volume;
+  ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
+  const Vector centre = Pixel({-50, kLightY, kScreenZ});
+  const RenderFragment* f = volume.GetFragments(Int32(centre.x), Int32(centre.y));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->op, wall);
+  EXPECT_NEAR(f->p.z, kScreenZ, 1e-3);
+  EXPECT_GT(Luma(*bmp_, Int32(centre.x), Int32(centre.y)), 300);
+}
+
+TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {
+  settings_.SetInt32(kRenderSettingsXResolution, 33);
+  settings_.SetInt32(kRenderSettingsYResolution, 17);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  EXPECT_EQ(bmp_->GetBw(), 33);
+  EXPECT_EQ(bmp_->GetBh(), 17);
+  // An injected result comes back once, after the injected time on the fake clock.
+  testing::UseFakeClock(1000);
+  testing::InjectRenderResult(3, 250);
+  EXPECT_EQ(Render(), 3);
+  EXPECT_EQ(GeGetTimer(), 1250u);
+  EXPECT_EQ(Render(), kRenderResultOk);
+  // A picture too large for a bitmap is refused.
+  settings_.SetInt32(kRenderSettingsXResolution, kMaxBitmapSide + 1);
+  EXPECT_EQ(Render(), kRenderResultOutOfMemory);
+  EXPECT_EQ(RenderDocument(nullptr, settings_, nullptr, nullptr, bmp_, 3, nullptr), kRenderResultOutOfMemory);
+}
+
+TEST_F(RenderTest, SceneReadBackFromItsFileRendersTheSamePicture) {
+  AddSlide();
+  ASSERT_EQ(Render(), kRenderResultOk);
+  BaseBitmap* before = bmp_->GetClone();
+  std::string json, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &json, &error)) << error;
+  BaseDocument* loaded = LoadDocumentFromText(json, &error);
+  ASSERT_TRUE(loaded) << error;
+  ASSERT_EQ(RenderDocument(loaded, settings_, nullptr, nullptr, bmp_, 3, nullptr), kRenderResultOk);
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x) ASSERT_EQ(Luma(*before, x, y), Luma(*bmp_, x, y)) << x << ", " << y;
+  BaseDocument::Free(loaded);
+  BaseBitmap::Free(before);
+}
+
+}  // namespace
+}  // namespace cinema
