@@ -114,18 +114,12 @@ BaseMaterial* GetOrCreateCasingMaterial(BaseDocument* doc, const CustomCasing& c
   if (!doc) return nullptr;
   const String name = CustomCasingMaterialName(casing, tint);
   if (BaseMaterial* found = doc->SearchMaterial(name)) return found;
-  if (!GeIsMainThread()) {
-    NoteMaterialMissing();
-    return nullptr;
-  }
-  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  BaseMaterial* mat = NewProjectorMaterial(name);
   if (!mat) return nullptr;
-  mat->SetName(name);
   BaseContainer* bc = mat->GetDataInstance();
-  mat->SetChannelState(kChannelColour, true);
   mat->SetChannelState(kChannelLuminance, true);
-  bc->SetInt32(504, 1);
-  bc->SetInt32(500, 11);  // texture preview size code
+  bc->SetInt32(kMatBodyPreview, 1);
+  bc->SetInt32(kMatPreviewSize, 11);
   BaseShader* colour = MakeCasingTextureShader(casing, tint);
   if (colour) {
     mat->InsertShader(colour);
@@ -135,9 +129,9 @@ BaseMaterial* GetOrCreateCasingMaterial(BaseDocument* doc, const CustomCasing& c
     mat->InsertShader(luminance, colour);
     bc->SetLink(kMatLuminanceTexture, luminance);
   }
-  bc->SetFloat(2301, 0.0);  // luminance value
-  bc->SetInt32(2303, 1);
-  bc->SetFloat(2302, GetProjectorPref1000());
+  bc->SetFloat(kMatLuminanceValue, 0.0);
+  bc->SetInt32(kMatTexturedFlag, 1);
+  bc->SetFloat(kMatTexturedLuminance, GetProjectorPref1000());
   mat->Message(kMsgUpdate);
   bc->SetInt32(kMatProjectorMarker, 1);
   mat->SetNBit(kProjectorMaterialNodeBit, true);

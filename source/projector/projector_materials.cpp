@@ -1,5 +1,7 @@
 #include "projector/projector_materials.h"
 
+#include "cinema/threads.h"
+
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -20,6 +22,18 @@ thread_local bool t_material_missing = false;
 }  // namespace
 
 void NoteMaterialMissing() { t_material_missing = true; }
+
+BaseMaterial* NewProjectorMaterial(const String& name) {
+  if (!GeIsMainThread()) {
+    NoteMaterialMissing();
+    return nullptr;
+  }
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  if (!mat) return nullptr;
+  mat->SetName(name);
+  mat->SetChannelState(kChannelColour, true);
+  return mat;
+}
 
 bool TakeMaterialMissing() { return std::exchange(t_material_missing, false); }
 

@@ -7,6 +7,13 @@ namespace talvo {
 
 // Parameters of a material made by a projector.
 enum : cinema::Int32 {
+  kMatPreviewSize = 500,          // texture preview size code
+  kMatBodyPreview = 504,          // 1 for body and casing materials
+  kMatColour = 2100,
+  kMatLuminanceColour = 2300,
+  kMatLuminanceValue = 2301,
+  kMatTexturedLuminance = 2302,
+  kMatTexturedFlag = 2303,
   kMatColourTexture = 8000,      // shader link of the colour channel
   kMatLuminanceTexture = 8002,   // shader link of the luminance channel
   kMatProjectorMarker = 1070099, // 1 body or casing material, 2 other PBR material, 3 own lit lens
@@ -45,6 +52,11 @@ cinema::BaseTag* AttachMaterialTag(cinema::BaseObject* op, cinema::BaseMaterial*
 // calling thread, so that a build can ask the main thread to make it. Taking clears the note.
 void NoteMaterialMissing();
 bool TakeMaterialMissing();
+
+// A new standard material of that name with its colour channel on, not yet in a document;
+// made on the main thread only (elsewhere the miss is noted and null returned). Null too when
+// it cannot be allocated.
+cinema::BaseMaterial* NewProjectorMaterial(const cinema::String& name);
 
 // Shows the object in the colour in the viewport (display colour mode on).
 void SetDisplayColour(cinema::BaseObject* op, const cinema::Vector& colour);

@@ -24,13 +24,6 @@ enum : Int32 {
   kDbTextureId = 1000,
   kDbTextureColour = 1001,
   kDbTextureTint = 1002,
-  kMatColour = 2100,
-  kMatLuminanceColour = 2300,
-  kMatLuminanceValue = 2301,
-  kMatTexturedLuminance = 2302,
-  kMatTexturedFlag = 2303,
-  kMatPreviewSize = 500,
-  kMatBodyPreview = 504,
 };
 // Preview size code of a texture whose size is not known.
 constexpr Int32 kPreviewSizeUnknown = 10;
@@ -106,15 +99,9 @@ BaseMaterial* GetOrCreatePbrMaterial(BaseDocument* doc, int32_t id, bool body, c
       found->GetDataInstance()->SetInt32(kMatProjectorMarker, body ? 1 : 2);
     return found;
   }
-  if (!GeIsMainThread()) {
-    NoteMaterialMissing();
-    return nullptr;
-  }
-  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  BaseMaterial* mat = NewProjectorMaterial(name);
   if (!mat) return nullptr;
-  mat->SetName(name);
   BaseContainer* bc = mat->GetDataInstance();
-  mat->SetChannelState(kChannelColour, true);
   if (body) {
     bc->SetInt32(kMatBodyPreview, 1);
     bc->SetInt32(kMatPreviewSize, kPreviewSizeUnknown);
