@@ -46,13 +46,13 @@ BaseDocument* MakeScene() {
     l.SetFloat(90010, 1.6);
     l.SetFloat(90011, 2.4);
     l.SetFloat(90022, 0.75);
-    Matrix m = HPBToMatrix({0.1 * k, M_PI / 2 - 0.05 * (k % 4), 0});
+    Matrix m = HPBToMatrix({0.1 * k, -M_PI / 2 + 0.05 * (k % 4), 0});
     m.off = {-900.0 + 600 * (k % 4), 900, -900.0 + 600 * (k / 4)};
     light->SetMl(m);
     doc->InsertObject(light, nullptr, nullptr);
   }
   BaseObject* camera = BaseObject::Alloc(kObjectCamera);
-  Matrix m = HPBToMatrix({0, 0.6, 0});
+  Matrix m = HPBToMatrix({0, -0.6, 0});
   m.off = {0, 1100, -1500};
   camera->SetMl(m);
   camera->GetDataInstance()->SetFloat(500, 30);

@@ -26,7 +26,7 @@ Matrix HPBToMatrix(Vector hpb) {
   const Float cp = std::cos(hpb.y), sp = std::sin(hpb.y);
   const Float cb = std::cos(hpb.z), sb = std::sin(hpb.z);
   const Matrix ry{{0, 0, 0}, {ch, 0, -sh}, {0, 1, 0}, {sh, 0, ch}};
-  const Matrix rx{{0, 0, 0}, {1, 0, 0}, {0, cp, sp}, {0, -sp, cp}};
+  const Matrix rx{{0, 0, 0}, {1, 0, 0}, {0, cp, -sp}, {0, sp, cp}};
   const Matrix rz{{0, 0, 0}, {cb, sb, 0}, {-sb, cb, 0}, {0, 0, 1}};
   return ry * rx * rz;
 }
@@ -39,7 +39,7 @@ static Vector Normalized(Vector v) {
 Vector MatrixToHPB(const Matrix& m) {
   const Vector v1 = Normalized(m.v1), v2 = Normalized(m.v2), v3 = Normalized(m.v3);
   const Float cp = std::sqrt(v3.x * v3.x + v3.z * v3.z);
-  const Float p = std::atan2(-v3.y, cp);
+  const Float p = std::atan2(v3.y, cp);
   if (cp < 1e-9) return {std::atan2(-v1.z, v1.x), p, 0};
   return {std::atan2(v3.x, v3.z), p, std::atan2(v1.y, v2.y)};
 }
