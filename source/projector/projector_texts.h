@@ -18,7 +18,7 @@ namespace talvo {
 // The state, when given, is the caller's resolved state; drag is passed to the request.
 void FillCalcBlock(cinema::BaseObject* op, const ProjectorState* state, bool drag);
 
-// The specification texts 6010 to 6053 from the database's information record; "-" in all
+// The datasheet texts 6010 to 6053 from the database's information record; "-" in all
 // for a custom projector, no model, no database or an unknown model.
 void BuildProjectorSpecTexts(cinema::BaseContainer* bc, const common_drave::ProjectorDatabase* db);
 // The same, reusing the texts of the last projector built with this database, model, lens and
