@@ -13,6 +13,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
+#include "cinema/in_exclude.h"
 #include "cinema/threads.h"
 #include "cinema_testing.h"
 #include "render_scene.h"
@@ -74,7 +75,7 @@ class RayScene {
                                  3 * sizeof(float), nv);
       rtcSetSharedGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, mesh.indices.data(), 0,
                                  3 * sizeof(unsigned), nt);
-      if (mesh.has_transparency) {
+      if (mesh.has_transparency || scene_.AnyLightExcludes(unsigned(i))) {
         rtcSetGeometryUserData(g, const_cast<Mesh*>(&mesh));
         rtcSetGeometryOccludedFilterFunction(g, &RayScene::ShadowFilter);
       }
@@ -94,10 +95,11 @@ class RayScene {
     return device;
   }
 
-  // The light a shadow ray lets through: its context carries the colour filtered so far.
-  // The light a packet of shadow rays lets through: the colour filtered so far, by ray id.
+  // The light a packet of shadow rays lets through: the colour filtered so far, by ray id;
+  // and the light they go to.
   struct ShadowContext {
     RTCIntersectContext base;
+    const Light* light = nullptr;
     Vector transmitted[kPacket];
   };
 
@@ -110,12 +112,18 @@ class RayScene {
   }
 
  private:
-  // A transparent polygon filters the shadow ray instead of stopping it.
+  // A transparent polygon filters the shadow ray instead of stopping it; a mesh that the
+  // ray's light excludes lets it through.
   static void ShadowFilter(const RTCFilterFunctionNArguments* args) {
     const Mesh& mesh = *static_cast<const Mesh*>(args->geometryUserPtr);
     auto* ctx = reinterpret_cast<ShadowContext*>(args->context);
     for (unsigned i = 0; i < args->N; ++i) {
       if (args->valid[i] == 0) continue;
+      if (ctx->light && ctx->light->Excludes(RTCHitN_geomID(args->hit, args->N, i))) {
+        args->valid[i] = 0;
+        continue;
+      }
+      if (!mesh.has_transparency) continue;
       const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
       const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i));
       Vector& through = ctx->transmitted[RTCRayN_id(args->ray, args->N, i) % kPacket];
@@ -132,6 +140,7 @@ class RayScene {
 // A point a primary ray shades: the light it gathers is weighted by what reaches the camera.
 struct ShadePoint {
   Int32 pixel;  // index in the tile
+  unsigned mesh;  // index in the scene
   Vector p, n;
   Vector origin;  // of its shadow rays: off the surface
   Vector weight;  // colour of the surface times what the surfaces before it let through
@@ -215,7 +224,7 @@ class Tracer {
       const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
       const Vector seen = Mul(through, Vector{1, 1, 1} - t);
       if (m.colour.on)
-        points_.push_back({pixel, p, n, p + n * (1e-4 * std::max(1.0, Length(p))), Mul(seen, m.colour.Sample(uv.x, uv.y))});
+        points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))), Mul(seen, m.colour.Sample(uv.x, uv.y))});
       if (m.luminance.on) colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y));
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) < 1e-3) break;
@@ -248,6 +257,7 @@ class Tracer {
         bool any = false;
         for (std::size_t k = 0; k < count; ++k) {
           const ShadePoint& s = points_[first + k];
+          if (light.Excludes(s.mesh)) continue;
           Vector to_light;
           float tfar;
           Float cone = 1.0;
@@ -282,6 +292,7 @@ class Tracer {
         if (!any) continue;
         RayScene::ShadowContext ctx;
         rtcInitIntersectContext(&ctx.base);
+        ctx.light = &light;
         ctx.base.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
         for (Vector& t : ctx.transmitted) t = {1, 1, 1};
         rtcOccluded8(valid, rays_.Handle(), &ctx.base, &packet);
@@ -311,10 +322,6 @@ unsigned CoreCount() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
-}
-
-BaseObject* FindByGuid(const BaseDocument* doc, UInt64 guid) {
-  return render::WalkDeep(doc->GetFirstObject(), [guid](BaseObject* op) { return op->GetGUID() == guid; });
 }
 
 }  // namespace
@@ -351,7 +358,7 @@ BaseObject* GetRenderCamera(const BaseDocument* doc) {
   if (!doc) return nullptr;
   const GeData* link = doc->GetDataInstance()->GetData(kDocumentRenderCamera);
   if (!link) return nullptr;
-  BaseObject* op = FindByGuid(doc, link->GetBaseLink().GetGuid());
+  BaseObject* op = FindObjectInCaches(doc, link->GetBaseLink().GetGuid());
   return op && op->GetType() == kObjectCamera ? op : nullptr;
 }
 

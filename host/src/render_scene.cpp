@@ -6,7 +6,10 @@
 #include <limits>
 #include <new>
 
+#include <unordered_set>
+
 #include "cinema/bitmap.h"
+#include "cinema/in_exclude.h"
 #include "cinema/render.h"
 
 namespace cinema::render {
@@ -58,6 +61,7 @@ class SceneBuilder {
       return false;
     });
     if (!camera_found) FrameScene();
+    ResolveExclusions();
   }
 
  private:
@@ -83,6 +87,34 @@ class SceneBuilder {
       l.inv_tan_y = 1.0 / (l.tan_outer * l.aspect);
     }
     scene_.lights.push_back(l);
+    exclusions_.push_back(bc.GetInt32(kLightExclusionMode, 0) == kLightExclusionModeExclude
+                              ? static_cast<const InExcludeData*>(bc.GetCustomDataType(kLightExclusionList,
+                                                                                        kCustomDataTypeInExclude))
+                              : nullptr);
+  }
+
+  // Each light's excluded meshes: those of the listed objects, their caches and their children.
+  void ResolveExclusions() {
+    for (std::size_t li = 0; li < scene_.lights.size(); ++li) {
+      const InExcludeData* list = exclusions_[li];
+      if (!list) continue;
+      std::unordered_set<const BaseObject*> left_out;
+      auto add = [&left_out](BaseObject* op) {
+        left_out.insert(op);
+        return false;
+      };
+      for (Int32 i = 0; i < list->GetObjectCount(); ++i) {
+        BaseList2D* node = list->ObjectFromIndex(doc_, i);
+        if (!node || node->GetKind() != NodeKind::Object) continue;
+        auto* op = static_cast<BaseObject*>(node);
+        left_out.insert(op);
+        WalkDeep(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), add);
+        WalkDeep(op->GetDown(), add);
+      }
+      Light& light = scene_.lights[li];
+      for (std::size_t m = 0; m < scene_.meshes.size(); ++m)
+        if (left_out.count(scene_.meshes[m].op)) light.excluded.push_back(unsigned(m));
+    }
   }
 
   void SetCamera(const BaseObject& op) {
@@ -285,6 +317,7 @@ class SceneBuilder {
 
   const BaseDocument* doc_;
   Scene& scene_;
+  std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
 };
 

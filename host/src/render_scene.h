@@ -29,6 +29,8 @@ enum : Int32 {
   kLightInnerAngle = 90010,  // full angles of the cone, radians
   kLightOuterAngle = 90011,
   kLightAspectRatio = 90022,  // square spot: vertical over horizontal tangent
+  kLightExclusionList = 100000,  // in/exclude data of the objects listed for the light
+  kLightExclusionMode = 100001,  // kLightExclusionModeExclude: the listed objects are left out
   kTextureTagProjection = 1004,
   kTextureTagRestriction = 1006,  // name of a polygon selection tag of the object
   kTextureTagMaterial = 1010,
@@ -44,6 +46,8 @@ enum : Int32 {
   kColorShaderBrightness = 1001,
   kBitmapShaderFile = 1000,
 };
+
+enum : Int32 { kLightExclusionModeExclude = 1 };
 
 enum : Int32 { kLightTypeOmni = 0, kLightTypeSpot = 1, kLightTypeSquareSpot = 2, kLightTypeDistant = 3 };
 
@@ -101,6 +105,9 @@ struct Light {
   Float inner_ratio = 0;  // tan(inner / 2) / tan(outer / 2), at most 1
   Float aspect = 1;
   Float inv_tan_x = 0, inv_tan_y = 0;  // 1 / tan_outer, 1 / (tan_outer aspect); 0 for no cone
+  // The meshes, by index, that this light neither lights nor lets cast shadows; sorted.
+  std::vector<unsigned> excluded;
+  bool Excludes(unsigned mesh) const { return std::binary_search(excluded.begin(), excluded.end(), mesh); }
   // The light's share at a point seen from it along direction d (unnormalised): the cone and
   // its falloff from the inner to the outer angle.
   Float Cone(const Vector& d) const {
@@ -136,6 +143,10 @@ struct Scene {
   std::vector<std::unique_ptr<SurfaceMaterial>> materials;
   std::map<std::string, std::unique_ptr<Texture>> textures;  // by file, "" for none
   SurfaceMaterial default_material;
+  // Whether some light leaves the mesh out.
+  bool AnyLightExcludes(unsigned mesh) const {
+    return std::any_of(lights.begin(), lights.end(), [mesh](const Light& l) { return l.Excludes(mesh); });
+  }
 };
 
 // Collects the evaluated document. false when memory cannot be had.

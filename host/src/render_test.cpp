@@ -11,6 +11,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
+#include "cinema/in_exclude.h"
 #include "cinema/scene_file.h"
 #include "cinema/threads.h"
 #include "cinema_testing.h"
@@ -363,6 +364,34 @@ TEST_F(RenderTest, GeometryInsideAGeneratorCacheIsRenderedWhereItsGeneratorPlace
   EXPECT_EQ(f->op, wall);
   EXPECT_NEAR(f->p.z, kScreenZ, 1e-3);
   EXPECT_GT(Luma(*bmp_, Int32(centre.x), Int32(centre.y)), 300);
+}
+
+// The light and the occluder live in a generator's cache, as a projector's light and body do;
+// the light's exclusion list names the occluder by its identifier.
+TEST_F(RenderTest, ObjectsOnALightsExclusionListNeitherCastNorTakeItsLight) {
+  occluder_->Remove();
+  light_->Remove();
+  BaseObject* generator = BaseObject::Alloc(kObjectNull);
+  generator->SetCacheInternal(light_);
+  occluder_->InsertAfter(light_);
+  doc_->InsertObject(generator, nullptr, nullptr);
+  const Float s = kScreenZ / kOccluder.z;
+  const Vector shadow = Pixel({kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  const Vector face = Pixel(kOccluder - Vector{0, 0, 10});
+  InExcludeData list;
+  ASSERT_TRUE(list.InsertObject(occluder_, 15));
+  light_->GetDataInstance()->SetData(100000, GeData(list));
+  struct Case {
+    Int32 mode;
+    bool shadowed;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    light_->GetDataInstance()->SetInt32(100001, c.mode);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    EXPECT_EQ(Luma(*bmp_, Int32(shadow.x), Int32(shadow.y)) == 0, c.shadowed) << c.mode;
+    // The occluder's face towards the light is lit only when the light is not excluded from it.
+    EXPECT_EQ(Luma(*bmp_, Int32(face.x), Int32(face.y)) > 100, c.shadowed) << c.mode;
+  }
 }
 
 TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {

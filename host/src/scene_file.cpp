@@ -21,6 +21,7 @@
 
 #include "cinema/files.h"
 #include "cinema/gradient.h"
+#include "cinema/in_exclude.h"
 #include "cinema/hyperfile.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
@@ -140,6 +141,8 @@ GeData ValueFromJson(const json& j) {
     std::unique_ptr<CustomDataType> value;
     if (t == kCustomDataTypeGradient) {
       value = std::make_unique<Gradient>();
+    } else if (t == kCustomDataTypeInExclude) {
+      value = std::make_unique<InExcludeData>();
     } else if (const CustomDataTypeClass* cls = FindCustomDataTypePlugin(t)) {
       value = cls->AllocData();
     } else {

@@ -164,12 +164,16 @@ struct ProjectionContext {
 };
 
 // A light and a box first under the target, as far as the projector emits, is active and the
-// light budget allows.
-void AddProjection(BaseObject* op, BaseObject* target, const ProjectionContext& c, double shift_x, double shift_y) {
+// light budget allows. The light excludes the projector's body, lens and their copies.
+void AddProjection(BaseObject* op, BaseObject* target, const ProjectionContext& c, const MachineParts& parts,
+                   const std::vector<BaseObject*>& copies, double shift_x, double shift_y) {
   const BaseContainer* data = op->GetDataInstance();
   const bool allowed = LightBudgetAllows(data);
   if (c.lens_mounted && ProjectorEmits(op) && allowed)
-    if (BaseObject* light = MakeProjectionLight()) light->InsertUnder(target);
+    if (BaseObject* light = MakeProjectionLight()) {
+      light->InsertUnder(target);
+      ConfigureLightExclusion(light, parts.body, parts.lens, copies);
+    }
   if (c.lens_mounted && IsProjectorActive(op) && allowed)
     if (BaseObject* box = BaseObject::Alloc(kOpenBoxId)) {
       box->SetName(c.custom ? "Custom_OpenBox" : "Projection");
@@ -191,10 +195,11 @@ void FinishMachine(BaseObject* op, BaseObject* root, MachineParts& parts, const 
   const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
       stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
       data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
-  if (mode.single) AddProjection(op, root, projection, data->GetFloat(kProjShiftH), data->GetFloat(kProjShiftV));
+  const MachineParts kept = stacked ? MachineParts{} : parts;  // a rig keeps only the units' copies
+  if (mode.single) AddProjection(op, root, projection, kept, copies.body_lens, data->GetFloat(kProjShiftH), data->GetFloat(kProjShiftV));
   if (mode.per_unit)
     for (const StackUnitRecord& unit : copies.units)
-      AddProjection(op, unit.unit, projection, unit.frame.shift_x, unit.frame.shift_y);
+      AddProjection(op, unit.unit, projection, kept, copies.body_lens, unit.frame.shift_x, unit.frame.shift_y);
   if (stacked || !active) {
     Free(parts.body);
     Free(parts.lens);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cinema/in_exclude.h"
 #include "main/plugin_ids.h"
 #include "openbox/openbox.h"
 #include "optics/projection_gate.h"
@@ -52,6 +53,19 @@ BaseObject* MakeProjectionLight() {
   light->GetDataInstance()->SetInt32(kLightShadowType, 2);
   light->SetRelPos(kJustBehind);
   return light;
+}
+
+void ConfigureLightExclusion(BaseObject* light, const BaseObject* body, const BaseObject* lens,
+                             const std::vector<BaseObject*>& copies) {
+  if (!light || light->GetType() != kObjectLight) return;
+  constexpr Int32 kListedFlags = 15;
+  InExcludeData list;
+  list.InsertObject(body, kListedFlags);
+  list.InsertObject(lens, kListedFlags);
+  for (const BaseObject* copy : copies) list.InsertObject(copy, kListedFlags);
+  if (list.GetObjectCount() == 0) return;
+  light->GetDataInstance()->SetData(kLightExclusionList, GeData(list));
+  light->GetDataInstance()->SetInt32(kLightExclusionMode, 1);
 }
 
 void ConfigureOpenBoxChild(BaseObject* box, double throw_ratio, double aspect, double shift_x, double shift_y,

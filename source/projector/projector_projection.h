@@ -2,6 +2,8 @@
 // the cameras that see the projected image, shaped by the projector's optics.
 #pragma once
 
+#include <vector>
+
 #include "cinema/object.h"
 #include "optics/projected_image.h"
 #include "optics/projector_camera.h"
@@ -16,6 +18,8 @@ enum : cinema::Int32 {
   kLightInnerAngle = 90010,
   kLightOuterAngle = 90011,
   kLightAspect = 90022,
+  kLightExclusionList = 100000,
+  kLightExclusionMode = 100001,
   kCameraFocalLength = 500,
   kCameraAperture = 1006,
   kCameraFilmOffsetX = 1118,
@@ -45,6 +49,10 @@ ProjectionOptics ReadProjectionOptics(const cinema::BaseContainer* data, double 
 
 // A spot light "ProjectionLight" with area shadows, just behind the origin.
 cinema::BaseObject* MakeProjectionLight();
+// Excludes the body, the lens and every copy of them from a light (5102), so that the
+// projector's own parts neither take its light nor shadow it; nothing without any of them.
+void ConfigureLightExclusion(cinema::BaseObject* light, const cinema::BaseObject* body, const cinema::BaseObject* lens,
+                             const std::vector<cinema::BaseObject*>& copies);
 // Extents of the box for the throw ratio, aspect and shifts; the slide flag closes its front.
 void ConfigureOpenBoxChild(cinema::BaseObject* box, double throw_ratio, double aspect, double shift_x, double shift_y,
                            bool slide);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "cinema/bitmap.h"
+#include "cinema/in_exclude.h"
+#include "cinema/render.h"
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
 #include "openbox/openbox.h"
@@ -176,6 +179,68 @@ TEST_F(ProjectionTest, TheProjectorCameraSurvivesARebuildWithWhatWasPutOnIt) {
   EXPECT_EQ(camera->GetGUID(), id);
   EXPECT_NE(camera->GetTag(kTagDisplay), nullptr);
   EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(kCameraFocalLength), 72.0);
+}
+
+// The light's exclusion list names the body and the lens, which live beside it in the cache.
+// Rendered with the light drawn back into the body, a screen in the beam is still lit; the same
+// light without its list is shadowed by the body around it.
+TEST_F(ProjectionTest, TheBodyAroundTheLightNeitherShadowsNorTakesIt) {
+  BaseObject* op = NewCustom(true);
+  op->GetDataInstance()->SetBool(kProjSlide, false);
+  Build();
+  BaseObject* light = Child(op->GetCache(), "ProjectionLight");
+  ASSERT_NE(light, nullptr);
+  BaseContainer* l = light->GetDataInstance();
+  EXPECT_EQ(l->GetInt32(kLightExclusionMode), 1);
+  const auto* list = static_cast<const InExcludeData*>(l->GetCustomDataType(kLightExclusionList, kCustomDataTypeInExclude));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetObjectCount(), 2);
+  BaseList2D* body = list->ObjectFromIndex(doc_, 0);
+  BaseList2D* lens = list->ObjectFromIndex(doc_, 1);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(lens, nullptr);
+  EXPECT_EQ(body->GetName(), String("Body (Custom)"));
+  EXPECT_EQ(lens->GetName(), String("Lens"));
+  EXPECT_EQ(list->GetFlags(0), 15);
+
+  // A screen across the beam and a camera between the projector and the screen.
+  const Matrix m = light->GetMg();
+  const Vector x = m.v1 * (1.0 / Length(m.v1)), y = m.v2 * (1.0 / Length(m.v2)), z = m.v3 * (1.0 / Length(m.v3));
+  const Vector centre = m.off + z * 2000.0;
+  PolygonObject* screen = PolygonObject::Alloc(4, 1);
+  Vector* p = screen->GetPointW();
+  p[0] = centre - x * 3000.0 - y * 3000.0, p[1] = centre - x * 3000.0 + y * 3000.0;
+  p[2] = centre + x * 3000.0 + y * 3000.0, p[3] = centre + x * 3000.0 - y * 3000.0;
+  screen->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(screen, nullptr, nullptr);
+  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+  Matrix cm = m;
+  cm.off = m.off + z * 1000.0;
+  camera->SetMg(cm);
+  doc_->InsertObject(camera, nullptr, nullptr);
+  SetRenderCamera(doc_, camera);
+  Matrix inside = m;
+  inside.off = m.off - z * 5.0;
+  light->SetMg(inside);
+  BaseContainer settings;
+  settings.SetInt32(kRenderSettingsXResolution, 64);
+  settings.SetInt32(kRenderSettingsYResolution, 64);
+  auto lit_pixels = [&]() {
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, bmp, 3, nullptr), kRenderResultOk);
+    int lit = 0;
+    for (Int32 py = 0; py < 64; ++py)
+      for (Int32 px = 0; px < 64; ++px) {
+        Int32 r, g, b;
+        bmp->GetPixel(px, py, &r, &g, &b);
+        lit += r + g + b > 30;
+      }
+    BaseBitmap::Free(bmp);
+    return lit;
+  };
+  EXPECT_GT(lit_pixels(), 64 * 64 / 20);
+  l->SetInt32(kLightExclusionMode, 0);
+  EXPECT_EQ(lit_pixels(), 0);
 }
 
 #endif
