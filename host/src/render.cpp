@@ -192,7 +192,7 @@ class Tracer {
     Vector origin = scene_.camera.position;
     Vector through{1, 1, 1};
     std::uint64_t rays = 0;
-    float tnear = 0.0f;
+    float tnear = float(scene_.camera.near_clip);
     for (int layer = 0; layer < kMaxLayers; ++layer) {
       RTCIntersectContext ctx;
       rtcInitIntersectContext(&ctx);

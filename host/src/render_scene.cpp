@@ -132,6 +132,8 @@ class SceneBuilder {
     const Float ox = bc.GetFloat(kCameraFilmOffsetX, 0), oy = bc.GetFloat(kCameraFilmOffsetY, 0);
     c.film_offset_x = std::isfinite(ox) ? ox : 0;
     c.film_offset_y = std::isfinite(oy) ? oy : 0;
+    const Float near_clip = bc.GetInt32(kCameraNearClipOn, 0) ? bc.GetFloat(kCameraNearClip, 0) : 0;
+    c.near_clip = near_clip > 0 && std::isfinite(near_clip) ? near_clip : 0;
   }
 
   // Without a camera: look along +Z at the middle of the geometry from far enough back.

@@ -22,6 +22,8 @@ enum : Int32 {
   kCameraAperture = 1006,     // film width, mm
   kCameraFilmOffsetX = 1118,  // fractions of the picture width; positive looks right
   kCameraFilmOffsetY = 1119,  // fractions of the picture height; positive looks up
+  kCameraNearClip = 1122,     // distance along the view axis
+  kCameraNearClipOn = 1123,
   kLightColor = 90000,
   kLightBrightness = 90001,
   kLightType = 90002,        // kLightType* below
@@ -130,7 +132,9 @@ struct Camera {
   Vector x_axis{1, 0, 0}, y_axis{0, 1, 0}, axis{0, 0, 1};  // normalised
   Float focal_length = 36, aperture = 36;
   Float film_offset_x = 0, film_offset_y = 0;
-  // The ray direction (unnormalised) through picture point (sx, sy) in [0, 1]^2, sy down.
+  Float near_clip = 0;  // depth along the axis before which nothing is seen
+  // The ray direction (unnormalised, of unit depth along the axis) through picture point
+  // (sx, sy) in [0, 1]^2, sy down.
   Vector Direction(Float sx, Float sy, Float height_over_width) const;
 };
 

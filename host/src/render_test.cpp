@@ -394,6 +394,25 @@ TEST_F(RenderTest, ObjectsOnALightsExclusionListNeitherCastNorTakeItsLight) {
   }
 }
 
+// A camera inside a projector's body sees out past its near clipping distance.
+TEST_F(RenderTest, NearClippingHidesWhatLiesBeforeIt) {
+  const Vector at = Pixel(kOccluder - Vector{0, 0, 10});
+  struct Case {
+    Int32 on;
+    Float distance;
+    bool occluder_seen;
+  };
+  for (const Case c : {Case{0, 600, true}, Case{1, 500, true}, Case{1, 600, false}}) {
+    camera_->GetDataInstance()->SetInt32(1123, c.on);
+    camera_->GetDataInstance()->SetFloat(1122, c.distance);
+    VolumeData volume;
+    ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
+    const RenderFragment* f = volume.GetFragments(Int32(at.x), Int32(at.y));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->op == occluder_, c.occluder_seen) << c.on << " " << c.distance;
+  }
+}
+
 TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {
   settings_.SetInt32(kRenderSettingsXResolution, 33);
   settings_.SetInt32(kRenderSettingsYResolution, 17);
