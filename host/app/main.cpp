@@ -15,7 +15,8 @@
 // input timeline into that view.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
 // applies an edit through the object's parameter access (in the order given).
-// --render renders each scene through the camera of that name into the PNG (render_command.h).
+// --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
+// within that object, into the PNG (render_command.h).
 // --size gives the size of both pictures.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).

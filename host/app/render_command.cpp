@@ -7,9 +7,35 @@
 #include "cinema/render.h"
 
 namespace cinema::app {
+namespace {
+
+// The first object of that name in the tree from op on: each object, its cache, its children.
+BaseObject* FindBelow(BaseObject* op, const String& name) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetName() == name) return op;
+    if (BaseObject* hit = FindBelow(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), name)) return hit;
+    if (BaseObject* hit = FindBelow(op->GetDown(), name)) return hit;
+  }
+  return nullptr;
+}
+
+// "CAMERA" anywhere in the scene, or "OBJECT/CAMERA": the camera within that object's cache
+// and children (each projector has its own "ProjectorCamera").
+BaseObject* FindCamera(BaseDocument* doc, const std::string& path) {
+  const std::size_t slash = path.find('/');
+  if (slash == std::string::npos) return SearchObjectDeep(doc, String(path));
+  BaseObject* owner = SearchObjectDeep(doc, String(path.substr(0, slash)));
+  if (!owner) return nullptr;
+  const String name(path.substr(slash + 1));
+  BaseObject* below = owner->GetDeformCache() ? owner->GetDeformCache() : owner->GetCache();
+  if (BaseObject* hit = FindBelow(below, name)) return hit;
+  return FindBelow(owner->GetDown(), name);
+}
+
+}  // namespace
 
 bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
-  BaseObject* camera = SearchObjectDeep(doc, String(request.camera));
+  BaseObject* camera = FindCamera(doc, request.camera);
   if (!camera || camera->GetType() != kObjectCamera) {
     std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
     return false;
