@@ -243,6 +243,86 @@ TEST_F(ProjectionTest, TheBodyAroundTheLightNeitherShadowsNorTakesIt) {
   EXPECT_EQ(lit_pixels(), 0);
 }
 
+// One projector, a screen across its beam at 600 and an occluder in the beam at 300, seen from
+// a camera 30 above the projector's camera with the same axes. The lit rectangle's edges lie
+// where the projector camera's lens puts the image; the occluder's shadow falls on the screen.
+TEST_F(ProjectionTest, TheLitRectangleIsTheImageOfTheProjectorCameraAndTheOccluderShadowsIt) {
+  BaseObject* op = NewCustom(true);
+  op->GetDataInstance()->SetBool(kProjSlide, false);
+  op->GetDataInstance()->SetFloat(kProjThrowRatio, 1.5);
+  op->GetDataInstance()->SetFloat(kProjOpticsResolutionW, 1920);
+  op->GetDataInstance()->SetFloat(kProjOpticsResolutionH, 1080);
+  Build();
+  BaseObject* pc = Child(op->GetCache(), "ProjectorCamera");
+  ASSERT_NE(pc, nullptr);
+  const BaseContainer* c = pc->GetDataInstance();
+  const double k = c->GetFloat(kCameraAperture) / c->GetFloat(kCameraFocalLength);
+  const double ox = c->GetFloat(kCameraFilmOffsetX), oy = c->GetFloat(kCameraFilmOffsetY);
+  const double aspect = ReadProjectionOptics(op->GetDataInstance(), 0, 0).aspect;
+  constexpr Int32 kW = 200;  // the cone's 2 percent margin stays within 2 pixels
+  const Int32 h = Int32(std::lround(kW * aspect));
+  const Matrix m = pc->GetMg();
+  const Vector x = m.v1 * (1.0 / Length(m.v1)), y = m.v2 * (1.0 / Length(m.v2)), z = m.v3 * (1.0 / Length(m.v3));
+  constexpr double kDepth = 600, kRise = 30;
+  auto quad = [&](const char* name, Vector centre, double half) {
+    PolygonObject* q = PolygonObject::Alloc(4, 1);
+    q->SetName(name);
+    Vector* p = q->GetPointW();
+    p[0] = centre - x * half - y * half, p[1] = centre - x * half + y * half;
+    p[2] = centre + x * half + y * half, p[3] = centre + x * half - y * half;
+    q->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(q, nullptr, nullptr);
+  };
+  quad("Screen", m.off + z * kDepth, 3000);
+  quad("Occluder", m.off + z * 300.0 + x * 20.0 + y * 10.0, 10);
+  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+  Matrix cm = m;
+  cm.off = m.off + y * kRise;
+  camera->SetMg(cm);
+  camera->GetDataInstance()->SetFloat(kCameraFocalLength, 36);
+  camera->GetDataInstance()->SetFloat(kCameraAperture, 36);
+  camera->GetDataInstance()->SetInt32(kCameraNearClipOn, 1);
+  camera->GetDataInstance()->SetFloat(kCameraNearClip, 100);
+  doc_->InsertObject(camera, nullptr, nullptr);
+  SetRenderCamera(doc_, camera);
+  // The light alone: the box's walls cut the beam a few percent inside the image's width.
+  BaseObject* box = Child(op->GetCache(), "Custom_OpenBox");
+  ASSERT_NE(box, nullptr);
+  box->Remove();
+  BaseObject::Free(box);
+  BaseContainer settings;
+  settings.SetInt32(kRenderSettingsXResolution, kW);
+  settings.SetInt32(kRenderSettingsYResolution, h);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, bmp, 3, nullptr), kRenderResultOk);
+  auto lit = [&](Int32 px, Int32 py) {
+    Int32 r, g, b;
+    bmp->GetPixel(px, py, &r, &g, &b);
+    return r + g + b > 30;
+  };
+  // The image's edges on the screen, lateral over depth, and where the camera sees them.
+  const double left = (-0.5 + ox) * k, right = (0.5 + ox) * k;
+  const double top = (0.5 + oy) * k * aspect, bottom = (-0.5 + oy) * k * aspect;
+  auto px = [&](double lateral) { return (lateral + 0.5) * kW; };
+  auto py = [&](double lateral) { return (0.5 - (lateral - kRise / kDepth) / aspect) * h; };
+  // Scan a row and a column a quarter into the image, away from the shadow.
+  const Int32 row = Int32(py(top + (bottom - top) * 0.25)), column = Int32(px(left + (right - left) * 0.25));
+  Int32 first_x = -1, last_x = -1, first_y = -1, last_y = -1;
+  for (Int32 i = 0; i < kW; ++i)
+    if (lit(i, row)) last_x = i, first_x = first_x < 0 ? i : first_x;
+  for (Int32 j = 0; j < h; ++j)
+    if (lit(column, j)) last_y = j, first_y = first_y < 0 ? j : first_y;
+  EXPECT_NEAR(first_x, px(left), 2);
+  EXPECT_NEAR(last_x + 1, px(right), 2);
+  EXPECT_NEAR(first_y, py(top), 2);
+  EXPECT_NEAR(last_y + 1, py(bottom), 2);
+  // The occluder's centre seen from the projector, on the screen: in its shadow; beside it, lit.
+  const double sx = 20.0 / 300.0, sy = 10.0 / 300.0;
+  EXPECT_FALSE(lit(Int32(px(sx)), Int32(py(sy))));
+  EXPECT_TRUE(lit(Int32(px(-sx)), Int32(py(sy))));
+  BaseBitmap::Free(bmp);
+}
+
 #endif
 
 }  // namespace
