@@ -67,26 +67,16 @@ TEST(InputTimelineFile, RefusesDamagedFilesWithAReason) {
   }
 }
 
-class ViewInputTest : public ::testing::Test {
+class ViewInputTest : public PainterScene {
  protected:
   void SetUp() override {
-    testing::ResetHost();
-    RegisterViewTestPlugins();
-    doc_ = BaseDocument::Alloc();
-    InsertBaseDocument(doc_);
-    painter_ = BaseObject::Alloc(kPainter);
-    Matrix m;
-    m.off = {0, 0, 500};
-    painter_->SetMl(m);
-    doc_->InsertObject(painter_, nullptr, nullptr);
+    PainterScene::SetUp();
     doc_->SetActiveObject(painter_);
     // The front view: parallel along +Z, one unit per pixel.
     bd_ = doc_->GetBaseDraw(static_cast<Int32>(StandardView::Front));
     handle_ = bd_->WS(painter_->GetMg() * Vector{100, 0, 0});
   }
-  void TearDown() override { testing::ResetHost(); }
   Float Width() const { return painter_->GetDataInstance()->GetFloat(kPainterWidth); }
-  Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
   OverlayHook* Hook() const { return doc_->FindSceneHook(kOverlayHook)->GetNodeData<OverlayHook>(); }
   InputEvent At(UInt32 t, InputEventType type, Float dx, Float dy = 0, Int32 qualifiers = 0) const {
     InputEvent e;
@@ -102,8 +92,6 @@ class ViewInputTest : public ::testing::Test {
     e.key = key;
     return e;
   }
-  BaseDocument* doc_ = nullptr;
-  BaseObject* painter_ = nullptr;
   BaseDraw* bd_ = nullptr;
   Vector handle_;
 };

@@ -13,24 +13,7 @@ namespace {
 
 using namespace view_test;
 
-class ViewTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testing::ResetHost();
-    RegisterViewTestPlugins();
-    doc_ = BaseDocument::Alloc();
-    InsertBaseDocument(doc_);
-    painter_ = BaseObject::Alloc(kPainter);
-    Matrix m;
-    m.off = {0, 0, 500};
-    painter_->SetMl(m);
-    doc_->InsertObject(painter_, nullptr, nullptr);
-  }
-  void TearDown() override { testing::ResetHost(); }
-  Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
-  BaseDocument* doc_ = nullptr;
-  BaseObject* painter_ = nullptr;
-};
+using ViewTest = PainterScene;
 
 TEST_F(ViewTest, DocumentHasFourViewsWithThePerspectiveOneActive) {
   EXPECT_EQ(doc_->GetBaseDrawCount(), kViewCount);

@@ -3,6 +3,10 @@
 // line and answers input.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include "cinema_testing.h"
+
 #include <atomic>
 #include <vector>
 
@@ -167,5 +171,25 @@ inline void RegisterViewTestPlugins() {
   RegisterObjectPlugin(kSheet, "Sheet", kObjectGenerator, Sheet::Alloc, "", nullptr, 0);
   RegisterSceneHookPlugin(kOverlayHook, "Overlay", 0, OverlayHook::Alloc, 1000, 0);
 }
+
+// A fresh host with the test plug-ins and one painter at depth 500 in the active document.
+class PainterScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::ResetHost();
+    RegisterViewTestPlugins();
+    doc_ = BaseDocument::Alloc();
+    InsertBaseDocument(doc_);
+    painter_ = BaseObject::Alloc(kPainter);
+    Matrix m;
+    m.off = {0, 0, 500};
+    painter_->SetMl(m);
+    doc_->InsertObject(painter_, nullptr, nullptr);
+  }
+  void TearDown() override { testing::ResetHost(); }
+  Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
+  BaseDocument* doc_ = nullptr;
+  BaseObject* painter_ = nullptr;
+};
 
 }  // namespace cinema::view_test

@@ -1,5 +1,7 @@
 #include "mire/font_tables.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -65,6 +67,24 @@ constexpr int kMaxKernSubtables = 1 << 12;
 // A coordinate the rasteriser stores in 16 bits, with room for its float rounding.
 constexpr double kMaxCoordinate = 32760.0;
 
+// The offset of the range record (start, end, value) of a format-2 coverage or class table
+// that holds the glyph, by binary search over its sorted ranges.
+std::optional<uint64_t> FindRangeRecord(Reader& r, uint64_t table, int32_t glyph) {
+  int32_t l = 0, h = static_cast<int32_t>(r.U16(table + 2)) - 1;
+  while (l <= h && !r.failed()) {
+    const int32_t m = (l + h) >> 1;
+    const uint64_t range = table + 4 + 6 * uint64_t(m);
+    if (glyph < static_cast<int32_t>(r.U16(range))) {
+      h = m - 1;
+    } else if (glyph > static_cast<int32_t>(r.U16(range + 2))) {
+      l = m + 1;
+    } else {
+      return range;
+    }
+  }
+  return std::nullopt;
+}
+
 int32_t CoverageIndex(Reader& r, uint64_t table, int32_t glyph) {
   const uint32_t format = r.U16(table);
   if (format == 1) {
@@ -81,20 +101,8 @@ int32_t CoverageIndex(Reader& r, uint64_t table, int32_t glyph) {
       }
     }
   } else if (format == 2) {
-    int32_t l = 0, h = static_cast<int32_t>(r.U16(table + 2)) - 1;
-    while (l <= h && !r.failed()) {
-      const int32_t m = (l + h) >> 1;
-      const uint64_t range = table + 4 + 6 * uint64_t(m);
-      const int32_t start = static_cast<int32_t>(r.U16(range));
-      const int32_t end = static_cast<int32_t>(r.U16(range + 2));
-      if (glyph < start) {
-        h = m - 1;
-      } else if (glyph > end) {
-        l = m + 1;
-      } else {
-        return static_cast<int32_t>(r.U16(range + 4)) + glyph - start;
-      }
-    }
+    if (const std::optional<uint64_t> range = FindRangeRecord(r, table, glyph))
+      return static_cast<int32_t>(r.U16(*range + 4)) + glyph - static_cast<int32_t>(r.U16(*range));
   }
   return -1;
 }
@@ -110,20 +118,8 @@ int32_t GlyphClass(Reader& r, uint64_t table, int32_t glyph) {
     return 0;
   }
   if (format == 2) {
-    int32_t l = 0, h = static_cast<int32_t>(r.U16(table + 2)) - 1;
-    while (l <= h && !r.failed()) {
-      const int32_t m = (l + h) >> 1;
-      const uint64_t range = table + 4 + 6 * uint64_t(m);
-      const int32_t start = static_cast<int32_t>(r.U16(range));
-      const int32_t end = static_cast<int32_t>(r.U16(range + 2));
-      if (glyph < start) {
-        h = m - 1;
-      } else if (glyph > end) {
-        l = m + 1;
-      } else {
-        return static_cast<int32_t>(r.U16(range + 4));
-      }
-    }
+    if (const std::optional<uint64_t> range = FindRangeRecord(r, table, glyph))
+      return static_cast<int32_t>(r.U16(*range + 4));
     return 0;  // glyphs of no range are class 0
   }
   return -1;
