@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "projectordatabase/database_manifest.h"
+#include "projectordatabase/image_circle_text.h"
 #include "projectordatabase/packed_database.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/schema_version.h"
@@ -357,19 +358,9 @@ bool ReadRelations(sqlite3* db, std::vector<RelationRow>& rows, const LossCarryO
 }
 
 void ReadImageCircles(sqlite3* db, std::vector<RelationRow>& rows) {
-  Statement statement =
-      Prepare(db, "SELECT json_extract(value, '$.x'), json_extract(value, '$.y') FROM json_each(?)");
-  if (!statement) return;
-  sqlite3_stmt* s = statement.get();
+  ImageCirclePolygonReader reader(db);
   for (RelationRow& row : rows) {
-    if (row.ImageCirclePolygon.empty()) continue;
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    sqlite3_bind_text(s, 1, row.ImageCirclePolygon.c_str(), -1, SQLITE_TRANSIENT);
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      if (IsNull(s, 0) || IsNull(s, 1)) continue;
-      row.ImageCirclePoints.emplace_back(sqlite3_column_double(s, 0), sqlite3_column_double(s, 1));
-    }
+    if (!row.ImageCirclePolygon.empty()) reader.Read(row.ImageCirclePolygon, row.ImageCirclePoints);
   }
 }
 
