@@ -11,6 +11,7 @@
 #include "main/plugin_ids.h"
 #include "optics/display_colours.h"
 #include "optics/image_circle_limits.h"
+#include "optics/image_circle_outline.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
 #include "projector/model_placement.h"
@@ -68,8 +69,20 @@ void CopyRelationOptics(const common_drave::RelationRow& rel, ProjectorState* st
   state->loss_tele = rel.LuminosityLossT;
 }
 
+// An outline beyond what the shift searches take is cut down to an inner one, which still
+// limits the shift.
 void AppendImageCircle(const common_drave::RelationRow& rel, ProjectorState* state) {
-  state->image_circle.insert(state->image_circle.end(), rel.ImageCirclePoints.begin(), rel.ImageCirclePoints.end());
+  const auto& points = rel.ImageCirclePoints;
+  if (points.size() <= common_drave::kMaxImageCirclePoints) {
+    state->image_circle.insert(state->image_circle.end(), points.begin(), points.end());
+    return;
+  }
+  std::vector<common_drave::Point2D> outline;
+  outline.reserve(points.size());
+  for (const auto& [x, y] : points) outline.push_back({x, y});
+  for (const common_drave::Point2D& q : common_drave::InnerOutlineWithin(outline, common_drave::kMaxImageCirclePoints)) {
+    state->image_circle.emplace_back(q.x, q.y);
+  }
 }
 
 void MeshOfModel(const ProjectorDatabase& db, const std::string& name, HostMesh* out) {
