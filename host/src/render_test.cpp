@@ -231,6 +231,40 @@ TEST_F(RenderTest, LitRectangleCornersLieWhereTheConePutsThem) {
   EXPECT_GE(stats.threads, 1);
 }
 
+// An opaque frame close to the light, its opening inside the cone: the beam leaves through
+// the opening alone, so the lit rectangle is the opening's, seen from the light.
+TEST_F(RenderTest, AnOpeningJustBeforeTheLightFramesTheBeam) {
+  constexpr Float kGateZ = 0.5, kHalfW = 0.1, kHalfH = 0.05, kOuter = 1.0;
+  PolygonObject* gate = PolygonObject::Alloc(8, 4);
+  gate->SetName("Gate");
+  Vector* p = gate->GetPointW();
+  const Float inner[2] = {kHalfW, kHalfH};
+  for (int i = 0; i < 4; ++i) {
+    const Float sx = i == 0 || i == 3 ? -1 : 1, sy = i < 2 ? -1 : 1;
+    p[i] = {sx * inner[0], kLightY + sy * inner[1], kGateZ};
+    p[i + 4] = {sx * kOuter, kLightY + sy * kOuter, kGateZ};
+  }
+  for (Int32 i = 0; i < 4; ++i) gate->GetPolygonW()[i] = {i, i + 4, (i + 1) % 4 + 4, (i + 1) % 4};
+  doc_->InsertObject(gate, nullptr, nullptr);
+  occluder_->Remove();  // lit in the beam, it would show below the rectangle
+  BaseObject::Free(occluder_);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const Float s = kScreenZ / kGateZ;
+  const Vector top_left = Pixel({-kHalfW * s, kLightY + kHalfH * s, kScreenZ});
+  const Vector bottom_right = Pixel({kHalfW * s, kLightY - kHalfH * s, kScreenZ});
+  Int32 left = kW, right = -1, top = kH, bottom = -1;
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x)
+      if (Luma(*bmp_, x, y) > 300) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(left, top_left.x, 1);
+  EXPECT_NEAR(right + 1, bottom_right.x, 1);
+  EXPECT_NEAR(top, top_left.y, 1);
+  EXPECT_NEAR(bottom + 1, bottom_right.y, 1);
+}
+
 TEST_F(RenderTest, OccluderCastsItsShadowOnTheScreen) {
   VolumeData volume;
   ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
