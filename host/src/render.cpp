@@ -26,8 +26,10 @@ using render::Mesh;
 using render::Scene;
 using render::SurfaceMaterial;
 
-// Document parameter holding the link to the render view's scene camera.
+// Document parameters holding the link to the render view's scene camera and the active
+// render settings.
 constexpr Int32 kDocumentRenderCamera = 1000980;
+constexpr Int32 kDocumentRenderSettings = 1000981;
 
 // Build flags of the evaluation before a render: the document is being rendered.
 constexpr Int32 kBuildFlagsRender = 4;
@@ -364,6 +366,14 @@ BaseObject* GetRenderCamera(const BaseDocument* doc) {
   if (!link) return nullptr;
   BaseObject* op = FindObjectInCaches(doc, link->GetBaseLink().GetGuid());
   return op && op->GetType() == kObjectCamera ? op : nullptr;
+}
+
+BaseContainer GetActiveRenderSettings(const BaseDocument* doc) {
+  return doc ? doc->GetDataInstance()->GetContainer(kDocumentRenderSettings) : BaseContainer();
+}
+
+void SetActiveRenderSettings(BaseDocument* doc, const BaseContainer& settings) {
+  if (doc) doc->GetDataInstance()->SetContainer(kDocumentRenderSettings, settings);
 }
 
 BaseObject* SearchObjectDeep(const BaseDocument* doc, const String& name) {

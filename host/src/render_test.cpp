@@ -428,6 +428,69 @@ TEST_F(RenderTest, ObjectsOnALightsExclusionListNeitherCastNorTakeItsLight) {
   }
 }
 
+// Render visibility: the occluder and the light in a generator's cache, as a projector's box
+// and light are. An undefined mode follows the parent or the generator, on at the top.
+TEST_F(RenderTest, ObjectsHiddenFromRendersNeitherShowNorLight) {
+  occluder_->Remove();
+  light_->Remove();
+  BaseObject* generator = BaseObject::Alloc(kObjectNull);
+  generator->SetCacheInternal(light_);
+  occluder_->InsertAfter(light_);
+  doc_->InsertObject(generator, nullptr, nullptr);
+  // A spot turned away from the scene keeps the default light (from the camera) off.
+  BaseObject* away = light_->GetClone();
+  away->SetMl(HPBToMatrix({M_PI, 0, 0}));
+  doc_->InsertObject(away, nullptr, nullptr);
+  const Float s = kScreenZ / kOccluder.z;
+  const Vector shadow = Pixel({kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  const Vector beside = Pixel({-kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  struct Case {
+    Int32 generator, light, occluder;
+    bool lit, shadowed;
+  };
+  for (const Case c : {Case{kModeUndef, kModeUndef, kModeUndef, true, true},
+                       Case{kModeUndef, kModeOff, kModeUndef, false, false},
+                       Case{kModeUndef, kModeUndef, kModeOff, true, false},
+                       Case{kModeOff, kModeUndef, kModeUndef, false, false},
+                       Case{kModeOff, kModeOn, kModeUndef, true, false},
+                       Case{kModeOn, kModeUndef, kModeUndef, true, true}}) {
+    generator->SetRenderMode(c.generator);
+    light_->SetRenderMode(c.light);
+    occluder_->SetRenderMode(c.occluder);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    EXPECT_EQ(Luma(*bmp_, Int32(beside.x), Int32(beside.y)) > 300, c.lit) << c.generator << c.light << c.occluder;
+    EXPECT_EQ(c.lit && Luma(*bmp_, Int32(shadow.x), Int32(shadow.y)) == 0, c.shadowed)
+        << c.generator << c.light << c.occluder;
+  }
+}
+
+// The active render settings and the objects' visibility stay in scene files and clones.
+TEST_F(RenderTest, RenderSettingsAndVisibilityStayInScenesAndClones) {
+  EXPECT_EQ(GetActiveRenderSettings(doc_).GetInt32(kRenderSettingsEngine, -1), -1);
+  BaseContainer rs;
+  rs.SetInt32(kRenderSettingsEngine, kRenderEngineRedshift);
+  SetActiveRenderSettings(doc_, rs);
+  light_->SetRenderMode(kModeOff);
+  occluder_->SetEditorMode(kModeOn);
+  std::string text, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
+  BaseDocument* loaded = LoadDocumentFromText(text, &error);
+  ASSERT_TRUE(loaded) << error;
+  BaseDocument* clone = loaded->GetClone();
+  ASSERT_TRUE(clone);
+  for (BaseDocument* d : {loaded, clone}) {
+    EXPECT_EQ(GetActiveRenderSettings(d).GetInt32(kRenderSettingsEngine), kRenderEngineRedshift);
+    EXPECT_EQ(d->SearchObject("Spot")->GetRenderMode(), kModeOff);
+    EXPECT_EQ(d->SearchObject("Spot")->GetEditorMode(), kModeUndef);
+    EXPECT_EQ(d->SearchObject("Occluder")->GetEditorMode(), kModeOn);
+  }
+  BaseDocument::Free(clone);
+  BaseDocument::Free(loaded);
+  const std::string bad = std::string(text).replace(text.find("\"render_mode\": 1"), 16, "\"render_mode\": 7");
+  EXPECT_EQ(LoadDocumentFromText(bad, &error), nullptr);
+  EXPECT_NE(error.find("render_mode"), std::string::npos) << error;
+}
+
 // A camera inside a projector's body sees out past its near clipping distance.
 TEST_F(RenderTest, NearClippingHidesWhatLiesBeforeIt) {
   const Vector at = Pixel(kOccluder - Vector{0, 0, 10});
