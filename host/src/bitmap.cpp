@@ -1,6 +1,7 @@
 #include "cinema/bitmap.h"
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstring>
@@ -71,8 +72,37 @@ Int32 BaseBitmap::Init(const Filename& path, Int32 frame) {
   return kImageOk;
 }
 
+namespace {
+
+// Uncompressed 8-bit RGB(A) strips, one row each.
+Int32 SaveTiff(const Filename& path, std::vector<unsigned char>& pixels, Int32 width, Int32 height, int channels) {
+  TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
+  TIFF* tif = TIFFOpen(path.GetPath().c_str(), "w");
+  if (!tif) return kImageFileError;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(1));
+  if (channels == 4) {
+    const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+  }
+  bool ok = true;
+  const std::size_t row = std::size_t(width) * std::size_t(channels);
+  for (Int32 y = 0; y < height && ok; ++y) ok = TIFFWriteScanline(tif, &pixels[std::size_t(y) * row], uint32_t(y), 0) == 1;
+  TIFFClose(tif);
+  return ok ? kImageOk : kImageFileError;
+}
+
+}  // namespace
+
 Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) const {
-  if (format != kFilterPng) return kImageWrongType;
+  if (format != kFilterPng && format != kFilterTiff) return kImageWrongType;
   if (width_ <= 0 || height_ <= 0) return kImageWrongType;
   {
     std::lock_guard lock(internal::State().mutex);
@@ -88,6 +118,7 @@ Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) cons
       std::memcpy(&pixels[i * 3], &rgb_[i * 3], 3);
     }
   }
+  if (format == kFilterTiff) return SaveTiff(path, pixels, width_, height_, alpha ? 4 : 3);
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include <filesystem>
+
 #include "cinema_testing.h"
 
 namespace cinema {
@@ -78,6 +82,43 @@ TEST_F(BitmapTest, TheLongestSideWorksInASingleRowOrColumn) {
     EXPECT_EQ(b, 50);
     EXPECT_EQ(bmp_->GetAlphaPixel(0, 0), 255);
   }
+}
+
+}  // namespace
+}  // namespace cinema
+
+namespace cinema {
+namespace {
+
+// PNG and TIFF files read back with the pixels and alpha saved; other formats are refused.
+TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bitmap_test_formats";
+  std::filesystem::create_directories(dir);
+  const Filename png(dir / "b.png"), tif(dir / "b.tif");
+  ASSERT_EQ(bmp_->Save(png, kFilterPng), kImageOk);
+  ASSERT_EQ(bmp_->Save(tif, kFilterTiff), kImageOk);
+  EXPECT_EQ(bmp_->Save(Filename(dir / "b.x"), 12345), kImageWrongType);
+  BaseBitmap* back = BaseBitmap::Alloc();
+  ASSERT_EQ(back->Init(png), kImageOk);
+  Int32 r, g, b;
+  back->GetPixel(2, 1, &r, &g, &b);
+  EXPECT_EQ(std::vector<Int32>({r, g, b, back->GetAlphaPixel(2, 1)}), std::vector<Int32>({10, 20, 30, 40}));
+  BaseBitmap::Free(back);
+  TIFF* t = TIFFOpen(tif.GetPath().c_str(), "r");
+  ASSERT_NE(t, nullptr);
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  uint16_t channels = 0;
+  TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &channels);
+  std::vector<unsigned char> row(std::size_t(TIFFScanlineSize(t)));
+  ASSERT_EQ(TIFFReadScanline(t, row.data(), 1, 0), 1);
+  TIFFClose(t);
+  EXPECT_EQ(w, 4u);
+  EXPECT_EQ(h, 3u);
+  ASSERT_EQ(channels, 4);
+  EXPECT_EQ(std::vector<int>(row.begin() + 8, row.begin() + 12), std::vector<int>({10, 20, 30, 40}));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ Filename GeGetPluginPath() {
   return State().plugin_folder;
 }
 
+Filename GeGetStartupWritePath() {
+  std::lock_guard lock(State().mutex);
+  return State().startup_write_folder;
+}
+
 BaseContainer* GetWorldPluginData(Int32 id) {
   std::lock_guard lock(State().mutex);
   auto it = State().world.find(id);
@@ -53,6 +58,10 @@ namespace host {
 void SetPluginFolder(const Filename& folder) {
   std::lock_guard lock(State().mutex);
   State().plugin_folder = folder;
+}
+void SetStartupWriteFolder(const Filename& folder) {
+  std::lock_guard lock(State().mutex);
+  State().startup_write_folder = folder;
 }
 }  // namespace host
 

@@ -52,6 +52,7 @@ struct HostState {
   std::vector<RegisteredPlugin> plugins;
   std::map<Int32, BaseContainer> world;
   Filename plugin_folder;
+  Filename startup_write_folder;
   // the resource folder of each module (GeResource::Init), by CallingModule
   std::map<const void*, Filename> resource_folders;
 

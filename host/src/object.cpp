@@ -585,6 +585,8 @@ bool BaseObject::CopyKindDataTo(BaseList2D* dest) const {
   auto* d = static_cast<BaseObject*>(dest);
   d->ml_ = ml_;
   d->enabled_ = enabled_;
+  d->editor_mode_ = editor_mode_;
+  d->render_mode_ = render_mode_;
   return true;
 }
 

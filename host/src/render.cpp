@@ -26,8 +26,10 @@ using render::Mesh;
 using render::Scene;
 using render::SurfaceMaterial;
 
-// Document parameter holding the link to the render view's scene camera.
+// Document parameters holding the link to the render view's scene camera and the active
+// render settings.
 constexpr Int32 kDocumentRenderCamera = 1000980;
+constexpr Int32 kDocumentRenderSettings = 1000981;
 
 // Build flags of the evaluation before a render: the document is being rendered.
 constexpr Int32 kBuildFlagsRender = 4;
@@ -279,9 +281,13 @@ class Tracer {
             colour_[std::size_t(s.pixel)] = colour_[std::size_t(s.pixel)] + arriving[k];
             continue;
           }
+          // From the point lifted off its surface, aimed at the light itself: a ray parallel to
+          // to_light would meet the light's axis behind the light and see openings near the
+          // light (a projector's gate) narrower than they are.
           const Vector& o = s.origin;
+          const Vector dir = light.type == render::kLightTypeDistant ? to_light : light.position - o;
           packet.org_x[k] = float(o.x), packet.org_y[k] = float(o.y), packet.org_z[k] = float(o.z);
-          packet.dir_x[k] = float(to_light.x), packet.dir_y[k] = float(to_light.y), packet.dir_z[k] = float(to_light.z);
+          packet.dir_x[k] = float(dir.x), packet.dir_y[k] = float(dir.y), packet.dir_z[k] = float(dir.z);
           packet.tnear[k] = 0.0f;
           packet.tfar[k] = tfar;
           packet.mask[k] = ~0u;
@@ -360,6 +366,14 @@ BaseObject* GetRenderCamera(const BaseDocument* doc) {
   if (!link) return nullptr;
   BaseObject* op = FindObjectInCaches(doc, link->GetBaseLink().GetGuid());
   return op && op->GetType() == kObjectCamera ? op : nullptr;
+}
+
+BaseContainer GetActiveRenderSettings(const BaseDocument* doc) {
+  return doc ? doc->GetDataInstance()->GetContainer(kDocumentRenderSettings) : BaseContainer();
+}
+
+void SetActiveRenderSettings(BaseDocument* doc, const BaseContainer& settings) {
+  if (doc) doc->GetDataInstance()->SetContainer(kDocumentRenderSettings, settings);
 }
 
 BaseObject* SearchObjectDeep(const BaseDocument* doc, const String& name) {

@@ -37,34 +37,43 @@ class SceneBuilder {
 
   void Run() {
     scene_.default_material.colour = {true, nullptr, {0.8, 0.8, 0.8}};
-    bool camera_found = false;
-    const BaseObject* wanted = GetRenderCamera(doc_);
-    WalkDeep(doc_->GetFirstObject(), [&](BaseObject* op) {
-      switch (op->GetType()) {
-        case kObjectLight:
-          if (op->GetDeformMode()) AddLight(*op);
-          break;
-        case kObjectCamera:
-          if (!camera_found && (!wanted || wanted == op)) {
-            SetCamera(*op);
-            camera_found = true;
-          }
-          break;
-        case kObjectPolygon:
-          if (!op->GetCache() && !op->GetDeformCache()) AddPolygons(*static_cast<const PolygonObject*>(op));
-          break;
-        case kObjectCube:
-          if (!op->GetCache() && !op->GetDeformCache()) AddCube(*op);
-          break;
-        default: break;
-      }
-      return false;
-    });
-    if (!camera_found) FrameScene();
+    wanted_ = GetRenderCamera(doc_);
+    Collect(doc_->GetFirstObject(), true);
+    if (!camera_found_) FrameScene();
     ResolveExclusions();
   }
 
  private:
+  // The tree from op on in the order of WalkDeep. Lights and surfaces hidden from renders are
+  // left out: an object's render mode, or when undefined its parent's (a cache's generator's).
+  // Any camera serves, hidden or not.
+  void Collect(BaseObject* op, bool shown_above) {
+    for (; op; op = op->GetNext()) {
+      const Int32 mode = op->GetRenderMode();
+      const bool shown = mode == kModeUndef ? shown_above : mode == kModeOn;
+      switch (op->GetType()) {
+        case kObjectLight:
+          if (shown && op->GetDeformMode()) AddLight(*op);
+          break;
+        case kObjectCamera:
+          if (!camera_found_ && (!wanted_ || wanted_ == op)) {
+            SetCamera(*op);
+            camera_found_ = true;
+          }
+          break;
+        case kObjectPolygon:
+          if (shown && !op->GetCache() && !op->GetDeformCache()) AddPolygons(*static_cast<const PolygonObject*>(op));
+          break;
+        case kObjectCube:
+          if (shown && !op->GetCache() && !op->GetDeformCache()) AddCube(*op);
+          break;
+        default: break;
+      }
+      Collect(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), shown);
+      Collect(op->GetDown(), shown);
+    }
+  }
+
   void AddLight(const BaseObject& op) {
     const BaseContainer& bc = *op.GetDataInstance();
     const Matrix m = op.GetMg();
@@ -319,6 +328,8 @@ class SceneBuilder {
 
   const BaseDocument* doc_;
   Scene& scene_;
+  const BaseObject* wanted_ = nullptr;
+  bool camera_found_ = false;
   std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
 };

@@ -231,6 +231,40 @@ TEST_F(RenderTest, LitRectangleCornersLieWhereTheConePutsThem) {
   EXPECT_GE(stats.threads, 1);
 }
 
+// An opaque frame close to the light, its opening inside the cone: the beam leaves through
+// the opening alone, so the lit rectangle is the opening's, seen from the light.
+TEST_F(RenderTest, AnOpeningJustBeforeTheLightFramesTheBeam) {
+  constexpr Float kGateZ = 0.5, kHalfW = 0.1, kHalfH = 0.05, kOuter = 1.0;
+  PolygonObject* gate = PolygonObject::Alloc(8, 4);
+  gate->SetName("Gate");
+  Vector* p = gate->GetPointW();
+  const Float inner[2] = {kHalfW, kHalfH};
+  for (int i = 0; i < 4; ++i) {
+    const Float sx = i == 0 || i == 3 ? -1 : 1, sy = i < 2 ? -1 : 1;
+    p[i] = {sx * inner[0], kLightY + sy * inner[1], kGateZ};
+    p[i + 4] = {sx * kOuter, kLightY + sy * kOuter, kGateZ};
+  }
+  for (Int32 i = 0; i < 4; ++i) gate->GetPolygonW()[i] = {i, i + 4, (i + 1) % 4 + 4, (i + 1) % 4};
+  doc_->InsertObject(gate, nullptr, nullptr);
+  occluder_->Remove();  // lit in the beam, it would show below the rectangle
+  BaseObject::Free(occluder_);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const Float s = kScreenZ / kGateZ;
+  const Vector top_left = Pixel({-kHalfW * s, kLightY + kHalfH * s, kScreenZ});
+  const Vector bottom_right = Pixel({kHalfW * s, kLightY - kHalfH * s, kScreenZ});
+  Int32 left = kW, right = -1, top = kH, bottom = -1;
+  for (Int32 y = 0; y < kH; ++y)
+    for (Int32 x = 0; x < kW; ++x)
+      if (Luma(*bmp_, x, y) > 300) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(left, top_left.x, 1);
+  EXPECT_NEAR(right + 1, bottom_right.x, 1);
+  EXPECT_NEAR(top, top_left.y, 1);
+  EXPECT_NEAR(bottom + 1, bottom_right.y, 1);
+}
+
 TEST_F(RenderTest, OccluderCastsItsShadowOnTheScreen) {
   VolumeData volume;
   ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
@@ -392,6 +426,69 @@ TEST_F(RenderTest, ObjectsOnALightsExclusionListNeitherCastNorTakeItsLight) {
     // The occluder's face towards the light is lit only when the light is not excluded from it.
     EXPECT_EQ(Luma(*bmp_, Int32(face.x), Int32(face.y)) > 100, c.shadowed) << c.mode;
   }
+}
+
+// Render visibility: the occluder and the light in a generator's cache, as a projector's box
+// and light are. An undefined mode follows the parent or the generator, on at the top.
+TEST_F(RenderTest, ObjectsHiddenFromRendersNeitherShowNorLight) {
+  occluder_->Remove();
+  light_->Remove();
+  BaseObject* generator = BaseObject::Alloc(kObjectNull);
+  generator->SetCacheInternal(light_);
+  occluder_->InsertAfter(light_);
+  doc_->InsertObject(generator, nullptr, nullptr);
+  // A spot turned away from the scene keeps the default light (from the camera) off.
+  BaseObject* away = light_->GetClone();
+  away->SetMl(HPBToMatrix({M_PI, 0, 0}));
+  doc_->InsertObject(away, nullptr, nullptr);
+  const Float s = kScreenZ / kOccluder.z;
+  const Vector shadow = Pixel({kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  const Vector beside = Pixel({-kOccluder.x * s, kLightY + (kOccluder.y - kLightY) * s, kScreenZ});
+  struct Case {
+    Int32 generator, light, occluder;
+    bool lit, shadowed;
+  };
+  for (const Case c : {Case{kModeUndef, kModeUndef, kModeUndef, true, true},
+                       Case{kModeUndef, kModeOff, kModeUndef, false, false},
+                       Case{kModeUndef, kModeUndef, kModeOff, true, false},
+                       Case{kModeOff, kModeUndef, kModeUndef, false, false},
+                       Case{kModeOff, kModeOn, kModeUndef, true, false},
+                       Case{kModeOn, kModeUndef, kModeUndef, true, true}}) {
+    generator->SetRenderMode(c.generator);
+    light_->SetRenderMode(c.light);
+    occluder_->SetRenderMode(c.occluder);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    EXPECT_EQ(Luma(*bmp_, Int32(beside.x), Int32(beside.y)) > 300, c.lit) << c.generator << c.light << c.occluder;
+    EXPECT_EQ(c.lit && Luma(*bmp_, Int32(shadow.x), Int32(shadow.y)) == 0, c.shadowed)
+        << c.generator << c.light << c.occluder;
+  }
+}
+
+// The active render settings and the objects' visibility stay in scene files and clones.
+TEST_F(RenderTest, RenderSettingsAndVisibilityStayInScenesAndClones) {
+  EXPECT_EQ(GetActiveRenderSettings(doc_).GetInt32(kRenderSettingsEngine, -1), -1);
+  BaseContainer rs;
+  rs.SetInt32(kRenderSettingsEngine, kRenderEngineRedshift);
+  SetActiveRenderSettings(doc_, rs);
+  light_->SetRenderMode(kModeOff);
+  occluder_->SetEditorMode(kModeOn);
+  std::string text, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
+  BaseDocument* loaded = LoadDocumentFromText(text, &error);
+  ASSERT_TRUE(loaded) << error;
+  BaseDocument* clone = loaded->GetClone();
+  ASSERT_TRUE(clone);
+  for (BaseDocument* d : {loaded, clone}) {
+    EXPECT_EQ(GetActiveRenderSettings(d).GetInt32(kRenderSettingsEngine), kRenderEngineRedshift);
+    EXPECT_EQ(d->SearchObject("Spot")->GetRenderMode(), kModeOff);
+    EXPECT_EQ(d->SearchObject("Spot")->GetEditorMode(), kModeUndef);
+    EXPECT_EQ(d->SearchObject("Occluder")->GetEditorMode(), kModeOn);
+  }
+  BaseDocument::Free(clone);
+  BaseDocument::Free(loaded);
+  const std::string bad = std::string(text).replace(text.find("\"render_mode\": 1"), 16, "\"render_mode\": 7");
+  EXPECT_EQ(LoadDocumentFromText(bad, &error), nullptr);
+  EXPECT_NE(error.find("render_mode"), std::string::npos) << error;
 }
 
 // A camera inside a projector's body sees out past its near clipping distance.

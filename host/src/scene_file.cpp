@@ -3,7 +3,7 @@
 //    "objects": [object...], "materials": [node...], "scene_hooks": [node...]}
 // A node is {"type", "name", "guid" (16 hex digits), "bits", "parameters": {"<id>": value},
 // "data": {"level": n, "values": [value...]}, "shaders": [shader...]}; an object adds "matrix"
-// (off, v1, v2, v3), "enabled", "tags", "children" and, for polygon objects, "points" and
+// (off, v1, v2, v3), "enabled", "editor_mode" and "render_mode" (when not 2), "tags", "children" and, for polygon objects, "points" and
 // "polygons"; a shader adds "children"; a UVW tag adds "uvw" (twelve numbers a polygon: the
 // corners a, b, c, d), a polygon selection tag "selection" (inclusive index ranges).
 // A value is a one-key object naming its type: {"int32": 1}, {"float": 0.5},
@@ -402,6 +402,8 @@ json ObjectToJson(const BaseObject& op) {
   json j = NodeToJson(op);
   j["matrix"] = MatrixToJson(op.GetMl());
   j["enabled"] = op.GetDeformMode();
+  if (op.GetEditorMode() != kModeUndef) j["editor_mode"] = op.GetEditorMode();
+  if (op.GetRenderMode() != kModeUndef) j["render_mode"] = op.GetRenderMode();
   if (auto* poly = dynamic_cast<const PolygonObject*>(&op)) {
     json points = json::array(), polygons = json::array();
     for (Int32 i = 0; i < poly->GetPointCount(); ++i) points.push_back(VectorToJson(poly->GetPointR()[i]));
@@ -427,6 +429,12 @@ BaseObject* ObjectFromJson(const json& j) {
   try {
     if (j.contains("matrix")) op->SetMl(MatrixFromJson(j.at("matrix")));
     op->SetDeformMode(j.value("enabled", true));
+    for (const char* key : {"editor_mode", "render_mode"}) {
+      if (!j.contains(key)) continue;
+      const Int32 mode = Int32FromJson(j.at(key));
+      if (mode < kModeOn || mode > kModeUndef) Fail(std::string("\"") + key + "\" must be 0, 1 or 2");
+      key[0] == 'e' ? op->SetEditorMode(mode) : op->SetRenderMode(mode);
+    }
     if (auto* poly = dynamic_cast<PolygonObject*>(op)) {
       const json& points = j.value("points", json::array());
       const json& polygons = j.value("polygons", json::array());

@@ -23,6 +23,7 @@ void ResetHost() {
   state.plugins.clear();
   state.world.clear();
   state.plugin_folder = Filename();
+  state.startup_write_folder = Filename();
   state.resource_folders.clear();
   state.jobs.clear();
   state.timers.clear();

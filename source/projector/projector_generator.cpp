@@ -12,6 +12,7 @@
 #include "projector/projector_hierarchy.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_pbr_materials.h"
+#include "projector/projector_redshift_light.h"
 #include "projector/projector_state.h"
 #include "cinema/threads.h"
 #include "projector/projector_texts.h"
@@ -211,8 +212,12 @@ void ProjectorGenerator::SetProjectorRotation(BaseObject* op, const Matrix& rota
 BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return nullptr;
+  const talvo::RenderKey key = talvo::ComputeRenderKey(op, hh);
+  const bool key_changed = key[0] != render_key[0] || key[1] != render_key[1];
+  render_key[0] = key[0];
+  render_key[1] = key[1];
   const bool rebuild = op->CheckCache(hh) || op->IsDirty(kDirtyData) ||
-                       (last_build_valid && MatricesDiffer(op->GetMg(), last_build_matrix));
+                       (last_build_valid && MatricesDiffer(op->GetMg(), last_build_matrix)) || key_changed;
   if (!rebuild) return op->GetCache();
 
   const bool aim_lock = bc->GetBool(kProjAimLock);
@@ -410,7 +415,8 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   RememberBuildMatrix(mg);
   if (root) {
     const bool rendering = hh && (hh->GetBuildFlags() & (2 | 4));
-    FinishProjectorTree(op, root, earlier_tree, direction, state.get(), rendering);
+    const talvo::GoboRequest context = talvo::MakeRenderContext(op, key);
+    FinishProjectorTree(op, root, earlier_tree, direction, state.get(), rendering, key[0] ? &context : nullptr);
   }
   // A tree that misses a material is not taken over by the next build, which dresses anew.
   const bool missing = TakeMaterialMissing();

@@ -18,6 +18,7 @@
 #include "projector/projector_aim.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_projection.h"
+#include "projector/projector_gobo.h"
 #include "optics/stack_layout.h"
 #include "projector/stack_units.h"
 
@@ -393,7 +394,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
 }
 
 void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_root, const Vector& direction,
-                         const ProjectorState* state, bool rendering) {
+                         const ProjectorState* state, bool rendering, const GoboRequest* render_context) {
   const BaseContainer* data = op && root ? op->GetDataInstance() : nullptr;
   if (!data) return;
   const bool db = data->GetInt32(kProjSource) == 0 && state && state->loaded;
@@ -419,7 +420,15 @@ void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_r
   const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
       plan.stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),
       data->Contains(kProjStackLights) ? data->GetBool(kProjStackLights) : true);
-  if (mode.single) UpdateProjectionChildren(root, direction, ReadProjectionOptics(data, sx, sy), brightness);
+  GoboRequest slot_context;
+  const auto context_for = [&](Int32 slot) -> const GoboRequest* {
+    if (!render_context) return nullptr;
+    slot_context = *render_context;
+    slot_context.slot = slot;
+    return &slot_context;
+  };
+  if (mode.single)
+    UpdateProjectionChildren(root, direction, ReadProjectionOptics(data, sx, sy), brightness, context_for(0));
   if (!mode.per_unit) return;
   const bool map_cameras = GetProjectorPref1050() && !data->GetBool(kProjKeepsViewportLight);
   for (BaseObject* unit = root->GetDown(); unit; unit = unit->GetNext()) {
@@ -430,7 +439,7 @@ void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_r
                                     [&](const StackUnitFrame& f) { return f.row == row && f.column == column; });
     if (frame == plan.frames.end()) continue;
     const ProjectionOptics optics = ReadProjectionOptics(data, frame->shift_x + fixed_x, frame->shift_y + fixed_y);
-    UpdateProjectionChildren(unit, direction, optics, brightness);
+    UpdateProjectionChildren(unit, direction, optics, brightness, context_for(StackUnitId(row, column)));
     if (!map_cameras) continue;
     BaseObject* map = BaseObject::Alloc(kObjectCamera);
     if (!map) continue;

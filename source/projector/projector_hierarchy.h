@@ -29,9 +29,12 @@ cinema::BaseObject* BuildProjectorHierarchy(cinema::BaseObject* op, const Projec
 
 // After the root is placed: the "ProjectorCamera" (taken over from the earlier tree when it has
 // one, so that what was put on it survives), the stack map cameras, and the lights and boxes
-// shaped by the optics along the body's projection direction.
+// shaped by the optics along the body's projection direction. With a render context (the
+// document renders with Redshift) each target gets its Redshift light too, in its own slot.
+struct GoboRequest;
 void FinishProjectorTree(cinema::BaseObject* op, cinema::BaseObject* root, cinema::BaseObject* earlier_root,
-                         const cinema::Vector& direction, const ProjectorState* state, bool rendering);
+                         const cinema::Vector& direction, const ProjectorState* state, bool rendering,
+                         const GoboRequest* render_context = nullptr);
 
 // The tree of a custom projector (source 5000 not 0).
 cinema::BaseObject* BuildCustomProjectorHierarchy(cinema::BaseObject* op, cinema::Vector* out_direction);

@@ -11,6 +11,7 @@
 #include "projector/projector_materials.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 
 namespace talvo {
@@ -258,6 +259,14 @@ void ApplySlideToBox(BaseObject* projector, BaseObject* box, BaseDocument* doc) 
   bc->SetInt32(kTexTagProjection, kTexTagProjectionUvw);
 }
 
+BaseShader* LinkedSlideShader(BaseObject* projector, BaseDocument* doc) {
+  if (!projector || !doc || !projector->GetDataInstance()) return nullptr;
+  auto* mat = dynamic_cast<BaseMaterial*>(projector->GetDataInstance()->GetLink(kProjSlideMaterial, doc));
+  if (!mat) return nullptr;
+  auto* shader = dynamic_cast<BaseShader*>(mat->GetDataInstance()->GetLink(kMatSlideTexture, doc));
+  return shader && shader->GetType() == kTestPatternShaderId ? shader : nullptr;
+}
+
 BaseMaterial* LinkedLensOnMaterial(BaseObject* projector, BaseDocument* doc) {
   if (!projector || !doc || !projector->GetDataInstance()) return nullptr;
   auto* mat = dynamic_cast<BaseMaterial*>(projector->GetDataInstance()->GetLink(kProjLensMaterial, doc));
@@ -322,7 +331,11 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
   BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data || !doc || !GeIsMainThread()) return false;
   const Int32 before = Count(doc);
-  GetOrCreateSlideMaterial(op, doc);
+  if (!data->GetLink(kProjSlideMaterial, doc)) {
+    PushCardSettings(op->GetNodeData<ProjectorGenerator>(), op, doc);  // makes the slide material
+  } else {
+    GetOrCreateSlideMaterial(op, doc);
+  }
   if (data->GetInt32(kProjSource) != 0) {
     CustomCasing stored;
     if (!ReadCustomCasingParams(*data, &stored)) {

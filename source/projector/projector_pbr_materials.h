@@ -47,6 +47,9 @@ cinema::BaseMaterial* GetOrCreateSlideMaterial(cinema::BaseObject* projector, ci
 // The box's first texture tag restricted to "diapo" (added first when none) shows the slide.
 void ApplySlideToBox(cinema::BaseObject* projector, cinema::BaseObject* box, cinema::BaseDocument* doc);
 
+// The Test Pattern shader linked in 8003 of the material that 9010 links, else null.
+cinema::BaseShader* LinkedSlideShader(cinema::BaseObject* projector, cinema::BaseDocument* doc);
+
 // The material linked in 9011 when it links back to this projector, else null.
 cinema::BaseMaterial* LinkedLensOnMaterial(cinema::BaseObject* projector, cinema::BaseDocument* doc);
 // The projector's own lit lens material "LensOn_" + name, in the projector's colour: a clone

@@ -10,6 +10,7 @@
 #include "projector/projector_aim.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_redshift_light.h"
 
 namespace talvo {
 
@@ -52,6 +53,8 @@ BaseObject* MakeProjectionLight() {
   light->GetDataInstance()->SetInt32(kLightType, 2);
   light->GetDataInstance()->SetInt32(kLightShadowType, 2);
   light->SetRelPos(kJustBehind);
+  light->SetEditorMode(kModeOn);
+  light->SetRenderMode(kModeOn);
   return light;
 }
 
@@ -104,7 +107,8 @@ void ConfigureProjectionLightCone(BaseObject* light, const Vector& direction, co
 }
 
 void UpdateProjectionChildren(BaseObject* target, const Vector& direction, const ProjectionOptics& o,
-                              double brightness) {
+                              double brightness, const GoboRequest* render_context) {
+  if (render_context) BuildRedshiftProjectionLight(target, *render_context, direction, o);
   if (BaseObject* light = FirstChildOfType(target, kObjectLight)) {
     ConfigureProjectionLightCone(light, direction, o);
     light->GetDataInstance()->SetFloat(kLightBrightness, brightness);

@@ -47,7 +47,8 @@ bool LightBudgetAllows(const cinema::BaseContainer* data);
 // throw ratio 2008, aspect 60011 / 60010, offset (60012, 60013) + shifts, distance 60027 in [2, 25].
 ProjectionOptics ReadProjectionOptics(const cinema::BaseContainer* data, double shift_x, double shift_y);
 
-// A spot light "ProjectionLight" with area shadows, just behind the origin.
+// A spot light "ProjectionLight" with area shadows, just behind the origin, shown in the
+// viewport and in renders.
 cinema::BaseObject* MakeProjectionLight();
 // Excludes the body, the lens and every copy of them from a light (5102), so that the
 // projector's own parts neither take its light nor shadow it; nothing without any of them.
@@ -59,9 +60,12 @@ void ConfigureOpenBoxChild(cinema::BaseObject* box, double throw_ratio, double a
 // Cone angles, spot aspect and matrix of a light (5102) from the tilted cone of the image.
 void ConfigureProjectionLightCone(cinema::BaseObject* light, const cinema::Vector& direction,
                                   const ProjectionOptics& optics);
+struct GoboRequest;
 // The first light and box under the target: the light's cone and brightness, the box's collar.
+// With a render context (the document renders with Redshift) first the Redshift light.
 void UpdateProjectionChildren(cinema::BaseObject* target, const cinema::Vector& direction,
-                              const ProjectionOptics& optics, double brightness);
+                              const ProjectionOptics& optics, double brightness,
+                              const GoboRequest* render_context = nullptr);
 
 // A camera "ProjectorCamera" with a closed protection tag.
 cinema::BaseObject* MakeProjectorCamera();

@@ -18,6 +18,5 @@ bool RegisterProjectorTextureShader() {
                               PendingNodeData<ShaderData>::Alloc, "Xprojectortexture", nullptr, 0);
 }
 
-void ReleaseTextureRamDisk() {}
 
 }  // namespace talvo

@@ -5,7 +5,7 @@ namespace talvo {
 
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();
-// Releases the process-wide texture RAM disk; nothing when nothing was stored.
+// Releases the process-wide texture RAM disk (texture_ram_disk.h); nothing when nothing was stored.
 void ReleaseTextureRamDisk();
 
 }  // namespace talvo

@@ -259,7 +259,7 @@ TEST_F(ProjectionTest, TheLitRectangleIsTheImageOfTheProjectorCameraAndTheOcclud
   const double k = c->GetFloat(kCameraAperture) / c->GetFloat(kCameraFocalLength);
   const double ox = c->GetFloat(kCameraFilmOffsetX), oy = c->GetFloat(kCameraFilmOffsetY);
   const double aspect = ReadProjectionOptics(op->GetDataInstance(), 0, 0).aspect;
-  constexpr Int32 kW = 200;  // the cone's 2 percent margin stays within 2 pixels
+  constexpr Int32 kW = 200;  // the box frames the beam at the image: within a pixel
   const Int32 h = Int32(std::lround(kW * aspect));
   const Matrix m = pc->GetMg();
   const Vector x = m.v1 * (1.0 / Length(m.v1)), y = m.v2 * (1.0 / Length(m.v2)), z = m.v3 * (1.0 / Length(m.v3));
@@ -285,11 +285,8 @@ TEST_F(ProjectionTest, TheLitRectangleIsTheImageOfTheProjectorCameraAndTheOcclud
   camera->GetDataInstance()->SetFloat(kCameraNearClip, 100);
   doc_->InsertObject(camera, nullptr, nullptr);
   SetRenderCamera(doc_, camera);
-  // The light alone: the box's walls cut the beam a few percent inside the image's width.
-  BaseObject* box = Child(op->GetCache(), "Custom_OpenBox");
-  ASSERT_NE(box, nullptr);
-  box->Remove();
-  BaseObject::Free(box);
+  // The projection box stays: its open face frames the beam at the image's edges.
+  ASSERT_NE(Child(op->GetCache(), "Custom_OpenBox"), nullptr);
   BaseContainer settings;
   settings.SetInt32(kRenderSettingsXResolution, kW);
   settings.SetInt32(kRenderSettingsYResolution, h);
@@ -312,10 +309,10 @@ TEST_F(ProjectionTest, TheLitRectangleIsTheImageOfTheProjectorCameraAndTheOcclud
     if (lit(i, row)) last_x = i, first_x = first_x < 0 ? i : first_x;
   for (Int32 j = 0; j < h; ++j)
     if (lit(column, j)) last_y = j, first_y = first_y < 0 ? j : first_y;
-  EXPECT_NEAR(first_x, px(left), 2);
-  EXPECT_NEAR(last_x + 1, px(right), 2);
-  EXPECT_NEAR(first_y, py(top), 2);
-  EXPECT_NEAR(last_y + 1, py(bottom), 2);
+  EXPECT_NEAR(first_x, px(left), 1);
+  EXPECT_NEAR(last_x + 1, px(right), 1);
+  EXPECT_NEAR(first_y, py(top), 1);
+  EXPECT_NEAR(last_y + 1, py(bottom), 1);
   // The occluder's centre seen from the projector, on the screen: in its shadow; beside it, lit.
   const double sx = 20.0 / 300.0, sy = 10.0 / 300.0;
   EXPECT_FALSE(lit(Int32(px(sx)), Int32(py(sy))));

@@ -26,7 +26,7 @@ inline constexpr Int32 kMaxBitmapSide = 65536;
 inline constexpr std::size_t kMaxBitmapPixels = std::size_t(1) << 28;
 
 // Save formats.
-enum : Int32 { kFilterPng = 1023671 };
+enum : Int32 { kFilterPng = 1023671, kFilterTiff = 1100 };
 
 class CINEMA_API BaseBitmap {
  public:

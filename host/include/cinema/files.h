@@ -8,6 +8,8 @@ namespace cinema {
 
 // Folder of the running plug-in module; empty when the host has none.
 CINEMA_API Filename GeGetPluginPath();
+// The host's writable start-up folder (host path code 8); empty when the host has none.
+CINEMA_API Filename GeGetStartupWritePath();
 
 // World preferences container of a plug-in; null when none is stored.
 CINEMA_API BaseContainer* GetWorldPluginData(Int32 id);

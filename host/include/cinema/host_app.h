@@ -12,6 +12,8 @@ namespace cinema::host {
 
 // Sets the plug-in folder reported by GeGetPluginPath.
 CINEMA_API void SetPluginFolder(const Filename& folder);
+// The writable start-up folder GeGetStartupWritePath answers.
+CINEMA_API void SetStartupWriteFolder(const Filename& folder);
 
 // Frees every document and registration (before the modules are unloaded).
 CINEMA_API void Shutdown();

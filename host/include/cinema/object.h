@@ -135,6 +135,9 @@ class CINEMA_API NodeList {
 
 class BaseShader;
 
+// Visibility modes of objects.
+enum : Int32 { kModeOn = 0, kModeOff = 1, kModeUndef = 2 };
+
 // Clone flags.
 enum : Int32 {
   kCopyFlagsNoHierarchy = 4,  // without children
@@ -299,6 +302,13 @@ class CINEMA_API BaseObject : public BaseList2D {
   bool GetDeformMode() const { return enabled_; }
   void SetDeformMode(bool on) { enabled_ = on; }
 
+  // Visibility in the editor's views and in renders (kModeOn, kModeOff, or kModeUndef: as
+  // the parent, or the generator for an object of a cache; on at the top).
+  Int32 GetEditorMode() const { return editor_mode_; }
+  void SetEditorMode(Int32 mode) { editor_mode_ = mode; }
+  Int32 GetRenderMode() const { return render_mode_; }
+  void SetRenderMode(Int32 mode) { render_mode_ = mode; }
+
   // Data or matrix changed since the last build of the cache (CheckCache answers true as well
   // when there is no cache yet).
   bool IsDirty(Int32 flags) const;
@@ -331,6 +341,8 @@ class CINEMA_API BaseObject : public BaseList2D {
   BaseObject* deform_cache_ = nullptr;
   NodeList tags_{this};
   bool enabled_ = true;
+  Int32 editor_mode_ = 2;
+  Int32 render_mode_ = 2;
   UInt32 built_data_ = 0;
   UInt32 built_matrix_ = 0;
 };

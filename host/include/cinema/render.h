@@ -1,7 +1,8 @@
 // Rendering a document: a ray tracer on Embree through the render view's scene camera, with
 // diffuse lights (spot cones and their falloff), shadow rays filtered by transparent polygons,
 // material colours from colour channels and bitmap shaders, and the per-pixel fragments that
-// video posts read. Runs on all cores and stops when its thread asks to break.
+// video posts read. Objects hidden from renders (their render mode) are left out. Runs on all
+// cores and stops when its thread asks to break.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,18 @@ enum : Int32 {
 enum : Int32 {
   kRenderSettingsXResolution = 5008,
   kRenderSettingsYResolution = 5009,
+  kRenderSettingsEngine = 5300,  // the render engine: 0 this renderer, or a plug-in engine's id
 };
+
+// The Redshift render engine's id in 5300. No such engine is installed here: RenderDocument
+// always renders with its own renderer, which leaves Redshift lights (1036751) out.
+inline constexpr Int32 kRenderEngineRedshift = 1036219;
+inline constexpr Int32 kObjectRedshiftLight = 1036751;
+
+// The document's active render settings (engine, picture size...): kept in the document's
+// container, so scene files and clones keep them; empty until set.
+CINEMA_API BaseContainer GetActiveRenderSettings(const BaseDocument* doc);
+CINEMA_API void SetActiveRenderSettings(BaseDocument* doc, const BaseContainer& settings);
 
 // A thread as the renderer sees it: it polls TestBreak and stops when it answers true.
 class CINEMA_API BaseThread {

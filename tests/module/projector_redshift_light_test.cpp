@@ -1,0 +1,195 @@
+// The projection light under the Redshift render engine: the render key that rebuilds the
+// projector, and the Redshift light with its gobo beside the standard light.
+#include "projector/projector_redshift_light.h"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "cinema/bitmap.h"
+#include "cinema/in_exclude.h"
+#include "cinema/render.h"
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "openbox/openbox.h"
+#include "optics/projection_gate.h"
+#include "projector/projector_pbr_materials.h"
+#include "projector_state_fixture.h"
+#include "shader/texture_ram_disk.h"
+#include "shader/texture_shaders.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+class RedshiftLightTest : public ProjectorStateTest {
+ protected:
+  void SetUp() override {
+    ProjectorStateTest::SetUp();
+    ASSERT_TRUE(RegisterFrameObject());
+    ASSERT_TRUE(RegisterLensGeneratorObject());
+    ASSERT_TRUE(RegisterOpenBoxObject());
+    ASSERT_TRUE(RegisterTestPatternShader());
+    ResetGoboCaches();
+    SetGoboBakeRegion([this](BaseShader*, BaseBitmap* bmp, const GoboUvRect& rect) {
+      ++bakes_;
+      edge_ = bmp->GetBw();
+      rect_ = rect;
+      return true;
+    });
+    op_ = BaseObject::Alloc(kProjectorGeneratorId);
+    op_->GetDataInstance()->SetBool(kProjKeepsViewportLight, true);
+    op_->GetDataInstance()->SetFloat(kProjThrowRatio, 1.5);
+    op_->GetDataInstance()->SetFloat(kProjOpticsResolutionW, 1920);
+    op_->GetDataInstance()->SetFloat(kProjOpticsResolutionH, 1080);
+    doc_->InsertObject(op_, nullptr, nullptr);
+  }
+  void TearDown() override {
+    ResetGoboCaches();
+    ReleaseTextureRamDisk();
+    ProjectorStateTest::TearDown();
+  }
+  void UseRedshift(bool on) {
+    BaseContainer rs;
+    rs.SetInt32(kRenderSettingsEngine, on ? kRenderEngineRedshift : 0);
+    SetActiveRenderSettings(doc_, rs);
+  }
+  void Build(Int32 flags = 0) { ASSERT_TRUE(doc_->ExecutePasses(false, true, true, flags)); }
+  static BaseObject* Child(BaseObject* parent, const char* name) {
+    for (BaseObject* c = parent ? parent->GetDown() : nullptr; c; c = c->GetNext())
+      if (c->GetName() == String(name)) return c;
+    return nullptr;
+  }
+  BaseObject* op_ = nullptr;
+  int bakes_ = 0;
+  Int32 edge_ = 0;
+  GoboUvRect rect_;
+};
+
+TEST_F(RedshiftLightTest, TheRenderKeyNamesRedshiftTheRenderAndTheSlideShadersChanges) {
+  Build();  // the slide material and its shader
+  BaseShader* shader = LinkedSlideShader(op_, doc_);
+  ASSERT_NE(shader, nullptr);
+  EXPECT_EQ(ComputeRenderKey(op_, nullptr), (RenderKey{0, 0}));
+  UseRedshift(true);
+  const std::int32_t count = std::int32_t(shader->GetDirty(kDirtyData));
+  struct Case {
+    Int32 flags;
+    std::int32_t mode;
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{4, 2}, Case{6, 2}}) {
+    const HierarchyHelp hh(doc_, c.flags);
+    EXPECT_EQ(ComputeRenderKey(op_, &hh), (RenderKey{c.mode, count})) << c.flags;
+  }
+  EXPECT_EQ(ComputeRenderKey(op_, nullptr), (RenderKey{1, count}));
+  shader->SetDirty(kDirtyData);
+  EXPECT_EQ(ComputeRenderKey(op_, nullptr), (RenderKey{1, count + 1}));
+  UseRedshift(false);
+  EXPECT_EQ(ComputeRenderKey(op_, nullptr), (RenderKey{0, 0}));
+  BaseObject* loose = BaseObject::Alloc(kProjectorGeneratorId);
+  EXPECT_EQ(ComputeRenderKey(loose, nullptr), (RenderKey{0, 0}));  // no document
+  BaseObject::Free(loose);
+}
+
+// Switching the engine, a change of the slide shader and the start of a render each rebuild
+// the projector once; otherwise its cache stays.
+TEST_F(RedshiftLightTest, AChangedRenderKeyRebuildsTheProjectorOnce) {
+  Build();
+  BaseObject* cache = op_->GetCache();
+  Build();
+  EXPECT_EQ(op_->GetCache(), cache);
+  UseRedshift(true);
+  Build();
+  EXPECT_NE(op_->GetCache(), cache);
+  cache = op_->GetCache();
+  Build();
+  EXPECT_EQ(op_->GetCache(), cache);
+  LinkedSlideShader(op_, doc_)->SetDirty(kDirtyData);
+  Build();
+  EXPECT_NE(op_->GetCache(), cache);
+  cache = op_->GetCache();
+  UseRedshift(false);
+  Build();
+  EXPECT_NE(op_->GetCache(), cache);
+  EXPECT_EQ(Child(op_->GetCache(), "ProjectionLight Redshift"), nullptr);
+}
+
+TEST_F(RedshiftLightTest, UnderRedshiftTheGoboLightStandsBesideTheViewportLightAndBox) {
+  UseRedshift(true);
+  Build();
+  BaseObject* root = op_->GetCache();
+  BaseObject* rs = Child(root, "ProjectionLight Redshift");
+  BaseObject* light = Child(root, "ProjectionLight");
+  BaseObject* box = Child(root, "Custom_OpenBox");
+  ASSERT_NE(rs, nullptr);
+  ASSERT_NE(light, nullptr);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(rs->GetType(), kObjectRedshiftLight);
+  EXPECT_EQ(root->GetDown(), rs);  // first under the root
+  const BaseContainer* bc = rs->GetDataInstance();
+  const ProjectionOptics optics = ReadProjectionOptics(op_->GetDataInstance(), 0, 0);
+  const common_drave::GoboWindowFit fit = common_drave::UntiltedGoboWindow(1.5, optics.aspect, optics.offset);
+  EXPECT_EQ(bc->GetInt32(kRedshiftLightType), 2);
+  EXPECT_DOUBLE_EQ(bc->GetFloat(kRedshiftConeAngle), 2 * std::atan(fit.cone_tangent));
+  EXPECT_EQ(bc->GetFloat(kRedshiftConeFalloff, -1), 0.0);
+  EXPECT_EQ(bc->GetInt32(kRedshiftGoboOn), 1);
+  EXPECT_DOUBLE_EQ(bc->GetFloat(kRedshiftGoboTurn), std::numbers::pi);
+  // The gobo: the card's window of the cone at the edge the width asks for, on the RAM disk.
+  EXPECT_EQ(bakes_, 1);
+  EXPECT_EQ(edge_, GoboEdge(fit.side, 1920, false));
+  EXPECT_DOUBLE_EQ(rect_.umin, fit.u0);
+  EXPECT_DOUBLE_EQ(rect_.vmax, fit.v0 + fit.side / optics.aspect);
+  const Filename file = bc->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile);
+  EXPECT_TRUE(std::filesystem::is_regular_file(file.GetPath())) << file.GetString().GetUtf8();
+  EXPECT_EQ(file.GetPath().extension(), ".tif");
+  // The standard light's exclusions; its matrix looks along the beam.
+  EXPECT_EQ(bc->GetInt32(kRedshiftExclusionMode), 1);
+  const auto* list = static_cast<const InExcludeData*>(bc->GetCustomDataType(kRedshiftExclusionList, kCustomDataTypeInExclude));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetObjectCount(), 2);  // body and lens
+  const Matrix m = rs->GetMl(), camera = Child(root, "ProjectorCamera")->GetMl();
+  EXPECT_LT(Length(m.off - Vector{0, 0, -0.00001}), 1e-12);
+  EXPECT_LT(Length(m.v1 - camera.v1) + Length(m.v2 - camera.v2) + Length(m.v3 - camera.v3), 1e-12);
+  // The viewport shows the standard light and the box; renders the gobo light alone.
+  EXPECT_EQ(rs->GetEditorMode(), kModeOff);
+  EXPECT_EQ(light->GetRenderMode(), kModeOff);
+  EXPECT_EQ(light->GetEditorMode(), kModeOn);
+  EXPECT_EQ(box->GetRenderMode(), kModeOff);
+}
+
+TEST_F(RedshiftLightTest, ARenderBakesAFullPngGoboOnce) {
+  UseRedshift(true);
+  Build(4);
+  BaseObject* rs = Child(op_->GetCache(), "ProjectionLight Redshift");
+  ASSERT_NE(rs, nullptr);
+  const Filename file = rs->GetDataInstance()->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile);
+  EXPECT_EQ(file.GetFile().GetString().GetUtf8(), "gobo_render_1.png");
+  const ProjectionOptics optics = ReadProjectionOptics(op_->GetDataInstance(), 0, 0);
+  EXPECT_EQ(edge_, GoboEdge(common_drave::UntiltedGoboWindow(1.5, optics.aspect, optics.offset).side, 1920, true));
+  op_->SetDirty(kDirtyData);
+  Build(4);  // rebuilt with the same slide: the render cache serves
+  EXPECT_EQ(bakes_, 1);
+}
+
+// Without a gobo there is no Redshift light, and the standard light and box render.
+TEST_F(RedshiftLightTest, WithoutAGoboTheStandardLightAndBoxStayForRenders) {
+  SetGoboBakeRegion(nullptr);
+  UseRedshift(true);
+  Build();
+  BaseObject* root = op_->GetCache();
+  EXPECT_EQ(Child(root, "ProjectionLight Redshift"), nullptr);
+  EXPECT_EQ(Child(root, "ProjectionLight")->GetRenderMode(), kModeOn);
+  EXPECT_EQ(Child(root, "Custom_OpenBox")->GetRenderMode(), kModeUndef);
+  // Nor without a light to stand beside, or a slide shader.
+  GoboRequest context = MakeRenderContext(op_, {1, 0});
+  EXPECT_FALSE(BuildRedshiftProjectionLight(Child(root, "Custom_OpenBox"), context, {0, 0, 1}, {}));
+  context.document = nullptr;
+  EXPECT_FALSE(BuildRedshiftProjectionLight(root, context, {0, 0, 1}, {}));
+}
+
+#endif
+
+}  // namespace
