@@ -10,6 +10,7 @@
 #include "optics/optics_solve.h"
 #include "optics/throw_ratio_gauge.h"
 #include "optics/throw_rules.h"
+#include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_texts.h"
 
@@ -212,7 +213,10 @@ void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio)
 }
 
 void ResyncOpticsToTarget(BaseObject* op, const ProjectorState* state, double distance) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  ApplyLensSelection(op ? op->GetDataInstance() : nullptr, state, distance);
+}
+
+void ApplyLensSelection(BaseContainer* bc, const ProjectorState* state, double distance) {
   if (!bc) return;
   ProjectorState fresh;
   state = StateOrFresh(*bc, state, &fresh);
@@ -240,7 +244,10 @@ void ResyncOpticsToStoredTarget(ProjectorGenerator* gen, BaseObject* op, const P
 }
 
 bool ThrowRatioToReselectLens(BaseObject* op, const ProjectorState* state, double* ratio) {
-  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  return ThrowRatioToReselectLens(op ? op->GetDataInstance() : nullptr, state, ratio);
+}
+
+bool ThrowRatioToReselectLens(const BaseContainer* bc, const ProjectorState* state, double* ratio) {
   if (!bc) return false;
   ProjectorState fresh;
   state = StateOrFresh(*bc, state, &fresh);
@@ -252,13 +259,22 @@ bool ThrowRatioToReselectLens(BaseObject* op, const ProjectorState* state, doubl
 }
 
 void LockedLensCoverCount(BaseObject* op, const ProjectorState* state) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  DescribeLensForThrow(op ? op->GetDataInstance() : nullptr, state);
+}
+
+void DescribeLensForThrow(BaseContainer* bc, const ProjectorState* state) {
   if (!bc) return;
   const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0);
   const int32_t inside =
       input.RatioInsideLens(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), bc->GetFloat(kProjImageWidth),
                             bc->GetFloat(kProjDistance), bc->GetFloat(kProjThrowRatio));
   if (inside >= 0) bc->SetString(kProjLensCover, std::to_string(inside));
+}
+
+double LensLossPercentAtThrowRatio(const ProjectorState& state, double ratio) {
+  if (!state.loaded || !GetProjectorPref1170()) return 0.0;
+  return common_drave::LensLightLossPercent(state.loss_wide, state.loss_tele, state.throw_ratio_min,
+                                            state.throw_ratio_max, ratio);
 }
 
 common_drave::ImageCircle ProjectorImageCircle(const BaseContainer* bc, const ProjectorState* state) {

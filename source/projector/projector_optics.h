@@ -54,15 +54,23 @@ bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* 
 void ApplyGaugeThrowRatio(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, double ratio);
 // The image follows a new throw distance (cm).
 void ResyncOpticsToTarget(cinema::BaseObject* op, const ProjectorState* state, double distance);
+// The same on a parameter container.
+void ApplyLensSelection(cinema::BaseContainer* bc, const ProjectorState* state, double distance);
 // ResyncOpticsToTarget at the distance from the lens (the follow point, else the object's
 // matrix applied to the negated lens offset) to the stored aim target; only without the aim
 // lock, with a target and outside the throw-ratio mode.
 void ResyncOpticsToStoredTarget(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, const ProjectorState* state);
 // The ratio that the requested distance and the width give; false when it does not apply.
 bool ThrowRatioToReselectLens(cinema::BaseObject* op, const ProjectorState* state, double* ratio);
+bool ThrowRatioToReselectLens(const cinema::BaseContainer* bc, const ProjectorState* state, double* ratio);
 // 1004 := 1 or 0 when the locked lens's window does or does not hold the ratio; untouched
 // when the question does not apply.
 void LockedLensCoverCount(cinema::BaseObject* op, const ProjectorState* state);
+// The same on a parameter container.
+void DescribeLensForThrow(cinema::BaseContainer* bc, const ProjectorState* state);
+// The lens's light loss in percent at the ratio, interpolated over the state's throw-ratio
+// range; 0 unless the state is loaded and the lens-loss preference is on.
+double LensLossPercentAtThrowRatio(const ProjectorState& state, double ratio);
 
 // The image circle that limits the shift: the custom travel's outline, or the state's circle.
 common_drave::ImageCircle ProjectorImageCircle(const cinema::BaseContainer* bc, const ProjectorState* state);

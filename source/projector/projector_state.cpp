@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "geometry/db_model_placement.h"
 #include "lenses/projector_lenses.h"
@@ -135,8 +136,11 @@ ShiftLimits CopyShiftLimits(const ProjectorGenerator& gen) {
   return {ImageCircleOfShiftZone(gen.shift_zone), gen.stack_unit_polygons};
 }
 
+// The probes' relation list, honoured only on the thread that installed it, so that evaluation,
+// drawing and cache threads keep reading the database while a probe runs.
 std::mutex g_relations_override_mutex;
 std::optional<std::vector<common_drave::RelationRow>> g_relations_override;
+std::thread::id g_relations_override_thread;
 
 // The given state, or (database projector) a freshly loaded one kept in `fresh`, or none.
 const ProjectorState* StateOrLoaded(const BaseContainer* bc, const ProjectorState* state, ProjectorState* fresh) {
@@ -412,12 +416,14 @@ ProjectorOpticsInput BuildProjectorOpticsInput(const BaseContainer* bc, bool wit
 void SetLensRelationsOverride(std::optional<std::vector<common_drave::RelationRow>> relations) {
   std::lock_guard lock(g_relations_override_mutex);
   g_relations_override = std::move(relations);
+  g_relations_override_thread = std::this_thread::get_id();
 }
 
 std::vector<common_drave::RelationRow> LensRelationsOfModel(int32_t model_id) {
   {
     std::lock_guard lock(g_relations_override_mutex);
-    if (g_relations_override) return *g_relations_override;
+    if (g_relations_override && g_relations_override_thread == std::this_thread::get_id())
+      return *g_relations_override;
   }
   if (model_id <= 0) return {};
   const std::shared_ptr<const ProjectorDatabase> db = GetSharedProjectorDatabase();

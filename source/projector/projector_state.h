@@ -77,7 +77,8 @@ ProjectorOpticsInput BuildProjectorOpticsInput(const cinema::BaseContainer* bc, 
                                                const ProjectorState* state, double scale);
 // The model's relations without formula strings (or the installed override list).
 std::vector<common_drave::RelationRow> LensRelationsOfModel(int32_t model_id);
-// A process-wide list that LensRelationsOfModel returns instead (probes); nullopt removes it.
+// A list that LensRelationsOfModel returns instead (probes), on the calling thread only;
+// nullopt removes it.
 void SetLensRelationsOverride(std::optional<std::vector<common_drave::RelationRow>> relations);
 ProjectorOpticsRequest BuildProjectorOpticsRequest(const cinema::BaseContainer* bc, int32_t drag_flag);
 

@@ -87,24 +87,29 @@ TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& in
   const common_drave::TrGaugeBars bars =
       common_drave::BuildTrGaugeBars(windows, lens, gauge.ratio, bc.GetBool(kProjLensLock), custom, lo, hi,
                                      kTrScaleMaxBands, bc.GetBool(kProjUseFormulas));
-  scale.ratio = bars.tr;
-  scale.scale_min = bars.axis_min;
-  scale.scale_max = bars.axis_max;
-  for (const common_drave::TrGaugeBand& b : bars.bands) {
-    if (scale.band_count >= kTrScaleMaxBands) break;
-    TrScaleBand& band = scale.bands[scale.band_count++];
-    band.window_min = b.tr_min;
-    band.window_max = b.tr_max;
-    const common_drave::Colour c =
-        common_drave::ThrowRatioSpectralColor(common_drave::LensWindowMidTr(b.tr_min, b.tr_max));
-    band.red = c.r, band.green = c.g, band.blue = c.b;
-    band.kind = b.lens_id == lens ? 1 : 0;
-  }
+  StoreTrGaugeBars(bars, &scale);
   scale.SetLensName(ScaleLensName(bc, db));
   return scale;
 }
 
 }  // namespace
+
+void StoreTrGaugeBars(const common_drave::TrGaugeBars& bars, TrScaleData* scale) {
+  scale->ratio = bars.tr;
+  scale->scale_min = bars.axis_min;
+  scale->scale_max = bars.axis_max;
+  scale->band_count = 0;
+  for (const common_drave::TrGaugeBand& b : bars.bands) {
+    if (scale->band_count >= kTrScaleMaxBands) break;
+    TrScaleBand& band = scale->bands[scale->band_count++];
+    band.window_min = b.tr_min;
+    band.window_max = b.tr_max;
+    const common_drave::Colour c =
+        common_drave::ThrowRatioSpectralColor(common_drave::LensWindowMidTr(b.tr_min, b.tr_max));
+    band.red = c.r, band.green = c.g, band.blue = c.b;
+    band.kind = b.active ? 1 : 0;
+  }
+}
 
 void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;

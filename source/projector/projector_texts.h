@@ -8,8 +8,10 @@
 
 #include "cinema/container.h"
 #include "cinema/object.h"
+#include "optics/throw_ratio_gauge.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/projector_database.h"
+#include "ui/tr_scale_data.h"
 
 namespace talvo {
 
@@ -17,6 +19,10 @@ namespace talvo {
 // the two gadget values, the datasheet and the stack texts. Without a container nothing.
 // The state, when given, is the caller's resolved state; drag is passed to the request.
 void FillCalcBlock(cinema::BaseObject* op, const ProjectorState* state, bool drag);
+
+// The scale's ratio, axis and bands (at most 24, coloured by their middle ratio, kind 1 for the
+// active lens's) from the gauge's bars; flags and lens name stay.
+void StoreTrGaugeBars(const common_drave::TrGaugeBars& bars, TrScaleData* scale);
 
 // The datasheet texts 6010 to 6053 from the database's information record; "-" in all
 // for a custom projector, no model, no database or an unknown model.

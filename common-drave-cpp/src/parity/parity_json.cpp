@@ -69,4 +69,12 @@ int32_t Int32FromJson(const json& value, std::string_view key) {
 
 int32_t Int32Member(const json& object, const char* key) { return Int32FromJson(object.at(key), key); }
 
+double FiniteFromJson(const json& value, std::string_view key) {
+  const double v = value.get<double>();
+  if (!std::isfinite(v)) throw std::runtime_error("\"" + std::string(key) + "\" is not a finite number");
+  return v;
+}
+
+double FiniteMember(const json& object, const char* key) { return FiniteFromJson(object.at(key), key); }
+
 }  // namespace common_drave

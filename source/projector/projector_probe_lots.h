@@ -1,0 +1,29 @@
+// The parity lots that drive the projector object's optics routines (probe projectors and
+// scratch projectors of projector_probes.h). Each follows the lot runner's handler contract
+// (parity/lot_runner.h): (function name, input) to the case's output, raising for a name it
+// does not know or an input it cannot read.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace talvo {
+
+// Lot "L2": the optics editing of the projector object.
+nlohmann::json DispatchGeneratorLotL2(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL2(const std::string& function, const nlohmann::json& input);
+
+// Lot "L13": the Calculation Block's input floors and requests (gadget side), then the lens
+// reselection, pixel size, screen distance and custom range of the projector object.
+nlohmann::json HandleCaseSetL13(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunAmGadgetsLotL13(const std::string& function, const nlohmann::json& input);
+nlohmann::json DispatchGeneratorLotL13(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL13(const std::string& function, const nlohmann::json& input);
+
+// Lot "L14": the throw-ratio gauge and the lens windows, and the gauge replayed over the
+// shared database ("DbScan").
+nlohmann::json DispatchGeneratorLotL14(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL14(const std::string& function, const nlohmann::json& input);
+
+}  // namespace talvo
