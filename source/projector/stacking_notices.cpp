@@ -1,6 +1,7 @@
 #include "projector/stacking_notices.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -158,6 +159,18 @@ void CheckStackRequest(ProjectorGenerator* gen, BaseObject* op, int32_t changed_
                                 "The projectors already in place and the image are left untouched. "
                                 "Use a wider image, a lens with more shift, or fewer machines."));
 }
+
+String StackGapNoticeText(double gap_cm) {
+  char metres[64];
+  const auto r = std::to_chars(metres, metres + sizeof metres, gap_cm / kCm, std::chars_format::fixed, 3);
+  const std::string value = r.ec == std::errc() ? std::string(metres, r.ptr) : std::string("-");
+  return Paragraphs("Horizontal gap limited to " + value +
+                        " m: with a wider gap the lens shift cannot bring the outer projectors onto the image.",
+                    "The projectors stay parallel, so lens shift is all that converges them. "
+                    "Use a wider image or a lens with more shift.");
+}
+
+void ShowStackGapNotice(double gap_cm) { ShowDeferredNotice(StackGapNoticeText(gap_cm)); }
 
 std::vector<AccessoryCollision> ListActiveAccessoryChoices(const BaseContainer* bc, const ProjectorState* state) {
   std::vector<AccessoryCollision> active;

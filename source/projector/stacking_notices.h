@@ -32,6 +32,11 @@ cinema::Vector GetProjectorLensOffset(const cinema::BaseContainer* bc, const Pro
 void CheckStackRequest(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, int32_t changed_id,
                        const ProjectorState* state);
 
+// The notice after a horizontal gap 7013 was cut back to `gap_cm` so that the rig fits the
+// image circle; queued like the refusals.
+cinema::String StackGapNoticeText(double gap_cm);
+void ShowStackGapNotice(double gap_cm);
+
 // The mounted frame (7030 with the legacy switch 5301) and accessory (7033) among the state's
 // collisions, in the state's order; empty unless the state holds a database model.
 std::vector<AccessoryCollision> ListActiveAccessoryChoices(const cinema::BaseContainer* bc,

@@ -123,6 +123,28 @@ TEST_F(StackingNoticeTest, RefusalIsShownOnceTheMouseIsReleased) {
   EXPECT_EQ(Shown().size(), 1u);
 }
 
+TEST_F(StackingNoticeTest, GapNoticeGivesTheLimitedGapInMetres) {
+  struct Case {
+    double gap_cm;
+    const char* metres;
+  } cases[] = {{42, "0.420"}, {0, "0.000"}, {123.4, "1.234"}, {0.05, "0.001"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(StackGapNoticeText(c.gap_cm).GetUtf8(),
+              std::string("Horizontal gap limited to ") + c.metres +
+                  " m: with a wider gap the lens shift cannot bring the outer projectors onto the image.\n\n"
+                  "The projectors stay parallel, so lens shift is all that converges them. Use a wider image or a "
+                  "lens with more shift.");
+  // Dragging the gap past the limit shows the last limited gap once, after the drag.
+  Button(true);
+  ShowStackGapNotice(50);
+  Wait(120);
+  ShowStackGapNotice(42);
+  Wait(120);
+  Button(false);
+  Wait(120);
+  EXPECT_EQ(Shown(), std::vector<std::string>{StackGapNoticeText(42).GetUtf8()});
+}
+
 TEST_F(StackingNoticeTest, LensOffsetOfTheRig) {
   ProjectorFrameConfig config;
   config.enabled = true;
