@@ -70,6 +70,9 @@ struct HostState {
   Int32 event_count = 0;
   std::vector<Int32> draw_views;
   std::vector<testing::MessageDialogCall> message_dialogs;
+  std::vector<std::string> status_texts;
+  std::deque<std::optional<Filename>> file_select_answers;
+  std::vector<testing::FileSelectCall> file_selects;
 
   // mouse and keyboard
   InputState input;

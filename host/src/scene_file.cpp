@@ -573,17 +573,7 @@ BaseDocument* LoadDocument(const Filename& path, std::string* error) {
 bool SaveDocument(const BaseDocument* doc, const Filename& path, std::string* error) {
   std::string text;
   if (!SaveDocumentToText(doc, &text, error)) return false;
-  const Filename temp(std::filesystem::path(path.GetPath().string() + ".part"));
-  if (!WriteHostFile(temp, text)) {
-    std::error_code ec;
-    std::filesystem::remove(temp.GetPath(), ec);
-    if (error) *error = "cannot write " + path.GetString().GetUtf8();
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp.GetPath(), path.GetPath(), ec);
-  if (ec) {
-    std::filesystem::remove(temp.GetPath(), ec);
+  if (!ReplaceHostFile(path, text)) {
     if (error) *error = "cannot write " + path.GetString().GetUtf8();
     return false;
   }

@@ -31,6 +31,9 @@ void ResetHost() {
   state.event_count = 0;
   state.draw_views.clear();
   state.message_dialogs.clear();
+  state.status_texts.clear();
+  state.file_select_answers.clear();
+  state.file_selects.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
   state.materials_off_main_thread = 0;
@@ -138,6 +141,21 @@ std::vector<std::string> MessageDialogTexts() {
 std::vector<MessageDialogCall> MessageDialogCalls() {
   std::lock_guard lock(State().mutex);
   return State().message_dialogs;
+}
+
+std::vector<std::string> StatusTexts() {
+  std::lock_guard lock(State().mutex);
+  return State().status_texts;
+}
+
+void ScriptFileSelect(std::optional<Filename> answer) {
+  std::lock_guard lock(State().mutex);
+  State().file_select_answers.push_back(std::move(answer));
+}
+
+std::vector<FileSelectCall> FileSelectCalls() {
+  std::lock_guard lock(State().mutex);
+  return State().file_selects;
 }
 
 }  // namespace cinema::testing

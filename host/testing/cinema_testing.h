@@ -25,6 +25,8 @@ struct Failures {
   Int32 registration_countdown = 0; // the n-th registration call fails
   bool thread_creation = false;     // CreateThread raises std::system_error
   bool file_writes = false;         // scene files, bitmaps and host files cannot be written
+                                    // (ReplaceHostFile fails after half its bytes: a full disk)
+  bool file_reads = false;          // InputFile::ReadAll returns nothing
   bool timers = false;              // ScheduleTimer and RearmTimer refuse to arm
 };
 CINEMA_API void SetFailures(const Failures& failures);
@@ -78,5 +80,20 @@ struct MessageDialogCall {
 };
 CINEMA_API std::vector<std::string> MessageDialogTexts();
 CINEMA_API std::vector<MessageDialogCall> MessageDialogCalls();
+// Status bar texts shown since the last reset.
+CINEMA_API std::vector<std::string> StatusTexts();
+
+// Queues the answer of the next file selection dialog: a file chooses it, nullopt cancels.
+// A dialog without a queued answer is cancelled.
+CINEMA_API void ScriptFileSelect(std::optional<Filename> answer);
+// File selection dialogs opened since the last reset, with the name each was opened on.
+struct FileSelectCall {
+  FileSelectMode mode = FileSelectMode::Load;
+  std::string title;
+  std::string forced_suffix;
+  std::string proposed;
+  friend bool operator==(const FileSelectCall&, const FileSelectCall&) = default;
+};
+CINEMA_API std::vector<FileSelectCall> FileSelectCalls();
 
 }  // namespace cinema::testing

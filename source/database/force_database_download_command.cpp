@@ -6,6 +6,7 @@
 #include "cinema/plugins.h"
 #include "database/database_update.h"
 #include "main/plugin_ids.h"
+#include "ui/command_icons.h"
 #include "records/ascii.h"
 #include "networkconfig/deployment_config.h"
 
@@ -45,7 +46,8 @@ std::string ForceUpdateDialogText(bool ok, const std::string& version, const std
 }
 
 bool RegisterForceDatabaseDownloadCommand() {
-  return cinema::RegisterCommandPlugin(kForceDatabaseUpdateId, "Force Database Update", 0, nullptr,
+  return cinema::RegisterCommandPlugin(kForceDatabaseUpdateId, "Force Database Update", 0,
+                                       GetCommandIcon(kIconDatabaseUpdate).get(),
                                        "Download the whole projector database from the update server now",
                                        new ForceDatabaseDownloadCommand);
 }

@@ -11,6 +11,7 @@
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
 #include "main/background_threads.h"
+#include "main/test_mode.h"
 #include "openbox/openbox.h"
 #include "projector/calc_parity.h"
 #include "projector/luma_map_videopost.h"
@@ -94,6 +95,7 @@ bool PluginMessage(cinema::Int32 id, void* data) {
       if (auto* args = static_cast<const cinema::CommandLineArgs*>(data)) {
         ParseReportTestArgs(args->argc, args->argv);
         ParseCalcParityArgs(args->argc, args->argv);
+        ParseTestModeArgs(args->argc, args->argv);
       }
       return false;
     case cinema::kMessageProgramStarted: {

@@ -4,6 +4,7 @@
 #include "cinema/plugins.h"
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
+#include "ui/command_icons.h"
 
 namespace talvo {
 
@@ -16,13 +17,13 @@ bool RegisterLumaMapVideoPost() {
 
 bool RegisterLuxMeterTool() {
   // A tool registration names no description: the tool's settings page is registered beside it.
-  return RegisterToolPlugin(kLuxMeterToolId, "Lux Meter", 0, nullptr, "", new PendingTool()) &&
+  return RegisterToolPlugin(kLuxMeterToolId, "Lux Meter", 0, GetCommandIcon(kIconLuxMeter).get(), "", new PendingTool()) &&
          RegisterDescription(kLuxMeterToolId, "toolluxmeter");
 }
 
 bool RegisterSondeGenerator() {
   return RegisterObjectPlugin(kSondeId, "Sonde", kPluginHideInMenus | kObjectGenerator,
-                              PendingNodeData<ObjectData>::Alloc, "osonde", nullptr, 0);
+                              PendingNodeData<ObjectData>::Alloc, "osonde", GetCommandIcon(kIconSonde).get(), 0);
 }
 
 }  // namespace talvo

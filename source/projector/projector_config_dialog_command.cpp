@@ -4,6 +4,7 @@
 #include "cinema/plugins.h"
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
+#include "ui/command_icons.h"
 #include "projector/projector_generator.h"
 #include "ui/info_sheet_data.h"
 
@@ -30,16 +31,17 @@ bool RegisterAmGadgets() {
 
 bool RegisterProjectorGenerator() {
   return RegisterObjectPlugin(kProjectorGeneratorId, "Custom Projector", kObjectGenerator | kObjectCallAddExecution,
-                              ProjectorGenerator::Alloc, "projector", nullptr, 1);
+                              ProjectorGenerator::Alloc, "projector", GetCommandIcon(kIconGenerator).get(), 1);
 }
 
 bool RegisterProjectorBuilder() {
   return RegisterObjectPlugin(kProjectorBuilderId, "Projector Builder", kObjectGenerator,
-                              PendingNodeData<ObjectData>::Alloc, "oprojectorbuilder", nullptr, 0);
+                              PendingNodeData<ObjectData>::Alloc, "oprojectorbuilder", GetCommandIcon(kIconGenerator).get(), 0);
 }
 
 bool RegisterProjectorConfigCommand() {
-  return RegisterCommandPlugin(kConfigCommandId, "Projector Configuration", kPluginHideInMenus, nullptr, "",
+  return RegisterCommandPlugin(kConfigCommandId, "Projector Configuration", kPluginHideInMenus,
+                               GetCommandIcon(kIconConfigure).get(), "",
                                new PendingCommand("Projector Configuration"));
 }
 

@@ -14,6 +14,7 @@
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
 #include "optics/point2d.h"
+#include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
 #include "projector/model_placement.h"
 #include "projector/projector_params.h"
@@ -256,6 +257,9 @@ class ProjectorGenerator : public ObjectData {
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
   uint32_t casing_timer_time = 0;  // when the pending casing timer was armed, 0 none
   TimerHandle casing_timer = 0;
+  // The model and lens last drawn, to notice a lens change that collides with mounted
+  // choices (main thread only).
+  common_drave::LensClashWatch lens_clash_watch;
 
  private:
   // With state_mutex held.

@@ -4,18 +4,20 @@
 #include "cinema/plugins.h"
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
+#include "ui/command_icons.h"
 
 namespace talvo {
 
 using namespace cinema;
 
 bool RegisterProjectorManagerCommand() {
-  return RegisterCommandPlugin(kProjectorManagerCommandId, "Projector Manager", 0, nullptr, "",
+  return RegisterCommandPlugin(kProjectorManagerCommandId, "Projector Manager", 0, GetCommandIcon(kIconManager).get(), "",
                                new PendingCommand("Projector Manager"));
 }
 
 bool RegisterViewportSetupCommand() {
-  return RegisterCommandPlugin(kViewportSetupCommandId, "Set Up Viewport And Render", 0, nullptr, "",
+  return RegisterCommandPlugin(kViewportSetupCommandId, "Set Up Viewport And Render", 0,
+                               GetCommandIcon(kIconViewportSetup).get(), "",
                                new PendingCommand("Set Up Viewport And Render"));
 }
 

@@ -12,4 +12,7 @@ inline constexpr Int32 kMessageDialogStyleDefault = 48;
 // the console).
 CINEMA_API void MessageDialog(const String& text, Int32 style = kMessageDialogStyleDefault);
 
+// Shows the text in the host's status bar (recorded headless).
+CINEMA_API void StatusSetText(const String& text);
+
 }  // namespace cinema

@@ -1,6 +1,9 @@
 // Folders the host knows and its world preferences.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "cinema/container.h"
 #include "cinema/types.h"
 
@@ -18,5 +21,30 @@ CINEMA_API bool SetWorldPluginData(Int32 id, const BaseContainer& bc, bool add);
 
 // Writes a whole file; false when it cannot be written (tests inject write failures).
 CINEMA_API bool WriteHostFile(const Filename& path, std::string_view bytes);
+// Replaces a file's content only once the new bytes are complete: they go to a new temporary
+// file in the same folder, which is renamed over the target. On failure the temporary file
+// is removed and an earlier file stays as it was.
+CINEMA_API bool ReplaceHostFile(const Filename& path, std::string_view bytes);
+
+// A file opened for reading through the host's file interface.
+class CINEMA_API InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile() { Close(); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // False when the path names no regular file that can be read.
+  bool Open(const Filename& path);
+  // Bytes in the open file; -1 when none is open.
+  Int64 GetLength() const { return length_; }
+  // The whole file from its start; empty when the read fails or nothing is open.
+  std::string ReadAll();
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  Int64 length_ = -1;
+};
 
 }  // namespace cinema

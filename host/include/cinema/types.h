@@ -90,6 +90,9 @@ class CINEMA_API String {
   std::string text_;
 };
 
+// Modes of Filename::FileSelect.
+enum class FileSelectMode : Int32 { Load = 0, Save = 1 };
+
 // A file-system path. Both '/' and '\\' separate folders in text handed to the host.
 class CINEMA_API Filename {
  public:
@@ -105,6 +108,14 @@ class CINEMA_API Filename {
   Filename GetFile() const { return Filename(path_.filename()); }
   String GetSuffix() const;
   void SetSuffix(const String& suffix);
+  // Replaces the file part, keeping the folder.
+  void SetFile(const Filename& file) { path_.replace_filename(file.path_); }
+
+  // The host's modal file selection dialog for any file type, opened on this name. On a
+  // choice the name becomes the chosen file (with a forced suffix added when it lacks it) and
+  // true is returned; cancelling returns false and leaves the name. Headless, the answers
+  // come from testing::ScriptFileSelect.
+  bool FileSelect(FileSelectMode mode, const String& title, const String& forced_suffix = String());
 
   friend Filename operator+(const Filename& dir, const Filename& leaf) { return Filename(dir.path_ / leaf.path_); }
   friend bool operator==(const Filename&, const Filename&) = default;
