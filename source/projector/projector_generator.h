@@ -2,6 +2,7 @@
 // creation defaults of its parameters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -258,6 +259,8 @@ class ProjectorGenerator : public ObjectData {
   talvo::NameBandBitmap GetNameBandBitmap(const String& text, Int32 width, Int32 height, Int32 inset);
   const BaseBitmap* GetPanelTileBitmap();
   talvo::ViewportBitmapCache viewport_bitmaps;
+  // Pixels per picture width of the display's lens-shift diagram, set while drawing.
+  std::atomic<double> hud_scale{1.0};
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
