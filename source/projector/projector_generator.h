@@ -2,6 +2,7 @@
 // creation defaults of its parameters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "projectordatabase/material_resolution.h"
 #include "projector/model_placement.h"
 #include "projector/projector_params.h"
+#include "projector/viewport_bitmaps.h"
 
 namespace talvo {
 
@@ -252,6 +254,14 @@ class ProjectorGenerator : public ObjectData {
   bool view_drag_shift = false;
   // The state the current cache was built from; its model parts may be taken into the next one.
   std::shared_ptr<const talvo::ProjectorState> built_state;
+
+  // Viewport bitmaps: the name band of the text at width x height pixels with the side margin
+  // (none below 8 x 6 pixels), and the 8 x 8 dark panel tile. Any drawing thread may call them.
+  talvo::NameBandBitmap GetNameBandBitmap(const String& text, Int32 width, Int32 height, Int32 inset);
+  const BaseBitmap* GetPanelTileBitmap();
+  talvo::ViewportBitmapCache viewport_bitmaps;
+  // Pixels per picture width of the display's lens-shift diagram, set while drawing.
+  std::atomic<double> hud_scale{1.0};
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
