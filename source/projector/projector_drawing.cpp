@@ -6,6 +6,7 @@
 
 #include "cinema/console.h"
 #include "cinema/document.h"
+#include "cinema/handle.h"
 #include "cinema/threads.h"
 #include "optics/display_colours.h"
 #include "optics/lens_throw_window.h"
@@ -275,6 +276,25 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const
   bd->SetDrawMatrix(nullptr, Matrix{});
 }
 
+// The handles in the object's matrix: the image-width and target handles (2, 3) only with
+// 4002, the lens handle (1) and the axis centre (6) not in the projector camera's own view.
+void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc) {
+  const bool camera_view = bd->GetSceneCamera(bh->GetDocument()) != nullptr &&
+                           bd->GetSceneCamera(bh->GetDocument()) == FindProjectorCamera(op->GetCache());
+  bd->SetDrawMatrix(op, op->GetMg());
+  for (Int32 i = 0; i < 10; ++i) {
+    if (i == 4 || i >= 7) continue;
+    if (camera_view && (i == 1 || i == 6)) continue;
+    if ((i == 2 || i == 3) && !bc->GetBool(kProjDrawHandles)) continue;
+    HandleInfo info;
+    gen->GetHandle(op, i, info);
+    if (info.type == kHandleConstraintInvalid) continue;
+    bd->SetPen(bd->GetViewColor(kViewColorHandle));
+    if (i == 1) bd->DrawHandle(info.position, kHandleBig);
+  }
+  bd->SetDrawMatrix(nullptr, Matrix{});
+}
+
 // Steps that change the scene, on the main thread only: following cameras and the bits.
 void KeepSceneInStep(BaseObject* op) {
   if (!GeIsMainThread()) return;
@@ -295,7 +315,10 @@ Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, Base
   const ProjectorState& state = resolved ? *resolved : kDefaultState;
   if (!bc->GetBool(kManagerActive, true)) return kDrawResultSkip;
   if (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive)) return kDrawResultSkip;
-  if (pass == kDrawPassHandles) return kDrawResultOk;
+  if (pass == kDrawPassHandles) {
+    DrawHandlePass(gen, op, bd, bh, bc);
+    return kDrawResultOk;
+  }
   if (pass != kDrawPassObject) return kDrawResultSkip;
   DrawObjectPass(gen, op, bd, bc, state);
   return kDrawProjectorDefault;

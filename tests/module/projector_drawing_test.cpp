@@ -226,6 +226,15 @@ TEST_F(ProjectorDrawingTest, GatesDrawNothingWhenInactiveOrUnselected) {
     if (!g.selected) doc_->SetActiveObject(nullptr);
     const bool drawn = g.active && (g.selected || g.draw_unselected);
     EXPECT_EQ(Draw(op).lines.empty(), !drawn);
+    // The handle pass works in the object's matrix and ends without one.
+    const std::vector<DrawOp> handles = DrawView(doc_, bd_).PassOps(op->GetGUID(), kDrawPassHandles);
+    if (drawn && g.selected) {
+      ASSERT_GE(handles.size(), 2u);
+      EXPECT_EQ(std::get<MatrixOp>(handles.front()), (MatrixOp{DrawSpace::Matrix, op->GetMg(), op->GetGUID(), 0}));
+      EXPECT_EQ(std::get<MatrixOp>(handles.back()), (MatrixOp{DrawSpace::Matrix, Matrix{}, 0, 0}));
+    } else {
+      EXPECT_TRUE(handles.empty());
+    }
     // Called as the host calls it: both passes answer.
     BaseDrawHelp bh(doc_, bd_);
     ProjectorGenerator* gen = Gen(op);
