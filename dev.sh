@@ -59,6 +59,13 @@ case "$cmd" in
       ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4011=0 --set "Projector 02" 4011=0 \
         --render "$camera" "out/sample_${file}.png" --size 1280x720 data/sample.scene.json
     done
+    # The sample installation's viewport through its camera and from the top, both projectors
+    # drawn (also unselected) with their screens.
+    for view in Camera top; do
+      ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 \
+        --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 \
+        --view "$view" "out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png" --size 1280x720 data/sample.scene.json
+    done
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

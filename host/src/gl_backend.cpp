@@ -28,6 +28,7 @@ constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
 constexpr Int32 kMeshEdgeOffset = 4;
 constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
+constexpr Float kAmbient = 0.25, kHeadlight = 0.75, kKeyLight = 0.35;
 
 // The drawing state of a pass.
 struct State {
@@ -170,6 +171,14 @@ class Renderer {
     if (shift >= 0) glDepthRange(0, 1 - std::min(shift, 0.5));
     else glDepthRange(std::min(-shift, 0.5), 1);
     glDepthMask(GL_TRUE);
+    // Filled drawing sits a hair behind its own depth, so that a line drawn along a face (an
+    // outline over its fill, a rectangle on a wall) shows whole instead of fighting the face.
+    if (line) {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    } else {
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(1, 2);
+    }
   }
 
   void Colour(const Vector& c, Float alpha) { glColor4d(c.x, c.y, c.z, alpha); }
@@ -224,16 +233,20 @@ class Renderer {
   void Do(const MeshOp& m) {
     state_ = State{};
     Prepare(false);
-    // A headlight along the viewing direction: faces turned to the camera are lit, grazing
-    // faces darker; a flat face is shaded evenly.
+    // Two-sided lighting: ambient and a headlight along the viewing direction (a face turned
+    // to the camera shows its full colour), and a key light from above the viewer's left that
+    // brightens the faces turned to it, so that the sides of a box read apart; a flat face is
+    // shaded evenly.
     const Vector eye_dir = Normalised(view_.camera.v3);
+    const Vector key = Normalised(view_.camera.v2 * 2.0 - view_.camera.v1 - view_.camera.v3 + Vector{0, 1.5, 0});
     glBegin(GL_TRIANGLES);
     for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
       const Vector& a = m.triangles[i];
       const Vector& b = m.triangles[i + 1];
       const Vector& c = m.triangles[i + 2];
-      const Vector n = Normalised(Cross(b - a, c - a));
-      const Float shade = 0.25 + 0.75 * std::abs(Dot(n, eye_dir));
+      Vector n = Normalised(Cross(b - a, c - a));
+      if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
+      const Float shade = std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
       Colour(m.colour * shade, 1);
       Vertex(a);
       Vertex(b);

@@ -8,6 +8,7 @@
 #include "cinema/view.h"
 #include "host_state.h"
 #include "node_walk.h"
+#include "render_scene.h"
 
 namespace cinema {
 
@@ -36,9 +37,49 @@ void ForEachShownPolygonObject(BaseObject* op, Fn&& fn) {
   if (op->GetType() == kObjectPolygon) fn(static_cast<PolygonObject*>(op));
 }
 
-MeshOp MakeMesh(PolygonObject* poly) {
+constexpr Vector kNoMaterialColour{0.6, 0.6, 0.6};
+
+// The colour of a material's colour channel: its colour shader's, else its colour; white
+// when the channel is off (the viewport leaves pictures out).
+Vector MaterialColour(const BaseMaterial& mat) {
+  const BaseContainer& bc = *mat.GetDataInstance();
+  if (!mat.GetChannelState(render::kChannelColor)) return {1, 1, 1};
+  if (const GeData* link = bc.GetData(render::kMaterialColorShader)) {
+    const UInt64 guid = link->GetBaseLink().GetGuid();
+    for (const BaseShader* sh = mat.GetFirstShader(); sh; sh = sh->GetNext())
+      if (sh->GetGUID() == guid && sh->GetType() == kShaderColor) {
+        const BaseContainer& c = *sh->GetDataInstance();
+        return c.GetVector(render::kColorShaderColor, {1, 1, 1}) * c.GetFloat(render::kColorShaderBrightness, 1.0);
+      }
+  }
+  return bc.GetVector(render::kMaterialColor, {0.8, 0.8, 0.8});
+}
+
+// What a viewport shows an object in: its display colour when that is on; else the material
+// of the last texture tag of the object or of the nearest parent with one (through the
+// generator whose cache holds it); else grey.
+Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
+  const BaseContainer& data = *op->GetDataInstance();
+  if (data.GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn)
+    return data.GetVector(kObjectDisplayColour, kNoMaterialColour);
+  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
+    const BaseMaterial* mat = nullptr;
+    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
+      if (tag->GetType() != kTagTexture) continue;
+      const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
+      if (!link || !doc) continue;
+      for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+        if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
+    }
+    if (mat) return MaterialColour(*mat);
+  }
+  return kNoMaterialColour;
+}
+
+MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
   MeshOp mesh;
   mesh.object = poly->GetGUID();
+  mesh.colour = ViewportColour(doc, poly);
   const Matrix mg = poly->GetMg();
   const Vector* p = poly->GetPointR();
   const Int32 n = poly->GetPointCount();
@@ -60,7 +101,7 @@ void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
   bd->BeginDrawingInternal();
   BaseDrawHelp bh(doc, bd);
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(poly)); });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(doc, poly)); });
   });
   std::vector<std::pair<BaseObject*, ObjectData*>> drawn;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
@@ -131,7 +172,7 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
     Float nearest = 0;
     ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
       Float depth = 0;
-      if (NearestCover(v, MakeMesh(poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+      if (NearestCover(v, MakeMesh(doc, poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
     });
     if (hit) hits.push_back({nearest, op});
   });

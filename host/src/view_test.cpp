@@ -124,6 +124,52 @@ TEST_F(ViewTest, HandlePassOnlyForTheActiveObjectWithTheHighlightColour) {
   }
 }
 
+// A viewport shows a polygon object in its display colour when that is on, else in its
+// material's colour (the object's texture tag, or the tag of the generator whose cache holds
+// it), else grey.
+TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
+  BaseMaterial* red = BaseMaterial::Alloc(kMaterialStandard);
+  red->SetChannelState(0, true);
+  red->GetDataInstance()->SetVector(2100, {0.9, 0.1, 0.1});
+  doc_->InsertMaterial(red);
+  BaseMaterial* shaded = BaseMaterial::Alloc(kMaterialStandard);
+  shaded->SetChannelState(0, true);
+  BaseShader* colour = BaseShader::Alloc(kShaderColor);
+  colour->GetDataInstance()->SetVector(1000, {0.2, 0.4, 0.6});
+  colour->GetDataInstance()->SetFloat(1001, 0.5);
+  shaded->InsertShader(colour);
+  shaded->GetDataInstance()->SetLink(8000, colour);
+  doc_->InsertMaterial(shaded);
+  struct Case {
+    const char* name;
+    BaseMaterial* material;
+    bool display_colour;
+    Vector expected;
+  };
+  const Case cases[] = {
+      {"no material", nullptr, false, {0.6, 0.6, 0.6}},
+      {"material colour", red, false, {0.9, 0.1, 0.1}},
+      {"colour shader", shaded, false, {0.1, 0.2, 0.3}},
+      {"display colour over the material", red, true, {0.1, 0.8, 0.3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseObject* sheet = BaseObject::Alloc(kSheet);  // a generator: its tags dress its cache
+    doc_->InsertObject(sheet, nullptr, nullptr);
+    if (c.material) sheet->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, c.material);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    if (c.display_colour) {
+      sheet->GetCache()->GetDataInstance()->SetInt32(kObjectDisplayColourMode, kObjectDisplayColourOn);
+      sheet->GetCache()->GetDataInstance()->SetVector(kObjectDisplayColour, {0.1, 0.8, 0.3});
+    }
+    const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_NEAR(Length(meshes[0].colour - c.expected), 0, 1e-12);
+    sheet->Remove();
+    BaseObject::Free(sheet);
+  }
+}
+
 TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSceneHooks) {
   BaseObject* sheet = BaseObject::Alloc(kSheet);
   Matrix m;

@@ -9,6 +9,7 @@
 #include "optics/throw_rules.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
+#include "projector/projector_drawing.h"
 #include "projector/projector_hierarchy.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_pbr_materials.h"
@@ -207,6 +208,11 @@ void ProjectorGenerator::SetProjectorRotation(BaseObject* op, const Matrix& rota
   SetRotationUnlocked(op, MatrixToHPB(rotation));
   aim_orientation = WithoutOffset(op->GetMg());
   has_aim_orientation = true;
+}
+
+Int32 ProjectorGenerator::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) {
+  const Int32 result = DrawProjector(this, op, pass, bd, bh);
+  return result == kDrawProjectorDefault ? ObjectData::Draw(op, pass, bd, bh) : result;
 }
 
 BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {

@@ -158,6 +158,8 @@ class ProjectorGenerator : public ObjectData {
   BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
   // Sets the object's rotation past its protection tag and remembers the orientation.
   void SetProjectorRotation(BaseObject* op, const Matrix& rotation);
+  // The viewport drawing (projector_drawing.h).
+  Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
   // The attribute page: which entries show, their lists and names, which are enabled, the
   // computed values and the edits of the gadgets and shifts.

@@ -55,6 +55,11 @@ enum : Int32 {
   kDirtyDescription = 64,
 };
 
+// An object's display colour: shown by the viewport instead of its material's colour while
+// the mode is kObjectDisplayColourOn.
+enum : Int32 { kObjectDisplayColourMode = 907, kObjectDisplayColour = 908 };
+enum : Int32 { kObjectDisplayColourOff = 0, kObjectDisplayColourOn = 2 };
+
 // Node bits (GetBit) and node bits of the second kind (GetNBit).
 enum : Int32 {
   kBitActive = 2,

@@ -1,0 +1,419 @@
+#include "projector/projector_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "cinema/console.h"
+#include "cinema/document.h"
+#include "cinema/handle.h"
+#include "cinema/threads.h"
+#include "optics/display_colours.h"
+#include "optics/lens_throw_window.h"
+#include "optics/throw_ratio_colour.h"
+#include "optics/throw_rules.h"
+#include "projector/projector_draw_bitmaps.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_optics.h"
+#include "projector/projector_params.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_state.h"
+#include "projector/stack_units.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr Int32 kFollowCameraFlag = 1067157;  // on a user camera: 1 follows the generated camera
+constexpr double kMinWidth = 0.001, kMinRatio = 0.001, kMinCustomRatio = 0.01;
+constexpr Vector kWhite{1, 1, 1};
+constexpr Int32 kFadeFlags = kDrawTextureNoDepthWrite;
+
+Vector ToVector(const common_drave::Colour& c) { return {c.r, c.g, c.b}; }
+common_drave::Colour ToColour(const Vector& v) { return {v.x, v.y, v.z}; }
+
+Vector Normalised(const Vector& v) {
+  const double len = Length(v);
+  return len > 0 ? v * (1.0 / len) : Vector{};
+}
+
+// Depth first: the node, its children, then its next siblings.
+template <class Fn>
+void WalkTree(BaseObject* node, Fn&& fn) {
+  for (BaseObject* c = node; c; c = c->GetNext()) {
+    fn(c);
+    WalkTree(c->GetDown(), fn);
+  }
+}
+
+// What one draw of the object pass needs from the parameters and the state.
+struct DrawInputs {
+  common_drave::ProjectionCone cone;
+  double width = 1, ratio = 1, aspect = 1;
+  bool custom = false;
+  bool aim_valid = false;
+  Vector aim_target;  // in the lens frame
+  double distance = 1;
+};
+
+double AspectOf(const BaseContainer* bc, const ProjectorState& state, bool custom) {
+  const double w = custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width;
+  const double h = custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height;
+  return std::max(h, 1.0) / std::max(w, 1.0);
+}
+
+// The resolution the lens list is asked for (each at least 1).
+void ResolutionOf(const BaseContainer* bc, const ProjectorState& state, bool custom, int32_t* w, int32_t* h) {
+  *w = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width);
+  *h = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height);
+}
+
+DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, const ProjectorGenerator& gen,
+                          const Matrix& lens_frame) {
+  DrawInputs in;
+  in.custom = bc->GetInt32(kProjSource) == 1;
+  in.ratio = std::max(bc->GetFloat(kProjThrowRatio), kMinRatio);
+  in.width = std::max(bc->GetFloat(kProjImageWidth), kMinWidth);
+  in.aspect = AspectOf(bc, state, in.custom);
+  in.cone.throw_ratio = in.ratio;
+  in.cone.aspect = in.aspect;
+  in.cone.screen_width = in.width;
+  in.cone.shift_h = bc->GetFloat(kProjShiftH) + bc->GetFloat(kProjScreenOffsetX);
+  in.cone.shift_v = bc->GetFloat(kProjShiftV) + bc->GetFloat(kProjScreenOffsetY);
+  in.aim_valid = gen.aim.has_target;
+  double measured = 0;
+  if (in.aim_valid) {
+    in.aim_target = Inverse(lens_frame) * gen.aim.target;
+    measured = Length(in.aim_target);
+  }
+  in.distance = std::max(common_drave::ScreenDistance(measured, in.width, in.ratio, kMinWidth), kMinWidth);
+  return in;
+}
+
+// The lens window, the lens colour and whether the ratio is covered (steps a and b).
+struct LensCoverage {
+  double tr_min = 0.8, tr_max = 1.5;
+  bool has_list = false;
+  bool lens_found = false;
+  bool covered = true;
+};
+
+LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& state, const DrawInputs& in) {
+  LensCoverage c;
+  if (in.custom) {
+    c.tr_min = std::max(bc->GetFloat(kProjCustomRatioMin), kMinCustomRatio);
+    c.tr_max = std::max(bc->GetFloat(kProjCustomRatioMax), kMinCustomRatio);
+  } else {
+    c.tr_min = state.throw_ratio_min;
+    c.tr_max = state.throw_ratio_max;
+  }
+  double lo = 0, hi = 0;
+  if (GetProjectorLensRange(bc, &state, in.width, &lo, &hi)) c.tr_min = lo, c.tr_max = hi;
+  if (in.custom || bc->GetBool(kProjLensLock)) return c;
+  int32_t w = 1, h = 1;
+  ResolutionOf(bc, state, in.custom, &w, &h);
+  std::vector<common_drave::LensThrowWindow> windows;
+  c.has_list = ListProjectorLenses(bc, in.width, w, h, &windows);
+  if (!c.has_list) return c;
+  const int32_t lens = bc->GetInt32(kProjLens);
+  for (const common_drave::LensThrowWindow& win : windows) {
+    if (win.lens_id != lens) continue;
+    c.lens_found = true;
+    if (win.tr_min > 0 && win.tr_max > 0) {
+      c.tr_min = std::min(win.tr_min, win.tr_max);
+      c.tr_max = std::max(win.tr_min, win.tr_max);
+    }
+    break;
+  }
+  c.covered = windows.empty() || common_drave::CountLensesCovering(windows, in.ratio) > 0;
+  return c;
+}
+
+Vector BeamColour(const BaseContainer* bc) {
+  const bool slide_row = bc->GetBool(kManagerSlide, true);
+  const int mode = slide_row ? 0 : common_drave::kFlatColourMode;
+  const bool slide_set = bc->GetFilename(kProjSlideFile).IsPopulated();
+  return ToVector(common_drave::ChooseBeamColour(bc->GetBool(kProjSlide, true), slide_set, mode,
+                                                 ToColour(bc->GetVector(kManagerColour, kDefaultManagerColour)),
+                                                 ToColour(bc->GetVector(kProjColour, kWhite))));
+}
+
+Vector ScreenColour(const BaseContainer* bc) {
+  const int mode = bc->GetBool(kManagerSlide, true) ? 0 : common_drave::kFlatColourMode;
+  return ToVector(common_drave::ChooseScreenColour(mode, ToColour(bc->GetVector(kManagerColour, kDefaultManagerColour)),
+                                                   ToColour(bc->GetVector(kProjColour, kWhite))));
+}
+
+void DrawQuadEdges(BaseDraw* bd, const std::array<Vector, 4>& p) {
+  for (int k = 0; k < 4; ++k) bd->DrawLine(p[std::size_t(k)], p[std::size_t((k + 1) % 4)]);
+}
+
+// The cones: one per unit of a stacked rig drawn unit by unit, else the single cone. A unit's
+// apex is its place in the generated hierarchy (positions relative to its root), so that each
+// cone leaves its unit's lens; before the first build the image plane's axes stand in.
+std::vector<DrawCone> BuildCones(const BaseObject* op, const BaseContainer* bc, const ProjectorState& state,
+                                 const DrawInputs& in, const Matrix& lens_frame, const std::array<Vector, 4>& corners) {
+  std::vector<DrawCone> cones;
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, &state);
+  if (IsStackedRig(config) && bc->GetBool(kProjStackCones)) {
+    const bool own_shifts = !bc->Contains(kProjRigFitsCircle) || bc->GetBool(kProjRigFitsCircle);
+    const std::vector<StackUnitFrame> frames = BuildStackUnitFrames(bc, &state, config, in.width, own_shifts);
+    cones.reserve(frames.size());
+    const BaseObject* root = op->GetCache();
+    const Matrix root_to_lens = root ? Inverse(lens_frame) * root->GetMg() : Matrix{{}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (const StackUnitFrame& f : frames) {
+      const bool shifted = std::abs(f.shift_x) > 1e-9 || std::abs(f.shift_y) > 1e-9;
+      const common_drave::ImageShift offset{f.shift_x + bc->GetFloat(kProjScreenOffsetX),
+                                            f.shift_y + bc->GetFloat(kProjScreenOffsetY)};
+      const Vector apex = root_to_lens * f.position;
+      cones.push_back({apex, MakeStackUnitCone(apex, offset, in.ratio, in.aspect, in.distance, corners, shifted)});
+    }
+  }
+  if (cones.empty()) cones.push_back({Vector{}, corners});
+  return cones;
+}
+
+// Four faces per cone, back to front from the eye, each a textured quad with the fade.
+void DrawConeFill(BaseDraw* bd, const std::vector<DrawCone>& cones, const BaseBitmap* fade, const Vector& eye,
+                  const Vector& beam, const Vector& cone_colour) {
+  struct Face {
+    Vector apex, a, b;
+    double distance;
+  };
+  std::vector<Face> faces;
+  faces.reserve(cones.size() * 4);
+  for (const DrawCone& cone : cones)
+    for (std::size_t k = 0; k < 4; ++k) {
+      const Vector& a = cone.corners[k];
+      const Vector& b = cone.corners[(k + 1) % 4];
+      faces.push_back({cone.apex, a, b, Length((cone.apex + a + b) * (1.0 / 3.0) - eye)});
+    }
+  // Insertion sort, farthest first; stable for equal distances.
+  for (std::size_t i = 1; i < faces.size(); ++i)
+    for (std::size_t j = i; j > 0 && faces[j - 1].distance < faces[j].distance; --j) std::swap(faces[j - 1], faces[j]);
+  bd->SetTextureSetting(-1);
+  const Vector colours[4] = {beam, beam, beam, beam};
+  const Vector uvs[4] = {{0.5, 0, 0}, {0.5, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  for (const Face& f : faces) {
+    const Vector n = Normalised(Cross(f.a - f.apex, f.b - f.apex));
+    const Vector points[4] = {f.apex, f.apex, f.b, f.a};
+    const Vector normals[4] = {n, n, n, n};
+    bd->DrawTexture(fade, points, colours, normals, uvs, kDrawAlphaBitmapTinted, kFadeFlags);
+  }
+  bd->SetTextureSetting(0);
+  bd->SetPen(cone_colour);
+}
+
+void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const BaseContainer* bc, const ProjectorState& state) {
+  const bool emitting = ProjectorEmits(op);
+  // The luma-map overlay of the view hides both fills.
+  const bool luma_shown = false;
+  const bool fills = emitting && !luma_shown;
+
+  const Matrix lens_frame = ProjectorLensFrame(op, *gen);
+  const DrawInputs in = ReadDrawInputs(bc, state, *gen, lens_frame);
+  bd->SetDrawMatrix(op, lens_frame);
+
+  if (in.aim_valid && !bc->GetBool(kProjAimLock)) {
+    bd->SetPen(kWhite);
+    bd->DrawLine(Vector{}, in.aim_target);
+  }
+
+  if (bc->GetBool(kProjDrawScreen)) {
+    const std::array<Vector, 4> p = LensFrameCorners(common_drave::ProjectedScreenAt(in.cone, in.distance));
+    const BaseBitmap* fill = fills ? ScreenFillBitmap() : nullptr;
+    if (fill) {
+      const Vector c = ScreenColour(bc);
+      const Vector colours[4] = {c, c, c, c};
+      const Vector n{0, 0, 1};
+      const Vector normals[4] = {n, n, n, n};
+      const Vector uvs[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+      bd->SetTextureSetting(-1);
+      bd->DrawTexture(fill, p.data(), colours, normals, uvs, kDrawAlphaBitmapTinted, 0);
+      bd->SetTextureSetting(0);
+    }
+    bd->SetPen(kWhite);
+    DrawQuadEdges(bd, p);
+  }
+
+  const bool cone_on = bc->GetBool(kProjDrawCone), windows_on = bc->GetBool(kProjDrawLensWindow);
+  if (cone_on || windows_on) {
+    const LensCoverage lens = ReadLensCoverage(bc, state, in);
+    const Vector beam = BeamColour(bc);
+    const Vector cone_colour =
+        lens.lens_found ? ToVector(common_drave::ThrowRatioSpectralColor(common_drave::LensWindowMidTr(lens.tr_min, lens.tr_max)))
+                        : beam;
+    bd->SetPen(cone_colour);
+    const std::array<Vector, 4> p = LensFrameCorners(common_drave::ProjectedRectAt(in.cone, in.distance));
+    const bool draw_cones = cone_on && lens.covered;
+    std::vector<DrawCone> cones;
+    if (draw_cones) cones = BuildCones(op, bc, state, in, lens_frame, p);
+    if (fills && GetProjectorPref1030()) {
+      const BaseBitmap* fade = ConeFadeBitmap(std::max(0.0, bc->GetFloat(kProjBrightness, 1.0)));
+      // The fill goes with the cones it fades.
+      if (fade && !cones.empty()) {
+        const Vector eye = Inverse(lens_frame) * bd->GetViewProjection().camera.off;
+        DrawConeFill(bd, cones, fade, eye, beam, cone_colour);
+      }
+    }
+    for (const DrawCone& cone : cones)
+      for (const Vector& corner : cone.corners) bd->DrawLine(cone.apex, corner);
+    if (windows_on && lens.covered) {
+      bd->SetPen(cone_colour * 0.3 + Vector{0.196, 0.196, 0.21});
+      const bool hold_distance = bc->GetInt32(kProjOpticsMode) == 2;
+      for (const common_drave::ProjectedRect& r :
+           common_drave::LensChangeFrames(in.cone, lens.tr_min, lens.tr_max, hold_distance, in.distance)) {
+        const std::array<Vector, 4> q = LensFrameCorners(r);
+        const double dash = std::max(1.0, 0.2 * Length(q[1] - q[0]));
+        for (std::size_t k = 0; k < 4; ++k) DrawDashedLine3D(bd, q[k], q[(k + 1) % 4], dash);
+      }
+      bd->SetPen(cone_colour);
+    }
+  }
+  bd->SetDrawMatrix(nullptr, Matrix{});
+}
+
+// The handles in the object's matrix: the image-width and target handles (2, 3) only with
+// 4002, the lens handle (1) and the axis centre (6) not in the projector camera's own view.
+void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc) {
+  const bool camera_view = bd->GetSceneCamera(bh->GetDocument()) != nullptr &&
+                           bd->GetSceneCamera(bh->GetDocument()) == FindProjectorCamera(op->GetCache());
+  bd->SetDrawMatrix(op, op->GetMg());
+  for (Int32 i = 0; i < 10; ++i) {
+    if (i == 4 || i >= 7) continue;
+    if (camera_view && (i == 1 || i == 6)) continue;
+    if ((i == 2 || i == 3) && !bc->GetBool(kProjDrawHandles)) continue;
+    HandleInfo info;
+    gen->GetHandle(op, i, info);
+    if (info.type == kHandleConstraintInvalid) continue;
+    bd->SetPen(bd->GetViewColor(kViewColorHandle));
+    if (i == 1) bd->DrawHandle(info.position, kHandleBig);
+  }
+  bd->SetDrawMatrix(nullptr, Matrix{});
+}
+
+// Steps that change the scene, on the main thread only: following cameras and the bits.
+void KeepSceneInStep(BaseObject* op) {
+  if (!GeIsMainThread()) return;
+  if (GetProjectorPref1050()) SyncFollowingCameras(op);
+  BaseObject* cache = op->GetCache();
+  if (BaseObject* camera = FindProjectorCamera(cache); camera && !camera->GetNBit(kGeneratedViewBit))
+    camera->SetNBit(kGeneratedViewBit, true);
+  MarkGeneratedLights(cache);
+}
+
+Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) {
+  if (pass == kDrawPassObject && op) KeepSceneInStep(op);
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !op || !bd || !bh || !bc) return kDrawResultSkip;
+  // A custom projector (or one without a database) draws with the default state.
+  static const ProjectorState kDefaultState;
+  const std::shared_ptr<const ProjectorState> resolved = gen->ResolveState(bc);
+  const ProjectorState& state = resolved ? *resolved : kDefaultState;
+  if (!bc->GetBool(kManagerActive, true)) return kDrawResultSkip;
+  if (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive)) return kDrawResultSkip;
+  if (pass == kDrawPassHandles) {
+    DrawHandlePass(gen, op, bd, bh, bc);
+    return kDrawResultOk;
+  }
+  if (pass != kDrawPassObject) return kDrawResultSkip;
+  DrawObjectPass(gen, op, bd, bc, state);
+  return kDrawProjectorDefault;
+}
+
+}  // namespace
+
+Matrix ProjectorLensFrame(const BaseObject* op, const ProjectorGenerator& gen) {
+  if (!op) return {};
+  const Matrix mg = op->GetMg();
+  Matrix frame = mg * gen.aim_frame;
+  frame.off = gen.aim.has_follow ? gen.aim.follow : mg * -gen.aim.lens_offset;
+  frame.v1 = Normalised(frame.v1);
+  frame.v2 = Normalised(frame.v2);
+  frame.v3 = Normalised(frame.v3);
+  return frame;
+}
+
+std::array<Vector, 4> LensFrameCorners(const common_drave::ProjectedRect& r) {
+  const double cx = r.centre_x, cy = r.centre_y, hw = r.half_width, hh = r.half_height, z = -r.distance;
+  return {Vector{-(cx + hw), cy + hh, z}, Vector{-(cx - hw), cy + hh, z}, Vector{-(cx - hw), cy - hh, z},
+          Vector{-(cx + hw), cy - hh, z}};
+}
+
+std::array<Vector, 4> MakeStackUnitCone(const Vector& apex, const common_drave::ImageShift& offset, double throw_ratio,
+                                        double aspect, double distance, const std::array<Vector, 4>& corners,
+                                        bool shifted) {
+  const auto to_engine = [](const Vector& v) { return common_drave::Vector3D{-v.x, v.y, v.z}; };
+  std::array<common_drave::Vector3D, 4> engine;
+  for (std::size_t k = 0; k < 4; ++k) engine[k] = to_engine(corners[k]);
+  const common_drave::StackUnitCorners unit =
+      common_drave::StackUnitConeCorners(to_engine(apex), offset, throw_ratio, aspect, distance, engine, shifted);
+  std::array<Vector, 4> out;
+  for (std::size_t k = 0; k < 4; ++k) out[k] = {-unit.corners[k].x, unit.corners[k].y, unit.corners[k].z};
+  return out;
+}
+
+BaseObject* FindProjectorCamera(BaseObject* root) {
+  BaseObject* found = nullptr;
+  WalkTree(root, [&](BaseObject* c) {
+    if (!found && c->GetName() == String("ProjectorCamera")) found = c;
+  });
+  return found;
+}
+
+void SyncFollowingCameras(BaseObject* projector) {
+  if (!projector) return;
+  bool listed = false;
+  std::vector<std::pair<Int32, BaseObject*>> cameras;
+  for (BaseObject* child = projector->GetDown(); child; child = child->GetNext()) {
+    if (child->GetType() != kObjectCamera || child->GetDataInstance()->GetInt32(kFollowCameraFlag) != 1) continue;
+    if (!listed) {
+      listed = true;
+      BaseObject* cache = projector->GetCache();
+      BaseObject* generated = FindProjectorCamera(cache);
+      if (!generated) return;
+      WalkTree(cache, [&](BaseObject* c) {
+        const Int32 key = c->GetType() == kObjectCamera ? c->GetDataInstance()->GetInt32(kProjStackUnitId) : 0;
+        if (key > 0) cameras.push_back({key, c});
+      });
+      if (cameras.empty()) cameras.push_back({0, generated});
+    }
+    const Int32 key = child->GetDataInstance()->GetInt32(kProjStackUnitId);
+    const auto it = std::find_if(cameras.begin(), cameras.end(), [key](const auto& e) { return e.first == key; });
+    if (it == cameras.end()) continue;
+    const BaseObject* source = it->second;
+    const Matrix want = source->GetMg(), have = child->GetMg();
+    const auto apart = [](const Vector& a, const Vector& b, double eps) {
+      return std::abs(a.x - b.x) > eps || std::abs(a.y - b.y) > eps || std::abs(a.z - b.z) > eps;
+    };
+    if (apart(want.off, have.off, 1e-4) || apart(want.v1, have.v1, 1e-7) || apart(want.v2, have.v2, 1e-7) ||
+        apart(want.v3, have.v3, 1e-7))
+      child->SetMg(want);
+    BaseContainer* to = child->GetDataInstance();
+    const BaseContainer* from = source->GetDataInstance();
+    for (Int32 id : {kCameraAperture, kCameraFocalLength, kCameraFilmOffsetX, kCameraFilmOffsetY})
+      if (to->GetFloat(id) != from->GetFloat(id)) to->SetFloat(id, from->GetFloat(id));
+  }
+}
+
+void MarkGeneratedLights(BaseObject* node) {
+  WalkTree(node, [](BaseObject* c) {
+    if (c->GetName() == String("ProjectionLight") && !c->GetNBit(kGeneratedViewBit)) c->SetNBit(kGeneratedViewBit, true);
+  });
+}
+
+Int32 DrawProjector(ProjectorGenerator* gen, BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) {
+  try {
+    return DrawProjectorNow(gen, op, pass, bd, bh);
+  } catch (const std::exception& e) {
+    ApplicationOutput("Projector drawing failed: @", e.what());
+  } catch (...) {
+    ApplicationOutput("Projector drawing failed");
+  }
+  return kDrawResultSkip;
+}
+
+}  // namespace talvo
