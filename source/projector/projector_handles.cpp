@@ -88,6 +88,9 @@ double MatrixAspect(const BaseContainer& bc, const ProjectorState* state) {
 common_drave::Vector3D ToV3(const Vector& v) { return {v.x, v.y, v.z}; }
 Vector FromV3(const common_drave::Vector3D& v) { return {v.x, v.y, v.z}; }
 
+// The body of a database projector, or of a custom one.
+bool IsBodyName(const String& name) { return name == String("Body") || name == String("Body (Custom)"); }
+
 }  // namespace
 
 void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries) { Queries() = queries; }
@@ -137,7 +140,7 @@ bool HitTestProjectorBody(const ProjectorGenerator&, const BaseObject* op, BaseD
   if (!op || !bd) return false;
   bool hit = false;
   WalkTree(op->GetCache(), [&](BaseObject* c) {
-    if (c->GetName() != String("Body")) return false;
+    if (!IsBodyName(c->GetName())) return false;
     const Vector mp = c->GetMp(), rad = c->GetRad();
     if (hit || rad == Vector{}) return true;
     const Matrix mg = c->GetMg();

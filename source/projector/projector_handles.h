@@ -106,8 +106,8 @@ void BeginHandleDragAt(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, 
 bool MidpointHandle(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
                     const cinema::BaseContainer* bc, cinema::Vector* midpoint, cinema::Vector* lens_point);
 
-// Whether the screen point lies on the screen rectangle of one of the "Body" objects of the
-// generated cache.
+// Whether the screen point lies on the screen rectangle of one of the bodies ("Body", or
+// "Body (Custom)" of a custom projector) of the generated cache.
 bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, cinema::BaseDraw* bd,
                           cinema::Int32 x, cinema::Int32 y);
 

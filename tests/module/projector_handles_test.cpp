@@ -199,6 +199,32 @@ TEST_F(ProjectorHandlesTest, TheLensDragMovesTheProjector) {
   }
 }
 
+// Ctrl on the body ("Body (Custom)" here): a drag leaves the projector in place and moves a
+// copy, all in one undo step; a click without motion copies nothing. Ctrl beside the body
+// finds no handle.
+TEST_F(ProjectorHandlesTest, ACtrlDragOnTheBodyMovesACopy) {
+  const auto count = [&] {
+    int n = 0;
+    for (BaseObject* o = doc_->GetFirstObject(); o; o = o->GetNext()) ++n;
+    return n;
+  };
+  const Vector body = Screen(kHandleLens) + Vector{-30, 0, 0};
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(body.x), Int32(body.y), kQualifierCtrl), kHandleLens);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(body.x) - 200, Int32(body.y), kQualifierCtrl), -1);
+
+  PlayViewInput(doc_, bd_, Drag(1000, body, {}, kQualifierCtrl));
+  EXPECT_EQ(count(), 1);
+  const Int32 undo = doc_->GetUndoCount();
+  PlayViewInput(doc_, bd_, Drag(2000, body, {{0, -10}, {0, -30}}, kQualifierCtrl));
+  ASSERT_EQ(count(), 2);
+  EXPECT_NEAR(Length(op_->GetNext()->GetMg().off), 0, 1e-9);
+  EXPECT_NEAR(Length(op_->GetMg().off - Vector{0, 30, 0}), 0, 1e-9);
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_EQ(count(), 1);
+  EXPECT_NEAR(Length(op_->GetMg().off), 0, 1e-9);
+}
+
 // In the follow mode the target drag moves the aim point and the distance follows it, while the
 // lens stays where it is.
 TEST_F(ProjectorHandlesTest, TheTargetDragInFollowModeMovesTheAimPoint) {
@@ -210,6 +236,10 @@ TEST_F(ProjectorHandlesTest, TheTargetDragInFollowModeMovesTheAimPoint) {
   EXPECT_NEAR(Length(Gen()->aim.follow), 0, 1e-9);
   EXPECT_NEAR(Length(op_->GetMg().off - Gen()->aim.target), 0, 1e-9);
   EXPECT_NEAR(Param(kProjRequestedDistance), 140, 1e-9);
+  // The build turns the body back onto the lens-to-target line.
+  Evaluate();
+  EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6);
+  EXPECT_NEAR(Length(Gen()->aim.target - Vector{0, 0, 140}), 0, 1e-6);
 }
 
 // The pivot of every mode moves the origin while the lens and the generated objects keep their
@@ -236,6 +266,10 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     EXPECT_NEAR(Length(op_->GetCache()->GetMg().off - tree.off), 0, 1e-9) << c.id;
     const BaseContainer saved = bc_->GetContainer(kProjAimContainer);
     EXPECT_EQ(saved.GetInt32(kAimMode), c.id);
+    // The next build keeps the lens where it was.
+    Evaluate();
+    EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6) << c.id;
+    EXPECT_NEAR(Length(Gen()->aim.target - target), 0, 1e-6) << c.id;
   }
 }
 
