@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "cinema/view_input.h"
+#include "projector/projector_aim.h"
 #include "projector/projector_interaction.h"
 #include "projector_handles_fixture.h"
 
@@ -271,6 +272,31 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6) << c.id;
     EXPECT_NEAR(Length(Gen()->aim.target - target), 0, 1e-6) << c.id;
   }
+}
+
+// Through the projector's own camera the lens, body-centre and midpoint handles are not
+// offered: the view centre is the target. The target drag there follows the camera's plane,
+// its pixels scaled by the camera's film width and focal length at the target's distance.
+TEST_F(ProjectorHandlesTest, ThroughItsOwnCameraTheTargetDragMovesInTheCameraPlane) {
+  BaseObject* camera = FindProjectorCamera(op_);
+  ASSERT_NE(camera, nullptr);
+  BaseDraw* bd = doc_->GetBaseDraw(static_cast<Int32>(StandardView::Perspective));
+  bd->SetSceneCamera(camera);
+  ASSERT_EQ(bd->GetSceneCamera(doc_), camera);
+  const ViewProjection view = bd->GetViewProjection();
+  const Int32 cx = Int32(std::lround((view.width - 1) * 0.5)), cy = Int32(std::lround((view.height - 1) * 0.5));
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd, cx, cy, 0), kHandleTarget);
+
+  SetProjectorAimModeFollowTarget(op_);
+  const Matrix camera_mg = camera->GetMg();
+  EXPECT_NEAR(Length(camera_mg.off - camera->GetMg().off), 0, 1e-9);  // kept in place by the pivot
+  const BaseContainer* cbc = camera->GetDataInstance();
+  const double per_pixel = cbc->GetFloat(kCameraAperture, 36) * 100 / cbc->GetFloat(kCameraFocalLength, 36) / view.width;
+  BeginHandleDragAt(Gen(), op_, bd, kHandleTarget, {double(cx), double(cy), 0});
+  Gen()->MoveHandle(op_, nullptr, {double(cx + 10), double(cy), 0}, kHandleTarget, 0, bd);
+  const Vector moved = Gen()->aim.target - Vector{0, 0, 100};
+  EXPECT_NEAR(Length(moved), 10 * per_pixel, 1e-6);
+  EXPECT_NEAR(Dot(moved, NormalizeVector(camera_mg.v1)), 10 * per_pixel, 1e-6);
 }
 
 // Missing objects, views and handles, a view whose camera sits on the lens and NaN mouse
