@@ -433,7 +433,9 @@ void EventAdd(Int32) {
 
 void DrawViews(Int32 flags) {
   std::lock_guard lock(internal::State().mutex);
-  internal::State().draw_views.push_back(flags);
+  internal::HostState& state = internal::State();
+  state.draw_views.push_back(flags);
+  if (state.fake_clock) state.fake_now += state.redraw_duration;
 }
 
 }  // namespace cinema

@@ -324,6 +324,43 @@ TEST_F(HostTest, JobsAndTimersRunOnThePumpWithTheFakeClock) {
   EXPECT_EQ(testing::EscapedExceptionCount(), 1);
 }
 
+// A test can make redraws take time on the fake clock, as a heavy scene's do.
+TEST_F(HostTest, RedrawsTakeTheDurationATestGivesThem) {
+  testing::UseFakeClock(1000);
+  DrawViews(kDrawViewsDrag);
+  EXPECT_EQ(GeGetTimer(), 1000u);
+  testing::SetRedrawDuration(150);
+  DrawViews(kDrawViewsDrag);
+  DrawViews(kDrawViewsRedraw);
+  EXPECT_EQ(GeGetTimer(), 1300u);
+  EXPECT_EQ(testing::DrawViewsCalls(), (std::vector<Int32>{kDrawViewsDrag, kDrawViewsDrag, kDrawViewsRedraw}));
+  testing::ResetHost();
+  testing::UseFakeClock(0);
+  DrawViews(kDrawViewsDrag);
+  EXPECT_EQ(GeGetTimer(), 0u);
+}
+
+// The bounding box of an object's own points, in local space; none for other objects.
+TEST_F(HostTest, BoundingBoxesCoverTheObjectsOwnPoints) {
+  PolygonObject* poly = PolygonObject::Alloc(3, 1);
+  ASSERT_NE(poly, nullptr);
+  const Vector points[3] = {{-10, 2, 5}, {30, 4, -5}, {0, -6, 1}};
+  for (int i = 0; i < 3; ++i) poly->GetPointW()[i] = points[i];
+  poly->SetRelPos({100, 100, 100});
+  EXPECT_EQ(poly->GetMp(), (Vector{10, -1, 0}));
+  EXPECT_EQ(poly->GetRad(), (Vector{20, 5, 5}));
+  BaseObject* null = BaseObject::Alloc(kObjectNull);
+  EXPECT_EQ(null->GetRad(), Vector{});
+  EXPECT_EQ(null->GetMp(), Vector{});
+  PolygonObject* empty = PolygonObject::Alloc(0, 0);
+  EXPECT_EQ(empty->GetRad(), Vector{});
+  BaseObject* p = poly;
+  BaseObject::Free(p);
+  BaseObject::Free(null);
+  p = empty;
+  BaseObject::Free(p);
+}
+
 TEST_F(HostTest, TimersCanBeRefusedFromATest) {
   testing::UseFakeClock(0);
   Int32 fired = 0;

@@ -69,6 +69,7 @@ struct HostState {
   // refresh requests
   Int32 event_count = 0;
   std::vector<Int32> draw_views;
+  UInt32 redraw_duration = 0;  // ms a DrawViews takes on the fake clock
   std::vector<testing::MessageDialogCall> message_dialogs;
   std::vector<std::string> status_texts;
   std::deque<std::optional<Filename>> file_select_answers;

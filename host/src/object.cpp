@@ -498,6 +498,31 @@ void BaseObject::SetRelPos(const Vector& p) {
 
 Vector BaseObject::GetRelRot() const { return MatrixToHPB(ml_); }
 
+namespace {
+// The box of a polygon object's points; false for other objects and empty ones.
+bool PointBox(const BaseObject* op, Vector* min, Vector* max) {
+  const auto* poly = dynamic_cast<const PolygonObject*>(op);
+  if (!poly || poly->GetPointCount() == 0) return false;
+  *min = *max = poly->GetPointR()[0];
+  for (Int32 i = 1; i < poly->GetPointCount(); ++i) {
+    const Vector& p = poly->GetPointR()[i];
+    *min = {std::min(min->x, p.x), std::min(min->y, p.y), std::min(min->z, p.z)};
+    *max = {std::max(max->x, p.x), std::max(max->y, p.y), std::max(max->z, p.z)};
+  }
+  return true;
+}
+}  // namespace
+
+Vector BaseObject::GetMp() const {
+  Vector min, max;
+  return PointBox(this, &min, &max) ? (min + max) * 0.5 : Vector{};
+}
+
+Vector BaseObject::GetRad() const {
+  Vector min, max;
+  return PointBox(this, &min, &max) ? (max - min) * 0.5 : Vector{};
+}
+
 void BaseObject::SetRelRot(const Vector& hpb) {
   const Float sx = Length(ml_.v1), sy = Length(ml_.v2), sz = Length(ml_.v3);
   Matrix r = HPBToMatrix(hpb);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cinema/document.h"
+#include "cinema/in_exclude.h"
 #include "cinema/object.h"
 #include "host_state.h"
 
@@ -33,8 +34,8 @@ BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
   if (!scene_camera_) return nullptr;
   const BaseDocument* in = doc ? doc : doc_;
   if (!in) return nullptr;
-  BaseList2D* node = in->FindNodeByGUID(scene_camera_);
-  return node && node->GetKind() == NodeKind::Object ? static_cast<BaseObject*>(node) : nullptr;
+  // A camera of a generator's cache (a projector's own camera) is found there too.
+  return FindObjectInCaches(in, scene_camera_);
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* camera) { scene_camera_ = camera ? camera->GetGUID() : 0; }

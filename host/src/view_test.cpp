@@ -46,6 +46,25 @@ TEST_F(ViewTest, SceneCameraIsResolvedInTheDocument) {
   BaseObject::Free(camera);
 }
 
+// A view may look through an object of a generator's cache (a projector's own camera).
+TEST_F(ViewTest, SceneCameraIsFoundInGeneratorCaches) {
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  Matrix m;
+  m.off = {0, 0, 500};
+  sheet->SetMl(m);
+  doc_->InsertObject(sheet, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseObject* inside = sheet->GetCache();
+  ASSERT_NE(inside, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(inside);
+  EXPECT_EQ(bd->GetSceneCamera(doc_), inside);
+  EXPECT_EQ(bd->GetViewProjection().camera, inside->GetMg());
+  sheet->Remove();
+  EXPECT_EQ(bd->GetSceneCamera(doc_), nullptr);
+  BaseObject::Free(sheet);
+}
+
 TEST_F(ViewTest, FrameAndParametersOfAView) {
   BaseDraw* bd = doc_->GetActiveBaseDraw();
   bd->SetFrame(320, 200);

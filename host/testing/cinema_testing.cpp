@@ -30,6 +30,7 @@ void ResetHost() {
   state.escaped_exceptions = 0;
   state.event_count = 0;
   state.draw_views.clear();
+  state.redraw_duration = 0;
   state.message_dialogs.clear();
   state.status_texts.clear();
   state.file_select_answers.clear();
@@ -83,6 +84,11 @@ void UseFakeClock(UInt32 start_ms) {
 void AdvanceClock(UInt32 ms) { State().fake_now += ms; }
 
 void UseRealClock() { State().fake_clock = false; }
+
+void SetRedrawDuration(UInt32 ms) {
+  std::lock_guard lock(State().mutex);
+  State().redraw_duration = ms;
+}
 
 Int32 MaterialsMadeOffTheMainThread() { return State().materials_off_main_thread.load(); }
 

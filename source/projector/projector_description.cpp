@@ -247,6 +247,7 @@ bool ApplyCalcBlockThrowRatio(BaseObject* op, BaseContainer* bc, const CalcBlock
     return true;
   }
   if (!GeIsMainThread()) return false;
+  if (gen->aim.has_follow) SetProjectorAimMode(gen, op, kHandleLens);
   const Matrix mg = op->GetMg();
   const Vector lens = mg * (-gen->aim.lens_offset);
   const Vector d = gen->aim.target - lens;
@@ -261,6 +262,7 @@ bool ApplyCalcBlockThrowRatio(BaseObject* op, BaseContainer* bc, const CalcBlock
   gen->last_position = world;
   gen->has_last_position = true;
   gen->skip_next_move = true;
+  ApplyTargetDistance(op, bc);
   StoreAimContainer(op, bc);
   return true;
 }

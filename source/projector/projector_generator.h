@@ -18,6 +18,7 @@
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
 #include "projector/model_placement.h"
+#include "projector/projector_handles.h"
 #include "projector/projector_params.h"
 #include "projector/viewport_bitmaps.h"
 
@@ -161,6 +162,14 @@ class ProjectorGenerator : public ObjectData {
   // The viewport drawing (projector_drawing.h).
   Int32 Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
+  // The handles (projector_handles.cpp).
+  Int32 DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) override;
+  bool MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id, Int32 qualifier,
+                  BaseDraw* bd) override;
+  Int32 GetHandleCount(const BaseObject* op) const override;
+  void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) override;
+  void SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) override;
+
   // The attribute page: which entries show, their lists and names, which are enabled, the
   // computed values and the edits of the gadgets and shifts.
   bool GetDDescription(const GeListNode* node, Description* description, Int32& flags) const override;
@@ -254,6 +263,8 @@ class ProjectorGenerator : public ObjectData {
   bool has_held_point = false;
   int32_t pending_lens_id = 0;
   bool view_drag_shift = false;
+  // The bookkeeping of the current handle or pad drag.
+  talvo::ProjectorDragState drag;
   // The state the current cache was built from; its model parts may be taken into the next one.
   std::shared_ptr<const talvo::ProjectorState> built_state;
 

@@ -232,6 +232,25 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesTheProjectorTowardsItsT
   EXPECT_TRUE(Gen()->skip_next_move);
 }
 
+// In a follow mode the block edit first puts the origin back on the lens, then moves along the
+// line to the target and takes the new distance as the throw distance input.
+TEST_F(ProjectorDescriptionTest, TheBlockEditLeavesTheFollowModeAndAppliesTheTargetDistance) {
+  FillCalcBlock(op_, nullptr, false);
+  Gen()->aim.has_target = true;
+  Gen()->aim.target = Vector(0, 0, -1000);
+  SetProjectorAimMode(Gen(), op_, kHandleTarget);
+  ASSERT_TRUE(Gen()->aim.has_follow);
+  ASSERT_NEAR(op_->GetMg().off.z, -1000, 1e-9);
+  CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
+  edit.distance = 600;
+  ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
+  EXPECT_FALSE(Gen()->aim.has_follow);
+  EXPECT_EQ(Gen()->aim.mode, kHandleLens);
+  EXPECT_NEAR(Length(op_->GetMg().off - Vector(0, 0, -400)), 0, 1e-6);
+  EXPECT_NEAR(bc_->GetFloat(kProjRequestedDistance), 600, 1e-6);
+  EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetInt32(kAimMode), kHandleLens);
+}
+
 TEST_F(ProjectorDescriptionTest, BlockEditsOfPixelSizeAndIlluminance) {
   FillCalcBlock(op_, nullptr, false);
   CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));

@@ -290,6 +290,10 @@ class CINEMA_API BaseObject : public BaseList2D {
   // Heading, pitch, bank of the local matrix (rotation order 6).
   Vector GetRelRot() const;
   void SetRelRot(const Vector& hpb);
+  // The bounding box of the object's own points in local space: its centre and half size
+  // (zero for an object without points).
+  Vector GetMp() const;
+  Vector GetRad() const;
 
   // Generator cache built by the last evaluation; null when none. The cache is a tree of its
   // own whose root is held by the generator: its objects have the generator's document and

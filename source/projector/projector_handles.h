@@ -1,0 +1,132 @@
+// The projector's handles: the points and overlay zones that shape a projection in the
+// viewport, the interaction mode that decides where the object's origin sits (its pivot),
+// and the bookkeeping of a drag. ProjectorGenerator's handle slots (DetectHandle,
+// MoveHandle, GetHandleCount, GetHandle, SetHandle) are defined in projector_handles.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cinema/object.h"
+
+namespace cinema {
+class BaseDraw;
+class ProjectorGenerator;
+}
+
+namespace talvo {
+
+// Handle ids; the mode ids double as pivots.
+enum : cinema::Int32 {
+  kHandleLens = 0,         // moves the projector
+  kHandleBodyCentre = 1,   // a pivot only, never a handle
+  kHandleTarget = 2,       // the image centre
+  kHandleWidth = 3,        // the top centre of the image
+  kHandleShiftPad = 4,     // the lens-shift pad of the HUD panel
+  kHandleBanking = 5,      // the banking ring
+  kHandleMidpoint = 6,     // between lens and target
+  kHandleGauge = 7,        // the throw-ratio scale
+  kHandleGaugePanel = 8,   // moves the scale's panel (Ctrl)
+  kHandleGaugeResize = 9,  // the panel's grip (Ctrl)
+  kProjectorHandleCount = 10,
+};
+
+// Two clicks on the banking handle within this time reset the rotation.
+inline constexpr cinema::UInt32 kBankingDoubleClickMs = 400;
+
+// The banking ring in the object's local space: centre, unit axes u (to the ring's start),
+// v (its normal) and w (a quarter turn on), and the radius.
+struct BankingRing {
+  cinema::Vector centre, u, v, w;
+  double radius = 0;
+};
+
+// The lens-shift pad in a view: an image point (x, y), in picture widths, lies at the screen
+// point (round(x scale) + offset x, round(-y scale) + offset y).
+struct ShiftPadMapping {
+  double scale = 1;
+  double offset_x = 0, offset_y = 0;
+};
+
+// What the viewport overlay tells the handles about where it draws their zones. Each query
+// answers false when the overlay has no such zone (the default).
+struct ProjectorOverlayQueries {
+  bool (*banking_ring)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, const cinema::BaseContainer* bc,
+                       BankingRing* out) = nullptr;
+  bool (*shift_pad)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                    ShiftPadMapping* out) = nullptr;
+};
+// Set once at registration by the overlay's drawing code (tests install their own).
+void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries);
+const ProjectorOverlayQueries& GetProjectorOverlayQueries();
+
+// The bookkeeping of an interaction, kept in the generator instance only (never stored).
+struct ProjectorDragState {
+  // Width drag (handle 3).
+  double width_start = 0, width_distance = 0, width_mouse_x = 0;
+  bool width_started = false;
+  // Pad drag (handle 4, and the scene hook's pad drag).
+  double pad_mouse_x = 0, pad_mouse_y = 0, pad_shift_h = 0, pad_shift_v = 0;
+  bool pad_started = false;
+  double pad_pixels_per_unit = 1;
+  bool lens_shift_drag = false;
+  // Rotation drag (handle 5).
+  double rotation_mouse_x = 0, rotation_start = 0;
+  bool rotation_started = false;
+  // View drags (handles 0, 2, 6).
+  bool view_started = false, view_first_point = false, duplicate = false;
+  cinema::Vector start_position, start_target, start_follow, reference_point, first_world, first_mouse;
+  // Axis constraint (handles 0 and 6): the world axis and its screen direction per unit.
+  bool has_axis = false;
+  cinema::Vector axis, axis_screen;
+  // Handle 2 seen through the projector's own camera: the camera plane per pixel.
+  bool camera_plane = false;
+  cinema::Vector plane_target, plane_right, plane_up;
+  // Double-click memory of the banking handle and its toolbar button.
+  cinema::UInt32 click_time = 0;
+  bool click_armed = false;
+};
+
+// The lens point in world space: the follow point in a follow mode, else the object's matrix
+// applied to the negated lens offset.
+cinema::Vector ProjectorLensPoint(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op);
+
+// Begins the interaction for the id: moves the object's origin to the id's pivot (the
+// generated children keep their world placement), enters or leaves the follow mode and resets
+// the drag bookkeeping; the aim state is stored in the container.
+void SetProjectorAimMode(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, cinema::Int32 id);
+
+// Records the press that begins the drag of the handle: its point is the drag's start, so
+// that the first move already moves the handle.
+void BeginHandleDragAt(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, cinema::BaseDraw* bd, cinema::Int32 id,
+                       const cinema::Vector& mouse);
+
+// The midpoint between the lens point and the target, and the lens point, in world space;
+// false without a target, with the aim lock on or with the two closer than 0.001 cm.
+bool MidpointHandle(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                    const cinema::BaseContainer* bc, cinema::Vector* midpoint, cinema::Vector* lens_point);
+
+// Whether the screen point lies on the screen rectangle of one of the bodies ("Body", or
+// "Body (Custom)" of a custom projector) of the generated cache.
+bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, cinema::BaseDraw* bd,
+                          cinema::Int32 x, cinema::Int32 y);
+
+// The "ProjectorCamera" of the object's generated cache; null when there is none.
+cinema::BaseObject* FindProjectorCamera(const cinema::BaseObject* op);
+
+// Copies the projector next to itself (the copy unselected, with a new-object undo); the
+// duplicate flag is cleared.
+void DuplicateProjector(cinema::BaseObject* op);
+
+// The projectors, from first and depth first through every child, whose HUD panel is on and
+// that either show it unselected or are selected.
+void CollectShiftPadProjectors(cinema::BaseObject* first, std::vector<cinema::BaseObject*>* out);
+
+// The rotation of a banking drag: start + dx 0.6 degrees per pixel, in steps of 45 degrees
+// with snap, wrapped into [-pi, pi].
+double BankingAngleFromDrag(double start, double dx, bool snap);
+// The width of a width-handle drag: start + dx x max(start, 0.01) / 400 (400 pixels double
+// it), a multiple of the step and at least one step.
+double WidthFromDrag(double start, double dx, double step);
+
+}  // namespace talvo
