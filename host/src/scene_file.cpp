@@ -402,6 +402,7 @@ json ObjectToJson(const BaseObject& op) {
   json j = NodeToJson(op);
   j["matrix"] = MatrixToJson(op.GetMl());
   j["enabled"] = op.GetDeformMode();
+  if (op.GetEditorMode() != kEditorModeInherit) j["editor_mode"] = op.GetEditorMode();
   if (auto* poly = dynamic_cast<const PolygonObject*>(&op)) {
     json points = json::array(), polygons = json::array();
     for (Int32 i = 0; i < poly->GetPointCount(); ++i) points.push_back(VectorToJson(poly->GetPointR()[i]));
@@ -427,6 +428,8 @@ BaseObject* ObjectFromJson(const json& j) {
   try {
     if (j.contains("matrix")) op->SetMl(MatrixFromJson(j.at("matrix")));
     op->SetDeformMode(j.value("enabled", true));
+    const Int32 editor_mode = j.value("editor_mode", Int32(kEditorModeInherit));
+    if (editor_mode >= kEditorModeOn && editor_mode <= kEditorModeInherit) op->SetEditorMode(editor_mode);
     if (auto* poly = dynamic_cast<PolygonObject*>(op)) {
       const json& points = j.value("points", json::array());
       const json& polygons = j.value("polygons", json::array());

@@ -150,6 +150,8 @@ class ProjectorGenerator : public ObjectData {
               AliasTrans* translator) const override;
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
+  // The execution pass at the three registered priorities; always Ok.
+  ExecutionResult Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32 flags) override;
   // The cache when nothing changed; otherwise follows the object's motion with the aim and
   // builds a new tree turned onto the beam.
   BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
@@ -251,6 +253,12 @@ class ProjectorGenerator : public ObjectData {
   bool view_drag_shift = false;
   // The state the current cache was built from; its model parts may be taken into the next one.
   std::shared_ptr<const talvo::ProjectorState> built_state;
+
+  // Execution pass: materials made since the flag was cleared, the hash they were made for,
+  // and the saved position still to be restored after the first build.
+  bool materials_done = false;
+  uint64_t last_execute_hash = 0;
+  bool restore_pending = false;
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none

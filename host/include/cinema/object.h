@@ -45,6 +45,9 @@ enum : Int32 {
   kProtectionRotationLock = 1002,  // protection tag: rotation locked
 };
 
+// Editor visibility modes of an object.
+enum : Int32 { kEditorModeOn = 0, kEditorModeOff = 1, kEditorModeInherit = 2 };
+
 // Dirty flags: each has its own counter.
 enum : Int32 {
   kDirtyMatrix = 2,
@@ -299,6 +302,16 @@ class CINEMA_API BaseObject : public BaseList2D {
   bool GetDeformMode() const { return enabled_; }
   void SetDeformMode(bool on) { enabled_ = on; }
 
+  // Visibility in the editor: kEditorModeOn, kEditorModeOff or kEditorModeInherit.
+  Int32 GetEditorMode() const { return editor_mode_; }
+  void SetEditorMode(Int32 mode) { editor_mode_ = mode; }
+
+  // Bounding box in the object's own space: centre and half extents. A polygon object's box
+  // holds its points, a cube's its size; a generator's holds the polygons and cubes of its cache
+  // (the deform cache first); other objects have a zero box at their origin.
+  Vector GetMp() const;
+  Vector GetRad() const;
+
   // Data or matrix changed since the last build of the cache (CheckCache answers true as well
   // when there is no cache yet).
   bool IsDirty(Int32 flags) const;
@@ -331,6 +344,7 @@ class CINEMA_API BaseObject : public BaseList2D {
   BaseObject* deform_cache_ = nullptr;
   NodeList tags_{this};
   bool enabled_ = true;
+  Int32 editor_mode_ = 2;
   UInt32 built_data_ = 0;
   UInt32 built_matrix_ = 0;
 };
