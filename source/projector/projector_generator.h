@@ -149,6 +149,8 @@ class ProjectorGenerator : public ObjectData {
   bool CopyTo(NodeData* dest, const GeListNode* source, GeListNode* dest_node, Int32 flags,
               AliasTrans* translator) const override;
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
+  // The attribute page's buttons and edits, handle drags and document events.
+  bool Message(GeListNode* node, Int32 type, void* data) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
   // The execution pass at the three registered priorities; always Ok.
   ExecutionResult Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32 flags) override;
@@ -253,6 +255,17 @@ class ProjectorGenerator : public ObjectData {
   bool view_drag_shift = false;
   // The state the current cache was built from; its model parts may be taken into the next one.
   std::shared_ptr<const talvo::ProjectorState> built_state;
+
+  // Handle drags: the image width and nominal throw distance at the start, whether Shift was
+  // held then, and a viewport redraw asked for during the drag.
+  double drag_width = 0, drag_distance = 0;
+  bool shift_held = false;
+  bool drag_redraw_requested = false;
+  // Placed from a stored aim point: the pivot (world) that releasing the placement returns to.
+  bool aim_placement = false;
+  Vector aim_pivot;
+  // The placement has moved the object: the next change of 2003 re-chooses the lens.
+  bool placement_moved = false;
 
   // Execution pass: materials made since the flag was cleared, the hash they were made for,
   // and the saved position still to be restored after the first build.

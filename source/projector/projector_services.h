@@ -10,4 +10,14 @@ namespace talvo {
 // object named exactly "ProjectorCamera"; null when none. Callers pass a projector's cache.
 cinema::BaseObject* FindProjectorCamera(cinema::BaseObject* first);
 
+// Whether the viewport light budget is on (preference 1050).
+bool ViewportLightBudgetEnabled();
+// Whether the budget has cut the projector's light: with the budget on, unless its 9021 (kept
+// lit) is on; a missing object counts as cut.
+bool ProjectorLightCutByBudget(const cinema::BaseObject* op);
+
+// Main thread: brings the slide material (9010) in line with the projector: lit or not as the
+// budget says, with its brightness 5013, and its shader as the slide switch and file ask.
+void RefreshProjectorLinkedMaterial(cinema::BaseObject* op);
+
 }  // namespace talvo
