@@ -133,7 +133,7 @@ bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::strin
   } else {
     return fail(name + " cannot be set from the command line");
   }
-  if (!op->SetParameter(DescID(*id), value)) return fail(name + " was refused by the object");
+  if (!EditParameterAsUser(op, DescID(*id), value)) return fail(name + " was refused by the object");
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "cinema/console.h"
 #include "cinema/description_resource.h"
+#include "cinema/document.h"
 #include "cinema/object.h"
 #include "host_state.h"
 
@@ -213,6 +214,27 @@ bool BuildNodeDescription(const BaseList2D* node, Description* description) {
     return false;
   if (flags & kDescFlagsDescLoaded) return true;
   return description->LoadDescription(node->GetType());
+}
+
+bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value) {
+  if (!node) return false;
+  BaseDocument* doc = node->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChangeParameters, node);
+  }
+  const bool set = node->SetParameter(id, value);
+  if (doc) doc->EndUndo();
+  if (!set) return false;
+  DescriptionPostSetValue data{&id};
+  node->Message(kMsgDescriptionPostSetParameter, &data);
+  return true;
+}
+
+bool PressDescriptionButton(BaseList2D* node, Int32 id) {
+  if (!node) return false;
+  DescriptionCommand command{DescID(id)};
+  return node->Message(kMsgDescriptionCommand, &command);
 }
 
 }  // namespace cinema

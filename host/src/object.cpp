@@ -498,31 +498,6 @@ void BaseObject::SetRelPos(const Vector& p) {
 
 Vector BaseObject::GetRelRot() const { return MatrixToHPB(ml_); }
 
-namespace {
-// The box of a polygon object's points; false for other objects and empty ones.
-bool PointBox(const BaseObject* op, Vector* min, Vector* max) {
-  const auto* poly = dynamic_cast<const PolygonObject*>(op);
-  if (!poly || poly->GetPointCount() == 0) return false;
-  *min = *max = poly->GetPointR()[0];
-  for (Int32 i = 1; i < poly->GetPointCount(); ++i) {
-    const Vector& p = poly->GetPointR()[i];
-    *min = {std::min(min->x, p.x), std::min(min->y, p.y), std::min(min->z, p.z)};
-    *max = {std::max(max->x, p.x), std::max(max->y, p.y), std::max(max->z, p.z)};
-  }
-  return true;
-}
-}  // namespace
-
-Vector BaseObject::GetMp() const {
-  Vector min, max;
-  return PointBox(this, &min, &max) ? (min + max) * 0.5 : Vector{};
-}
-
-Vector BaseObject::GetRad() const {
-  Vector min, max;
-  return PointBox(this, &min, &max) ? (max - min) * 0.5 : Vector{};
-}
-
 void BaseObject::SetRelRot(const Vector& hpb) {
   const Float sx = Length(ml_.v1), sy = Length(ml_.v2), sz = Length(ml_.v3);
   Matrix r = HPBToMatrix(hpb);
@@ -613,6 +588,68 @@ bool BaseObject::CopyKindDataTo(BaseList2D* dest) const {
   d->editor_mode_ = editor_mode_;
   d->render_mode_ = render_mode_;
   return true;
+}
+
+namespace {
+
+struct Box {
+  Vector min{1e300, 1e300, 1e300}, max{-1e300, -1e300, -1e300};
+  bool any = false;
+  void Add(const Vector& p) {
+    min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+    max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+    any = true;
+  }
+};
+
+Vector CubeHalfSize(const BaseObject& cube) {
+  return cube.GetDataInstance()->GetVector(kCubeSize, Vector{200, 200, 200}) * 0.5;
+}
+
+// The points of a cache tree's polygon objects and cubes (generators inside it by their own caches),
+// taken into the space `to`.
+void AddCachePoints(const BaseObject* first, const Matrix& to, Box* box) {
+  for (const BaseObject* c = first; c; c = c->GetNext()) {
+    if (const BaseObject* shown = c->GetDeformCache() ? c->GetDeformCache() : c->GetCache()) {
+      AddCachePoints(shown, to, box);
+    } else if (c->GetType() == kObjectPolygon) {
+      const auto* poly = static_cast<const PolygonObject*>(c);
+      const Matrix m = to * poly->GetMg();
+      for (Int32 i = 0; i < poly->GetPointCount(); ++i) box->Add(m * poly->GetPointR()[i]);
+    } else if (c->GetType() == kObjectCube) {
+      const Matrix m = to * c->GetMg();
+      const Vector h = CubeHalfSize(*c);
+      for (Int32 k = 0; k < 8; ++k) box->Add(m * Vector{k & 1 ? h.x : -h.x, k & 2 ? h.y : -h.y, k & 4 ? h.z : -h.z});
+    }
+    AddCachePoints(c->GetDown(), to, box);
+  }
+}
+
+Box ObjectBox(const BaseObject& op) {
+  Box box;
+  if (const BaseObject* shown = op.GetDeformCache() ? op.GetDeformCache() : op.GetCache()) {
+    AddCachePoints(shown, Inverse(op.GetMg()), &box);
+  } else if (op.GetType() == kObjectPolygon) {
+    const auto& poly = static_cast<const PolygonObject&>(op);
+    for (Int32 i = 0; i < poly.GetPointCount(); ++i) box.Add(poly.GetPointR()[i]);
+  } else if (op.GetType() == kObjectCube) {
+    const Vector half = CubeHalfSize(op);
+    box.Add(-half);
+    box.Add(half);
+  }
+  return box;
+}
+
+}  // namespace
+
+Vector BaseObject::GetMp() const {
+  const Box box = ObjectBox(*this);
+  return box.any ? (box.min + box.max) * 0.5 : Vector{};
+}
+
+Vector BaseObject::GetRad() const {
+  const Box box = ObjectBox(*this);
+  return box.any ? (box.max - box.min) * 0.5 : Vector{};
 }
 
 BaseObject* BaseObject::CloneTree(Int32 flags, AliasTrans& trans) const {

@@ -44,6 +44,12 @@ Vector MatrixToHPB(const Matrix& m) {
   return {std::atan2(v3.x, v3.z), p, std::atan2(v1.y, v2.y)};
 }
 
+UInt64 String::GetHashCode() const {
+  UInt64 h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text_) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
 char* String::GetCStringCopy(StringEncoding encoding) const {
   char* copy = static_cast<char*>(NewMemClear(text_.size() + 1));
   if (!copy) return nullptr;

@@ -58,7 +58,6 @@ constexpr Int32 kCustomOnlyEntries[] = {
 };
 
 // The card switches counted with the overlays, as the projector mirrors them.
-constexpr Int32 kCardSwitches[] = {42030, 42102, 42020, 42031, 42033, 42103, 42104, 42105};
 
 bool BoolOr(const BaseContainer& bc, Int32 id, bool fallback) {
   return bc.Contains(id) ? bc.GetBool(id) : fallback;
@@ -218,7 +217,7 @@ void CountDrawnOverlays(const BaseObject& op, int* count, int* total) {
     n += bc.GetBool(id) ? 1 : 0;
   n += BoolOr(bc, kProjSlide, true) ? 1 : 0;
   const BaseContainer card = TestCardValues(op);
-  for (Int32 id : kCardSwitches) n += card.GetBool(id - kProjCardOffset) ? 1 : 0;
+  for (Int32 id : kProjectorCardSwitches) n += card.GetBool(id - kProjCardOffset) ? 1 : 0;
   if (count) *count = n;
   if (total) *total = 16;
 }

@@ -18,6 +18,7 @@
 #include "projector/projector_optics.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/stack_units.h"
 
@@ -354,14 +355,6 @@ std::array<Vector, 4> MakeStackUnitCone(const Vector& apex, const common_drave::
   std::array<Vector, 4> out;
   for (std::size_t k = 0; k < 4; ++k) out[k] = {-unit.corners[k].x, unit.corners[k].y, unit.corners[k].z};
   return out;
-}
-
-BaseObject* FindProjectorCamera(BaseObject* root) {
-  BaseObject* found = nullptr;
-  WalkTree(root, [&](BaseObject* c) {
-    if (!found && c->GetName() == String("ProjectorCamera")) found = c;
-  });
-  return found;
 }
 
 void SyncFollowingCameras(BaseObject* projector) {

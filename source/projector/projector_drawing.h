@@ -39,8 +39,6 @@ std::array<cinema::Vector, 4> MakeStackUnitCone(const cinema::Vector& apex, cons
                                                 double throw_ratio, double aspect, double distance,
                                                 const std::array<cinema::Vector, 4>& corners, bool shifted);
 
-// The first object named "ProjectorCamera", depth first from root (children before siblings).
-cinema::BaseObject* FindProjectorCamera(cinema::BaseObject* root);
 // User cameras under the projector (5103 with 1067157 = 1) take the matrix and lens values of
 // the generated camera whose unit key (9030) they name.
 void SyncFollowingCameras(cinema::BaseObject* projector);

@@ -240,6 +240,9 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
       aim.mode = saved.GetInt32(kAimMode);
       restored_origin = origin;
       has_restored_origin = true;
+      // The execution pass puts the object back there; without a saved origin there is
+      // nothing to restore, and a move made before that pass keeps carrying the aim.
+      restore_pending = true;
     }
     if (!(target == Vector{})) {
       aim.target = target;

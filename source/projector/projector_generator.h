@@ -153,7 +153,11 @@ class ProjectorGenerator : public ObjectData {
   bool CopyTo(NodeData* dest, const GeListNode* source, GeListNode* dest_node, Int32 flags,
               AliasTrans* translator) const override;
   bool AddToExecution(BaseObject* op, PriorityList* list) override;
+  // The attribute page's buttons and edits, handle drags and document events.
+  bool Message(GeListNode* node, Int32 type, void* data) override;
   void CheckDirty(BaseObject* op, const BaseDocument* doc) override;
+  // The execution pass at the three registered priorities; always Ok.
+  ExecutionResult Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32 flags) override;
   // The cache when nothing changed; otherwise follows the object's motion with the aim and
   // builds a new tree turned onto the beam.
   BaseObject* GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) override;
@@ -275,6 +279,22 @@ class ProjectorGenerator : public ObjectData {
   talvo::ViewportBitmapCache viewport_bitmaps;
   // Pixels per picture width of the display's lens-shift diagram, set while drawing.
   std::atomic<double> hud_scale{1.0};
+  // Handle drags: the image width and nominal throw distance at the start, whether Shift was
+  // held then, and a viewport redraw asked for during the drag.
+  double drag_width = 0, drag_distance = 0;
+  bool shift_held = false;
+  bool drag_redraw_requested = false;
+  // Placed from a stored aim point: the pivot (world) that releasing the placement returns to.
+  bool aim_placement = false;
+  Vector aim_pivot;
+  // The placement has moved the object: the next change of 2003 re-chooses the lens.
+  bool placement_moved = false;
+
+  // Execution pass: materials made since the flag was cleared, the hash they were made for,
+  // and the saved position still to be restored after the first build.
+  bool materials_done = false;
+  uint64_t last_execute_hash = 0;
+  bool restore_pending = false;
 
   // Change tracking and timers (host millisecond timer values; main thread only).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none

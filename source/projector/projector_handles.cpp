@@ -15,6 +15,7 @@
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
+#include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
 
@@ -124,16 +125,6 @@ bool MidpointHandle(const ProjectorGenerator& gen, const BaseObject* op, const B
   if (midpoint) *midpoint = (lens + gen.aim.target) * 0.5;
   if (lens_point) *lens_point = lens;
   return true;
-}
-
-BaseObject* FindProjectorCamera(const BaseObject* op) {
-  BaseObject* found = nullptr;
-  if (!op) return nullptr;
-  WalkTree(op->GetCache(), [&](BaseObject* c) {
-    if (!found && c->GetType() == kObjectCamera && c->GetName() == String("ProjectorCamera")) found = c;
-    return found != nullptr;
-  });
-  return found;
 }
 
 bool HitTestProjectorBody(const ProjectorGenerator&, const BaseObject* op, BaseDraw* bd, Int32 x, Int32 y) {
@@ -490,7 +481,7 @@ void BeginViewDrag(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, Int32 
   d.start_target = gen.aim.target;
   d.start_follow = gen.aim.follow;
   d.reference_point = id == kHandleTarget ? gen.aim.target : d.start_position;
-  BaseObject* camera = FindProjectorCamera(op);
+  BaseObject* camera = FindProjectorCamera(op->GetCache());
   if (id == kHandleTarget && camera && bd->GetSceneCamera(op->GetDocument()) == camera &&
       SquaredLength(gen.aim.target - gen.aim.follow) > 1e-6)
     BeginCameraPlaneDrag(d, camera, gen.aim.follow, gen.aim.target, bd);
@@ -605,7 +596,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
   } else {
-    const BaseObject* camera = FindProjectorCamera(op);
+    const BaseObject* camera = FindProjectorCamera(op->GetCache());
     const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
     const Matrix mg = op->GetMg();
     for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {

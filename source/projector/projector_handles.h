@@ -111,9 +111,6 @@ bool MidpointHandle(const cinema::ProjectorGenerator& gen, const cinema::BaseObj
 bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, cinema::BaseDraw* bd,
                           cinema::Int32 x, cinema::Int32 y);
 
-// The "ProjectorCamera" of the object's generated cache; null when there is none.
-cinema::BaseObject* FindProjectorCamera(const cinema::BaseObject* op);
-
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.
 void DuplicateProjector(cinema::BaseObject* op);

@@ -11,6 +11,7 @@
 #include "optics/throw_ratio_gauge.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_routes.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_texts.h"
 
@@ -161,7 +162,7 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
   return r.trusted;
 }
 
-bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op) {
+bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || IsCustom(*bc) || bc->GetBool(kProjLensLock)) return false;
   const double ratio = bc->GetFloat(kProjThrowRatio);
@@ -183,7 +184,9 @@ bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op) {
   if (gen) {
     gen->pending_lens_id = bc->GetInt32(kProjLens);
     gen->InvalidateState();
-    gen->ResolveState(bc);
+    const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+    if (reaim && GetProjectorRoutes().reaim_after_build_change)
+      GetProjectorRoutes().reaim_after_build_change(op, state.get());
   }
   return true;
 }
@@ -206,7 +209,7 @@ void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio)
     }
   }
   bc->SetFloat(kProjThrowRatio, ratio);
-  ReselectProjectorLens(gen, op);
+  ReselectProjectorLens(gen, op, true);
   const std::shared_ptr<const ProjectorState> state = gen ? gen->ResolveState(bc) : nullptr;
   RefreshProjectorOptics(op, state.get());
   FillCalcBlock(op, state.get(), false);

@@ -47,8 +47,9 @@ bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorOptic
 
 // The automatic lens choice for the ratio 2008: writes the covering count (1004) and the
 // chosen lens (1003); true when the lens changed. Never for a custom projector, a locked
-// lens, a ratio at most 0.001 or no model.
-bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* op);
+// lens, a ratio at most 0.001 or no model. With re-aim, a changed lens re-aims the body for
+// the new build so that the picture stays.
+bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, bool reaim = false);
 // A new ratio from a scale or handle (modes 1 and 2 only): the width follows unless the
 // mode is 2, then the lens choice, the refresh and the calculation block.
 void ApplyGaugeThrowRatio(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, double ratio);

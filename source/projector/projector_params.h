@@ -218,6 +218,11 @@ enum : cinema::Int32 {
   kProjAimContainer = 1068537,
 };
 
+// The overlay switches of the Display tab and the test-card switches mirrored from the slide's
+// Test Pattern shader, in the order the attribute page lists them.
+inline constexpr cinema::Int32 kProjectorDisplaySwitches[] = {4001, 4006, 4003, 4005, 4002, 4009, 4004, 4011};
+inline constexpr cinema::Int32 kProjectorCardSwitches[] = {42030, 42102, 42020, 42031, 42033, 42103, 42104, 42105};
+
 // Keys of the saved aim state kProjAimContainer.
 enum : cinema::Int32 {
   kAimOrigin = 1000,

@@ -368,6 +368,7 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
         }
     }
   }
+  if (auto* gen = op->GetNodeData<ProjectorGenerator>()) gen->materials_done = true;
   return Count(doc) != before;
 }
 

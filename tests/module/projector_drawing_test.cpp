@@ -20,6 +20,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_services.h"
 #include "projector_state_fixture.h"
 
 using namespace cinema;
@@ -410,6 +411,8 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   follower->GetDataInstance()->SetInt32(kProjectorGeneratorId, 1);
   follower->InsertUnder(op);
   Build();
+  // The execution pass marks the camera too; drawing alone must not.
+  FindProjectorCamera(op->GetCache())->SetNBit(kGeneratedViewBit, false);
   cinema::testing::SetWorkerThreads(true);
   const Transcript t = Draw(op);
   cinema::testing::SetWorkerThreads(false);

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "cinema/view_input.h"
+#include "projector/projector_services.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_interaction.h"
 #include "projector_handles_fixture.h"
@@ -278,7 +279,7 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
 // offered: the view centre is the target. The target drag there follows the camera's plane,
 // its pixels scaled by the camera's film width and focal length at the target's distance.
 TEST_F(ProjectorHandlesTest, ThroughItsOwnCameraTheTargetDragMovesInTheCameraPlane) {
-  BaseObject* camera = FindProjectorCamera(op_);
+  BaseObject* camera = FindProjectorCamera(op_->GetCache());
   ASSERT_NE(camera, nullptr);
   BaseDraw* bd = doc_->GetBaseDraw(static_cast<Int32>(StandardView::Perspective));
   bd->SetSceneCamera(camera);

@@ -93,4 +93,19 @@ CINEMA_API BaseContainer GetCustomDataTypeDefault(Int32 type);
 // False when GetDDescription fails or no description can be loaded.
 CINEMA_API bool BuildNodeDescription(const BaseList2D* node, Description* description);
 
+// Data of the message the attribute manager sends after the user set a parameter
+// (kMsgDescriptionPostSetParameter).
+struct DescriptionPostSetValue {
+  const DescID* descid = nullptr;
+};
+
+// A parameter edit as the user makes it in the attribute manager: an undo step of the node's
+// parameters (in its document), SetParameter, then kMsgDescriptionPostSetParameter with the
+// identifier. False when the node refuses the value (no message is sent then).
+CINEMA_API bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value);
+
+// A button press in the attribute manager: kMsgDescriptionCommand with the button's
+// identifier; the node's answer.
+CINEMA_API bool PressDescriptionButton(BaseList2D* node, Int32 id);
+
 }  // namespace cinema

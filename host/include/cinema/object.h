@@ -290,10 +290,6 @@ class CINEMA_API BaseObject : public BaseList2D {
   // Heading, pitch, bank of the local matrix (rotation order 6).
   Vector GetRelRot() const;
   void SetRelRot(const Vector& hpb);
-  // The bounding box of the object's own points in local space: its centre and half size
-  // (zero for an object without points).
-  Vector GetMp() const;
-  Vector GetRad() const;
 
   // Generator cache built by the last evaluation; null when none. The cache is a tree of its
   // own whose root is held by the generator: its objects have the generator's document and
@@ -317,6 +313,12 @@ class CINEMA_API BaseObject : public BaseList2D {
   void SetEditorMode(Int32 mode) { editor_mode_ = mode; }
   Int32 GetRenderMode() const { return render_mode_; }
   void SetRenderMode(Int32 mode) { render_mode_ = mode; }
+
+  // Bounding box in the object's own space: centre and half extents. A polygon object's box
+  // holds its points, a cube's its size; a generator's holds the polygons and cubes of its cache
+  // (the deform cache first); other objects have a zero box at their origin.
+  Vector GetMp() const;
+  Vector GetRad() const;
 
   // Data or matrix changed since the last build of the cache (CheckCache answers true as well
   // when there is no cache yet).

@@ -82,6 +82,9 @@ class CINEMA_API String {
   // Zero-terminated copy in the encoding, allocated with the host allocator (free with
   // DeleteMem); null when it cannot be allocated. ASCII replaces non-ASCII characters by '?'.
   char* GetCStringCopy(StringEncoding encoding = StringEncoding::Utf8) const;
+  // The host's hash of the text (FNV-1a 64 over its UTF-8 bytes, basis 0xcbf29ce484222325);
+  // equal texts hash equal in every process.
+  UInt64 GetHashCode() const;
 
   friend bool operator==(const String&, const String&) = default;
   friend String operator+(const String& a, const String& b) { return String(a.text_ + b.text_); }

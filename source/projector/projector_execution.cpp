@@ -1,0 +1,267 @@
+#include "projector/projector_execution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "cinema/threads.h"
+#include "main/plugin_ids.h"
+#include "optics/projection_gate.h"
+#include "optics/stack_layout.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_jobs.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_optics.h"
+#include "projector/projector_pbr_materials.h"
+#include "projector/projector_services.h"
+#include "projector/projector_state.h"
+#include "projector/projector_texts.h"
+
+namespace talvo {
+
+using namespace cinema;
+using cinema::ProjectorGenerator;
+
+namespace {
+
+constexpr uint64_t kHashBasis = 0x14650fb0739d0383ull;
+constexpr uint64_t kHashPrime = 0x100000001b3ull;
+
+constexpr uint32_t kBoundsLifetimeMs = 200;
+constexpr double kClearanceMin = 2.0, kClearanceMax = 25.0;  // cm
+// A stored clearance up to this many times the need is kept.
+constexpr double kClearanceBand = 1.15 * 1.15 * 1.01;
+
+// Object types that never count toward the scene bounds (floor, sky, environment and the
+// like).
+bool IsEnvironmentType(Int32 type) { return (type >= 5104 && type <= 5106) || type == 5121 || type == 5122; }
+
+// The scene bounds shared by every projector, for one document at a time.
+struct BoundsCache {
+  std::mutex mutex;
+  bool has_entry = false;
+  UInt64 document = 0;
+  uint32_t time = 0;
+  Vector min, max;
+  bool valid = false;
+};
+
+BoundsCache& SharedBounds() {
+  static BoundsCache cache;
+  return cache;
+}
+
+void PlaceAtWorldPosition(BaseObject* op, const Vector& p) { op->SetRelPos(Inverse(op->GetUpMg()) * p); }
+
+void RestoreSavedPosition(ProjectorGenerator* gen, BaseObject* op) {
+  gen->restore_pending = false;
+  const BaseContainer saved = op->GetDataInstance()->GetContainer(kProjAimContainer);
+  const Vector origin = saved.GetVector(kAimOrigin);
+  if (!(origin == Vector{})) {
+    PlaceAtWorldPosition(op, origin);
+    gen->last_position = origin;
+    gen->has_last_position = true;
+    return;
+  }
+  const bool restored = !(gen->restored_origin == Vector{});
+  if (restored) PlaceAtWorldPosition(op, gen->restored_origin);
+  gen->last_position = restored ? gen->restored_origin : op->GetMg().off;
+  gen->has_last_position = true;
+}
+
+// The rig origin the projector was last centred on: 60025, else the origin of a rig anchored
+// by the legacy anchor row 7002.
+Vector StoredRigOrigin(const BaseContainer& bc) {
+  return bc.Contains(kProjRigAnchorOffset) ? bc.GetVector(kProjRigAnchorOffset) : Vector{};
+}
+
+// A rig with neither offset has never been centred: what it shows now is its starting point.
+bool RigNeverCentred(const BaseContainer& bc) {
+  return !bc.Contains(kProjRigAnchorOffset) && !bc.Contains(kProjStackAnchorRow);
+}
+
+void SetNodeBit(BaseList2D* node, bool on) {
+  if (node && node->GetNBit(kProjectorNodeBit) != on) node->SetNBit(kProjectorNodeBit, on);
+}
+
+}  // namespace
+
+uint64_t ExecuteStateHash(const BaseObject* op, const BaseDocument* doc) {
+  uint64_t h = kHashBasis;
+  const auto fold = [&h](uint64_t v) { h = (h ^ v) * kHashPrime; };
+  fold(doc ? doc->GetGUID() : 0);
+  fold(doc ? doc->GetDirty() : 0);
+  fold(op ? op->GetDirty(kDirtyData) : 0);
+  fold(op ? op->GetName().GetHashCode() : String().GetHashCode());
+  bool loaded = false;
+  if (const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr) {
+    std::lock_guard lock(gen->state_mutex);
+    loaded = gen->state_valid && gen->state && gen->state->loaded;
+  }
+  fold(loaded ? 1 : 2);
+  return h;
+}
+
+void ComputeSceneBounds(const BaseObject* first, Vector* min, Vector* max, bool* valid) {
+  if (!min || !max || !valid) return;
+  for (const BaseObject* op = first; op; op = op->GetNext()) {
+    const Vector rad = op->GetRad();
+    if (op->GetEditorMode() != kModeOff && !IsEnvironmentType(op->GetType()) && rad.x + rad.y + rad.z > 0) {
+      const Matrix mg = op->GetMg();
+      const Vector centre = mg * op->GetMp();
+      const Vector half{std::abs(mg.v1.x) * rad.x + std::abs(mg.v2.x) * rad.y + std::abs(mg.v3.x) * rad.z,
+                        std::abs(mg.v1.y) * rad.x + std::abs(mg.v2.y) * rad.y + std::abs(mg.v3.y) * rad.z,
+                        std::abs(mg.v1.z) * rad.x + std::abs(mg.v2.z) * rad.y + std::abs(mg.v3.z) * rad.z};
+      const Vector lo = centre - half, hi = centre + half;
+      if (!*valid) {
+        *min = lo;
+        *max = hi;
+        *valid = true;
+      } else {
+        *min = {std::min(min->x, lo.x), std::min(min->y, lo.y), std::min(min->z, lo.z)};
+        *max = {std::max(max->x, hi.x), std::max(max->y, hi.y), std::max(max->z, hi.z)};
+      }
+    }
+    ComputeSceneBounds(op->GetDown(), min, max, valid);
+  }
+}
+
+double LightReachInBounds(const BaseObject* first, const Vector& min, const Vector& max) {
+  double reach = 0;
+  const Vector centre = (min + max) * 0.5, half = (max - min) * 0.5;
+  for (const BaseObject* op = first; op; op = op->GetNext()) {
+    if (op->GetType() == kObjectLight) {
+      const Matrix mg = op->GetMg();
+      const double len = Length(mg.v3);
+      const Vector z = len > 0 ? mg.v3 * (1.0 / len) : Vector{};
+      reach = std::max(reach, Dot(centre - mg.off, z) + half.x * std::abs(z.x) + half.y * std::abs(z.y) +
+                                  half.z * std::abs(z.z));
+    }
+    reach = std::max(reach, LightReachInBounds(op->GetDown(), min, max));
+  }
+  return reach;
+}
+
+void UpdateCameraClearance(BaseObject* op, BaseDocument* doc) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || !doc) return;
+  Vector min, max;
+  bool valid = false;
+  {
+    BoundsCache& cache = SharedBounds();
+    std::lock_guard lock(cache.mutex);
+    const uint32_t now = GeGetTimer();
+    // Unsigned difference: a clock that went backwards reads as long ago.
+    if (!cache.has_entry || cache.document != doc->GetGUID() || now - cache.time > kBoundsLifetimeMs) {
+      cache.valid = false;
+      ComputeSceneBounds(doc->GetFirstObject(), &cache.min, &cache.max, &cache.valid);
+      cache.has_entry = true;
+      cache.document = doc->GetGUID();
+      cache.time = now;
+    }
+    min = cache.min;
+    max = cache.max;
+    valid = cache.valid;
+  }
+  if (!valid) return;
+  const double reach = LightReachInBounds(op->GetCache(), min, max);
+  if (!(reach > 0)) return;
+  const double need = common_drave::ShadowGateClearanceFor(reach * 0.01) * 100.0;
+  const double current = std::clamp(bc->GetFloat(kProjCameraClearance), kClearanceMin, kClearanceMax);
+  const bool equal = std::abs(need - current) < 1e-6;
+  if (bc->Contains(kProjCameraClearance) && ((need <= current && current <= need * kClearanceBand) || equal)) return;
+  bc->SetFloat(kProjCameraClearance, need);
+  if (equal) return;
+  op->SetDirty(kDirtyData);
+  QueueProjectorRefresh();
+}
+
+bool RecentreStackRig(BaseObject* op) {
+  ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc || !gen->first_build_done) return false;
+  const std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+  const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
+  const common_drave::Point2D centre = StackOriginFromAnchor(config);
+  const Vector origin{centre.x, centre.y, 0};
+  const Vector diff = origin - StoredRigOrigin(*bc);
+  if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
+    if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
+    return false;
+  }
+  const BaseObject* root = op->GetCache();
+  if (!root) return false;
+  const double width = bc->GetFloat(kProjImageWidth) > 0.001 ? bc->GetFloat(kProjImageWidth) : 0.001;
+  const common_drave::Point2D shift = common_drave::ShiftAfterRigMove(
+      bc->GetFloat(kProjShiftH), bc->GetFloat(kProjShiftV), {diff.x, diff.y}, width);
+  bc->SetFloat(kProjShiftH, shift.x);
+  bc->SetFloat(kProjShiftV, shift.y);
+  bc->SetVector(kProjRigAnchorOffset, origin);
+  // The root's world axes carry the offset (unit axes for an unscaled root).
+  const Matrix rmg = root->GetMg();
+  MoveProjectorBy(op, rmg.v1 * diff.x + rmg.v2 * diff.y);
+  op->SetDirty(kDirtyData);
+  return true;
+}
+
+void MoveProjectorBy(BaseObject* op, const Vector& offset) {
+  ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  if (!gen || Dot(offset, offset) < 1e-12) return;
+  const Vector position = op->GetMg().off + offset;
+  PlaceAtWorldPosition(op, position);
+  if ((gen->aim.mode == 2 || gen->aim.mode == 6) && gen->aim.has_follow) gen->aim.follow = gen->aim.follow + offset;
+  if (gen->aim.has_target) gen->aim.target = gen->aim.target + offset;
+  if (gen->has_held_point) gen->held_point = gen->held_point + offset;
+  gen->last_position = position;
+  gen->has_last_position = true;
+  gen->skip_next_move = true;
+  StoreAimContainer(op, op->GetDataInstance());
+}
+
+void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc, Int32 priority) {
+  if (!gen) return;
+  switch (priority) {
+    case kProjectorExecuteFirst:
+      if (!op || !doc) return;
+      if (GeIsMainThread()) {
+        const uint64_t hash = ExecuteStateHash(op, doc);
+        if (gen->materials_done && hash == gen->last_execute_hash) return;
+        EnsureProjectorMaterials(op, doc);
+        gen->last_execute_hash = hash;
+      } else if (!gen->materials_done) {
+        QueueProjectorRefresh();
+      }
+      return;
+    case kProjectorExecuteBeforeGenerators:
+      if (!op || !op->GetDataInstance()) return;
+      if (gen->restore_pending) {
+        RestoreSavedPosition(gen, op);
+      } else if (RecentreStackRig(op)) {
+        const std::shared_ptr<const ProjectorState> state = gen->ResolveState(op->GetDataInstance());
+        RefreshProjectorOptics(op, state.get());
+        FillCalcBlock(op, state.get(), false);
+      }
+      return;
+    case kProjectorExecuteAfterGenerators: {
+      if (!op) return;
+      BaseObject* root = op->GetCache();
+      SetNodeBit(FindProjectorCamera(root), true);
+      UpdateCameraClearance(op, doc);
+      SetNodeBit(root, !IsProjectorActive(op));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace talvo
+
+namespace cinema {
+
+ExecutionResult ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32) {
+  talvo::ExecuteProjector(this, op, doc, priority);
+  return ExecutionResult::Ok;
+}
+
+}  // namespace cinema

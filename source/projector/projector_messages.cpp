@@ -1,0 +1,563 @@
+#include "projector/projector_messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cinema/description.h"
+#include "cinema/input.h"
+#include "cinema/threads.h"
+#include "main/plugin_ids.h"
+#include "mire/card_line_style.h"
+#include "optics/aiming_frames.h"
+#include "optics/stack_layout.h"
+#include "optics/throw_rules.h"
+#include "projectordatabase/catalog_queries.h"
+#include "projector/drave_axes.h"
+#include "projector/projector_aim.h"
+#include "projector/projector_casing.h"
+#include "projector/projector_description.h"
+#include "projector/projector_execution.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_jobs.h"
+#include "projector/projector_optics.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_routes.h"
+#include "projector/projector_scenehook.h"
+#include "projector/projector_services.h"
+#include "projector/projector_state.h"
+#include "projector/projector_texts.h"
+
+namespace talvo {
+
+using namespace cinema;
+using cinema::ProjectorGenerator;
+
+namespace {
+
+constexpr Int32 kIconColourMode = 1041670;
+constexpr Int32 kIconColour = 1041671;
+
+// Test-card settings reset by the display reset, in this order.
+constexpr Int32 kCardResetList[] = {
+    42030, 42102, 42020, 42031, 42033, 42103, 42104, 42105, 42021, 42100, 42101, 42106, 42107, 42010, 42011,
+    42110, 42111, 42014, 42112, 42113, 42114, 42115, 42116, 42117, 42118, 42200, 42201, 42202, 42203, 42204,
+    42205, 42210, 42211, 42212, 42213, 42214, 42215, 42220, 42221, 42222, 42223, 42224, 42225, 42250, 42252,
+    42253, 42255, 42260, 42261, 42262, 42263, 42264, 42265, 42270, 42271, 42272, 42273, 42274, 42275};
+
+// Test-card line settings, as mirrored parameters.
+constexpr Int32 kCardLineWidth = 42021, kCardGridStep = 42100, kCardArrowHeight = 42101, kCardArrowBorder = 42106;
+
+constexpr double kGrey = 90.0 / 255.0;
+
+bool IsCustom(const BaseContainer& bc) { return bc.GetInt32(kProjSource) != 0; }
+
+bool Contains(std::initializer_list<Int32> ids, Int32 id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+bool IsDisplaySwitch(Int32 id) {
+  return std::find(std::begin(kProjectorDisplaySwitches), std::end(kProjectorDisplaySwitches), id) !=
+         std::end(kProjectorDisplaySwitches);
+}
+bool IsCardSwitch(Int32 id) {
+  return std::find(std::begin(kProjectorCardSwitches), std::end(kProjectorCardSwitches), id) !=
+         std::end(kProjectorCardSwitches);
+}
+
+// The image size that the lens mode makes active.
+Int32 ActiveSizeId(const BaseContainer& bc) {
+  switch (bc.GetInt32(kProjOpticsMode)) {
+    case 2: return kProjDistance;
+    case 3: return kProjPixelSize;
+    case 4: return kProjIlluminance;
+    default: return kProjImageWidth;
+  }
+}
+
+Matrix WithoutOffset(Matrix m) {
+  m.off = Vector{};
+  return m;
+}
+
+double NominalDistance(const BaseContainer& bc) {
+  return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
+                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), 100);
+}
+
+const ProjectorRoutes& Routes() { return GetProjectorRoutes(); }
+
+void PushCardSettings(BaseObject* op, BaseDocument* doc) {
+  if (Routes().push_card_settings) Routes().push_card_settings(op, doc);
+}
+void ApplyAutoName(BaseObject* op) {
+  if (Routes().apply_auto_name) Routes().apply_auto_name(op, false);
+}
+void AddProtectionTag(BaseObject* op) {
+  if (Routes().add_protection_tag) Routes().add_protection_tag(op);
+}
+
+BaseMaterial* LinkedSlideMaterial(BaseObject* op) {
+  BaseDocument* doc = op->GetDocument();
+  return doc ? dynamic_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc)) : nullptr;
+}
+
+// The display buttons change the object and the test card of its slide: one undo step for both.
+class DisplayUndo {
+ public:
+  explicit DisplayUndo(BaseObject* op) : doc_(op->GetDocument()) {
+    if (!doc_) return;
+    doc_->StartUndo();
+    doc_->AddUndo(kUndoChange, op);
+    if (BaseMaterial* material = LinkedSlideMaterial(op)) doc_->AddUndo(kUndoChange, material);
+  }
+  ~DisplayUndo() {
+    if (doc_) doc_->EndUndo();
+  }
+  DisplayUndo(const DisplayUndo&) = delete;
+  DisplayUndo& operator=(const DisplayUndo&) = delete;
+
+ private:
+  BaseDocument* doc_;
+};
+
+void ToggleAllDisplays(BaseObject* op, BaseContainer* bc) {
+  DisplayUndo undo(op);
+  int on = 0;
+  CountDrawnOverlays(*op, &on, nullptr);
+  const bool value = on == 0;
+  for (Int32 id : kProjectorDisplaySwitches) bc->SetBool(id, value);
+  for (Int32 id : kProjectorCardSwitches) op->SetParameter(DescID(id), GeData(Int32(value ? 1 : 0)));
+  op->SetDirty(kDirtyData | kDirtyDescription);
+  EventAdd();
+}
+
+void ResetDisplay(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
+  DisplayUndo undo(op);
+  const std::pair<Int32, bool> switches[] = {
+      {kProjDrawCone, true},      {kProjDrawScreen, false},     {kProjDrawHud, true},
+      {kProjDrawLensWindow, true}, {kProjDrawHandles, true},     {kProjDrawGizmo, true},
+      {kProjDrawHudToolbar, true}, {kProjDrawUnselected, false}, {kProjSlide, true}};
+  for (const auto& [id, on] : switches) bc->SetBool(id, on);
+  bc->SetFilename(kProjSlideFile, Filename());
+  bc->SetVector(kProjColour, Vector{kGrey, kGrey, kGrey});
+  bc->SetInt32(kIconColourMode, 0);
+  gen->materials_done = false;
+  const BaseContainer defaults = GetTestCardDefaults();
+  for (Int32 id : kCardResetList)
+    if (const GeData* value = defaults.GetData(id - kProjCardOffset)) op->SetParameter(DescID(id), *value);
+  op->SetDirty(kDirtyData | kDirtyDescription);
+  EventAdd();
+}
+
+bool HandleButton(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
+  switch (id) {
+    case kProjOverlayToggle:
+      ToggleAllDisplays(op, bc);
+      return true;
+    case kProjOverlayCommand:
+      ResetDisplay(gen, op, bc);
+      return true;
+    case kProjConfigure:
+      if (Routes().open_quick_config) Routes().open_quick_config(op);
+      return true;
+    case kProjSavePreset:
+      if (Routes().save_preset) Routes().save_preset(op);
+      return true;
+    case kProjLoadPreset:
+      if (Routes().load_preset) Routes().load_preset(op);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const BaseContainer* before) {
+  const Int32 previous_model = before ? before->GetInt32(kProjModel) : bc->GetInt32(kProjModel);
+  gen->InvalidateState();
+  std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  const bool database = !IsCustom(*bc);
+  if (database && bc->GetInt32(kProjModel) != previous_model && ResolveLensForModel(bc, false)) {
+    gen->InvalidateState();
+    state = gen->ResolveState(bc);
+  }
+  const Int32 previous_frame = before ? before->GetInt32(kProjFrameChoice) : GetProjectorFrameChoice(bc);
+  const Int32 frame = GetProjectorFrameChoice(bc);
+  if (database && frame == 1 && frame != previous_frame) FitCustomFrameToBody(bc, state.get());
+  RecentreStackRig(op);
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+  ApplyAutoName(op);
+  PushCardSettings(op, nullptr);
+  op->SetDirty(kDirtyData | kDirtyCache | kDirtyDescription);
+  op->Message(kMsgUpdate);
+  EventAdd();
+}
+
+void StoreTargetTrigger(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
+  if (!gen->aim.has_target) {
+    const Vector o = gen->aim.lens_offset;
+    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, NominalDistance(*bc) - o.z};
+    gen->aim.has_target = true;
+  } else if (!bc->GetBool(kProjAimLock)) {
+    ApplyTargetDistance(op, bc);
+    ReselectProjectorLens(gen, op, true);
+    const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+    ResyncOpticsToStoredTarget(gen, op, state.get());
+  }
+  StoreAimContainer(op, bc);
+}
+
+void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
+  const Vector c = bc->GetVector(kProjColour, Vector{1, 1, 1});
+  if (c.x >= 0.999 && c.y >= 0.999 && c.z >= 0.999) {
+    bc->SetInt32(kIconColourMode, 0);
+  } else {
+    bc->SetInt32(kIconColourMode, 1);
+    bc->SetVector(kIconColour, c);
+  }
+  PushCardSettings(op, nullptr);
+  gen->materials_done = false;
+  op->SetDirty(kDirtyData);
+  EventAdd();
+}
+
+// The parameter reaction; false when the change goes to the default handling at once.
+void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
+  if (id == kProjCalcBlock) id = ActiveSizeId(*bc);
+  if (id == kProjTrScale) id = kProjThrowRatio;
+  const Int32 lens_before = bc->GetInt32(kProjLens);
+  std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  const bool database = !IsCustom(*bc);
+  const bool reselect = database && !bc->GetBool(kProjLensLock);
+  const auto resolve = [&] { state = gen->ResolveState(bc); };
+
+  // Steps that end in a state resolution (resolve_now) or go straight on to the common tail.
+  bool resolve_now = false;
+  if (id == kProjFrameChoice) {
+    bc->SetBool(kProjLegacyFrame, false);
+    if (bc->GetInt32(kProjFrameChoice) == 1) FitCustomFrameToBody(bc, state.get());
+    gen->InvalidateState();
+    resolve_now = true;
+  } else if (id == kProjAccessoryChoice) {
+    gen->InvalidateState();
+    resolve_now = true;
+  } else {
+    if (id == kProjEndInteraction || id == kProjEndInteraction2) {
+      op->SetDirty(kDirtyData);
+      if (gen->aim.mode == 3) gen->aim.mode = 0;
+      StoreAimContainer(op, bc);
+    }
+    if (id == kProjAimLock) {
+      ApplyAimSwitch(op, bc->GetBool(kProjAimLock));
+      op->Message(kMsgUpdate);
+      EventAdd();
+    } else {
+      if (Contains({kProjBodyWidth, kProjBodyHeight, kProjBodyDepth}, id) && RefitCustomFrame(bc))
+        op->SetDirty(kDirtyDescription);
+      if (Contains({kProjBodyWidth, kProjBodyHeight, kProjBodyDepth, kProjLensDiameter, kProjLensMountX,
+                    kProjLensMountY, kProjColour, kProjSource},
+                   id)) {
+        if (id == kProjSource) gen->materials_done = false;
+        if (IsCustom(*bc)) {
+          gen->last_change_time = GeGetTimer();
+          ScheduleCasingRefresh(op);
+        }
+        if (Contains({kProjBodyWidth, kProjBodyHeight, kProjLensDiameter}, id)) {
+          const double cap = std::max(std::min(bc->GetFloat(kProjBodyWidth), bc->GetFloat(kProjBodyHeight)), 0.001);
+          if (bc->GetFloat(kProjLensDiameter) > cap) bc->SetFloat(kProjLensDiameter, cap);
+        }
+      }
+      if (id == kProjCustomRatioMin || id == kProjCustomRatioMax) ClampTypedCustomThrowRange(bc);
+      if (id >= kProjImageWidth && id <= kProjIlluminance && id != ActiveSizeId(*bc)) return;
+      if (id == kProjModel) {
+        ResolveLensForModel(bc, true);
+        gen->InvalidateState();
+        resolve_now = true;
+      } else if (id == kProjQuadPixel) {
+        UpdatePixelSizeForQuadPixel(bc, state.get());
+        ScaleCardLinesForQuadPixel(op, bc, state.get());
+      } else if (id == kProjLens) {
+        gen->InvalidateState();
+        resolve();
+        ResyncOpticsToStoredTarget(gen, op, state.get());
+      } else if (id == kProjStoreTarget) {
+        StoreTargetTrigger(gen, op, bc);
+      } else if (id == kProjThrowRatio || id == kProjLensLock) {
+        if (reselect && !bc->GetBool(kProjLensLock)) {
+          ReselectProjectorLens(gen, op, true);
+          resolve();
+        }
+      } else if (id == kProjImageWidth && reselect) {
+        ReselectProjectorLens(gen, op, true);
+        resolve_now = true;
+      }
+    }
+  }
+  if (resolve_now) resolve();
+
+  const bool moved = gen->placement_moved;
+  gen->placement_moved = false;
+  if (moved && id == kProjDistance) {
+    if (reselect) {
+      ReselectProjectorLens(gen, op, true);
+      resolve();
+    }
+  } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, id) && Routes().check_stack_request) {
+    Routes().check_stack_request(op, id, state.get());
+  }
+
+  RecentreStackRig(op);
+  const double gap_before = bc->GetFloat(kProjStackGap);
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+  if (id == kProjStackGap) {
+    const double gap = bc->GetFloat(kProjStackGap);
+    if (gap < gap_before - 1e-6 && Routes().horizontal_gap_notice) Routes().horizontal_gap_notice(gap / 100.0);
+  } else {
+    if (id == kProjPixelSize || id == kProjIlluminance) {
+      double ratio = 0;
+      if (ThrowRatioToReselectLens(op, state.get(), &ratio)) {
+        const double old_ratio = bc->GetFloat(kProjThrowRatio);
+        bc->SetFloat(kProjThrowRatio, ratio);
+        if (ReselectProjectorLens(gen, op, true)) {
+          resolve();
+          FillCalcBlock(op, state.get(), false);
+        } else {
+          bc->SetFloat(kProjThrowRatio, old_ratio);
+        }
+      }
+    }
+    if (Contains({kProjImageWidth, kProjThrowRatio, kProjUseFormulas, kProjLensLock, kProjLens}, id))
+      LockedLensCoverCount(op, state.get());
+  }
+
+  const bool lens_changed = bc->GetInt32(kProjLens) != lens_before;
+  if (id == kProjModel || id == kProjLens || lens_changed) ApplyAutoName(op);
+  if (Contains({kProjModel, kProjLens, kProjSource, kProjCustomMatrixW, kProjCustomMatrixH, kProjQuadPixel}, id) ||
+      lens_changed)
+    PushCardSettings(op, nullptr);
+  if (id == kProjSlideFile) {
+    PushCardSettings(op, nullptr);
+    EventAdd();
+  } else if (id == kProjUseFormulas && database) {
+    op->SetDirty(kDirtyData | kDirtyDescription);
+    EventAdd();
+  }
+  if (IsDisplaySwitch(id) || IsCardSwitch(id)) {
+    op->SetDirty(kDirtyDescription);
+    EventAdd();
+  }
+  if (id == kProjBrightness) {
+    RefreshProjectorLinkedMaterial(op);
+    EventAdd();
+  } else if (id == kProjColour) {
+    RefreshIconColour(gen, op, bc);
+  }
+}
+
+}  // namespace
+
+bool ResolveLensForModel(BaseContainer* bc, const common_drave::ProjectorDatabase* db, bool clear_choices) {
+  if (!bc) return false;
+  common_drave::LensThrowRatioPick pick;
+  const bool asked = !IsCustom(*bc) && db;
+  if (asked) pick = common_drave::ResolveLensThrowRatio(*db, bc->GetInt32(kProjModel), bc->GetInt32(kProjLens), 0);
+  if (clear_choices) {
+    if (bc->GetInt32(kProjFrameChoice) > 1000) bc->SetInt32(kProjFrameChoice, 0);
+    bc->SetInt32(kProjAccessoryChoice, 0);
+    bc->SetBool(kProjQuadPixel, false);
+  }
+  if (!asked || !pick.RelationFound) return false;
+  bc->SetFloat(kProjThrowRatio, std::max(pick.ThrowRatio, 0.01));
+  bc->SetInt32(kProjLens, pick.IdLens);
+  return true;
+}
+
+bool ResolveLensForModel(BaseContainer* bc, bool clear_choices) {
+  if (!bc) return false;
+  const std::shared_ptr<const common_drave::ProjectorDatabase> db =
+      IsCustom(*bc) ? nullptr : GetSharedProjectorDatabase();
+  return ResolveLensForModel(bc, db.get(), clear_choices);
+}
+
+void FitCustomFrameToBody(BaseContainer* bc, const ProjectorState* state) {
+  if (!bc) return;
+  const Vector custom = CustomBodySize(*bc);
+  const Vector body = state && state->loaded ? state->body_size : custom;
+  const common_drave::Triple frame = common_drave::ScaleTriple({body.x, body.y, body.z}, 1.2);
+  bc->SetFloat(kProjFrameWidth, frame[0]);
+  bc->SetFloat(kProjFrameHeight, frame[1]);
+  bc->SetFloat(kProjFrameDepth, frame[2]);
+  bc->SetVector(kProjCasingBodyAtRefit, custom);
+}
+
+bool RefitCustomFrame(BaseContainer* bc) {
+  if (!bc || !IsCustom(*bc) || GetProjectorFrameChoice(bc) != 1) return false;
+  const Vector now = CustomBodySize(*bc);
+  const Vector before = bc->GetVector(kProjCasingBodyAtRefit);
+  bc->SetVector(kProjCasingBodyAtRefit, now);
+  if (!(before.x > 0 && before.y > 0 && before.z > 0) || Length(now - before) < 1e-6) return false;
+  common_drave::Triple frame{bc->GetFloat(kProjFrameWidth), bc->GetFloat(kProjFrameHeight),
+                             bc->GetFloat(kProjFrameDepth)};
+  common_drave::RefitCustomFrame({before.x, before.y, before.z}, {now.x, now.y, now.z}, frame, 1.0);
+  bc->SetFloat(kProjFrameWidth, frame[0]);
+  bc->SetFloat(kProjFrameHeight, frame[1]);
+  bc->SetFloat(kProjFrameDepth, frame[2]);
+  return true;
+}
+
+void UpdatePixelSizeForQuadPixel(BaseContainer* bc, const ProjectorState* state) {
+  if (!bc) return;
+  const bool supported = state && state->loaded && state->quad_pixel_drive;
+  const double before = bc->GetFloat(kProjPixelSize);
+  const double after = common_drave::PixelSizeAfterQuadPixelToggle(
+      before, bc->GetBool(kProjQuadPixel), supported, OpticsModeCode(bc->GetInt32(kProjOpticsMode)));
+  if (after != before) bc->SetFloat(kProjPixelSize, after);
+}
+
+void ScaleCardLinesForQuadPixel(BaseObject* op, BaseContainer* bc, const ProjectorState* state) {
+  if (!op || !bc) return;
+  const auto read = [op](Int32 id) {
+    GeData v;
+    op->GetParameter(DescID(id), v);
+    return v;
+  };
+  common_drave::mire::CardLineStyle style;
+  style.line_width = read(kCardLineWidth).GetFloat();
+  style.grid_step = read(kCardGridStep).GetInt32();
+  style.arrow_height = read(kCardArrowHeight).GetInt32();
+  style.arrow_border = read(kCardArrowBorder).GetFloat();
+  const common_drave::mire::CardLineStyle scaled = common_drave::mire::ScaleTextStyle(
+      style, bc->GetBool(kProjQuadPixel), state && state->loaded && state->quad_pixel_drive);
+  op->SetParameter(DescID(kCardLineWidth), GeData(scaled.line_width));
+  op->SetParameter(DescID(kCardGridStep), GeData(Int32(scaled.grid_step)));
+  op->SetParameter(DescID(kCardArrowHeight), GeData(Int32(scaled.arrow_height)));
+  op->SetParameter(DescID(kCardArrowBorder), GeData(scaled.arrow_border));
+}
+
+void ReleaseAimPlacement(BaseObject* op) {
+  ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  if (!gen) return;
+  op->SetRelPos(Inverse(op->GetUpMg()) * gen->aim_pivot);
+  gen->aim.lens_offset = Vector{};
+  gen->aim_placement = false;
+  gen->has_aim_orientation = false;
+}
+
+void ApplyAimSwitch(BaseObject* op, bool on) {
+  ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc) return;
+  if (gen->aim_placement) ReleaseAimPlacement(op);
+  gen->aim.mode = 0;
+  const Matrix rotation = WithoutOffset(op->GetMg());
+  const Matrix beam = rotation * gen->aim_frame;
+  if (on) {
+    // The stored frame looks along its -Z (X to the left); the object looks along its +Z, so
+    // it takes the frame turned half round its Y axis and keeps the picture where it is.
+    Matrix facing = beam;
+    facing.v1 = -beam.v1;
+    facing.v3 = -beam.v3;
+    gen->SetProjectorRotation(op, Inverse(WithoutOffset(op->GetUpMg())) * facing);
+  } else {
+    Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
+    direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);
+    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * NominalDistance(*bc);
+    gen->aim.has_target = true;
+    common_drave::AimUpState held;
+    common_drave::ResolveAimUp(ToDraveDir(direction), held);
+    if (held.valid) WriteHeldUpState(bc, held);
+    bc->SetFloat(kProjRotation, common_drave::BankAngleFromFrame(BeamFrameFromHostMatrix(beam), {0, 0, 1}));
+  }
+  op->SetDirty(kDirtyData);
+  StoreAimContainer(op, bc);
+}
+
+void MarkProjectorsDirty(BaseObject* first) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    MarkProjectorsDirty(op->GetDown());
+    if (op->GetType() == kProjectorGeneratorId) op->SetDirty(kDirtyData | kDirtyDescription);
+  }
+}
+
+bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 type, void* data) {
+  auto* op = dynamic_cast<BaseObject*>(static_cast<BaseList2D*>(node));
+  const auto default_handling = [&] { return gen ? gen->ObjectData::Message(node, type, data) : true; };
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !op) return default_handling();
+  switch (type) {
+    case kMsgProjectorCamera:
+      if (auto* query = static_cast<ProjectorCameraQuery*>(data)) query->camera = FindProjectorCamera(op->GetCache());
+      return true;
+    case kMsgDocumentInsert: {
+      AddProtectionTag(op);
+      PushCardSettings(op, static_cast<BaseDocument*>(data));
+      if (bc && bc->GetInt32(kProjSource) == 1)
+        EnqueueMainThreadJob([] {
+          if (GetProjectorRoutes().open_quick_config_for_new_projector)
+            GetProjectorRoutes().open_quick_config_for_new_projector();
+        });
+      return default_handling();
+    }
+    case kMsgDocumentEvent: {
+      const auto* record = static_cast<const DocumentEventRecord*>(data);
+      if (record && (record->type == kDocumentEventLoaded || record->type == kDocumentEventReady)) {
+        AddProtectionTag(op);
+        MigrateLegacyShiftParams(bc);
+        if (record->type == kDocumentEventReady && (!record->object || record->object == op)) {
+          PushCardSettings(op, record->document);
+          op->SetDirty(kDirtyData);
+        }
+      }
+      return default_handling();
+    }
+    case kMsgHandleDragStart:
+      if (bc) {
+        gen->drag_width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
+        gen->drag_distance =
+            common_drave::NominalThrowDistance(gen->drag_width, std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
+      }
+      gen->drag_redraw_requested = false;
+      gen->shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
+      return default_handling();
+    case kMsgHandleDragEnd: {
+      gen->shift_held = false;
+      if (gen->drag_redraw_requested) {
+        gen->drag_redraw_requested = false;
+        PrefsDragRedraw();
+      }
+      const Int32 idle = gen->aim_placement ? 2 : 0;
+      if (gen->aim.mode >= 7 && gen->aim.mode <= 9) gen->aim.mode = idle;
+      if (bc) {
+        if (gen->aim.mode == 3 || gen->aim.mode == 5) gen->aim.mode = idle;
+        op->SetDirty(kDirtyData);
+        StoreAimContainer(op, bc);
+      }
+      return default_handling();
+    }
+    case kMsgDescriptionCommand: {
+      const auto* command = static_cast<const DescriptionCommand*>(data);
+      if (bc && command && HandleButton(gen, op, bc, command->id.GetFirstId())) return true;
+      return default_handling();
+    }
+    case kMsgProjectorResync:
+      if (!bc) return default_handling();
+      Resync(gen, op, bc, static_cast<const BaseContainer*>(data));
+      return true;
+    case kMsgDescriptionPostSetParameter: {
+      const auto* record = static_cast<const DescriptionPostSetValue*>(data);
+      if (bc) ParameterChanged(gen, op, bc, record && record->descid ? record->descid->GetFirstId() : 0);
+      return default_handling();
+    }
+    default:
+      return default_handling();
+  }
+}
+
+}  // namespace talvo
+
+namespace cinema {
+
+bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
+  return talvo::HandleProjectorMessage(this, node, type, data);
+}
+
+}  // namespace cinema

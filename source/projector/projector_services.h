@@ -1,0 +1,23 @@
+// What the rest of the system asks of projector objects: their cameras, their light, their
+// stack for the report, and the passes that keep their materials in step.
+#pragma once
+
+#include "cinema/object.h"
+
+namespace talvo {
+
+// Depth first from the object (itself, its children, then its next siblings): the first
+// object named exactly "ProjectorCamera"; null when none. Callers pass a projector's cache.
+cinema::BaseObject* FindProjectorCamera(cinema::BaseObject* first);
+
+// Whether the viewport light budget is on (preference 1050).
+bool ViewportLightBudgetEnabled();
+// Whether the budget has cut the projector's light: with the budget on, unless its 9021 (kept
+// lit) is on; a missing object counts as cut.
+bool ProjectorLightCutByBudget(const cinema::BaseObject* op);
+
+// Main thread: brings the slide material (9010) in line with the projector: lit or not as the
+// budget says, with its brightness 5013, and its shader as the slide switch and file ask.
+void RefreshProjectorLinkedMaterial(cinema::BaseObject* op);
+
+}  // namespace talvo
