@@ -48,6 +48,21 @@ struct ShiftPadMapping {
   double offset_x = 0, offset_y = 0;
 };
 
+// A handle drawn as a mark of its own (a HUD icon, or a fixed place in the projector camera's
+// view): its screen point, hit within reach pixels along both axes.
+struct HandleMark {
+  double x = 0, y = 0;
+  double reach = 0;
+};
+
+// The toolbar of the HUD panel: five square buttons in a row, for the handles of
+// kToolbarHandles from left to right.
+struct HudToolbar {
+  double icon_size = 0, gap = 0;
+  double first_x = 0, row_y = 0;  // the first button's centre
+};
+inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
+
 // What the viewport overlay tells the handles about where it draws their zones. Each query
 // answers false when the overlay has no such zone (the default).
 struct ProjectorOverlayQueries {
@@ -55,6 +70,11 @@ struct ProjectorOverlayQueries {
                        BankingRing* out) = nullptr;
   bool (*shift_pad)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
                     ShiftPadMapping* out) = nullptr;
+  // Handles 2, 3, 5 and 6 (own_camera: the view looks through the projector's camera).
+  bool (*handle_mark)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                      cinema::Int32 id, bool own_camera, HandleMark* out) = nullptr;
+  bool (*toolbar)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                  HudToolbar* out) = nullptr;
 };
 // Set once at registration by the overlay's drawing code (tests install their own).
 void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries);

@@ -96,6 +96,42 @@ TEST_F(ProjectorHandlesTest, HandlesAreDetectedWhereTheViewProjectsThem) {
   EXPECT_EQ(Gen()->aim.mode, kHandleTarget);
 }
 
+// A handle that the overlay draws as a mark of its own is hit there, within the mark's reach,
+// and no longer at its projected point; the toolbar's buttons stand for their handles.
+TEST_F(ProjectorHandlesTest, MarksAndToolbarButtonsAreHitWhereTheOverlayDrawsThem) {
+  ProjectorOverlayQueries queries{&Ring, &Pad};
+  queries.handle_mark = [](ProjectorGenerator&, BaseObject*, BaseDraw*, Int32 id, bool, HandleMark* out) {
+    if (id != kHandleWidth) return false;
+    *out = {500, 60, 18};
+    return true;
+  };
+  queries.toolbar = [](ProjectorGenerator&, BaseObject*, BaseDraw*, HudToolbar* out) {
+    *out = {20, 6, 60, 30};
+    return true;
+  };
+  const Vector projected = Screen(kHandleWidth);
+  SetProjectorOverlayQueries(queries);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 518, 42, 0), kHandleWidth);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 519, 60, 0), -1);
+  EXPECT_NE(Gen()->DetectHandle(op_, bd_, Int32(projected.x), Int32(projected.y), 0), kHandleWidth);
+
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k, 40, 0), kToolbarHandles[k]) << k;
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k + 11, 30, 0), -1) << k;  // the gap
+  }
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 86, 30, kQualifierMouseHit), kHandleMidpoint);
+  EXPECT_EQ(Gen()->aim.mode, kHandleMidpoint);
+  EXPECT_TRUE(Gen()->aim.has_follow);
+  // The banking button's double click resets the rotation.
+  bc_->SetFloat(kProjRotation, 2);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 0);
+  bc_->SetBool(kProjDrawHudToolbar, false);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60, 30, 0), -1);
+}
+
 // 400 pixels to the right double the width (1 cm steps, 0.1 cm with Shift) while the distance
 // stays: the ratio follows. The drag is one undo step and its undo restores the optics.
 TEST_F(ProjectorHandlesTest, TheWidthHandleDragScalesTheImage) {
