@@ -184,6 +184,12 @@ void CollectShiftPadProjectors(BaseObject* first, std::vector<BaseObject*>* out)
   });
 }
 
+common_drave::GaugeLensPickResult PickGaugeLens(const BaseObject* op, const common_drave::LensThrowWindow& bar) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return {};
+  return common_drave::GaugeLensPick(bar, bc->GetFloat(kProjThrowRatio), bc->GetInt32(kProjLens));
+}
+
 void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
@@ -324,6 +330,8 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       break;
     }
     case kHandleShiftPad:
+      if (bc->GetBool(kProjDrawHud)) free_handle(lens, {1, 1, 0});
+      break;
     case kHandleGauge:
     case kHandleGaugePanel:
     case kHandleGaugeResize:

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "optics/lens_throw_window.h"
+#include "optics/throw_ratio_gauge.h"
 
 namespace cinema {
 class BaseDraw;
@@ -133,6 +135,10 @@ bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::B
 
 // The "ProjectorCamera" of the object's generated cache; null when there is none.
 cinema::BaseObject* FindProjectorCamera(const cinema::BaseObject* op);
+
+// The ratio a click on a lens's bar of the throw-ratio scale proposes: inside that lens's
+// window when the bar is another lens's or its window misses the current ratio.
+common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, const common_drave::LensThrowWindow& bar);
 
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.

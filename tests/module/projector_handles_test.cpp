@@ -48,7 +48,10 @@ TEST_F(ProjectorHandlesTest, TheHandleTableOffersItsHandlesAsTheProjectionAllows
     bc_->SetBool(kProjDrawGizmo, c.gizmo);
     for (Int32 id = 0; id < kProjectorHandleCount; ++id) EXPECT_EQ(Type(Gen(), op_, id), c.types[id]) << c.what << " " << id;
   }
-  // Without the overlay's ring there is no banking handle.
+  // Without the HUD panel there is no pad; without the overlay's ring no banking handle.
+  bc_->SetBool(kProjDrawHud, false);
+  EXPECT_EQ(Type(Gen(), op_, kHandleShiftPad), kHandleConstraintInvalid);
+  bc_->SetBool(kProjDrawHud, true);
   Gen()->aim.has_target = true;
   bc_->SetBool(kProjAimLock, false);
   bc_->SetBool(kProjDrawGizmo, true);
@@ -372,6 +375,28 @@ TEST_F(ProjectorHandlesTest, BadInputChangesNothing) {
   Gen()->MoveHandle(op_, nullptr, {360, 200, 0}, kHandleLens, 0, perspective);
   EXPECT_TRUE(std::isfinite(Length(op_->GetMg().off)));
   EXPECT_TRUE(std::isfinite(Length(Gen()->aim.target)));
+}
+
+// A click on another lens's bar, or on a bar whose window misses the ratio,
+// proposes the geometric mean of the bar's window.
+TEST_F(ProjectorHandlesTest, ABarOfTheScaleProposesARatioInsideItsLensWindow) {
+  struct Case {
+    Int32 lens;
+    double ratio;
+    bool moves;
+  } cases[] = {{3, 1.0, true}, {7, 0.8, false}, {7, 1.2, true}, {7, 0.45, true}};
+  common_drave::LensThrowWindow bar;
+  bar.lens_id = 7;
+  bar.tr_min = 0.5;
+  bar.tr_max = 1.0;
+  for (const Case& c : cases) {
+    bc_->SetInt32(kProjLens, c.lens);
+    bc_->SetFloat(kProjThrowRatio, c.ratio);
+    const common_drave::GaugeLensPickResult r = PickGaugeLens(op_, bar);
+    EXPECT_EQ(r.move_tr, c.moves) << c.lens << " " << c.ratio;
+    if (r.move_tr) EXPECT_NEAR(r.tr, std::sqrt(0.5), 1e-9);
+  }
+  EXPECT_FALSE(PickGaugeLens(nullptr, bar).move_tr);
 }
 
 TEST(ProjectorHandleRules, WidthFromDragDoublesPerFourHundredPixelsInWholeSteps) {
