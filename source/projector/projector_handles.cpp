@@ -238,7 +238,6 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
         const Vector follow = aim.follow;
         LeaveFollowMode(gen, op);
         aim.mode = id;
-        StoreAimContainer(op, bc);
         gen->last_position = follow;
         gen->has_last_position = true;
         break;
@@ -269,11 +268,12 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       } else {
         aim.has_follow = false;
       }
-      StoreAimContainer(op, bc);
       RecordLastPosition(gen, op);
       break;
     }
   }
+  // Every mode change is saved, also one that only left a follow mode.
+  StoreAimContainer(op, bc);
   KeepGeneratedPlacement(op, before);
 }
 

@@ -295,7 +295,8 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     bool follow;
   } cases[] = {{kHandleTarget, target, true},       {kHandleMidpoint, {0, 0, 50}, true},
                {kHandleLens, {0, 0, 0}, false},     {kHandleBodyCentre, body_centre, false},
-               {kHandleLens, body_centre, false},   {kHandleTarget, target, true}};
+               {kHandleLens, body_centre, false},   {kHandleTarget, target, true},
+               {kHandleBanking, {0, 0, 0}, false}};
   for (const Case& c : cases) {
     SetProjectorAimMode(Gen(), op_, c.id);
     EXPECT_EQ(Gen()->aim.mode, c.id);
@@ -306,6 +307,7 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     EXPECT_NEAR(Length(op_->GetCache()->GetMg().off - tree.off), 0, 1e-9) << c.id;
     const BaseContainer saved = bc_->GetContainer(kProjAimContainer);
     EXPECT_EQ(saved.GetInt32(kAimMode), c.id);
+    EXPECT_EQ(saved.Contains(kAimFollow), c.follow) << c.id;
     // The next build keeps the lens where it was.
     Evaluate();
     EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6) << c.id;
@@ -394,7 +396,9 @@ TEST_F(ProjectorHandlesTest, ABarOfTheScaleProposesARatioInsideItsLensWindow) {
     bc_->SetFloat(kProjThrowRatio, c.ratio);
     const common_drave::GaugeLensPickResult r = PickGaugeLens(op_, bar);
     EXPECT_EQ(r.move_tr, c.moves) << c.lens << " " << c.ratio;
-    if (r.move_tr) EXPECT_NEAR(r.tr, std::sqrt(0.5), 1e-9);
+    if (r.move_tr) {
+      EXPECT_NEAR(r.tr, std::sqrt(0.5), 1e-9);
+    }
   }
   EXPECT_FALSE(PickGaugeLens(nullptr, bar).move_tr);
 }
