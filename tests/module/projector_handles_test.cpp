@@ -211,6 +211,33 @@ TEST_F(ProjectorHandlesTest, ADoubleClickOnTheBankingHandleResetsTheRotation) {
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
 }
 
+// The pad handle of the HUD panel: a drag through the host's input moves the shift by the
+// pad's pixels per picture width, held in the shift zone; Escape restores it exactly.
+TEST_F(ProjectorHandlesTest, ThePadHandleDragShiftsTheImageAndEscapeRestoresIt) {
+  bc_->SetFloat(kProjShiftH, 0.01);
+  bc_->SetFloat(kProjShiftV, 0.02);
+  const Vector pad{kPadX + 0.01 * kPadScale, kPadY - 0.02 * kPadScale, 0};
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(pad.x), Int32(pad.y), 0), kHandleShiftPad);
+  for (bool escape : {true, false}) {
+    InputTimeline timeline = Drag(1000, pad, {{2, 0}, {4, -2}});
+    if (escape) timeline.events.insert(timeline.events.end() - 1, Event(1040, T::KeyDown, pad, 0, kKeyEscape));
+    const ViewInput input = PlayViewInput(doc_, bd_, timeline);
+    ASSERT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{kHandleShiftPad, escape}}));
+    if (escape) {
+      EXPECT_EQ(Param(kProjShiftH), 0.01);
+      EXPECT_EQ(Param(kProjShiftV), 0.02);
+    } else {
+      // The press sits on the pixel of the shift: the drag asks for (0.05, 0.04).
+      const common_drave::Point2D held = Gen()->ShiftFromImagePoint(0.05, 0.04);
+      EXPECT_DOUBLE_EQ(Param(kProjShiftH), held.x);
+      EXPECT_DOUBLE_EQ(Param(kProjShiftV), held.y);
+      ASSERT_TRUE(doc_->DoUndo());
+      EXPECT_EQ(Param(kProjShiftH), 0.01);
+      EXPECT_EQ(Param(kProjShiftV), 0.02);
+    }
+  }
+}
+
 // The lens drag moves the projector; with Shift its target comes along. Escape puts it back.
 TEST_F(ProjectorHandlesTest, TheLensDragMovesTheProjector) {
   struct Case {
