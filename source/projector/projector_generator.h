@@ -173,6 +173,9 @@ class ProjectorGenerator : public ObjectData {
   Int32 GetHandleCount(const BaseObject* op) const override;
   void GetHandle(BaseObject* op, Int32 i, HandleInfo& info) override;
   void SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) override;
+  // A click on a handle or its toolbar button begins its interaction; on the banking handle a
+  // second click within 400 ms resets the rotation instead (true).
+  bool ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id);
 
   // The attribute page: which entries show, their lists and names, which are enabled, the
   // computed values and the edits of the gadgets and shifts.

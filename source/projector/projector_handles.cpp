@@ -175,6 +175,12 @@ void CollectShiftPadProjectors(BaseObject* first, std::vector<BaseObject*>* out)
   });
 }
 
+common_drave::GaugeLensPickResult PickGaugeLens(const BaseObject* op, const common_drave::LensThrowWindow& bar) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return {};
+  return common_drave::GaugeLensPick(bar, bc->GetFloat(kProjThrowRatio), bc->GetInt32(kProjLens));
+}
+
 void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
@@ -223,7 +229,6 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
         const Vector follow = aim.follow;
         LeaveFollowMode(gen, op);
         aim.mode = id;
-        StoreAimContainer(op, bc);
         gen->last_position = follow;
         gen->has_last_position = true;
         break;
@@ -254,11 +259,12 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       } else {
         aim.has_follow = false;
       }
-      StoreAimContainer(op, bc);
       RecordLastPosition(gen, op);
       break;
     }
   }
+  // Every mode change is saved, also one that only left a follow mode.
+  StoreAimContainer(op, bc);
   KeepGeneratedPlacement(op, before);
 }
 
@@ -315,6 +321,8 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       break;
     }
     case kHandleShiftPad:
+      if (bc->GetBool(kProjDrawHud)) free_handle(lens, {1, 1, 0});
+      break;
     case kHandleGauge:
     case kHandleGaugePanel:
     case kHandleGaugeResize:
@@ -581,6 +589,31 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
   return true;
 }
 
+bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id) {
+  if (id != kHandleBanking) {
+    SetProjectorAimMode(this, op, id);
+    return false;
+  }
+  const UInt32 now = GeGetTimer();
+  if (!drag.click_armed || now - drag.click_time > kBankingDoubleClickMs) {
+    drag.click_time = now;
+    drag.click_armed = true;
+    SetProjectorAimMode(this, op, id);
+    return false;
+  }
+  // The reset is its own undo step: the drag that may follow records the object after it.
+  BaseDocument* doc = op->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+  }
+  bc->SetFloat(kProjRotation, 0.0);
+  if (doc) doc->EndUndo();
+  drag.click_armed = false;
+  drag.rotation_started = false;
+  return true;
+}
+
 Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !bd) return -1;
@@ -596,44 +629,31 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
   } else {
+    const ProjectorOverlayQueries& queries = GetProjectorOverlayQueries();
     const BaseObject* camera = FindProjectorCamera(op->GetCache());
     const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
     const Matrix mg = op->GetMg();
+    const auto mark = queries.handle_mark;
     for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
       if (i == kHandleShiftPad || i >= kHandleGauge) continue;
       if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
       HandleInfo info;
       GetHandle(op, i, info);
       if (info.type == kHandleConstraintInvalid) continue;
+      HandleMark m;
+      if (mark && mark(*this, op, bd, i, own_camera, &m)) {
+        if (std::abs(x - m.x) <= m.reach && std::abs(y - m.y) <= m.reach) id = i;
+        continue;
+      }
       const Vector s = bd->WS(mg * info.position);
       if (std::isfinite(s.x) && std::isfinite(s.y) && bd->PointInRange(s, x, y)) id = i;
     }
-    if (id == kHandleBanking && click) {
-      const UInt32 now = GeGetTimer();
-      if (drag.click_armed && now - drag.click_time <= kBankingDoubleClickMs) {
-        // The reset is its own undo step: the drag that may follow records the object after it.
-        BaseDocument* doc = op->GetDocument();
-        if (doc) {
-          doc->StartUndo();
-          doc->AddUndo(kUndoChange, op);
-        }
-        bc->SetFloat(kProjRotation, 0.0);
-        if (doc) doc->EndUndo();
-        drag.click_armed = false;
-        drag.rotation_started = false;
-        refresh = true;
-      } else {
-        drag.click_time = now;
-        drag.click_armed = true;
-        SetProjectorAimMode(this, op, id);
-      }
-    } else if (id >= 0 && click) {
-      SetProjectorAimMode(this, op, id);
-    }
+    if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
+
     if (id < 0 && bc->GetBool(kProjDrawHud)) {
       const LensShiftZone zone = CurrentShiftZone();
       ShiftPadMapping pad;
-      const auto query = GetProjectorOverlayQueries().shift_pad;
+      const auto query = queries.shift_pad;
       if (zone.scale != 0 && !zone.polygon.empty() && query && query(*this, op, bd, &pad)) {
         const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
         const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
@@ -647,6 +667,14 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
           if (click) SetProjectorAimMode(this, op, id);
         }
       }
+    }
+    HudToolbar bar;
+    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && queries.toolbar && queries.toolbar(*this, op, bd, &bar)) {
+      for (Int32 k = 0; k < 5 && id < 0; ++k) {
+        const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
+        if (std::abs(x - cx) <= bar.icon_size / 2 && std::abs(y - bar.icon_row_y) <= bar.icon_size / 2) id = kToolbarHandles[k];
+      }
+      if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
     }
     if (id < 0 && HitTestProjectorBody(*this, op, bd, x, y)) {
       id = kHandleLens;

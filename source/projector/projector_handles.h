@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "optics/lens_throw_window.h"
+#include "optics/throw_ratio_gauge.h"
+#include "projector/hud_layout.h"
 
 namespace cinema {
 class BaseDraw;
@@ -48,6 +51,16 @@ struct ShiftPadMapping {
   double offset_x = 0, offset_y = 0;
 };
 
+// A handle drawn as a mark of its own (a HUD icon, or a fixed place in the projector camera's
+// view): its screen point, hit within reach pixels along both axes.
+struct HandleMark {
+  double x = 0, y = 0;
+  double reach = 0;
+};
+
+// The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
+inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
+
 // What the viewport overlay tells the handles about where it draws their zones. Each query
 // answers false when the overlay has no such zone (the default).
 struct ProjectorOverlayQueries {
@@ -55,6 +68,11 @@ struct ProjectorOverlayQueries {
                        BankingRing* out) = nullptr;
   bool (*shift_pad)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
                     ShiftPadMapping* out) = nullptr;
+  // Handles 2, 3, 5 and 6 (own_camera: the view looks through the projector's camera).
+  bool (*handle_mark)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                      cinema::Int32 id, bool own_camera, HandleMark* out) = nullptr;
+  bool (*toolbar)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                  HudToolbar* out) = nullptr;
 };
 // Set once at registration by the overlay's drawing code (tests install their own).
 void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries);
@@ -110,6 +128,10 @@ bool MidpointHandle(const cinema::ProjectorGenerator& gen, const cinema::BaseObj
 // "Body (Custom)" of a custom projector) of the generated cache.
 bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, cinema::BaseDraw* bd,
                           cinema::Int32 x, cinema::Int32 y);
+
+// The ratio a click on a lens's bar of the throw-ratio scale proposes: inside that lens's
+// window when the bar is another lens's or its window misses the current ratio.
+common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, const common_drave::LensThrowWindow& bar);
 
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.

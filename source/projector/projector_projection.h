@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "cinema/view.h"
 #include "optics/projected_image.h"
 #include "optics/projector_camera.h"
 
@@ -20,15 +21,15 @@ enum : cinema::Int32 {
   kLightAspect = 90022,
   kLightExclusionList = 100000,
   kLightExclusionMode = 100001,
-  kCameraFocalLength = 500,
-  kCameraAperture = 1006,
-  kCameraFilmOffsetX = 1118,
-  kCameraFilmOffsetY = 1119,
   kCameraNearClip = 1122,
   kCameraNearClipOn = 1123,
   kDisplayTagShading = 1001,
   kDisplayTagShadingOn = 1008,
 };
+using cinema::kCameraAperture;
+using cinema::kCameraFilmOffsetX;
+using cinema::kCameraFilmOffsetY;
+using cinema::kCameraFocalLength;
 inline constexpr cinema::Int32 kStackMapCameraNodeBit = 78;
 inline constexpr cinema::Int32 kProtectionTagNodeBit = 63;
 

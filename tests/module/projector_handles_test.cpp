@@ -49,7 +49,10 @@ TEST_F(ProjectorHandlesTest, TheHandleTableOffersItsHandlesAsTheProjectionAllows
     bc_->SetBool(kProjDrawGizmo, c.gizmo);
     for (Int32 id = 0; id < kProjectorHandleCount; ++id) EXPECT_EQ(Type(Gen(), op_, id), c.types[id]) << c.what << " " << id;
   }
-  // Without the overlay's ring there is no banking handle.
+  // Without the HUD panel there is no pad; without the overlay's ring no banking handle.
+  bc_->SetBool(kProjDrawHud, false);
+  EXPECT_EQ(Type(Gen(), op_, kHandleShiftPad), kHandleConstraintInvalid);
+  bc_->SetBool(kProjDrawHud, true);
   Gen()->aim.has_target = true;
   bc_->SetBool(kProjAimLock, false);
   bc_->SetBool(kProjDrawGizmo, true);
@@ -95,6 +98,42 @@ TEST_F(ProjectorHandlesTest, HandlesAreDetectedWhereTheViewProjectsThem) {
   const Vector t = Screen(kHandleTarget);
   EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(t.x), Int32(t.y), kQualifierMouseHit), kHandleTarget);
   EXPECT_EQ(Gen()->aim.mode, kHandleTarget);
+}
+
+// A handle that the overlay draws as a mark of its own is hit there, within the mark's reach,
+// and no longer at its projected point; the toolbar's buttons stand for their handles.
+TEST_F(ProjectorHandlesTest, MarksAndToolbarButtonsAreHitWhereTheOverlayDrawsThem) {
+  ProjectorOverlayQueries queries{&Ring, &Pad};
+  queries.handle_mark = [](ProjectorGenerator&, BaseObject*, BaseDraw*, Int32 id, bool, HandleMark* out) {
+    if (id != kHandleWidth) return false;
+    *out = {500, 60, 18};
+    return true;
+  };
+  queries.toolbar = [](ProjectorGenerator&, BaseObject*, BaseDraw*, HudToolbar* out) {
+    *out = {20, 6, 60, 30};
+    return true;
+  };
+  const Vector projected = Screen(kHandleWidth);
+  SetProjectorOverlayQueries(queries);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 518, 42, 0), kHandleWidth);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 519, 60, 0), -1);
+  EXPECT_NE(Gen()->DetectHandle(op_, bd_, Int32(projected.x), Int32(projected.y), 0), kHandleWidth);
+
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k, 40, 0), kToolbarHandles[k]) << k;
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k + 11, 30, 0), -1) << k;  // the gap
+  }
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 86, 30, kQualifierMouseHit), kHandleMidpoint);
+  EXPECT_EQ(Gen()->aim.mode, kHandleMidpoint);
+  EXPECT_TRUE(Gen()->aim.has_follow);
+  // The banking button's double click resets the rotation.
+  bc_->SetFloat(kProjRotation, 2);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 0);
+  bc_->SetBool(kProjDrawHudToolbar, false);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60, 30, 0), -1);
 }
 
 // 400 pixels to the right double the width (1 cm steps, 0.1 cm with Shift) while the distance
@@ -171,6 +210,33 @@ TEST_F(ProjectorHandlesTest, ADoubleClickOnTheBankingHandleResetsTheRotation) {
   EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
+}
+
+// The pad handle of the HUD panel: a drag through the host's input moves the shift by the
+// pad's pixels per picture width, held in the shift zone; Escape restores it exactly.
+TEST_F(ProjectorHandlesTest, ThePadHandleDragShiftsTheImageAndEscapeRestoresIt) {
+  bc_->SetFloat(kProjShiftH, 0.01);
+  bc_->SetFloat(kProjShiftV, 0.02);
+  const Vector pad{kPadX + 0.01 * kPadScale, kPadY - 0.02 * kPadScale, 0};
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(pad.x), Int32(pad.y), 0), kHandleShiftPad);
+  for (bool escape : {true, false}) {
+    InputTimeline timeline = Drag(1000, pad, {{2, 0}, {4, -2}});
+    if (escape) timeline.events.insert(timeline.events.end() - 1, Event(1040, T::KeyDown, pad, 0, kKeyEscape));
+    const ViewInput input = PlayViewInput(doc_, bd_, timeline);
+    ASSERT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{kHandleShiftPad, escape}}));
+    if (escape) {
+      EXPECT_EQ(Param(kProjShiftH), 0.01);
+      EXPECT_EQ(Param(kProjShiftV), 0.02);
+    } else {
+      // The press sits on the pixel of the shift: the drag asks for (0.05, 0.04).
+      const common_drave::Point2D held = Gen()->ShiftFromImagePoint(0.05, 0.04);
+      EXPECT_DOUBLE_EQ(Param(kProjShiftH), held.x);
+      EXPECT_DOUBLE_EQ(Param(kProjShiftV), held.y);
+      ASSERT_TRUE(doc_->DoUndo());
+      EXPECT_EQ(Param(kProjShiftH), 0.01);
+      EXPECT_EQ(Param(kProjShiftV), 0.02);
+    }
+  }
 }
 
 // The lens drag moves the projector; with Shift its target comes along. Escape puts it back.
@@ -257,7 +323,8 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     bool follow;
   } cases[] = {{kHandleTarget, target, true},       {kHandleMidpoint, {0, 0, 50}, true},
                {kHandleLens, {0, 0, 0}, false},     {kHandleBodyCentre, body_centre, false},
-               {kHandleLens, body_centre, false},   {kHandleTarget, target, true}};
+               {kHandleLens, body_centre, false},   {kHandleTarget, target, true},
+               {kHandleBanking, {0, 0, 0}, false}};
   for (const Case& c : cases) {
     SetProjectorAimMode(Gen(), op_, c.id);
     EXPECT_EQ(Gen()->aim.mode, c.id);
@@ -268,6 +335,7 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     EXPECT_NEAR(Length(op_->GetCache()->GetMg().off - tree.off), 0, 1e-9) << c.id;
     const BaseContainer saved = bc_->GetContainer(kProjAimContainer);
     EXPECT_EQ(saved.GetInt32(kAimMode), c.id);
+    EXPECT_EQ(saved.Contains(kAimFollow), c.follow) << c.id;
     // The next build keeps the lens where it was.
     Evaluate();
     EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6) << c.id;
@@ -337,6 +405,30 @@ TEST_F(ProjectorHandlesTest, BadInputChangesNothing) {
   Gen()->MoveHandle(op_, nullptr, {360, 200, 0}, kHandleLens, 0, perspective);
   EXPECT_TRUE(std::isfinite(Length(op_->GetMg().off)));
   EXPECT_TRUE(std::isfinite(Length(Gen()->aim.target)));
+}
+
+// A click on another lens's bar, or on a bar whose window misses the ratio,
+// proposes the geometric mean of the bar's window.
+TEST_F(ProjectorHandlesTest, ABarOfTheScaleProposesARatioInsideItsLensWindow) {
+  struct Case {
+    Int32 lens;
+    double ratio;
+    bool moves;
+  } cases[] = {{3, 1.0, true}, {7, 0.8, false}, {7, 1.2, true}, {7, 0.45, true}};
+  common_drave::LensThrowWindow bar;
+  bar.lens_id = 7;
+  bar.tr_min = 0.5;
+  bar.tr_max = 1.0;
+  for (const Case& c : cases) {
+    bc_->SetInt32(kProjLens, c.lens);
+    bc_->SetFloat(kProjThrowRatio, c.ratio);
+    const common_drave::GaugeLensPickResult r = PickGaugeLens(op_, bar);
+    EXPECT_EQ(r.move_tr, c.moves) << c.lens << " " << c.ratio;
+    if (r.move_tr) {
+      EXPECT_NEAR(r.tr, std::sqrt(0.5), 1e-9);
+    }
+  }
+  EXPECT_FALSE(PickGaugeLens(nullptr, bar).move_tr);
 }
 
 TEST(ProjectorHandleRules, WidthFromDragDoublesPerFourHundredPixelsInWholeSteps) {

@@ -186,7 +186,9 @@ TEST_F(ProjectorInteractionTest, TheDragAxisIsPickedAlongItsArrow) {
   for (const Case& c : cases) {
     Vector axis;
     EXPECT_EQ(PickDragAxis(op_, bd_, o.x + c.along, o.y - c.off, &axis), c.picked) << c.along << " " << c.off;
-    if (c.picked) EXPECT_NEAR(Length(axis - c.axis), 0, 1e-9);
+    if (c.picked) {
+      EXPECT_NEAR(Length(axis - c.axis), 0, 1e-9);
+    }
   }
   Vector up;
   EXPECT_TRUE(PickDragAxis(op_, bd_, o.x, o.y - 60, &up));
