@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cinema/console.h"
+#include "cinema/entry.h"
 #include "cinema/files.h"
 #include "main/test_mode.h"
 #include "module_fixture.h"
@@ -380,13 +381,16 @@ TEST_F(ProjectorPresetTest, PresetFileVariableOnlyInTestMode) {
   EXPECT_EQ(cinema::testing::StatusTexts(), std::vector<std::string>{"Saved " + file.string()});
 }
 
+// The host hands its command line to the module, which switches the test mode on.
 TEST_F(ProjectorPresetTest, TestModeFromTheCommandLine) {
-  std::string a0 = "host", a1 = "-vt_calc_parity", a2 = "-vt_test_mode";
-  char* without[] = {a0.data(), a1.data()};
-  talvo::ParseTestModeArgs(2, without);
+  std::string a0 = "host", a1 = "-vt_test_mod", a2 = "-vt_test_mode";
+  char* without[] = {a0.data(), a1.data(), nullptr};
+  cinema::CommandLineArgs args{2, without};
+  PluginMessage(cinema::kMessageCommandLine, &args);
   EXPECT_FALSE(talvo::IsTestModeActive());
-  char* with[] = {a0.data(), a2.data()};
-  talvo::ParseTestModeArgs(2, with);
+  char* with[] = {a0.data(), nullptr, a2.data()};
+  args = {3, with};
+  PluginMessage(cinema::kMessageCommandLine, &args);
   EXPECT_TRUE(talvo::IsTestModeActive());
 }
 
