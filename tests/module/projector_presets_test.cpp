@@ -313,6 +313,16 @@ TEST_F(ProjectorPresetTest, DialogsAndSuggestedFileNames) {
             (std::vector<FileSelectCall>{{cinema::FileSelectMode::Load, "Load Custom Projector Preset", "", ""}}));
 }
 
+// A name that is not valid UTF-8 is saved with its bad bytes replaced, never refused.
+TEST_F(ProjectorPresetTest, NameThatIsNotUtf8IsSavedRepaired) {
+  op_->SetName("Hall \xff");
+  Save(dir_ / "hall.json");
+  EXPECT_EQ(cinema::testing::MessageDialogTexts(), std::vector<std::string>{});
+  common_drave::CustomProjectorPreset read;
+  ASSERT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"), read));
+  EXPECT_EQ(read.name, "Hall \xef\xbf\xbd");
+}
+
 TEST_F(ProjectorPresetTest, SaveAddsTheForcedSuffix) {
   Save(dir_ / "hall");
   EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"hall.json"});
