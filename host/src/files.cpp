@@ -111,11 +111,13 @@ bool ReplaceHostFile(const Filename& path, std::string_view bytes) {
 
 bool InputFile::Open(const Filename& path) {
   Close();
-  std::FILE* f = std::fopen(path.GetPath().c_str(), "rb");
-  if (!f) return false;
+  // Non-blocking, so that a named pipe or device is refused instead of waited on.
+  const int fd = ::open(path.GetPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  std::FILE* f = nullptr;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+    ::close(fd);
     return false;
   }
   file_ = f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -76,6 +77,8 @@ TEST_F(FilesTest, InputFileReadsRegularFilesOnly) {
   EXPECT_EQ(in.ReadAll(), "");
   EXPECT_FALSE(in.Open(Filename(dir_)));
   EXPECT_FALSE(in.Open(Filename(dir_ / "missing")));
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(in.Open(Filename(dir_ / "pipe")));  // refused at once, not waited on
   std::ofstream(dir_ / "empty.txt");
   ASSERT_TRUE(in.Open(Filename(dir_ / "empty.txt")));
   EXPECT_EQ(in.GetLength(), 0);

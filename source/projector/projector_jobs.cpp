@@ -67,11 +67,6 @@ constexpr uint32_t kCasingDelayMs = 500;
 constexpr uint32_t kCasingSettleMs = 515;     // the refresh lands this long after the last change
 constexpr uint32_t kCasingTimerStaleMs = 1999;  // an armed timer older than this is replaced
 
-ProjectorGenerator* ProjectorRecord(BaseList2D* node) {
-  if (!node || node->GetKind() != NodeKind::Object || node->GetType() != kProjectorGeneratorId) return nullptr;
-  return node->GetNodeData<ProjectorGenerator>();
-}
-
 // The casing timer fired.
 void FireCasingTimer(const BaseLink& link) {
   BaseDocument* doc = GetActiveDocument();
@@ -93,6 +88,11 @@ void FireCasingTimer(const BaseLink& link) {
 }
 
 }  // namespace
+
+ProjectorGenerator* ProjectorRecord(BaseList2D* node) {
+  if (!node || node->GetKind() != NodeKind::Object || node->GetType() != kProjectorGeneratorId) return nullptr;
+  return node->GetNodeData<ProjectorGenerator>();
+}
 
 void QueueProjectorRefresh() {
   if (g_refresh_queued.exchange(true)) return;

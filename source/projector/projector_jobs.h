@@ -7,7 +7,14 @@
 #include "cinema/container.h"
 #include "cinema/document.h"
 
+namespace cinema {
+class ProjectorGenerator;
+}
+
 namespace talvo {
+
+// The projector record of a projector object; null for any other node.
+cinema::ProjectorGenerator* ProjectorRecord(cinema::BaseList2D* node);
 
 // Draw flags of the projector's view redraws.
 inline constexpr cinema::Int32 kProjectorRedrawFlags = 1026;

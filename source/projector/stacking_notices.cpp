@@ -68,11 +68,6 @@ std::string CollisionLines(BaseObject* op, const std::vector<AccessoryCollision>
 
 constexpr const char* kCollisionClosing = "These accessories were removed (Ctrl+Z to put them back).";
 
-ProjectorGenerator* ProjectorRecord(BaseList2D* node) {
-  if (!node || node->GetKind() != NodeKind::Object || node->GetType() != kProjectorGeneratorId) return nullptr;
-  return node->GetNodeData<ProjectorGenerator>();
-}
-
 // The pending collisions (main thread only): every projector whose lens change waits for the
 // notice, so that a second request before the timer fires adds to the first.
 struct PendingCollisions {

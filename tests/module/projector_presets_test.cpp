@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cinema/console.h"
+#include "cinema/entry.h"
 #include "cinema/files.h"
 #include "main/test_mode.h"
 #include "module_fixture.h"
@@ -312,6 +313,16 @@ TEST_F(ProjectorPresetTest, DialogsAndSuggestedFileNames) {
             (std::vector<FileSelectCall>{{cinema::FileSelectMode::Load, "Load Custom Projector Preset", "", ""}}));
 }
 
+// A name that is not valid UTF-8 is saved with its bad bytes replaced, never refused.
+TEST_F(ProjectorPresetTest, NameThatIsNotUtf8IsSavedRepaired) {
+  op_->SetName("Hall \xff");
+  Save(dir_ / "hall.json");
+  EXPECT_EQ(cinema::testing::MessageDialogTexts(), std::vector<std::string>{});
+  common_drave::CustomProjectorPreset read;
+  ASSERT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"), read));
+  EXPECT_EQ(read.name, "Hall \xef\xbf\xbd");
+}
+
 TEST_F(ProjectorPresetTest, SaveAddsTheForcedSuffix) {
   Save(dir_ / "hall");
   EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"hall.json"});
@@ -380,13 +391,16 @@ TEST_F(ProjectorPresetTest, PresetFileVariableOnlyInTestMode) {
   EXPECT_EQ(cinema::testing::StatusTexts(), std::vector<std::string>{"Saved " + file.string()});
 }
 
+// The host hands its command line to the module, which switches the test mode on.
 TEST_F(ProjectorPresetTest, TestModeFromTheCommandLine) {
-  std::string a0 = "host", a1 = "-vt_calc_parity", a2 = "-vt_test_mode";
-  char* without[] = {a0.data(), a1.data()};
-  talvo::ParseTestModeArgs(2, without);
+  std::string a0 = "host", a1 = "-vt_test_mod", a2 = "-vt_test_mode";
+  char* without[] = {a0.data(), a1.data(), nullptr};
+  cinema::CommandLineArgs args{2, without};
+  PluginMessage(cinema::kMessageCommandLine, &args);
   EXPECT_FALSE(talvo::IsTestModeActive());
-  char* with[] = {a0.data(), a2.data()};
-  talvo::ParseTestModeArgs(2, with);
+  char* with[] = {a0.data(), nullptr, a2.data()};
+  args = {3, with};
+  PluginMessage(cinema::kMessageCommandLine, &args);
   EXPECT_TRUE(talvo::IsTestModeActive());
 }
 

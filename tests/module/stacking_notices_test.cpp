@@ -294,6 +294,23 @@ TEST_F(CollisionNoticeTest, NothingForADeletedProjectorOrAnUnchangedLens) {
   EXPECT_EQ(kept->GetDataInstance()->GetInt32(kProjFrameChoice), 1001);
 }
 
+TEST_F(CollisionNoticeTest, ATimerThatCannotBeArmedReturnsToIdle) {
+  cinema::BaseObject* a = FramedProjector(1, "Hall A");
+  cinema::BaseObject* b = FramedProjector(2, "Hall B");
+  cinema::testing::SetFailures({.timers = true});
+  ChangeLens(a, 1);
+  cinema::testing::SetFailures({});
+  Wait(500);
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  // The next request arms anew and is handled alone.
+  ChangeLens(b, 1);
+  Wait(150);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_TRUE(Shown()[0].starts_with("The lens now on Hall B collides with:")) << Shown()[0];
+  EXPECT_EQ(a->GetDataInstance()->GetInt32(kProjFrameChoice), 1001);
+  EXPECT_EQ(b->GetDataInstance()->GetInt32(kProjFrameChoice), 0);
+}
+
 TEST_F(CollisionNoticeTest, AFirstDrawOrAnotherModelIsNoLensChange) {
   cinema::BaseObject* op = NewProjector(1, 1);
   op->GetDataInstance()->SetInt32(kProjFrameChoice, 1001);
