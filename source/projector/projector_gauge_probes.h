@@ -10,6 +10,7 @@
 
 #include "optics/colour.h"
 #include "optics/lens_throw_window.h"
+#include "projector/projector_probes.h"
 #include "projectordatabase/projector_database.h"
 #include "records/database_rows.h"
 #include "ui/tr_scale_data.h"
@@ -46,6 +47,8 @@ nlohmann::json LensRelationRowToJson(const common_drave::RelationRow& row);
 // One recalculation of a scratch projector (lens-loss preference off) and its throw-ratio
 // scale state: ratio, lens, covering count, mounted flag, coverage word and the scale.
 nlohmann::json TrScaleStateToJson(const nlohmann::json& context, const nlohmann::json& inputs);
+// The same for a probe projector that already holds the context.
+nlohmann::json TrScaleStateOfProbe(ProbeProjector probe, const nlohmann::json& inputs);
 
 // The gauge replayed over every projector of the database, in table order: four window sets
 // (modes SW and L at two widths and distances) with spans, bar order, lens picks and scales at

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "main/plugin_ids.h"
@@ -93,18 +94,21 @@ json RecalcsToJson(const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
     if (r.IsDefault) lens = r.IdLens;
   }
   for (bool locked : {false, true}) {
+    // The context is the same for the twelve recalculations: read once.
     const json context = {{"relations", relations},  {"id_projector", id},       {"db_mode", true},
                           {"has_db_data", true},      {"pixel_scale", 1},         {"lumens", 10000.0},
                           {"selected_lens_id", lens}, {"built_lens_id", lens},    {"lens_locked", locked},
                           {"use_formula_range", false}, {"custom_tr_min", 0.0},   {"custom_tr_max", 0.0},
                           {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
+    ProbeProjector projector;
+    ApplyProbeContext(context, &projector);
     for (const char* mode : kRecalcModes) {
       for (double t : kRecalcRatios) {
         const json inputs = {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
                              {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
                              {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
                              {"previous_lens_count", -1}};
-        json r = TrScaleStateToJson(context, inputs);
+        json r = TrScaleStateOfProbe(projector, inputs);
         r["in"] = json::array({locked, mode, t});
         recalcs.push_back(std::move(r));
       }
@@ -145,6 +149,10 @@ json LensRelationRowToJson(const RelationRow& row) {
 json TrScaleStateToJson(const json& context, const json& inputs) {
   ProbeProjector probe;
   ApplyProbeContext(context, &probe);
+  return TrScaleStateOfProbe(std::move(probe), inputs);
+}
+
+json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
   ApplyProbeInputs(inputs, &probe);
   ProbeOverrides overrides(probe, false);
   ScratchProjector scratch;
