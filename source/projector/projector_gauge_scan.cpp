@@ -69,16 +69,20 @@ json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels,
   json picks = json::array();
   for (const LensThrowWindow& w : windows) {
     json per_ratio = json::array();
-    for (double t : ratios)
-      per_ratio.push_back(
-          json::array({GaugeLensPickToJson(w, t, w.lens_id), GaugeLensPickToJson(w, t, windows.front().lens_id)}));
+    for (double t : ratios) {
+      json& pair = per_ratio.emplace_back(json::value_t::array);
+      pair.push_back(GaugeLensPickToJson(w, t, w.lens_id));
+      pair.push_back(GaugeLensPickToJson(w, t, windows.front().lens_id));
+    }
     picks.push_back(std::move(per_ratio));
   }
   const int32_t active = windows.empty() ? 0 : windows.back().lens_id;
   json scales = json::array();
-  for (double t : ratios)
-    scales.push_back(json::array({TrGaugeBarsToJson(windows, active, t, false, false, lo, hi, 0),
-                                  TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0)}));
+  for (double t : ratios) {
+    json& pair = scales.emplace_back(json::value_t::array);
+    pair.push_back(TrGaugeBarsToJson(windows, active, t, false, false, lo, hi, 0));
+    pair.push_back(TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0));
+  }
   return {{"mode", set.mode}, {"sw_m", set.sw_m}, {"l_m", set.l_m}, {"windows", std::move(list)},
           {"spans", std::move(spans)}, {"order", std::move(order)}, {"picks", std::move(picks)},
           {"scales", std::move(scales)}};
@@ -121,12 +125,20 @@ json TrScaleToJson(const TrScaleData& scale) {
   json bands = json::array();
   for (int32_t i = 0; i < std::min(scale.band_count, kTrScaleMaxBands); ++i) {
     const TrScaleBand& b = scale.bands[i];
-    bands.push_back(json::array({b.window_min, b.window_max, b.red, b.green, b.blue, b.kind}));
+    json& band = bands.emplace_back(json::value_t::array);
+    for (double v : {b.window_min, b.window_max, b.red, b.green, b.blue}) band.push_back(v);
+    band.push_back(b.kind);
   }
   // The name is held within its 64-byte field, up to its first zero byte.
   const std::string name = scale.lens_name.substr(0, std::min(scale.lens_name.find('\0'), kTrScaleLensNameBytes - 1));
-  return {{"tr", scale.ratio},      {"min", scale.scale_min}, {"max", scale.scale_max},
-          {"editable", scale.editable}, {"lens_name", name},  {"bands", std::move(bands)}};
+  json out(json::value_t::object);
+  out["tr"] = scale.ratio;
+  out["min"] = scale.scale_min;
+  out["max"] = scale.scale_max;
+  out["editable"] = scale.editable;
+  out["lens_name"] = name;
+  out["bands"] = std::move(bands);
+  return out;
 }
 
 }  // namespace
@@ -162,12 +174,14 @@ json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
   const auto* scale = static_cast<const TrScaleData*>(bc.GetCustomDataType(kProjTrScale, kTrScaleDataId));
   if (!scale) throw std::runtime_error("no TR scale written");
   const int32_t count = GetProjectorIdTextParam(&bc);
-  return {{"tr", bc.GetFloat(kProjThrowRatio)},
-          {"lens", bc.GetInt32(kProjLens)},
-          {"count", count},
-          {"mounted", common_drave::LensMounted(bc.GetBool(kProjLensLock), count)},
-          {"wire", CoverageCountLabel(CoverageColour(common_drave::CoverageState(count)))},
-          {"scale", TrScaleToJson(*scale)}};
+  json out(json::value_t::object);
+  out["tr"] = bc.GetFloat(kProjThrowRatio);
+  out["lens"] = bc.GetInt32(kProjLens);
+  out["count"] = count;
+  out["mounted"] = common_drave::LensMounted(bc.GetBool(kProjLensLock), count);
+  out["wire"] = CoverageCountLabel(CoverageColour(common_drave::CoverageState(count)));
+  out["scale"] = TrScaleToJson(*scale);
+  return out;
 }
 
 json RunGaugeDbScan(const ProjectorDatabase& db) {

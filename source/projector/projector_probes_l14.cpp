@@ -89,10 +89,13 @@ json GaugeLensPickToJson(const LensThrowWindow& window, double ratio, int32_t le
   bar.tr_max = window.tr_max;
   const common_drave::GaugeLensPickResult pick =
       common_drave::GaugeLensPick(bar, bc.GetFloat(kProjThrowRatio), bc.GetInt32(kProjLens));
-  return {{"move_tr", pick.move_tr},
-          {"tr", pick.tr},
-          {"switch_lens", pick.switch_lens},
-          {"is_auto_switch", pick.is_auto_switch}};
+  // Member by member: the replay builds millions of these.
+  json out(json::value_t::object);
+  out["move_tr"] = pick.move_tr;
+  out["tr"] = pick.tr;
+  out["switch_lens"] = pick.switch_lens;
+  out["is_auto_switch"] = pick.is_auto_switch;
+  return out;
 }
 
 void BuildTrGaugeBarsCapped(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
@@ -120,14 +123,23 @@ json TrGaugeBarsToJson(const std::vector<LensThrowWindow>& windows, int32_t acti
   json bands = json::array();
   for (int32_t i = 0; i < scale.band_count; ++i) {
     const TrScaleBand& b = scale.bands[i];
-    bands.push_back({{"window_index", index[i]},
-                     {"lens", windows[index[i]].lens_id},
-                     {"tr_min", b.window_min},
-                     {"tr_max", b.window_max},
-                     {"active", b.kind != 0},
-                     {"rgb", json::array({b.red, b.green, b.blue})}});
+    json& band = bands.emplace_back(json::value_t::object);
+    band["window_index"] = index[i];
+    band["lens"] = windows[index[i]].lens_id;
+    band["tr_min"] = b.window_min;
+    band["tr_max"] = b.window_max;
+    band["active"] = b.kind != 0;
+    json& rgb = band["rgb"] = json(json::value_t::array);
+    rgb.push_back(b.red);
+    rgb.push_back(b.green);
+    rgb.push_back(b.blue);
   }
-  return {{"tr", scale.ratio}, {"bands", bands}, {"axis_min", scale.scale_min}, {"axis_max", scale.scale_max}};
+  json out(json::value_t::object);
+  out["tr"] = scale.ratio;
+  out["bands"] = std::move(bands);
+  out["axis_min"] = scale.scale_min;
+  out["axis_max"] = scale.scale_max;
+  return out;
 }
 
 json DispatchGeneratorLotL14(const std::string& function, const json& input) {
