@@ -22,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-// Surfaces of TrEditable: the attribute-manager scale edits in the throw-ratio mode only.
+// TrEditable's surface of the viewport gauge (the attribute-manager scale is surface 1).
 constexpr int32_t kViewportGaugeSurface = 0;
 
 }  // namespace

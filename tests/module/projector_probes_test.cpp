@@ -115,9 +115,12 @@ TEST_F(ProjectorProbeTest, OverridesAreUndoneWhetherTheCaseRaisesFailsOrPasses) 
       }
     } else {
       const json out = talvo::DispatchGeneratorLotL2(c.function, c.input);
-      if (std::string(c.function) == "ApplyScreenWidthInput") EXPECT_EQ(out["applied"], false);
-      // The loss is applied during the case although the stored preference is off.
-      if (std::string(c.function) == "RecalculateOptics") EXPECT_DOUBLE_EQ(out["lens_loss_percent"], 10.0);
+      if (std::string(c.function) == "ApplyScreenWidthInput") {
+        EXPECT_EQ(out["applied"], false);
+      } else {
+        // The loss is applied during the case although the stored preference is off.
+        EXPECT_DOUBLE_EQ(out["lens_loss_percent"], 10.0);
+      }
     }
     const cinema::BaseContainer* after = cinema::GetWorldPluginData(talvo::kPrefsPageId);
     ASSERT_NE(after, nullptr);
@@ -347,8 +350,11 @@ TEST_F(ProjectorProbeTest, GaugeReplayReportsADamagedRelationAndGoesOn) {
   EXPECT_EQ(models[0]["relations"], 2);
   ASSERT_EQ(models[0]["recalcs"].size(), 24u);
   // The last default relation gives the lens; a locked lens stays.
-  for (const json& r : models[0]["recalcs"])
-    if (r["in"][0] == true) EXPECT_EQ(r["lens"], 6) << r.dump();
+  for (const json& r : models[0]["recalcs"]) {
+    if (r["in"][0] == true) {
+      EXPECT_EQ(r["lens"], 6) << r.dump();
+    }
+  }
   EXPECT_EQ(models[0]["sets"][0]["windows"].size(), 2u);
   EXPECT_EQ(models[0]["sets"][0]["order"].size(), 2u);
 
