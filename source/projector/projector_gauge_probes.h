@@ -10,6 +10,7 @@
 
 #include "optics/colour.h"
 #include "optics/lens_throw_window.h"
+#include "parity/probe_json.h"
 #include "projector/projector_probes.h"
 #include "projectordatabase/projector_database.h"
 #include "records/database_rows.h"
@@ -17,11 +18,9 @@
 
 namespace talvo {
 
-// Every key optional; a present key of another type, or a window that is not an object,
-// raises the JSON library's type error.
-common_drave::LensThrowWindow LensWindowFromJson(const nlohmann::json& value);
-// An array in order, null as no window, an object as its values in key order.
-std::vector<common_drave::LensThrowWindow> LensWindowListFromJson(const nlohmann::json& value);
+using common_drave::LensWindowFromJson;
+using common_drave::LensWindowListFromJson;
+
 // [low, high] of the bar, a missing side taking the other's; null when both are missing.
 nlohmann::json ThrowWindowBoundsToJson(const common_drave::LensThrowWindow& window);
 

@@ -27,39 +27,6 @@ constexpr int32_t kViewportGaugeSurface = 0;
 
 }  // namespace
 
-LensThrowWindow LensWindowFromJson(const json& value) {
-  if (!value.is_object()) value.at("lens_id");  // the library's type error for a non-object
-  LensThrowWindow w;
-  const auto integer = [&](const char* key, int32_t& field) {
-    if (value.contains(key)) field = common_drave::Int32FromJson(value.at(key).get<json::number_float_t>(), key);
-  };
-  const auto number = [&](const char* key, double& field) {
-    if (value.contains(key)) field = FiniteFromJson(value.at(key), key);
-  };
-  const auto flag = [&](const char* key, bool& field) {
-    if (value.contains(key)) field = value.at(key).get<bool>();
-  };
-  integer("lens_id", w.lens_id);
-  number("tr_min", w.tr_min);
-  number("tr_max", w.tr_max);
-  integer("fit", w.fit);
-  flag("is_default", w.is_default);
-  number("commercial_min", w.commercial_min);
-  number("commercial_max", w.commercial_max);
-  number("formula_min", w.formula_min);
-  number("formula_max", w.formula_max);
-  flag("has_formulas", w.has_formulas);
-  return w;
-}
-
-std::vector<LensThrowWindow> LensWindowListFromJson(const json& value) {
-  std::vector<LensThrowWindow> windows;
-  if (value.is_null()) return windows;
-  if (!value.is_array() && !value.is_object()) value.get<std::vector<json>>();  // the library's type error
-  for (const json& element : value) windows.push_back(LensWindowFromJson(element));
-  return windows;
-}
-
 json ThrowWindowBoundsToJson(const LensThrowWindow& window) {
   double lo = 0, hi = 0;
   if (!common_drave::GaugeBarSpan(window, lo, hi)) return nullptr;
