@@ -10,17 +10,17 @@
 
 #include "optics/colour.h"
 #include "optics/lens_throw_window.h"
+#include "parity/probe_json.h"
+#include "projector/projector_probes.h"
 #include "projectordatabase/projector_database.h"
 #include "records/database_rows.h"
 #include "ui/tr_scale_data.h"
 
 namespace talvo {
 
-// Every key optional; a present key of another type, or a window that is not an object,
-// raises the JSON library's type error.
-common_drave::LensThrowWindow LensWindowFromJson(const nlohmann::json& value);
-// An array in order, null as no window, an object as its values in key order.
-std::vector<common_drave::LensThrowWindow> LensWindowListFromJson(const nlohmann::json& value);
+using common_drave::LensWindowFromJson;
+using common_drave::LensWindowListFromJson;
+
 // [low, high] of the bar, a missing side taking the other's; null when both are missing.
 nlohmann::json ThrowWindowBoundsToJson(const common_drave::LensThrowWindow& window);
 
@@ -46,6 +46,8 @@ nlohmann::json LensRelationRowToJson(const common_drave::RelationRow& row);
 // One recalculation of a scratch projector (lens-loss preference off) and its throw-ratio
 // scale state: ratio, lens, covering count, mounted flag, coverage word and the scale.
 nlohmann::json TrScaleStateToJson(const nlohmann::json& context, const nlohmann::json& inputs);
+// The same for a probe projector that already holds the context.
+nlohmann::json TrScaleStateOfProbe(ProbeProjector probe, const nlohmann::json& inputs);
 
 // The gauge replayed over every projector of the database, in table order: four window sets
 // (modes SW and L at two widths and distances) with spans, bar order, lens picks and scales at

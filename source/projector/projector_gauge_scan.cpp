@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "main/plugin_ids.h"
@@ -68,16 +69,20 @@ json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels,
   json picks = json::array();
   for (const LensThrowWindow& w : windows) {
     json per_ratio = json::array();
-    for (double t : ratios)
-      per_ratio.push_back(
-          json::array({GaugeLensPickToJson(w, t, w.lens_id), GaugeLensPickToJson(w, t, windows.front().lens_id)}));
+    for (double t : ratios) {
+      json& pair = per_ratio.emplace_back(json::value_t::array);
+      pair.push_back(GaugeLensPickToJson(w, t, w.lens_id));
+      pair.push_back(GaugeLensPickToJson(w, t, windows.front().lens_id));
+    }
     picks.push_back(std::move(per_ratio));
   }
   const int32_t active = windows.empty() ? 0 : windows.back().lens_id;
   json scales = json::array();
-  for (double t : ratios)
-    scales.push_back(json::array({TrGaugeBarsToJson(windows, active, t, false, false, lo, hi, 0),
-                                  TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0)}));
+  for (double t : ratios) {
+    json& pair = scales.emplace_back(json::value_t::array);
+    pair.push_back(TrGaugeBarsToJson(windows, active, t, false, false, lo, hi, 0));
+    pair.push_back(TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0));
+  }
   return {{"mode", set.mode}, {"sw_m", set.sw_m}, {"l_m", set.l_m}, {"windows", std::move(list)},
           {"spans", std::move(spans)}, {"order", std::move(order)}, {"picks", std::move(picks)},
           {"scales", std::move(scales)}};
@@ -93,18 +98,21 @@ json RecalcsToJson(const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
     if (r.IsDefault) lens = r.IdLens;
   }
   for (bool locked : {false, true}) {
+    // The context is the same for the twelve recalculations: read once.
     const json context = {{"relations", relations},  {"id_projector", id},       {"db_mode", true},
                           {"has_db_data", true},      {"pixel_scale", 1},         {"lumens", 10000.0},
                           {"selected_lens_id", lens}, {"built_lens_id", lens},    {"lens_locked", locked},
                           {"use_formula_range", false}, {"custom_tr_min", 0.0},   {"custom_tr_max", 0.0},
                           {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
+    ProbeProjector projector;
+    ApplyProbeContext(context, &projector);
     for (const char* mode : kRecalcModes) {
       for (double t : kRecalcRatios) {
         const json inputs = {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
                              {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
                              {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
                              {"previous_lens_count", -1}};
-        json r = TrScaleStateToJson(context, inputs);
+        json r = TrScaleStateOfProbe(projector, inputs);
         r["in"] = json::array({locked, mode, t});
         recalcs.push_back(std::move(r));
       }
@@ -117,12 +125,20 @@ json TrScaleToJson(const TrScaleData& scale) {
   json bands = json::array();
   for (int32_t i = 0; i < std::min(scale.band_count, kTrScaleMaxBands); ++i) {
     const TrScaleBand& b = scale.bands[i];
-    bands.push_back(json::array({b.window_min, b.window_max, b.red, b.green, b.blue, b.kind}));
+    json& band = bands.emplace_back(json::value_t::array);
+    for (double v : {b.window_min, b.window_max, b.red, b.green, b.blue}) band.push_back(v);
+    band.push_back(b.kind);
   }
   // The name is held within its 64-byte field, up to its first zero byte.
   const std::string name = scale.lens_name.substr(0, std::min(scale.lens_name.find('\0'), kTrScaleLensNameBytes - 1));
-  return {{"tr", scale.ratio},      {"min", scale.scale_min}, {"max", scale.scale_max},
-          {"editable", scale.editable}, {"lens_name", name},  {"bands", std::move(bands)}};
+  json out(json::value_t::object);
+  out["tr"] = scale.ratio;
+  out["min"] = scale.scale_min;
+  out["max"] = scale.scale_max;
+  out["editable"] = scale.editable;
+  out["lens_name"] = name;
+  out["bands"] = std::move(bands);
+  return out;
 }
 
 }  // namespace
@@ -145,6 +161,10 @@ json LensRelationRowToJson(const RelationRow& row) {
 json TrScaleStateToJson(const json& context, const json& inputs) {
   ProbeProjector probe;
   ApplyProbeContext(context, &probe);
+  return TrScaleStateOfProbe(std::move(probe), inputs);
+}
+
+json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
   ApplyProbeInputs(inputs, &probe);
   ProbeOverrides overrides(probe, false);
   ScratchProjector scratch;
@@ -154,12 +174,14 @@ json TrScaleStateToJson(const json& context, const json& inputs) {
   const auto* scale = static_cast<const TrScaleData*>(bc.GetCustomDataType(kProjTrScale, kTrScaleDataId));
   if (!scale) throw std::runtime_error("no TR scale written");
   const int32_t count = GetProjectorIdTextParam(&bc);
-  return {{"tr", bc.GetFloat(kProjThrowRatio)},
-          {"lens", bc.GetInt32(kProjLens)},
-          {"count", count},
-          {"mounted", common_drave::LensMounted(bc.GetBool(kProjLensLock), count)},
-          {"wire", CoverageCountLabel(CoverageColour(common_drave::CoverageState(count)))},
-          {"scale", TrScaleToJson(*scale)}};
+  json out(json::value_t::object);
+  out["tr"] = bc.GetFloat(kProjThrowRatio);
+  out["lens"] = bc.GetInt32(kProjLens);
+  out["count"] = count;
+  out["mounted"] = common_drave::LensMounted(bc.GetBool(kProjLensLock), count);
+  out["wire"] = CoverageCountLabel(CoverageColour(common_drave::CoverageState(count)));
+  out["scale"] = TrScaleToJson(*scale);
+  return out;
 }
 
 json RunGaugeDbScan(const ProjectorDatabase& db) {

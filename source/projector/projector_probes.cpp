@@ -7,6 +7,7 @@
 #include "cinema/files.h"
 #include "main/plugin_ids.h"
 #include "parity/parity_json.h"
+#include "parity/probe_json.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"
 
@@ -23,55 +24,11 @@ constexpr int32_t kPrefLensLoss = 1170;
 
 bool BoolMember(const json& object, const char* key) { return object.at(key).get<bool>(); }
 
-// A key of a relation object, taken only when present with a value of the listed type.
-const json* Typed(const json& object, const char* key, bool (json::*is)() const noexcept) {
-  const auto it = object.find(key);
-  return it != object.end() && ((*it).*is)() ? &*it : nullptr;
-}
-
 }  // namespace
-
-int32_t ParseProbeMode(const json& mode) {
-  const std::string name = mode.get<std::string>();
-  if (name == "SW") return 1;
-  if (name == "L") return 2;
-  if (name == "Pixel") return 3;
-  if (name == "Lux") return 4;
-  throw std::runtime_error("unknown mode: " + name);
-}
-
-RelationRow RelationRowFromJson(const json& value) {
-  RelationRow row;
-  if (!value.is_object()) return row;
-  const auto integer = [&](const char* key, int32_t& field) {
-    if (const json* v = Typed(value, key, &json::is_number)) field = common_drave::Int32FromJson(*v, key);
-  };
-  const auto number = [&](const char* key, double& field) {
-    if (const json* v = Typed(value, key, &json::is_number)) field = common_drave::FiniteFromJson(*v, key);
-  };
-  const auto text = [&](const char* key, std::string& field) {
-    if (const json* v = Typed(value, key, &json::is_string)) field = v->get<std::string>();
-  };
-  integer("IdProjector", row.IdProjector);
-  integer("IdLens", row.IdLens);
-  number("CommercialRatioMin", row.CommercialRatioMin);
-  number("CommercialRatioMax", row.CommercialRatioMax);
-  text("FormulaRatioLWSW", row.FormulaRatioLWSW);
-  text("FormulaRatioLTSW", row.FormulaRatioLTSW);
-  text("FormulaRatioLWL", row.FormulaRatioLWL);
-  text("FormulaRatioLTL", row.FormulaRatioLTL);
-  int32_t is_default = 0;
-  integer("IsDefault", is_default);
-  row.IsDefault = is_default != 0;
-  integer("PriorityLensesRange", row.PriorityLensesRange);
-  number("LuminosityLossW", row.LuminosityLossW);
-  number("LuminosityLossT", row.LuminosityLossT);
-  return row;
-}
 
 void ApplyProbeContext(const json& context, ProbeProjector* probe) {
   for (const json& element : context.at("relations").get<std::vector<json>>())
-    probe->relations.push_back(RelationRowFromJson(element));
+    probe->relations.push_back(ProbeRelationRowFromJson(element));
 
   const int32_t model = Int32Member(context, "id_projector");
   const bool db_mode = BoolMember(context, "db_mode");

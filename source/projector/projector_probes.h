@@ -15,6 +15,7 @@
 #include "cinema/container.h"
 #include "cinema/document.h"
 #include "cinema/object.h"
+#include "parity/probe_json.h"
 #include "projector/projector_generator.h"
 #include "records/database_rows.h"
 
@@ -36,13 +37,9 @@ struct ProbeProjector {
   double lumens = 0;
 };
 
-// "SW", "L", "Pixel" and "Lux" (exactly) as the mode parameter's 1 to 4; otherwise
-// "unknown mode: " and the text.
-int32_t ParseProbeMode(const nlohmann::json& mode);
+using common_drave::ParseProbeMode;
+using common_drave::ProbeRelationRowFromJson;
 
-// A default row with the keys that are present with the right type; a value that is not an
-// object gives a default row.
-common_drave::RelationRow RelationRowFromJson(const nlohmann::json& value);
 // The database side: relation rows, model, source, lens choice and lock, formula switch,
 // custom range, and either the loaded state (matrix, quad-pixel drive, lumens, built lens and
 // its relation's range, formulas and losses) or the custom matrix and lumens. A quad-pixel

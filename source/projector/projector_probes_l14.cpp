@@ -22,43 +22,10 @@ using nlohmann::json;
 
 namespace {
 
-// Surfaces of TrEditable: the attribute-manager scale edits in the throw-ratio mode only.
+// TrEditable's surface of the viewport gauge (the attribute-manager scale is surface 1).
 constexpr int32_t kViewportGaugeSurface = 0;
 
 }  // namespace
-
-LensThrowWindow LensWindowFromJson(const json& value) {
-  if (!value.is_object()) value.at("lens_id");  // the library's type error for a non-object
-  LensThrowWindow w;
-  const auto integer = [&](const char* key, int32_t& field) {
-    if (value.contains(key)) field = common_drave::Int32FromJson(value.at(key).get<json::number_float_t>(), key);
-  };
-  const auto number = [&](const char* key, double& field) {
-    if (value.contains(key)) field = FiniteFromJson(value.at(key), key);
-  };
-  const auto flag = [&](const char* key, bool& field) {
-    if (value.contains(key)) field = value.at(key).get<bool>();
-  };
-  integer("lens_id", w.lens_id);
-  number("tr_min", w.tr_min);
-  number("tr_max", w.tr_max);
-  integer("fit", w.fit);
-  flag("is_default", w.is_default);
-  number("commercial_min", w.commercial_min);
-  number("commercial_max", w.commercial_max);
-  number("formula_min", w.formula_min);
-  number("formula_max", w.formula_max);
-  flag("has_formulas", w.has_formulas);
-  return w;
-}
-
-std::vector<LensThrowWindow> LensWindowListFromJson(const json& value) {
-  std::vector<LensThrowWindow> windows;
-  if (value.is_null()) return windows;
-  if (!value.is_array() && !value.is_object()) value.get<std::vector<json>>();  // the library's type error
-  for (const json& element : value) windows.push_back(LensWindowFromJson(element));
-  return windows;
-}
 
 json ThrowWindowBoundsToJson(const LensThrowWindow& window) {
   double lo = 0, hi = 0;
@@ -89,10 +56,13 @@ json GaugeLensPickToJson(const LensThrowWindow& window, double ratio, int32_t le
   bar.tr_max = window.tr_max;
   const common_drave::GaugeLensPickResult pick =
       common_drave::GaugeLensPick(bar, bc.GetFloat(kProjThrowRatio), bc.GetInt32(kProjLens));
-  return {{"move_tr", pick.move_tr},
-          {"tr", pick.tr},
-          {"switch_lens", pick.switch_lens},
-          {"is_auto_switch", pick.is_auto_switch}};
+  // Member by member: the replay builds millions of these.
+  json out(json::value_t::object);
+  out["move_tr"] = pick.move_tr;
+  out["tr"] = pick.tr;
+  out["switch_lens"] = pick.switch_lens;
+  out["is_auto_switch"] = pick.is_auto_switch;
+  return out;
 }
 
 void BuildTrGaugeBarsCapped(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
@@ -120,14 +90,23 @@ json TrGaugeBarsToJson(const std::vector<LensThrowWindow>& windows, int32_t acti
   json bands = json::array();
   for (int32_t i = 0; i < scale.band_count; ++i) {
     const TrScaleBand& b = scale.bands[i];
-    bands.push_back({{"window_index", index[i]},
-                     {"lens", windows[index[i]].lens_id},
-                     {"tr_min", b.window_min},
-                     {"tr_max", b.window_max},
-                     {"active", b.kind != 0},
-                     {"rgb", json::array({b.red, b.green, b.blue})}});
+    json& band = bands.emplace_back(json::value_t::object);
+    band["window_index"] = index[i];
+    band["lens"] = windows[index[i]].lens_id;
+    band["tr_min"] = b.window_min;
+    band["tr_max"] = b.window_max;
+    band["active"] = b.kind != 0;
+    json& rgb = band["rgb"] = json(json::value_t::array);
+    rgb.push_back(b.red);
+    rgb.push_back(b.green);
+    rgb.push_back(b.blue);
   }
-  return {{"tr", scale.ratio}, {"bands", bands}, {"axis_min", scale.scale_min}, {"axis_max", scale.scale_max}};
+  json out(json::value_t::object);
+  out["tr"] = scale.ratio;
+  out["bands"] = std::move(bands);
+  out["axis_min"] = scale.scale_min;
+  out["axis_max"] = scale.scale_max;
+  return out;
 }
 
 json DispatchGeneratorLotL14(const std::string& function, const json& input) {

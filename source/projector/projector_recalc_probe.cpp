@@ -50,8 +50,8 @@ const char* NormalisedStatus(const cinema::BaseContainer& bc) {
 json RunRecalculateOpticsProbe(const json& input) {
   ProbeProjector probe;
   const json& context = input.at("context");
-  const json& inputs = input.at("inputs");
   ApplyProbeContext(context, &probe);
+  const json& inputs = input.at("inputs");
   ApplyProbeInputs(inputs, &probe);
   const bool drag = inputs.at("target_drag").get<bool>();
   ProbeOverrides overrides(probe, ProbeLensLossPreference(context));

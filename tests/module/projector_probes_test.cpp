@@ -18,8 +18,10 @@
 #include "module_fixture.h"
 #include "projector/calc_parity.h"
 #include "projector/projector_gauge_probes.h"
+#include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_probe_lots.h"
+#include "projector/projector_probes.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/database_registry.h"
 
@@ -113,9 +115,12 @@ TEST_F(ProjectorProbeTest, OverridesAreUndoneWhetherTheCaseRaisesFailsOrPasses) 
       }
     } else {
       const json out = talvo::DispatchGeneratorLotL2(c.function, c.input);
-      if (std::string(c.function) == "ApplyScreenWidthInput") EXPECT_EQ(out["applied"], false);
-      // The loss is applied during the case although the stored preference is off.
-      if (std::string(c.function) == "RecalculateOptics") EXPECT_DOUBLE_EQ(out["lens_loss_percent"], 10.0);
+      if (std::string(c.function) == "ApplyScreenWidthInput") {
+        EXPECT_EQ(out["applied"], false);
+      } else {
+        // The loss is applied during the case although the stored preference is off.
+        EXPECT_DOUBLE_EQ(out["lens_loss_percent"], 10.0);
+      }
     }
     const cinema::BaseContainer* after = cinema::GetWorldPluginData(talvo::kPrefsPageId);
     ASSERT_NE(after, nullptr);
@@ -139,6 +144,75 @@ TEST_F(ProjectorProbeTest, OverridesAreUndoneWhetherTheCaseRaisesFailsOrPasses) 
   cinema::testing::SetFailures({});
   EXPECT_EQ(*cinema::GetWorldPluginData(talvo::kPrefsPageId), prefs);
   EXPECT_EQ(LensIds(talvo::LensRelationsOfModel(kSampleModel)), database_lenses);
+}
+
+TEST(ProbeContext, BuiltLensRelationGivesTheLoadedStateItsRange) {
+  const json one = {{"IdProjector", 7}, {"IdLens", 3}, {"CommercialRatioMin", 2.0}, {"CommercialRatioMax", 1.2},
+                    {"FormulaRatioLWSW", "1,1*SW"}, {"LuminosityLossW", 4}, {"LuminosityLossT", 8}};
+  const json zeros = {{"IdProjector", 7}, {"IdLens", 3}};
+  const json second = {{"IdProjector", 7}, {"IdLens", 3}, {"CommercialRatioMin", 3.0}, {"CommercialRatioMax", 4.0}};
+  const json other_model = {{"IdProjector", 8}, {"IdLens", 3}, {"CommercialRatioMin", 3.0}};
+  struct Case {
+    const char* what;
+    json relations;
+    double lo, hi;
+    bool lens_loaded;
+  };
+  const Case cases[] = {
+      {"ratios given in reverse order", {one}, 1.2, 2.0, true},
+      {"ratios of zero", {zeros}, 0.01, 0.01, true},
+      {"the first of two rows with the same ids", {one, second}, 1.2, 2.0, true},
+      {"no relation", json::array(), 0.8, 1.5, false},
+      {"only another model's row", {other_model}, 0.8, 1.5, false},
+      {"a row that is not an object, then the built lens's", {json(5), one}, 1.2, 2.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json context = Context(false);
+    context["relations"] = c.relations;
+    talvo::ProbeProjector probe;
+    talvo::ApplyProbeContext(context, &probe);
+    EXPECT_EQ(probe.relations.size(), c.relations.size());
+    EXPECT_TRUE(probe.state.loaded);
+    EXPECT_EQ(probe.state.matrix_height, 1200);
+    EXPECT_DOUBLE_EQ(probe.state.throw_ratio_min, c.lo);
+    EXPECT_DOUBLE_EQ(probe.state.throw_ratio_max, c.hi);
+    EXPECT_EQ(probe.state.relation_found, c.lens_loaded);
+    EXPECT_EQ(probe.state.formula_lw_sw, c.lens_loaded && c.lo == 1.2 ? "1,1*SW" : "");
+  }
+}
+
+TEST(ProbeContext, CustomProjectorsTakeMatrixAndLumensAsParameters) {
+  json context = Context(false);
+  context["db_mode"] = false;
+  context.erase("built_lens_id");  // never read for a custom projector
+  context["pixel_scale"] = 1;
+  talvo::ProbeProjector probe;
+  talvo::ApplyProbeContext(context, &probe);
+  EXPECT_FALSE(probe.state.loaded);
+  EXPECT_EQ(probe.container.GetInt32(talvo::kProjSource), 1);
+  EXPECT_EQ(probe.container.GetInt32(talvo::kProjCustomMatrixW), 1920);
+  EXPECT_EQ(probe.container.GetInt32(talvo::kProjCustomMatrixH), 1200);
+  EXPECT_DOUBLE_EQ(probe.container.GetFloat(talvo::kProjCustomLumens), 10000);
+  EXPECT_FALSE(probe.container.GetBool(talvo::kProjQuadPixel));
+
+  // The quad-pixel refusal comes before anything is written.
+  context["pixel_scale"] = 2;
+  talvo::ProbeProjector refused;
+  EXPECT_THROW(talvo::ApplyProbeContext(context, &refused), std::runtime_error);
+  EXPECT_TRUE(refused.container.IsEmpty());
+}
+
+TEST(ProbeInputs, PreviousLensCountIsTextOnlyWhenNotNegative) {
+  const std::pair<json, std::string> counts[] = {{json(), ""}, {json(-1), ""}, {json(0), "0"}, {json(3), "3"}};
+  for (const auto& [count, text] : counts) {
+    json inputs = Inputs();
+    if (!count.is_null()) inputs["previous_lens_count"] = count;
+    talvo::ProbeProjector probe;
+    talvo::ApplyProbeInputs(inputs, &probe);
+    EXPECT_EQ(probe.container.GetString(talvo::kProjLensCover).GetUtf8(), text) << count.dump();
+    EXPECT_TRUE(probe.container.Contains(talvo::kProjLensCover));
+  }
 }
 
 TEST_F(ProjectorProbeTest, WithoutStoredPreferencesAnEmptyContainerIsLeft) {
@@ -276,8 +350,11 @@ TEST_F(ProjectorProbeTest, GaugeReplayReportsADamagedRelationAndGoesOn) {
   EXPECT_EQ(models[0]["relations"], 2);
   ASSERT_EQ(models[0]["recalcs"].size(), 24u);
   // The last default relation gives the lens; a locked lens stays.
-  for (const json& r : models[0]["recalcs"])
-    if (r["in"][0] == true) EXPECT_EQ(r["lens"], 6) << r.dump();
+  for (const json& r : models[0]["recalcs"]) {
+    if (r["in"][0] == true) {
+      EXPECT_EQ(r["lens"], 6) << r.dump();
+    }
+  }
   EXPECT_EQ(models[0]["sets"][0]["windows"].size(), 2u);
   EXPECT_EQ(models[0]["sets"][0]["order"].size(), 2u);
 

@@ -70,6 +70,9 @@ int32_t Int32FromJson(const json& value, std::string_view key) {
 int32_t Int32Member(const json& object, const char* key) { return Int32FromJson(object.at(key), key); }
 
 double FiniteFromJson(const json& value, std::string_view key) {
+  // The library would read a boolean as 0 or 1.
+  if (!value.is_number())
+    throw json::type_error::create(302, "type must be number, but is " + std::string(value.type_name()), &value);
   const double v = value.get<double>();
   if (!std::isfinite(v)) throw std::runtime_error("\"" + std::string(key) + "\" is not a finite number");
   return v;

@@ -36,8 +36,8 @@ nlohmann::json Matrix4x4ToJson(const Matrix4x4& m);
 int32_t Int32FromJson(const nlohmann::json& value, std::string_view key);
 // The member key of an object through Int32FromJson (checked lookup).
 int32_t Int32Member(const nlohmann::json& object, const char* key);
-// The JSON library's number conversion, refused with "\"<key>\" is not a finite number"
-// for an infinite or NaN value. Other types raise the library's error.
+// A JSON number as a double, refused with "\"<key>\" is not a finite number" for an infinite
+// or NaN value; any other type (a boolean too) raises the library's type error 302.
 double FiniteFromJson(const nlohmann::json& value, std::string_view key);
 // The member key of an object through FiniteFromJson (checked lookup).
 double FiniteMember(const nlohmann::json& object, const char* key);

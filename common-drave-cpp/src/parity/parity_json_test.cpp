@@ -91,5 +91,17 @@ TEST(ParityJson, Int32ReadsAreRangeChecked) {
   EXPECT_EQ(ErrorOf([] { Int32FromJson(json("3"), "k"); }), "[json.exception.type_error.302] type must be number, but is string");
 }
 
+TEST(ParityJson, FiniteReadsRefuseInfinitiesAndNonNumbers) {
+  EXPECT_EQ(FiniteFromJson(json(2.5), "k"), 2.5);
+  EXPECT_EQ(FiniteFromJson(json(-3), "k"), -3.0);
+  EXPECT_EQ(FiniteMember(json{{"sw_m", 4u}}, "sw_m"), 4.0);
+  for (double v : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_EQ(ErrorOf([&] { FiniteFromJson(json(v), "sw_m"); }), "\"sw_m\" is not a finite number") << v;
+  EXPECT_EQ(ErrorOf([] { FiniteFromJson(json(true), "k"); }), "[json.exception.type_error.302] type must be number, but is boolean");
+  EXPECT_EQ(ErrorOf([] { FiniteFromJson(json("3"), "k"); }), "[json.exception.type_error.302] type must be number, but is string");
+  EXPECT_EQ(ErrorOf([] { FiniteMember(json::object(), "lux"); }), "[json.exception.out_of_range.403] key 'lux' not found");
+}
+
 }  // namespace
 }  // namespace common_drave

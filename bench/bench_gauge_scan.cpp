@@ -1,0 +1,64 @@
+// The throw-ratio gauge replayed over the benchmark database (5,000 projectors with 10 lenses
+// each): four window sets with lens picks and scales per projector, and 24 recalculations of a
+// scratch projector each, as the "DbScan" case of lot L14 runs it.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "bench_database.h"
+#include "cinema_testing.h"
+#include "projector/projector_config_dialog_command.h"
+#include "projector/projector_gauge_probes.h"
+#include "projector/projector_scenehook.h"
+#include "projectordatabase/database_registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BenchDatabase {
+  fs::path folder;
+  fs::path file;
+  BenchDatabase() {
+    std::string pattern = (fs::temp_directory_path() / "talvo_bench_scan_XXXXXX").string();
+    bench_database::Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
+    folder = pattern;
+    file = folder / "projectors.db";
+    bench_database::Generate(file);
+  }
+  ~BenchDatabase() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+void BM_GaugeDbScan(benchmark::State& state) {
+  static const BenchDatabase files;
+  cinema::testing::ResetHost();
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({files.file});
+  if (!talvo::RegisterAmGadgets() || !talvo::RegisterProjectorGenerator()) {
+    state.SkipWithError("cannot register the projector");
+    return;
+  }
+  const std::shared_ptr<const common_drave::ProjectorDatabase> db = talvo::GetSharedProjectorDatabase();
+  if (!db) {
+    state.SkipWithError("no database");
+    return;
+  }
+  size_t models = 0;
+  for (auto _ : state) {
+    const nlohmann::json report = talvo::RunGaugeDbScan(*db);
+    models = report["models"].size();
+    benchmark::DoNotOptimize(models);
+  }
+  state.counters["models"] = static_cast<double>(models);
+  state.counters["relations"] = static_cast<double>(db->Relations().size());
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({});
+}
+BENCHMARK(BM_GaugeDbScan)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
