@@ -74,7 +74,7 @@ void ResolutionOf(const BaseContainer* bc, const ProjectorState& state, bool cus
 DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, const ProjectorGenerator& gen,
                           const Matrix& lens_frame) {
   DrawInputs in;
-  in.custom = bc->GetInt32(kProjSource) == 1;
+  in.custom = bc->GetInt32(kProjSource) != 0;
   in.ratio = std::max(bc->GetFloat(kProjThrowRatio), kMinRatio);
   in.width = std::max(bc->GetFloat(kProjImageWidth), kMinWidth);
   in.aspect = AspectOf(bc, state, in.custom);
@@ -93,7 +93,8 @@ DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, 
   return in;
 }
 
-// The lens window, the lens colour and whether the ratio is covered (steps a and b).
+// The lens window, whether the current lens is in the model's list (its colour) and whether
+// any lens of the list covers the ratio.
 struct LensCoverage {
   double tr_min = 0.8, tr_max = 1.5;
   bool has_list = false;
