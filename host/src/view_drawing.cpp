@@ -83,7 +83,11 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
   const Matrix mg = poly->GetMg();
   const Vector* p = poly->GetPointR();
   const Int32 n = poly->GetPointCount();
-  auto point = [&](Int32 i) { return mg * p[i]; };
+  std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
+  for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
+  auto point = [&](Int32 i) { return world[std::size_t(i)]; };
+  mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
+  mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
     const CPolygon& q = poly->GetPolygonR()[i];
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;

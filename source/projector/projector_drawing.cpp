@@ -75,7 +75,7 @@ void ResolutionOf(const BaseContainer* bc, const ProjectorState& state, bool cus
 DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, const ProjectorGenerator& gen,
                           const Matrix& lens_frame) {
   DrawInputs in;
-  in.custom = bc->GetInt32(kProjSource) == 1;
+  in.custom = bc->GetInt32(kProjSource) != 0;
   in.ratio = std::max(bc->GetFloat(kProjThrowRatio), kMinRatio);
   in.width = std::max(bc->GetFloat(kProjImageWidth), kMinWidth);
   in.aspect = AspectOf(bc, state, in.custom);
@@ -94,7 +94,8 @@ DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, 
   return in;
 }
 
-// The lens window, the lens colour and whether the ratio is covered (steps a and b).
+// The lens window, whether the current lens is in the model's list (its colour) and whether
+// any lens of the list covers the ratio.
 struct LensCoverage {
   double tr_min = 0.8, tr_max = 1.5;
   bool has_list = false;
@@ -111,13 +112,15 @@ LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& sta
     c.tr_min = state.throw_ratio_min;
     c.tr_max = state.throw_ratio_max;
   }
+  // One read of the model's lenses serves the range and the list.
+  const ProjectorOpticsInput optics = BuildProjectorOpticsInput(bc, !in.custom, in.custom ? nullptr : &state, 1.0);
   double lo = 0, hi = 0;
-  if (GetProjectorLensRange(bc, &state, in.width, &lo, &hi)) c.tr_min = lo, c.tr_max = hi;
+  if (GetProjectorLensRange(bc, optics, in.width, &lo, &hi)) c.tr_min = lo, c.tr_max = hi;
   if (in.custom || bc->GetBool(kProjLensLock)) return c;
   int32_t w = 1, h = 1;
   ResolutionOf(bc, state, in.custom, &w, &h);
   std::vector<common_drave::LensThrowWindow> windows;
-  c.has_list = ListProjectorLenses(bc, in.width, w, h, &windows);
+  c.has_list = ListProjectorLenses(bc, optics.relations, in.width, w, h, &windows);
   if (!c.has_list) return c;
   const int32_t lens = bc->GetInt32(kProjLens);
   for (const common_drave::LensThrowWindow& win : windows) {
@@ -181,26 +184,39 @@ std::vector<DrawCone> BuildCones(const BaseObject* op, const BaseContainer* bc, 
 void DrawConeFill(BaseDraw* bd, const std::vector<DrawCone>& cones, const BaseBitmap* fade, const Vector& eye,
                   const Vector& beam, const Vector& cone_colour) {
   struct Face {
-    Vector apex, a, b;
+    const Vector* apex;
+    const Vector* a;
+    const Vector* b;
+  };
+  struct Order {
     double distance;
+    std::size_t face;
   };
   std::vector<Face> faces;
+  std::vector<Order> order;
   faces.reserve(cones.size() * 4);
+  order.reserve(cones.size() * 4);
   for (const DrawCone& cone : cones)
     for (std::size_t k = 0; k < 4; ++k) {
       const Vector& a = cone.corners[k];
       const Vector& b = cone.corners[(k + 1) % 4];
-      faces.push_back({cone.apex, a, b, Length((cone.apex + a + b) * (1.0 / 3.0) - eye)});
+      order.push_back({Length((cone.apex + a + b) * (1.0 / 3.0) - eye), faces.size()});
+      faces.push_back({&cone.apex, &a, &b});
     }
   // Insertion sort, farthest first; stable for equal distances.
-  for (std::size_t i = 1; i < faces.size(); ++i)
-    for (std::size_t j = i; j > 0 && faces[j - 1].distance < faces[j].distance; --j) std::swap(faces[j - 1], faces[j]);
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const Order o = order[i];
+    std::size_t j = i;
+    for (; j > 0 && order[j - 1].distance < o.distance; --j) order[j] = order[j - 1];
+    order[j] = o;
+  }
   bd->SetTextureSetting(-1);
   const Vector colours[4] = {beam, beam, beam, beam};
   const Vector uvs[4] = {{0.5, 0, 0}, {0.5, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  for (const Face& f : faces) {
-    const Vector n = Normalised(Cross(f.a - f.apex, f.b - f.apex));
-    const Vector points[4] = {f.apex, f.apex, f.b, f.a};
+  for (const Order& o : order) {
+    const Face& f = faces[o.face];
+    const Vector n = Normalised(Cross(*f.a - *f.apex, *f.b - *f.apex));
+    const Vector points[4] = {*f.apex, *f.apex, *f.b, *f.a};
     const Vector normals[4] = {n, n, n, n};
     bd->DrawTexture(fade, points, colours, normals, uvs, kDrawAlphaBitmapTinted, kFadeFlags);
   }

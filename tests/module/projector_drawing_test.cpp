@@ -18,6 +18,7 @@
 #include "optics/throw_ratio_colour.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_optics.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
@@ -277,6 +278,57 @@ TEST_F(ProjectorDrawingTest, WithoutAnAimTheScreenSitsAtTheNominalDistanceAndZer
     EXPECT_NEAR(nominal, std::max(w * r, 0.001), 1e-12);
     EXPECT_TRUE(EndsAt(white, ScreenCorners(bc, nominal, c.aspect)));
     EXPECT_NEAR(white[0].a.z, -nominal, 1e-12);
+    BaseObject::Free(op);
+  }
+}
+
+// Lens mode 2 keeps the distance: both frames at the screen, as wide as the window's ends
+// throw there; other modes keep the width: frames as wide as the image at the ends' distances.
+TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongTheirRectangles) {
+  for (Int32 mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    BaseObject* op = NewCustom();
+    BaseContainer* bc = op->GetDataInstance();
+    bc->SetFloat(kProjCustomRatioMin, 0.6);
+    bc->SetFloat(kProjCustomRatioMax, 1.2);
+    bc->SetFloat(kProjThrowRatio, 0.8);
+    Build();
+    bc->SetInt32(kProjOpticsMode, mode);
+    const Transcript t = Draw(op);
+    const Vector beam = bc->GetVector(kProjColour);
+    const std::vector<LineOp> dashes = t.LinesIn(beam * 0.3 + Vector{0.196, 0.196, 0.21});
+    const double distance = Length(Inverse(*t.lens_frame) * Gen(op)->aim.target);
+    double tr_min = 0, tr_max = 0;
+    GetProjectorLensRange(bc, nullptr, 500, &tr_min, &tr_max);
+    const common_drave::ProjectionCone cone{0.8, 1080.0 / 1920.0, 500, 0, 0};
+    const auto frames = common_drave::LensChangeFrames(cone, tr_min, tr_max, mode == 2, distance);
+    if (mode == 2) {
+      EXPECT_NEAR(frames[0].half_width, 0.5 * distance / tr_min, 1e-9);
+      EXPECT_NEAR(frames[1].half_width, 0.5 * distance / tr_max, 1e-9);
+    } else {
+      EXPECT_NEAR(frames[0].distance, 500 * tr_min, 1e-9);
+      EXPECT_NEAR(frames[1].distance, 500 * tr_max, 1e-9);
+    }
+    // Every dash lies on an edge of one of the two rectangles, and each rectangle's corners
+    // are reached.
+    size_t on_edges = 0;
+    for (const LineOp& l : dashes) {
+      for (const common_drave::ProjectedRect& r : frames) {
+        const auto on = [&](const Vector& p) {
+          const bool in_plane = std::abs(p.z + r.distance) < 1e-6;
+          const bool on_x = std::abs(std::abs(p.x) - r.half_width) < 1e-6 && std::abs(p.y) <= r.half_height + 1e-6;
+          const bool on_y = std::abs(std::abs(p.y) - r.half_height) < 1e-6 && std::abs(p.x) <= r.half_width + 1e-6;
+          return in_plane && (on_x || on_y);
+        };
+        if (on(l.a) && on(l.b)) {
+          ++on_edges;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(on_edges, dashes.size());
+    for (const common_drave::ProjectedRect& r : frames) EXPECT_TRUE(EndsAt(dashes, LensFrameCorners(r)));
+    EXPECT_GT(dashes.size(), 8u);  // broken into dashes, not eight solid edges
     BaseObject::Free(op);
   }
 }
