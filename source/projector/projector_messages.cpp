@@ -219,7 +219,7 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
   EventAdd();
 }
 
-// The parameter reaction; false when the change goes to the default handling at once.
+// The reaction to a parameter the user set (the default handling follows in the caller).
 void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
   if (id == kProjCalcBlock) id = ActiveSizeId(*bc);
   if (id == kProjTrScale) id = kProjThrowRatio;
@@ -281,7 +281,7 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
       } else if (id == kProjStoreTarget) {
         StoreTargetTrigger(gen, op, bc);
       } else if (id == kProjThrowRatio || id == kProjLensLock) {
-        if (reselect && !bc->GetBool(kProjLensLock)) {
+        if (reselect) {
           ReselectProjectorLens(gen, op, true);
           resolve();
         }
