@@ -13,4 +13,9 @@ void MessageDialog(const String& text, Int32 style) {
   ApplicationOutput("[message dialog] @", text);
 }
 
+void StatusSetText(const String& text) {
+  std::lock_guard lock(internal::State().mutex);
+  internal::State().status_texts.push_back(text.GetUtf8());
+}
+
 }  // namespace cinema

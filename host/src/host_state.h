@@ -69,6 +69,7 @@ struct HostState {
   Int32 event_count = 0;
   std::vector<Int32> draw_views;
   std::vector<testing::MessageDialogCall> message_dialogs;
+  std::vector<std::string> status_texts;
 
   // mouse and keyboard
   InputState input;

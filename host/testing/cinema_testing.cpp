@@ -30,6 +30,7 @@ void ResetHost() {
   state.event_count = 0;
   state.draw_views.clear();
   state.message_dialogs.clear();
+  state.status_texts.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
   state.materials_off_main_thread = 0;
@@ -137,6 +138,11 @@ std::vector<std::string> MessageDialogTexts() {
 std::vector<MessageDialogCall> MessageDialogCalls() {
   std::lock_guard lock(State().mutex);
   return State().message_dialogs;
+}
+
+std::vector<std::string> StatusBarTexts() {
+  std::lock_guard lock(State().mutex);
+  return State().status_texts;
 }
 
 }  // namespace cinema::testing

@@ -78,5 +78,7 @@ struct MessageDialogCall {
 };
 CINEMA_API std::vector<std::string> MessageDialogTexts();
 CINEMA_API std::vector<MessageDialogCall> MessageDialogCalls();
+// Texts set in the status bar since the last reset, in order.
+CINEMA_API std::vector<std::string> StatusBarTexts();
 
 }  // namespace cinema::testing

@@ -12,4 +12,7 @@ inline constexpr Int32 kMessageDialogStyleDefault = 48;
 // the console).
 CINEMA_API void MessageDialog(const String& text, Int32 style = kMessageDialogStyleDefault);
 
+// The text of the host's status bar (recorded; an empty text clears the bar).
+CINEMA_API void StatusSetText(const String& text);
+
 }  // namespace cinema
