@@ -428,6 +428,14 @@ TEST_F(HostTest, MessageDialogsRecordTextAndStyle) {
   EXPECT_TRUE(testing::MessageDialogCalls().empty());
 }
 
+TEST_F(HostTest, StatusBarTextsAreRecordedInOrderUntilTheReset) {
+  StatusSetText(String("Loaded /tmp/a.json"));
+  StatusSetText(String());
+  EXPECT_EQ(testing::StatusTexts(), (std::vector<std::string>{"Loaded /tmp/a.json", ""}));
+  testing::ResetHost();
+  EXPECT_TRUE(testing::StatusTexts().empty());
+}
+
 TEST_F(HostTest, ConsoleLinesCarryFileAndLine) {
   testing::ConsoleCapture capture;
   const int line = __LINE__ + 1;

@@ -33,6 +33,13 @@ Matrix AimMatrixWithRoll(const Vector& direction, const Vector& up, double roll)
   return HostBeamMatrix(common_drave::MakeBeamFrame(ToDraveDir(direction), ToDraveDir(up), roll));
 }
 
+Matrix FacingFrame(const Matrix& aim_frame) {
+  Matrix m = aim_frame;
+  m.v1 = -aim_frame.v1;
+  m.v3 = -aim_frame.v3;
+  return m;
+}
+
 Matrix DirectionMatrix(const Vector& direction) {
   return BeamAligned(common_drave::BodyBeamFrame(ToDraveDir(direction)));
 }

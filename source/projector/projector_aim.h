@@ -15,6 +15,9 @@ cinema::Vector NormalizeVector(const cinema::Vector& v);
 cinema::Matrix AimMatrix(const cinema::Vector& direction, const cinema::Vector& up);
 // Body host frame (X -right, Y up, Z -forward) of the beam frame with the roll.
 cinema::Matrix AimMatrixWithRoll(const cinema::Vector& direction, const cinema::Vector& up, double roll);
+// The stored aim frame (a body frame, looking along its -Z) turned half round its Y axis, so
+// that it looks along its +Z with X to the right, as the object and its beam do.
+cinema::Matrix FacingFrame(const cinema::Matrix& aim_frame);
 // Beam-aligned host frame of the library's body beam frame of the direction.
 cinema::Matrix DirectionMatrix(const cinema::Vector& direction);
 

@@ -13,6 +13,8 @@
 #include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_routes.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -233,6 +235,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       }
       return;
     case kProjectorExecuteBeforeGenerators:
+      if (GetProjectorRoutes().register_with_scene_hook) GetProjectorRoutes().register_with_scene_hook(op);
       if (!op || !op->GetDataInstance()) return;
       if (gen->restore_pending) {
         RestoreSavedPosition(gen, op);
@@ -246,8 +249,11 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (!op) return;
       BaseObject* root = op->GetCache();
       SetNodeBit(FindProjectorCamera(root), true);
+      if (root && GetProjectorRoutes().mark_generated_lights) GetProjectorRoutes().mark_generated_lights(root);
       UpdateCameraClearance(op, doc);
       SetNodeBit(root, !IsProjectorActive(op));
+      if (GetProjectorPref1050() && GetProjectorRoutes().sync_following_cameras)
+        GetProjectorRoutes().sync_following_cameras(op);
       return;
     }
     default:

@@ -24,6 +24,8 @@
 
 namespace talvo {
 
+struct ProjectorLightInfo;
+
 // A mesh as host arrays: 3 doubles per point, 4 indices per polygon (a triangle repeats its
 // third index), uvs (u, v, 0) only when the model has one per point.
 struct HostMesh {
@@ -184,6 +186,10 @@ class ProjectorGenerator : public ObjectData {
                     const BaseContainer* item_description) const override;
   bool GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const override;
   bool SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) override;
+
+  // The projector as a light source from its parameters, state and last build; false (info
+  // untouched) without a container, or for a database projector without a lens.
+  bool GetProjectorLightInfo(const BaseObject* op, talvo::ProjectorLightInfo* info) const;
 
   // Records the matrix of a build (the generator's build sets it).
   void RememberBuildMatrix(const Matrix& mg);

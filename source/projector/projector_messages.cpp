@@ -219,7 +219,7 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
   EventAdd();
 }
 
-// The parameter reaction; false when the change goes to the default handling at once.
+// The reaction to a parameter the user set (the default handling follows in the caller).
 void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
   if (id == kProjCalcBlock) id = ActiveSizeId(*bc);
   if (id == kProjTrScale) id = kProjThrowRatio;
@@ -281,7 +281,7 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
       } else if (id == kProjStoreTarget) {
         StoreTargetTrigger(gen, op, bc);
       } else if (id == kProjThrowRatio || id == kProjLensLock) {
-        if (reselect && !bc->GetBool(kProjLensLock)) {
+        if (reselect) {
           ReselectProjectorLens(gen, op, true);
           resolve();
         }
@@ -451,12 +451,9 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   const Matrix rotation = WithoutOffset(op->GetMg());
   const Matrix beam = rotation * gen->aim_frame;
   if (on) {
-    // The stored frame looks along its -Z (X to the left); the object looks along its +Z, so
-    // it takes the frame turned half round its Y axis and keeps the picture where it is.
-    Matrix facing = beam;
-    facing.v1 = -beam.v1;
-    facing.v3 = -beam.v3;
-    gen->SetProjectorRotation(op, Inverse(WithoutOffset(op->GetUpMg())) * facing);
+    // The object looks along its +Z: it takes the stored frame turned to face the same way,
+    // so the picture stays where it is.
+    gen->SetProjectorRotation(op, Inverse(WithoutOffset(op->GetUpMg())) * FacingFrame(beam));
   } else {
     Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
     direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);

@@ -40,6 +40,9 @@ struct ProjectorRoutes {
   // MarkGeneratedLights (cache root) and SyncFollowingCameras (object).
   std::function<void(cinema::BaseObject*)> mark_generated_lights;
   std::function<void(cinema::BaseObject*)> sync_following_cameras;
+  // The casing material name that BuildProjectorBuilderBody gives a Projector Builder object
+  // (empty when it fails).
+  std::function<cinema::String(cinema::BaseObject*)> builder_casing_material_name;
   // SetSlideMaterialMode (material, slide lit, brightness) and UpdateSlideMaterial (object,
   // material).
   std::function<void(cinema::BaseMaterial*, bool, double)> set_slide_material_mode;

@@ -8,6 +8,8 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_routes.h"
 #include "projector/projector_services.h"
 
 using namespace cinema;
@@ -183,6 +185,26 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
   op_->SetDirty(kDirtyData);
   EXPECT_NE(ExecuteStateHash(op_, doc_), renamed);
   BaseDocument::Free(other);
+}
+
+TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
+  std::vector<std::string> calls;
+  ProjectorRoutes& routes = GetProjectorRoutes();
+  routes.register_with_scene_hook = [&](BaseObject* op) { calls.push_back(op == op_ ? "register" : "?"); };
+  routes.mark_generated_lights = [&](BaseObject* root) {
+    calls.push_back(root == op_->GetCache() ? "lights" : "?");
+  };
+  routes.sync_following_cameras = [&](BaseObject*) { calls.push_back("cameras"); };
+  for (bool budget : {false, true}) {
+    SetProjectorPref(1050, budget ? 1.0 : 0.0);
+    Evaluate();
+    calls.clear();
+    Evaluate();
+    const std::vector<std::string> expected =
+        budget ? std::vector<std::string>{"register", "lights", "cameras"} : std::vector<std::string>{"register", "lights"};
+    EXPECT_EQ(calls, expected) << budget;
+  }
+  routes = ProjectorRoutes{};
 }
 
 // ---- saved position and rig ----

@@ -15,6 +15,7 @@
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
 #include "projector/projector_routes.h"
+#include "projector/projector_scenehook.h"
 #include "projector_state_fixture.h"
 #include "shader/texture_shaders.h"
 
@@ -449,6 +450,62 @@ TEST_F(DatabaseMessagesTest, ARatioThatNeedsAnotherLensSwitchesItAndReaimsTheBod
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjThrowRatio), GeData(1.3)));
   EXPECT_EQ(bc->GetInt32(kProjLens), 5);
   for (const std::string& c : log_.Take()) EXPECT_NE(c, "re-aim");
+}
+
+TEST_F(DatabaseMessagesTest, TheQuadPixelSwitchHalvesAndDoublesThePixelSizeOfAQuadPixelModel) {
+  struct Case {
+    int model;
+    Int32 mode;
+    double on, off;
+  };
+  // In the pixel-size mode: model 3 drives quad pixel, model 1 does not.
+  for (const Case c : {Case{3, 3, 0.5, 1.0}, Case{1, 3, 1.0, 1.0}}) {
+    SCOPED_TRACE(c.model * 10 + c.mode);
+    BaseObject* op = NewProjector(c.model, 3);
+    BaseContainer* bc = op->GetDataInstance();
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    bc->SetInt32(kProjOpticsMode, c.mode);
+    bc->SetFloat(kProjPixelSize, 1.0);
+    Gen(op)->InvalidateState();
+    ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjQuadPixel), GeData(true)));
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kProjPixelSize), c.on);
+    ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjQuadPixel), GeData(false)));
+    EXPECT_DOUBLE_EQ(bc->GetFloat(kProjPixelSize), c.off);
+  }
+}
+
+TEST_F(DatabaseMessagesTest, WithoutARelationTheLensStaysAndTheChoicesAreStillCleared) {
+  struct Case {
+    const char* name;
+    Int32 source, model;
+    bool found;
+  };
+  const auto db = GetSharedProjectorDatabase();
+  for (const Case c : {Case{"database projector", 0, 5, true}, Case{"unknown model", 0, 999, false},
+                       Case{"custom projector", 1, 5, false}}) {
+    SCOPED_TRACE(c.name);
+    BaseContainer bc;
+    bc.SetInt32(kProjSource, c.source);
+    bc.SetInt32(kProjModel, c.model);
+    bc.SetInt32(kProjLens, 3);
+    bc.SetFloat(kProjThrowRatio, 7.0);
+    bc.SetInt32(kProjFrameChoice, 1005);
+    bc.SetInt32(kProjAccessoryChoice, 1002);
+    bc.SetBool(kProjQuadPixel, true);
+    EXPECT_EQ(ResolveLensForModel(&bc, db.get(), true), c.found);
+    EXPECT_EQ(bc.GetInt32(kProjLens), c.found ? 8 : 3);
+    EXPECT_DOUBLE_EQ(bc.GetFloat(kProjThrowRatio), c.found ? 1.3 : 7.0);
+    EXPECT_EQ(bc.GetInt32(kProjFrameChoice), 0);
+    EXPECT_EQ(bc.GetInt32(kProjAccessoryChoice), 0);
+    EXPECT_FALSE(bc.GetBool(kProjQuadPixel));
+  }
+  // Without a database nothing is found either; a custom frame choice is kept.
+  BaseContainer bc;
+  bc.SetInt32(kProjSource, 0);
+  bc.SetInt32(kProjModel, 5);
+  bc.SetInt32(kProjFrameChoice, 1);
+  EXPECT_FALSE(ResolveLensForModel(&bc, nullptr, true));
+  EXPECT_EQ(bc.GetInt32(kProjFrameChoice), 1);
 }
 
 }  // namespace
