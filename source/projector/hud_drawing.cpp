@@ -126,7 +126,7 @@ void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* 
     if (layout.valid) {
       generator->hud_scale.store(layout.scale);
       const bool named = toolbar || layout.panel_count > 1;
-      const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, named && toolbar);
+      const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, toolbar);
       const double top = named ? bar.label_bottom : layout.centre_y - layout.mean_radius - 4;
       DrawHudPanelBackground(bd, bar.box_left, top, bar.box_right, bar.box_bottom);
       DrawLensShiftDiagram(generator, bd, layout, bc);
