@@ -29,12 +29,27 @@ BaseDraw::BaseDraw(BaseDocument* doc) : doc_(doc) {
 
 BaseDraw::~BaseDraw() { BaseObject::Free(editor_camera_); }
 
+namespace {
+
+// The object of the guid inside the generator caches of the tree (a generator's own camera).
+BaseObject* FindInCaches(BaseObject* op, UInt64 guid, bool in_cache) {
+  for (; op; op = op->GetNext()) {
+    if (in_cache && op->GetGUID() == guid) return op;
+    if (BaseObject* found = FindInCaches(op->GetCache(), guid, true)) return found;
+    if (BaseObject* found = FindInCaches(op->GetDown(), guid, in_cache)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 BaseObject* BaseDraw::GetSceneCamera(const BaseDocument* doc) const {
   if (!scene_camera_) return nullptr;
   const BaseDocument* in = doc ? doc : doc_;
   if (!in) return nullptr;
   BaseList2D* node = in->FindNodeByGUID(scene_camera_);
-  return node && node->GetKind() == NodeKind::Object ? static_cast<BaseObject*>(node) : nullptr;
+  if (node) return node->GetKind() == NodeKind::Object ? static_cast<BaseObject*>(node) : nullptr;
+  return FindInCaches(in->GetFirstObject(), scene_camera_, false);
 }
 
 void BaseDraw::SetSceneCamera(BaseObject* camera) { scene_camera_ = camera ? camera->GetGUID() : 0; }

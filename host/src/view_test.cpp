@@ -46,6 +46,23 @@ TEST_F(ViewTest, SceneCameraIsResolvedInTheDocument) {
   BaseObject::Free(camera);
 }
 
+TEST_F(ViewTest, AnObjectOfAGeneratorCacheCanBeTheSceneCamera) {
+  // A generator's own camera: the view looks through it while the cache holds it.
+  BaseObject* parent = BaseObject::Alloc(kObjectNull);
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  doc_->InsertObject(parent, nullptr, nullptr);
+  doc_->InsertObject(sheet, parent, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseObject* generated = sheet->GetCache();
+  ASSERT_NE(generated, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(generated);
+  EXPECT_EQ(bd->GetSceneCamera(doc_), generated);
+  sheet->Remove();
+  EXPECT_EQ(bd->GetSceneCamera(doc_), nullptr);
+  BaseObject::Free(sheet);
+}
+
 TEST_F(ViewTest, FrameAndParametersOfAView) {
   BaseDraw* bd = doc_->GetActiveBaseDraw();
   bd->SetFrame(320, 200);
