@@ -75,7 +75,8 @@ class CINEMA_API BaseDraw {
 
   // --- camera, frame, projection
   // The scene camera the view looks through, resolved in the document (the view's own one
-  // when null); null when the view uses its free camera or the camera left the document.
+  // when null), also inside generator caches (a generator's own camera); null when the view
+  // uses its free camera or the camera left the document.
   BaseObject* GetSceneCamera(const BaseDocument* doc) const;
   // A camera object of the document, or null for the free camera.
   void SetSceneCamera(BaseObject* camera);
