@@ -8,6 +8,7 @@
 #include "cinema/handle.h"
 #include "optics/display_colours.h"
 #include "optics/throw_rules.h"
+#include "projector/hud_drawing.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
@@ -27,7 +28,8 @@ const BaseObject* OwnCameraOfView(const BaseObject* op, const BaseDraw* bd) {
   if (!scene_camera) return nullptr;
   const BaseObject* cache = op->GetCache();
   for (const BaseObject* c = cache ? cache->GetDown() : nullptr; c; c = c->GetNext())
-    if (c->GetType() == kObjectCamera && c->GetName() == String("ProjectorCamera")) return c == scene_camera ? c : nullptr;
+    if (c->GetType() == kObjectCamera && c->GetName() == String("ProjectorCamera"))
+      return c == scene_camera ? c : nullptr;
   return nullptr;
 }
 
@@ -41,14 +43,6 @@ bool Normalise(Vector& v) {
 double CameraValue(const BaseObject* camera, Int32 id) {
   const BaseContainer* bc = camera->GetDataInstance();
   return std::max(bc ? bc->GetFloat(id, 36) : 36, 0.001);
-}
-
-// Picture height over width from the resolution, each side at least 1.
-double ResolutionAspect(const ProjectorGenerator* generator, const BaseContainer* bc) {
-  if (bc->GetInt32(kProjSource) != 0)
-    return double(std::max(bc->GetInt32(kProjCustomMatrixH), 1)) / double(std::max(bc->GetInt32(kProjCustomMatrixW), 1));
-  const auto state = generator ? generator->CurrentState() : nullptr;
-  return state ? double(std::max(state->matrix_height, 1)) / double(std::max(state->matrix_width, 1)) : 0.5625;
 }
 
 }  // namespace
@@ -70,7 +64,7 @@ bool BankingCircle(const ProjectorGenerator* generator, const BaseObject* op, co
     const double d = common_drave::NominalThrowDistance(width, std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
     g.centre = m * Vector(0, 0, -d) - frame.apex_offset;
   }
-  const double aspect = ResolutionAspect(generator, bc);
+  const double aspect = HudImageAspect(generator, bc);
   g.radius = std::max(1.0, 0.5 * std::min(width * aspect / 2, width / 2));
   *out = g;
   return true;

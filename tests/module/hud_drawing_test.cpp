@@ -2,17 +2,19 @@
 // leave (read as data), and the picture the host's viewport backend makes of them.
 #include "projector/hud_drawing.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 #include "cinema/bitmap.h"
 #include "cinema/entry.h"
 #include "cinema/gl_backend.h"
+#include "main/background_threads.h"
 #include "main/plugin_main.h"
+#include "module_fixture.h"
 #include "projector/gauge_layout.h"
 #include "projector/hud_layout.h"
 #include "projector/projector_generator.h"
@@ -20,8 +22,6 @@
 #include "projector/projector_prefs.h"
 #include "projector/tr_scale_overlay.h"
 #include "projector/viewport_resources.h"
-#include "main/background_threads.h"
-#include "module_fixture.h"
 
 namespace talvo {
 namespace {
@@ -139,7 +139,8 @@ TEST_F(HudTest, PanelsFollowTheHierarchyOrderOfProjectorsShowingTheDisplay) {
   EXPECT_EQ(none.size, 76);
   EXPECT_EQ(none.count, 1);
   // Neighbours in a row are one step apart.
-  const HudPanelPlace a = HudPanelPlacement(nullptr, last, bd_.get()), b = HudPanelPlacement(nullptr, hidden, bd_.get());
+  const HudPanelPlace a = HudPanelPlacement(nullptr, last, bd_.get()),
+                      b = HudPanelPlacement(nullptr, hidden, bd_.get());
   const HudGrid grid = HudGridLayout(bd_.get(), 4, 0, 1, 1);
   EXPECT_NEAR(b.centre_x - a.centre_x, grid.step_x, 1e-9);
   EXPECT_DOUBLE_EQ(a.centre_y, b.centre_y);
@@ -167,7 +168,7 @@ TEST_F(HudTest, ToolbarIconsFitTheirBoxAboveThePanel) {
     const double s = bar.icon_size;
     EXPECT_GE(bar.first_icon_x - s / 2, bar.box_left - 1e-9) << e;
     EXPECT_LE(bar.first_icon_x + 4 * (s + bar.gap) + s / 2, bar.box_right + 1e-9) << e;
-    EXPECT_LT(bar.icon_row_y + s / 2, 200 - e);  // above the panel
+    EXPECT_LT(bar.icon_row_y + s / 2, 200 - e);                  // above the panel
     EXPECT_LT(bar.label_bottom, bar.icon_row_y - s / 2 + 1e-9);  // the name above the icons
     EXPECT_DOUBLE_EQ(bar.box_bottom, 200 + e + 4);
   }
