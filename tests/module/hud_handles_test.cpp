@@ -129,6 +129,14 @@ TEST_F(HudHandlesTest, InTheProjectorCameraViewTheIconsTakeFixedPlacesAndFollowT
   ASSERT_TRUE(BankingIconThroughCamera(&gen_, op_, bd_.get(), bc_, frame_, 5, &p, &angle));
   EXPECT_NEAR(Length(p - view_centre), 2 * near_offset, 1e-6);
 
+  // The icon turns with the banking angle (2013), seen along the beam.
+  double a0 = 0, a1 = 0;
+  bc_->SetFloat(kProjRotation, 0);
+  ASSERT_TRUE(BankingIconThroughCamera(&gen_, op_, bd_.get(), bc_, frame_, 5, &p, &a0));
+  bc_->SetFloat(kProjRotation, 0.3);
+  ASSERT_TRUE(BankingIconThroughCamera(&gen_, op_, bd_.get(), bc_, frame_, 5, &p, &a1));
+  EXPECT_NEAR(std::abs(std::remainder(a1 - a0, 2 * M_PI)), 0.3, 0.05);
+
   const HudHandleLayout layout = LayoutHudHandles(&gen_, op_, bd_.get(), bc_, true, frame_);
   EXPECT_NEAR(layout.position[0].y - layout.position[2].y, 110, 1e-6);  // lens shift below screen width
 }
