@@ -51,9 +51,10 @@ int32_t HudToolbarSlotOfHandle(int32_t handle) {
 
 double HudImageAspect(const ProjectorGenerator* generator, const BaseContainer* bc) {
   if (bc && bc->GetInt32(kProjSource) != 0)
-    return double(std::max(bc->GetInt32(kProjCustomMatrixH), 1)) / double(std::max(bc->GetInt32(kProjCustomMatrixW), 1));
+    return double(std::max(bc->GetInt32(kProjCustomMatrixH), 1)) /
+           double(std::max(bc->GetInt32(kProjCustomMatrixW), 1));
   const std::shared_ptr<const ProjectorState> state = generator ? generator->CurrentState() : nullptr;
-  return state && state->aspect > 0 ? state->aspect : 0.5625;
+  return state ? double(std::max(state->matrix_height, 1)) / double(std::max(state->matrix_width, 1)) : 0.5625;
 }
 
 void DrawLensShiftDiagram(const ProjectorGenerator* generator, BaseDraw* bd, const ShiftZoneMapping& layout,
@@ -112,8 +113,7 @@ void DrawShiftRectangles(const ProjectorGenerator* generator, BaseDraw* bd, cons
   DrawClosed(bd, moved);
 }
 
-void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* bd,
-                       const HudInteraction& interaction) {
+void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* bd, const HudInteraction& interaction) {
   if (!generator || !op || !bd) return;
   const BaseContainer* bc = op->GetDataInstance();
   const bool toolbar = bc && bc->GetBool(kProjDrawHudToolbar);
@@ -126,7 +126,7 @@ void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* 
     if (layout.valid) {
       generator->hud_scale.store(layout.scale);
       const bool named = toolbar || layout.panel_count > 1;
-      const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, named && toolbar);
+      const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, toolbar);
       const double top = named ? bar.label_bottom : layout.centre_y - layout.mean_radius - 4;
       DrawHudPanelBackground(bd, bar.box_left, top, bar.box_right, bar.box_bottom);
       DrawLensShiftDiagram(generator, bd, layout, bc);
@@ -156,21 +156,22 @@ void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* 
     bd->SetPen(kShiftedPen);
     const double cx = x + s * shift_x, cy = y - s * shift_y, hw = s / 2, hh = s / 2 * aspect;
     DrawClosed(bd, Rectangle(cx - hw, cy - hh, cx + hw, cy + hh));
-    if (toolbar || place.count > 1) DrawNameBand(generator, bd, op->GetName(), x - v - 4, y - v - 18, x + v + 4, y - v + 7, 4);
+    if (toolbar || place.count > 1)
+      DrawNameBand(generator, bd, op->GetName(), x - v - 4, y - v - 18, x + v + 4, y - v + 7, 4);
     if (place.index == 0) DrawGrip(bd, x + v + 4, y + v + 4);
   }
   bd->SetDrawMatrix(nullptr, Matrix());
 }
 
-void DrawHudHandlePass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* bd,
-                       const HudInteraction& interaction) {
+void DrawHudHandlePass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* bd, const HudInteraction& interaction) {
   if (!generator || !op || !bd || generator->CurrentShiftZone().polygon.empty()) return;
   const ShiftZoneMapping layout = ShiftZoneLayout(generator, op, bd);
   if (!layout.valid) return;
   const BaseContainer* bc = op->GetDataInstance();
   DrawLensShiftDiagram(generator, bd, layout, bc);
   DrawShiftRectangles(generator, bd, layout, bc ? bc->GetFloat(kProjShiftH) : 0, bc ? bc->GetFloat(kProjShiftV) : 0,
-                      HudImageAspect(generator, bc), interaction.shift_drag || interaction.hover_handle == kHudShiftHandle);
+                      HudImageAspect(generator, bc),
+                      interaction.shift_drag || interaction.hover_handle == kHudShiftHandle);
   if (!bc || !bc->GetBool(kProjDrawHudToolbar)) return;
 
   const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, true);
@@ -191,8 +192,8 @@ void DrawHudHandlePass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* 
     const BaseBitmap* icon = GetProjectorHudIcon(kHudToolbarSlotIcons[k]);
     if (!icon) continue;
     const double x = slot_x(k), y = bar.icon_row_y;
-    const Vector points[4] = {{x - half, y - half, 0}, {x + half, y - half, 0}, {x + half, y + half, 0},
-                              {x - half, y + half, 0}};
+    const Vector points[4] = {
+        {x - half, y - half, 0}, {x + half, y - half, 0}, {x + half, y + half, 0}, {x - half, y + half, 0}};
     const Vector tint = k == hovered ? kHighlightTint : Vector(1, 1, 1);
     const Vector colours[4] = {tint, tint, tint, tint};
     bd->DrawTexture(icon, points, colours, normals, uvs, kDrawAlphaBitmapTinted, 0);

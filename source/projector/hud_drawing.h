@@ -34,8 +34,8 @@ struct HudInteraction {
   bool shift_drag = false;       // a lens-shift drag is running
 };
 
-// Picture height over width: the custom matrix (5002 / 5001) of a custom projector, else the
-// database state's.
+// Picture height over width from the resolution: the custom matrix (5002 / 5001) of a custom
+// projector, else the database state's; each side at least 1.
 double HudImageAspect(const cinema::ProjectorGenerator* generator, const cinema::BaseContainer* bc);
 
 // The zone's outline (or, for a rig of several units, the outlines that hold every unit's

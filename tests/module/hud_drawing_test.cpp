@@ -2,15 +2,19 @@
 // leave (read as data), and the picture the host's viewport backend makes of them.
 #include "projector/hud_drawing.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
-
-#include <gtest/gtest.h>
+#include <fstream>
+#include <thread>
 
 #include "cinema/bitmap.h"
 #include "cinema/entry.h"
 #include "cinema/gl_backend.h"
+#include "main/background_threads.h"
 #include "main/plugin_main.h"
+#include "module_fixture.h"
 #include "projector/gauge_layout.h"
 #include "projector/hud_layout.h"
 #include "projector/projector_generator.h"
@@ -18,8 +22,6 @@
 #include "projector/projector_prefs.h"
 #include "projector/tr_scale_overlay.h"
 #include "projector/viewport_resources.h"
-#include "main/background_threads.h"
-#include "module_fixture.h"
 
 namespace talvo {
 namespace {
@@ -137,7 +139,8 @@ TEST_F(HudTest, PanelsFollowTheHierarchyOrderOfProjectorsShowingTheDisplay) {
   EXPECT_EQ(none.size, 76);
   EXPECT_EQ(none.count, 1);
   // Neighbours in a row are one step apart.
-  const HudPanelPlace a = HudPanelPlacement(nullptr, last, bd_.get()), b = HudPanelPlacement(nullptr, hidden, bd_.get());
+  const HudPanelPlace a = HudPanelPlacement(nullptr, last, bd_.get()),
+                      b = HudPanelPlacement(nullptr, hidden, bd_.get());
   const HudGrid grid = HudGridLayout(bd_.get(), 4, 0, 1, 1);
   EXPECT_NEAR(b.centre_x - a.centre_x, grid.step_x, 1e-9);
   EXPECT_DOUBLE_EQ(a.centre_y, b.centre_y);
@@ -165,7 +168,7 @@ TEST_F(HudTest, ToolbarIconsFitTheirBoxAboveThePanel) {
     const double s = bar.icon_size;
     EXPECT_GE(bar.first_icon_x - s / 2, bar.box_left - 1e-9) << e;
     EXPECT_LE(bar.first_icon_x + 4 * (s + bar.gap) + s / 2, bar.box_right + 1e-9) << e;
-    EXPECT_LT(bar.icon_row_y + s / 2, 200 - e);  // above the panel
+    EXPECT_LT(bar.icon_row_y + s / 2, 200 - e);                  // above the panel
     EXPECT_LT(bar.label_bottom, bar.icon_row_y - s / 2 + 1e-9);  // the name above the icons
     EXPECT_DOUBLE_EQ(bar.box_bottom, 200 + e + 4);
   }
@@ -466,6 +469,114 @@ TEST_F(HudPictureTest, PanelLiesAtItsAnchoredCornerAndThePictureIsWritten) {
     EXPECT_NEAR(scale.left, gauge.panel_box.left, 2) << c.file;
     EXPECT_NEAR(scale.bottom, gauge.panel_box.bottom, 2) << c.file;
   }
+}
+
+}  // namespace
+}  // namespace talvo
+
+namespace talvo {
+namespace {
+
+// One object pass, scale and handle pass of the display into the view's list.
+void DrawDisplay(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, GaugeLayout* gauge) {
+  Int32 l, t, r, b;
+  bd->GetFrame(&l, &t, &r, &b);
+  bd->BeginDrawingInternal();
+  bd->BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassObject);
+  DrawHudObjectPass(gen, op, bd, {});
+  BuildTrScale({Window(1, 0.8, 1.2), Window(2, 1.2, 2.0), Window(3, 1.5, 1.5)}, 1.1, true, l, t, r, b, 0, 0, *gauge);
+  DrawThrowRatioScaleOverlay(gen, op, bd, *gauge);
+  bd->BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassHandles);
+  DrawHudHandlePass(gen, op, bd, {2, true, false});
+  bd->EndDrawingInternal();
+}
+
+TEST_F(HudTest, NoFileIsReadWhileRedrawingOnceTheResourcesAreLoaded) {
+  bc_->SetBool(kProjDrawHudToolbar, true);
+  op_->SetName("Balcony");
+  GaugeLayout gauge;
+  DrawDisplay(Gen(op_), op_, bd_.get(), &gauge);
+  const int64_t calls = ProcessViewportResources().FileSystemCalls();
+  const size_t ops = Ops().size();
+  for (int i = 0; i < 5; ++i) {
+    bd_->SetFrame(800 + 10 * i, 600);  // a new size: new name bands, no new file access
+    DrawDisplay(Gen(op_), op_, bd_.get(), &gauge);
+  }
+  EXPECT_EQ(ProcessViewportResources().FileSystemCalls(), calls);
+  EXPECT_EQ(Ops().size(), ops);
+  EXPECT_EQ(OpsOf<TextureOp>(Ops()).size(), 1u /*band*/ + 1 /*tile*/ + kHudToolbarSlots);
+}
+
+TEST_F(HudTest, ManyViewsDrawTheDisplayOnManyThreadsAtOnce) {
+  bc_->SetBool(kProjDrawHudToolbar, true);
+  op_->SetName("Shared");
+  constexpr int kViews = 8;
+  std::vector<std::unique_ptr<BaseDraw>> views;
+  for (int i = 0; i < kViews; ++i) {
+    views.push_back(std::make_unique<BaseDraw>(doc_));
+    views.back()->SetFrame(640 + 40 * i, 360 + 20 * i);
+  }
+  std::vector<GaugeLayout> gauges(kViews);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kViews; ++i)
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 10; ++round) DrawDisplay(Gen(op_), op_, views[size_t(i)].get(), &gauges[size_t(i)]);
+    });
+  for (std::thread& t : threads) t.join();
+  // Every view's list is what a single-threaded drawing of that view gives.
+  for (int i = 0; i < kViews; ++i) {
+    GaugeLayout alone;
+    BaseDraw bd(doc_);
+    bd.SetFrame(640 + 40 * i, 360 + 20 * i);
+    DrawDisplay(Gen(op_), op_, &bd, &alone);
+    EXPECT_EQ(views[size_t(i)]->GetDrawList().ops, bd.GetDrawList().ops) << i;
+    EXPECT_TRUE(gauges[size_t(i)].valid);
+  }
+}
+
+using HudResourcesTest = ModuleTest;
+
+TEST_F(HudResourcesTest, AMissingIconAndADamagedFontLeaveThemOutAndAreReportedOnce) {
+  namespace fs = std::filesystem;
+  std::string tmpl = (fs::temp_directory_path() / "hud-res-XXXXXX").string();
+  const fs::path root = mkdtemp(tmpl.data());
+  fs::copy(fs::path(TALVO_PLUGIN_DIR) / "res", root / "res", fs::copy_options::recursive);
+  fs::remove(root / "res/icons/banking.png");
+  std::ofstream(root / "res/fonts/DejaVuSans.ttf", std::ios::binary | std::ios::trunc) << std::string(300, '\7');
+  host::SetPluginFolder(Filename(root));
+  ASSERT_TRUE(PluginStart());
+  {
+    cinema::testing::ConsoleCapture console;
+    BaseDocument* doc = BaseDocument::Alloc();
+    BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+    doc->InsertObject(op, nullptr, nullptr);
+    BaseContainer* bc = op->GetDataInstance();
+    bc->SetBool(kProjDrawHud, true);
+    bc->SetBool(kProjDrawUnselected, true);
+    bc->SetBool(kProjDrawHudToolbar, true);
+    op->SetName("No font");
+    ProjectorGenerator* gen = op->GetNodeData<ProjectorGenerator>();
+    gen->RefreshCustomShiftZone(bc);
+    BaseDraw bd(doc);
+    bd.SetFrame(800, 600);
+    GaugeLayout gauge;
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(DrawDisplay(gen, op, &bd, &gauge));
+    const auto textures = OpsOf<TextureOp>(bd.GetDrawList().ops);
+    // The name band (its plain colour without the font), the tile and four of five icons.
+    EXPECT_EQ(textures.size(), 1u + 1 + kHudToolbarSlots - 1);
+    for (const TextureOp& t : textures) EXPECT_NE(t.bitmap, nullptr);
+    const std::vector<std::string> lines = console.Texts();
+    const auto count = [&](const std::string& part) {
+      return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != l.npos; });
+    };
+    EXPECT_EQ(count("banking.png"), 1);
+    EXPECT_EQ(count("viewport font missing or damaged"), 1);
+    EXPECT_EQ(count("viewport icon"), 1);
+    BaseDocument::Free(doc);
+  }
+  PluginEnd();
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }
 
 }  // namespace
