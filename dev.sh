@@ -78,7 +78,7 @@ case "$cmd" in
   tsan)
     install_missing "${PACKAGES[@]}"
     configure_and_build build-tsan -DTALVO_SANITIZE=thread -DTALVO_BENCH=OFF
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan "$@"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_ctest build-tsan "$@"
     ;;
   asan)
     install_missing "${PACKAGES[@]}"
