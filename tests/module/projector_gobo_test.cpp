@@ -134,6 +134,22 @@ TEST_F(GoboTest, TwoEditsApartGiveTwoQuickBakesAndOneFullBakeAfterTheEditingPaus
   EXPECT_EQ(edges_.size(), 4u);
 }
 
+// A flush timer that cannot be armed is armed again by the next quick bake.
+TEST_F(GoboTest, AFlushThatCouldNotBeArmedIsArmedByTheNextQuickBake) {
+  ASSERT_TRUE(Bake(1024));
+  cinema::testing::Failures f;
+  f.timers = true;
+  cinema::testing::SetFailures(f);
+  Edit();
+  ASSERT_TRUE(Bake(1024));
+  EXPECT_EQ(RunUntilMarked(1000, 2500), 0u);
+  cinema::testing::SetFailures({});
+  Edit();
+  ASSERT_TRUE(Bake(1024));
+  EXPECT_NE(RunUntilMarked(2500, 4000), 0u);
+  EXPECT_EQ(edges_, (std::vector<Int32>{1024, 256, 256}));
+}
+
 TEST_F(GoboTest, FilesAreNamedByModeObjectSlotAndCounter) {
   String view, unit, render;
   ASSERT_TRUE(Bake(256, Request(1, 0), &view));
