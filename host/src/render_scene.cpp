@@ -94,6 +94,7 @@ class SceneBuilder {
     const Float inner = std::clamp(bc.GetFloat(kLightInnerAngle, 0.0), 0.0, outer);
     l.tan_outer = std::tan(outer / 2);
     l.inner_ratio = l.tan_outer > 0 ? std::min(1.0, std::tan(inner / 2) / l.tan_outer) : 1.0;
+    l.falloff_scale = l.inner_ratio < 1 ? 1.0 / (1.0 - l.inner_ratio) : 0.0;
     l.aspect = bc.GetFloat(kLightAspectRatio, 1.0);
     if (!(l.aspect > 0) || !std::isfinite(l.aspect)) l.aspect = 1.0;
     if (l.tan_outer > 0) {
