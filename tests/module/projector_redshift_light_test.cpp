@@ -207,6 +207,19 @@ TEST_F(RedshiftLightTest, EachStackUnitBakesItsOwnGoboSlot) {
   EXPECT_EQ(files[1].rfind("gobo_" + std::string(id) + "_97_view_", 0), 0u) << files[1];
 }
 
+// A build on the host's worker threads bakes the gobo as the main thread does and makes no
+// material there.
+TEST_F(RedshiftLightTest, WorkerThreadBuildsBakeTheGoboToo) {
+  Build();  // the slide material, made on the main thread
+  UseRedshift(true);
+  cinema::testing::SetWorkerThreads(true);
+  Build();
+  cinema::testing::SetWorkerThreads(false);
+  EXPECT_NE(Child(op_->GetCache(), "ProjectionLight Redshift"), nullptr);
+  EXPECT_EQ(bakes_, 1);
+  EXPECT_EQ(cinema::testing::MaterialsMadeOffTheMainThread(), 0);
+}
+
 // Without a gobo there is no Redshift light, and the standard light and box render.
 TEST_F(RedshiftLightTest, WithoutAGoboTheStandardLightAndBoxStayForRenders) {
   SetGoboBakeRegion(nullptr);
