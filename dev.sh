@@ -52,11 +52,11 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --attributes "Projector 01" --attributes "Projector 02" \
       data/sample.scene.json
     ./build/bin/headless-host --plugins build/plugin --render Camera out/render_camera.png --size 1280x720 data/render.scene.json
-    # The sample installation through the free camera and through each projector's camera; the
-    # slides are off, as the renderer does not sample their test-card shader.
+    # The sample installation through the free camera and through each projector's camera, each
+    # projector's slide in its beam.
     for camera in Camera "Projector 01/ProjectorCamera" "Projector 02/ProjectorCamera"; do
       file=$(echo "${camera%%/*}" | tr 'A-Z ' 'a-z_')
-      ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4011=0 --set "Projector 02" 4011=0 \
+      ./build/bin/headless-host --plugins build/plugin \
         --render "$camera" "out/sample_${file}.png" --size 1280x720 data/sample.scene.json
     done
     # The sample installation's viewport through its camera and from the top, both projectors

@@ -38,7 +38,7 @@ class SceneBuilder {
   void Run() {
     scene_.default_material.colour = {true, nullptr, {0.8, 0.8, 0.8}};
     wanted_ = GetRenderCamera(doc_);
-    Collect(doc_->GetFirstObject(), true);
+    Collect(doc_->GetFirstObject(), true, {});
     if (!camera_found_) FrameScene();
     ResolveExclusions();
   }
@@ -46,8 +46,9 @@ class SceneBuilder {
  private:
   // The tree from op on in the order of WalkDeep. Lights and surfaces hidden from renders are
   // left out: an object's render mode, or when undefined its parent's (a cache's generator's).
-  // Any camera serves, hidden or not.
-  void Collect(BaseObject* op, bool shown_above) {
+  // Any camera serves, hidden or not. Texture tags pass down to the children and to the cache
+  // of the object that carries them, as materials do in the application.
+  void Collect(BaseObject* op, bool shown_above, const std::vector<const BaseTag*>& inherited) {
     for (; op; op = op->GetNext()) {
       const Int32 mode = op->GetRenderMode();
       const bool shown = mode == kModeUndef ? shown_above : mode == kModeOn;
@@ -62,15 +63,19 @@ class SceneBuilder {
           }
           break;
         case kObjectPolygon:
-          if (shown && !op->GetCache() && !op->GetDeformCache()) AddPolygons(*static_cast<const PolygonObject*>(op));
+          if (shown && !op->GetCache() && !op->GetDeformCache())
+            AddPolygons(*static_cast<const PolygonObject*>(op), inherited);
           break;
         case kObjectCube:
-          if (shown && !op->GetCache() && !op->GetDeformCache()) AddCube(*op);
+          if (shown && !op->GetCache() && !op->GetDeformCache()) AddCube(*op, inherited);
           break;
         default: break;
       }
-      Collect(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), shown);
-      Collect(op->GetDown(), shown);
+      std::vector<const BaseTag*> passed = inherited;
+      for (const BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+        if (tag->GetType() == kTagTexture) passed.push_back(tag);
+      Collect(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), shown, passed);
+      Collect(op->GetDown(), shown, passed);
     }
   }
 
@@ -89,6 +94,7 @@ class SceneBuilder {
     const Float inner = std::clamp(bc.GetFloat(kLightInnerAngle, 0.0), 0.0, outer);
     l.tan_outer = std::tan(outer / 2);
     l.inner_ratio = l.tan_outer > 0 ? std::min(1.0, std::tan(inner / 2) / l.tan_outer) : 1.0;
+    l.falloff_scale = l.inner_ratio < 1 ? 1.0 / (1.0 - l.inner_ratio) : 0.0;
     l.aspect = bc.GetFloat(kLightAspectRatio, 1.0);
     if (!(l.aspect > 0) || !std::isfinite(l.aspect)) l.aspect = 1.0;
     if (l.tan_outer > 0) {
@@ -228,14 +234,19 @@ class SceneBuilder {
     return result;
   }
 
-  // The material of each polygon: texture tags in order, a later tag covering an earlier one;
-  // a tag with a restriction covers only the polygons of the selection tag of that name.
-  std::vector<const SurfaceMaterial*> PolygonMaterials(const BaseObject& op, Int32 count, const UVWTag** uvw) {
+  // The material of each polygon: the texture tags its parents and generators pass down, then
+  // its own, in order, a later tag covering an earlier one; a tag with a restriction covers
+  // only the polygons of the object's selection tag of that name.
+  std::vector<const SurfaceMaterial*> PolygonMaterials(const BaseObject& op, Int32 count, const UVWTag** uvw,
+                                                       const std::vector<const BaseTag*>& inherited) {
     std::vector<const SurfaceMaterial*> out(std::size_t(count), &scene_.default_material);
     *uvw = nullptr;
+    std::vector<const BaseTag*> tags = inherited;
     for (const BaseTag* tag = op.GetFirstTag(); tag; tag = tag->GetNext()) {
       if (tag->GetType() == kTagUvw && !*uvw) *uvw = static_cast<const UVWTag*>(tag);
-      if (tag->GetType() != kTagTexture) continue;
+      if (tag->GetType() == kTagTexture) tags.push_back(tag);
+    }
+    for (const BaseTag* tag : tags) {
       const BaseContainer& bc = *tag->GetDataInstance();
       const GeData* link = bc.GetData(kTextureTagMaterial);
       const BaseMaterial* mat = nullptr;
@@ -267,7 +278,7 @@ class SceneBuilder {
     if (m->transparency.on) mesh.has_transparency = true;
   }
 
-  void AddPolygons(const PolygonObject& op) {
+  void AddPolygons(const PolygonObject& op, const std::vector<const BaseTag*>& inherited) {
     const Int32 np = op.GetPointCount(), nq = op.GetPolygonCount();
     if (np <= 0 || nq <= 0) return;
     Mesh mesh;
@@ -279,7 +290,7 @@ class SceneBuilder {
       mesh.vertices.insert(mesh.vertices.end(), {float(p.x), float(p.y), float(p.z)});
     }
     const UVWTag* uvw = nullptr;
-    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw);
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw, inherited);
     mesh.indices.reserve(std::size_t(nq) * 6);
     if (uvw) mesh.uv.reserve(std::size_t(nq) * 12);
     mesh.materials.reserve(std::size_t(nq) * 2);
@@ -297,7 +308,7 @@ class SceneBuilder {
   }
 
   // A cube of edge lengths 1100 about its origin: six quads, each mapped onto the unit square.
-  void AddCube(const BaseObject& op) {
+  void AddCube(const BaseObject& op, const std::vector<const BaseTag*>& inherited) {
     const Vector s = op.GetDataInstance()->GetVector(kCubeSize, {200, 200, 200}) * 0.5;
     Mesh mesh;
     mesh.op = &op;
@@ -309,7 +320,7 @@ class SceneBuilder {
     static constexpr std::uint32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                    {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     const UVWTag* uvw = nullptr;
-    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, 6, &uvw);
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, 6, &uvw, inherited);
     const Vector ua{0, 1, 0}, ub{0, 0, 0}, uc{1, 0, 0}, ud{1, 1, 0};
     for (int f = 0; f < 6; ++f) {
       const auto* q = kFaces[f];

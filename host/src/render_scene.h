@@ -105,6 +105,7 @@ struct Light {
   bool shadows = false;
   Float tan_outer = 0;  // half-angle tangents of a spot
   Float inner_ratio = 0;  // tan(inner / 2) / tan(outer / 2), at most 1
+  Float falloff_scale = 0;  // 1 / (1 - inner_ratio) when inner_ratio < 1
   Float aspect = 1;
   Float inv_tan_x = 0, inv_tan_y = 0;  // 1 / tan_outer, 1 / (tan_outer aspect); 0 for no cone
   // The meshes, by index, that this light neither lights nor lets cast shadows; sorted.
@@ -121,8 +122,7 @@ struct Light {
                                             : std::max(std::abs(x) * inv_tan_x, std::abs(y) * inv_tan_y);
     if (rz >= z) return 0.0;
     if (rz <= inner_ratio * z) return 1.0;
-    const Float r = rz / z;
-    const Float t = (1.0 - r) / (1.0 - inner_ratio);  // 0 at the outer edge, 1 at the inner
+    const Float t = (z - rz) * falloff_scale / z;  // 0 at the outer edge, 1 at the inner
     return t * t * (3 - 2 * t);
   }
 };

@@ -299,6 +299,44 @@ TEST_F(RenderTest, SlideInTheBeamTintsTheLitArea) {
   EXPECT_LT(right.x + right.z, 20);
 }
 
+// A generator's texture tags dress its cache, as a projection box's slide tag dresses the box's
+// mesh: restricted to the mesh's own selection, the slide tints the beam; a parent's tag passes
+// to its children the same way.
+TEST_F(RenderTest, TextureTagsOfAGeneratorOrParentDressItsCacheAndChildren) {
+  const Vector centre = Pixel({0, kLightY, kScreenZ});
+  for (const bool as_child : {false, true}) {
+    AddSlide();
+    BaseObject* slide = doc_->SearchObject("Slide");
+    BaseTag* tag = slide->GetFirstTag();
+    while (tag && tag->GetType() != kTagTexture) tag = tag->GetNext();
+    ASSERT_TRUE(tag);
+    const GeData material = *tag->GetDataInstance()->GetData(1010);
+    BaseTag::Free(tag);
+    slide->Remove();
+    BaseObject* holder = BaseObject::Alloc(kObjectNull);
+    holder->SetName("Holder");
+    BaseTag* moved = holder->MakeTag(kTagTexture);
+    moved->GetDataInstance()->SetData(1010, material);
+    moved->GetDataInstance()->SetInt32(1004, 6);
+    moved->GetDataInstance()->SetString(1006, "diapo");
+    if (as_child) {
+      slide->InsertUnder(holder);
+    } else {
+      holder->SetCacheInternal(slide);
+    }
+    doc_->InsertObject(holder, nullptr, nullptr);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    const Vector left = Rgb(*bmp_, Int32(centre.x) - 15, Int32(centre.y) + 5);
+    EXPECT_GT(left.x, 150) << as_child;
+    EXPECT_LT(left.y + left.z, 20) << as_child;
+    holder->Remove();
+    BaseObject::Free(holder);
+    BaseMaterial* mat = doc_->SearchMaterial("Slide");
+    mat->Remove();
+    BaseMaterial::Free(mat);
+  }
+}
+
 TEST_F(RenderTest, OpaquePartsOfASlideBlockTheBeam) {
   AddSlide();
   // A black right half lets nothing through.

@@ -3,6 +3,9 @@
 #include "projector/projector_redshift_light.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <numbers>
 
@@ -172,6 +175,49 @@ TEST_F(RedshiftLightTest, ARenderBakesAFullPngGoboOnce) {
   op_->SetDirty(kDirtyData);
   Build(4);  // rebuilt with the same slide: the render cache serves
   EXPECT_EQ(bakes_, 1);
+}
+
+// Each unit of a stacked rig gets its own Redshift light, baked in the slot of its unit id,
+// first under the unit.
+TEST_F(RedshiftLightTest, EachStackUnitBakesItsOwnGoboSlot) {
+  BaseContainer* bc = op_->GetDataInstance();
+  bc->SetBool(kProjStacking, true);
+  bc->SetInt32(kProjStackRows, 2);
+  bc->SetInt32(kProjStackColumns, 1);
+  UseRedshift(true);
+  Build();
+  BaseObject* root = op_->GetCache();
+  EXPECT_EQ(Child(root, "ProjectionLight Redshift"), nullptr);
+  std::vector<std::string> files;
+  for (const char* name : {"Stack Unit 0.0", "Stack Unit 1.0"}) {
+    BaseObject* unit = Child(root, name);
+    ASSERT_NE(unit, nullptr) << name;
+    std::vector<std::string> order;
+    for (BaseObject* c = unit->GetDown(); c; c = c->GetNext()) order.push_back(c->GetName().GetUtf8());
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"ProjectionLight Redshift", "Custom_OpenBox", "ProjectionLight"}))
+        << name;
+    BaseObject* rs = Child(unit, "ProjectionLight Redshift");
+    files.push_back(rs->GetDataInstance()->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile).GetFile().GetString().GetUtf8());
+  }
+  char id[24];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(op_->GetGUID()));
+  EXPECT_EQ(files[0].rfind("gobo_" + std::string(id) + "_33_view_", 0), 0u) << files[0];
+  EXPECT_EQ(files[1].rfind("gobo_" + std::string(id) + "_97_view_", 0), 0u) << files[1];
+}
+
+// A build on the host's worker threads bakes the gobo as the main thread does and makes no
+// material there.
+TEST_F(RedshiftLightTest, WorkerThreadBuildsBakeTheGoboToo) {
+  Build();  // the slide material, made on the main thread
+  UseRedshift(true);
+  cinema::testing::SetWorkerThreads(true);
+  Build();
+  cinema::testing::SetWorkerThreads(false);
+  EXPECT_NE(Child(op_->GetCache(), "ProjectionLight Redshift"), nullptr);
+  EXPECT_EQ(bakes_, 1);
+  EXPECT_EQ(cinema::testing::MaterialsMadeOffTheMainThread(), 0);
 }
 
 // Without a gobo there is no Redshift light, and the standard light and box render.
