@@ -790,6 +790,36 @@ BaseList2D* BaseShader::GetOwner() const {
   return list ? list->GetOwner() : nullptr;
 }
 
+Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
+  auto* data = GetNodeData<ShaderData>();
+  return data ? data->InitRender(this, irs) : kInitRenderOk;
+}
+
+Vector BaseShader::Sample(ChannelData* cd) {
+  auto* data = GetNodeData<ShaderData>();
+  return data && cd ? data->Output(this, cd) : Vector{};
+}
+
+void BaseShader::FreeRender() {
+  if (auto* data = GetNodeData<ShaderData>()) data->FreeRender(this);
+}
+
+bool BaseShader::GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height) {
+  auto* data = GetNodeData<ShaderData>();
+  if (!data || !width || !height) return false;
+  if (const BaseList2D* owner = GetOwner(); owner && owner->GetKind() == NodeKind::Material) {
+    const Int32 preview = owner->GetDataInstance()->GetInt32(kMaterialPreviewSize);
+    if (preview >= 6 && preview <= 14) exponent = preview;
+    else if (preview == 1) no_scale = true;
+  }
+  return data->GetGLImageSize(this, exponent, no_scale, width, height);
+}
+
+bool BaseShader::InitGLImage(BaseDocument* doc, BaseBitmap* bmp, bool linear) {
+  auto* data = GetNodeData<ShaderData>();
+  return data && bmp && data->InitGLImage(this, doc, bmp, linear);
+}
+
 // The shader with its children (unless flags say no hierarchy).
 static BaseShader* CloneShaderTree(const BaseShader& shader, Int32 flags, AliasTrans& trans);
 

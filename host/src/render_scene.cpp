@@ -36,7 +36,8 @@ class SceneBuilder {
   SceneBuilder(const BaseDocument* doc, Scene& scene) : doc_(doc), scene_(scene) {}
 
   void Run() {
-    scene_.default_material.colour = {true, nullptr, {0.8, 0.8, 0.8}};
+    scene_.default_material.colour.on = true;
+    scene_.default_material.colour.colour = {0.8, 0.8, 0.8};
     bool camera_found = false;
     const BaseObject* wanted = GetRenderCamera(doc_);
     WalkDeep(doc_->GetFirstObject(), [&](BaseObject* op) {
@@ -199,8 +200,34 @@ class SceneBuilder {
     } else if (sh && sh->GetType() == kShaderColor) {
       const BaseContainer& s = *sh->GetDataInstance();
       c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0);
+    } else if (sh && sh->GetNodeData<ShaderData>()) {
+      if (BaseShader* prepared = Prepare(const_cast<BaseShader*>(sh))) {
+        c.shader = prepared;
+        c.colour = {1, 1, 1};
+      }
     }
     return c;
+  }
+
+  // A plug-in shader prepared once for the render; null when its InitRender fails. The
+  // renderer works in display values (pictures are read as stored, pixels written as traced),
+  // so shaders are prepared without the linear workflow.
+  BaseShader* Prepare(BaseShader* sh) {
+    auto it = prepared_.find(sh);
+    if (it != prepared_.end()) return it->second;
+    InitRenderStruct irs;
+    irs.doc = doc_;
+    irs.linear_workflow = false;
+    BaseShader* result = nullptr;
+    scene_.prepared_shaders.reserve(scene_.prepared_shaders.size() + 1);
+    if (sh->InitRender(irs) == kInitRenderOk) {
+      scene_.prepared_shaders.push_back(sh);
+      result = sh;
+    } else {
+      sh->FreeRender();
+    }
+    prepared_.emplace(sh, result);
+    return result;
   }
 
   const SurfaceMaterial* Resolve(const BaseMaterial* mat) {
@@ -248,12 +275,33 @@ class SceneBuilder {
     return out;
   }
 
+  // The gradients of u and v over the triangle's plane; zero for a degenerate triangle.
+  static void AddUvGradients(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector& ua,
+                             const Vector& ub, const Vector& uc) {
+    auto point = [&](std::uint32_t i) {
+      const float* v = &mesh.vertices[std::size_t(i) * 3];
+      return Vector{v[0], v[1], v[2]};
+    };
+    const Vector e1 = point(b) - point(a), e2 = point(c) - point(a), n = Cross(e1, e2);
+    const Float nn = Dot(n, n);
+    Vector gu, gv;
+    if (nn > 0 && std::isfinite(nn)) {
+      const Vector p1 = Cross(e2, n) * (1.0 / nn), p2 = Cross(n, e1) * (1.0 / nn);
+      gu = p1 * (ub.x - ua.x) + p2 * (uc.x - ua.x);
+      gv = p1 * (ub.y - ua.y) + p2 * (uc.y - ua.y);
+    }
+    mesh.uv_gradients.insert(mesh.uv_gradients.end(),
+                             {float(gu.x), float(gu.y), float(gu.z), float(gv.x), float(gv.y), float(gv.z)});
+  }
+
   // Without coordinates (uvw null) the mesh keeps none.
   void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector* ua, const Vector* ub,
                    const Vector* uc, const SurfaceMaterial* m) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
-    if (ua)
+    if (ua) {
       mesh.uv.insert(mesh.uv.end(), {float(ua->x), float(ua->y), float(ub->x), float(ub->y), float(uc->x), float(uc->y)});
+      AddUvGradients(mesh, a, b, c, *ua, *ub, *uc);
+    }
     mesh.materials.push_back(m);
     if (m->transparency.on) mesh.has_transparency = true;
   }
@@ -321,6 +369,7 @@ class SceneBuilder {
   Scene& scene_;
   std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
+  std::map<const BaseShader*, BaseShader*> prepared_;  // null: its InitRender failed
 };
 
 }  // namespace
@@ -343,7 +392,19 @@ Vector Texture::Sample(Float u, Float v) const {
   return top * (1 - ty) + bottom * ty;
 }
 
-Vector Channel::Sample(Float u, Float v) const { return texture ? Mul(texture->Sample(u, v), colour) : colour; }
+Vector Channel::Sample(Float u, Float v, Vector footprint) const {
+  if (shader) {
+    ChannelData cd;
+    cd.p = {u, v, 0};
+    cd.d = footprint;
+    return Mul(shader->Sample(&cd), colour);
+  }
+  return texture ? Mul(texture->Sample(u, v), colour) : colour;
+}
+
+Scene::~Scene() {
+  for (BaseShader* sh : prepared_shaders) sh->FreeRender();
+}
 
 Vector Camera::Direction(Float sx, Float sy, Float height_over_width) const {
   const Float k = aperture / focal_length;

@@ -33,6 +33,8 @@ enum : Int32 {
 
 // Parameters of built-in nodes.
 enum : Int32 {
+  // material: texture preview size: 0 default, 1 no scaling, 6 to 14 an edge of 2^value pixels
+  kMaterialPreviewSize = 500,
   kCubeSize = 1100,          // cube: size vector
   kPhongAngleLimit = 1001,   // Phong tag: smooth only up to the angle
   kPhongAngle = 1002,        // Phong tag: the angle, radians
@@ -463,6 +465,17 @@ class CINEMA_API BaseShader : public BaseList2D {
   // The node whose shader list holds the shader or its top ancestor; null when none.
   BaseList2D* GetOwner() const;
   BaseShader* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
+
+  // The render calls of a plug-in shader (ShaderData); a built-in shader is prepared at once
+  // and samples black. Sample may run on many threads between InitRender and FreeRender.
+  Int32 InitRender(const InitRenderStruct& irs);
+  Vector Sample(ChannelData* cd);
+  void FreeRender();
+  // The viewport texture: its size for an edge of 2^exponent, the preview size of the material
+  // that owns the shader (kMaterialPreviewSize) taking precedence, and its pixels. false for a
+  // shader without a viewport image.
+  bool GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height);
+  bool InitGLImage(BaseDocument* doc, BaseBitmap* bmp, bool linear);
 
  protected:
   explicit BaseShader(Int32 type);
