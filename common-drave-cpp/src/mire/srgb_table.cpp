@@ -1,0 +1,32 @@
+#include "mire/srgb_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "optics/display_colours.h"
+
+namespace common_drave::mire {
+
+double SRGBToLinear(double value) {
+  static const std::array<double, kSRGBTableSize> table = [] {
+    std::array<double, kSRGBTableSize> t{};
+    for (int i = 0; i < kSRGBTableSize; ++i) t[i] = SrgbToLinearClamped(i / double(kSRGBTableSize - 1));
+    return t;
+  }();
+  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+  return table[static_cast<int>(v * (kSRGBTableSize - 1) + 0.5)];
+}
+
+uint8_t LinearToSRGBByte(double value) {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> t{};
+    for (std::size_t i = 0; i < t.size(); ++i)
+      t[i] = static_cast<uint8_t>(std::lround(LinearToSrgbClamped(double(i) / 65535.0) * 255.0));
+    return t;
+  }();
+  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+  return table[static_cast<std::size_t>(v * 65535.0 + 0.5)];
+}
+
+}  // namespace common_drave::mire
