@@ -1,23 +1,22 @@
 #include "shader/texture_shaders.h"
 
 #include "cinema/plugins.h"
-#include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
+#include "shader/projector_texture_shader.h"
+#include "shader/test_pattern_shader.h"
 
 namespace talvo {
 
 using namespace cinema;
 
 bool RegisterTestPatternShader() {
-  return RegisterShaderPlugin(kTestPatternShaderId, "Test Pattern", 0, PendingNodeData<ShaderData>::Alloc,
-                              "Xtestpattern", nullptr, 0);
+  return RegisterShaderPlugin(kTestPatternShaderId, "Test Pattern", 0, TestPatternShader::Alloc, "Xtestpattern",
+                              nullptr, 0);
 }
 
 bool RegisterProjectorTextureShader() {
-  return RegisterShaderPlugin(kProjectorTextureShaderId, "Projector DB Texture", 0,
-                              PendingNodeData<ShaderData>::Alloc, "Xprojectortexture", nullptr, 0);
+  return RegisterShaderPlugin(kProjectorTextureShaderId, "Projector DB Texture", 0, ProjectorTextureShader::Alloc,
+                              "Xprojectortexture", nullptr, 0);
 }
-
-void ReleaseTextureRamDisk() {}
 
 }  // namespace talvo
