@@ -790,22 +790,23 @@ BaseList2D* BaseShader::GetOwner() const {
   return list ? list->GetOwner() : nullptr;
 }
 
-Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
-  auto* data = GetNodeData<ShaderData>();
-  return data ? data->InitRender(this, irs) : kInitRenderOk;
+bool BaseShader::AttachNodeData(NodeData* data) {
+  shader_data_ = dynamic_cast<ShaderData*>(data);
+  return BaseList2D::AttachNodeData(data);
 }
 
-Vector BaseShader::Sample(ChannelData* cd) {
-  auto* data = GetNodeData<ShaderData>();
-  return data && cd ? data->Output(this, cd) : Vector{};
+Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
+  return shader_data_ ? shader_data_->InitRender(this, irs) : kInitRenderOk;
 }
+
+Vector BaseShader::Sample(ChannelData* cd) { return shader_data_ && cd ? shader_data_->Output(this, cd) : Vector{}; }
 
 void BaseShader::FreeRender() {
-  if (auto* data = GetNodeData<ShaderData>()) data->FreeRender(this);
+  if (shader_data_) shader_data_->FreeRender(this);
 }
 
 bool BaseShader::GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height) {
-  auto* data = GetNodeData<ShaderData>();
+  auto* data = shader_data_;
   if (!data || !width || !height) return false;
   if (const BaseList2D* owner = GetOwner(); owner && owner->GetKind() == NodeKind::Material) {
     const Int32 preview = owner->GetDataInstance()->GetInt32(kMaterialPreviewSize);
@@ -816,8 +817,7 @@ bool BaseShader::GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int
 }
 
 bool BaseShader::InitGLImage(BaseDocument* doc, BaseBitmap* bmp, bool linear) {
-  auto* data = GetNodeData<ShaderData>();
-  return data && bmp && data->InitGLImage(this, doc, bmp, linear);
+  return shader_data_ && bmp && shader_data_->InitGLImage(this, doc, bmp, linear);
 }
 
 // The shader with its children (unless flags say no hierarchy).

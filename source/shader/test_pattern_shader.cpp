@@ -10,7 +10,6 @@
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
 #include "mire/srgb_table.h"
-#include "optics/display_colours.h"
 #include "shader/card_cache.h"
 #include "shader/card_parameters.h"
 
@@ -174,8 +173,8 @@ bool CardSamples(BaseShader* shader, std::span<const CardPoint> points, bool thr
     cd.p = {p.x / w, p.y / h, 0};
     cd.d = {p.filter / w, p.filter / h, 0};
     const Vector c = shader->Sample(&cd);
-    using common_drave::LinearToSrgbClamped;
-    colours.push_back({LinearToSrgbClamped(c.x), LinearToSrgbClamped(c.y), LinearToSrgbClamped(c.z)});
+    using common_drave::mire::LinearToSRGB;
+    colours.push_back({LinearToSRGB(c.x), LinearToSRGB(c.y), LinearToSRGB(c.z)});
   }
   shader->FreeRender();
   return true;

@@ -140,6 +140,13 @@ TEST(SRGBTableTest, TableEntriesFollowTheRoundedIndex) {
   EXPECT_EQ(SRGBToLinear(std::nan("")), 0.0);
 }
 
+TEST(SRGBTableTest, InterpolatedEncodingIsCloseToTheExactOne) {
+  for (double v = 0; v <= 1.0; v += 1.0 / 7919) ASSERT_NEAR(LinearToSRGB(v), LinearToSrgbClamped(v), 2e-5) << v;
+  EXPECT_DOUBLE_EQ(LinearToSRGB(1.0), 1.0);
+  EXPECT_EQ(LinearToSRGB(-1.0), 0.0);
+  EXPECT_EQ(LinearToSRGB(std::nan("")), 0.0);
+}
+
 TEST(SRGBTableTest, EncodingUndoesTheTableForEveryByte) {
   for (int b = 0; b < 256; ++b) EXPECT_EQ(LinearToSRGBByte(SRGBToLinear(b / 255.0)), b) << b;
   EXPECT_EQ(LinearToSRGBByte(-1.0), 0);

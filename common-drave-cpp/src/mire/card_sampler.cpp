@@ -58,7 +58,11 @@ std::array<float, 3> CardSampler::Sample(double x, double y, double filter) cons
   const double px = x * base.scale, py = y * base.scale;
   const double f = std::isfinite(filter) ? std::abs(filter) * base.scale : 0.0;
   if (f <= 1.0) return Bilinear(base, px, py);
-  const double lod = std::min(std::log2(f), double(levels_.size() - 1));
+  // log2 of the footprint, piecewise linear between powers of two: exact at each level,
+  // monotone between them.
+  int e = 0;
+  const double m = std::frexp(f, &e);  // f = m 2^e, m in [0.5, 1)
+  const double lod = std::min(double(e - 1) + (2.0 * m - 1.0), double(levels_.size() - 1));
   const auto l0 = std::size_t(lod);
   const std::size_t l1 = std::min(l0 + 1, levels_.size() - 1);
   const float t = float(lod - double(l0));

@@ -18,6 +18,18 @@ double SRGBToLinear(double value) {
   return table[static_cast<int>(v * (kSRGBTableSize - 1) + 0.5)];
 }
 
+double LinearToSRGB(double value) {
+  constexpr int kSteps = 4096;
+  static const std::array<double, kSteps + 1> table = [] {
+    std::array<double, kSteps + 1> t{};
+    for (int i = 0; i <= kSteps; ++i) t[i] = LinearToSrgbClamped(double(i) / kSteps);
+    return t;
+  }();
+  const double v = (std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0)) * kSteps;
+  const int i = std::min(static_cast<int>(v), kSteps - 1);
+  return table[i] + (table[i + 1] - table[i]) * (v - i);
+}
+
 uint8_t LinearToSRGBByte(double value) {
   static const std::array<uint8_t, 65536> table = [] {
     std::array<uint8_t, 65536> t{};

@@ -232,7 +232,7 @@ class CINEMA_API BaseList2D : public GeListNode {
 
  protected:
   BaseList2D(NodeKind kind, Int32 type);
-  bool AttachNodeData(NodeData* data);
+  virtual bool AttachNodeData(NodeData* data);
   // The data a built-in kind keeps beside its container (points, UVW coordinates, a
   // selection); copied by clones and undo. The destination is of the same type.
   virtual bool CopyKindDataTo(BaseList2D* dest) const { return true; }
@@ -479,7 +479,12 @@ class CINEMA_API BaseShader : public BaseList2D {
 
  protected:
   explicit BaseShader(Int32 type);
+  // Keeps the plug-in's shader data at hand: Sample runs for every pixel of a render.
+  bool AttachNodeData(NodeData* data) override;
   friend class NodeFactory;
+
+ private:
+  ShaderData* shader_data_ = nullptr;
 };
 
 // A scene hook's node in one document.
