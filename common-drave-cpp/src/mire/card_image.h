@@ -22,8 +22,9 @@ struct CardImage {
 };
 
 // A PNG or JPEG picture as RGBA. The empty picture for no bytes, more than
-// kMaxCardImageBytes, a damaged or unknown format, a side above 16384 or
-// more than max_pixels pixels (checked before the pixels are decoded).
+// kMaxCardImageBytes, a damaged or unknown format (a PNG chunk reaching past
+// the end among them), a side above 16384 or more than max_pixels pixels
+// (checked before the pixels are decoded).
 CardImage DecodeCardImage(std::span<const uint8_t> bytes, int64_t max_pixels = kMaxCardImagePixels);
 
 }  // namespace common_drave::mire

@@ -95,7 +95,7 @@ class CardPainter {
     const double step = l_.grid_step * k_, cx = w_ / 2, cy = h_ / 2;
     if (step < kFinestStep) return;
     const CanvasColour& fill = l_.colours[kGridArrowFill];
-    const double keep = std::max(corner, ah / 2);
+    const double keep = corner * 1.25 + ah / 2;
     for (double x = std::fmod(cx, step); x <= w_; x += step) {
       if (std::abs(x - cx) < step / 2 || x < keep || x > w_ - keep) continue;
       Arrow(x, 0, 0, -1, ah, fill);
