@@ -8,6 +8,7 @@
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "render_scene.h"
 #include "node_walk.h"
 
 namespace cinema {
@@ -796,13 +797,29 @@ bool BaseShader::AttachNodeData(NodeData* data) {
 }
 
 Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
-  return shader_data_ ? shader_data_->InitRender(this, irs) : kInitRenderOk;
+  if (shader_data_) return shader_data_->InitRender(this, irs);
+  if (GetType() == kShaderBitmap) {
+    try {
+      picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
+    } catch (const std::bad_alloc&) {
+      return kInitRenderOutOfMemory;
+    }
+  }
+  return kInitRenderOk;
 }
 
-Vector BaseShader::Sample(ChannelData* cd) { return shader_data_ && cd ? shader_data_->Output(this, cd) : Vector{}; }
+Vector BaseShader::Sample(ChannelData* cd) {
+  if (!cd) return {};
+  if (shader_data_) return shader_data_->Output(this, cd);
+  if (GetType() == kShaderColor)
+    return data_.GetVector(render::kColorShaderColor, {1, 1, 1}) * data_.GetFloat(render::kColorShaderBrightness, 1.0);
+  if (GetType() == kShaderBitmap) return picture_ ? picture_->Sample(cd->p.x, cd->p.y) : Vector{1, 1, 1};
+  return {};
+}
 
 void BaseShader::FreeRender() {
   if (shader_data_) shader_data_->FreeRender(this);
+  picture_.reset();
 }
 
 bool BaseShader::GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height) {

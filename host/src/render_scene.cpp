@@ -155,29 +155,11 @@ class SceneBuilder {
   }
 
   const Texture* LoadTexture(const Filename& file) {
-    std::filesystem::path path = file.GetPath();
-    if (path.is_relative() && doc_->GetDocumentPath().IsPopulated()) path = doc_->GetDocumentPath().GetPath() / path;
+    const std::filesystem::path path = TexturePath(file, doc_);
     const std::string key = path.generic_string();
     auto it = scene_.textures.find(key);
     if (it != scene_.textures.end()) return it->second.get();
-    std::unique_ptr<Texture> tex;
-    BaseBitmap* bmp = BaseBitmap::Alloc();
-    if (bmp && bmp->Init(Filename(path)) == kImageOk) {
-      tex = std::make_unique<Texture>();
-      tex->width = bmp->GetBw();
-      tex->height = bmp->GetBh();
-      tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
-      std::size_t k = 0;
-      for (Int32 y = 0; y < tex->height; ++y)
-        for (Int32 x = 0; x < tex->width; ++x) {
-          Int32 r, g, b;
-          bmp->GetPixel(x, y, &r, &g, &b);
-          tex->rgb[k++] = float(r) / 255.0f;
-          tex->rgb[k++] = float(g) / 255.0f;
-          tex->rgb[k++] = float(b) / 255.0f;
-        }
-    }
-    BaseBitmap::Free(bmp);
+    std::unique_ptr<Texture> tex = LoadTextureFile(path);
     const Texture* result = tex.get();  // null: a missing or unreadable picture
     scene_.textures.emplace(key, std::move(tex));
     return result;
@@ -373,6 +355,34 @@ class SceneBuilder {
 };
 
 }  // namespace
+
+std::filesystem::path TexturePath(const Filename& file, const BaseDocument* doc) {
+  std::filesystem::path path = file.GetPath();
+  if (path.is_relative() && doc && doc->GetDocumentPath().IsPopulated()) path = doc->GetDocumentPath().GetPath() / path;
+  return path;
+}
+
+std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path) {
+  std::unique_ptr<Texture> tex;
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  if (bmp && bmp->Init(Filename(path)) == kImageOk) {
+    tex = std::make_unique<Texture>();
+    tex->width = bmp->GetBw();
+    tex->height = bmp->GetBh();
+    tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
+    std::size_t k = 0;
+    for (Int32 y = 0; y < tex->height; ++y)
+      for (Int32 x = 0; x < tex->width; ++x) {
+        Int32 r, g, b;
+        bmp->GetPixel(x, y, &r, &g, &b);
+        tex->rgb[k++] = float(r) / 255.0f;
+        tex->rgb[k++] = float(g) / 255.0f;
+        tex->rgb[k++] = float(b) / 255.0f;
+      }
+  }
+  BaseBitmap::Free(bmp);
+  return tex;
+}
 
 Vector Texture::Sample(Float u, Float v) const {
   if (width <= 0 || height <= 0) return constant;

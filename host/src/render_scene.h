@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -171,6 +172,11 @@ struct Scene {
     return std::any_of(lights.begin(), lights.end(), [mesh](const Light& l) { return l.Excludes(mesh); });
   }
 };
+
+// The path of a picture file named in a shader: a relative name lies beside the document.
+std::filesystem::path TexturePath(const Filename& file, const BaseDocument* doc);
+// The picture of the file; null when it cannot be read.
+std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path);
 
 // Collects the evaluated document. false when memory cannot be had.
 bool CollectScene(const BaseDocument* doc, Scene& scene);

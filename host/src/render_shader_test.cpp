@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <unistd.h>
 #include <mutex>
 
 #include "cinema/bitmap.h"
@@ -156,6 +158,55 @@ TEST_F(RenderShaderTest, TheTransparencyChannelFiltersThroughTheShader) {
     EXPECT_NEAR(r, (x + 0.5) / kW * 255, 1.0);
     EXPECT_NEAR(g, 8.5 / kH * 255, 1.0);
   }
+}
+
+TEST(BuiltinShaderTest, ColourAndBitmapShadersSampleTheirColourAndPicture) {
+  testing::ResetHost();
+  BaseShader* colour = BaseShader::Alloc(kShaderColor);
+  colour->GetDataInstance()->SetVector(1000, Vector{1, 0.5, 0.25});
+  colour->GetDataInstance()->SetFloat(1001, 0.5);
+  InitRenderStruct irs;
+  ASSERT_EQ(colour->InitRender(irs), kInitRenderOk);
+  ChannelData cd;
+  cd.p = {0.3, 0.6, 0};
+  EXPECT_EQ(colour->Sample(&cd), (Vector{0.5, 0.25, 0.125}));
+  colour->FreeRender();
+  BaseShader::Free(colour);
+
+  // A 2 x 2 picture beside a document, named relative to it.
+  const auto dir = std::filesystem::temp_directory_path() / ("builtin_shader_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  BaseBitmap* b = BaseBitmap::Alloc();
+  ASSERT_EQ(b->Init(2, 2, 24), kImageOk);
+  b->SetPixel(0, 0, 255, 0, 0);
+  b->SetPixel(1, 0, 0, 255, 0);
+  b->SetPixel(0, 1, 0, 0, 255);
+  b->SetPixel(1, 1, 255, 255, 255);
+  ASSERT_EQ(b->Save(Filename(dir / "p.png")), kImageOk);
+  BaseBitmap::Free(b);
+  BaseDocument* doc = BaseDocument::Alloc();
+  doc->SetDocumentPath(Filename(dir));
+  BaseShader* bitmap = BaseShader::Alloc(kShaderBitmap);
+  bitmap->GetDataInstance()->SetFilename(1000, Filename("p.png"));
+  irs.doc = doc;
+  ASSERT_EQ(bitmap->InitRender(irs), kInitRenderOk);
+  const struct {
+    double u, v;
+    Vector c;
+  } cases[] = {{0.25, 0.25, {1, 0, 0}}, {0.75, 0.25, {0, 1, 0}}, {0.25, 0.75, {0, 0, 1}}, {1.75, -0.25, {1, 1, 1}}};
+  for (const auto& k : cases) {
+    cd.p = {k.u, k.v, 0};
+    EXPECT_EQ(bitmap->Sample(&cd), k.c) << k.u << "," << k.v;
+  }
+  bitmap->FreeRender();
+  bitmap->GetDataInstance()->SetFilename(1000, Filename("missing.png"));
+  ASSERT_EQ(bitmap->InitRender(irs), kInitRenderOk);
+  EXPECT_EQ(bitmap->Sample(&cd), (Vector{1, 1, 1}));
+  bitmap->FreeRender();
+  BaseShader::Free(bitmap);
+  BaseDocument::Free(doc);
+  std::filesystem::remove_all(dir);
+  testing::ResetHost();
 }
 
 }  // namespace

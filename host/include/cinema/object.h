@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
 #include <vector>
 
 #include "cinema/container.h"
@@ -12,6 +13,9 @@
 namespace cinema {
 
 class BaseDocument;
+namespace render {
+struct Texture;
+}
 
 // Built-in node types.
 enum : Int32 {
@@ -466,8 +470,10 @@ class CINEMA_API BaseShader : public BaseList2D {
   BaseList2D* GetOwner() const;
   BaseShader* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
 
-  // The render calls of a plug-in shader (ShaderData); a built-in shader is prepared at once
-  // and samples black. Sample may run on many threads between InitRender and FreeRender.
+  // The render calls: a plug-in shader's (ShaderData); the colour shader gives its colour
+  // times its brightness, the bitmap shader its picture (read by InitRender, a relative file
+  // beside the document; bilinear, repeating; white without a picture). Sample may run on many
+  // threads between InitRender and FreeRender.
   Int32 InitRender(const InitRenderStruct& irs);
   Vector Sample(ChannelData* cd);
   void FreeRender();
@@ -485,6 +491,7 @@ class CINEMA_API BaseShader : public BaseList2D {
 
  private:
   ShaderData* shader_data_ = nullptr;
+  std::shared_ptr<const render::Texture> picture_;  // of a bitmap shader between its render calls
 };
 
 // A scene hook's node in one document.
