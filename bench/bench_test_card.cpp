@@ -2,6 +2,8 @@
 // shader's render calls (on all cores), and sampling it at a million points.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <random>
 #include <vector>
 
@@ -41,13 +43,24 @@ void BM_DrawCardPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawCardPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The card's whole UV square into a 4096 x 4096 bitmap (the card itself drawn before).
+// The processor time of the whole process so far, all threads, in milliseconds.
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
+}
+
+// The card's whole UV square into a 4096 x 4096 bitmap (the card itself drawn before). The
+// counter cpu_ms is the processor time of all threads per bake: over 8 cores the bake takes
+// at least an eighth of it.
 void BM_BakeCard4096(benchmark::State& state) {
   BaseShader* shader = Shader();
   BaseBitmap* bmp = BaseBitmap::Alloc();
   bmp->Init(4096, 4096, 24);
   TestPatternBakeRegion(shader, bmp, 0, 0, 1, 1);
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) benchmark::DoNotOptimize(TestPatternBakeRegion(shader, bmp, 0, 0, 1, 1));
+  state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / double(state.iterations());
   state.SetItemsProcessed(state.iterations() * 4096 * 4096);
   BaseBitmap::Free(bmp);
 }

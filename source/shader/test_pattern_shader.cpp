@@ -167,11 +167,11 @@ bool CardSamples(BaseShader* shader, std::span<const CardPoint> points, bool thr
     shader->FreeRender();
     return false;
   }
-  const double w = std::max(settings.disp_w, 1), h = std::max(settings.disp_h, 1);
+  const double sx = 1.0 / std::max(settings.disp_w, 1), sy = 1.0 / std::max(settings.disp_h, 1);
+  ChannelData cd;
   for (const CardPoint& p : points) {
-    ChannelData cd;
-    cd.p = {p.x / w, p.y / h, 0};
-    cd.d = {p.filter / w, p.filter / h, 0};
+    cd.p = {p.x * sx, p.y * sy, 0};
+    cd.d = {p.filter * sx, p.filter * sy, 0};
     const Vector c = shader->Sample(&cd);
     using common_drave::mire::LinearToSRGB;
     colours.push_back({LinearToSRGB(c.x), LinearToSRGB(c.y), LinearToSRGB(c.z)});

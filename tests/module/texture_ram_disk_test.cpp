@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "cinema/entry.h"
 #include "cinema_testing.h"
 #include "module_fixture.h"
 
@@ -56,6 +57,14 @@ TEST_F(TextureRamDiskTest, ATextureIsSavedFoundReadAndDeletedByName) {
   Filename again;
   ASSERT_TRUE(SaveTextureToRamDisk(bmp_, "slide_2.png", kFilterPng, &again));  // a new disk
   EXPECT_TRUE(RamDiskTextureExists("slide_2.png"));
+}
+
+TEST_F(TextureRamDiskTest, TheEndOfTheHostsActivityReleasesTheDisk) {
+  Filename path;
+  ASSERT_TRUE(SaveTextureToRamDisk(bmp_, "card.png", kFilterPng, &path));
+  PluginMessage(kMessageEndActivity, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path.GetPath().parent_path()));
+  EXPECT_FALSE(RamDiskTextureExists("card.png"));
 }
 
 TEST_F(TextureRamDiskTest, NamesThatLeaveTheFolderAndFailedWritesAreRefusedWithALine) {

@@ -39,17 +39,16 @@ CardSampler::CardSampler(CardPicture picture) {
 std::array<float, 3> CardSampler::Bilinear(const CardPicture& l, double px, double py) const {
   const double fx = std::clamp(px - 0.5, 0.0, double(l.width - 1)), fy = std::clamp(py - 0.5, 0.0, double(l.height - 1));
   const int32_t x0 = int32_t(fx), y0 = int32_t(fy);
-  const int32_t x1 = std::min(x0 + 1, l.width - 1), y1 = std::min(y0 + 1, l.height - 1);
+  const std::size_t dx = x0 + 1 < l.width ? 4 : 0;
+  const std::size_t dy = y0 + 1 < l.height ? std::size_t(l.width) * 4 : 0;
   const float tx = float(fx - x0), ty = float(fy - y0);
-  const uint8_t* r0 = &l.rgba[std::size_t(y0) * std::size_t(l.width) * 4];
-  const uint8_t* r1 = &l.rgba[std::size_t(y1) * std::size_t(l.width) * 4];
-  std::array<float, 3> out;
-  for (int k = 0; k < 3; ++k) {
-    const float top = r0[x0 * 4 + k] + (r0[x1 * 4 + k] - r0[x0 * 4 + k]) * tx;
-    const float bottom = r1[x0 * 4 + k] + (r1[x1 * 4 + k] - r1[x0 * 4 + k]) * tx;
-    out[k] = (top + (bottom - top) * ty) * (1.0f / 255.0f);
-  }
-  return out;
+  const float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
+  const uint8_t* a = &l.rgba[(std::size_t(y0) * std::size_t(l.width) + std::size_t(x0)) * 4];
+  const uint8_t *b = a + dx, *c = a + dy, *d = a + dy + dx;
+  constexpr float k = 1.0f / 255.0f;
+  return {(a[0] * w00 + b[0] * w10 + c[0] * w01 + d[0] * w11) * k,
+          (a[1] * w00 + b[1] * w10 + c[1] * w01 + d[1] * w11) * k,
+          (a[2] * w00 + b[2] * w10 + c[2] * w01 + d[2] * w11) * k};
 }
 
 std::array<float, 3> CardSampler::Sample(double x, double y, double filter) const {

@@ -14,7 +14,7 @@ double SRGBToLinear(double value) {
     for (int i = 0; i < kSRGBTableSize; ++i) t[i] = SrgbToLinearClamped(i / double(kSRGBTableSize - 1));
     return t;
   }();
-  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+  const double v = value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;  // NaN as 0
   return table[static_cast<int>(v * (kSRGBTableSize - 1) + 0.5)];
 }
 
@@ -25,7 +25,7 @@ double LinearToSRGB(double value) {
     for (int i = 0; i <= kSteps; ++i) t[i] = LinearToSrgbClamped(double(i) / kSteps);
     return t;
   }();
-  const double v = (std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0)) * kSteps;
+  const double v = (value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0) * kSteps;  // NaN as 0
   const int i = std::min(static_cast<int>(v), kSteps - 1);
   return table[i] + (table[i + 1] - table[i]) * (v - i);
 }
@@ -37,7 +37,7 @@ uint8_t LinearToSRGBByte(double value) {
       t[i] = static_cast<uint8_t>(std::lround(LinearToSrgbClamped(double(i) / 65535.0) * 255.0));
     return t;
   }();
-  const double v = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+  const double v = value > 0.0 ? (value < 1.0 ? value : 1.0) : 0.0;  // NaN as 0
   return table[static_cast<std::size_t>(v * 65535.0 + 0.5)];
 }
 
