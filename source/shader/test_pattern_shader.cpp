@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <cmath>
 #include <system_error>
 #include <thread>
@@ -154,7 +155,12 @@ bool CardSamples(BaseShader* shader, std::span<const CardPoint> points, bool thr
   colours.clear();
   colours.reserve(points.size());
   if (!through_output) {
-    const std::shared_ptr<const CardSampler> card = PrepareCard(settings);
+    std::shared_ptr<const CardSampler> card;
+    try {
+      card = PrepareCard(settings);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     for (const CardPoint& p : points) {
       const std::array<float, 3> c = card->Sample(p.x, p.y, p.filter);
       colours.push_back({c[0], c[1], c[2]});
