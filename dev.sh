@@ -52,6 +52,9 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --attributes "Projector 01" --attributes "Projector 02" \
       data/sample.scene.json
     ./build/bin/headless-host --plugins build/plugin --render Camera out/render_camera.png --size 1280x720 data/render.scene.json
+    # The default test card, sampled by the renderer through the Test Pattern shader.
+    ./build/bin/headless-host --plugins build/plugin --render Camera out/test_card.png --size 1920x1080 \
+      data/test_card.scene.json
     # The sample installation through the free camera and through each projector's camera, each
     # projector's slide in its beam.
     for camera in Camera "Projector 01/ProjectorCamera" "Projector 02/ProjectorCamera"; do

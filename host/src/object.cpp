@@ -8,6 +8,7 @@
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "render_scene.h"
 #include "node_walk.h"
 
 namespace cinema {
@@ -852,6 +853,52 @@ void BaseShader::Free(BaseShader*& shader) { FreeNode(shader); }
 BaseList2D* BaseShader::GetOwner() const {
   NodeList* list = GetList();
   return list ? list->GetOwner() : nullptr;
+}
+
+bool BaseShader::AttachNodeData(NodeData* data) {
+  shader_data_ = dynamic_cast<ShaderData*>(data);
+  return BaseList2D::AttachNodeData(data);
+}
+
+Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
+  if (shader_data_) return shader_data_->InitRender(this, irs);
+  if (GetType() == kShaderBitmap) {
+    try {
+      picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
+    } catch (const std::bad_alloc&) {
+      return kInitRenderOutOfMemory;
+    }
+  }
+  return kInitRenderOk;
+}
+
+Vector BaseShader::Sample(ChannelData* cd) {
+  if (!cd) return {};
+  if (shader_data_) return shader_data_->Output(this, cd);
+  if (GetType() == kShaderColor)
+    return data_.GetVector(render::kColorShaderColor, {1, 1, 1}) * data_.GetFloat(render::kColorShaderBrightness, 1.0);
+  if (GetType() == kShaderBitmap) return picture_ ? picture_->Sample(cd->p.x, cd->p.y) : Vector{1, 1, 1};
+  return {};
+}
+
+void BaseShader::FreeRender() {
+  if (shader_data_) shader_data_->FreeRender(this);
+  picture_.reset();
+}
+
+bool BaseShader::GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height) {
+  auto* data = shader_data_;
+  if (!data || !width || !height) return false;
+  if (const BaseList2D* owner = GetOwner(); owner && owner->GetKind() == NodeKind::Material) {
+    const Int32 preview = owner->GetDataInstance()->GetInt32(kMaterialPreviewSize);
+    if (preview >= 6 && preview <= 14) exponent = preview;
+    else if (preview == 1) no_scale = true;
+  }
+  return data->GetGLImageSize(this, exponent, no_scale, width, height);
+}
+
+bool BaseShader::InitGLImage(BaseDocument* doc, BaseBitmap* bmp, bool linear) {
+  return shader_data_ && bmp && shader_data_->InitGLImage(this, doc, bmp, linear);
 }
 
 // The shader with its children (unless flags say no hierarchy).

@@ -105,11 +105,11 @@ class RayScene {
     Vector transmitted[kPacket];
   };
 
-  static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v) {
+  static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v, Vector footprint = {}) {
     const SurfaceMaterial* m = mesh.materials[prim];
     if (!m->transparency.on) return {};
     const Vector uv = mesh.TextureCoordinates(prim, u, v);
-    const Vector t = m->transparency.Sample(uv.x, uv.y);
+    const Vector t = m->transparency.Sample(uv.x, uv.y, footprint);
     return {std::clamp(t.x, 0.0, 1.0), std::clamp(t.y, 0.0, 1.0), std::clamp(t.z, 0.0, 1.0)};
   }
 
@@ -151,7 +151,8 @@ struct ShadePoint {
 class Tracer {
  public:
   Tracer(const Scene& scene, const RayScene& rays, Int32 width, Int32 height, BaseBitmap* bmp, VolumeData* volume)
-      : scene_(scene), rays_(rays), width_(width), height_(height), bmp_(bmp), volume_(volume) {}
+      : scene_(scene), rays_(rays), width_(width), height_(height), bmp_(bmp), volume_(volume),
+        pixel_width_(scene.camera.aperture / scene.camera.focal_length / Float(width)) {}
 
   // Renders tiles until none is left, stop is set or it rendered max_tiles; returns the rays
   // it traced.
@@ -223,11 +224,16 @@ class Tracer {
       }
       const SurfaceMaterial& m = *mesh.materials[rh.hit.primID];
       const Vector uv = mesh.TextureCoordinates(rh.hit.primID, rh.hit.u, rh.hit.v);
-      const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v);
+      // The pixel's extent at the hit (the ray has unit depth) in texture coordinates.
+      const Vector footprint = mesh.Footprint(rh.hit.primID, Float(rh.ray.tfar) * pixel_width_,
+                                              scene_.camera.x_axis, scene_.camera.y_axis);
+      const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v, footprint);
       const Vector seen = Mul(through, Vector{1, 1, 1} - t);
       if (m.colour.on)
-        points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))), Mul(seen, m.colour.Sample(uv.x, uv.y))});
-      if (m.luminance.on) colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y));
+        points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))),
+                           Mul(seen, m.colour.Sample(uv.x, uv.y, footprint))});
+      if (m.luminance.on)
+        colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y, footprint));
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) < 1e-3) break;
       origin = p;
@@ -319,6 +325,7 @@ class Tracer {
   Int32 width_, height_;
   BaseBitmap* bmp_;
   VolumeData* volume_;
+  Float pixel_width_;  // a pixel's width at unit depth
   std::vector<Vector> colour_;       // the tile's pixels
   std::vector<ShadePoint> points_;   // the tile's shade points, row by row
 };

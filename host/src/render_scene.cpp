@@ -36,7 +36,8 @@ class SceneBuilder {
   SceneBuilder(const BaseDocument* doc, Scene& scene) : doc_(doc), scene_(scene) {}
 
   void Run() {
-    scene_.default_material.colour = {true, nullptr, {0.8, 0.8, 0.8}};
+    scene_.default_material.colour.on = true;
+    scene_.default_material.colour.colour = {0.8, 0.8, 0.8};
     wanted_ = GetRenderCamera(doc_);
     Collect(doc_->GetFirstObject(), true, {});
     if (!camera_found_) FrameScene();
@@ -169,29 +170,11 @@ class SceneBuilder {
   }
 
   const Texture* LoadTexture(const Filename& file) {
-    std::filesystem::path path = file.GetPath();
-    if (path.is_relative() && doc_->GetDocumentPath().IsPopulated()) path = doc_->GetDocumentPath().GetPath() / path;
+    const std::filesystem::path path = TexturePath(file, doc_);
     const std::string key = path.generic_string();
     auto it = scene_.textures.find(key);
     if (it != scene_.textures.end()) return it->second.get();
-    std::unique_ptr<Texture> tex;
-    BaseBitmap* bmp = BaseBitmap::Alloc();
-    if (bmp && bmp->Init(Filename(path)) == kImageOk) {
-      tex = std::make_unique<Texture>();
-      tex->width = bmp->GetBw();
-      tex->height = bmp->GetBh();
-      tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
-      std::size_t k = 0;
-      for (Int32 y = 0; y < tex->height; ++y)
-        for (Int32 x = 0; x < tex->width; ++x) {
-          Int32 r, g, b;
-          bmp->GetPixel(x, y, &r, &g, &b);
-          tex->rgb[k++] = float(r) / 255.0f;
-          tex->rgb[k++] = float(g) / 255.0f;
-          tex->rgb[k++] = float(b) / 255.0f;
-        }
-    }
-    BaseBitmap::Free(bmp);
+    std::unique_ptr<Texture> tex = LoadTextureFile(path);
     const Texture* result = tex.get();  // null: a missing or unreadable picture
     scene_.textures.emplace(key, std::move(tex));
     return result;
@@ -214,8 +197,34 @@ class SceneBuilder {
     } else if (sh && sh->GetType() == kShaderColor) {
       const BaseContainer& s = *sh->GetDataInstance();
       c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0);
+    } else if (sh && sh->GetNodeData<ShaderData>()) {
+      if (BaseShader* prepared = Prepare(const_cast<BaseShader*>(sh))) {
+        c.shader = prepared;
+        c.colour = {1, 1, 1};
+      }
     }
     return c;
+  }
+
+  // A plug-in shader prepared once for the render; null when its InitRender fails. The
+  // renderer works in display values (pictures are read as stored, pixels written as traced),
+  // so shaders are prepared without the linear workflow.
+  BaseShader* Prepare(BaseShader* sh) {
+    auto it = prepared_.find(sh);
+    if (it != prepared_.end()) return it->second;
+    InitRenderStruct irs;
+    irs.doc = doc_;
+    irs.linear_workflow = false;
+    BaseShader* result = nullptr;
+    scene_.prepared_shaders.reserve(scene_.prepared_shaders.size() + 1);
+    if (sh->InitRender(irs) == kInitRenderOk) {
+      scene_.prepared_shaders.push_back(sh);
+      result = sh;
+    } else {
+      sh->FreeRender();
+    }
+    prepared_.emplace(sh, result);
+    return result;
   }
 
   const SurfaceMaterial* Resolve(const BaseMaterial* mat) {
@@ -268,12 +277,33 @@ class SceneBuilder {
     return out;
   }
 
+  // The gradients of u and v over the triangle's plane; zero for a degenerate triangle.
+  static void AddUvGradients(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector& ua,
+                             const Vector& ub, const Vector& uc) {
+    auto point = [&](std::uint32_t i) {
+      const float* v = &mesh.vertices[std::size_t(i) * 3];
+      return Vector{v[0], v[1], v[2]};
+    };
+    const Vector e1 = point(b) - point(a), e2 = point(c) - point(a), n = Cross(e1, e2);
+    const Float nn = Dot(n, n);
+    Vector gu, gv;
+    if (nn > 0 && std::isfinite(nn)) {
+      const Vector p1 = Cross(e2, n) * (1.0 / nn), p2 = Cross(n, e1) * (1.0 / nn);
+      gu = p1 * (ub.x - ua.x) + p2 * (uc.x - ua.x);
+      gv = p1 * (ub.y - ua.y) + p2 * (uc.y - ua.y);
+    }
+    mesh.uv_gradients.insert(mesh.uv_gradients.end(),
+                             {float(gu.x), float(gu.y), float(gu.z), float(gv.x), float(gv.y), float(gv.z)});
+  }
+
   // Without coordinates (uvw null) the mesh keeps none.
   void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector* ua, const Vector* ub,
                    const Vector* uc, const SurfaceMaterial* m) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
-    if (ua)
+    if (ua) {
       mesh.uv.insert(mesh.uv.end(), {float(ua->x), float(ua->y), float(ub->x), float(ub->y), float(uc->x), float(uc->y)});
+      AddUvGradients(mesh, a, b, c, *ua, *ub, *uc);
+    }
     mesh.materials.push_back(m);
     if (m->transparency.on) mesh.has_transparency = true;
   }
@@ -343,9 +373,38 @@ class SceneBuilder {
   bool camera_found_ = false;
   std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
+  std::map<const BaseShader*, BaseShader*> prepared_;  // null: its InitRender failed
 };
 
 }  // namespace
+
+std::filesystem::path TexturePath(const Filename& file, const BaseDocument* doc) {
+  std::filesystem::path path = file.GetPath();
+  if (path.is_relative() && doc && doc->GetDocumentPath().IsPopulated()) path = doc->GetDocumentPath().GetPath() / path;
+  return path;
+}
+
+std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path) {
+  std::unique_ptr<Texture> tex;
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  if (bmp && bmp->Init(Filename(path)) == kImageOk) {
+    tex = std::make_unique<Texture>();
+    tex->width = bmp->GetBw();
+    tex->height = bmp->GetBh();
+    tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
+    std::size_t k = 0;
+    for (Int32 y = 0; y < tex->height; ++y)
+      for (Int32 x = 0; x < tex->width; ++x) {
+        Int32 r, g, b;
+        bmp->GetPixel(x, y, &r, &g, &b);
+        tex->rgb[k++] = float(r) / 255.0f;
+        tex->rgb[k++] = float(g) / 255.0f;
+        tex->rgb[k++] = float(b) / 255.0f;
+      }
+  }
+  BaseBitmap::Free(bmp);
+  return tex;
+}
 
 Vector Texture::Sample(Float u, Float v) const {
   if (width <= 0 || height <= 0) return constant;
@@ -365,7 +424,19 @@ Vector Texture::Sample(Float u, Float v) const {
   return top * (1 - ty) + bottom * ty;
 }
 
-Vector Channel::Sample(Float u, Float v) const { return texture ? Mul(texture->Sample(u, v), colour) : colour; }
+Vector Channel::Sample(Float u, Float v, Vector footprint) const {
+  if (shader) {
+    ChannelData cd;
+    cd.p = {u, v, 0};
+    cd.d = footprint;
+    return Mul(shader->Sample(&cd), colour);
+  }
+  return texture ? Mul(texture->Sample(u, v), colour) : colour;
+}
+
+Scene::~Scene() {
+  for (BaseShader* sh : prepared_shaders) sh->FreeRender();
+}
 
 Vector Camera::Direction(Float sx, Float sy, Float height_over_width) const {
   const Float k = aperture / focal_length;

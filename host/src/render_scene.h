@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -65,12 +66,14 @@ struct Texture {
   Vector Sample(Float u, Float v) const;
 };
 
-// A texture channel: value = texture x scale.
+// A texture channel: value = texture (a picture or a plug-in shader) x colour.
 struct Channel {
   bool on = false;
   const Texture* texture = nullptr;  // null: the colour alone
+  BaseShader* shader = nullptr;      // a plug-in shader prepared for the render, sampled instead
   Vector colour{1, 1, 1};
-  Vector Sample(Float u, Float v) const;
+  // footprint: the extents in u and v that the sample stands for (0 for a point).
+  Vector Sample(Float u, Float v, Vector footprint = {}) const;
 };
 
 struct SurfaceMaterial {
@@ -87,6 +90,17 @@ struct Mesh {
   std::vector<std::uint32_t> indices;  // three per triangle
   std::vector<float> uv;  // u, v of the three corners per triangle; empty without coordinates
   std::vector<const SurfaceMaterial*> materials;  // one per triangle
+  // Per triangle with coordinates: the gradients of u and of v in space (three floats each).
+  std::vector<float> uv_gradients;
+  // The u and v extents of a step of the given length along the camera's x or y axis on the
+  // triangle: the larger of the two per coordinate.
+  Vector Footprint(unsigned triangle, Float step, const Vector& x_axis, const Vector& y_axis) const {
+    if (uv_gradients.empty()) return {};
+    const float* g = &uv_gradients[std::size_t(triangle) * 6];
+    const Vector gu{g[0], g[1], g[2]}, gv{g[3], g[4], g[5]};
+    return {step * std::max(std::abs(Dot(gu, x_axis)), std::abs(Dot(gu, y_axis))),
+            step * std::max(std::abs(Dot(gv, x_axis)), std::abs(Dot(gv, y_axis))), 0};
+  }
   bool has_transparency = false;
   // The texture coordinates at barycentric (u, v) of the triangle.
   Vector TextureCoordinates(unsigned triangle, float u, float v) const {
@@ -138,8 +152,13 @@ struct Camera {
   Vector Direction(Float sx, Float sy, Float height_over_width) const;
 };
 
-// The scene of one render; owns the materials and textures it resolved.
+// The scene of one render; owns the materials and textures it resolved, and frees the render
+// of the plug-in shaders it prepared.
 struct Scene {
+  Scene() = default;
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();
   Camera camera;
   std::vector<Light> lights;
   std::vector<Mesh> meshes;
@@ -147,11 +166,17 @@ struct Scene {
   std::vector<std::unique_ptr<SurfaceMaterial>> materials;
   std::map<std::string, std::unique_ptr<Texture>> textures;  // by file, "" for none
   SurfaceMaterial default_material;
+  std::vector<BaseShader*> prepared_shaders;
   // Whether some light leaves the mesh out.
   bool AnyLightExcludes(unsigned mesh) const {
     return std::any_of(lights.begin(), lights.end(), [mesh](const Light& l) { return l.Excludes(mesh); });
   }
 };
+
+// The path of a picture file named in a shader: a relative name lies beside the document.
+std::filesystem::path TexturePath(const Filename& file, const BaseDocument* doc);
+// The picture of the file; null when it cannot be read.
+std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path);
 
 // Collects the evaluated document. false when memory cannot be had.
 bool CollectScene(const BaseDocument* doc, Scene& scene);

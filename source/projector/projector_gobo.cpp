@@ -162,12 +162,12 @@ bool RenderGoboTexture(const GoboRequest& request, BaseShader* shader, double as
       DeleteOldGoboFiles(Filename(startup.GetPath() / "talvo_gobo"));
   }
   const String name = FileName(render, object_id, request.slot, ++g.bake_counter);
-  String path;
+  Filename path;
   const bool saved = SaveTextureToRamDisk(bmp, name, render ? kFilterPng : kFilterTiff, &path);
   BaseBitmap::Free(bmp);
   if (!saved) return false;
 
-  Entry entry{settings, window, bake_edge, name, path, requested_edge};
+  Entry entry{settings, window, bake_edge, name, path.GetString(), requested_edge};
   if (!render) {
     if (previous.file.IsPopulated() && previous.file != name) DeleteRamDiskTexture(previous.file);
     g.viewport[key] = std::move(entry);
@@ -178,7 +178,7 @@ bool RenderGoboTexture(const GoboRequest& request, BaseShader* shader, double as
       g.render.erase(g.render.begin());
     }
   }
-  *out_path = path;
+  *out_path = path.GetString();
   return true;
 }
 

@@ -1,24 +1,25 @@
 #include "shader/texture_ram_disk.h"
 
-#include <unistd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <system_error>
 
 #include "cinema/console.h"
-#include "shader/texture_shaders.h"
 
 namespace talvo {
 
+namespace fs = std::filesystem;
 using namespace cinema;
 
 namespace {
 
 struct RamDisk {
   std::mutex mutex;
-  std::optional<std::filesystem::path> folder;  // made at the first write
+  fs::path folder;  // empty until first use
 };
 
 RamDisk& Disk() {
@@ -26,76 +27,79 @@ RamDisk& Disk() {
   return disk;
 }
 
-// A name the disk keeps: one path component, not "." or "..".
-bool PlainName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+bool ValidName(const std::string& name) {
+  return !name.empty() && name != "." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
+         name.find("..") == std::string::npos;
 }
 
-// The folder, made on first use: /dev/shm when there is one, else the temporary folder.
-std::optional<std::filesystem::path> Folder(std::string* why) {
-  RamDisk& d = Disk();
-  if (d.folder) return d.folder;
+// The folder, made on first use; empty with the reason when it cannot be made.
+fs::path Folder(RamDisk& disk, std::string* error) {
+  if (!disk.folder.empty()) return disk.folder;
   std::error_code ec;
-  std::filesystem::path base = "/dev/shm";
-  if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path(ec);
+  const fs::path temp = fs::temp_directory_path(ec);
   if (ec) {
-    *why = ec.message();
-    return std::nullopt;
+    *error = ec.message();
+    return {};
   }
-  const std::filesystem::path folder = base / ("talvo_textures_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder, ec)) {
-    *why = folder.string() + ": " + (ec ? ec.message() : std::string("not a folder"));
-    return std::nullopt;
+  std::string pattern = (temp / "talvo-textures-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    *error = std::error_code(errno, std::generic_category()).message();
+    return {};
   }
-  d.folder = folder;
-  return d.folder;
+  chmod(pattern.c_str(), 0700);
+  disk.folder = pattern;
+  return disk.folder;
 }
 
 }  // namespace
 
-bool SaveTextureToRamDisk(const BaseBitmap* bmp, const String& name, Int32 format, String* out_path) {
-  if (!bmp || !PlainName(name.GetUtf8())) {
-    ApplicationOutput("[Projector] cannot write texture @", name);
+bool SaveTextureToRamDisk(const BaseBitmap* bmp, const String& name, Int32 format, Filename* path) {
+  RamDisk& disk = Disk();
+  std::lock_guard lock(disk.mutex);
+  const std::string& leaf = name.GetUtf8();
+  if (!ValidName(leaf) || !bmp) {
+    ApplicationOutput("[Projector] cannot write texture @", leaf);
     return false;
   }
-  std::lock_guard lock(Disk().mutex);
-  std::string why;
-  const std::optional<std::filesystem::path> folder = Folder(&why);
-  if (!folder) {
-    ApplicationOutput("[Projector] texture RAM disk unavailable: @", String(why));
+  std::string error;
+  const fs::path folder = Folder(disk, &error);
+  if (folder.empty()) {
+    ApplicationOutput("[Projector] texture RAM disk unavailable: @", error);
     return false;
   }
-  const std::filesystem::path path = *folder / name.GetUtf8();
-  if (bmp->Save(Filename(path), format, false) != kImageOk) {
-    ApplicationOutput("[Projector] cannot write texture @", String(path.string()));
+  const fs::path file = folder / leaf;
+  if (bmp->Save(Filename(file), format, false) != kImageOk) {
+    ApplicationOutput("[Projector] cannot write texture @", file.string());
     return false;
   }
-  if (out_path) *out_path = String(path.string());
+  if (path) *path = Filename(file);
   return true;
 }
 
 bool RamDiskTextureExists(const String& name) {
-  if (!PlainName(name.GetUtf8())) return false;
-  std::lock_guard lock(Disk().mutex);
+  RamDisk& disk = Disk();
+  std::lock_guard lock(disk.mutex);
+  if (disk.folder.empty() || !ValidName(name.GetUtf8())) return false;
   std::error_code ec;
-  return Disk().folder && std::filesystem::is_regular_file(*Disk().folder / name.GetUtf8(), ec);
+  return fs::is_regular_file(disk.folder / name.GetUtf8(), ec);
 }
 
 void DeleteRamDiskTexture(const String& name) {
-  if (!PlainName(name.GetUtf8())) return;
-  std::lock_guard lock(Disk().mutex);
+  RamDisk& disk = Disk();
+  std::lock_guard lock(disk.mutex);
+  if (disk.folder.empty() || !ValidName(name.GetUtf8())) return;
   std::error_code ec;
-  if (Disk().folder) std::filesystem::remove(*Disk().folder / name.GetUtf8(), ec);
+  fs::remove(disk.folder / name.GetUtf8(), ec);
 }
 
 void ReleaseTextureRamDisk() {
-  std::lock_guard lock(Disk().mutex);
-  if (!Disk().folder) return;
+  RamDisk& disk = Disk();
+  std::lock_guard lock(disk.mutex);
+  if (disk.folder.empty()) return;
   std::error_code ec;
-  std::filesystem::remove_all(*Disk().folder, ec);
-  Disk().folder.reset();
+  fs::remove_all(disk.folder, ec);
+  disk.folder.clear();
 }
 
 }  // namespace talvo

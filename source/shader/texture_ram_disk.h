@@ -1,5 +1,7 @@
-// The texture RAM disk: one process-wide folder in memory-backed storage where baked textures
-// (the projectors' gobos) are written for lights and shaders to read by path.
+// The texture RAM disk: a private folder of the process (mode 0700, made on first use under
+// the system's temporary folder) holding the textures written for the viewport and renders.
+// Names are single file names: empty names, names with a path separator, a NUL or ".." are
+// refused.
 #pragma once
 
 #include "cinema/bitmap.h"
@@ -7,14 +9,16 @@
 
 namespace talvo {
 
-// Writes the bitmap in the host image format (PNG 1023671, TIFF 1100) under the file name,
-// which must be a plain name (no folders); out_path receives the file's path. False, with a
-// console line, when the disk cannot be had or the file cannot be written.
+// Writes the bitmap in the host image format under the name and gives its path. On failure
+// prints "[Projector] texture RAM disk unavailable: @" (the folder cannot be made) or
+// "[Projector] cannot write texture @" (a refused name or a failed write) and returns false.
 bool SaveTextureToRamDisk(const cinema::BaseBitmap* bmp, const cinema::String& name, cinema::Int32 format,
-                          cinema::String* out_path);
-// Whether a plain file of that name is on the disk.
+                          cinema::Filename* path);
+// Whether the RAM-disk file of the name exists as a file.
 bool RamDiskTextureExists(const cinema::String& name);
-// Deletes the file of that name; nothing when there is none.
+// Deletes the RAM-disk file of the name.
 void DeleteRamDiskTexture(const cinema::String& name);
+// Removes the RAM disk with its files, under its mutex; a later save makes a new one.
+void ReleaseTextureRamDisk();
 
 }  // namespace talvo

@@ -1,11 +1,11 @@
-// Registrations of the Test Pattern and Projector DB Texture shaders, and the texture RAM disk.
+// Registrations of the Test Pattern and Projector DB Texture shaders.
 #pragma once
+
+#include "shader/texture_ram_disk.h"
 
 namespace talvo {
 
 bool RegisterTestPatternShader();
 bool RegisterProjectorTextureShader();
-// Releases the process-wide texture RAM disk (texture_ram_disk.h); nothing when nothing was stored.
-void ReleaseTextureRamDisk();
 
 }  // namespace talvo

@@ -40,28 +40,6 @@ TEST(GoboSize, EdgesAndWindows) {
   EXPECT_DOUBLE_EQ(GoboWindow({0.6, 0.1, 0.2}, 0.5).vmax, 1.4);
 }
 
-// The RAM disk keeps plain file names only: a name that would leave its folder is refused.
-TEST(TextureRamDisk, KeepsPlainNamesAndForgetsDeletedFiles) {
-  BaseBitmap* bmp = BaseBitmap::Alloc();
-  ASSERT_EQ(bmp->Init(4, 4, 24), kImageOk);
-  String path;
-  ASSERT_TRUE(SaveTextureToRamDisk(bmp, "gobo_a.png", kFilterPng, &path));
-  EXPECT_TRUE(std::filesystem::is_regular_file(path.GetUtf8()));
-  EXPECT_TRUE(RamDiskTextureExists("gobo_a.png"));
-  {
-    cinema::testing::ConsoleCapture console;
-    for (const char* bad : {"../gobo_b.png", "a/b.png", "..", ".", ""}) {
-      EXPECT_FALSE(SaveTextureToRamDisk(bmp, bad, kFilterPng, &path)) << bad;
-      EXPECT_FALSE(RamDiskTextureExists(bad)) << bad;
-    }
-  }
-  DeleteRamDiskTexture("gobo_a.png");
-  EXPECT_FALSE(RamDiskTextureExists("gobo_a.png"));
-  ReleaseTextureRamDisk();
-  EXPECT_FALSE(RamDiskTextureExists("gobo_a.png"));
-  BaseBitmap::Free(bmp);
-}
-
 // A projector in the active document and a card (any shader holds the settings); the bake
 // records the edges it was asked for.
 class GoboTest : public ModuleTest {

@@ -8,6 +8,7 @@
 namespace cinema {
 
 class AliasTrans;
+class BaseBitmap;
 class BaseDocument;
 class BaseDraw;
 class BaseDrawHelp;
@@ -16,6 +17,7 @@ class EditorWindow;
 class BaseList2D;
 class BaseObject;
 class BaseSceneHook;
+class BaseShader;
 class BaseTag;
 class Description;
 class GeListNode;
@@ -105,8 +107,39 @@ class CINEMA_API ObjectData : public NodeData {
 // Tag plug-ins.
 class CINEMA_API TagData : public NodeData {};
 
-// Shader plug-ins.
-class CINEMA_API ShaderData : public NodeData {};
+// What a shader is prepared for: the document rendered (null for a shader of no document) and
+// whether colours are linear (the document's linear workflow).
+struct InitRenderStruct {
+  const BaseDocument* doc = nullptr;
+  bool linear_workflow = false;
+};
+
+// Results of InitRender.
+enum : Int32 { kInitRenderOk = 0, kInitRenderOutOfMemory = -100, kInitRenderFailed = -102 };
+
+// One sample of a shader: the texture coordinates p (u, v; v = 0 at the top of the picture) and
+// the footprint d of the sample in the same units (the width and height of the UV area that
+// the sample stands for). The caller's thread index tells concurrent callers apart.
+struct ChannelData {
+  Vector p;
+  Vector d;
+  Int32 thread_index = 0;
+};
+
+// Shader plug-ins. InitRender prepares the shader (on one thread); Output is then called on
+// the renderer's threads at the same time, until FreeRender. The viewport image: GetGLImageSize
+// gives the size of the viewport texture for an edge of 2^exponent pixels (no_scale: keep the
+// shader's own size when it fits), InitGLImage fills a bitmap of that size.
+class CINEMA_API ShaderData : public NodeData {
+ public:
+  virtual Int32 InitRender(BaseShader* sh, const InitRenderStruct& irs) { return kInitRenderOk; }
+  virtual void FreeRender(BaseShader* sh) {}
+  virtual Vector Output(BaseShader* sh, ChannelData* cd) { return Vector{}; }
+  virtual bool GetGLImageSize(BaseShader* sh, Int32 exponent, bool no_scale, Int32* width, Int32* height) {
+    return false;
+  }
+  virtual bool InitGLImage(BaseShader* sh, BaseDocument* doc, BaseBitmap* bmp, bool linear) { return false; }
+};
 
 // Video post effects.
 class CINEMA_API VideoPostData : public NodeData {};

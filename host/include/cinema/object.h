@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
 #include <vector>
 
 #include "cinema/container.h"
@@ -12,6 +13,9 @@
 namespace cinema {
 
 class BaseDocument;
+namespace render {
+struct Texture;
+}
 
 // Built-in node types.
 enum : Int32 {
@@ -33,6 +37,8 @@ enum : Int32 {
 
 // Parameters of built-in nodes.
 enum : Int32 {
+  // material: texture preview size: 0 default, 1 no scaling, 6 to 14 an edge of 2^value pixels
+  kMaterialPreviewSize = 500,
   kCubeSize = 1100,          // cube: size vector
   kPhongAngleLimit = 1001,   // Phong tag: smooth only up to the angle
   kPhongAngle = 1002,        // Phong tag: the angle, radians
@@ -238,7 +244,7 @@ class CINEMA_API BaseList2D : public GeListNode {
 
  protected:
   BaseList2D(NodeKind kind, Int32 type);
-  bool AttachNodeData(NodeData* data);
+  virtual bool AttachNodeData(NodeData* data);
   // The data a built-in kind keeps beside its container (points, UVW coordinates, a
   // selection); copied by clones and undo. The destination is of the same type.
   virtual bool CopyKindDataTo(BaseList2D* dest) const { return true; }
@@ -487,9 +493,28 @@ class CINEMA_API BaseShader : public BaseList2D {
   BaseList2D* GetOwner() const;
   BaseShader* GetClone(Int32 flags = 0, AliasTrans* trans = nullptr) const;
 
+  // The render calls: a plug-in shader's (ShaderData); the colour shader gives its colour
+  // times its brightness, the bitmap shader its picture (read by InitRender, a relative file
+  // beside the document; bilinear, repeating; white without a picture). Sample may run on many
+  // threads between InitRender and FreeRender.
+  Int32 InitRender(const InitRenderStruct& irs);
+  Vector Sample(ChannelData* cd);
+  void FreeRender();
+  // The viewport texture: its size for an edge of 2^exponent, the preview size of the material
+  // that owns the shader (kMaterialPreviewSize) taking precedence, and its pixels. false for a
+  // shader without a viewport image.
+  bool GetGLImageSize(Int32 exponent, bool no_scale, Int32* width, Int32* height);
+  bool InitGLImage(BaseDocument* doc, BaseBitmap* bmp, bool linear);
+
  protected:
   explicit BaseShader(Int32 type);
+  // Keeps the plug-in's shader data at hand: Sample runs for every pixel of a render.
+  bool AttachNodeData(NodeData* data) override;
   friend class NodeFactory;
+
+ private:
+  ShaderData* shader_data_ = nullptr;
+  std::shared_ptr<const render::Texture> picture_;  // of a bitmap shader between its render calls
 };
 
 // A scene hook's node in one document.

@@ -1,0 +1,75 @@
+#include "mire/card_sampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace common_drave::mire {
+namespace {
+
+CardPicture HalfSize(const CardPicture& in) {
+  CardPicture out;
+  out.width = std::max(1, (in.width + 1) / 2);
+  out.height = std::max(1, (in.height + 1) / 2);
+  out.scale = in.scale / 2;
+  out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
+  for (int32_t j = 0; j < out.height; ++j)
+    for (int32_t i = 0; i < out.width; ++i) {
+      const int32_t x0 = std::min(2 * i, in.width - 1), x1 = std::min(2 * i + 1, in.width - 1);
+      const int32_t y0 = std::min(2 * j, in.height - 1), y1 = std::min(2 * j + 1, in.height - 1);
+      auto at = [&](int32_t x, int32_t y) { return &in.rgba[(std::size_t(y) * std::size_t(in.width) + std::size_t(x)) * 4]; };
+      const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+      uint8_t* o = &out.rgba[(std::size_t(j) * std::size_t(out.width) + std::size_t(i)) * 4];
+      for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+    }
+  return out;
+}
+
+}  // namespace
+
+CardSampler::CardSampler(CardPicture picture) {
+  if (picture.width <= 0 || picture.height <= 0 || !(picture.scale > 0) ||
+      picture.rgba.size() < std::size_t(picture.width) * std::size_t(picture.height) * 4) return;
+  card_width_ = picture.width / picture.scale;
+  card_height_ = picture.height / picture.scale;
+  levels_.clear();
+  levels_.push_back(std::move(picture));
+  while (levels_.back().width > 1 || levels_.back().height > 1) levels_.push_back(HalfSize(levels_.back()));
+}
+
+std::array<float, 3> CardSampler::Bilinear(const CardPicture& l, double px, double py) const {
+  const double fx = std::clamp(px - 0.5, 0.0, double(l.width - 1)), fy = std::clamp(py - 0.5, 0.0, double(l.height - 1));
+  const int32_t x0 = int32_t(fx), y0 = int32_t(fy);
+  const std::size_t dx = x0 + 1 < l.width ? 4 : 0;
+  const std::size_t dy = y0 + 1 < l.height ? std::size_t(l.width) * 4 : 0;
+  const float tx = float(fx - x0), ty = float(fy - y0);
+  const float w00 = (1 - tx) * (1 - ty), w10 = tx * (1 - ty), w01 = (1 - tx) * ty, w11 = tx * ty;
+  const uint8_t* a = &l.rgba[(std::size_t(y0) * std::size_t(l.width) + std::size_t(x0)) * 4];
+  const uint8_t *b = a + dx, *c = a + dy, *d = a + dy + dx;
+  constexpr float k = 1.0f / 255.0f;
+  return {(a[0] * w00 + b[0] * w10 + c[0] * w01 + d[0] * w11) * k,
+          (a[1] * w00 + b[1] * w10 + c[1] * w01 + d[1] * w11) * k,
+          (a[2] * w00 + b[2] * w10 + c[2] * w01 + d[2] * w11) * k};
+}
+
+std::array<float, 3> CardSampler::Sample(double x, double y, double filter) const {
+  const CardPicture& base = levels_.front();
+  if (base.width <= 0 || !std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0};
+  const double px = x * base.scale, py = y * base.scale;
+  const double f = std::isfinite(filter) ? std::abs(filter) * base.scale : 0.0;
+  if (f <= 1.0) return Bilinear(base, px, py);
+  // log2 of the footprint, piecewise linear between powers of two: exact at each level,
+  // monotone between them.
+  int e = 0;
+  const double m = std::frexp(f, &e);  // f = m 2^e, m in [0.5, 1)
+  const double lod = std::min(double(e - 1) + (2.0 * m - 1.0), double(levels_.size() - 1));
+  const auto l0 = std::size_t(lod);
+  const std::size_t l1 = std::min(l0 + 1, levels_.size() - 1);
+  const float t = float(lod - double(l0));
+  const double s0 = 1.0 / double(std::size_t(1) << l0), s1 = 1.0 / double(std::size_t(1) << l1);
+  const std::array<float, 3> a = Bilinear(levels_[l0], px * s0, py * s0);
+  if (t <= 0 || l1 == l0) return a;
+  const std::array<float, 3> b = Bilinear(levels_[l1], px * s1, py * s1);
+  return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+
+}  // namespace common_drave::mire

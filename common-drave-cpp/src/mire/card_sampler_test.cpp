@@ -1,0 +1,53 @@
+#include "mire/card_sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace common_drave::mire {
+namespace {
+
+// A picture of w x h pixels, f(x, y) giving each pixel's red (green and blue 0).
+template <class F>
+CardPicture Picture(int32_t w, int32_t h, F f) {
+  CardPicture p;
+  p.width = w;
+  p.height = h;
+  p.rgba.resize(std::size_t(w) * h * 4);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* q = &p.rgba[(std::size_t(y) * w + x) * 4];
+      q[0] = f(x, y);
+      q[3] = 255;
+    }
+  return p;
+}
+
+TEST(CardSamplerTest, PixelCentresGiveThePixelsForFootprintsUpToAPixel) {
+  const CardSampler s(Picture(37, 21, [](int32_t x, int32_t y) { return uint8_t((x * 7 + y * 13) % 256); }));
+  EXPECT_EQ(s.CardWidth(), 37);
+  EXPECT_EQ(s.CardHeight(), 21);
+  for (int32_t y = 0; y < 21; ++y)
+    for (int32_t x = 0; x < 37; ++x)
+      for (double filter : {0.0, 0.5, 1.0}) {
+        const auto c = s.Sample(x + 0.5, y + 0.5, filter);
+        ASSERT_FLOAT_EQ(c[0], ((x * 7 + y * 13) % 256) / 255.0f) << x << "," << y;
+        ASSERT_EQ(c[1], 0.0f);
+      }
+}
+
+TEST(CardSamplerTest, WideFootprintsAverageAndEdgesClamp) {
+  const CardSampler checker(Picture(64, 64, [](int32_t x, int32_t y) { return uint8_t((x + y) % 2 ? 255 : 0); }));
+  for (double filter : {2.0, 4.0, 8.0, 23.0})
+    EXPECT_NEAR(checker.Sample(31.3, 17.8, filter)[0], 0.5f, 0.01f) << filter;
+  const CardSampler flat(Picture(50, 30, [](int32_t, int32_t) { return uint8_t(77); }));
+  for (double filter : {0.0, 3.0, 100.0, 1e9}) EXPECT_FLOAT_EQ(flat.Sample(10, 10, filter)[0], 77 / 255.0f);
+  const CardSampler ramp(Picture(10, 10, [](int32_t x, int32_t) { return uint8_t(x * 20); }));
+  EXPECT_FLOAT_EQ(ramp.Sample(-50, 5, 0)[0], 0.0f);
+  EXPECT_FLOAT_EQ(ramp.Sample(500, 5, 0)[0], 180 / 255.0f);
+  EXPECT_EQ(ramp.Sample(std::nan(""), 5, 0)[0], 0.0f);
+  EXPECT_EQ(CardSampler().Sample(1, 1, 1)[0], 0.0f);
+}
+
+}  // namespace
+}  // namespace common_drave::mire

@@ -1,0 +1,131 @@
+#include "shader/card_cache.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "cinema/console.h"
+#include "cinema/files.h"
+#include "mire/card_image.h"
+#include "mire/card_picture.h"
+#include "mire/text_raster.h"
+
+namespace talvo {
+
+using common_drave::mire::CardImage;
+using common_drave::mire::CardSampler;
+using common_drave::mire::CardSettings;
+
+namespace {
+
+constexpr std::size_t kCachedCards = 4;
+
+struct CardCache {
+  std::mutex mutex;
+  std::list<std::pair<std::string, std::shared_ptr<const CardSampler>>> cards;  // most recent first
+  std::filesystem::path font_path;
+  std::vector<uint8_t> font;
+};
+
+CardCache& Cache() {
+  static CardCache cache;
+  return cache;
+}
+
+// The file's bytes, at most max_bytes; false when it cannot be read or is larger.
+bool ReadFileBytes(const std::filesystem::path& path, std::size_t max_bytes, std::vector<uint8_t>& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > max_bytes) return false;
+  std::ifstream in(path, std::ios::binary);
+  out.resize(std::size_t(size));
+  return in && in.read(reinterpret_cast<char*>(out.data()), std::streamsize(size)) && in.gcount() == std::streamsize(size);
+}
+
+// What identifies a card: every setting, and the size and time of each image file.
+std::string CardKey(const CardSettings& s) {
+  std::string key;
+  auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  auto text = [&](const std::string& t) {
+    add(t.size());
+    key += t;
+  };
+  add(s.disp_w), add(s.disp_h), add(s.ratio_w), add(s.ratio_h), add(s.pixel_scale), add(s.line_width);
+  add(s.grid_step), add(s.circle_skip), add(s.arrow_height), add(s.arrow_border);
+  for (bool b : {s.show_frame, s.show_axes, s.show_axis_arrows, s.show_grid, s.show_grid_arrows, s.show_diagonals,
+                 s.show_diag_arrows, s.show_circles, s.monochrome, s.invert, s.tint})
+    add(b);
+  for (const auto& c : {s.bg, s.frame, s.axes, s.grid, s.arrow_fill, s.arrow_border_color, s.grid_arrow_fill, s.diag,
+                        s.circle[0], s.circle[1], s.circle[2], s.text_color, s.text_border_color})
+    add(c);
+  add(s.text_alpha), add(s.text_border), add(s.text_scale);
+  for (const auto* l : {&s.name, &s.model, &s.lens, &s.res, &s.ratio, &s.custom_texts[0], &s.custom_texts[1],
+                        &s.custom_texts[2]}) {
+    add(l->show), add(l->x), add(l->y), add(l->size), add(l->alpha);
+    text(l->text);
+  }
+  for (const auto& im : s.images) {
+    add(im.show), add(im.x), add(im.y), add(im.size), add(im.alpha);
+    text(im.file);
+    std::error_code ec;
+    if (!im.file.empty()) {
+      add(std::filesystem::file_size(im.file, ec));
+      add(std::filesystem::last_write_time(im.file, ec).time_since_epoch().count());
+    }
+  }
+  return key;
+}
+
+// The plug-in's font, read once per plug-in folder; empty when it cannot be read.
+const std::vector<uint8_t>& Font(CardCache& cache) {
+  const std::filesystem::path path = cinema::GeGetPluginPath().GetPath() / "res" / "fonts" / "DejaVuSans.ttf";
+  if (path != cache.font_path) {
+    cache.font_path = path;
+    if (!ReadFileBytes(path, common_drave::mire::kMaxFontBytes, cache.font)) cache.font.clear();
+  }
+  return cache.font;
+}
+
+CardImage LoadCardImage(const common_drave::mire::CardImageSlot& slot) {
+  if (!slot.show || slot.file.empty()) return {};
+  std::vector<uint8_t> bytes;
+  CardImage image;
+  if (ReadFileBytes(slot.file, common_drave::mire::kMaxCardImageBytes, bytes))
+    image = common_drave::mire::DecodeCardImage(bytes);
+  if (image.Empty()) cinema::ApplicationOutput("[Projector] cannot read card image @", slot.file);
+  return image;
+}
+
+}  // namespace
+
+std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings) {
+  CardCache& cache = Cache();
+  const std::string key = CardKey(settings);
+  std::lock_guard lock(cache.mutex);
+  for (auto it = cache.cards.begin(); it != cache.cards.end(); ++it)
+    if (it->first == key) {
+      cache.cards.splice(cache.cards.begin(), cache.cards, it);
+      return it->second;
+    }
+  std::array<CardImage, common_drave::mire::kCardSlots> images;
+  for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
+  auto card = std::make_shared<const CardSampler>(common_drave::mire::RenderCardPicture(settings, Font(cache), images));
+  cache.cards.emplace_front(key, card);
+  if (cache.cards.size() > kCachedCards) cache.cards.pop_back();
+  return card;
+}
+
+void ClearCardCache() {
+  CardCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  cache.cards.clear();
+  cache.font_path.clear();
+  cache.font.clear();
+}
+
+}  // namespace talvo

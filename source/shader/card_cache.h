@@ -1,0 +1,22 @@
+// Prepared test cards: the card picture of a settings record with its sampler, drawn once and
+// shared by every shader that shows the same settings.
+#pragma once
+
+#include <memory>
+
+#include "mire/card_sampler.h"
+#include "mire/card_settings.h"
+
+namespace talvo {
+
+// The prepared card of the settings: kept in a small process-wide cache keyed by the
+// settings (and the sizes and times of their image files), under its mutex. A card handed out
+// stays valid for its holder when the cache drops it. The labels use the plug-in's font; a
+// picture file of an image slot that cannot be read or decoded (or is too large) shows no
+// picture and prints "[Projector] cannot read card image @" once per preparation.
+std::shared_ptr<const common_drave::mire::CardSampler> PrepareCard(const common_drave::mire::CardSettings& settings);
+
+// Drops every cached card (and the font); holders keep theirs.
+void ClearCardCache();
+
+}  // namespace talvo

@@ -1,0 +1,76 @@
+// The Test Pattern shader: a test card drawn from the card settings in its container, sampled
+// by the renderer through its output routine and shown in the viewport as its viewport image;
+// and the services that prepare, measure, sample and bake a shader's card.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "cinema/bitmap.h"
+#include "cinema/node_data.h"
+#include "cinema/object.h"
+#include "mire/card_layout.h"
+#include "mire/card_sampler.h"
+#include "mire/card_settings.h"
+
+namespace talvo {
+
+class TestPatternShader : public cinema::ShaderData {
+ public:
+  static cinema::NodeData* Alloc(cinema::GeListNode*);
+
+  // Writes the default card settings.
+  bool Init(cinema::GeListNode* node, bool is_clone_init) override;
+  cinema::Int32 InitRender(cinema::BaseShader* sh, const cinema::InitRenderStruct& irs) override;
+  void FreeRender(cinema::BaseShader* sh) override;
+  // The card at card pixel (u W, v H) for a footprint of (d.x W) pixels: display values, or
+  // linear ones (by SRGBToLinear) for a linear workflow; black before InitRender.
+  cinema::Vector Output(cinema::BaseShader* sh, cinema::ChannelData* cd) override;
+  // The display size scaled so that its longer side is 2^exponent (1 to 14, else 4096), each
+  // side rounded and at least 1; with no_scale, unscaled when the longer side fits.
+  bool GetGLImageSize(cinema::BaseShader* sh, cinema::Int32 exponent, bool no_scale, cinema::Int32* width,
+                      cinema::Int32* height) override;
+  // The whole card resampled into the bitmap, sRGB-encoded.
+  bool InitGLImage(cinema::BaseShader* sh, cinema::BaseDocument* doc, cinema::BaseBitmap* bmp, bool linear) override;
+
+ private:
+  std::shared_ptr<const common_drave::mire::CardSampler> card_;
+  bool linear_ = false;
+};
+
+// The card settings of the shader's parameters; false for a shader without parameters.
+bool ReadTestPatternSettings(const cinema::BaseShader* shader, common_drave::mire::CardSettings& settings);
+
+// The derived layout of the shader's card; false for any other shader.
+bool CardParams(const cinema::BaseShader* shader, common_drave::mire::CardLayout& layout);
+
+// The viewport texture size of the card through the shader's GetGLImageSize (the owning
+// material's preview size taking precedence); false for any other shader.
+bool CardBakeSize(cinema::BaseShader* shader, cinema::Int32 exponent, bool no_scale, cinema::Int32* width,
+                  cinema::Int32* height);
+
+// One point of the card: x and y in card pixels and the filter width in pixels.
+struct CardPoint {
+  double x = 0, y = 0, filter = 0;
+};
+
+// The card's colour (display values 0..1) at each point: with through_output through the
+// shader's render calls at UV (x / W, y / H) with footprint (filter / W, filter / H), as a
+// renderer of linear colour sees them and encodes them again; else from the card picture.
+// false for any other shader.
+bool CardSamples(cinema::BaseShader* shader, std::span<const CardPoint> points, bool through_output,
+                 std::vector<std::array<double, 3>>& colours);
+
+// Renders the UV region [umin, umax] x [vmin, vmax] of the card into the whole bitmap through
+// the shader's render calls in linear colour, encoded as sRGB, rows shared out among threads.
+// false for any other shader, a shader without parameters, a null or empty bitmap, or a
+// failing InitRender.
+bool TestPatternBakeRegion(cinema::BaseShader* shader, cinema::BaseBitmap* bmp, double umin, double vmin,
+                           double umax, double vmax);
+
+// Fills the bitmap with the shader's viewport image; true only when that succeeds.
+bool TestPatternInitGLImage(cinema::BaseShader* shader, cinema::BaseBitmap* bmp, bool linear);
+
+}  // namespace talvo
