@@ -15,6 +15,7 @@
 #include "openbox/openbox.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
+#include "shader/card_parameters.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -116,6 +117,30 @@ TEST_F(DescriptionResourcesTest, EachCompanionResourceListsItsParameterTableAndT
     }
     BaseObject::Free(op);
   }
+}
+
+TEST_F(DescriptionResourcesTest, TheTestPatternResourceDescribesEveryCardSettingWithTheDefaultOfANewShader) {
+  Description d;
+  ASSERT_TRUE(d.LoadDescription(kTestPatternShaderId));
+  BaseShader* shader = BaseShader::Alloc(kTestPatternShaderId);
+  ASSERT_NE(shader, nullptr);
+  for (const talvo::CardParameter& p : talvo::CardParameters()) {
+    const BaseContainer* s = d.GetSettings(DescID(p.id));
+    ASSERT_NE(s, nullptr) << p.id;
+    const GeData* def = s->GetData(kDescDefault);
+    const GeData* value = shader->GetDataInstance()->GetData(p.id);
+    ASSERT_NE(value, nullptr) << p.id;
+    // Texts and file names without a default are empty.
+    if (p.type == talvo::CardParameterType::Text && !def) {
+      EXPECT_EQ(value->GetString(), String()) << p.id;
+    } else if (p.type == talvo::CardParameterType::FileName) {
+      EXPECT_TRUE(value->GetFilename().GetPath().empty() && (!def || def->GetFilename().GetPath().empty())) << p.id;
+    } else {
+      ASSERT_NE(def, nullptr) << p.id;
+      EXPECT_TRUE(*def == *value) << p.id;
+    }
+  }
+  BaseShader::Free(shader);
 }
 
 TEST_F(DescriptionResourcesTest, ThePreferencesResourceDescribesEveryRowAndNamedEntryOfThePage) {

@@ -157,7 +157,8 @@ TEST_F(TestPatternShaderTest, ANewShaderHoldsTheCardDefaults) {
     EXPECT_TRUE(bc_->GetBool(1200 + 10 * k));
     EXPECT_EQ(bc_->GetString(1201 + 10 * k).GetUtf8(), "");
     EXPECT_DOUBLE_EQ(bc_->GetFloat(1202 + 10 * k), 0.04);
-    EXPECT_DOUBLE_EQ(bc_->GetFloat(1203 + 10 * k), 0.78 + 0.06 * k);
+    const double heights[] = {0.78, 0.84, 0.90};  // exactly these decimals
+    EXPECT_EQ(bc_->GetFloat(1203 + 10 * k), heights[k]);
     EXPECT_DOUBLE_EQ(bc_->GetFloat(1204 + 10 * k), 0.035);
     EXPECT_DOUBLE_EQ(bc_->GetFloat(1205 + 10 * k), 1.0);
     EXPECT_TRUE(bc_->GetBool(1250 + 10 * k));

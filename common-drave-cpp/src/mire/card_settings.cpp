@@ -3,9 +3,8 @@
 namespace common_drave::mire {
 
 std::array<CardLabel, kCardSlots> DefaultCustomTexts() {
-  std::array<CardLabel, kCardSlots> slots;
-  for (int k = 0; k < kCardSlots; ++k) slots[k] = {true, "", 0.04, 0.78 + 0.06 * k, 0.035, 1.0};
-  return slots;
+  // The heights as written, not 0.78 + 0.06 k, whose sums are not these decimals.
+  return {{{true, "", 0.04, 0.78, 0.035, 1.0}, {true, "", 0.04, 0.84, 0.035, 1.0}, {true, "", 0.04, 0.90, 0.035, 1.0}}};
 }
 
 std::array<CardImageSlot, kCardSlots> DefaultCardImages() {
