@@ -438,12 +438,12 @@ TEST_F(ProjectorDrawingTest, TheGeneratedCameraAndLightsCarryTheViewBitAndFollow
   Draw(op);
   BaseObject* camera = FindProjectorCamera(op->GetCache());
   ASSERT_NE(camera, nullptr);
-  EXPECT_TRUE(camera->GetNBit(kGeneratedViewBit));
+  EXPECT_TRUE(camera->GetNBit(kProjectorNodeBit));
   int lights = 0;
   const auto walk = [&](auto&& self, BaseObject* c) -> void {
     for (; c; c = c->GetNext()) {
       if (c->GetName() == String("ProjectionLight")) {
-        EXPECT_TRUE(c->GetNBit(kGeneratedViewBit));
+        EXPECT_TRUE(c->GetNBit(kProjectorNodeBit));
         ++lights;
       }
       self(self, c->GetDown());
@@ -464,12 +464,12 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   follower->InsertUnder(op);
   Build();
   // The execution pass marks the camera too; drawing alone must not.
-  FindProjectorCamera(op->GetCache())->SetNBit(kGeneratedViewBit, false);
+  FindProjectorCamera(op->GetCache())->SetNBit(kProjectorNodeBit, false);
   cinema::testing::SetWorkerThreads(true);
   const Transcript t = Draw(op);
   cinema::testing::SetWorkerThreads(false);
   EXPECT_FALSE(t.lines.empty());
-  EXPECT_FALSE(FindProjectorCamera(op->GetCache())->GetNBit(kGeneratedViewBit));
+  EXPECT_FALSE(FindProjectorCamera(op->GetCache())->GetNBit(kProjectorNodeBit));
   EXPECT_EQ(follower->GetMg(), Matrix{});
 }
 
