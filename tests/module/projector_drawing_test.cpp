@@ -555,6 +555,40 @@ TEST_F(ProjectorDrawingTest, FourViewsDrawAtOnceWhileTheMainThreadChangesTheProj
   EXPECT_GE(draws.load(), 40);
 }
 
+// The drawing notices a lens change that collides with the mounted frame: once the notice's
+// timer has run, the frame is gone and the notice names it. Off the main thread nothing is queued.
+TEST_F(ProjectorDrawingTest, ADrawnLensChangeThatCollidesWithTheFrameRemovesIt) {
+  cinema::testing::UseFakeClock(5000);
+  InsertBaseDocument(doc_);
+  SetActiveDocument(doc_);
+  BaseObject* op = NewProjector(1, 2);  // its rigging frame fits lens 2, not lens 1
+  op->SetName("Hall A");
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetInt32(kProjFrameChoice, 1001);
+  doc_->SetActiveObject(op);
+  Build();
+  Draw(op);
+  const auto wait = [] {
+    cinema::testing::AdvanceClock(200);
+    cinema::testing::PumpJobs();
+  };
+  bc->SetInt32(kProjLens, 1);
+  cinema::testing::SetWorkerThreads(true);
+  Draw(op);
+  cinema::testing::SetWorkerThreads(false);
+  wait();
+  EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 1001);
+  EXPECT_TRUE(cinema::testing::MessageDialogTexts().empty());
+  bc->SetInt32(kProjLens, 2);
+  Draw(op);
+  bc->SetInt32(kProjLens, 1);
+  Draw(op);
+  wait();
+  EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 0);
+  ASSERT_EQ(cinema::testing::MessageDialogTexts().size(), 1u);
+  EXPECT_TRUE(cinema::testing::MessageDialogTexts()[0].starts_with("The lens now on Hall A collides with:"));
+}
+
 #endif
 
 }  // namespace
