@@ -100,8 +100,7 @@ void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
 void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
   if (!drag) return;
   drag->width_start = std::max(bc.GetFloat(kProjImageWidth), 0.001);
-  drag->width_distance =
-      common_drave::NominalThrowDistance(drag->width_start, std::max(bc.GetFloat(kProjThrowRatio), 0.001), kCm);
+  drag->width_distance = ProjectorNominalThrowDistance(bc);
 }
 
 void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries) { Queries() = queries; }

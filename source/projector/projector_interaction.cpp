@@ -307,8 +307,7 @@ bool GetProjectorScreenPoint(const BaseObject* op, Vector* point) {
     return true;
   }
   const Matrix mg = op->GetMg();
-  const double d = common_drave::NominalThrowDistance(std::max(bc->GetFloat(kProjImageWidth), 0.001),
-                                                      std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
+  const double d = ProjectorNominalThrowDistance(*bc);
   *point = mg * (Inverse(mg) * ProjectorLensPoint(*gen, op) + Vector{0, 0, d});
   return true;
 }

@@ -82,11 +82,6 @@ Matrix WithoutOffset(Matrix m) {
   return m;
 }
 
-double NominalDistance(const BaseContainer& bc) {
-  return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
-                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), 100);
-}
-
 // The configuration dialog for the object (none: the dialog picks its own target).
 void OpenQuickConfig(BaseObject* op) {
   if (GetUnbuiltSubsystems().open_projector_quick_config) GetUnbuiltSubsystems().open_projector_quick_config(op);
@@ -192,7 +187,7 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
 void StoreTargetTrigger(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
   if (!gen->aim.has_target) {
     const Vector o = gen->aim.lens_offset;
-    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, NominalDistance(*bc) - o.z};
+    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
     gen->aim.has_target = true;
   } else if (!bc->GetBool(kProjAimLock)) {
     ApplyTargetDistance(op, bc);
@@ -451,7 +446,7 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   } else {
     Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
     direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);
-    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * NominalDistance(*bc);
+    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * ProjectorNominalThrowDistance(*bc);
     gen->aim.has_target = true;
     common_drave::AimUpState held;
     common_drave::ResolveAimUp(ToDraveDir(direction), held);

@@ -162,6 +162,11 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
   return r.trusted;
 }
 
+double ProjectorNominalThrowDistance(const BaseContainer& bc) {
+  return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
+                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), kCm);
+}
+
 bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || IsCustom(*bc) || bc->GetBool(kProjLensLock)) return false;
