@@ -39,7 +39,9 @@ if code != 0:
 golden("attributes_sample.golden", custom_pages)
 
 database = ["--set", "Projector 02", "5000=0", "--set", "Projector 02", "1002=3"]
-code, database_page, err = run(*database, "--attributes", "Projector 02")
+# A database model names the projector after its model and lens.
+renamed = "Aurora Lumen Nova Pro 12 \u2013 Aurora Zoom 1.20-1.50"
+code, database_page, err = run(*database, "--attributes", renamed)
 if code != 0:
     failures.append(f"database page: exit {code}: {err}")
 golden("attributes_database.golden", database_page)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <tiffio.h>
 
 #include <filesystem>
+#include <string>
 
 #include "cinema_testing.h"
 
@@ -92,8 +94,10 @@ namespace {
 
 // PNG and TIFF files read back with the pixels and alpha saved; other formats are refused.
 TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bitmap_test_formats";
-  std::filesystem::create_directories(dir);
+  // A folder of its own: concurrent runs of the suite must not share it.
+  std::string pattern = (std::filesystem::temp_directory_path() / "bitmap_test_formats_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
   const Filename png(dir / "b.png"), tif(dir / "b.tif");
   ASSERT_EQ(bmp_->Save(png, kFilterPng), kImageOk);
   ASSERT_EQ(bmp_->Save(tif, kFilterTiff), kImageOk);

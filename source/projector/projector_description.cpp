@@ -263,6 +263,7 @@ bool ApplyCalcBlockThrowRatio(BaseObject* op, BaseContainer* bc, const CalcBlock
   gen->skip_next_move = true;
   ApplyTargetDistance(op, bc);
   StoreAimContainer(op, bc);
+  gen->drag.placement_moved = true;
   return true;
 }
 

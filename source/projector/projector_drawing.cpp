@@ -21,6 +21,7 @@
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/stack_units.h"
+#include "projector/stacking_notices.h"
 
 namespace talvo {
 
@@ -317,8 +318,8 @@ void KeepSceneInStep(BaseObject* op) {
   if (!GeIsMainThread()) return;
   if (GetProjectorPref1050()) SyncFollowingCameras(op);
   BaseObject* cache = op->GetCache();
-  if (BaseObject* camera = FindProjectorCamera(cache); camera && !camera->GetNBit(kGeneratedViewBit))
-    camera->SetNBit(kGeneratedViewBit, true);
+  if (BaseObject* camera = FindProjectorCamera(cache); camera && !camera->GetNBit(kProjectorNodeBit))
+    camera->SetNBit(kProjectorNodeBit, true);
   MarkGeneratedLights(cache);
 }
 
@@ -330,6 +331,8 @@ Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, Base
   static const ProjectorState kDefaultState;
   const std::shared_ptr<const ProjectorState> resolved = gen->ResolveState(bc);
   const ProjectorState& state = resolved ? *resolved : kDefaultState;
+  // A lens change that collides with the mounted frame or accessory queues its notice.
+  if (pass == kDrawPassObject && bc->GetInt32(kProjSource) == 0) WatchProjectorLensCollision(gen, op, resolved.get());
   if (!bc->GetBool(kManagerActive, true)) return kDrawResultSkip;
   if (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive)) return kDrawResultSkip;
   if (pass == kDrawPassHandles) {
@@ -410,7 +413,7 @@ void SyncFollowingCameras(BaseObject* projector) {
 
 void MarkGeneratedLights(BaseObject* node) {
   WalkTree(node, [](BaseObject* c) {
-    if (c->GetName() == String("ProjectionLight") && !c->GetNBit(kGeneratedViewBit)) c->SetNBit(kGeneratedViewBit, true);
+    if (c->GetName() == String("ProjectionLight") && !c->GetNBit(kProjectorNodeBit)) c->SetNBit(kProjectorNodeBit, true);
   });
 }
 

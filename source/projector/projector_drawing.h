@@ -9,6 +9,7 @@
 #include "cinema/object.h"
 #include "cinema/view.h"
 #include "optics/projected_image.h"
+#include "projector/projector_execution.h"
 
 namespace cinema {
 class ProjectorGenerator;
@@ -18,9 +19,6 @@ namespace talvo {
 
 // Answer of DrawProjector after the object pass: the host's default drawing follows.
 inline constexpr cinema::Int32 kDrawProjectorDefault = -1;
-
-// Host bit of the generated camera and lights.
-inline constexpr cinema::Int32 kGeneratedViewBit = 78;
 
 // The apex and the four image corners of one cone, in the lens frame.
 struct DrawCone {
@@ -42,7 +40,7 @@ std::array<cinema::Vector, 4> MakeStackUnitCone(const cinema::Vector& apex, cons
 // User cameras under the projector (5103 with 1067157 = 1) take the matrix and lens values of
 // the generated camera whose unit key (9030) they name.
 void SyncFollowingCameras(cinema::BaseObject* projector);
-// Sets kGeneratedViewBit on every "ProjectionLight" of node, its siblings and descendants.
+// Sets kProjectorNodeBit on every "ProjectionLight" of node, its siblings and descendants.
 void MarkGeneratedLights(cinema::BaseObject* node);
 
 // The projector object's draw entry: 2 when a gate fails or for other passes, 1 after the

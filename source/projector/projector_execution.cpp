@@ -8,16 +8,18 @@
 #include "main/plugin_ids.h"
 #include "optics/projection_gate.h"
 #include "optics/stack_layout.h"
+#include "projector/projector_drawing.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
+#include "projector/stacking_notices.h"
+#include "projector/unbuilt_subsystems.h"
 
 namespace talvo {
 
@@ -69,12 +71,6 @@ void RestoreSavedPosition(ProjectorGenerator* gen, BaseObject* op) {
   if (restored) PlaceAtWorldPosition(op, gen->restored_origin);
   gen->last_position = restored ? gen->restored_origin : op->GetMg().off;
   gen->has_last_position = true;
-}
-
-// The rig origin the projector was last centred on: 60025, else the origin of a rig anchored
-// by the legacy anchor row 7002.
-Vector StoredRigOrigin(const BaseContainer& bc) {
-  return bc.Contains(kProjRigAnchorOffset) ? bc.GetVector(kProjRigAnchorOffset) : Vector{};
 }
 
 // A rig with neither offset has never been centred: what it shows now is its starting point.
@@ -186,7 +182,7 @@ bool RecentreStackRig(BaseObject* op) {
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
   const common_drave::Point2D centre = StackOriginFromAnchor(config);
   const Vector origin{centre.x, centre.y, 0};
-  const Vector diff = origin - StoredRigOrigin(*bc);
+  const Vector diff = origin - GetProjectorLensOffset(bc, config);
   if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
     if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
     return false;
@@ -235,7 +231,8 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       }
       return;
     case kProjectorExecuteBeforeGenerators:
-      if (GetProjectorRoutes().register_with_scene_hook) GetProjectorRoutes().register_with_scene_hook(op);
+      if (GetUnbuiltSubsystems().register_projector_with_scene_hook)
+        GetUnbuiltSubsystems().register_projector_with_scene_hook(op);
       if (!op || !op->GetDataInstance()) return;
       if (gen->restore_pending) {
         RestoreSavedPosition(gen, op);
@@ -249,11 +246,10 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (!op) return;
       BaseObject* root = op->GetCache();
       SetNodeBit(FindProjectorCamera(root), true);
-      if (root && GetProjectorRoutes().mark_generated_lights) GetProjectorRoutes().mark_generated_lights(root);
+      MarkGeneratedLights(root);
       UpdateCameraClearance(op, doc);
       SetNodeBit(root, !IsProjectorActive(op));
-      if (GetProjectorPref1050() && GetProjectorRoutes().sync_following_cameras)
-        GetProjectorRoutes().sync_following_cameras(op);
+      if (GetProjectorPref1050()) SyncFollowingCameras(op);
       return;
     }
     default:

@@ -12,6 +12,7 @@
 #include "projector/projector_drawing.h"
 #include "projector/projector_hierarchy.h"
 #include "projector/projector_materials.h"
+#include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_redshift_light.h"
 #include "projector/projector_state.h"
@@ -251,8 +252,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     if (!(follow == Vector{})) {
       aim.follow = follow;
       aim.has_follow = true;
-      const double d = common_drave::NominalThrowDistance(std::max(bc->GetFloat(kProjImageWidth), 0.001),
-                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
+      const double d = talvo::ProjectorNominalThrowDistance(*bc);
       aim.lens_offset = Vector{0, 0, d * (aim.mode == 6 ? 0.5 : 1.0)};
     }
     last_position = op->GetMg().off;

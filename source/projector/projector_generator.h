@@ -288,16 +288,6 @@ class ProjectorGenerator : public ObjectData {
   talvo::ViewportBitmapCache viewport_bitmaps;
   // Pixels per picture width of the display's lens-shift diagram, set while drawing.
   std::atomic<double> hud_scale{1.0};
-  // Handle drags: the image width and nominal throw distance at the start, whether Shift was
-  // held then, and a viewport redraw asked for during the drag.
-  double drag_width = 0, drag_distance = 0;
-  bool shift_held = false;
-  bool drag_redraw_requested = false;
-  // Placed from a stored aim point: the pivot (world) that releasing the placement returns to.
-  bool aim_placement = false;
-  Vector aim_pivot;
-  // The placement has moved the object: the next change of 2003 re-chooses the lens.
-  bool placement_moved = false;
 
   // Execution pass: materials made since the flag was cleared, the hash they were made for,
   // and the saved position still to be restored after the first build.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "cinema/document.h"
 #include "cinema/handle.h"
@@ -10,10 +11,13 @@
 #include "cinema/threads.h"
 #include "cinema/view.h"
 #include "main/plugin_ids.h"
+#include "optics/axis_hold.h"
 #include "optics/projected_image.h"
 #include "optics/throw_rules.h"
+#include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_hierarchy.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
@@ -40,15 +44,6 @@ void SetWorldPosition(BaseObject* op, const Vector& world) { op->SetRelPos(Inver
 // A rotation given in world space, in the frame of the object's parent.
 Matrix InParentFrame(const BaseObject* op, const Matrix& world_rotation) {
   return op->GetUp() ? Inverse(op->GetUpMg()) * world_rotation : world_rotation;
-}
-
-// Leaves the follow mode: the origin goes back to the follow point.
-void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
-  if (!gen->aim.has_follow) return;
-  SetWorldPosition(op, gen->aim.follow);
-  gen->aim.lens_offset = Vector{};
-  gen->aim.has_follow = false;
-  gen->has_aim_orientation = false;
 }
 
 void RecordLastPosition(ProjectorGenerator* gen, const BaseObject* op) {
@@ -93,6 +88,20 @@ Vector FromV3(const common_drave::Vector3D& v) { return {v.x, v.y, v.z}; }
 bool IsBodyName(const String& name) { return name == String("Body") || name == String("Body (Custom)"); }
 
 }  // namespace
+
+void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
+  if (!gen || !op || !gen->aim.has_follow) return;
+  SetWorldPosition(op, gen->aim.follow);
+  gen->aim.lens_offset = Vector{};
+  gen->aim.has_follow = false;
+  gen->has_aim_orientation = false;
+}
+
+void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
+  if (!drag) return;
+  drag->width_start = std::max(bc.GetFloat(kProjImageWidth), 0.001);
+  drag->width_distance = ProjectorNominalThrowDistance(bc);
+}
 
 void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries) { Queries() = queries; }
 const ProjectorOverlayQueries& GetProjectorOverlayQueries() { return Queries(); }
@@ -202,9 +211,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       break;
     case kHandleWidth:
       aim.mode = id;
-      d.width_start = std::max(bc->GetFloat(kProjImageWidth), 0.001);
-      d.width_distance =
-          common_drave::NominalThrowDistance(d.width_start, std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCm);
+      NoteWidthDragStart(&d, *bc);
       d.width_started = false;
       break;
     case kHandleBanking:
@@ -725,6 +732,48 @@ void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, In
     default:
       break;
   }
+}
+
+void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const ProjectorState* state) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc || !state || !state->loaded) return;
+  const bool aim_lock = bc->GetBool(kProjAimLock);
+  common_drave::AxisHoldGuards guards;
+  guards.automatic_switch = true;
+  guards.build_changed = false;
+  guards.previous_build = gen->has_axis_hold;
+  guards.previous_base_placed = gen->has_held_point;
+  guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
+  guards.from_database = bc->GetInt32(kProjSource) == 0;
+  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kHandleMidpoint;
+  guards.free_from_target = aim_lock;
+  guards.base_pivot_valid = true;
+  if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::MoveBody)) return;
+
+  Vector direction = DatabaseProjectionDirection(*state);
+  direction = Dot(direction, direction) < 1e-20 ? Vector{0, 0, -1} : NormalizeVector(direction);
+  const Vector exit = DatabaseLensExitPoint(*state);
+  const Matrix mg = op->GetMg();
+  Matrix rotation = mg;
+  rotation.off = Vector{};
+  std::optional<Vector> target;
+  if (gen->aim.has_target && !aim_lock) target = gen->aim.target;
+  const AimIterationCm solved =
+      SolveAimIterationCm(rotation * gen->aim_frame, gen->axis_hold_direction, gen->axis_hold_point, gen->held_point,
+                          direction, exit, target, ReadHeldUpState(bc), bc->GetFloat(kProjRotation));
+  // The origin keeps its place relative to the lens point.
+  const Vector origin = mg.off + (solved.lens_point - ProjectorLensPoint(*gen, op));
+  if (gen->aim.has_follow) gen->aim.follow = solved.lens_point;
+  if (SquaredLength(origin - mg.off) > 1e-6) {
+    SetWorldPosition(op, origin);
+    gen->last_position = origin;
+    gen->has_last_position = true;
+    gen->skip_next_move = true;
+  }
+  gen->axis_hold_point = exit;
+  gen->axis_hold_direction = direction;
+  gen->has_axis_hold = true;
+  gen->held_point = solved.base_point;
 }
 
 }  // namespace talvo

@@ -19,6 +19,8 @@ class ProjectorGenerator;
 
 namespace talvo {
 
+struct ProjectorState;
+
 // Handle ids; the mode ids double as pivots.
 enum : cinema::Int32 {
   kHandleLens = 0,         // moves the projector
@@ -103,11 +105,24 @@ struct ProjectorDragState {
   // Double-click memory of the banking handle and its toolbar button.
   cinema::UInt32 click_time = 0;
   bool click_armed = false;
+  // From the host's drag start to its end: Shift held at the start, and a viewport redraw
+  // asked for meanwhile.
+  bool shift_held = false;
+  bool redraw_requested = false;
+  // A distance edit moved the object along its beam: the next change of 2003 re-chooses the lens.
+  bool placement_moved = false;
 };
+
+// The width drag's start: the image width (at least 0.001) and its nominal throw distance.
+void NoteWidthDragStart(ProjectorDragState* drag, const cinema::BaseContainer& bc);
 
 // The lens point in world space: the follow point in a follow mode, else the object's matrix
 // applied to the negated lens offset.
 cinema::Vector ProjectorLensPoint(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op);
+
+// Leaves the follow mode: the origin goes back to the follow point, the lens offset is zeroed
+// and the remembered aim orientation dropped. Nothing outside the follow mode.
+void LeaveFollowMode(cinema::ProjectorGenerator* gen, cinema::BaseObject* op);
 
 // Begins the interaction for the id: moves the object's origin to the id's pivot (the
 // generated children keep their world placement), enters or leaves the follow mode and resets
@@ -140,6 +155,12 @@ void DuplicateProjector(cinema::BaseObject* op);
 // The projectors, from first and depth first through every child, whose HUD panel is on and
 // that either show it unselected or are selected.
 void CollectShiftPadProjectors(cinema::BaseObject* first, std::vector<cinema::BaseObject*>* out);
+
+// Keeps the picture in place after the build of a database projector changed (another lens):
+// when the axis hold asks to move the body (a lens the automatic choice switched to, target
+// storing on, a held point, not following the target), the lens goes where the solver puts the
+// new build and the object moves with it; the new build becomes the held one.
+void ReaimAfterBuildChange(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, const ProjectorState* state);
 
 // The rotation of a banking drag: start + dx 0.6 degrees per pixel, in steps of 45 degrees
 // with snap, wrapped into [-pi, pi].

@@ -233,6 +233,14 @@ void AddPhongTag(BaseObject* op, double degrees) {
   tag->GetDataInstance()->SetFloat(kPhongAngle, degrees * std::numbers::pi / 180);
 }
 
+Vector DatabaseProjectionDirection(const ProjectorState& state) {
+  return state.has_projection_direction ? state.projection_direction : Vector{0, 0, -1};
+}
+
+Vector DatabaseLensExitPoint(const ProjectorState& state) {
+  return (state.has_model_origin ? state.model_origin : Vector{}) + state.lens_exit;
+}
+
 BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
                                     Vector* out_exit, bool* out_exit_valid, BaseObject* earlier_root) {
   const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
@@ -248,8 +256,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   const bool db = state->loaded;
   BaseObject* root = MakeRoot(true);
   if (!root) return nullptr;
-  if (out_direction)
-    *out_direction = db && state->has_projection_direction ? state->projection_direction : Vector{0, 0, -1};
+  if (out_direction) *out_direction = db ? DatabaseProjectionDirection(*state) : Vector{0, 0, -1};
   const bool lens_mounted = ProjectorHasLens(data);
 
   const Vector base = db && state->has_model_origin ? state->model_origin : Vector{};
@@ -287,7 +294,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     parts.body->GetDataInstance()->SetVector(kCubeSize, size);
     parts.body->SetRelPos(base + offset);
   }
-  if (out_exit) *out_exit = base + (db ? state->lens_exit : Vector{offset.x, offset.y - size.y / 2, offset.z});
+  if (out_exit) *out_exit = db ? DatabaseLensExitPoint(*state) : Vector{offset.x, offset.y - size.y / 2, offset.z};
   if (out_exit_valid) *out_exit_valid = true;
   if (parts.body) {
     parts.body->SetName("Body");

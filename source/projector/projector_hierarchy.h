@@ -17,6 +17,11 @@ bool ProjectorHasLens(const cinema::BaseContainer* data);
 // A Phong tag first on the object, angle limit on, the angle in degrees.
 void AddPhongTag(cinema::BaseObject* op, double degrees);
 
+// What the tree of a database projector's state holds its lens by: the body's projection
+// direction and the lens exit point in the root's frame (the model origin plus the exit).
+cinema::Vector DatabaseProjectionDirection(const ProjectorState& state);
+cinema::Vector DatabaseLensExitPoint(const ProjectorState& state);
+
 // The tree of the projector object op, or null when there is no object, container or root.
 // state may be null (the database state is then loaded). out_direction receives the body's
 // projection direction; out_exit and out_exit_valid the lens exit point in the root's frame.

@@ -10,11 +10,13 @@
 #include "cinema/view.h"
 #include "cinema/view_drawing.h"
 #include "main/plugin_ids.h"
+#include "optics/auto_name.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_handles.h"
 #include "projector/projector_optics.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_texts.h"
 
 namespace talvo {
@@ -305,8 +307,7 @@ bool GetProjectorScreenPoint(const BaseObject* op, Vector* point) {
     return true;
   }
   const Matrix mg = op->GetMg();
-  const double d = common_drave::NominalThrowDistance(std::max(bc->GetFloat(kProjImageWidth), 0.001),
-                                                      std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
+  const double d = ProjectorNominalThrowDistance(*bc);
   *point = mg * (Inverse(mg) * ProjectorLensPoint(*gen, op) + Vector{0, 0, d});
   return true;
 }
@@ -324,6 +325,22 @@ void AddProjectorProtectionTag(BaseObject* op) {
   bc->SetInt32(1002, 0);
   bc->SetInt32(1001, 1);
   tag->SetNBit(63, true);
+}
+
+void ApplyProjectorAutoName(BaseObject* op, bool only_if_named) {
+  BaseContainer* bc = nullptr;
+  if (!Projector(op, nullptr, &bc) || bc->GetInt32(kProjSource) != 0) return;
+  const String stored = bc->GetString(kProjAutoName);
+  if (only_if_named && !stored.IsPopulated()) return;
+  const Int64 key = Int64((uint64_t(uint32_t(bc->GetInt32(kProjModel))) << 32) | uint32_t(bc->GetInt32(kProjLens)));
+  if (stored.IsPopulated() && bc->GetInt64(kProjAutoNameKey) == key) return;
+  const ProjectorLabel label = ProjectorLabelParts(bc);
+  const common_drave::AutoRenameResult renamed = common_drave::RenameWithAutoName(
+      op->GetName().GetUtf8(), stored.GetUtf8(), common_drave::AutoName{label.head, label.model, label.lens});
+  if (!renamed.valid) return;
+  if (!(op->GetName() == String(renamed.name))) op->SetName(String(renamed.name));
+  bc->SetString(kProjAutoName, String(renamed.remember));
+  bc->SetInt64(kProjAutoNameKey, key);
 }
 
 std::string MaxonStringToStdString(const String& s) {

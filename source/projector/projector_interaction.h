@@ -72,6 +72,12 @@ bool GetProjectorScreenPoint(const cinema::BaseObject* op, cinema::Vector* point
 // rotation lock released.
 void AddProjectorProtectionTag(cinema::BaseObject* op);
 
+// A database projector's name follows its model and lens: unless its stored automatic part
+// (1005) is current for the model and lens (key 1006), the automatic part in the name is
+// replaced by the new one, keeping what the user added around it. With only_if_named, a
+// projector that was never named automatically is left alone.
+void ApplyProjectorAutoName(cinema::BaseObject* op, bool only_if_named);
+
 std::string MaxonStringToStdString(const cinema::String& s);
 
 }  // namespace talvo

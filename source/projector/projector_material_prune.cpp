@@ -11,7 +11,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
-#include "projector/projector_routes.h"
+#include "projector/unbuilt_subsystems.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 
@@ -94,8 +94,8 @@ void CollectNeededMaterialNames(BaseObject* first, const common_drave::Projector
   for (BaseObject* op = first; op; op = op->GetNext()) {
     const BaseContainer* data = op->GetDataInstance();
     if (op->GetType() == kProjectorBuilderId) {
-      if (GetProjectorRoutes().builder_casing_material_name) {
-        const String name = GetProjectorRoutes().builder_casing_material_name(op);
+      if (GetUnbuiltSubsystems().builder_casing_material_name) {
+        const String name = GetUnbuiltSubsystems().builder_casing_material_name(op);
         if (name.IsPopulated()) names->push_back(name.GetUtf8());
       }
     } else if (op->GetType() == kProjectorGeneratorId && data) {

@@ -18,14 +18,19 @@
 #include "projector/projector_description.h"
 #include "projector/projector_execution.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_handles.h"
+#include "projector/projector_interaction.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
+#include "projector/projector_presets.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
+#include "projector/stacking_notices.h"
+#include "projector/unbuilt_subsystems.h"
 
 namespace talvo {
 
@@ -77,21 +82,9 @@ Matrix WithoutOffset(Matrix m) {
   return m;
 }
 
-double NominalDistance(const BaseContainer& bc) {
-  return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
-                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), 100);
-}
-
-const ProjectorRoutes& Routes() { return GetProjectorRoutes(); }
-
-void PushCardSettings(BaseObject* op, BaseDocument* doc) {
-  if (Routes().push_card_settings) Routes().push_card_settings(op, doc);
-}
-void ApplyAutoName(BaseObject* op) {
-  if (Routes().apply_auto_name) Routes().apply_auto_name(op, false);
-}
-void AddProtectionTag(BaseObject* op) {
-  if (Routes().add_protection_tag) Routes().add_protection_tag(op);
+// The configuration dialog for the object (none: the dialog picks its own target).
+void OpenQuickConfig(BaseObject* op) {
+  if (GetUnbuiltSubsystems().open_projector_quick_config) GetUnbuiltSubsystems().open_projector_quick_config(op);
 }
 
 BaseMaterial* LinkedSlideMaterial(BaseObject* op) {
@@ -156,13 +149,13 @@ bool HandleButton(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, In
       ResetDisplay(gen, op, bc);
       return true;
     case kProjConfigure:
-      if (Routes().open_quick_config) Routes().open_quick_config(op);
+      OpenQuickConfig(op);
       return true;
     case kProjSavePreset:
-      if (Routes().save_preset) Routes().save_preset(op);
+      SaveProjectorPreset(gen, op);
       return true;
     case kProjLoadPreset:
-      if (Routes().load_preset) Routes().load_preset(op);
+      LoadProjectorPreset(gen, op);
       return true;
     default:
       return false;
@@ -184,8 +177,8 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
   RecentreStackRig(op);
   RefreshProjectorOptics(op, state.get());
   FillCalcBlock(op, state.get(), false);
-  ApplyAutoName(op);
-  PushCardSettings(op, nullptr);
+  ApplyProjectorAutoName(op, false);
+  PushCardSettings(gen, op, nullptr);
   op->SetDirty(kDirtyData | kDirtyCache | kDirtyDescription);
   op->Message(kMsgUpdate);
   EventAdd();
@@ -194,7 +187,7 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
 void StoreTargetTrigger(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
   if (!gen->aim.has_target) {
     const Vector o = gen->aim.lens_offset;
-    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, NominalDistance(*bc) - o.z};
+    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
     gen->aim.has_target = true;
   } else if (!bc->GetBool(kProjAimLock)) {
     ApplyTargetDistance(op, bc);
@@ -213,7 +206,7 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
     bc->SetInt32(kIconColourMode, 1);
     bc->SetVector(kIconColour, c);
   }
-  PushCardSettings(op, nullptr);
+  PushCardSettings(gen, op, nullptr);
   gen->materials_done = false;
   op->SetDirty(kDirtyData);
   EventAdd();
@@ -293,15 +286,15 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   }
   if (resolve_now) resolve();
 
-  const bool moved = gen->placement_moved;
-  gen->placement_moved = false;
+  const bool moved = gen->drag.placement_moved;
+  gen->drag.placement_moved = false;
   if (moved && id == kProjDistance) {
     if (reselect) {
       ReselectProjectorLens(gen, op, true);
       resolve();
     }
-  } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, id) && Routes().check_stack_request) {
-    Routes().check_stack_request(op, id, state.get());
+  } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, id)) {
+    CheckStackRequest(gen, op, id, state.get());
   }
 
   RecentreStackRig(op);
@@ -310,7 +303,7 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   FillCalcBlock(op, state.get(), false);
   if (id == kProjStackGap) {
     const double gap = bc->GetFloat(kProjStackGap);
-    if (gap < gap_before - 1e-6 && Routes().horizontal_gap_notice) Routes().horizontal_gap_notice(gap / 100.0);
+    if (gap < gap_before - 1e-6) ShowStackGapNotice(gap);
   } else {
     if (id == kProjPixelSize || id == kProjIlluminance) {
       double ratio = 0;
@@ -330,12 +323,12 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   }
 
   const bool lens_changed = bc->GetInt32(kProjLens) != lens_before;
-  if (id == kProjModel || id == kProjLens || lens_changed) ApplyAutoName(op);
+  if (id == kProjModel || id == kProjLens || lens_changed) ApplyProjectorAutoName(op, false);
   if (Contains({kProjModel, kProjLens, kProjSource, kProjCustomMatrixW, kProjCustomMatrixH, kProjQuadPixel}, id) ||
       lens_changed)
-    PushCardSettings(op, nullptr);
+    PushCardSettings(gen, op, nullptr);
   if (id == kProjSlideFile) {
-    PushCardSettings(op, nullptr);
+    PushCardSettings(gen, op, nullptr);
     EventAdd();
   } else if (id == kProjUseFormulas && database) {
     op->SetDirty(kDirtyData | kDirtyDescription);
@@ -435,18 +428,14 @@ void ScaleCardLinesForQuadPixel(BaseObject* op, BaseContainer* bc, const Project
 
 void ReleaseAimPlacement(BaseObject* op) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
-  if (!gen) return;
-  op->SetRelPos(Inverse(op->GetUpMg()) * gen->aim_pivot);
-  gen->aim.lens_offset = Vector{};
-  gen->aim_placement = false;
-  gen->has_aim_orientation = false;
+  if (gen) LeaveFollowMode(gen, op);
 }
 
 void ApplyAimSwitch(BaseObject* op, bool on) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
-  if (gen->aim_placement) ReleaseAimPlacement(op);
+  ReleaseAimPlacement(op);
   gen->aim.mode = 0;
   const Matrix rotation = WithoutOffset(op->GetMg());
   const Matrix beam = rotation * gen->aim_frame;
@@ -457,7 +446,7 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   } else {
     Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
     direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);
-    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * NominalDistance(*bc);
+    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * ProjectorNominalThrowDistance(*bc);
     gen->aim.has_target = true;
     common_drave::AimUpState held;
     common_drave::ResolveAimUp(ToDraveDir(direction), held);
@@ -485,43 +474,35 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
       if (auto* query = static_cast<ProjectorCameraQuery*>(data)) query->camera = FindProjectorCamera(op->GetCache());
       return true;
     case kMsgDocumentInsert: {
-      AddProtectionTag(op);
-      PushCardSettings(op, static_cast<BaseDocument*>(data));
-      if (bc && bc->GetInt32(kProjSource) == 1)
-        EnqueueMainThreadJob([] {
-          if (GetProjectorRoutes().open_quick_config_for_new_projector)
-            GetProjectorRoutes().open_quick_config_for_new_projector();
-        });
+      AddProjectorProtectionTag(op);
+      PushCardSettings(gen, op, static_cast<BaseDocument*>(data));
+      if (bc && bc->GetInt32(kProjSource) == 1) EnqueueMainThreadJob([] { OpenQuickConfig(nullptr); });
       return default_handling();
     }
     case kMsgDocumentEvent: {
       const auto* record = static_cast<const DocumentEventRecord*>(data);
       if (record && (record->type == kDocumentEventLoaded || record->type == kDocumentEventReady)) {
-        AddProtectionTag(op);
+        AddProjectorProtectionTag(op);
         MigrateLegacyShiftParams(bc);
         if (record->type == kDocumentEventReady && (!record->object || record->object == op)) {
-          PushCardSettings(op, record->document);
+          PushCardSettings(gen, op, record->document);
           op->SetDirty(kDirtyData);
         }
       }
       return default_handling();
     }
     case kMsgHandleDragStart:
-      if (bc) {
-        gen->drag_width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
-        gen->drag_distance =
-            common_drave::NominalThrowDistance(gen->drag_width, std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
-      }
-      gen->drag_redraw_requested = false;
-      gen->shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
+      if (bc) NoteWidthDragStart(&gen->drag, *bc);
+      gen->drag.redraw_requested = false;
+      gen->drag.shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
       return default_handling();
     case kMsgHandleDragEnd: {
-      gen->shift_held = false;
-      if (gen->drag_redraw_requested) {
-        gen->drag_redraw_requested = false;
+      gen->drag.shift_held = false;
+      if (gen->drag.redraw_requested) {
+        gen->drag.redraw_requested = false;
         PrefsDragRedraw();
       }
-      const Int32 idle = gen->aim_placement ? 2 : 0;
+      const Int32 idle = gen->aim.has_follow ? 2 : 0;
       if (gen->aim.mode >= 7 && gen->aim.mode <= 9) gen->aim.mode = idle;
       if (bc) {
         if (gen->aim.mode == 3 || gen->aim.mode == 5) gen->aim.mode = idle;

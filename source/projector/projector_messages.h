@@ -74,7 +74,8 @@ void ScaleCardLinesForQuadPixel(cinema::BaseObject* op, cinema::BaseContainer* b
 // The aim switch 2014: on keeps the current beam as the object's rotation, off captures a
 // target on the beam at the throw distance with its held up and bank.
 void ApplyAimSwitch(cinema::BaseObject* op, bool on);
-// Places the object at its stored aim pivot and ends the aim placement.
+// Ends a placement from a stored aim point (the follow mode): the object's origin goes back to
+// the held lens point. Nothing outside the follow mode.
 void ReleaseAimPlacement(cinema::BaseObject* op);
 
 // Marks every projector of the hierarchy (children first, then the next sibling) changed.

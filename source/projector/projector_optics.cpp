@@ -11,7 +11,7 @@
 #include "optics/throw_ratio_gauge.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
+#include "projector/projector_handles.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_texts.h"
 
@@ -162,6 +162,11 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
   return r.trusted;
 }
 
+double ProjectorNominalThrowDistance(const BaseContainer& bc) {
+  return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
+                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), kCm);
+}
+
 bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || IsCustom(*bc) || bc->GetBool(kProjLensLock)) return false;
@@ -185,8 +190,7 @@ bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) 
     gen->pending_lens_id = bc->GetInt32(kProjLens);
     gen->InvalidateState();
     const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
-    if (reaim && GetProjectorRoutes().reaim_after_build_change)
-      GetProjectorRoutes().reaim_after_build_change(op, state.get());
+    if (reaim) ReaimAfterBuildChange(gen, op, state.get());
   }
   return true;
 }

@@ -45,6 +45,10 @@ bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorState
 bool GetProjectorLensRange(const cinema::BaseContainer* bc, const ProjectorOpticsInput& input, double width,
                            double* minimum, double* maximum);
 
+// The nominal throw distance (cm) of the image width 2002 at the ratio 2008, each taken as at
+// least 0.001.
+double ProjectorNominalThrowDistance(const cinema::BaseContainer& bc);
+
 // The automatic lens choice for the ratio 2008: writes the covering count (1004) and the
 // chosen lens (1003); true when the lens changed. Never for a custom projector, a locked
 // lens, a ratio at most 0.001 or no model. With re-aim, a changed lens re-aims the body for

@@ -10,6 +10,7 @@
 #include "optics/lens_throw_window.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
+#include "projector/conditional_setters.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_description.h"
@@ -22,7 +23,7 @@
 #include "projector/projector_params.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 
 namespace talvo {
@@ -30,13 +31,6 @@ namespace talvo {
 using namespace cinema;
 
 namespace {
-
-constexpr Int32 kShaderFile = 1000;   // bitmap shader: its file
-constexpr Int32 kShaderColour = 1000; // colour shader: its colour
-// The slide material's shader slots: while the budget cuts the light (8002) and while it is lit.
-constexpr Int32 kSlideShaderCut = kMatLuminanceTexture, kSlideShaderLit = 8003;
-// Test Pattern shader: its card layout version and the name it shows.
-constexpr Int32 kCardLayoutVersion = 1190, kCardName = 1073;
 
 bool IsProjector(const BaseObject* op) {
   return op && op->GetType() == kProjectorGeneratorId && op->GetNodeData<cinema::ProjectorGenerator>();
@@ -54,17 +48,6 @@ double WrappedDegrees(double radians) {
 
 Int32 MachineCount(const ProjectorFrameConfig& config) {
   return config.enabled ? std::max(config.first_count, 1) * std::max(config.second_count, 1) : 1;
-}
-
-void PushCardSettings(BaseObject* op, BaseDocument* doc) {
-  if (GetProjectorRoutes().push_card_settings) GetProjectorRoutes().push_card_settings(op, doc);
-}
-
-void PushCardsInHierarchy(BaseObject* first, BaseDocument* doc) {
-  for (BaseObject* op = first; op; op = op->GetNext()) {
-    if (op->GetType() == kProjectorGeneratorId) PushCardSettings(op, doc);
-    PushCardsInHierarchy(op->GetDown(), doc);
-  }
 }
 
 // The cameras with a stack unit number, parents first.
@@ -103,23 +86,22 @@ void RefreshProjectorLinkedMaterial(BaseObject* op) {
   if (!material) return;
   const bool cut = ProjectorLightCutByBudget(op);
   const double brightness = std::max(bc->GetFloat(kProjBrightness, 1.0), 0.0);
-  const ProjectorRoutes& routes = GetProjectorRoutes();
-  if (routes.set_slide_material_mode) routes.set_slide_material_mode(material, cut, brightness);
+  SetSlideMaterialMode(material, cut, brightness);
   const bool slide = bc->GetBool(kManagerSlide, true);
   const Vector colour = bc->GetVector(kManagerColour, kDefaultManagerColour);
   const Filename file = bc->GetFilename(kProjSlideFile);
   const BaseContainer* mat = material->GetDataInstance();
   const auto* shader = dynamic_cast<const BaseShader*>(
-      mat->GetLink(cut ? kSlideShaderCut : kSlideShaderLit, doc));
+      mat->GetLink(cut ? kSlideLitTexture : kSlideLightTexture, doc));
   if (shader) {
     const BaseContainer* sc = shader->GetDataInstance();
     const bool right =
         (slide && !file.IsPopulated() && shader->GetType() == kTestPatternShaderId) ||
-        (slide && file.IsPopulated() && shader->GetType() == kShaderBitmap && sc->GetFilename(kShaderFile) == file) ||
-        (!slide && shader->GetType() == kShaderColor && sc->GetVector(kShaderColour) == colour);
+        (slide && file.IsPopulated() && shader->GetType() == kShaderBitmap && sc->GetFilename(kSlideImageFile) == file) ||
+        (!slide && shader->GetType() == kShaderColor && sc->GetVector(kSlideColourValue) == colour);
     if (right) return;
   }
-  if (routes.update_slide_material) routes.update_slide_material(op, material);
+  UpdateSlideMaterial(op, material);
 }
 
 bool QueryProjectorLight(const BaseObject* op, ProjectorLightInfo* info) {
@@ -247,7 +229,7 @@ Int32 CountStackUnitsInCache(const BaseObject* op) {
 
 void RefreshProjectorObject(BaseObject* op) {
   if (!IsProjector(op)) return;
-  PushCardSettings(op, nullptr);
+  PushCardSettings(op->GetNodeData<cinema::ProjectorGenerator>(), op, nullptr);
   if (BaseDocument* doc = op->GetDocument()) EnsureProjectorMaterials(op, doc);
 }
 
@@ -257,22 +239,12 @@ void ApplyPrefsToPluginMadeObjects(BaseDocument* doc) {
   for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
     const Int32 marker = m->GetDataInstance()->GetInt32(kMatProjectorMarker);
     bool changed = false;
-    const auto set_float = [&](Int32 id, double value) {
-      if (m->GetDataInstance()->Contains(id) && std::abs(m->GetDataInstance()->GetFloat(id) - value) < 1e-6) return;
-      m->SetParameter(DescID(id), GeData(value));
-      changed = true;
-    };
-    const auto set_int = [&](Int32 id, Int32 value) {
-      if (m->GetDataInstance()->Contains(id) && m->GetDataInstance()->GetInt32(id) == value) return;
-      m->SetParameter(DescID(id), GeData(value));
-      changed = true;
-    };
     if (marker == 1) {
-      set_float(kMatLuminanceValue, 0.0);
-      set_int(kMatTexturedFlag, 1);
-      set_float(kMatTexturedLuminance, a);
+      changed |= SetFloatIfChanged(m, kMatLuminanceValue, 0.0);
+      changed |= SetIntIfChanged(m, kMatTexturedFlag, 1);
+      changed |= SetFloatIfChanged(m, kMatTexturedLuminance, a);
     } else if (marker == 2) {
-      set_float(kMatLuminanceValue, b);
+      changed |= SetFloatIfChanged(m, kMatLuminanceValue, b);
     }
     if (changed) m->Message(kMsgUpdate);
   }
@@ -283,7 +255,7 @@ void MarkAllProjectorsChanged(BaseDocument* doc) {
 }
 
 void PushAllTestCards(BaseDocument* doc) {
-  if (doc && GeIsMainThread()) PushCardsInHierarchy(doc->GetFirstObject(), doc);
+  if (doc && GeIsMainThread()) PushCardSettingsInHierarchy(doc->GetFirstObject());
 }
 
 void RefreshProjectorSlideMaterial(BaseObject* op) {
@@ -295,8 +267,8 @@ void RefreshProjectorSlideMaterial(BaseObject* op) {
       FindTestPatternShader(dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc)));
   if (!shader) return;
   const BaseContainer* sc = shader->GetDataInstance();
-  if (sc->GetInt32(kCardLayoutVersion) < 2 || !(sc->GetString(kCardName) == op->GetName()))
-    PushCardSettings(op, nullptr);
+  if (sc->GetInt32(kCardLayoutVersion) < kCardLayoutCurrent || !(sc->GetString(kCardName) == op->GetName()))
+    PushCardSettings(op->GetNodeData<cinema::ProjectorGenerator>(), op, nullptr);
 }
 
 }  // namespace talvo

@@ -14,6 +14,7 @@
 #include "main/plugin_ids.h"
 #include "optics/image_circle_limits.h"
 #include "optics/stack_layout.h"
+#include "projector/projector_execution.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_params.h"
@@ -269,6 +270,7 @@ void FlushCollisionNotice() {
   for (const Removal& r : removals) {
     r.gen->InvalidateState();
     const std::shared_ptr<const ProjectorState> state = r.gen->ResolveState(r.op->GetDataInstance());
+    RecentreStackRig(r.op);
     RefreshProjectorOptics(r.op, state.get());
     FillCalcBlock(r.op, state.get(), false);
     r.op->SetDirty(kDirtyData | kDirtyCache | kDirtyDescription);

@@ -55,7 +55,7 @@ void QueueCollisionNotice(cinema::BaseObject* op);
 bool ScheduleAccessoryNotice();
 // The collision timer's job. With the left button down it waits another 0.15 s. Otherwise
 // every pending projector still in the active document loses its colliding frame and
-// accessory, all in one undo step, and one notice lists them all.
+// accessory, all in one undo step, its rig is re-centred, and one notice lists them all.
 void FlushCollisionNotice();
 
 }  // namespace talvo

@@ -1,8 +1,11 @@
 // Host objects, materials and pictures made from the body-and-lens record and library meshes.
 #include "projector/projector_builders.h"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "cinema/bitmap.h"
@@ -180,8 +183,10 @@ TEST_F(BuildersTest, TheCasingMaterialGoesOnThroughAUvwTextureTagOrTheObjectTurn
 }
 
 TEST_F(BuildersTest, TheCasingTextureIsSavedAsAPngOfLongSide2048) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "casing_png";
-  std::filesystem::create_directories(dir);
+  // A folder of its own: concurrent runs of the suite must not share it.
+  std::string pattern = (std::filesystem::temp_directory_path() / "casing_png_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
   const Filename path(dir / "casing.png");
   LensRecord r;
   ASSERT_TRUE(SaveCasingTexturePng(path, r, {0, -5}));

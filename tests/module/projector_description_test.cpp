@@ -210,6 +210,7 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesToTheWantedDistance) {
   edit.distance = 1234.5;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   EXPECT_NEAR(bc_->GetFloat(kProjDistance), 1234.5, 1e-6);
+  EXPECT_FALSE(Gen()->drag.placement_moved);  // the projector stayed where it was
   // The same distance again changes nothing.
   bc_->SetFloat(kProjDistance, 900);
   edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
@@ -230,6 +231,8 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesTheProjectorTowardsItsT
   EXPECT_NEAR(p.x, 0, 1e-9);
   EXPECT_NEAR(p.z, -400, 1e-6);
   EXPECT_TRUE(Gen()->skip_next_move);
+  // The next change of the distance re-chooses the lens.
+  EXPECT_TRUE(Gen()->drag.placement_moved);
 }
 
 // In a follow mode the block edit first puts the origin back on the lens, then moves along the

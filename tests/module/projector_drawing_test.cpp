@@ -438,12 +438,12 @@ TEST_F(ProjectorDrawingTest, TheGeneratedCameraAndLightsCarryTheViewBitAndFollow
   Draw(op);
   BaseObject* camera = FindProjectorCamera(op->GetCache());
   ASSERT_NE(camera, nullptr);
-  EXPECT_TRUE(camera->GetNBit(kGeneratedViewBit));
+  EXPECT_TRUE(camera->GetNBit(kProjectorNodeBit));
   int lights = 0;
   const auto walk = [&](auto&& self, BaseObject* c) -> void {
     for (; c; c = c->GetNext()) {
       if (c->GetName() == String("ProjectionLight")) {
-        EXPECT_TRUE(c->GetNBit(kGeneratedViewBit));
+        EXPECT_TRUE(c->GetNBit(kProjectorNodeBit));
         ++lights;
       }
       self(self, c->GetDown());
@@ -464,12 +464,12 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   follower->InsertUnder(op);
   Build();
   // The execution pass marks the camera too; drawing alone must not.
-  FindProjectorCamera(op->GetCache())->SetNBit(kGeneratedViewBit, false);
+  FindProjectorCamera(op->GetCache())->SetNBit(kProjectorNodeBit, false);
   cinema::testing::SetWorkerThreads(true);
   const Transcript t = Draw(op);
   cinema::testing::SetWorkerThreads(false);
   EXPECT_FALSE(t.lines.empty());
-  EXPECT_FALSE(FindProjectorCamera(op->GetCache())->GetNBit(kGeneratedViewBit));
+  EXPECT_FALSE(FindProjectorCamera(op->GetCache())->GetNBit(kProjectorNodeBit));
   EXPECT_EQ(follower->GetMg(), Matrix{});
 }
 
@@ -553,6 +553,40 @@ TEST_F(ProjectorDrawingTest, FourViewsDrawAtOnceWhileTheMainThreadChangesTheProj
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(torn.load(), 0);
   EXPECT_GE(draws.load(), 40);
+}
+
+// The drawing notices a lens change that collides with the mounted frame: once the notice's
+// timer has run, the frame is gone and the notice names it. Off the main thread nothing is queued.
+TEST_F(ProjectorDrawingTest, ADrawnLensChangeThatCollidesWithTheFrameRemovesIt) {
+  cinema::testing::UseFakeClock(5000);
+  InsertBaseDocument(doc_);
+  SetActiveDocument(doc_);
+  BaseObject* op = NewProjector(1, 2);  // its rigging frame fits lens 2, not lens 1
+  op->SetName("Hall A");
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetInt32(kProjFrameChoice, 1001);
+  doc_->SetActiveObject(op);
+  Build();
+  Draw(op);
+  const auto wait = [] {
+    cinema::testing::AdvanceClock(200);
+    cinema::testing::PumpJobs();
+  };
+  bc->SetInt32(kProjLens, 1);
+  cinema::testing::SetWorkerThreads(true);
+  Draw(op);
+  cinema::testing::SetWorkerThreads(false);
+  wait();
+  EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 1001);
+  EXPECT_TRUE(cinema::testing::MessageDialogTexts().empty());
+  bc->SetInt32(kProjLens, 2);
+  Draw(op);
+  bc->SetInt32(kProjLens, 1);
+  Draw(op);
+  wait();
+  EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 0);
+  ASSERT_EQ(cinema::testing::MessageDialogTexts().size(), 1u);
+  EXPECT_TRUE(cinema::testing::MessageDialogTexts()[0].starts_with("The lens now on Hall A collides with:"));
 }
 
 #endif

@@ -1,6 +1,7 @@
 #include "projector/projector_execution.h"
 
 #include <cmath>
+#include <vector>
 
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
@@ -9,8 +10,8 @@
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
 #include "projector/projector_services.h"
+#include "projector/unbuilt_subsystems.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -188,23 +189,42 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
-  std::vector<std::string> calls;
-  ProjectorRoutes& routes = GetProjectorRoutes();
-  routes.register_with_scene_hook = [&](BaseObject* op) { calls.push_back(op == op_ ? "register" : "?"); };
-  routes.mark_generated_lights = [&](BaseObject* root) {
-    calls.push_back(root == op_->GetCache() ? "lights" : "?");
+  std::vector<BaseObject*> registered;
+  GetUnbuiltSubsystems().register_projector_with_scene_hook = [&](BaseObject* op) { registered.push_back(op); };
+  BaseObject* follower = BaseObject::Alloc(kObjectCamera);
+  follower->GetDataInstance()->SetInt32(kProjectorGeneratorId, 1);  // follows the generated camera
+  follower->InsertUnder(op_);
+  Evaluate();
+  const auto light = [this] {
+    BaseObject* found = nullptr;
+    const auto walk = [&](auto&& self, BaseObject* c) -> void {
+      for (; c && !found; c = c->GetNext()) {
+        if (c->GetName() == String("ProjectionLight")) found = c;
+        self(self, c->GetDown());
+      }
+    };
+    walk(walk, op_->GetCache());
+    return found;
   };
-  routes.sync_following_cameras = [&](BaseObject*) { calls.push_back("cameras"); };
   for (bool budget : {false, true}) {
+    SCOPED_TRACE(budget);
     SetProjectorPref(1050, budget ? 1.0 : 0.0);
     Evaluate();
-    calls.clear();
+    ASSERT_NE(light(), nullptr);
+    light()->SetNBit(kProjectorNodeBit, false);
+    Matrix away;
+    away.off = Vector{1000, -500, 250};
+    follower->SetMg(away);
+    registered.clear();
     Evaluate();
-    const std::vector<std::string> expected =
-        budget ? std::vector<std::string>{"register", "lights", "cameras"} : std::vector<std::string>{"register", "lights"};
-    EXPECT_EQ(calls, expected) << budget;
+    EXPECT_EQ(registered, std::vector<BaseObject*>{op_});
+    EXPECT_TRUE(light()->GetNBit(kProjectorNodeBit));
+    // Only the viewport light budget has the user's cameras follow the generated one.
+    const BaseObject* camera = FindProjectorCamera(op_->GetCache());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(Length(follower->GetMg().off - camera->GetMg().off) < 1e-3, budget);
   }
-  routes = ProjectorRoutes{};
+  GetUnbuiltSubsystems() = UnbuiltSubsystems{};
 }
 
 // ---- saved position and rig ----

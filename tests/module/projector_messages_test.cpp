@@ -5,6 +5,7 @@
 
 #include "cinema/description.h"
 #include "cinema/input.h"
+#include "cinema/files.h"
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
 #include "module_fixture.h"
@@ -12,10 +13,13 @@
 #include "projector/projector_description.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_hierarchy.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
-#include "projector/projector_routes.h"
 #include "projector/projector_scenehook.h"
+#include "projector/projector_slide.h"
+#include "projector/stacking_notices.h"
+#include "projector/unbuilt_subsystems.h"
 #include "projector_state_fixture.h"
 #include "shader/texture_shaders.h"
 
@@ -24,33 +28,40 @@ using namespace talvo;
 
 namespace {
 
-// Records every call that the projector makes to the routines other files provide.
-class RouteLog {
+// Records the configuration dialog's openings (the dialog is not built).
+class DialogLog {
  public:
-  RouteLog() {
-    ProjectorRoutes& r = GetProjectorRoutes();
-    r.add_protection_tag = [this](BaseObject*) { calls.push_back("protection tag"); };
-    r.push_card_settings = [this](BaseObject*, BaseDocument* doc) {
-      calls.push_back(doc ? "card settings (document)" : "card settings");
-    };
-    r.apply_auto_name = [this](BaseObject*, bool forced) { calls.push_back(forced ? "forced name" : "name"); };
-    r.check_stack_request = [this](BaseObject*, Int32 id, const ProjectorState*) {
-      calls.push_back("stack request " + std::to_string(id));
-    };
-    r.horizontal_gap_notice = [this](double gap) { calls.push_back("gap notice " + std::to_string(gap)); };
-    r.open_quick_config = [this](BaseObject*) { calls.push_back("configure"); };
-    r.open_quick_config_for_new_projector = [this] { calls.push_back("configure new"); };
-    r.save_preset = [this](BaseObject*) { calls.push_back("save preset"); };
-    r.load_preset = [this](BaseObject*) { calls.push_back("load preset"); };
-    r.reaim_after_build_change = [this](BaseObject*, const ProjectorState*) { calls.push_back("re-aim"); };
-    r.update_slide_material = [this](BaseObject*, BaseMaterial*) { calls.push_back("slide material"); };
+  DialogLog() {
+    GetUnbuiltSubsystems().open_projector_quick_config = [this](BaseObject* op) { opened.push_back(op); };
   }
-  ~RouteLog() { GetProjectorRoutes() = ProjectorRoutes{}; }
-  RouteLog(const RouteLog&) = delete;
-  RouteLog& operator=(const RouteLog&) = delete;
-  std::vector<std::string> Take() { return std::exchange(calls, {}); }
-  std::vector<std::string> calls;
+  ~DialogLog() { GetUnbuiltSubsystems() = UnbuiltSubsystems{}; }
+  DialogLog(const DialogLog&) = delete;
+  DialogLog& operator=(const DialogLog&) = delete;
+  std::vector<BaseObject*> Take() { return std::exchange(opened, {}); }
+  std::vector<BaseObject*> opened;
 };
+
+// The Test Pattern card of the projector's slide material.
+BaseShader* SlideCard(BaseObject* op) {
+  BaseDocument* doc = op->GetDocument();
+  return doc ? FindTestPatternShader(dynamic_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc)))
+             : nullptr;
+}
+// A mark on the card that the next push of the projector's card settings overwrites.
+constexpr Int32 kCardMark = 7;
+void MarkCard(BaseObject* op) {
+  if (BaseShader* card = SlideCard(op)) card->GetDataInstance()->SetInt32(kCardDisplayWidth, kCardMark);
+}
+bool CardPushed(BaseObject* op) {
+  const BaseShader* card = SlideCard(op);
+  return card && card->GetDataInstance()->GetInt32(kCardDisplayWidth) != kCardMark;
+}
+void RemoveProtectionTag(BaseObject* op) {
+  if (BaseTag* tag = op->GetTag(kTagProtection)) {
+    tag->Remove();
+    BaseTag::Free(tag);
+  }
+}
 
 class MessagesTest : public ProjectorObjectTest {
  protected:
@@ -62,7 +73,7 @@ class MessagesTest : public ProjectorObjectTest {
     SetActiveDocument(doc_);  // the casing timer refreshes in the active document
     cinema::testing::UseFakeClock(20000);
     ASSERT_TRUE(doc_->ExecutePasses(false, true, true));  // the slide material and its test card
-    log_.Take();
+    ASSERT_NE(SlideCard(op_), nullptr);
   }
   bool Edit(Int32 id, const GeData& value) { return EditParameterAsUser(op_, DescID(id), value); }
   ProjectorGenerator* Gen() { return op_->GetNodeData<ProjectorGenerator>(); }
@@ -76,7 +87,7 @@ class MessagesTest : public ProjectorObjectTest {
     CountDrawnOverlays(*op_, &n, nullptr);
     return n;
   }
-  RouteLog log_;
+  DialogLog dialog_;
 };
 
 // ---- the buttons of the attribute page ----
@@ -87,7 +98,6 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
     const char* name;
     Int32 button;
     std::function<void(BaseObject*)> before;  // the state the press starts from
-    std::vector<std::string> calls;
     std::function<void()> effect;
     bool undoable;
   };
@@ -97,7 +107,6 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
          for (Int32 id : kProjectorDisplaySwitches) op->GetDataInstance()->SetBool(id, false);
          for (Int32 id : kProjectorCardSwitches) op->SetParameter(DescID(id), GeData(Int32(0)));
        },
-       {},
        [this] { EXPECT_EQ(SwitchesOn(), 16); },
        true},
       {"all off when one card switch is on", kProjOverlayToggle,
@@ -106,7 +115,6 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
          for (Int32 id : kProjectorCardSwitches) op->SetParameter(DescID(id), GeData(Int32(0)));
          op->SetParameter(DescID(42033), GeData(Int32(1)));
        },
-       {},
        [this] { EXPECT_EQ(SwitchesOn(), 0); },
        true},
       {"reset display", kProjOverlayCommand,
@@ -120,7 +128,6 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
          op->SetParameter(DescID(42030), GeData(Int32(0)));
          op->SetParameter(DescID(42100), GeData(Int32(999)));
        },
-       {},
        [this] {
          const BaseContainer* bc = bc_;
          for (Int32 id : kProjectorDisplaySwitches) EXPECT_EQ(bc->GetBool(id), id != kProjDrawScreen) << id;
@@ -140,9 +147,21 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
          EXPECT_FALSE(Gen()->materials_done);
        },
        true},
-      {"configure", kProjConfigure, nullptr, {"configure"}, nullptr, false},
-      {"save preset", kProjSavePreset, nullptr, {"save preset"}, nullptr, false},
-      {"load preset", kProjLoadPreset, nullptr, {"load preset"}, nullptr, false},
+      {"configure", kProjConfigure, nullptr,
+       [this] { EXPECT_EQ(dialog_.Take(), std::vector<BaseObject*>{op_}); }, false},
+      // The preset buttons ask for their file (the test cancels the dialog).
+      {"save preset", kProjSavePreset, nullptr,
+       [] {
+         ASSERT_FALSE(cinema::testing::FileSelectCalls().empty());
+         EXPECT_EQ(cinema::testing::FileSelectCalls().back().mode, FileSelectMode::Save);
+       },
+       false},
+      {"load preset", kProjLoadPreset, nullptr,
+       [] {
+         ASSERT_FALSE(cinema::testing::FileSelectCalls().empty());
+         EXPECT_EQ(cinema::testing::FileSelectCalls().back().mode, FileSelectMode::Load);
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,9 +170,12 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
     const int on_before = SwitchesOn();
     const Int32 undo_before = doc_->GetUndoCount();
     const Int32 events = cinema::testing::EventAddCount();
+    const std::size_t file_dialogs = cinema::testing::FileSelectCalls().size();
     EXPECT_TRUE(PressDescriptionButton(op_, c.button));
-    EXPECT_EQ(log_.Take(), c.calls);
     if (c.effect) c.effect();
+    EXPECT_TRUE(dialog_.Take().empty());
+    const bool preset = c.button == kProjSavePreset || c.button == kProjLoadPreset;
+    EXPECT_EQ(cinema::testing::FileSelectCalls().size(), file_dialogs + (preset ? 1 : 0));
     if (!c.undoable) {
       EXPECT_EQ(doc_->GetUndoCount(), undo_before);
       continue;
@@ -166,29 +188,42 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
     EXPECT_EQ(SwitchesOn(), on_before);
   }
   // Other buttons go to the default handling.
+  const std::size_t file_dialogs = cinema::testing::FileSelectCalls().size();
+  const BaseContainer data_before = *bc_;
   EXPECT_TRUE(PressDescriptionButton(op_, 4020));
-  EXPECT_TRUE(log_.Take().empty());
+  EXPECT_TRUE(dialog_.Take().empty());
+  EXPECT_EQ(cinema::testing::FileSelectCalls().size(), file_dialogs);
+  EXPECT_EQ(*bc_, data_before);
 }
 
 // ---- documented orders ----
 
 TEST_F(MessagesTest, ANewCustomProjectorGetsItsTagAndCardThenOpensTheDialogOnce) {
-  EXPECT_TRUE(op_->Message(kMsgDocumentInsert, doc_));
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"protection tag", "card settings (document)"}));
   cinema::testing::PumpJobs();
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"configure new"}));
-  // A database projector opens nothing.
-  bc_->SetInt32(kProjSource, 0);
-  op_->Message(kMsgDocumentInsert, doc_);
-  cinema::testing::PumpJobs();
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"protection tag", "card settings (document)"}));
+  dialog_.Take();
+  for (bool custom : {true, false}) {
+    SCOPED_TRACE(custom);
+    bc_->SetInt32(kProjSource, custom ? 1 : 0);
+    RemoveProtectionTag(op_);
+    MarkCard(op_);
+    EXPECT_TRUE(op_->Message(kMsgDocumentInsert, doc_));
+    EXPECT_NE(op_->GetTag(kTagProtection), nullptr);
+    EXPECT_TRUE(CardPushed(op_));
+    EXPECT_TRUE(dialog_.Take().empty());  // not before the main thread's jobs run
+    cinema::testing::PumpJobs();
+    // The dialog takes the current projector as its target; a database projector opens nothing.
+    EXPECT_EQ(dialog_.Take(), custom ? std::vector<BaseObject*>{nullptr} : std::vector<BaseObject*>{});
+  }
 }
 
 TEST_F(MessagesTest, TheResyncNamesThenPushesTheCardThenRefreshes) {
   const Int32 events = cinema::testing::EventAddCount();
   const UInt32 dirty = op_->GetDirty(kDirtyCache);
+  const String name = op_->GetName();
+  MarkCard(op_);
   EXPECT_TRUE(op_->Message(kMsgProjectorResync, nullptr));
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"name", "card settings"}));
+  EXPECT_EQ(op_->GetName(), name);  // a custom projector keeps its name
+  EXPECT_TRUE(CardPushed(op_));
   EXPECT_GT(op_->GetDirty(kDirtyCache), dirty);
   EXPECT_EQ(cinema::testing::EventAddCount(), events + 1);
 }
@@ -199,15 +234,18 @@ TEST_F(MessagesTest, DocumentEventsTagMigrateAndPushOnlyForTheirObject) {
   struct Case {
     Int32 type;
     BaseObject* object;
-    std::vector<std::string> calls;
+    bool tag, card;
   };
-  for (const Case& c : {Case{kDocumentEventLoaded, nullptr, {"protection tag"}},
-                        Case{kDocumentEventReady, nullptr, {"protection tag", "card settings (document)"}},
-                        Case{kDocumentEventReady, op_, {"protection tag", "card settings (document)"}},
-                        Case{kDocumentEventReady, other, {"protection tag"}}, Case{7, nullptr, {}}}) {
+  for (const Case& c : {Case{kDocumentEventLoaded, nullptr, true, false}, Case{kDocumentEventReady, nullptr, true, true},
+                        Case{kDocumentEventReady, op_, true, true}, Case{kDocumentEventReady, other, true, false},
+                        Case{7, nullptr, false, false}}) {
+    SCOPED_TRACE(c.type);
+    RemoveProtectionTag(op_);
+    MarkCard(op_);
     DocumentEventRecord record{c.type, doc_, nullptr, c.object};
     op_->Message(kMsgDocumentEvent, &record);
-    EXPECT_EQ(log_.Take(), c.calls) << c.type;
+    EXPECT_EQ(op_->GetTag(kTagProtection) != nullptr, c.tag);
+    EXPECT_EQ(CardPushed(op_), c.card);
   }
 }
 
@@ -328,13 +366,17 @@ TEST_F(MessagesTest, TheCustomThrowRangeIsFlooredAndHoldsTheRatio) {
   EXPECT_EQ(bc_->GetFloat(kProjThrowRatio), 2.0);
 }
 
-TEST_F(MessagesTest, StackAndGapEditsAskTheStackingRoutines) {
-  Edit(kProjStackRows, GeData(Int32(3)));
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"stack request 7001"}));
+TEST_F(MessagesTest, AGapThatWasNotNarrowedShowsNoNotice) {
   Edit(kProjStacking, GeData(true));
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"stack request 7007"}));
+  Edit(kProjStackColumns, GeData(Int32(2)));
+  cinema::testing::AdvanceClock(500);
+  cinema::testing::PumpJobs();
+  const std::size_t shown = cinema::testing::MessageDialogTexts().size();
   Edit(kProjStackGap, GeData(10.0));
-  EXPECT_TRUE(log_.Take().empty());  // the gap was not narrowed
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjStackGap), 10.0);
+  cinema::testing::AdvanceClock(500);
+  cinema::testing::PumpJobs();
+  EXPECT_EQ(cinema::testing::MessageDialogTexts().size(), shown);
 }
 
 // ---- drags and messages ----
@@ -344,9 +386,9 @@ TEST_F(MessagesTest, HandleDragsRecordTheirStartAndEndTheirModes) {
   bc_->SetFloat(kProjImageWidth, 200);
   bc_->SetFloat(kProjThrowRatio, 1.5);
   op_->Message(kMsgHandleDragStart);
-  EXPECT_EQ(Gen()->drag_width, 200.0);
-  EXPECT_DOUBLE_EQ(Gen()->drag_distance, 300.0);
-  EXPECT_TRUE(Gen()->shift_held);
+  EXPECT_EQ(Gen()->drag.width_start, 200.0);
+  EXPECT_DOUBLE_EQ(Gen()->drag.width_distance, 300.0);
+  EXPECT_TRUE(Gen()->drag.shift_held);
   struct Case {
     Int32 mode;
     bool placement;
@@ -355,12 +397,14 @@ TEST_F(MessagesTest, HandleDragsRecordTheirStartAndEndTheirModes) {
   for (const Case c : {Case{7, false, 0}, Case{8, true, 2}, Case{9, false, 0}, Case{3, true, 2}, Case{5, false, 0},
                        Case{2, false, 2}, Case{6, false, 6}}) {
     Gen()->aim.mode = c.mode;
-    Gen()->aim_placement = c.placement;
+    Gen()->aim.has_follow = c.placement;  // placed from a stored aim point
+    Gen()->aim.follow = op_->GetMg().off;
     op_->Message(kMsgHandleDragEnd);
     EXPECT_EQ(Gen()->aim.mode, c.after) << c.mode;
     EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetInt32(kAimMode), c.after);
-    EXPECT_FALSE(Gen()->shift_held);
+    EXPECT_FALSE(Gen()->drag.shift_held);
   }
+  Gen()->aim.has_follow = false;
 }
 
 TEST_F(MessagesTest, TheCameraQueryFindsTheGeneratedCamera) {
@@ -397,7 +441,18 @@ namespace {
 
 class DatabaseMessagesTest : public ProjectorStateTest {
  protected:
-  RouteLog log_;
+  void SetUp() override {
+    ProjectorStateTest::SetUp();
+    ASSERT_TRUE(RegisterTestPatternShader());
+    cinema::testing::UseFakeClock(5000);
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);  // notices wait for their timer in the active document
+  }
+  static void Wait(UInt32 ms) {
+    cinema::testing::AdvanceClock(ms);
+    cinema::testing::PumpJobs();
+  }
+  DialogLog dialog_;
 };
 
 TEST_F(DatabaseMessagesTest, AResyncWithAnotherModelResolvesItsLensAndKeepsTheChoices) {
@@ -415,6 +470,8 @@ TEST_F(DatabaseMessagesTest, AResyncWithAnotherModelResolvesItsLensAndKeepsTheCh
   EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 1005);
   EXPECT_EQ(bc->GetInt32(kProjAccessoryChoice), 1002);
   EXPECT_TRUE(Resolve(op)->loaded);
+  // The name follows the new model.
+  EXPECT_NE(op->GetName().GetUtf8().find(ProjectorLabelParts(bc).head), std::string::npos) << op->GetName().GetUtf8();
 }
 
 TEST_F(DatabaseMessagesTest, ANewModelClearsTheChoicesAndTakesItsLens) {
@@ -424,32 +481,103 @@ TEST_F(DatabaseMessagesTest, ANewModelClearsTheChoicesAndTakesItsLens) {
   bc->SetInt32(kProjFrameChoice, 1005);
   bc->SetInt32(kProjAccessoryChoice, 1002);
   bc->SetBool(kProjQuadPixel, true);
-  log_.Take();
+  MarkCard(op);
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjModel), GeData(Int32(6))));
   EXPECT_EQ(bc->GetInt32(kProjLens), 8);
   EXPECT_DOUBLE_EQ(bc->GetFloat(kProjThrowRatio), 1.3);
   EXPECT_EQ(bc->GetInt32(kProjFrameChoice), 0);
   EXPECT_EQ(bc->GetInt32(kProjAccessoryChoice), 0);
   EXPECT_FALSE(bc->GetBool(kProjQuadPixel));
-  // The name follows the new lens, then the test card.
-  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"name", "card settings"}));
+  // The name follows the new model and lens, and so does the test card.
+  const ProjectorLabel label = ProjectorLabelParts(bc);
+  ASSERT_FALSE(label.head.empty());
+  EXPECT_NE(op->GetName().GetUtf8().find(label.head), std::string::npos) << op->GetName().GetUtf8();
+  EXPECT_EQ(bc->GetInt64(kProjAutoNameKey), (Int64(6) << 32) | 8);
+  ASSERT_TRUE(CardPushed(op));
+  EXPECT_EQ(SlideCard(op)->GetDataInstance()->GetString(kCardLens).GetUtf8(), label.lens);
 }
 
 TEST_F(DatabaseMessagesTest, ARatioThatNeedsAnotherLensSwitchesItAndReaimsTheBody) {
   BaseObject* op = NewProjector(1, 3);
   BaseContainer* bc = op->GetDataInstance();
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
-  log_.Take();
+  ProjectorGenerator* gen = Gen(op);
+  ASSERT_TRUE(gen->has_axis_hold);
+  ASSERT_TRUE(gen->has_held_point);
+  // The two lenses of the sample leave the body at the same point: the build held before is
+  // taken to have had its lens 10 cm higher, so that keeping the beam in place moves the body.
+  gen->axis_hold_point = gen->axis_hold_point + Vector{0, 10, 0};
+  const Vector before = op->GetMg().off;
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjThrowRatio), GeData(3.0)));
   EXPECT_EQ(bc->GetInt32(kProjLens), 5);
-  const std::vector<std::string> calls = log_.Take();
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front(), "re-aim");
+  // The body was re-aimed for the new lens: it moved, and its build is the one held now.
+  const Vector new_exit = DatabaseLensExitPoint(*Resolve(op));
+  EXPECT_LT(Length(gen->axis_hold_point - new_exit), 1e-9);
+  EXPECT_NEAR(Length(op->GetMg().off - before), 10.0, 1.0);
+  EXPECT_TRUE(gen->skip_next_move);
   // A locked lens is kept, and nothing re-aims.
+  gen->axis_hold_point = new_exit + Vector{0, 10, 0};
+  const Vector position = op->GetMg().off;
   bc->SetBool(kProjLensLock, true);
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjThrowRatio), GeData(1.3)));
   EXPECT_EQ(bc->GetInt32(kProjLens), 5);
-  for (const std::string& c : log_.Take()) EXPECT_NE(c, "re-aim");
+  EXPECT_LT(Length(gen->axis_hold_point - (new_exit + Vector{0, 10, 0})), 1e-9);
+  EXPECT_LT(Length(op->GetMg().off - position), 1e-9);
+}
+
+TEST_F(DatabaseMessagesTest, StackEditsTheLensShiftCannotReachAreCorrectedWithANotice) {
+  BaseObject* op = NewProjector(1, 3);
+  BaseContainer* bc = op->GetDataInstance();
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  struct Case {
+    const char* what;
+    double width;
+    Int32 rows;
+    bool stacking;
+    Int32 edited;
+    GeData value;
+    bool stacking_after;
+    Int32 rows_after;
+    bool notice;
+  };
+  const Case cases[] = {
+      {"stacking switched on for three rows on a narrow image", 100, 3, false, kProjStacking, GeData(true), false, 3,
+       true},
+      {"a fourth row where three hold", 200, 3, true, kProjStackRows, GeData(Int32(4)), true, 3, true},
+      {"three rows that hold", 200, 2, true, kProjStackRows, GeData(Int32(3)), true, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bc->SetFloat(kProjImageWidth, c.width);
+    bc->SetInt32(kProjStackRows, c.rows);
+    bc->SetInt32(kProjStackColumns, 1);
+    bc->SetBool(kProjStacking, c.stacking);
+    const std::size_t shown = cinema::testing::MessageDialogTexts().size();
+    ASSERT_TRUE(EditParameterAsUser(op, DescID(c.edited), c.value));
+    EXPECT_EQ(bc->GetBool(kProjStacking), c.stacking_after);
+    EXPECT_EQ(bc->GetInt32(kProjStackRows), c.rows_after);
+    Wait(500);
+    EXPECT_EQ(cinema::testing::MessageDialogTexts().size(), shown + (c.notice ? 1 : 0));
+  }
+}
+
+TEST_F(DatabaseMessagesTest, ANarrowedGapShowsTheLimitedGap) {
+  BaseObject* op = NewProjector(1, 3);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetFloat(kProjImageWidth, 200);
+  bc->SetInt32(kProjStackRows, 1);
+  bc->SetInt32(kProjStackColumns, 2);
+  bc->SetBool(kProjStacking, true);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  Wait(500);
+  const std::size_t shown = cinema::testing::MessageDialogTexts().size();
+  ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjStackGap), GeData(5000.0)));
+  const double gap = bc->GetFloat(kProjStackGap);
+  ASSERT_LT(gap, 5000.0);
+  Wait(500);
+  const std::vector<std::string> texts = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(texts.size(), shown + 1);
+  EXPECT_EQ(texts.back(), StackGapNoticeText(gap).GetUtf8());
 }
 
 TEST_F(DatabaseMessagesTest, TheQuadPixelSwitchHalvesAndDoublesThePixelSizeOfAQuadPixelModel) {

@@ -7,11 +7,12 @@
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
 #include "module_fixture.h"
+#include "projector/projector_description.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_routes.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 #include "shader/texture_shaders.h"
 
@@ -25,10 +26,6 @@ class ServicesTest : public ProjectorObjectTest {
   void SetUp() override {
     ProjectorObjectTest::SetUp();
     bc_->SetBool(kProjKeepsViewportLight, true);
-  }
-  void TearDown() override {
-    GetProjectorRoutes() = ProjectorRoutes{};
-    ProjectorObjectTest::TearDown();
   }
   void Evaluate() { ASSERT_TRUE(doc_->ExecutePasses(false, true, true)); }
   ProjectorLightInfo Info(BaseObject* op) {
@@ -285,20 +282,28 @@ TEST_F(ServicesTest, DocumentPassesReachNestedProjectorsOnTheMainThreadOnly) {
   BaseObject* group = BaseObject::Alloc(kObjectNull);
   doc_->InsertObject(group, nullptr, nullptr);
   BaseObject* nested = BaseObject::Alloc(kProjectorGeneratorId);
+  nested->SetName("Nested");
   doc_->InsertObject(nested, group, nullptr);
-  std::vector<BaseObject*> pushed;
-  GetProjectorRoutes().push_card_settings = [&](BaseObject* op, BaseDocument*) { pushed.push_back(op); };
+  ASSERT_TRUE(RegisterTestPatternShader());
+  // The card each projector's slide shows, with the name it carries.
+  const auto card_name = [this](BaseObject* op) {
+    const BaseShader* card =
+        FindTestPatternShader(dynamic_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc_)));
+    return card ? card->GetDataInstance()->GetString(kCardName).GetUtf8() : std::string("(none)");
+  };
   cinema::testing::SetMainThreadOverride(false);
   const UInt32 before = nested->GetDirty(kDirtyDescription);
   MarkAllProjectorsChanged(doc_);
   PushAllTestCards(doc_);
   EXPECT_EQ(nested->GetDirty(kDirtyDescription), before);
-  EXPECT_TRUE(pushed.empty());
+  EXPECT_EQ(card_name(nested), "(none)");
   cinema::testing::SetMainThreadOverride(std::nullopt);
   MarkAllProjectorsChanged(doc_);
+  op_->SetName("Top");
   PushAllTestCards(doc_);
   EXPECT_GT(nested->GetDirty(kDirtyDescription), before);
-  EXPECT_EQ(pushed.size(), 2u);
+  EXPECT_EQ(card_name(nested), "Nested");
+  EXPECT_EQ(card_name(op_), "Top");
 }
 
 class SlideServicesTest : public ServicesTest {
@@ -309,8 +314,6 @@ class SlideServicesTest : public ServicesTest {
     Evaluate();
     slide_ = dynamic_cast<BaseMaterial*>(bc_->GetLink(kProjSlideMaterial, doc_));
     ASSERT_NE(slide_, nullptr);
-    GetProjectorRoutes().update_slide_material = [this](BaseObject*, BaseMaterial*) { ++updates_; };
-    GetProjectorRoutes().push_card_settings = [this](BaseObject*, BaseDocument*) { ++pushes_; };
   }
   // A shader of the type in the material's slot.
   BaseShader* Link(Int32 slot, Int32 type) {
@@ -320,29 +323,36 @@ class SlideServicesTest : public ServicesTest {
     return shader;
   }
   BaseMaterial* slide_ = nullptr;
-  int updates_ = 0, pushes_ = 0;
 };
 
 TEST_F(SlideServicesTest, TheSlideMaterialIsUpdatedUnlessItsShaderAlreadyFits) {
   SetProjectorPref(1050, 0.0);  // no budget: the lit slot
   bc_->SetBool(kManagerSlide, false);
   bc_->SetVector(kManagerColour, Vector{0.1, 0.2, 0.3});
-  BaseShader* colour = Link(8003, kShaderColor);
-  colour->GetDataInstance()->SetVector(1000, Vector{0.1, 0.2, 0.3});
+  BaseShader* colour = Link(kSlideLightTexture, kShaderColor);
+  BaseContainer* sc = colour->GetDataInstance();
+  sc->SetVector(kSlideColourValue, Vector{0.1, 0.2, 0.3});
+  sc->SetFloat(kSlideColourBrightness, 0.5);  // an update would set it to 1
   RefreshProjectorLinkedMaterial(op_);
-  EXPECT_EQ(updates_, 0);
-  colour->GetDataInstance()->SetVector(1000, Vector{0.1, 0.2, 0.31});
+  EXPECT_EQ(sc->GetFloat(kSlideColourBrightness), 0.5);  // the shader fits: left as it is
+  sc->SetVector(kSlideColourValue, Vector{0.1, 0.2, 0.31});
   RefreshProjectorLinkedMaterial(op_);
-  EXPECT_EQ(updates_, 1);
-  // With the budget cutting the light, the other slot decides.
+  EXPECT_EQ(sc->GetVector(kSlideColourValue), (Vector{0.1, 0.2, 0.3}));
+  EXPECT_EQ(sc->GetFloat(kSlideColourBrightness), 1.0);
+  EXPECT_EQ(slide_->GetDataInstance()->GetLink(kSlideLightTexture, doc_), colour);
+  // With the budget cutting the light the slide glows: its shader moves to the slide-lit slot.
   SetProjectorPref(1050, 1.0);
   bc_->SetBool(kProjKeepsViewportLight, false);
-  colour->GetDataInstance()->SetVector(1000, Vector{0.1, 0.2, 0.3});
   RefreshProjectorLinkedMaterial(op_);
-  EXPECT_EQ(updates_, 2);
+  EXPECT_EQ(slide_->GetDataInstance()->GetLink(kSlideLitTexture, doc_), colour);
+  EXPECT_EQ(slide_->GetDataInstance()->GetLink(kSlideLightTexture, doc_), nullptr);
+  EXPECT_TRUE(slide_->GetChannelState(1));
+  EXPECT_EQ(slide_->GetDataInstance()->GetFloat(kSlideLitBrightness), 1.0);
+  // Off the main thread nothing changes.
   cinema::testing::SetMainThreadOverride(false);
+  sc->SetVector(kSlideColourValue, Vector{0.9, 0.9, 0.9});
   RefreshProjectorLinkedMaterial(op_);
-  EXPECT_EQ(updates_, 2);
+  EXPECT_EQ(sc->GetVector(kSlideColourValue), (Vector{0.9, 0.9, 0.9}));
   cinema::testing::SetMainThreadOverride(std::nullopt);
 }
 
@@ -351,17 +361,24 @@ TEST_F(SlideServicesTest, ARenamedProjectorPushesItsTestCard) {
   for (BaseShader* s = slide_->GetFirstShader(); s; s = s->GetNext())
     if (s->GetType() == kTestPatternShaderId) card = s;
   ASSERT_NE(card, nullptr);
-  card->GetDataInstance()->SetInt32(1190, 2);
-  card->GetDataInstance()->SetString(1073, op_->GetName());
+  BaseContainer* cc = card->GetDataInstance();
+  // A mark that a push of the card settings overwrites.
+  const auto mark = [cc] { cc->SetInt32(kCardDisplayWidth, 7); };
+  const auto pushed = [cc] { return cc->GetInt32(kCardDisplayWidth) != 7; };
+  cc->SetInt32(kCardLayoutVersion, 2);
+  cc->SetString(kCardName, op_->GetName());
+  mark();
   RefreshProjectorSlideMaterial(op_);
-  EXPECT_EQ(pushes_, 0);
+  EXPECT_FALSE(pushed());
   op_->SetName("Stage left");
   RefreshProjectorSlideMaterial(op_);
-  EXPECT_EQ(pushes_, 1);
-  card->GetDataInstance()->SetString(1073, String("Stage left"));
-  card->GetDataInstance()->SetInt32(1190, 1);  // an older card layout
+  EXPECT_TRUE(pushed());
+  EXPECT_EQ(cc->GetString(kCardName), String("Stage left"));
+  mark();
+  cc->SetInt32(kCardLayoutVersion, 1);  // an older card layout
   RefreshProjectorSlideMaterial(op_);
-  EXPECT_EQ(pushes_, 2);
+  EXPECT_TRUE(pushed());
+  EXPECT_EQ(cc->GetInt32(kCardLayoutVersion), kCardLayoutCurrent);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "projector/stacking_notices.h"
 
 #include "cinema/document.h"
+#include "projector/projector_optics.h"
 #include "projector_state_fixture.h"
 
 #if defined(TALVO_SAMPLE_DATABASE)
@@ -309,6 +310,33 @@ TEST_F(CollisionNoticeTest, ATimerThatCannotBeArmedReturnsToIdle) {
   EXPECT_TRUE(Shown()[0].starts_with("The lens now on Hall B collides with:")) << Shown()[0];
   EXPECT_EQ(a->GetDataInstance()->GetInt32(kProjFrameChoice), 1001);
   EXPECT_EQ(b->GetDataInstance()->GetInt32(kProjFrameChoice), 0);
+}
+
+// A stacked rig that loses its frame stands on another pitch: it is re-centred so that the
+// picture stays where it was.
+TEST_F(CollisionNoticeTest, ARigThatLosesItsFrameIsRecentred) {
+  cinema::BaseObject* op = NewProjector(1, 2);
+  op->SetName("Hall A");
+  cinema::BaseContainer* bc = op->GetDataInstance();
+  bc->SetInt32(kProjFrameChoice, 1001);
+  bc->SetBool(kProjStacking, true);
+  bc->SetInt32(kProjStackRows, 2);
+  bc->SetInt32(kProjStackColumns, 1);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  Draw(op);
+  const cinema::Vector origin_before = bc->GetVector(kProjRigAnchorOffset);
+  const cinema::Vector position_before = op->GetMg().off;
+  ChangeLens(op, 1);
+  Wait(150);
+  ASSERT_EQ(bc->GetInt32(kProjFrameChoice), 0);
+  const auto state = Resolve(op);
+  const common_drave::Point2D centre = StackOriginFromAnchor(ReadProjectorFrameConfig(bc, state.get()));
+  const cinema::Vector origin = bc->GetVector(kProjRigAnchorOffset);
+  EXPECT_NEAR(origin.x, centre.x, 1e-9);
+  EXPECT_NEAR(origin.y, centre.y, 1e-9);
+  ASSERT_GT(cinema::Length(origin - origin_before), 1e-3);
+  EXPECT_GT(cinema::Length(op->GetMg().off - position_before), 1e-3);
 }
 
 TEST_F(CollisionNoticeTest, AFirstDrawOrAnotherModelIsNoLensChange) {
