@@ -26,4 +26,11 @@ nlohmann::json RunParityLotL13(const std::string& function, const nlohmann::json
 nlohmann::json DispatchGeneratorLotL14(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL14(const std::string& function, const nlohmann::json& input);
 
+// Lot "L5": stacking and lens shift of the projector object.
+nlohmann::json DispatchGeneratorLotL5(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL5(const std::string& function, const nlohmann::json& input);
+
+// Lot "L17": the rig's counts, load, emission and frame kind.
+nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohmann::json& input);
+
 }  // namespace talvo
