@@ -31,7 +31,6 @@ json NotYetAvailable(const char* lot, const std::string& function) {
   throw std::runtime_error(std::string("lot ") + lot + " is not yet available: " + function);
 }
 json LotL4Handler(const std::string& f, const json&) { return NotYetAvailable("L4", f); }
-json LotL6Handler(const std::string& f, const json&) { return NotYetAvailable("L6", f); }
 json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
 json LotL11Handler(const std::string& f, const json&) { return NotYetAvailable("L11", f); }

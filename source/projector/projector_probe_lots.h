@@ -36,6 +36,10 @@ nlohmann::json RunParityLotL5(const std::string& function, const nlohmann::json&
 // Lot "L17": the rig's counts, load, emission and frame kind.
 nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohmann::json& input);
 
+// Lot "L6", the projector object's side: the procedural casing of a database model and the
+// placement of a database body and lens.
+nlohmann::json DispatchGeneratorLotL6(const std::string& function, const nlohmann::json& input);
+
 // Lot "L7", the projector object's side: frame choices, accessories, lens watch and face
 // groups, with a database (and its projector and lens) for the cases that need one.
 nlohmann::json DispatchGeneratorLotL7(const std::string& function, const nlohmann::json& input,
