@@ -11,6 +11,7 @@
 
 #include "projector/calc_parity_l7_scratch.h"
 #include "projector/calc_parity_lots.h"
+#include "projector/projector_accessory_probes.h"
 
 namespace {
 
@@ -140,6 +141,53 @@ TEST_F(L7ScratchTest, ReadBackRefusesAnAccessoryOfAnotherType) {
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "scratch database: type label \"Cap\" read back as \"<none>\"");
+  }
+}
+
+TEST(MeshDigest, WeightsPointsAndPolygonsByTheirPlace) {
+  EXPECT_EQ(talvo::MeshPointDigest({1, 0, 0, 0, 1, 0, 0, 0, 1}), 6.0);
+  EXPECT_EQ(talvo::MeshPointDigest({2, 3, 5}), 10.0);
+  EXPECT_EQ(talvo::MeshPointDigest({}), 0.0);
+  EXPECT_EQ(talvo::MeshPolygonDigest({0, 1, 2, 3, 4, 5, 6, 7}), 230.0);
+  // The sixth polygon weighs 1 again: five zero polygons, then (1, 0, 0, 0).
+  std::vector<int32_t> six(24, 0);
+  six[20] = 1;
+  EXPECT_EQ(talvo::MeshPolygonDigest(six), 1.0);
+  EXPECT_EQ(talvo::MeshPolygonDigest({}), 0.0);
+}
+
+TEST_F(L7ScratchTest, ScanBuildsEveryChoiceOfAProjectorWithoutAccessories) {
+  talvo::L7ScratchDatabase scratch;
+  talvo::BuildL7ScratchDatabase(json::array(), &scratch);
+  const json scan = talvo::DbScanProbe(*scratch.database);
+
+  int64_t builds = 0;
+  const json* ours = nullptr;
+  for (const json& model : scan.at("models")) {
+    if (model.at("projector") == scratch.projector_id) ours = &model;
+    for (const json& lens : model.at("lenses")) {
+      const json& list = lens.at("builds");
+      builds += static_cast<int64_t>(list.size());
+      for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].at("build").contains("body_mat"), i == 0);
+        EXPECT_FALSE(list[i].at("stack").contains("body_mat"));
+      }
+    }
+  }
+  EXPECT_EQ(scan.at("combos"), builds);
+
+  ASSERT_NE(ours, nullptr);
+  const json& lenses = ours->at("lenses");
+  ASSERT_EQ(lenses.size(), 2u);
+  EXPECT_EQ(lenses[0].at("lens"), 0);
+  EXPECT_EQ(lenses[1].at("lens"), scratch.lens_id);
+  for (const json& lens : lenses) {
+    EXPECT_EQ(lens.at("frame_list"), json::array());
+    EXPECT_EQ(lens.at("hand_list"), json::array());
+    std::vector<std::vector<int>> order;
+    for (const json& b : lens.at("builds"))
+      order.push_back({b.at("frame_choice").get<int>(), b.at("hand_choice").get<int>(), b.at("legacy").get<bool>()});
+    EXPECT_EQ(order, (std::vector<std::vector<int>>{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {988654, 0, 0}, {0, 988654, 0}}));
   }
 }
 
