@@ -12,6 +12,7 @@
 #include "projector/calc_parity_l7_scratch.h"
 #include "projector/calc_parity_lots.h"
 #include "projector/projector_accessory_probes.h"
+#include "projector/projector_probe_lots.h"
 
 namespace {
 
@@ -142,6 +143,33 @@ TEST_F(L7ScratchTest, ReadBackRefusesAnAccessoryOfAnotherType) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "scratch database: type label \"Cap\" read back as \"<none>\"");
   }
+}
+
+std::string ErrorOf(const std::string& function, const json& input) {
+  try {
+    talvo::RunParityLotL7(function, input, nullptr, 0, 0);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(L7GeneratorSide, CasesOfTheDatabaseRefuseToRunWithoutOne) {
+  const struct {
+    const char* function;
+    json input;
+    const char* error;
+  } cases[] = {
+      // Tested before the input is read.
+      {"IsAutomaticAccessoryType", json::object(), "IsAutomaticAccessoryType: a database is expected"},
+      {"AccessoryConflictBlocks", json::object(), "AccessoryConflictBlocks: a database is expected"},
+      // Tested after it.
+      {"ListAccessoryChoices", json::object(), "[json.exception.out_of_range.403] key 'frames' not found"},
+      {"ListAccessoryChoices", {{"frames", true}}, "ListAccessoryChoices: a database is expected"},
+      {"ResolveAccessories", {{"hand_ids", json::array()}}, "[json.exception.out_of_range.403] key 'frame_choice' not found"},
+      {"ResolveAccessories", {{"frame_choice", 0}}, "ResolveAccessories: a database is expected"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.function, c.input), c.error) << c.function << " " << c.input;
 }
 
 TEST(MeshDigest, WeightsPointsAndPolygonsByTheirPlace) {
