@@ -115,15 +115,15 @@ json ResolveStackCase(const json& in) {
   bc.SetInt32(kProjSource, 0);
   bc.SetInt32(kProjStackColumns, Int32MemberOr(in, "units_cross", 1));
   bc.SetInt32(kProjStackRows, Int32MemberOr(in, "units", 1));
-  bc.SetBool(kProjStacking, in.value("enabled", false));
+  bc.SetBool(kProjStacking, BoolMemberOr(in, "enabled", false));
   ApplyFrameChoiceInputs(in, &bc, &state);
   bc.SetFloat(kProjStackPitch, FiniteMemberOr(in, "typed_pitch_m", 0.0) * kCm);
   bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCm);
-  state.loaded = in.value("has_database", false);
+  state.loaded = BoolMemberOr(in, "has_database", false);
   state.stack_height_without_frame = FiniteMemberOr(in, "datasheet_pitch_m", 0.0);
   state.stack_max_without_frame = Int32MemberOr(in, "datasheet_max", 0);
   state.frame_stack_height = FiniteMemberOr(in, "db_frame_pitch_m", 0.0);
-  state.has_frame_mesh = in.value("db_frame_has_mesh", false);
+  state.has_frame_mesh = BoolMemberOr(in, "db_frame_has_mesh", false);
   state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCm;
   state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCm;
   state.stack_max_table_mount = Int32MemberOr(in, "db_frame_max_table", -1);

@@ -47,10 +47,6 @@ json PointListToJson(const std::vector<Point2D>& points) {
 
 json ShiftPairToJson(const Point2D& p) { return {{"h", p.x}, {"v", p.y}}; }
 
-bool BoolOr(const json& in, const char* key, bool fallback) {
-  return in.contains(key) ? in.at(key).get<bool>() : fallback;
-}
-
 cinema::Vector PointMetresFromJson(const json& p) {
   return {p.at(0).get<double>() * kCm, p.at(1).get<double>() * kCm, p.at(2).get<double>() * kCm};
 }
@@ -90,7 +86,7 @@ void ReadImagePolygonFromJson(cinema::ProjectorGenerator* gen, const json& circl
 
 ProjectorFrameConfig StackSettingsFromJson(const json& frame) {
   ProjectorFrameConfig c;
-  c.enabled = BoolOr(frame, "enabled", false);
+  c.enabled = BoolMemberOr(frame, "enabled", false);
   c.first_count = Int32MemberOr(frame, "units", 1);
   c.second_count = Int32MemberOr(frame, "units_cross", 1);
   c.first_spacing = FiniteMemberOr(frame, "pitch", 0.0) * kCm;
@@ -100,7 +96,7 @@ ProjectorFrameConfig StackSettingsFromJson(const json& frame) {
 
 void RigProbeFromJson(const json& in, const json& frame, cinema::BaseContainer* bc, ProjectorState* state) {
   bc->SetInt32(kProjSource, 0);
-  bc->SetBool(kProjStacking, BoolOr(frame, "enabled", false));
+  bc->SetBool(kProjStacking, BoolMemberOr(frame, "enabled", false));
   bc->SetInt32(kProjStackRows, Int32MemberOr(frame, "units", 1));
   bc->SetInt32(kProjStackColumns, Int32MemberOr(frame, "units_cross", 1));
   state->loaded = true;
@@ -119,8 +115,8 @@ namespace {
 json ResolveStackCase(const json& in) {
   cinema::BaseContainer bc;
   ProjectorState state;
-  bc.SetInt32(kProjSource, BoolOr(in, "is_custom", false) ? 1 : 0);
-  bc.SetBool(kProjStacking, BoolOr(in, "enabled", false));
+  bc.SetInt32(kProjSource, BoolMemberOr(in, "is_custom", false) ? 1 : 0);
+  bc.SetBool(kProjStacking, BoolMemberOr(in, "enabled", false));
   bc.SetInt32(kProjStackRows, Int32MemberOr(in, "units", 1));
   bc.SetInt32(kProjStackColumns, Int32MemberOr(in, "units_cross", 1));
   const std::string frame = in.contains("frame") ? in.at("frame").get<std::string>() : "NONE";
@@ -137,13 +133,13 @@ json ResolveStackCase(const json& in) {
   state.body_size.y = body_h;
   state.body_size.x = body_w;
   bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCm);
-  state.loaded = BoolOr(in, "has_database", false);
+  state.loaded = BoolMemberOr(in, "has_database", false);
   state.stack_height_without_frame = FiniteMemberOr(in, "datasheet_pitch_m", 0.0);
   state.stack_max_without_frame = Int32MemberOr(in, "datasheet_max", 0);
   state.frame_resolved = db_frame;
   state.frame_id = kProbeDbFrameId;
   state.frame_stack_height = FiniteMemberOr(in, "db_frame_pitch_m", 0.0);
-  state.has_frame_mesh = BoolOr(in, "db_frame_has_mesh", false);
+  state.has_frame_mesh = BoolMemberOr(in, "db_frame_has_mesh", false);
   state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCm;
   state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCm;
   state.stack_max_table_mount = Int32MemberOr(in, "db_frame_max_table", -1);
@@ -171,7 +167,7 @@ json HoldCustomShiftCase(const json& in) {
 
 // The drag routines of a projector instance whose shift zone the case gives.
 json ShiftDragCase(const std::string& function, const json& in) {
-  if (!BoolOr(in, "snap_to_display", true)) throw std::runtime_error("C4D always snaps to the display precision");
+  if (!BoolMemberOr(in, "snap_to_display", true)) throw std::runtime_error("C4D always snaps to the display precision");
   auto gen = NewProjectorGenerator();
   if (!gen) throw std::runtime_error("cannot allocate a projector");
   ReadImagePolygonFromJson(gen.get(), in.at("image_circle"), in.at("rig_probes"));
@@ -191,9 +187,9 @@ json ShiftDragCase(const std::string& function, const json& in) {
 json ClampStoredShiftCase(const json& in) {
   cinema::BaseContainer bc;
   ProjectorState state;
-  const bool is_custom = BoolOr(in, "is_custom", false);
+  const bool is_custom = BoolMemberOr(in, "is_custom", false);
   const json& frame = in.at("frame");
-  if (is_custom && BoolOr(frame, "enabled", false))
+  if (is_custom && BoolMemberOr(frame, "enabled", false))
     throw std::runtime_error("a stacked custom projector draws its circle from the container");
   bc.SetInt32(kProjSource, is_custom ? 1 : 0);
   const double h = FiniteMember(in, "h"), v = FiniteMember(in, "v");

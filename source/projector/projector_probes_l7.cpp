@@ -8,6 +8,7 @@
 #include "projector/projector_accessory_probes.h"
 #include "projector/projector_params.h"
 #include "projector/projector_probe_lots.h"
+#include "projector/projector_stack_probes.h"
 #include "projector/projector_state.h"
 #include "projector/stacking_notices.h"
 #include "projectordatabase/frame_accessory_choices.h"
@@ -33,10 +34,6 @@ struct ProbeContext {
   }
 };
 
-bool BoolOr(const json& in, const char* key, bool fallback) {
-  return in.contains(key) ? in.at(key).get<bool>() : fallback;
-}
-
 json AccessoryEntryToJson(const ProjectorAccessory& entry) {
   return {{"id_accessory", entry.id}, {"label", entry.name}, {"conflict", entry.conflict}};
 }
@@ -60,9 +57,9 @@ json FaceGroupsFromResolutionCase(const json& in) {
     common_drave::PlanZone zone;
     zone.slot_index = Int32Member(z, "slot_index");
     zone.slot_name = z.contains("slot_name") ? z.at("slot_name").get<std::string>() : std::string();
-    zone.base_material_id = z.contains("id_pbr_material_rest") ? Int32Member(z, "id_pbr_material_rest") : 0;
-    zone.lit_material_id = z.contains("id_pbr_material_on") ? Int32Member(z, "id_pbr_material_on") : 0;
-    zone.applied = BoolOr(z, "applied", false);
+    zone.base_material_id = Int32MemberOr(z, "id_pbr_material_rest", 0);
+    zone.lit_material_id = Int32MemberOr(z, "id_pbr_material_on", 0);
+    zone.applied = BoolMemberOr(z, "applied", false);
     part.zones.push_back(std::move(zone));
   }
   const int32_t face_count = Int32Member(in, "face_count");
@@ -76,11 +73,10 @@ json FaceGroupsFromResolutionCase(const json& in) {
 json FaceGroupMaterialIdCase(const json& in) {
   const json& group = in.at("group");
   const bool projecting = in.at("projecting").get<bool>();
-  const auto int_or_0 = [&](const char* key) { return group.contains(key) ? Int32Member(group, key) : 0; };
   common_drave::MaterialZone zone;
-  zone.lit_material_id = int_or_0("id_pbr_material_on");
-  zone.base_material_id = int_or_0("id_pbr_material_rest");
-  zone.slot_index = int_or_0("slot_index");
+  zone.lit_material_id = Int32MemberOr(group, "id_pbr_material_on", 0);
+  zone.base_material_id = Int32MemberOr(group, "id_pbr_material_rest", 0);
+  zone.slot_index = Int32MemberOr(group, "slot_index", 0);
   return {{"id_pbr_material", zone.MaterialFor(projecting)}};
 }
 
@@ -173,7 +169,7 @@ json RunParityLotL7(const std::string& function, const json& in, const Projector
   if (function == "ResolveStackFrameChoice") {
     cinema::BaseContainer bc;
     bc.SetInt32(kProjFrameChoice, Int32Member(in, "stored_choice"));
-    bc.SetBool(kProjLegacyFrame, BoolOr(in, "legacy_custom_frame_enabled", false));
+    bc.SetBool(kProjLegacyFrame, BoolMemberOr(in, "legacy_custom_frame_enabled", false));
     return {{"choice", common_drave::ResolveStackFrameChoice(bc.GetInt32(kProjFrameChoice),
                                                              bc.GetBool(kProjLegacyFrame))}};
   }

@@ -21,6 +21,10 @@ int32_t Int32MemberOr(const json& object, const char* key, int32_t fallback) {
   return object.contains(key) ? common_drave::Int32Member(object, key) : fallback;
 }
 
+bool BoolMemberOr(const json& object, const char* key, bool fallback) {
+  return object.contains(key) ? object.at(key).get<bool>() : fallback;
+}
+
 double FiniteMemberOr(const json& object, const char* key, double fallback) {
   return object.contains(key) ? common_drave::FiniteMember(object, key) : fallback;
 }

@@ -1,5 +1,6 @@
-// What the rig probes of the stacking lots share: the names of the pitch sources, optional
-// reads with their defaults, and the frame configuration as the case files write it (metres).
+// What the probes of the stacking and accessory lots share: the names of the pitch sources,
+// optional reads with their defaults, and the frame configuration as the case files write it
+// (metres).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ const char* PitchSourceName(int32_t source);
 
 // The member as a checked 32-bit integer, or the default when absent.
 int32_t Int32MemberOr(const nlohmann::json& object, const char* key, int32_t fallback);
+// The member as a boolean, or the default when absent.
+bool BoolMemberOr(const nlohmann::json& object, const char* key, bool fallback);
 // The member as a finite number, or the default when absent.
 double FiniteMemberOr(const nlohmann::json& object, const char* key, double fallback);
 
