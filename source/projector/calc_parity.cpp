@@ -31,28 +31,24 @@ json NotYetAvailable(const char* lot, const std::string& function) {
   throw std::runtime_error(std::string("lot ") + lot + " is not yet available: " + function);
 }
 json LotL4Handler(const std::string& f, const json&) { return NotYetAvailable("L4", f); }
-json LotL5Handler(const std::string& f, const json&) { return NotYetAvailable("L5", f); }
-json LotL6Handler(const std::string& f, const json&) { return NotYetAvailable("L6", f); }
-json LotL7Handler(const std::string& f, const json&) { return NotYetAvailable("L7", f); }
 json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
 json LotL11Handler(const std::string& f, const json&) { return NotYetAvailable("L11", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
 json LotL15Handler(const std::string& f, const json&) { return NotYetAvailable("L15", f); }
 json LotL16Handler(const std::string& f, const json&) { return NotYetAvailable("L16", f); }
-json LotL17Handler(const std::string& f, const json&) { return NotYetAvailable("L17", f); }
 json LotL18Handler(const std::string& f, const json&) { return NotYetAvailable("L18", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
     {"L2", DispatchGeneratorLotL2},           {"L3", LotL3Handler},
-    {"L4", LotL4Handler},           {"L5", LotL5Handler},
+    {"L4", LotL4Handler},           {"L5", DispatchGeneratorLotL5},
     {"L6", LotL6Handler},           {"L7", LotL7Handler},
     {"L8", LotL8Handler},           {"L10", LotL10Handler},
     {"L11", LotL11Handler},         {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
     {"L15", LotL15Handler},         {"L16", LotL16Handler},
-    {"L17", LotL17Handler},         {"L18", LotL18Handler},
+    {"L17", DispatchGeneratorLotL17},         {"L18", LotL18Handler},
 };
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {

@@ -314,7 +314,11 @@ common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config) 
 }
 
 bool ClampStackGap(BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config, double width) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  return ClampStackGap(op ? op->GetDataInstance() : nullptr, state, config, width);
+}
+
+bool ClampStackGap(BaseContainer* bc, const ProjectorState* state, const ProjectorFrameConfig& config,
+                   double width) {
   if (!bc) return false;
   const bool was_held = bc->GetBool(kProjGapHeld);
   const double stored = bc->GetFloat(kProjStackGap) / kCm;
@@ -328,7 +332,11 @@ bool ClampStackGap(BaseObject* op, const ProjectorState* state, const ProjectorF
 }
 
 void ClampStoredShift(BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config, double width) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  ClampStoredShift(op ? op->GetDataInstance() : nullptr, state, config, width);
+}
+
+void ClampStoredShift(BaseContainer* bc, const ProjectorState* state, const ProjectorFrameConfig& config,
+                      double width) {
   if (!bc) return;
   const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
   const common_drave::StoredShiftResult r = common_drave::ClampStoredShift(

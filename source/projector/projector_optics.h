@@ -86,6 +86,11 @@ bool ClampStackGap(cinema::BaseObject* op, const ProjectorState* state, const Pr
 // Brings the stored shift back where every unit's image stays in the circle; 60019 := fits.
 void ClampStoredShift(cinema::BaseObject* op, const ProjectorState* state, const ProjectorFrameConfig& config,
                       double width);
+// The same two on a parameter container.
+bool ClampStackGap(cinema::BaseContainer* bc, const ProjectorState* state, const ProjectorFrameConfig& config,
+                   double width);
+void ClampStoredShift(cinema::BaseContainer* bc, const ProjectorState* state, const ProjectorFrameConfig& config,
+                      double width);
 
 // How much a shift drag slows near the edge of the instance's shift zone; 1 without a zone.
 double ShiftDragGain(const cinema::ProjectorGenerator& gen, double pixels_per_raw_unit);

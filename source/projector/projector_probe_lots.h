@@ -4,9 +4,12 @@
 // does not know or an input it cannot read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "projectordatabase/projector_database.h"
 
 namespace talvo {
 
@@ -25,5 +28,23 @@ nlohmann::json RunParityLotL13(const std::string& function, const nlohmann::json
 // shared database ("DbScan").
 nlohmann::json DispatchGeneratorLotL14(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL14(const std::string& function, const nlohmann::json& input);
+
+// Lot "L5": stacking and lens shift of the projector object.
+nlohmann::json DispatchGeneratorLotL5(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL5(const std::string& function, const nlohmann::json& input);
+
+// Lot "L17": the rig's counts, load, emission and frame kind.
+nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohmann::json& input);
+
+// Lot "L6", the projector object's side: the procedural casing of a database model and the
+// placement of a database body and lens.
+nlohmann::json DispatchGeneratorLotL6(const std::string& function, const nlohmann::json& input);
+
+// Lot "L7", the projector object's side: frame choices, accessories, lens watch and face
+// groups, with a database (and its projector and lens) for the cases that need one.
+nlohmann::json DispatchGeneratorLotL7(const std::string& function, const nlohmann::json& input,
+                                      const common_drave::ProjectorDatabase* db, int32_t projector, int32_t lens);
+nlohmann::json RunParityLotL7(const std::string& function, const nlohmann::json& input,
+                              const common_drave::ProjectorDatabase* db, int32_t projector, int32_t lens);
 
 }  // namespace talvo

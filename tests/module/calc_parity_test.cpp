@@ -278,9 +278,9 @@ TEST(CalcParityLotTable, HoldsTheLotsInSearchOrder) {
 
 TEST(CalcParityLotTable, LotsStillToComeAnswerEveryCaseWithAnError) {
   const json r = talvo::RunParityLot(
-      "L7", json::parse(R"({"cases": [{"name": "x", "function": "ResolveAccessories", "expected": 1}]})"), "in");
+      "L8", json::parse(R"({"cases": [{"name": "x", "function": "DbScan", "expected": 1}]})"), "in");
   EXPECT_EQ(r["failed"], 1);
-  EXPECT_EQ(r["cases"][0]["error"], "lot L7 is not yet available: ResolveAccessories");
+  EXPECT_EQ(r["cases"][0]["error"], "lot L8 is not yet available: DbScan");
 }
 
 // Conversions between host and engine space.
