@@ -23,12 +23,14 @@ struct GoboRequest {
 };
 inline constexpr cinema::Int32 kGoboModeRender = 2;
 
-// Bakes (or finds baked) the Test Pattern shader's card in the gobo square for the request (its
-// UV window by GoboWindow with the aspect) and gives the texture's path. Viewport: the entry of (document, projector, slot) is reused while it is
+// Bakes (or finds baked) the Test Pattern shader's card in the gobo square for the request
+// (through TestPatternBakeRegion, in the UV window GoboWindow gives with the aspect) and gives
+// the texture's path. Viewport: the entry of (document, projector, slot) is reused while it is
 // equal; a changed entry is baked at a quarter edge (at least 256) while edits follow each
 // other within 500 ms, the projector queued for a full bake by the flush timer. Render: an
 // equal entry of the render cache is reused, else a full bake is added. False when the
-// bitmap, the bake or the file fails; the caches are then unchanged for the key.
+// bitmap, the bake (any other shader) or the file fails; the caches are then unchanged for
+// the key.
 bool RenderGoboTexture(const GoboRequest& request, cinema::BaseShader* shader, double aspect,
                        const common_drave::mire::GoboSquare& window, cinema::Int32 requested_edge,
                        cinema::String* out_path);
