@@ -1,7 +1,7 @@
 #include "projector/projector_gobo.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -15,6 +15,7 @@
 #include "cinema/files.h"
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
+#include "shader/test_pattern_shader.h"
 #include "shader/texture_ram_disk.h"
 
 namespace talvo {
@@ -30,7 +31,7 @@ constexpr Int32 kDirtyDataAndCache = 20;
 
 struct Entry {
   BaseContainer settings;  // the card's settings when it was baked
-  GoboWindowValues window;
+  common_drave::mire::GoboSquare window;
   Int32 baked_edge = 0;
   String file;  // name on the RAM disk; empty before the first bake
   String path;
@@ -50,7 +51,6 @@ struct GoboState {
   UInt32 last_quick_bake = 0;  // 0: never
   int bake_counter = 0;
   bool old_files_cleaned = false;
-  GoboBakeRegion bake;
 };
 
 GoboState& Gobos() {
@@ -81,25 +81,8 @@ bool ArmFlush(GoboState& g, UInt32 delay_ms) {
 
 }  // namespace
 
-GoboUvRect GoboWindow(const GoboWindowValues& w, double aspect) {
-  const double a = aspect > 0 ? aspect : 1.0;
-  return {w.u0, w.v0, w.u0 + w.side, w.v0 + w.side / a};
-}
-
-Int32 GoboEdge(double side, Int32 card_width, bool rendering) {
-  const double edge = std::ceil(std::max(card_width, 16) * side);
-  const double cap = rendering ? 8192 : 2048;
-  if (!(edge >= 256)) return 256;  // NaN too
-  return Int32(std::min(edge, cap));
-}
-
-void SetGoboBakeRegion(GoboBakeRegion bake) {
-  std::lock_guard lock(Gobos().mutex);
-  Gobos().bake = std::move(bake);
-}
-
-bool RenderGoboTexture(const GoboRequest& request, BaseShader* shader, double aspect, const GoboWindowValues& window,
-                       Int32 requested_edge, String* out_path) {
+bool RenderGoboTexture(const GoboRequest& request, BaseShader* shader, double aspect,
+                       const common_drave::mire::GoboSquare& window, Int32 requested_edge, String* out_path) {
   if (!request.projector || !request.document || !shader || !out_path || requested_edge < 1) return false;
   const BaseContainer settings = *shader->GetDataInstance();
   GoboState& g = Gobos();
@@ -148,8 +131,9 @@ bool RenderGoboTexture(const GoboRequest& request, BaseShader* shader, double as
 
   BaseBitmap* bmp = BaseBitmap::Alloc();
   if (!bmp) return false;
-  const bool baked = bmp->Init(bake_edge, bake_edge, 24) == kImageOk && g.bake &&
-                     g.bake(shader, bmp, GoboWindow(window, aspect));
+  const std::array<double, 4> uv = common_drave::mire::GoboWindow(window, aspect);
+  const bool baked =
+      bmp->Init(bake_edge, bake_edge, 24) == kImageOk && TestPatternBakeRegion(shader, bmp, uv[0], uv[1], uv[2], uv[3]);
   if (!baked) {
     BaseBitmap::Free(bmp);
     return false;
@@ -247,7 +231,6 @@ void ResetGoboCaches() {
   g.last_quick_bake = 0;
   g.bake_counter = 0;
   g.old_files_cleaned = false;
-  g.bake = nullptr;
 }
 
 }  // namespace talvo

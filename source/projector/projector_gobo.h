@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
+#include "mire/gobo_window.h"
 
 namespace talvo {
 
@@ -23,34 +23,17 @@ struct GoboRequest {
 };
 inline constexpr cinema::Int32 kGoboModeRender = 2;
 
-// The gobo square in the card, in image widths: its side and its top-left corner.
-struct GoboWindowValues {
-  double side = 0, u0 = 0, v0 = 0;
-  friend bool operator==(const GoboWindowValues&, const GoboWindowValues&) = default;
-};
-// A UV rectangle of the card.
-struct GoboUvRect {
-  double umin = 0, vmin = 0, umax = 1, vmax = 1;
-};
-
-// (u0, v0, u0 + side, v0 + side / aspect); an aspect of 0 or below counts as 1.
-GoboUvRect GoboWindow(const GoboWindowValues& window, double aspect);
-// ceil(max(card width, 16) x side), at most 2048 (8192 while rendering), at least 256.
-cinema::Int32 GoboEdge(double side, cinema::Int32 card_width, bool rendering);
-
-// The Test Pattern shader's bake of a UV region of its card into the whole bitmap. Until one is
-// given every bake fails, and lights are built without a gobo.
-using GoboBakeRegion = std::function<bool(cinema::BaseShader*, cinema::BaseBitmap*, const GoboUvRect&)>;
-void SetGoboBakeRegion(GoboBakeRegion bake);
-
-// Bakes (or finds baked) the shader's card in the window for the request and gives the
-// texture's path. Viewport: the entry of (document, projector, slot) is reused while it is
+// Bakes (or finds baked) the Test Pattern shader's card in the gobo square for the request
+// (through TestPatternBakeRegion, in the UV window GoboWindow gives with the aspect) and gives
+// the texture's path. Viewport: the entry of (document, projector, slot) is reused while it is
 // equal; a changed entry is baked at a quarter edge (at least 256) while edits follow each
 // other within 500 ms, the projector queued for a full bake by the flush timer. Render: an
 // equal entry of the render cache is reused, else a full bake is added. False when the
-// bitmap, the bake or the file fails; the caches are then unchanged for the key.
+// bitmap, the bake (any other shader) or the file fails; the caches are then unchanged for
+// the key.
 bool RenderGoboTexture(const GoboRequest& request, cinema::BaseShader* shader, double aspect,
-                       const GoboWindowValues& window, cinema::Int32 requested_edge, cinema::String* out_path);
+                       const common_drave::mire::GoboSquare& window, cinema::Int32 requested_edge,
+                       cinema::String* out_path);
 
 // The flush timer's job (main thread): 500 ms after the last quick bake, marks the queued
 // projectors of the active document changed so that they bake again at the full edge;

@@ -7,7 +7,7 @@
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
-#include "mire/card_line_style.h"
+#include "mire/card_layout.h"
 #include "optics/aiming_frames.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
@@ -413,12 +413,12 @@ void ScaleCardLinesForQuadPixel(BaseObject* op, BaseContainer* bc, const Project
     op->GetParameter(DescID(id), v);
     return v;
   };
-  common_drave::mire::CardLineStyle style;
+  common_drave::mire::CardLineSettings style;
   style.line_width = read(kCardLineWidth).GetFloat();
   style.grid_step = read(kCardGridStep).GetInt32();
   style.arrow_height = read(kCardArrowHeight).GetInt32();
   style.arrow_border = read(kCardArrowBorder).GetFloat();
-  const common_drave::mire::CardLineStyle scaled = common_drave::mire::ScaleTextStyle(
+  const common_drave::mire::CardLineSettings scaled = common_drave::mire::ScaleTextStyle(
       style, bc->GetBool(kProjQuadPixel), state && state->loaded && state->quad_pixel_drive);
   op->SetParameter(DescID(kCardLineWidth), GeData(scaled.line_width));
   op->SetParameter(DescID(kCardGridStep), GeData(Int32(scaled.grid_step)));

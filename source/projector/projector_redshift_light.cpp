@@ -53,9 +53,9 @@ bool BuildRedshiftProjectionLight(BaseObject* target, const GoboRequest& context
   BaseShader* shader = LinkedSlideShader(context.projector, context.document);
   if (!shader) return false;
   const common_drave::GoboWindowFit fit = common_drave::UntiltedGoboWindow(optics.throw_ratio, aspect, optics.offset);
-  const Int32 edge = GoboEdge(fit.side, context.edge_scale, context.mode == kGoboModeRender);
+  const Int32 edge = common_drave::mire::GoboEdge(fit.side, context.edge_scale, context.mode == kGoboModeRender);
   String path;
-  if (!RenderGoboTexture(context, shader, aspect, {fit.side, fit.u0, fit.v0}, edge, &path)) return false;
+  if (!RenderGoboTexture(context, shader, aspect, {fit.u0, fit.v0, fit.side}, edge, &path)) return false;
 
   BaseObject* rs = BaseObject::Alloc(kObjectRedshiftLight);
   if (!rs) return false;

@@ -7,6 +7,7 @@
 #include "main/plugin_ids.h"
 #include "optics/throw_rules.h"
 #include "lenses/compose_auto_name.h"
+#include "mire/card_texts.h"
 #include "projector/conditional_setters.h"
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"
@@ -152,7 +153,7 @@ ProjectorLabel ProjectorLabelParts(const BaseContainer* data) {
 }
 
 String ComposeFileNameText(const String& object_name, const String& model) {
-  return object_name.GetUtf8().find(model.GetUtf8()) != std::string::npos ? String() : model;
+  return String(common_drave::mire::TextUnlessContained(object_name.GetUtf8(), model.GetUtf8()));
 }
 
 void PushCardSettings(ProjectorGenerator* record, BaseObject* op, BaseDocument* given) {

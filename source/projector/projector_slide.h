@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cinema/document.h"
+#include "shader/card_parameters.h"
 
 namespace cinema {
 class ProjectorGenerator;
@@ -29,14 +30,11 @@ enum : cinema::Int32 {
   kSlideColourValue = 1000,  // colour shader (5832)
   kSlideColourBrightness = 1001,
 };
-// Card settings of the Test Pattern shader that the projector writes or reads.
+// Further card settings of the Test Pattern shader that the projector writes or reads.
 enum : cinema::Int32 {
   kCardBackground = 1012,
-  kCardName = 1073,
   kCardNameX = 1074,
   kCardNameY = 1075,
-  kCardDisplayWidth = 1077,
-  kCardDisplayHeight = 1078,
   kCardRatioWidth = 1085,
   kCardRatioHeight = 1086,
   kCardPixelScale = 1087,
@@ -47,7 +45,6 @@ enum : cinema::Int32 {
   kCardLensSize = 1140,
   kCardModel = 1181,
   kCardNameHeight = 1188,
-  kCardLayoutVersion = 1190,
   kCardTextScale = 1192,
   kCardImageFile = 1251,
   kCardImageValue = 1254,

@@ -1,4 +1,4 @@
-// The gobo bake: its sizes, its viewport cache with quick bakes while editing and the flush
+// The gobo bake: its viewport cache with quick bakes while editing and the flush
 // that brings the full bake, its render cache and its files.
 #include "projector/projector_gobo.h"
 
@@ -6,42 +6,27 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "cinema/files.h"
 #include "cinema/host_app.h"
+#include "main/plugin_ids.h"
 #include "module_fixture.h"
+#include "picture_files.h"
+#include "shader/card_cache.h"
 #include "shader/texture_ram_disk.h"
 #include "shader/texture_shaders.h"
 
 using namespace cinema;
 using namespace talvo;
+using common_drave::mire::GoboSquare;
 
 namespace {
 
-TEST(GoboSize, EdgesAndWindows) {
-  struct Edge {
-    double side;
-    Int32 card;
-    bool render;
-    Int32 edge;
-  };
-  for (const Edge c : {Edge{0.5, 1920, false, 960}, Edge{0.001, 1920, false, 256}, Edge{2, 1920, false, 2048},
-                       Edge{2, 1920, true, 3840}, Edge{5, 1920, true, 8192}, Edge{20, 8, false, 320},
-                       Edge{-1, 1920, false, 256}})
-    EXPECT_EQ(GoboEdge(c.side, c.card, c.render), c.edge) << c.side << " " << c.card;
-  for (const double aspect : {0.0, -2.0, 1.0}) {
-    const GoboUvRect r = GoboWindow({0.6, 0.1, 0.2}, aspect);
-    EXPECT_DOUBLE_EQ(r.umin, 0.1);
-    EXPECT_DOUBLE_EQ(r.vmin, 0.2);
-    EXPECT_DOUBLE_EQ(r.umax, 0.7);
-    EXPECT_DOUBLE_EQ(r.vmax, 0.8) << aspect;
-  }
-  EXPECT_DOUBLE_EQ(GoboWindow({0.6, 0.1, 0.2}, 0.5).vmax, 1.4);
-}
-
-// A projector in the active document and a card (any shader holds the settings); the bake
-// records the edges it was asked for.
+// A projector in the active document and a small Test Pattern card; the edges of the bakes are
+// read back from the files they wrote.
 class GoboTest : public ModuleTest {
  protected:
   void SetUp() override {
@@ -49,34 +34,37 @@ class GoboTest : public ModuleTest {
     ASSERT_TRUE(RegisterProjectorGenerator());
     cinema::testing::UseFakeClock(1000);
     ResetGoboCaches();
-    SetGoboBakeRegion([this](BaseShader*, BaseBitmap* bmp, const GoboUvRect&) {
-      edges_.push_back(bmp->GetBw());
-      return bmp->GetBw() == bmp->GetBh();
-    });
+    ClearCardCache();
+    ASSERT_TRUE(RegisterTestPatternShader());
     doc_ = BaseDocument::Alloc();
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
     op_ = BaseObject::Alloc(kProjectorGeneratorId);
     doc_->InsertObject(op_, nullptr, nullptr);
-    card_ = BaseShader::Alloc(kShaderColor);
-    card_->GetDataInstance()->SetInt32(1073, 1);
+    card_ = BaseShader::Alloc(kTestPatternShaderId);
+    ASSERT_NE(card_, nullptr);
+    card_->GetDataInstance()->SetInt32(1077, 64);
+    card_->GetDataInstance()->SetInt32(1078, 36);
   }
   void TearDown() override {
     BaseShader::Free(card_);
     ResetGoboCaches();
+    ClearCardCache();
     ReleaseTextureRamDisk();
     cinema::testing::UseRealClock();
     ModuleTest::TearDown();
   }
   GoboRequest Request(Int32 mode = 1, Int32 slot = 0) const { return {op_, doc_, slot, 1920, mode}; }
-  bool Bake(Int32 edge, GoboRequest request, String* path = nullptr, GoboWindowValues window = {0.5, 0, 0}) {
+  // A file not seen before is a new bake: its edge is recorded.
+  bool Bake(Int32 edge, GoboRequest request, String* path = nullptr, GoboSquare window = {0, 0, 0.5}) {
     String p;
     const bool ok = RenderGoboTexture(request, card_, 0.5625, window, edge, &p);
+    if (ok && seen_.insert(p.GetUtf8()).second) edges_.push_back(SquareEdgeOfPicture(p.GetUtf8()));
     if (path) *path = p;
     return ok;
   }
   bool Bake(Int32 edge) { return Bake(edge, Request()); }
-  void Edit() { card_->GetDataInstance()->SetInt32(1073, card_->GetDataInstance()->GetInt32(1073) + 1); }
+  void Edit() { card_->GetDataInstance()->SetFloat(1021, card_->GetDataInstance()->GetFloat(1021) + 0.25); }
   // Advances the clock in steps of 5 ms, running due timers; the time the projector was marked.
   UInt32 RunUntilMarked(UInt32 from, UInt32 limit) {
     const UInt32 before = op_->GetDirty(kDirtyCache);
@@ -91,6 +79,7 @@ class GoboTest : public ModuleTest {
   BaseObject* op_ = nullptr;
   BaseShader* card_ = nullptr;
   std::vector<Int32> edges_;
+  std::set<std::string> seen_;
 };
 
 TEST_F(GoboTest, EditsBakeAQuarterEdgeNeverBelow256AndAnUnchangedCardIsReused) {
@@ -99,11 +88,8 @@ TEST_F(GoboTest, EditsBakeAQuarterEdgeNeverBelow256AndAnUnchangedCardIsReused) {
   };
   for (const Case c : {Case{256, 256}, Case{1024, 256}, Case{4096, 1024}, Case{1100, 275}}) {
     ResetGoboCaches();
-    SetGoboBakeRegion([this](BaseShader*, BaseBitmap* bmp, const GoboUvRect&) {
-      edges_.push_back(bmp->GetBw());
-      return true;
-    });
     edges_.clear();
+    seen_.clear();
     ASSERT_TRUE(Bake(c.requested));
     ASSERT_TRUE(Bake(c.requested));  // the same card: no bake
     Edit();
@@ -172,18 +158,18 @@ TEST_F(GoboTest, FilesAreNamedByModeObjectSlotAndCounter) {
 
 TEST_F(GoboTest, TheRenderCacheKeepsTheLast128Gobos) {
   std::vector<String> paths(130);
-  for (int i = 0; i < 130; ++i) ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &paths[i], {0.5, 0.001 * i, 0}));
+  for (int i = 0; i < 130; ++i) ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &paths[i], {0.001 * i, 0, 0.5}));
   EXPECT_EQ(edges_.size(), 130u);
   EXPECT_FALSE(std::filesystem::exists(paths[0].GetUtf8()));
   EXPECT_FALSE(std::filesystem::exists(paths[1].GetUtf8()));
   String found;
-  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.5, 0.002, 0}));  // still kept
+  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.002, 0, 0.5}));  // still kept
   EXPECT_EQ(found, paths[2]);
   EXPECT_EQ(edges_.size(), 130u);
-  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.5, 0.0, 0}));  // forgotten: baked again
+  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.0, 0, 0.5}));  // forgotten: baked again
   EXPECT_EQ(edges_.size(), 131u);
   // The entry found last was made the most recent: it outlives the next one added.
-  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.5, 0.9, 0}));
+  ASSERT_TRUE(Bake(256, Request(kGoboModeRender), &found, {0.9, 0, 0.5}));
   EXPECT_TRUE(std::filesystem::exists(paths[2].GetUtf8()));
   EXPECT_FALSE(std::filesystem::exists(paths[3].GetUtf8()));
 }
@@ -192,15 +178,20 @@ TEST_F(GoboTest, FailuresLeaveTheCacheAsItWas) {
   String first;
   ASSERT_TRUE(Bake(512, Request(), &first));
   Edit();
-  SetGoboBakeRegion([](BaseShader*, BaseBitmap*, const GoboUvRect&) { return false; });
-  EXPECT_FALSE(Bake(512));
+  // A shader that is not a test card cannot be baked.
+  BaseShader* other = BaseShader::Alloc(kShaderColor);
+  String none;
+  EXPECT_FALSE(RenderGoboTexture(Request(), other, 0.5625, {0, 0, 0.5}, 512, &none));
+  BaseShader::Free(other);
   cinema::testing::Failures f;
   f.file_writes = true;
   cinema::testing::SetFailures(f);
-  SetGoboBakeRegion([](BaseShader*, BaseBitmap*, const GoboUvRect&) { return true; });
   EXPECT_FALSE(Bake(512));
   cinema::testing::SetFailures({});
   EXPECT_TRUE(std::filesystem::is_regular_file(first.GetUtf8()));
+  String again;
+  ASSERT_TRUE(Bake(512, Request(), &again));  // the entry was kept: an edit bakes quick
+  EXPECT_EQ(edges_, (std::vector<Int32>{512, 256}));
   EXPECT_FALSE(RenderGoboTexture(Request(), nullptr, 1, {}, 512, &first));
   EXPECT_FALSE(RenderGoboTexture({}, card_, 1, {}, 512, &first));
 }

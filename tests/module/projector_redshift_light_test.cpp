@@ -17,7 +17,9 @@
 #include "openbox/openbox.h"
 #include "optics/projection_gate.h"
 #include "projector/projector_pbr_materials.h"
+#include "picture_files.h"
 #include "projector_state_fixture.h"
+#include "shader/test_pattern_shader.h"
 #include "shader/texture_ram_disk.h"
 #include "shader/texture_shaders.h"
 
@@ -37,18 +39,18 @@ class RedshiftLightTest : public ProjectorStateTest {
     ASSERT_TRUE(RegisterOpenBoxObject());
     ASSERT_TRUE(RegisterTestPatternShader());
     ResetGoboCaches();
-    SetGoboBakeRegion([this](BaseShader*, BaseBitmap* bmp, const GoboUvRect& rect) {
-      ++bakes_;
-      edge_ = bmp->GetBw();
-      rect_ = rect;
-      return true;
-    });
     op_ = BaseObject::Alloc(kProjectorGeneratorId);
     op_->GetDataInstance()->SetBool(kProjKeepsViewportLight, true);
     op_->GetDataInstance()->SetFloat(kProjThrowRatio, 1.5);
     op_->GetDataInstance()->SetFloat(kProjOpticsResolutionW, 1920);
     op_->GetDataInstance()->SetFloat(kProjOpticsResolutionH, 1080);
     doc_->InsertObject(op_, nullptr, nullptr);
+    // The slide's card made small: the gobos are baked from it.
+    Build();
+    BaseShader* slide = LinkedSlideShader(op_, doc_);
+    ASSERT_NE(slide, nullptr);
+    slide->GetDataInstance()->SetInt32(1077, 160);
+    slide->GetDataInstance()->SetInt32(1078, 90);
   }
   void TearDown() override {
     ResetGoboCaches();
@@ -66,10 +68,10 @@ class RedshiftLightTest : public ProjectorStateTest {
       if (c->GetName() == String(name)) return c;
     return nullptr;
   }
+  static Filename GoboFile(BaseObject* rs) {
+    return rs->GetDataInstance()->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile);
+  }
   BaseObject* op_ = nullptr;
-  int bakes_ = 0;
-  Int32 edge_ = 0;
-  GoboUvRect rect_;
 };
 
 TEST_F(RedshiftLightTest, TheRenderKeyNamesRedshiftTheRenderAndTheSlideShadersChanges) {
@@ -140,14 +142,36 @@ TEST_F(RedshiftLightTest, UnderRedshiftTheGoboLightStandsBesideTheViewportLightA
   EXPECT_EQ(bc->GetFloat(kRedshiftConeFalloff, -1), 0.0);
   EXPECT_EQ(bc->GetInt32(kRedshiftGoboOn), 1);
   EXPECT_DOUBLE_EQ(bc->GetFloat(kRedshiftGoboTurn), std::numbers::pi);
-  // The gobo: the card's window of the cone at the edge the width asks for, on the RAM disk.
-  EXPECT_EQ(bakes_, 1);
-  EXPECT_EQ(edge_, GoboEdge(fit.side, 1920, false));
-  EXPECT_DOUBLE_EQ(rect_.umin, fit.u0);
-  EXPECT_DOUBLE_EQ(rect_.vmax, fit.v0 + fit.side / optics.aspect);
-  const Filename file = bc->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile);
-  EXPECT_TRUE(std::filesystem::is_regular_file(file.GetPath())) << file.GetString().GetUtf8();
+  // The gobo: the slide's card in the window of the cone, baked once at the edge the width asks
+  // for into a file of the texture RAM disk.
+  const Filename file = GoboFile(rs);
+  EXPECT_TRUE(RamDiskTextureExists(file.GetFile().GetString())) << file.GetString().GetUtf8();
   EXPECT_EQ(file.GetPath().extension(), ".tif");
+  EXPECT_TRUE(file.GetFile().GetString().GetUtf8().ends_with("_view_1.tif")) << file.GetString().GetUtf8();
+  BaseBitmap* gobo = LoadPicture(file.GetPath());
+  ASSERT_NE(gobo, nullptr);
+  const Int32 edge = common_drave::mire::GoboEdge(fit.side, 1920, false);
+  ASSERT_EQ(gobo->GetBw(), edge);
+  ASSERT_EQ(gobo->GetBh(), edge);
+  BaseBitmap* card = BaseBitmap::Alloc();
+  ASSERT_EQ(card->Init(edge, edge), kImageOk);
+  ASSERT_TRUE(TestPatternBakeRegion(LinkedSlideShader(op_, doc_), card, fit.u0, fit.v0, fit.u0 + fit.side,
+                                    fit.v0 + fit.side / optics.aspect));
+  Int32 differing = 0, r0, g0, b0;
+  bool drawn = false;  // not a plain picture
+  gobo->GetPixel(0, 0, &r0, &g0, &b0);
+  for (Int32 y = 0; y < edge; y += 3)
+    for (Int32 x = 0; x < edge; x += 3) {
+      Int32 r, g, b, cr, cg, cb;
+      gobo->GetPixel(x, y, &r, &g, &b);
+      card->GetPixel(x, y, &cr, &cg, &cb);
+      differing += r != cr || g != cg || b != cb;
+      drawn = drawn || r != r0 || g != g0 || b != b0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(drawn);
+  BaseBitmap::Free(card);
+  BaseBitmap::Free(gobo);
   // The standard light's exclusions; its matrix looks along the beam.
   EXPECT_EQ(bc->GetInt32(kRedshiftExclusionMode), 1);
   const auto* list = static_cast<const InExcludeData*>(bc->GetCustomDataType(kRedshiftExclusionList, kCustomDataTypeInExclude));
@@ -168,13 +192,17 @@ TEST_F(RedshiftLightTest, ARenderBakesAFullPngGoboOnce) {
   Build(4);
   BaseObject* rs = Child(op_->GetCache(), "ProjectionLight Redshift");
   ASSERT_NE(rs, nullptr);
-  const Filename file = rs->GetDataInstance()->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile);
+  const Filename file = GoboFile(rs);
   EXPECT_EQ(file.GetFile().GetString().GetUtf8(), "gobo_render_1.png");
   const ProjectionOptics optics = ReadProjectionOptics(op_->GetDataInstance(), 0, 0);
-  EXPECT_EQ(edge_, GoboEdge(common_drave::UntiltedGoboWindow(1.5, optics.aspect, optics.offset).side, 1920, true));
+  EXPECT_EQ(SquareEdgeOfPicture(file.GetPath()),
+            common_drave::mire::GoboEdge(common_drave::UntiltedGoboWindow(1.5, optics.aspect, optics.offset).side,
+                                         1920, true));
   op_->SetDirty(kDirtyData);
   Build(4);  // rebuilt with the same slide: the render cache serves
-  EXPECT_EQ(bakes_, 1);
+  BaseObject* again = Child(op_->GetCache(), "ProjectionLight Redshift");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(GoboFile(again).GetFile().GetString().GetUtf8(), "gobo_render_1.png");
 }
 
 // Each unit of a stacked rig gets its own Redshift light, baked in the slot of its unit id,
@@ -199,7 +227,7 @@ TEST_F(RedshiftLightTest, EachStackUnitBakesItsOwnGoboSlot) {
               (std::vector<std::string>{"ProjectionLight Redshift", "Custom_OpenBox", "ProjectionLight"}))
         << name;
     BaseObject* rs = Child(unit, "ProjectionLight Redshift");
-    files.push_back(rs->GetDataInstance()->GetContainer(kRedshiftGoboGroup).GetFilename(kRedshiftGoboFile).GetFile().GetString().GetUtf8());
+    files.push_back(GoboFile(rs).GetFile().GetString().GetUtf8());
   }
   char id[24];
   std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(op_->GetGUID()));
@@ -215,16 +243,20 @@ TEST_F(RedshiftLightTest, WorkerThreadBuildsBakeTheGoboToo) {
   cinema::testing::SetWorkerThreads(true);
   Build();
   cinema::testing::SetWorkerThreads(false);
-  EXPECT_NE(Child(op_->GetCache(), "ProjectionLight Redshift"), nullptr);
-  EXPECT_EQ(bakes_, 1);
+  BaseObject* rs = Child(op_->GetCache(), "ProjectionLight Redshift");
+  ASSERT_NE(rs, nullptr);
+  EXPECT_TRUE(GoboFile(rs).GetFile().GetString().GetUtf8().ends_with("_view_1.tif"));  // baked once
   EXPECT_EQ(cinema::testing::MaterialsMadeOffTheMainThread(), 0);
 }
 
 // Without a gobo there is no Redshift light, and the standard light and box render.
 TEST_F(RedshiftLightTest, WithoutAGoboTheStandardLightAndBoxStayForRenders) {
-  SetGoboBakeRegion(nullptr);
+  cinema::testing::Failures f;
+  f.file_writes = true;  // the gobo cannot be written
+  cinema::testing::SetFailures(f);
   UseRedshift(true);
   Build();
+  cinema::testing::SetFailures({});
   BaseObject* root = op_->GetCache();
   EXPECT_EQ(Child(root, "ProjectionLight Redshift"), nullptr);
   EXPECT_EQ(Child(root, "ProjectionLight")->GetRenderMode(), kModeOn);

@@ -8,7 +8,8 @@ namespace {
 
 double AtLeast(double v, double minimum) { return std::isfinite(v) ? std::max(v, minimum) : minimum; }
 
-double Within(double v, double lo, double hi) { return std::isfinite(v) ? std::clamp(v, lo, hi) : lo; }
+// NaN counts as the lower limit; infinities are clamped.
+double Within(double v, double lo, double hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
 
 int32_t RoundedWithin(double v, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(std::lround(Within(v, lo, hi)));

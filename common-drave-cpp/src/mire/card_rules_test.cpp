@@ -74,6 +74,10 @@ TEST(ScaleTextStyleTest, QuadPixelDoublesOrHalvesWithinLimits) {
       {{40.0, 3000, 700, 20.0}, true, true, {64.0, 4096, 1024, 32.0}},  // upper limits
       {{0.3, 5, 7, 0.0}, false, true, {0.25, 4, 4, 0.0}},                 // lower limits (2.5 and 3.5 round up)
       {{1.0, 9, 9, 1.0}, false, true, {0.5, 5, 5, 0.5}},                  // 4.5 rounds away from zero
+      {{1.5, 64, 16, 1.0}, false, false, {1.5, 64, 16, 1.0}},             // off, no quad pixel: unchanged
+      {{1.5, 64, 16, 1.0}, true, true, {3.0, 128, 32, 2.0}},
+      {{1.5, 64, 16, 1.0}, false, true, {0.75, 32, 8, 0.5}},
+      {{std::nan(""), 64, 16, std::numeric_limits<double>::infinity()}, true, true, {0.25, 128, 32, 32.0}},
   };
   for (const Case& c : cases) {
     const CardLineSettings r = ScaleTextStyle(c.in, c.on, c.supported);
@@ -82,6 +86,15 @@ TEST(ScaleTextStyleTest, QuadPixelDoublesOrHalvesWithinLimits) {
     EXPECT_EQ(r.arrow_height, c.out.arrow_height);
     EXPECT_DOUBLE_EQ(r.arrow_border, c.out.arrow_border);
   }
+}
+
+TEST(ScaleTextStyleTest, OnThenOffGivesTheSettingsBackInsideTheLimits) {
+  const CardLineSettings start{2.0, 100, 20, 3.0};
+  const CardLineSettings back = ScaleTextStyle(ScaleTextStyle(start, true, true), false, true);
+  EXPECT_EQ(back.line_width, start.line_width);
+  EXPECT_EQ(back.grid_step, start.grid_step);
+  EXPECT_EQ(back.arrow_height, start.arrow_height);
+  EXPECT_EQ(back.arrow_border, start.arrow_border);
 }
 
 TEST(GoboWindowTest, EdgeIsTheScaledCardWidthWithinItsLimits) {
@@ -95,16 +108,28 @@ TEST(GoboWindowTest, EdgeIsTheScaledCardWidthWithinItsLimits) {
       {0.5, 1920, false, 960},   {0.25, 1920, false, 480},  {0.1, 1920, false, 256},  // floor
       {1.0, 4096, false, 2048},  {1.0, 4096, true, 4096},   {3.0, 4096, true, 8192},  // caps
       {0.3333, 1000, false, 334},                                                       // ceil
-      {20.0, 0, false, 320},                                                            // width at least 16
+      {0.001, 1920, false, 256},  {2.0, 1920, false, 2048}, {2.0, 1920, true, 3840},
+      {20.0, 0, false, 320},      {20.0, 8, false, 320},                                // width at least 16
       {std::nan(""), 1920, true, 256}, {-1.0, 1920, true, 256},
   };
   for (const Case& c : cases) EXPECT_EQ(GoboEdge(c.side, c.width, c.render), c.edge) << c.side << " " << c.width;
 }
 
 TEST(GoboWindowTest, WindowIsTheSquareOverTheAspect) {
-  EXPECT_EQ(GoboWindow({0.1, 0.2, 0.5}, 2.0), (std::array<double, 4>{0.1, 0.2, 0.6, 0.45}));
-  EXPECT_EQ(GoboWindow({0.1, 0.2, 0.5}, 0.0), (std::array<double, 4>{0.1, 0.2, 0.6, 0.7}));
-  EXPECT_EQ(GoboWindow({0.0, 0.0, 1.0}, -3.0), (std::array<double, 4>{0.0, 0.0, 1.0, 1.0}));
+  struct Case {
+    GoboSquare gobo;
+    double aspect;
+    std::array<double, 4> window;
+  };
+  const Case cases[] = {
+      {{0.1, 0.2, 0.5}, 2.0, {0.1, 0.2, 0.6, 0.45}},  {{0.1, 0.2, 0.6}, 0.5, {0.1, 0.2, 0.7, 1.4}},
+      {{0.1, 0.2, 0.6}, 1.0, {0.1, 0.2, 0.7, 0.8}},   {{0.1, 0.2, 0.5}, 0.0, {0.1, 0.2, 0.6, 0.7}},  // 0 and below: 1
+      {{0.1, 0.2, 0.6}, -2.0, {0.1, 0.2, 0.7, 0.8}},  {{0.0, 0.0, 1.0}, -3.0, {0.0, 0.0, 1.0, 1.0}},
+  };
+  for (const Case& c : cases) {
+    const std::array<double, 4> w = GoboWindow(c.gobo, c.aspect);
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(w[i], c.window[i]) << c.aspect << " " << i;
+  }
 }
 
 TEST(CardTextsTest, RatioTextPrefersTheExplicitRatio) {

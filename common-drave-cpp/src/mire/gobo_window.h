@@ -11,6 +11,7 @@ struct GoboSquare {
   double u0 = 0.0;
   double v0 = 0.0;
   double side = 1.0;
+  friend bool operator==(const GoboSquare&, const GoboSquare&) = default;
 };
 
 // ceil(max(card width, 16) x side), at most 2048 (8192 for a render) and at
