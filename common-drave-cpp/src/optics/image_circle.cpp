@@ -351,7 +351,17 @@ bool ImageCircleContainsPointTolerant(double x, double y, const ImageCircle& cir
   if (ImageCircleContainsPoint(x, y, circle)) return true;
   const Point2D q{x, y};
   for (std::size_t i = 0; i < n; ++i) {
-    if (SquaredDistance(q, NearestOnSegment(q, p[i], p[(i + 1) % n])) <= 1e-18) return true;
+    const Point2D& a = p[i];
+    const Point2D& b = p[(i + 1) % n];
+    // An edge whose box lies more than 1e-9 (and the rounding of its nearest
+    // point) away on one axis is farther than 1e-9.
+    const double reach =
+        2e-9 + 4e-15 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y) + std::fabs(x) + std::fabs(y));
+    if (x + reach < std::min(a.x, b.x) || x - reach > std::max(a.x, b.x) || y + reach < std::min(a.y, b.y) ||
+        y - reach > std::max(a.y, b.y)) {
+      continue;
+    }
+    if (SquaredDistance(q, NearestOnSegment(q, a, b)) <= 1e-18) return true;
   }
   return false;
 }
