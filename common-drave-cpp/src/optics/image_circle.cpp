@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "optics/bisect_fraction.h"
+#include "optics/shift_candidates.h"
+#include "optics/sorted_ties.h"
 #include "optics/stack_layout.h"
 
 namespace common_drave {
@@ -191,42 +193,6 @@ struct Fit {
   bool operator()(double h, double v) const { return (*this)({h, v}); }
 };
 
-// The general search's candidate segments and candidate shifts.
-struct ShiftSegment {
-  Point2D a;
-  Point2D b;
-};
-struct ShiftCandidate {
-  double d2;  // squared distance to the target
-  Point2D p;
-};
-
-// The candidates of segment i: its point nearest the target, then its
-// crossings with every later segment, each a point of segment i.
-void AddShiftCandidates(const std::vector<ShiftSegment>& segments, std::size_t i, Point2D target,
-                        std::vector<ShiftCandidate>& candidates) {
-  const ShiftSegment& s = segments[i];
-  const Point2D near = NearestOnSegment(target, s.a, s.b);
-  const double near_d2 = SquaredDistance(near, target);
-  if (!std::isnan(near_d2)) candidates.push_back({near_d2, near});
-  const Point2D r = s.b - s.a;
-  for (std::size_t j = i + 1; j < segments.size(); ++j) {
-    const ShiftSegment& o = segments[j];
-    const Point2D e = o.b - o.a;
-    const double denom = Cross(r, e);
-    if (!(std::fabs(denom) >= 1e-18)) continue;
-    const Point2D ao = o.a - s.a;
-    const double t_numerator = Cross(ao, e);
-    const double u_numerator = Cross(ao, r);
-    const double t = t_numerator / denom;
-    const double u = u_numerator / denom;
-    if (t < -1e-12 || t > 1.0 + 1e-12 || u < -1e-12 || u > 1.0 + 1e-12) continue;
-    const Point2D x = s.a + r * t;
-    const double d2 = SquaredDistance(x, target);
-    if (!std::isnan(d2)) candidates.push_back({d2, x});
-  }
-}
-
 // The nearest candidate that fits within the tolerance, found from the
 // segments near the target only; nothing when the full sweep must decide.
 // Every candidate of a segment lies on it (its crossings at most 1e-12 of
@@ -241,7 +207,8 @@ void AddShiftCandidates(const std::vector<ShiftSegment>& segments, std::size_t i
 // segments swept are kept in by_segment for it (empty for the others).
 template <typename FitTest>
 std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegment>& segments, Point2D target,
-                                                     const FitTest& fits, double& misses_below,
+                                                     ShiftCandidateIndex& index, const FitTest& fits,
+                                                     double& misses_below,
                                                      std::vector<std::vector<ShiftCandidate>>& by_segment,
                                                      std::vector<bool>& swept) {
   misses_below = 0.0;
@@ -272,7 +239,7 @@ std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegm
     std::sort(included.begin(), included.end());
     candidates.clear();
     for (std::size_t i : included) {
-      if (!swept[i]) AddShiftCandidates(segments, i, target, by_segment[i]);
+      if (!swept[i]) index.Add(i, by_segment[i]);
       swept[i] = true;
       candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
     }
@@ -280,7 +247,7 @@ std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegm
               [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
     const double complete_below = radius * radius * (1.0 - 1e-6);
     for (std::size_t k = 0; k < candidates.size() && candidates[k].d2 < complete_below; ++k) {
-      if (!fits(candidates[k].p, true)) continue;
+      if (candidates[k].d2 < misses_below || !fits(candidates[k].p, true)) continue;
       for (std::size_t m = k + 1; m < candidates.size() && candidates[m].d2 == candidates[k].d2; ++m) {
         if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) {
           misses_below = candidates[k].d2;
@@ -384,7 +351,17 @@ bool ImageCircleContainsPointTolerant(double x, double y, const ImageCircle& cir
   if (ImageCircleContainsPoint(x, y, circle)) return true;
   const Point2D q{x, y};
   for (std::size_t i = 0; i < n; ++i) {
-    if (SquaredDistance(q, NearestOnSegment(q, p[i], p[(i + 1) % n])) <= 1e-18) return true;
+    const Point2D& a = p[i];
+    const Point2D& b = p[(i + 1) % n];
+    // An edge whose box lies more than 1e-9 (and the rounding of its nearest
+    // point) away on one axis is farther than 1e-9.
+    const double reach =
+        2e-9 + 4e-15 * (std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y) + std::fabs(x) + std::fabs(y));
+    if (x + reach < std::min(a.x, b.x) || x - reach > std::max(a.x, b.x) || y + reach < std::min(a.y, b.y) ||
+        y - reach > std::max(a.y, b.y)) {
+      continue;
+    }
+    if (SquaredDistance(q, NearestOnSegment(q, a, b)) <= 1e-18) return true;
   }
   return false;
 }
@@ -597,6 +574,31 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   for (const Point2D& o : probes) add_for_offset(o);
 
   const Fit fits{hw, hh, circle, margin, probes};
+  // Every corner of a picture that fits a closed outline of finite points
+  // lies within the outline's box, but for the tolerance and rounding: the
+  // candidates beyond it need no test.
+  double minx = poly[0].x, maxx = poly[0].x, miny = poly[0].y, maxy = poly[0].y, scale = 0.0;
+  bool finite = true;
+  for (const Point2D& q : poly) {
+    finite = finite && std::isfinite(q.x) && std::isfinite(q.y);
+    minx = std::min(minx, q.x);
+    maxx = std::max(maxx, q.x);
+    miny = std::min(miny, q.y);
+    maxy = std::max(maxy, q.y);
+    scale = std::max({scale, std::fabs(q.x), std::fabs(q.y)});
+  }
+  const double slack = 1e-8 * (1.0 + scale + std::fabs(w) + std::fabs(h));
+  auto within_box = [&](Point2D o) {
+    return o.x - w >= minx - slack && o.x + w <= maxx + slack && o.y - h >= miny - slack && o.y + h <= maxy + slack;
+  };
+  auto fits_within_tolerance = [&](Point2D p, bool tolerant) {
+    if (!finite) return fits(p, tolerant);
+    if (!within_box(p)) return false;
+    for (const Point2D& o : probes) {
+      if (!within_box(p + o)) return false;
+    }
+    return fits(p, tolerant);
+  };
   // A candidate that fits within the tolerance, moved by a nudge into a
   // strict fit where one does.
   auto settle = [&](Point2D p) {
@@ -608,10 +610,12 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
     return p;
   };
   double misses_below = 0.0;
+  ShiftCandidateIndex index(segments, target);
   std::vector<std::vector<ShiftCandidate>> by_segment(segments.size());
   std::vector<bool> swept(segments.size(), false);
   if (const std::optional<Point2D> near =
-          NearestFittingCandidateNearby(segments, target, fits, misses_below, by_segment, swept)) {
+          NearestFittingCandidateNearby(segments, target, index, fits_within_tolerance, misses_below, by_segment,
+                                        swept)) {
     return settle(*near);
   }
 
@@ -622,15 +626,40 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
     if (swept[i]) {
       candidates.insert(candidates.end(), by_segment[i].begin(), by_segment[i].end());
     } else {
-      AddShiftCandidates(segments, i, target, candidates);
+      index.Add(i, candidates);
     }
   }
-  std::sort(candidates.begin(), candidates.end(),
-            [](const ShiftCandidate& a, const ShiftCandidate& b) { return a.d2 < b.d2; });
-  for (const ShiftCandidate& c : candidates) {
-    if (c.d2 >= misses_below && fits(c.p, true)) return settle(c.p);
+  // The nearest one that fits, the candidates taken nearest first in
+  // growing batches rather than sorted whole.
+  std::vector<KeyedIndex> pending;
+  pending.reserve(candidates.size());
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (candidates[k].d2 >= misses_below) pending.push_back({candidates[k].d2, static_cast<std::uint32_t>(k)});
   }
-  return std::nullopt;
+  std::optional<std::uint32_t> first_fit;
+  for (std::size_t done = 0, batch = 256; done < pending.size() && !first_fit; batch *= 4) {
+    const std::size_t end = std::min(pending.size(), done + batch);
+    if (end < pending.size()) std::nth_element(pending.begin() + done, pending.begin() + end, pending.end());
+    std::sort(pending.begin() + done, pending.begin() + end);
+    for (std::size_t k = done; k < end && !first_fit; ++k) {
+      if (fits_within_tolerance(candidates[pending[k].second].p, true)) first_fit = pending[k].second;
+    }
+    done = end;
+  }
+  if (!first_fit) return std::nullopt;
+  // Other points at the same distance that fit too: the sort's order among them decides.
+  const ShiftCandidate& found = candidates[*first_fit];
+  const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  const bool tied = std::any_of(candidates.begin(), candidates.end(), [&](const ShiftCandidate& c) {
+    return c.d2 == found.d2 && !bits_equal(c.p, found.p) && fits_within_tolerance(c.p, true);
+  });
+  if (!tied) return settle(found.p);
+  std::vector<KeyedIndex> keys(candidates.size());
+  for (std::size_t k = 0; k < candidates.size(); ++k) keys[k] = {candidates[k].d2, static_cast<std::uint32_t>(k)};
+  for (std::uint32_t k : TiedInSortedOrder(std::move(keys), found.d2)) {
+    if (fits_within_tolerance(candidates[k].p, true)) return settle(candidates[k].p);
+  }
+  return settle(found.p);
 }
 
 double BisectAxisTowardTarget(bool edit_is_h, double hw, double hh, const ImageCircle& circle, double margin,

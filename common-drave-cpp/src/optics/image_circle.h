@@ -27,7 +27,7 @@ namespace common_drave {
 // (the region and search routines grow with the square of the point count).
 inline constexpr std::size_t kMaxImageCirclePoints = 1024;
 
-// The general nearest-shift search tests every pair of its candidate
+// The general nearest-shift search crosses the pairs of its candidate
 // segments (8 per polygon edge and picture); above this many segments it
 // finds nothing and the callers fall back to the anchor searches.
 inline constexpr std::size_t kMaxGeneralSearchSegments = 4096;
