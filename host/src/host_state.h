@@ -22,6 +22,7 @@
 
 namespace cinema {
 class BaseDocument;
+class GeDialog;
 }
 
 namespace cinema::internal {
@@ -74,6 +75,17 @@ struct HostState {
   std::vector<std::string> status_texts;
   std::deque<std::optional<Filename>> file_select_answers;
   std::vector<testing::FileSelectCall> file_selects;
+  std::deque<bool> question_answers;
+  std::deque<std::optional<String>> rename_answers;
+  std::deque<std::optional<Vector>> color_answers;
+  std::deque<Int32> popup_answers;
+  std::vector<std::string> questions, renames;
+  std::vector<Vector> color_dialogs;
+  std::vector<testing::PopupMenuCall> popup_menus;
+  std::optional<std::string> clipboard;
+  std::map<Int32, std::optional<std::array<Int32, 3>>> interface_colors;
+  std::optional<testing::ScreenRect> screen = testing::ScreenRect{};
+  std::vector<GeDialog*> open_dialogs;  // in the order they opened
 
   // mouse and keyboard
   InputState input;
@@ -130,6 +142,10 @@ UInt64 NewGuid();
 
 // Runs a body that comes from a plug-in; an exception that escapes is logged and counted.
 void RunGuarded(const std::function<void()>& fn);
+
+// A timer that calls tick every ms milliseconds until cancelled (replacing old; ms <= 0 only
+// cancels old): the handle, 0 for none.
+UInt64 RepeatTimer(UInt64 old, Int32 ms, std::function<void()> tick);
 
 // Whether tests asked for evaluation and drawing on worker threads.
 bool WorkerThreadsOn();

@@ -45,6 +45,10 @@ enum : Int32 {
   kKeyEnter = 61709,
   kKeyEscape = 61723,
   kKeyDelete = 61823,
+  kKeyLeft = 61826,
+  kKeyRight = 61827,
+  kKeyHome = 61830,
+  kKeyEnd = 61831,
 };
 
 // Entries of an input message.
@@ -82,7 +86,8 @@ struct InputTimeline {
 
 // The timeline file (JSON): {"events": [{"t": ms, "type": "move" | "press" | "release" |
 // "double_click" | "wheel" | "key", "x", "y", "button": "left" | "right", "shift": bool,
-// "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | one character | code,
+// "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | "left" | "right" | "home" |
+// "end" | one character (UTF-8) | code, "text": the key's text (UTF-8, instead of the key's own),
 // "delta": wheel}]}. Times never go back. false with the reason for anything else.
 CINEMA_API bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error);
 CINEMA_API bool LoadInputTimeline(const Filename& path, InputTimeline* out, std::string* error);
