@@ -49,7 +49,7 @@ InputEventType TypeOf(const std::string& name) {
 Int32 SingleCodePoint(const std::string& s) {
   if (s.size() < 2 || s.size() > 4 || !String::IsUtf8(s)) return 0;
   const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t want = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : 2;
+  const std::size_t want = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : b[0] >= 0xC0 ? 2 : 1;
   if (want != s.size()) return 0;
   UInt32 cp = b[0] & (0x7F >> want);
   for (std::size_t i = 1; i < want; ++i) cp = (cp << 6) | (b[i] & 0x3F);
