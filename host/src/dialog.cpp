@@ -607,7 +607,6 @@ void GeDialog::DeliverCoreMessage(Int32 id, const BaseContainer& msg) {
   internal::RunGuarded([&] { CoreMessage(id, msg); });
   for (auto& [gadget, area] : std::map<Int32, GeUserArea*>(areas_))
     internal::RunGuarded([&, a = area] { a->CoreMessage(id, msg); });
-  Update();
 }
 
 void SendCoreMessage(Int32 id, const BaseContainer& msg) {

@@ -463,5 +463,59 @@ TEST_F(DialogTest, UserAreaOutsideAnOpenDialogHasNoScreenPlace) {
   EXPECT_TRUE(OpenDialogs().empty());  // a destroyed dialog leaves the list
 }
 
+// An area whose press runs a loop that polls the button and the pointer, sleeping between polls.
+class PollingArea : public GeUserArea {
+ public:
+  bool InputEvent(const BaseContainer& msg) override {
+    if (msg.GetInt32(kInputDevice) != kInputDeviceMouse) return false;
+    while (GetInputState().left_button && polls < 100000) {
+      ++polls;
+      const InputState s = GetInputState();
+      if (seen.empty() || seen.back() != std::make_pair(s.x, s.y)) seen.push_back({s.x, s.y});
+      GeSleep(1);
+    }
+    ended_at = GeGetTimer();
+    return true;
+  }
+  std::vector<std::pair<Int32, Int32>> seen;
+  Int32 polls = 0;
+  UInt32 ended_at = 0;
+};
+
+class PollingDialog : public GeDialog {
+ public:
+  bool CreateLayout() override {
+    AddUserArea(1, kLayoutFillWidth | kLayoutFillHeight, 100, 100);
+    return AttachUserArea(area, 1);
+  }
+  PollingArea area;
+};
+
+TEST_F(DialogTest, PollingLoopsSeeTheTimelineMoveWhileTheySleep) {
+  testing::UseFakeClock(0);
+  using T = InputEventType;
+  {
+    PollingDialog dlg;
+    ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+    PlayDialogInput(&dlg, InputTimeline{{{100, T::MouseDown, 20, 20},
+                                         {110, T::MouseMove, 30, 25},
+                                         {150, T::MouseMove, 40, 30},
+                                         {200, T::MouseUp, 40, 30},
+                                         {300, T::MouseMove, 90, 90}}});
+    EXPECT_EQ(dlg.area.seen, (std::vector<std::pair<Int32, Int32>>{{20, 20}, {30, 25}, {40, 30}}));
+    EXPECT_EQ(dlg.area.ended_at, 200u);
+    EXPECT_EQ(GetInputState().x, 90);  // the events after the loop are delivered as usual
+  }
+  {
+    // A timeline that ends with the button held: the loop ends all the same.
+    PollingDialog dlg;
+    ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+    PlayDialogInput(&dlg, InputTimeline{{{400, T::MouseDown, 20, 20}, {420, T::MouseMove, 50, 50}}});
+    EXPECT_EQ(dlg.area.seen.back(), std::make_pair(50, 50));
+    EXPECT_LT(dlg.area.polls, 100);
+    EXPECT_FALSE(GetInputState().left_button);
+  }
+}
+
 }  // namespace
 }  // namespace cinema

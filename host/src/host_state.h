@@ -89,6 +89,7 @@ struct HostState {
 
   // mouse and keyboard
   InputState input;
+  InputPlayer* playing = nullptr;  // the timeline being played, while PlayInput runs
 
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();
@@ -146,6 +147,10 @@ void RunGuarded(const std::function<void()>& fn);
 // A timer that calls tick every ms milliseconds until cancelled (replacing old; ms <= 0 only
 // cancels old): the handle, 0 for none.
 UInt64 RepeatTimer(UInt64 old, Int32 ms, std::function<void()> tick);
+
+// Takes the events of the playing timeline that are due by the clock's time (they set the
+// input state); once the timeline is over, the left button is released.
+void TakeDueInput();
 
 // Whether tests asked for evaluation and drawing on worker threads.
 bool WorkerThreadsOn();
