@@ -376,6 +376,41 @@ TEST_F(DialogTest, ScriptedInputReachesGadgetsAndUserAreas) {
   EXPECT_EQ(key.GetInt32(kInputQualifier), kQualifierShift | kQualifierCtrl);
 }
 
+TEST_F(DialogTest, DisabledGadgetsTakeNoClicksAndKeysGoToTheActivatedArea) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  GadgetRect press;
+  ASSERT_TRUE(dlg.GetGadgetRect(kPress, &press));
+  ASSERT_TRUE(dlg.Enable(kPress, false));
+  EXPECT_FALSE(dlg.IsEnabled(kPress));
+  EXPECT_EQ(dlg.GetFocus(), nullptr);
+  ASSERT_TRUE(dlg.Activate(kArea));
+  EXPECT_FALSE(dlg.Activate(kPress));  // only user areas take the focus
+  using T = InputEventType;
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, Float(press.x + 2), Float(press.y + 2)},
+                                       {10, T::KeyDown, 0, 0, kInputChannelLeft, 0, 'x', "x"}}});
+  EXPECT_TRUE(dlg.commands.empty());
+  ASSERT_EQ(dlg.area.events.size(), 1u);
+  EXPECT_EQ(dlg.area.events[0].GetString(kInputText).GetUtf8(), "x");
+}
+
+TEST_F(DialogTest, AFlushedGroupIsFilledAgain) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  ASSERT_TRUE(dlg.LayoutFlushGroup(kScroll));
+  EXPECT_EQ(dlg.FindUserArea(kArea), nullptr);  // the area left with its gadget
+  EXPECT_EQ(dlg.area.GetDialog(), nullptr);
+  ASSERT_TRUE(dlg.AddStaticText(900, kLayoutFillWidth, 0, 0, "Refilled"));
+  ASSERT_TRUE(dlg.LayoutChanged(kScroll));
+  GadgetRect text, side;
+  EXPECT_FALSE(dlg.GetGadgetRect(kArea, &text));
+  ASSERT_TRUE(dlg.GetGadgetRect(900, &text));
+  ASSERT_TRUE(dlg.GetGadgetRect(kSide, &side));
+  EXPECT_LT(text.y + text.h, side.y);
+  EXPECT_FALSE(dlg.AddStaticText(901, 0, 0, 0, "outside any layout call"));
+  EXPECT_FALSE(dlg.LayoutFlushGroup(kTitle));  // not a group
+}
+
 TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswersOrAreCancelled) {
   // Nothing scripted: no, cancelled, dismissed.
   String name("Group");
