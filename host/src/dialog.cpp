@@ -32,7 +32,7 @@ Int32 Channel(Float c) { return Int32(std::lround(std::clamp(c, 0.0, 1.0) * 255)
 
 // Text metrics of the interface font.
 struct Metrics {
-  GeClipMap* map = GeClipMap::Alloc();
+  GeClipMap* map = internal::HostMeasuringMap();
   Metrics() {
     if (map) map->SetFontSize(kUserAreaFontPixels);
   }

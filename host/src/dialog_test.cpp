@@ -236,6 +236,20 @@ TEST_F(DialogTest, TextMetricsAreThoseOfTheDrawnFont) {
   GeClipMap::Free(map);
 }
 
+TEST_F(DialogTest, MeasuringAndDrawingTakeNoInjectedAllocationFailure) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  testing::Failures f;
+  f.allocation_countdown = 1;
+  testing::SetFailures(f);
+  EXPECT_GT(dlg.area.DrawGetTextWidth("Lens"), 0);
+  dlg.LayoutChanged(0);
+  BaseBitmap* picture = DrawDialog(&dlg);
+  EXPECT_NE(picture, nullptr);
+  BaseBitmap::Free(picture);
+  EXPECT_EQ(BaseBitmap::Alloc(), nullptr);  // the failure waits for the plug-in's own allocation
+}
+
 TEST_F(DialogTest, GadgetValuesAreKeptPerIdAndFailingReadsGiveTheDefault) {
   TestDialog dlg;
   ASSERT_TRUE(dlg.Open(kDialogAsync, 1));

@@ -22,6 +22,7 @@
 
 namespace cinema {
 class BaseDocument;
+class GeClipMap;
 class GeDialog;
 }
 
@@ -143,6 +144,10 @@ UInt64 NewGuid();
 
 // Runs a body that comes from a plug-in; an exception that escapes is logged and counted.
 void RunGuarded(const std::function<void()>& fn);
+
+// A clip map of the host's own for measuring text (null when memory is out); free it with
+// GeClipMap::Free.
+GeClipMap* HostMeasuringMap();
 
 // A timer that calls tick every ms milliseconds until cancelled (replacing old; ms <= 0 only
 // cancels old): the handle, 0 for none.

@@ -23,9 +23,13 @@ constexpr InterfaceColour kInterfaceColours[] = {
     {1003, 214, 214, 216}, {1004, 242, 242, 242}, {1157, 74, 138, 212},
 };
 
-// A clip map that only measures.
+// A clip map that only measures (the host's own: injected allocation failures do not reach it).
+GeClipMap* MeasuringMap() {
+  internal::HostOwnAllocations own;
+  return GeClipMap::Alloc();
+}
 struct Meter {
-  GeClipMap* map = GeClipMap::Alloc();
+  GeClipMap* map = MeasuringMap();
   Meter(Int32 font) {
     if (!map) return;
     map->SetFontSize(kUserAreaFontPixels);
@@ -39,6 +43,8 @@ Int32 Channel(Float c) { return Int32(std::lround(std::clamp(c, 0.0, 1.0) * 255)
 }  // namespace
 
 namespace internal {
+GeClipMap* HostMeasuringMap() { return MeasuringMap(); }
+
 UInt64 RepeatTimer(UInt64 old, Int32 ms, std::function<void()> tick) {
   if (old) CancelTimer(old);
   if (ms <= 0) return 0;
