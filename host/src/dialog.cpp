@@ -773,6 +773,7 @@ void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
       break;
     case InputEventType::MouseMove:
     case InputEventType::MouseUp:
+    case InputEventType::Clipboard:
       break;
   }
   if (dialog_->IsOpen()) dialog_->Update();

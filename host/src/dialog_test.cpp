@@ -468,6 +468,21 @@ TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswersOrAreCancelled) {
   EXPECT_EQ(testing::PopupMenuCalls().at(0), call);
 }
 
+TEST_F(DialogTest, ATimelineFillsTheClipboardBetweenKeys) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  dlg.Activate(kArea);
+  testing::SetInputState({false, 0, 77, 66});
+  using T = InputEventType;
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::Clipboard, 0, 0, kInputChannelLeft, 0, 0, "copied"},
+                                       {5, T::KeyDown, 0, 0, kInputChannelLeft, kQualifierCtrl, 'V', ""}}});
+  String text;
+  ASSERT_TRUE(GetStringFromClipboard(&text));
+  EXPECT_EQ(text.GetUtf8(), "copied");
+  EXPECT_EQ(dlg.area.events.size(), 1u);  // only the key was delivered
+  EXPECT_EQ(GetInputState().x, 77);       // the clipboard event moved no pointer
+}
+
 TEST_F(DialogTest, ClipboardHoldsTextOrNothing) {
   String text("kept");
   EXPECT_FALSE(GetStringFromClipboard(&text));

@@ -44,6 +44,10 @@ const InputEvent* InputPlayer::Next() {
   const UInt32 now = GeGetTimer();
   if (e.time > now) testing::AdvanceClock(e.time - now);
   std::lock_guard lock(state.mutex);
+  if (e.type == InputEventType::Clipboard) {
+    state.clipboard = e.text;
+    return &e;
+  }
   InputState& input = state.input;
   input.qualifiers = e.qualifiers;
   if (e.type != InputEventType::KeyDown) {

@@ -41,6 +41,7 @@ InputEventType TypeOf(const std::string& name) {
   if (name == "double_click") return InputEventType::DoubleClick;
   if (name == "wheel") return InputEventType::Wheel;
   if (name == "key") return InputEventType::KeyDown;
+  if (name == "clipboard") return InputEventType::Clipboard;
   Fail("unknown event type \"" + name + "\"");
 }
 
@@ -105,6 +106,10 @@ InputEvent ReadEvent(const Json& j, UInt32 previous) {
     else Fail("\"button\" is not left or right");
   }
   if (e.type == InputEventType::Wheel) e.wheel = Int32(Number(j, "delta", -1e6, 1e6, 0));
+  if (e.type == InputEventType::Clipboard) {
+    if (!j.contains("text") || !j.at("text").is_string()) Fail("a clipboard event has no text");
+    e.text = j.at("text").get<std::string>();
+  }
   if (e.type == InputEventType::KeyDown) {
     if (!j.contains("key")) Fail("a key event has no key");
     ReadKey(j.at("key"), &e);

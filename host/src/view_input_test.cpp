@@ -76,7 +76,8 @@ TEST(InputTimelineFile, ReadsEditingKeysCharactersOfAnyLengthAndTypedTexts) {
     {"type": "key", "key": "\u00e9"},
     {"type": "key", "key": "\u20ac"},
     {"type": "key", "key": "\ud83d\ude00"},
-    {"type": "key", "key": "v", "ctrl": true, "text": "pasted \u00e9"}]})";
+    {"type": "key", "key": "v", "ctrl": true, "text": "pasted \u00e9"},
+    {"t": 3, "type": "clipboard", "text": "1.5 m"}]})";
   InputTimeline t;
   std::string error;
   ASSERT_TRUE(ReadInputTimeline(json, &t, &error)) << error;
@@ -90,11 +91,13 @@ TEST(InputTimelineFile, ReadsEditingKeysCharactersOfAnyLengthAndTypedTexts) {
       {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, 0x20AC, "\xE2\x82\xAC", 0},
       {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, 0x1F600, "\xF0\x9F\x98\x80", 0},
       {0, T::KeyDown, 0, 0, kInputChannelLeft, kQualifierCtrl, 'v', "pasted \xC3\xA9", 0},
+      {3, T::Clipboard, 0, 0, kInputChannelLeft, 0, 0, "1.5 m", 0},
   };
   EXPECT_EQ(t.events, expected);
   for (const char* bad : {R"({"events": [{"type": "key", "key": "ab"}]})",
                           R"({"events": [{"type": "key", "key": "\u00e9x"}]})",
-                          R"({"events": [{"type": "key", "key": "a", "text": 5}]})"})
+                          R"({"events": [{"type": "key", "key": "a", "text": 5}]})",
+                          R"({"events": [{"type": "clipboard"}]})"})
     EXPECT_FALSE(ReadInputTimeline(bad, &t, &error)) << bad;
 }
 
