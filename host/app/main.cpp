@@ -5,7 +5,7 @@
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
 //                 [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
-//                 [scene.scene.json ...] [module arguments ...]
+//                 [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
@@ -13,6 +13,8 @@
 // --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
 // a camera of the scene (seen from the perspective view); --input first plays a scripted
 // input timeline into that view.
+// --dialog runs the command on each scene, takes the dialog it opened, plays the --input
+// timeline into it (instead of a view; positions in screen pixels) and writes its picture.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
 // applies an edit through the object's parameter access (in the order given).
 // --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
@@ -22,6 +24,7 @@
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,6 +41,7 @@
 #include "cinema/view_drawing.h"
 #include "cinema/view_input.h"
 #include "cinema/bitmap.h"
+#include "cinema/dialog.h"
 #include "render_command.h"
 
 using namespace cinema;
@@ -172,6 +176,57 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   return true;
 }
 
+// The dialog of --dialog: the command, its picture, the input played into it.
+struct DialogRequest {
+  Int32 command = 0;
+  std::string out;
+};
+
+bool DrawRequestedDialog(BaseDocument* doc, const DialogRequest& request, const std::string& input) {
+  CommandData* command = FindCommandPlugin(request.command);
+  if (!command) {
+    std::fprintf(stderr, "headless-host: no command %d\n", int(request.command));
+    return false;
+  }
+  const std::vector<GeDialog*> before = OpenDialogs();
+  if (!command->Execute(doc)) std::fprintf(stderr, "headless-host: command %d failed\n", int(request.command));
+  host::RunMainThreadJobs();
+  GeDialog* dialog = nullptr;
+  for (GeDialog* d : OpenDialogs())
+    if (std::find(before.begin(), before.end(), d) == before.end()) dialog = d;
+  if (!dialog && !before.empty()) dialog = before.back();  // the command brought its open dialog forward
+  if (!dialog) {
+    std::fprintf(stderr, "headless-host: command %d opened no dialog\n", int(request.command));
+    return false;
+  }
+  std::size_t events = 0;
+  if (!input.empty()) {
+    InputTimeline timeline;
+    std::string error;
+    if (!LoadInputTimeline(Filename(std::filesystem::path(input)), &timeline, &error)) {
+      std::fprintf(stderr, "headless-host: %s: %s\n", input.c_str(), error.c_str());
+      return false;
+    }
+    events = timeline.events.size();
+    PlayDialogInput(dialog, timeline);
+    host::RunMainThreadJobs();
+  }
+  if (!dialog->IsOpen()) {
+    std::fprintf(stderr, "headless-host: the dialog of command %d closed\n", int(request.command));
+    return false;
+  }
+  BaseBitmap* picture = DrawDialog(dialog);
+  const bool saved = picture && picture->Save(Filename(std::filesystem::path(request.out))) == kImageOk;
+  if (saved)
+    std::printf("Dialog %d \"%s\": %s (%dx%d), %zu input events\n", int(request.command),
+                dialog->GetTitle().GetUtf8().c_str(), request.out.c_str(), int(picture->GetBw()),
+                int(picture->GetBh()), events);
+  else
+    std::fprintf(stderr, "headless-host: cannot write %s\n", request.out.c_str());
+  BaseBitmap::Free(picture);
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +237,7 @@ int main(int argc, char** argv) {
   std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> module_args{argv[0]};
   ViewRequest view_request;
+  DialogRequest dialog_request;
   app::RenderRequest render_request;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -200,6 +256,16 @@ int main(int argc, char** argv) {
     } else if (a == "--view" && i + 2 < argc) {
       view_request.view = argv[++i];
       view_request.out = argv[++i];
+    } else if (a == "--dialog" && i + 2 < argc) {
+      const std::string id = argv[++i];
+      char* end = nullptr;
+      const long value = std::strtol(id.c_str(), &end, 10);
+      if (id.empty() || *end != '\0' || value <= 0 || value > 2147483647L) {
+        std::fprintf(stderr, "headless-host: --dialog takes a command id, not \"%s\"\n", id.c_str());
+        return 1;
+      }
+      dialog_request.command = Int32(value);
+      dialog_request.out = argv[++i];
     } else if (a == "--render" && i + 2 < argc) {
       render_request.camera = argv[++i];
       render_request.out = argv[++i];
@@ -221,7 +287,7 @@ int main(int argc, char** argv) {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
                   "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
                   "                     [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
-                  "                     [scene.scene.json ...] [module arguments ...]\n");
+                  "                     [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
       scenes.push_back(a);
@@ -312,7 +378,12 @@ int main(int argc, char** argv) {
       }
     }
     if (attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
-    if (!view_request.view.empty() && !DrawRequestedView(doc, view_request)) status = 1;
+    if (dialog_request.command != 0) {
+      if (!DrawRequestedDialog(doc, dialog_request, view_request.input)) status = 1;
+    }
+    ViewRequest view = view_request;
+    if (dialog_request.command != 0) view.input.clear();  // the input went to the dialog
+    if (!view.view.empty() && !DrawRequestedView(doc, view)) status = 1;
     if (!render_request.camera.empty() && !app::RenderRequested(doc, render_request)) status = 1;
     if (!save_dir.empty()) {
       const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();

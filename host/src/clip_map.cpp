@@ -18,8 +18,8 @@ constexpr const char* kFontFamily = "DejaVu Sans";
 cairo_surface_t* Surface(void* s) { return static_cast<cairo_surface_t*>(s); }
 cairo_t* Context(void* c) { return static_cast<cairo_t*>(c); }
 
-void UseFont(cairo_t* cr, Float size) {
-  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+void UseFont(cairo_t* cr, Float size, bool bold = false) {
+  cairo_select_font_face(cr, kFontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -30,10 +30,10 @@ void UseFont(cairo_t* cr, Float size) {
 
 // Runs fn with a context for measuring text at the size.
 template <class Fn>
-auto Measure(Float size, Fn&& fn) {
+auto Measure(Float size, bool bold, Fn&& fn) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
-  UseFont(cr, size);
+  UseFont(cr, size, bold);
   auto result = fn(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
@@ -165,7 +165,7 @@ void GeClipMap::SetFontSize(Float pixels) {
 }
 
 Int32 GeClipMap::GetTextWidth(const String& text) const {
-  return Measure(font_size_, [&](cairo_t* cr) {
+  return Measure(font_size_, bold_, [&](cairo_t* cr) {
     cairo_text_extents_t e;
     cairo_text_extents(cr, text.GetUtf8().c_str(), &e);
     return Int32(std::ceil(e.x_advance));
@@ -173,7 +173,7 @@ Int32 GeClipMap::GetTextWidth(const String& text) const {
 }
 
 Int32 GeClipMap::GetTextHeight() const {
-  return Measure(font_size_, [](cairo_t* cr) {
+  return Measure(font_size_, bold_, [](cairo_t* cr) {
     cairo_font_extents_t e;
     cairo_font_extents(cr, &e);
     return Int32(std::ceil(e.ascent + e.descent));
@@ -186,13 +186,68 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
   cairo_t* cr = Context(cr_);
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
-  UseFont(cr, font_size_);
+  UseFont(cr, font_size_, bold_);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);
   cairo_move_to(cr, x, y + fe.ascent);
   cairo_show_text(cr, text.GetUtf8().c_str());
   cairo_restore(cr);
+}
+
+void GeClipMap::SetClip(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  if (!cr_) return;
+  ops_.push_back(ClipClipOp{true, x1, y1, x2, y2});
+  cairo_t* cr = Context(cr_);
+  cairo_reset_clip(cr);
+  cairo_rectangle(cr, std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
+  cairo_clip(cr);
+}
+
+void GeClipMap::ClearClip() {
+  if (!cr_) return;
+  ops_.push_back(ClipClipOp{});
+  cairo_reset_clip(Context(cr_));
+}
+
+void GeClipMap::Blit(const BaseBitmap* bitmap, Int32 x, Int32 y, Int32 w, Int32 h, Int32 sx, Int32 sy, Int32 sw,
+                     Int32 sh) {
+  if (!cr_ || !bitmap) return;
+  // The source part within the bitmap.
+  const Int32 x0 = std::clamp(sx, 0, bitmap->GetBw()), y0 = std::clamp(sy, 0, bitmap->GetBh());
+  const Int32 x1 = std::clamp(sx + std::max(sw, 0), 0, bitmap->GetBw());
+  const Int32 y1 = std::clamp(sy + std::max(sh, 0), 0, bitmap->GetBh());
+  if (w <= 0 || h <= 0 || x1 <= x0 || y1 <= y0) return;
+  ops_.push_back(ClipBitmapOp{x, y, w, h, sx, sy, sw, sh});
+  cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+  if (cairo_surface_status(src) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(src);
+    return;
+  }
+  unsigned char* data = cairo_image_surface_get_data(src);
+  const int stride = cairo_image_surface_get_stride(src);
+  for (Int32 j = y0; j < y1; ++j) {
+    auto* row = reinterpret_cast<UInt32*>(data + std::ptrdiff_t(j - y0) * stride);
+    for (Int32 i = x0; i < x1; ++i) {
+      Int32 r, g, b;
+      bitmap->GetPixel(i, j, &r, &g, &b);
+      const UInt32 a = UInt32(bitmap->GetAlphaPixel(i, j));
+      auto pre = [&](Int32 c) { return UInt32((UInt32(Clamp255(c)) * a + 127) / 255); };
+      row[i - x0] = (a << 24) | (pre(r) << 16) | (pre(g) << 8) | pre(b);
+    }
+  }
+  cairo_surface_mark_dirty(src);
+  cairo_t* cr = Context(cr_);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, Float(w) / (x1 - x0), Float(h) / (y1 - y0));
+  cairo_set_source_surface(cr, src, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(src);
 }
 
 void GeClipMap::SetPixelRGBA(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b, Int32 a) {

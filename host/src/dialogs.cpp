@@ -20,6 +20,70 @@ void StatusSetText(const String& text) {
   internal::State().status_texts.push_back(text.GetUtf8());
 }
 
+namespace {
+// The next queued answer, taken; nullopt when none is queued.
+template <class T>
+std::optional<T> TakeAnswer(std::deque<T>& answers) {
+  if (answers.empty()) return std::nullopt;
+  T answer = std::move(answers.front());
+  answers.pop_front();
+  return answer;
+}
+}  // namespace
+
+bool QuestionDialog(const String& text) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.questions.push_back(text.GetUtf8());
+  return TakeAnswer(state.question_answers).value_or(false);
+}
+
+bool RenameDialog(String* text) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.renames.push_back(text ? text->GetUtf8() : std::string());
+  const std::optional<String> answer = TakeAnswer(state.rename_answers).value_or(std::nullopt);
+  if (!answer || !text) return false;
+  *text = *answer;
+  return true;
+}
+
+bool ColorDialog(Vector* colour) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.color_dialogs.push_back(colour ? *colour : Vector());
+  const std::optional<Vector> answer = TakeAnswer(state.color_answers).value_or(std::nullopt);
+  if (!answer || !colour) return false;
+  *colour = *answer;
+  return true;
+}
+
+Int32 ShowPopupMenu(const PopupMenu& menu, Int32 x, Int32 y, Int32 flags) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  testing::PopupMenuCall call{{}, x, y, flags};
+  for (const PopupMenuEntry& e : menu.entries) call.entries.push_back({e.id, e.label.GetUtf8()});
+  state.popup_menus.push_back(std::move(call));
+  const Int32 chosen = TakeAnswer(state.popup_answers).value_or(0);
+  for (const PopupMenuEntry& e : menu.entries)
+    if (chosen != 0 && e.id == chosen) return chosen;
+  return 0;
+}
+
+bool GetStringFromClipboard(String* text) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  if (!state.clipboard) return false;
+  if (text) *text = String(*state.clipboard);
+  return true;
+}
+
+void CopyStringToClipboard(const String& text) {
+  auto& state = internal::State();
+  std::lock_guard lock(state.mutex);
+  state.clipboard = text.GetUtf8();
+}
+
 bool Filename::FileSelect(FileSelectMode mode, const String& title, const String& forced_suffix) {
   auto& state = internal::State();
   std::optional<Filename> answer;

@@ -1,5 +1,8 @@
 #include "cinema/document.h"
 
+#include "cinema/dialog.h"
+#include "cinema/threads.h"
+
 #include <algorithm>
 #include <functional>
 #include <new>
@@ -427,8 +430,16 @@ std::vector<BaseDocument*> ListDocuments() {
 void KillDocument(BaseDocument* doc) { BaseDocument::Free(doc); }
 
 void EventAdd(Int32) {
-  std::lock_guard lock(internal::State().mutex);
-  ++internal::State().event_count;
+  {
+    std::lock_guard lock(internal::State().mutex);
+    ++internal::State().event_count;
+  }
+  // Open dialogs hear of the change; a change made while they hear of one is not sent again.
+  static thread_local bool delivering = false;
+  if (delivering || !GeIsMainThread()) return;
+  delivering = true;
+  SendCoreMessage(kCoreMessageChange);
+  delivering = false;
 }
 
 void DrawViews(Int32 flags) {

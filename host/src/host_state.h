@@ -22,6 +22,8 @@
 
 namespace cinema {
 class BaseDocument;
+class GeClipMap;
+class GeDialog;
 }
 
 namespace cinema::internal {
@@ -74,9 +76,21 @@ struct HostState {
   std::vector<std::string> status_texts;
   std::deque<std::optional<Filename>> file_select_answers;
   std::vector<testing::FileSelectCall> file_selects;
+  std::deque<bool> question_answers;
+  std::deque<std::optional<String>> rename_answers;
+  std::deque<std::optional<Vector>> color_answers;
+  std::deque<Int32> popup_answers;
+  std::vector<std::string> questions, renames;
+  std::vector<Vector> color_dialogs;
+  std::vector<testing::PopupMenuCall> popup_menus;
+  std::optional<std::string> clipboard;
+  std::map<Int32, std::optional<std::array<Int32, 3>>> interface_colors;
+  std::optional<testing::ScreenRect> screen = testing::ScreenRect{};
+  std::vector<GeDialog*> open_dialogs;  // in the order they opened
 
   // mouse and keyboard
   InputState input;
+  InputPlayer* playing = nullptr;  // the timeline being played, while PlayInput runs
 
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();
@@ -130,6 +144,18 @@ UInt64 NewGuid();
 
 // Runs a body that comes from a plug-in; an exception that escapes is logged and counted.
 void RunGuarded(const std::function<void()>& fn);
+
+// A clip map of the host's own for measuring text (null when memory is out); free it with
+// GeClipMap::Free.
+GeClipMap* HostMeasuringMap();
+
+// A timer that calls tick every ms milliseconds until cancelled (replacing old; ms <= 0 only
+// cancels old): the handle, 0 for none.
+UInt64 RepeatTimer(UInt64 old, Int32 ms, std::function<void()> tick);
+
+// Takes the events of the playing timeline that are due by the clock's time (they set the
+// input state); once the timeline is over, the left button is released.
+void TakeDueInput();
 
 // Whether tests asked for evaluation and drawing on worker threads.
 bool WorkerThreadsOn();

@@ -44,6 +44,10 @@ const InputEvent* InputPlayer::Next() {
   const UInt32 now = GeGetTimer();
   if (e.time > now) testing::AdvanceClock(e.time - now);
   std::lock_guard lock(state.mutex);
+  if (e.type == InputEventType::Clipboard) {
+    state.clipboard = e.text;
+    return &e;
+  }
   InputState& input = state.input;
   input.qualifiers = e.qualifiers;
   if (e.type != InputEventType::KeyDown) {
@@ -58,12 +62,33 @@ const InputEvent* InputPlayer::Next() {
 }
 
 void PlayInput(InputPlayer& player, InputReceiver& receiver) {
+  auto& state = internal::State();
+  InputPlayer* outer = state.playing;
+  state.playing = &player;
   while (const InputEvent* e = player.Next()) {
     const InputEvent event = *e;
     internal::RunGuarded([&] { receiver.Receive(event, player); });
     host::RunMainThreadJobs();
   }
+  state.playing = outer;
 }
+
+namespace internal {
+void TakeDueInput() {
+  auto& state = State();
+  InputPlayer* player = state.playing;
+  if (!player) return;
+  if (!player->AtEnd()) {
+    while (const InputEvent* e = player->Peek()) {
+      if (e->time > GeGetTimer()) break;
+      player->Next();
+    }
+    return;
+  }
+  std::lock_guard lock(state.mutex);
+  state.input.left_button = false;
+}
+}  // namespace internal
 
 bool EditorWindow::MouseDragStart(Int32 button, Float x, Float y, Int32 flags) {
   starts_.push_back({button, x, y, flags});

@@ -41,7 +41,20 @@ InputEventType TypeOf(const std::string& name) {
   if (name == "double_click") return InputEventType::DoubleClick;
   if (name == "wheel") return InputEventType::Wheel;
   if (name == "key") return InputEventType::KeyDown;
+  if (name == "clipboard") return InputEventType::Clipboard;
   Fail("unknown event type \"" + name + "\"");
+}
+
+// The code point of a text that is exactly one well-formed UTF-8 character of two to four
+// bytes; 0 otherwise.
+Int32 SingleCodePoint(const std::string& s) {
+  if (s.size() < 2 || s.size() > 4 || !String::IsUtf8(s)) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t want = b[0] >= 0xF0 ? 4 : b[0] >= 0xE0 ? 3 : b[0] >= 0xC0 ? 2 : 1;
+  if (want != s.size()) return 0;
+  UInt32 cp = b[0] & (0x7F >> want);
+  for (std::size_t i = 1; i < want; ++i) cp = (cp << 6) | (b[i] & 0x3F);
+  return Int32(cp);
 }
 
 // The key code and text of "key": a name, one character or a code.
@@ -55,7 +68,8 @@ void ReadKey(const Json& v, InputEvent* e) {
   if (!v.is_string()) Fail("\"key\" is not a name, a character or a code");
   const std::string s = v.get<std::string>();
   static const std::pair<const char*, Int32> kNames[] = {
-      {"escape", kKeyEscape}, {"enter", kKeyEnter}, {"backspace", kKeyBackspace}, {"delete", kKeyDelete}};
+      {"escape", kKeyEscape}, {"enter", kKeyEnter}, {"backspace", kKeyBackspace}, {"delete", kKeyDelete},
+      {"left", kKeyLeft},     {"right", kKeyRight}, {"home", kKeyHome},           {"end", kKeyEnd}};
   for (const auto& [name, code] : kNames) {
     if (s == name) {
       e->key = code;
@@ -64,6 +78,11 @@ void ReadKey(const Json& v, InputEvent* e) {
   }
   if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x20 && static_cast<unsigned char>(s[0]) < 0x7F) {
     e->key = static_cast<unsigned char>(s[0]);
+    e->text = s;
+    return;
+  }
+  if (const Int32 code = SingleCodePoint(s); code > 0) {
+    e->key = code;
     e->text = s;
     return;
   }
@@ -87,9 +106,17 @@ InputEvent ReadEvent(const Json& j, UInt32 previous) {
     else Fail("\"button\" is not left or right");
   }
   if (e.type == InputEventType::Wheel) e.wheel = Int32(Number(j, "delta", -1e6, 1e6, 0));
+  if (e.type == InputEventType::Clipboard) {
+    if (!j.contains("text") || !j.at("text").is_string()) Fail("a clipboard event has no text");
+    e.text = j.at("text").get<std::string>();
+  }
   if (e.type == InputEventType::KeyDown) {
     if (!j.contains("key")) Fail("a key event has no key");
     ReadKey(j.at("key"), &e);
+    if (j.contains("text")) {
+      if (!j.at("text").is_string()) Fail("\"text\" is not a string");
+      e.text = j.at("text").get<std::string>();
+    }
   }
   return e;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "cinema/host_app.h"
 #include "host_state.h"
@@ -34,6 +35,16 @@ UInt32 GeGetTimer() {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                         state.clock_start);
   return UInt32(UInt64(ms.count()));
+}
+
+void GeSleep(Int32 ms) {
+  if (ms < 0) ms = 0;
+  if (!State().fake_clock) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  testing::AdvanceClock(UInt32(ms));
+  internal::TakeDueInput();
 }
 
 static UInt32 DelayMs(Float seconds) {

@@ -70,6 +70,38 @@ char* String::GetCStringCopy(StringEncoding encoding) const {
   return copy;
 }
 
+bool String::IsUtf8(std::string_view bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > n) return false;
+    UInt32 cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+bool String::SetUtf8(std::string_view utf8) {
+  if (!IsUtf8(utf8)) {
+    text_.clear();
+    return false;
+  }
+  text_.assign(utf8);
+  return true;
+}
+
 Filename::Filename(const String& utf8) {
   std::string text = utf8.GetUtf8();
   for (char& c : text)

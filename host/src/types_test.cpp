@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace cinema {
 namespace {
@@ -27,6 +29,33 @@ TEST(HeadingPitchBank, MatrixToHpbUndoesHpbToMatrix) {
     const Matrix m = HPBToMatrix(hpb);
     EXPECT_NEAR(Dot(Cross(m.v1, m.v2), m.v3), 1.0, 1e-12);  // a rotation, never a mirror
     ExpectNear(MatrixToHPB(m), hpb);
+  }
+}
+
+TEST(StringUtf8, OnlyWellFormedUtf8IsTaken) {
+  struct Case {
+    std::string bytes;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"plain", true},
+      {"\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\x80", false},                 // a stray continuation byte
+      {"\xC3", false},                 // truncated
+      {"\xE2\x82", false},
+      {"\xC0\xAF", false},            // overlong
+      {"\xE0\x80\xAF", false},
+      {"\xED\xA0\x80", false},       // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"ok\xFF", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(String::IsUtf8(c.bytes), c.ok) << c.bytes;
+    String s("before");
+    EXPECT_EQ(s.SetUtf8(c.bytes), c.ok) << c.bytes;
+    EXPECT_EQ(s.GetUtf8(), c.ok ? c.bytes : std::string()) << c.bytes;
   }
 }
 

@@ -36,6 +36,7 @@ void ViewInput::Receive(const InputEvent& e, InputPlayer& player) {
       doc_->SceneHookKeyboardInput(bd_, window_.get(), msg);
       break;
     case InputEventType::MouseUp:
+    case InputEventType::Clipboard:
       break;
   }
 }

@@ -67,6 +67,40 @@ TEST(InputTimelineFile, RefusesDamagedFilesWithAReason) {
   }
 }
 
+TEST(InputTimelineFile, ReadsEditingKeysCharactersOfAnyLengthAndTypedTexts) {
+  const char* json = R"({"events": [
+    {"type": "key", "key": "left", "shift": true},
+    {"type": "key", "key": "right"},
+    {"type": "key", "key": "home"},
+    {"type": "key", "key": "end"},
+    {"type": "key", "key": "\u00e9"},
+    {"type": "key", "key": "\u20ac"},
+    {"type": "key", "key": "\ud83d\ude00"},
+    {"type": "key", "key": "v", "ctrl": true, "text": "pasted \u00e9"},
+    {"t": 3, "type": "clipboard", "text": "1.5 m"}]})";
+  InputTimeline t;
+  std::string error;
+  ASSERT_TRUE(ReadInputTimeline(json, &t, &error)) << error;
+  using T = InputEventType;
+  const std::vector<InputEvent> expected = {
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, kQualifierShift, kKeyLeft, "", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyRight, "", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyHome, "", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyEnd, "", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, 0xE9, "\xC3\xA9", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, 0x20AC, "\xE2\x82\xAC", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, 0, 0x1F600, "\xF0\x9F\x98\x80", 0},
+      {0, T::KeyDown, 0, 0, kInputChannelLeft, kQualifierCtrl, 'v', "pasted \xC3\xA9", 0},
+      {3, T::Clipboard, 0, 0, kInputChannelLeft, 0, 0, "1.5 m", 0},
+  };
+  EXPECT_EQ(t.events, expected);
+  for (const char* bad : {R"({"events": [{"type": "key", "key": "ab"}]})",
+                          R"({"events": [{"type": "key", "key": "\u00e9x"}]})",
+                          R"({"events": [{"type": "key", "key": "a", "text": 5}]})",
+                          R"({"events": [{"type": "clipboard"}]})"})
+    EXPECT_FALSE(ReadInputTimeline(bad, &t, &error)) << bad;
+}
+
 class ViewInputTest : public PainterScene {
  protected:
   void SetUp() override {

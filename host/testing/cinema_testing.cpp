@@ -35,6 +35,18 @@ void ResetHost() {
   state.status_texts.clear();
   state.file_select_answers.clear();
   state.file_selects.clear();
+  state.question_answers.clear();
+  state.rename_answers.clear();
+  state.color_answers.clear();
+  state.popup_answers.clear();
+  state.questions.clear();
+  state.renames.clear();
+  state.color_dialogs.clear();
+  state.popup_menus.clear();
+  state.clipboard.reset();
+  state.interface_colors.clear();
+  state.screen = ScreenRect{};
+  state.open_dialogs.clear();
   state.failures = Failures{};
   state.main_thread_override.reset();
   state.materials_off_main_thread = 0;
@@ -162,6 +174,66 @@ void ScriptFileSelect(std::optional<Filename> answer) {
 std::vector<FileSelectCall> FileSelectCalls() {
   std::lock_guard lock(State().mutex);
   return State().file_selects;
+}
+
+void ScriptQuestion(bool yes) {
+  std::lock_guard lock(State().mutex);
+  State().question_answers.push_back(yes);
+}
+
+void ScriptRename(std::optional<String> answer) {
+  std::lock_guard lock(State().mutex);
+  State().rename_answers.push_back(std::move(answer));
+}
+
+void ScriptColor(std::optional<Vector> answer) {
+  std::lock_guard lock(State().mutex);
+  State().color_answers.push_back(answer);
+}
+
+void ScriptPopupMenu(Int32 chosen_id) {
+  std::lock_guard lock(State().mutex);
+  State().popup_answers.push_back(chosen_id);
+}
+
+std::vector<std::string> QuestionTexts() {
+  std::lock_guard lock(State().mutex);
+  return State().questions;
+}
+
+std::vector<std::string> RenameTexts() {
+  std::lock_guard lock(State().mutex);
+  return State().renames;
+}
+
+std::vector<Vector> ColorDialogColors() {
+  std::lock_guard lock(State().mutex);
+  return State().color_dialogs;
+}
+
+std::vector<PopupMenuCall> PopupMenuCalls() {
+  std::lock_guard lock(State().mutex);
+  return State().popup_menus;
+}
+
+void SetClipboard(std::optional<std::string> text) {
+  std::lock_guard lock(State().mutex);
+  State().clipboard = std::move(text);
+}
+
+std::optional<std::string> GetClipboard() {
+  std::lock_guard lock(State().mutex);
+  return State().clipboard;
+}
+
+void SetInterfaceColor(Int32 id, std::optional<std::array<Int32, 3>> rgb) {
+  std::lock_guard lock(State().mutex);
+  State().interface_colors[id] = rgb;
+}
+
+void SetScreen(std::optional<ScreenRect> screen) {
+  std::lock_guard lock(State().mutex);
+  State().screen = screen;
 }
 
 }  // namespace cinema::testing

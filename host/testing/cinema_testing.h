@@ -2,7 +2,9 @@
 // captured console lines and the recorded refresh requests.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "cinema/console.h"
@@ -98,5 +100,36 @@ struct FileSelectCall {
   friend bool operator==(const FileSelectCall&, const FileSelectCall&) = default;
 };
 CINEMA_API std::vector<FileSelectCall> FileSelectCalls();
+
+// Queued answers of the host's modal dialogs, taken in order; nullopt cancels. A dialog
+// without a queued answer is answered no or cancelled. The calls since the last reset are
+// recorded: the question texts, the texts renaming began on, the colours the chooser opened
+// on, the menus shown.
+CINEMA_API void ScriptQuestion(bool yes);
+CINEMA_API void ScriptRename(std::optional<String> answer);
+CINEMA_API void ScriptColor(std::optional<Vector> answer);
+CINEMA_API void ScriptPopupMenu(Int32 chosen_id);
+CINEMA_API std::vector<std::string> QuestionTexts();
+CINEMA_API std::vector<std::string> RenameTexts();
+CINEMA_API std::vector<Vector> ColorDialogColors();
+struct PopupMenuCall {
+  std::vector<std::pair<Int32, std::string>> entries;  // id 0: a separator
+  Int32 x = 0, y = 0, flags = 0;
+  friend bool operator==(const PopupMenuCall&, const PopupMenuCall&) = default;
+};
+CINEMA_API std::vector<PopupMenuCall> PopupMenuCalls();
+// Puts bytes on the clipboard as its text, as another program may (not checked to be UTF-8);
+// nullopt empties it.
+CINEMA_API void SetClipboard(std::optional<std::string> text);
+CINEMA_API std::optional<std::string> GetClipboard();
+
+// Interface colours: a colour id made to answer these channels, or to be unavailable (nullopt).
+CINEMA_API void SetInterfaceColor(Int32 id, std::optional<std::array<Int32, 3>> rgb);
+// The screen that holds user areas (GetScreenArea); nullopt: the host cannot say. 1920 x 1080
+// after a reset.
+struct ScreenRect {
+  Int32 left = 0, top = 0, right = 1920, bottom = 1080;
+};
+CINEMA_API void SetScreen(std::optional<ScreenRect> screen);
 
 }  // namespace cinema::testing

@@ -40,7 +40,20 @@ struct ClipTextOp {
   Float size = 0;
   friend bool operator==(const ClipTextOp&, const ClipTextOp&) = default;
 };
-using ClipMapOp = std::variant<ClipColorOp, ClipRectOp, ClipLineOp, ClipEllipseOp, ClipPolygonOp, ClipTextOp>;
+// Drawing is limited to the rectangle (corners included) until the next clip; off clears it.
+struct ClipClipOp {
+  bool on = false;
+  Int32 x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  friend bool operator==(const ClipClipOp&, const ClipClipOp&) = default;
+};
+// A bitmap's part (sx, sy, sw, sh) scaled onto (x, y, w, h), blended with its alpha.
+struct ClipBitmapOp {
+  Int32 x = 0, y = 0, w = 0, h = 0;
+  Int32 sx = 0, sy = 0, sw = 0, sh = 0;
+  friend bool operator==(const ClipBitmapOp&, const ClipBitmapOp&) = default;
+};
+using ClipMapOp = std::variant<ClipColorOp, ClipRectOp, ClipLineOp, ClipEllipseOp, ClipPolygonOp, ClipTextOp, ClipClipOp,
+                               ClipBitmapOp>;
 
 class CINEMA_API GeClipMap {
  public:
@@ -69,6 +82,14 @@ class CINEMA_API GeClipMap {
   // Text in the current colour with its top at y.
   void TextAt(Int32 x, Int32 y, const String& text);
   void SetFontSize(Float pixels);
+  // Bold DejaVu Sans for the texts that follow (and their metrics).
+  void SetFontBold(bool bold) { bold_ = bold; }
+  // Limits drawing to the rectangle (corners included); ClearClip lifts the limit.
+  void SetClip(Int32 x1, Int32 y1, Int32 x2, Int32 y2);
+  void ClearClip();
+  // Draws the part (sx, sy, sw, sh) of the bitmap scaled onto (x, y, w, h) with the
+  // bitmap's alpha (opaque without one); empty parts draw nothing.
+  void Blit(const BaseBitmap* bitmap, Int32 x, Int32 y, Int32 w, Int32 h, Int32 sx, Int32 sy, Int32 sw, Int32 sh);
   Float GetFontSize() const { return font_size_; }
   Int32 GetTextWidth(const String& text) const;
   Int32 GetTextHeight() const;
@@ -92,6 +113,7 @@ class CINEMA_API GeClipMap {
   Int32 width_ = 0, height_ = 0;
   Int32 r_ = 0, g_ = 0, b_ = 0, a_ = 255;
   Float font_size_ = 12;
+  bool bold_ = false;
   std::vector<ClipMapOp> ops_;
 };
 

@@ -1,6 +1,8 @@
 // Modal dialogs of the host. Headless, they are answered at once and recorded.
 #pragma once
 
+#include <vector>
+
 #include "cinema/types.h"
 
 namespace cinema {
@@ -14,5 +16,37 @@ CINEMA_API void MessageDialog(const String& text, Int32 style = kMessageDialogSt
 
 // Shows the text in the host's status bar (recorded headless).
 CINEMA_API void StatusSetText(const String& text);
+
+// The yes/no question: true for yes. Headless it takes the next scripted answer
+// (testing::ScriptQuestion); without one it is answered no.
+CINEMA_API bool QuestionDialog(const String& text);
+
+// The rename dialog on the text: true with the new text, false when cancelled (the text is
+// left alone). Headless: the next scripted answer; without one, cancelled.
+CINEMA_API bool RenameDialog(String* text);
+
+// The colour chooser on a colour (0..1 a channel): true with the chosen colour, false when
+// cancelled. Headless: the next scripted answer; without one, cancelled.
+CINEMA_API bool ColorDialog(Vector* colour);
+
+// A popup menu: entries with an id and a label, or separators.
+struct PopupMenuEntry {
+  Int32 id = 0;  // 0 for a separator
+  String label;
+  friend bool operator==(const PopupMenuEntry&, const PopupMenuEntry&) = default;
+};
+struct PopupMenu {
+  std::vector<PopupMenuEntry> entries;
+  void Add(Int32 id, const String& label) { entries.push_back({id, label}); }
+  void AddSeparator() { entries.push_back({0, String()}); }
+};
+// Shows the menu at the screen position: the id of the chosen entry, 0 when dismissed.
+// Headless: the next scripted answer (an id that is not an entry counts as dismissed);
+// without one, dismissed.
+CINEMA_API Int32 ShowPopupMenu(const PopupMenu& menu, Int32 x, Int32 y, Int32 flags);
+
+// The clipboard's text; false when it holds no text.
+CINEMA_API bool GetStringFromClipboard(String* text);
+CINEMA_API void CopyStringToClipboard(const String& text);
 
 }  // namespace cinema

@@ -45,6 +45,10 @@ enum : Int32 {
   kKeyEnter = 61709,
   kKeyEscape = 61723,
   kKeyDelete = 61823,
+  kKeyLeft = 61826,
+  kKeyRight = 61827,
+  kKeyHome = 61830,
+  kKeyEnd = 61831,
 };
 
 // Entries of an input message.
@@ -64,7 +68,8 @@ enum : Int32 { kInputChannelLeft = 1, kInputChannelRight = 2, kInputChannelWheel
 inline constexpr Int32 kResultCursor = 1;
 
 // One scripted event, at a time on the host's millisecond clock.
-enum class InputEventType : Int32 { MouseMove, MouseDown, MouseUp, DoubleClick, Wheel, KeyDown };
+// Clipboard: another program puts the event's text on the clipboard (nothing is delivered).
+enum class InputEventType : Int32 { MouseMove, MouseDown, MouseUp, DoubleClick, Wheel, KeyDown, Clipboard };
 struct InputEvent {
   UInt32 time = 0;
   InputEventType type = InputEventType::MouseMove;
@@ -72,7 +77,7 @@ struct InputEvent {
   Int32 button = kInputChannelLeft;
   Int32 qualifiers = 0;  // kQualifierShift, kQualifierCtrl held during the event
   Int32 key = 0;         // KeyDown: key code (a character's code point, or a kKey value)
-  std::string text;      // KeyDown: the key's text
+  std::string text;      // KeyDown: the key's text; Clipboard: the clipboard's new text
   Int32 wheel = 0;       // Wheel: delta
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
@@ -81,9 +86,10 @@ struct InputTimeline {
 };
 
 // The timeline file (JSON): {"events": [{"t": ms, "type": "move" | "press" | "release" |
-// "double_click" | "wheel" | "key", "x", "y", "button": "left" | "right", "shift": bool,
-// "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | one character | code,
-// "delta": wheel}]}. Times never go back. false with the reason for anything else.
+// "double_click" | "wheel" | "key" | "clipboard", "x", "y", "button": "left" | "right", "shift": bool,
+// "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | "left" | "right" | "home" |
+// "end" | one character (UTF-8) | code, "text": the key's text (UTF-8, instead of the key's own),
+// "delta": wheel}]}; a clipboard event has "text". Times never go back. false with the reason for anything else.
 CINEMA_API bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error);
 CINEMA_API bool LoadInputTimeline(const Filename& path, InputTimeline* out, std::string* error);
 
@@ -91,7 +97,8 @@ CINEMA_API bool LoadInputTimeline(const Filename& path, InputTimeline* out, std:
 CINEMA_API BaseContainer MakeInputMessage(const InputEvent& e);
 
 // Plays a timeline: each event taken advances the fake clock to its time (starting the fake
-// clock when it is off) and sets the input state (pointer, left button, qualifiers).
+// clock when it is off) and sets the input state (pointer, left button, qualifiers), or the
+// clipboard's text.
 class CINEMA_API InputPlayer {
  public:
   explicit InputPlayer(InputTimeline timeline) : timeline_(std::move(timeline)) {}

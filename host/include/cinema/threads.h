@@ -17,6 +17,11 @@ CINEMA_API bool EnqueueMainThreadJob(std::function<void()> job);
 // The host's millisecond timer (32 bits, wraps around).
 CINEMA_API UInt32 GeGetTimer();
 
+// Waits ms milliseconds. With the fake clock, the clock advances instead, and the events of a
+// playing input timeline that fall due meanwhile move the input state (input.h) as the user's
+// hand would while a plug-in polls it; once the timeline is over, the left button is up.
+CINEMA_API void GeSleep(Int32 ms);
+
 // One-shot timers run on the main thread once the clock reaches their time, within a
 // tolerance of max(10 ms, delay / 10). Handle 0 means no timer (the timer cannot be armed).
 // A fired timer stays known to RearmTimer until CancelTimer releases it; a callback may re-arm

@@ -77,6 +77,11 @@ class CINEMA_API String {
   String(std::string_view utf8) : text_(utf8) {}
 
   const std::string& GetUtf8() const { return text_; }
+  // Sets the text from UTF-8 bytes; false, leaving the text empty, when they are not
+  // well-formed UTF-8 (a stray or missing continuation byte, an overlong form, a surrogate, a
+  // value above U+10FFFF).
+  bool SetUtf8(std::string_view utf8);
+  static bool IsUtf8(std::string_view bytes);
   bool IsEmpty() const { return text_.empty(); }
   bool IsPopulated() const { return !text_.empty(); }
   // Zero-terminated copy in the encoding, allocated with the host allocator (free with

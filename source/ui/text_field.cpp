@@ -1,0 +1,136 @@
+#include "ui/text_field.h"
+
+#include <algorithm>
+
+#include "cinema/input.h"
+#include "mire/utf8.h"
+
+namespace cinema {
+
+namespace {
+
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+Int32 Length(const TextField& f) { return Int32(std::min<std::size_t>(f.text.size(), 0x7FFFFFFF)); }
+
+// Caret and anchor kept inside the text, whatever an owner left in them.
+void ClampEnds(TextField& f) {
+  f.caret = std::clamp(f.caret, 0, Length(f));
+  f.anchor = std::clamp(f.anchor, 0, Length(f));
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// s itself when it is UTF-8; else s with every ill-formed byte as U+FFFD.
+std::string WellFormed(const std::string& s) {
+  if (String::IsUtf8(s)) return s;
+  std::string out;
+  for (char32_t c : common_drave::mire::DecodeUtf8(s)) AppendUtf8(out, c);
+  return out;
+}
+
+bool DeleteSelection(TextField& f) {
+  if (f.caret == f.anchor) return false;
+  f.ReplaceSelection(std::string());
+  return true;
+}
+
+}  // namespace
+
+void TextField::ReplaceSelection(const std::string& s) {
+  ClampEnds(*this);
+  const Int32 start = std::min(caret, anchor), end = std::max(caret, anchor);
+  const std::string inserted = WellFormed(s);
+  text.replace(std::size_t(start), std::size_t(end - start), inserted);
+  caret = anchor = Int32(std::min<std::size_t>(std::size_t(start) + inserted.size(), text.size()));
+}
+
+Int32 TextField::PrevCharBoundary(Int32 p) const {
+  const Int32 length = Length(*this);
+  Int32 n = p - 1;
+  while (n > 0 && n < length && IsContinuation(text[std::size_t(n)])) --n;
+  return std::max(n, 0);
+}
+
+Int32 TextField::NextCharBoundary(Int32 p) const {
+  const Int32 length = Length(*this);
+  Int32 n = p + 1;
+  while (n > 0 && n < length && IsContinuation(text[std::size_t(n)])) ++n;
+  return std::min(n, length);
+}
+
+bool TextFieldHandleKey(TextField& f, Int32 key, Int32 qualifier, const std::string& typed) {
+  if (!f.active) return false;
+  ClampEnds(f);
+  const bool shift = (qualifier & kQualifierShift) != 0;
+  const bool selection = f.caret != f.anchor;
+  const Int32 length = Length(f);
+  switch (key) {
+    case kKeyBackspace:
+      if (!DeleteSelection(f) && f.caret > 0) {
+        f.anchor = f.PrevCharBoundary(f.caret);
+        std::swap(f.caret, f.anchor);
+        f.ReplaceSelection(std::string());
+      }
+      return true;
+    case kKeyDelete:
+      if (!DeleteSelection(f) && f.caret < length) {
+        f.anchor = f.NextCharBoundary(f.caret);
+        f.ReplaceSelection(std::string());
+      }
+      return true;
+    case kKeyLeft:
+      if (selection && !shift) {
+        f.caret = f.anchor = std::min(f.caret, f.anchor);
+      } else {
+        f.caret = std::clamp(f.PrevCharBoundary(f.caret), 0, length);
+        if (!shift) f.anchor = f.caret;
+      }
+      return true;
+    case kKeyRight:
+      if (selection && !shift) {
+        f.caret = f.anchor = std::max(f.caret, f.anchor);
+      } else {
+        f.caret = std::clamp(f.NextCharBoundary(f.caret), 0, length);
+        if (!shift) f.anchor = f.caret;
+      }
+      return true;
+    case kKeyHome:
+      f.caret = 0;
+      if (!shift) f.anchor = 0;
+      return true;
+    case kKeyEnd:
+      f.caret = length;
+      if (!shift) f.anchor = f.caret;
+      return true;
+    default:
+      break;
+  }
+  if (qualifier & kQualifierCtrl) {
+    if (key != 'A' && key != 'a') return false;
+    f.anchor = 0;
+    f.caret = length;
+    return true;
+  }
+  if (typed.empty() || static_cast<unsigned char>(typed[0]) < 32) return false;
+  f.ReplaceSelection(typed);
+  return true;
+}
+
+}  // namespace cinema
