@@ -337,8 +337,10 @@ void LuxProbeState::DrawReadingPanel(BaseDraw* bd, const Vector& point, const Ba
   bd->SetPen({0.55, 0.55, 0.55});
   bd->DrawLine2D({right - 6, top, 0}, {s.x, s.y, 0});
   bd->SetPen({1, 1, 1});
+  // The view's text is placed by its top edge: each line starts 6 pixels in from the panel's
+  // corner, one line step below the one before, so the margins above and below are equal.
   for (std::size_t j = 0; j < lines_.size(); ++j)
-    bd->DrawText(lines_[j], Int32(left) + 6, Int32(top) + 6 + Int32(j) * line_step_ - line_height_ / 2);
+    bd->DrawText(lines_[j], Int32(left) + 6, Int32(top) + 6 + Int32(j) * line_step_);
 }
 
 }  // namespace talvo
