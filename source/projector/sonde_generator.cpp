@@ -53,7 +53,7 @@ bool SondeGenerator::Init(GeListNode* node, bool) {
 
 bool SondeGenerator::Message(GeListNode* node, Int32 type, void* data) {
   if (type == kMsgDocumentEvent && data && node) {
-    const Int32 code = *static_cast<const Int32*>(data);
+    const Int32 code = static_cast<const DocumentEventRecord*>(data)->type;
     BaseContainer* bc = static_cast<BaseObject*>(node)->GetDataInstance();
     if (bc && (code == kDocumentEventLoaded || code == kDocumentEventReady))
       for (Int32 id : {kSondeShowLux, kSondeShowDistance, kSondeShowPixelSize})
