@@ -95,6 +95,10 @@ TEST_F(LuxProbeTest, AProjectorsOwnGeometryNeverShadowsItButAGateDoesOutsideItsS
   const Vector centre = ImageCentre(a);
   AddScreen(centre, Light(a), 1000);
   const Vector lens = Light(a).matrix.off;
+  // Its generated body and lens cut a segment from behind it, unless it is the emitter.
+  const Vector behind = lens - Light(a).matrix.v3 * 200;
+  EXPECT_TRUE(probe_.SegmentBlocked(doc_, behind, centre, nullptr, nullptr));
+  EXPECT_FALSE(probe_.SegmentBlocked(doc_, behind, centre, nullptr, a));
   // An accessory in the projector's hierarchy, right in its beam.
   PolygonObject* accessory = AddBox(lens + (centre - lens) * 0.2, 20, a);
   ASSERT_NE(a->GetCache(), nullptr);  // the body, lens and the rest of its cache
