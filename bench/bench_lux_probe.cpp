@@ -1,7 +1,7 @@
 // The lux probe in the host: one reading at a point lit by 16 custom projectors with the
 // occlusion test against a screen of 1,000,000 triangles and a box that shadows one of them,
-// after the first reading built the colliders; and the Lux Meter's hover update (the pick
-// under the cursor and the reading there).
+// after the first reading built the colliders (and that first reading alone); and the Lux
+// Meter's hover update (the pick under the cursor and the reading there).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -107,6 +107,17 @@ void BM_ProbeReading16ProjectorsOccluded(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProbeReading16ProjectorsOccluded)->Unit(benchmark::kMicrosecond);
+
+// The first reading of a new probe state: the colliders of the scene built, then the reading.
+void BM_FirstReadingBuildsColliders(benchmark::State& state) {
+  LitScene scene;
+  for (auto _ : state) {
+    LuxProbeState probe;
+    ProbeLuxAtPoint(probe, scene.doc, scene.centre, true, nullptr);
+    benchmark::DoNotOptimize(probe.GetTotal());
+  }
+}
+BENCHMARK(BM_FirstReadingBuildsColliders)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LuxMeterHoverUpdate(benchmark::State& state) {
   LitScene scene;
