@@ -4,7 +4,7 @@
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
-//                 [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
+//                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
@@ -12,7 +12,8 @@
 // --config sets a host configuration variable before the modules load.
 // --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
 // a camera of the scene (seen from the perspective view); --input first plays a scripted
-// input timeline into that view.
+// input timeline into that view; --tool makes the registered tool of that identifier the
+// active one (its cursor, clicks and drawing) for the input and the picture.
 // --dialog runs the command on each scene, takes the dialog it opened, plays the --input
 // timeline into it (instead of a view; positions in screen pixels) and writes its picture.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
@@ -36,6 +37,7 @@
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
+#include "cinema/tools.h"
 #include "cinema/view.h"
 #include "attribute_view.h"
 #include "cinema/view_drawing.h"
@@ -118,6 +120,7 @@ struct ViewRequest {
   std::string out;
   Int32 width = 800, height = 600;
   std::string input;
+  Int32 tool = 0;
 };
 
 bool ParseSize(const std::string& text, Int32* width, Int32* height) {
@@ -151,6 +154,7 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   bd->SetSceneCamera(camera);
   Vector min, max;
   if (!camera && GetSceneBounds(doc, &min, &max)) bd->FrameBox(min, max);
+  if (request.tool) SetActiveToolId(doc, request.tool);
   if (!request.input.empty()) {
     InputTimeline timeline;
     std::string error;
@@ -278,6 +282,8 @@ int main(int argc, char** argv) {
       render_request.height = view_request.height;
     } else if (a == "--input" && i + 1 < argc) {
       view_request.input = argv[++i];
+    } else if (a == "--tool" && i + 1 < argc) {
+      view_request.tool = std::atoi(argv[++i]);
     } else if (a == "--attributes" && i + 1 < argc) {
       attribute_pages.push_back(argv[++i]);
     } else if (a == "--set" && i + 2 < argc) {
@@ -286,7 +292,7 @@ int main(int argc, char** argv) {
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
                   "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
-                  "                     [--input FILE.json] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
+                  "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {

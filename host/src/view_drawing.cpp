@@ -5,6 +5,7 @@
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
+#include "cinema/tools.h"
 #include "cinema/view.h"
 #include "host_state.h"
 #include "node_walk.h"
@@ -121,6 +122,12 @@ void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
     internal::RunGuarded([&] { data->Draw(op, kDrawPassHandles, bd, &bh); });
   }
   internal::RunGuarded([&] { doc->DrawSceneHooks(bd, &bh, nullptr, kDrawFlagsDrawPass); });
+  if (ToolData* tool = GetActiveTool(doc)) {
+    const Int32 id = GetActiveToolId(doc);
+    bd->BeginPassInternal(DrawPassKind::Tool, UInt64(id), 0);
+    if (BaseContainer* settings = GetToolData(doc, id))
+      internal::RunGuarded([&] { tool->Draw(doc, *settings, bd, &bh, nullptr, 0); });
+  }
   bd->EndDrawingInternal();
 }
 

@@ -1,6 +1,7 @@
 #include "cinema/view_input.h"
 
 #include "cinema/document.h"
+#include "cinema/tools.h"
 #include "cinema/view.h"
 
 namespace cinema {
@@ -50,10 +51,21 @@ void ViewInput::Hover(const InputEvent& e) {
   hover_handle_ = data ? data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), e.qualifiers) : -1;
   BaseContainer bc;
   cursor_ = doc_->SceneHookCursorInfo(bd_, e.x, e.y, bc) ? bc.GetInt32(kResultCursor) : 0;
+  if (ToolData* tool = GetActiveTool(doc_)) {
+    BaseContainer tool_bc;
+    BaseContainer* settings = GetToolData(doc_, GetActiveToolId(doc_));
+    if (settings && tool->GetCursorInfo(doc_, *settings, bd_, e.x, e.y, tool_bc) && !cursor_)
+      cursor_ = tool_bc.GetInt32(kResultCursor);
+  }
 }
 
 void ViewInput::Click(const InputEvent& e, InputPlayer& player) {
   if (doc_->SceneHookMouseInput(bd_, window_.get(), MakeInputMessage(e))) return;
+  if (ToolData* tool = GetActiveTool(doc_)) {
+    if (BaseContainer* settings = GetToolData(doc_, GetActiveToolId(doc_)))
+      tool->MouseInput(doc_, *settings, bd_, window_.get(), MakeInputMessage(e));
+    return;
+  }
   BaseObject* op = nullptr;
   ObjectData* data = ActiveObjectData(doc_, &op);
   if (!data) return;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "cinema/threads.h"
+#include "cinema/tools.h"
+#include "cinema/view_drawing.h"
 #include "cinema/view_input.h"
 #include "cinema_testing.h"
 #include "view_test_plugins.h"
@@ -204,6 +206,65 @@ TEST_F(ViewInputTest, SceneHooksTakeInputCursorAndTheirOwnDrags) {
   EXPECT_EQ(Hook()->steps, (std::vector<Vector>{{5, -3, 0}, {2, 0, 0}}));
   EXPECT_EQ(Hook()->drag_result, kMouseDragFinished);
   EXPECT_TRUE(input.HandleDrags().empty());  // the hook consumed the click
+}
+
+// A tool that records what the views hand it and draws one screen line.
+class RecordingTool : public DescriptionToolData {
+ public:
+  bool MouseInput(BaseDocument*, BaseContainer& data, BaseDraw*, EditorWindow*, const BaseContainer& msg) override {
+    clicks.push_back(msg.GetInt32(kInputChannel));
+    settings_seen = data.GetInt32(1);
+    return true;
+  }
+  Int32 Draw(BaseDocument*, BaseContainer&, BaseDraw* bd, BaseDrawHelp*, BaseThread*, Int32 flags) override {
+    draw_flags.push_back(flags);
+    bd->SetScreenMatrix();
+    bd->DrawLine2D({1, 2, 0}, {3, 4, 0});
+    return 0;
+  }
+  bool GetCursorInfo(BaseDocument*, BaseContainer&, BaseDraw*, Float x, Float, BaseContainer& bc) override {
+    hovers.push_back(x);
+    bc.SetInt32(kResultCursor, 4);
+    return true;
+  }
+  void InitDefaultSettings(BaseDocument*, BaseContainer& data) override { data.SetInt32(1, 77); }
+  std::vector<Int32> clicks, draw_flags;
+  std::vector<Float> hovers;
+  Int32 settings_seen = 0;
+};
+
+constexpr Int32 kRecordingTool = 990210;
+
+TEST_F(ViewInputTest, TheActiveToolTakesClicksCursorAndDrawsAfterTheSceneHooks) {
+  auto* tool = new RecordingTool();
+  ASSERT_TRUE(RegisterToolPlugin(kRecordingTool, "Recorder", 0, nullptr, "", tool));
+  using T = InputEventType;
+  InputEvent right = At(10, T::MouseDown, 0);
+  right.button = kInputChannelRight;
+  const InputTimeline t{{At(0, T::MouseMove, 60), At(5, T::MouseDown, 0), At(6, T::MouseUp, 0), right}};
+  // Without an active tool the click drags the handle.
+  EXPECT_EQ(PlayViewInput(doc_, bd_, t).HandleDrags().size(), 1u);
+  EXPECT_TRUE(tool->clicks.empty());
+
+  SetActiveToolId(doc_, kRecordingTool);
+  EXPECT_EQ(GetActiveToolId(doc_), kRecordingTool);
+  const ViewInput input = PlayViewInput(doc_, bd_, t);
+  EXPECT_TRUE(input.HandleDrags().empty());
+  EXPECT_EQ(tool->clicks, std::vector<Int32>{kInputChannelLeft});  // the hook took the right click
+  EXPECT_EQ(tool->settings_seen, 77);  // its settings, filled on first use
+  EXPECT_EQ(tool->hovers, std::vector<Float>{handle_.x + 60});
+  EXPECT_EQ(input.GetCursor(), 4);
+
+  const DrawList& list = DrawView(doc_, bd_);
+  EXPECT_EQ(tool->draw_flags, std::vector<Int32>{0});
+  const std::vector<DrawOp> ops = list.PassOps(UInt64(kRecordingTool), 0);
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(list.All<PassOp>().back(), (PassOp{DrawPassKind::Tool, UInt64(kRecordingTool), 0}));
+  EXPECT_EQ(list.All<Line2DOp>().back(), (Line2DOp{{1, 2, 0}, {3, 4, 0}}));
+  // An unknown tool identifier means no tool.
+  SetActiveToolId(doc_, 12345);
+  EXPECT_EQ(GetActiveTool(doc_), nullptr);
+  EXPECT_EQ(GetToolData(doc_, 12345), nullptr);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "main/test_mode.h"
 #include "openbox/openbox.h"
 #include "projector/calc_parity.h"
+#include "projector/lux_meter_tool.h"
 #include "projector/luma_map_videopost.h"
 #include "projector/projector_config_dialog_command.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
+#include "projector/sonde_generator.h"
 #include "report/report_command.h"
 #include "shader/texture_shaders.h"
 

@@ -1,11 +1,8 @@
-// Registrations of the lighting analysis: the Luma Map video post, the Lux Meter tool and
-// the Sonde object.
+// Registration of the Luma Map video post.
 #pragma once
 
 namespace talvo {
 
 bool RegisterLumaMapVideoPost();
-bool RegisterLuxMeterTool();
-bool RegisterSondeGenerator();
 
 }  // namespace talvo

@@ -177,6 +177,28 @@ inline bool WaitUntilListening(ChildProcess& child, int port) {
   return false;
 }
 
+// Whether a server on the port answers a plain HTTP request within 5 s. A port accepts
+// connections into its backlog before the server's loop runs (tinyproxy reads its
+// configuration again after it starts listening), so listening alone is not ready.
+inline bool PortAnswers(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  bool answered = false;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    static constexpr char kRequest[] = "GET http://127.0.0.1/ HTTP/1.0\r\n\r\n";
+    if (::send(fd, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRequest - 1)) {
+      pollfd p{fd, POLLIN, 0};
+      char byte = 0;
+      answered = ::poll(&p, 1, 5000) == 1 && ::recv(fd, &byte, 1, 0) == 1;
+    }
+  }
+  ::close(fd);
+  return answered;
+}
+
 // A CA and a server certificate for 127.0.0.1 and localhost, made now, with
 // variants of the server certificate on the same key and CA: one that expired,
 // one for another name, and one that names 127.0.0.1 only in its CN (no
@@ -341,7 +363,7 @@ class TinyProxy {
                     "PidFile \"" + (dir_ / "tinyproxy.pid").string() + "\"\nMaxClients 16\n"
                     "Allow 127.0.0.1\nBasicAuth ann " + std::string(password) + "\nDisableViaHeader Yes\n");
       process_.Start({"/usr/bin/tinyproxy", "-d", "-c", (dir_ / "tinyproxy.conf").string()}, dir_ / "tinyproxy.out");
-      if (WaitUntilListening(process_, port_)) return;
+      if (WaitUntilListening(process_, port_) && PortAnswers(port_)) return;
       process_.Stop();
     }
     throw std::runtime_error("tinyproxy did not start: " + ReadFileText(dir_ / "tinyproxy.out"));

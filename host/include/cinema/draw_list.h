@@ -20,10 +20,10 @@ enum class DrawSpace : Int32 {
   Screen = 1,  // screen pixels (x, y); drawn over the scene
 };
 
-// Whose draw call starts: an object's draw pass or a scene hook's draw. Every pass starts
+// Whose draw call starts: an object's draw pass, a scene hook's draw or the active tool's. Every pass starts
 // with the default state: identity matrix, white pen, no transparency, depth test on, line
 // offset 0, texture setting 0.
-enum class DrawPassKind : Int32 { Object = 0, SceneHook = 1 };
+enum class DrawPassKind : Int32 { Object = 0, SceneHook = 1, Tool = 2 };
 struct PassOp {
   DrawPassKind kind = DrawPassKind::Object;
   UInt64 node = 0;  // identifier of the object or the scene hook's node

@@ -188,14 +188,38 @@ class CINEMA_API CommandData : public BaseData {
   virtual bool RestoreLayout(void* secret) { return true; }
 };
 
-// Interactive tools; the host keeps the registered instance.
+// Interactive tools; the host keeps the registered instance. While a tool is the active one
+// (SetActiveToolId) the views hand it their clicks (after the scene hooks), ask it for the
+// cursor on every hover and let it draw after the scene hooks; data is the tool's settings
+// container in the document (GetToolData).
 class CINEMA_API ToolData : public BaseData {
  public:
   virtual bool InitTool(BaseDocument* doc) { return true; }
   virtual void FreeTool(BaseDocument* doc) {}
+  virtual bool MouseInput(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, EditorWindow* win,
+                          const BaseContainer& msg) {
+    return false;
+  }
+  // flags: 0 for the tool's pass after the scene; answers the draw requests (0 none).
+  virtual Int32 Draw(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt,
+                     Int32 flags) {
+    return 0;
+  }
+  // Sets the cursor (key 1 of bc) for the pointer at (x, y).
+  virtual bool GetCursorInfo(BaseDocument* doc, BaseContainer& data, BaseDraw* bd, Float x, Float y,
+                             BaseContainer& bc) {
+    return true;
+  }
+  // Fills the settings of a document's first use of the tool.
+  virtual void InitDefaultSettings(BaseDocument* doc, BaseContainer& data) {}
 };
 
-class CINEMA_API DescriptionToolData : public ToolData {};
+// A tool whose settings page is a description resource.
+class CINEMA_API DescriptionToolData : public ToolData {
+ public:
+  virtual const char* GetResourceSymbol() const { return ""; }
+  virtual Int32 GetToolPluginId() const { return 0; }
+};
 
 // Registered class of a custom data type: creates default values and names the type.
 class CINEMA_API CustomDataTypeClass : public BaseData {

@@ -1,6 +1,6 @@
 // The host's drawing of a document's view: the draw list (the scene's polygon objects, also
 // those of generator caches; each object's object pass; the handle pass of the active
-// objects; the scene hooks' draw), and the picture through the OpenGL backend.
+// objects; the scene hooks' draw; the active tool's draw), and the picture through the OpenGL backend.
 #pragma once
 
 #include <vector>

@@ -1,0 +1,117 @@
+// The lux probe: the illuminance the document's projectors cast on one point, the list of the
+// projectors that light it, the occlusion test by rays against the scene's polygon objects,
+// and the cross and reading panel drawn at the point. Host centimetres, Y up.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "cinema/clip_map.h"
+#include "cinema/document.h"
+#include "cinema/ray_collider.h"
+#include "cinema/view.h"
+
+namespace talvo {
+
+struct LuxReading {
+  cinema::String name;      // the projector's name at the measurement
+  double lux = 0;
+  double distance = 0;      // from the projector's light source, cm
+  double pixel_size = 0;    // mm per projector pixel at the point; 0 when not available
+  friend bool operator==(const LuxReading&, const LuxReading&) = default;
+};
+
+struct ProbeHit {
+  bool hit = false;
+  cinema::Vector point;  // world
+  double distance = 0;   // from the ray's origin
+};
+
+// The segment between two host points that the occlusion test casts, as host values: it
+// starts 0.1 % of the distance after from and stops 0.1 % before to.
+struct LuxSegment {
+  bool valid = false;
+  cinema::Vector origin;
+  cinema::Vector direction;
+  double length = 0;            // the distance between the points
+  double max_hit_distance = 0;  // hits nearer than this block
+};
+LuxSegment LuxOcclusionSegment(const cinema::Vector& from, const cinema::Vector& to);
+bool LuxOcclusionSegmentBlocks(const cinema::Vector& from, const cinema::Vector& to, double hit_distance);
+
+// The slide face of a gate: the selection of the object's first polygon selection tag named
+// "diapo"; null when it has none.
+const cinema::BaseSelect* FindGateSelection(const cinema::BaseObject* op);
+
+class LuxProbeState {
+ public:
+  LuxProbeState();
+  ~LuxProbeState();
+  LuxProbeState(const LuxProbeState&) = delete;
+  LuxProbeState& operator=(const LuxProbeState&) = delete;
+
+  // The nearest shown polygon surface under the view pixel.
+  ProbeHit PickAtCursor(cinema::BaseDocument* doc, cinema::BaseDraw* bd, cinema::Float x, cinema::Float y);
+  // Whether scene geometry cuts the segment from the light source at from to the point at to;
+  // skip never occludes, emitter's own geometry only where it is a gate.
+  bool SegmentBlocked(cinema::BaseDocument* doc, const cinema::Vector& from, const cinema::Vector& to,
+                      const cinema::BaseObject* skip, const cinema::BaseObject* emitter);
+  ProbeHit RayHit(cinema::BaseDocument* doc, const cinema::Vector& origin, const cinema::Vector& direction,
+                  bool occlusion, const cinema::BaseObject* skip);
+  // The walk over first and its siblings (caches standing for their generators); keeps in hit
+  // the nearest accepted intersection.
+  void WalkOccluders(const cinema::BaseObject* first, bool parent_hidden, bool occlusion,
+                     const cinema::BaseObject* skip, const cinema::BaseObject* emitter, bool owned_by_emitter,
+                     const cinema::Vector& origin, const cinema::Vector& direction, ProbeHit* hit);
+  // The cached collider of a polygon object, initialised with it; null when it cannot be had.
+  cinema::GeRayCollider* ColliderFor(const cinema::BaseObject* op);
+  void ResetColliders();
+  void ResetCache();
+
+  void SetShowFlags(bool lux, bool distance, bool pixel_size);
+  bool BuildReadingTexts();
+  void DrawReadingPanel(cinema::BaseDraw* bd, const cinema::Vector& point, const cinema::BaseObject* anchor);
+
+  double GetTotal() const { return total_; }
+  const std::vector<LuxReading>& GetReadings() const { return readings_; }
+  const std::vector<cinema::String>& GetDisplayLines() const { return lines_; }
+  bool TextsDirty() const { return texts_dirty_; }
+  cinema::Int32 GetPanelWidth() const { return panel_width_; }
+  cinema::Int32 GetPanelHeight() const { return panel_height_; }
+  std::size_t GetColliderCount() const { return colliders_.size(); }
+
+ private:
+  friend void ProbeLuxAtPoint(LuxProbeState& state, cinema::BaseDocument* doc, const cinema::Vector& point,
+                              bool occlusion, const cinema::BaseObject* skip);
+  struct FreeCollider {
+    void operator()(cinema::GeRayCollider* c) const { cinema::GeRayCollider::Free(c); }
+  };
+  void UseDocument(cinema::BaseDocument* doc);
+  void TestObject(const cinema::BaseObject* op, bool occlusion, bool owned, const cinema::Vector& origin,
+                  const cinema::Vector& direction, ProbeHit* hit);
+
+  const cinema::BaseDocument* owner_ = nullptr;
+  double total_ = 0;
+  std::vector<LuxReading> readings_;
+  std::unordered_map<const cinema::BaseObject*, std::unique_ptr<cinema::GeRayCollider, FreeCollider>> colliders_;
+  cinema::GeClipMap* clip_map_ = nullptr;
+  std::vector<cinema::String> lines_;
+  cinema::Int32 panel_width_ = 0, panel_height_ = 0;
+  cinema::Int32 line_height_ = 12, line_step_ = 14;
+  bool texts_dirty_ = true;
+  bool show_lux_ = true, show_distance_ = true, show_pixel_size_ = false;
+  bool has_texts_ = false;
+  std::unordered_set<cinema::UInt64> reported_singular_;  // projectors already named on the console
+};
+
+// Measures at the point (host cm) with or without the occlusion test; skip never occludes.
+// Replaces the readings only when they changed. Never throws.
+void ProbeLuxAtPoint(LuxProbeState& state, cinema::BaseDocument* doc, const cinema::Vector& point, bool occlusion,
+                     const cinema::BaseObject* skip);
+
+// The yellow cross at the point, 16 pixels across.
+void DrawProbeCross(cinema::BaseDraw* bd, const cinema::Vector& point);
+
+}  // namespace talvo
