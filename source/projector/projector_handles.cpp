@@ -681,6 +681,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       if (click) SetProjectorAimMode(this, op, id);
     }
   }
+  hover_handle = id;
   if (click && id >= 0) {
     BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);

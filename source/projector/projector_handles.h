@@ -103,6 +103,14 @@ struct ProjectorDragState {
   // Double-click memory of the banking handle and its toolbar button.
   cinema::UInt32 click_time = 0;
   bool click_armed = false;
+  // Throw-ratio scale drag (handles 7 to 9): begun on the press, started at the first move.
+  bool gauge_begun = false, gauge_started = false, gauge_moved = false;
+  double gauge_mouse_x = 0, gauge_mouse_y = 0;
+  double gauge_view_width = 1, gauge_view_height = 1;
+  double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
+  double gauge_thickness = 4, gauge_length = 1;   // 1021 and 1022 at the press
+  double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
+  double gauge_start_pixel = 0;
 };
 
 // The lens point in world space: the follow point in a follow mode, else the object's matrix

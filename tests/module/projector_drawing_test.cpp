@@ -22,6 +22,8 @@
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
+#include "projector/hud_layout.h"
+#include "projector/viewport_textures.h"
 #include "projector_state_fixture.h"
 
 using namespace cinema;
@@ -31,11 +33,14 @@ namespace {
 
 constexpr Vector kWhite{1, 1, 1};
 
-// The object pass of one projector, sorted by what it draws.
+// The object pass of one projector, sorted by what it draws. Lines and textures are those of
+// the lens frame (the pass's first object matrix); the banking gizmo in the object's matrix and
+// the screen-space display are counted apart.
 struct Transcript {
   std::vector<DrawOp> ops;
   std::vector<std::pair<Vector, LineOp>> lines;  // with the pen they were drawn with
   std::vector<TextureOp> textures;
+  size_t elsewhere = 0;  // lines and textures outside the lens frame
   std::optional<Matrix> lens_frame;
   std::vector<LineOp> LinesIn(const Vector& pen) const {
     std::vector<LineOp> out;
@@ -54,11 +59,20 @@ struct Transcript {
 Transcript ReadPass(std::vector<DrawOp> ops) {
   Transcript t;
   Vector pen = kWhite;
+  bool in_lens_frame = false;
   for (const DrawOp& op : ops) {
     if (const auto* p = std::get_if<PenOp>(&op)) pen = p->colour;
+    if (const auto* m = std::get_if<MatrixOp>(&op)) {
+      if (m->object && !t.lens_frame) t.lens_frame = m->matrix;
+      in_lens_frame = m->space == DrawSpace::Matrix && m->object && m->matrix == *t.lens_frame;
+    }
+    const bool drawn = std::holds_alternative<LineOp>(op) || std::holds_alternative<TextureOp>(op);
+    if (drawn && !in_lens_frame) {
+      ++t.elsewhere;
+      continue;
+    }
     if (const auto* l = std::get_if<LineOp>(&op)) t.lines.push_back({pen, *l});
     if (const auto* x = std::get_if<TextureOp>(&op)) t.textures.push_back(*x);
-    if (const auto* m = std::get_if<MatrixOp>(&op); m && m->object && !t.lens_frame) t.lens_frame = m->matrix;
   }
   t.ops = std::move(ops);
   return t;
@@ -422,9 +436,12 @@ TEST_F(ProjectorDrawingTest, ConeFillFollowsItsPreferenceAndOpacity) {
   ASSERT_EQ(quarter.textures.size(), 5u);
   const BaseBitmap* a = full.textures[1].bitmap;
   const BaseBitmap* b = quarter.textures[1].bitmap;
-  EXPECT_EQ(a->GetAlphaPixel(0, 0), 255);  // opaque at the apex, clear at the far end
+  // The shared ramps of the two opacities: the quarter a quarter as dense, clear at the far end.
+  EXPECT_EQ(a, GetConeFadeTexture(doc_, 1.0));
+  EXPECT_EQ(b, GetConeFadeTexture(doc_, 0.25));
+  EXPECT_GT(a->GetAlphaPixel(0, 0), 0);
+  EXPECT_NEAR(b->GetAlphaPixel(0, 0), a->GetAlphaPixel(0, 0) / 4.0, 1.0);
   EXPECT_EQ(a->GetAlphaPixel(0, a->GetBh() - 1), 0);
-  EXPECT_EQ(b->GetAlphaPixel(0, 0), 64);
   EXPECT_EQ(full.textures[0].bitmap->GetAlphaPixel(1, 1), 77);
 }
 
@@ -473,12 +490,28 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   EXPECT_EQ(follower->GetMg(), Matrix{});
 }
 
-// The picture: the screen's white edges in a front view, where the view puts the optics' corners.
+// Whether a pixel within 2 pixels of (x, y) has the colour (0..1, within 3 of 255).
+bool ColourNear(const BaseBitmap* bmp, double x, double y, const Vector& colour) {
+  for (Int32 py = Int32(std::lround(y)) - 2; py <= Int32(std::lround(y)) + 2; ++py)
+    for (Int32 px = Int32(std::lround(x)) - 2; px <= Int32(std::lround(x)) + 2; ++px) {
+      if (px < 0 || py < 0 || px >= bmp->GetBw() || py >= bmp->GetBh()) continue;
+      Int32 r, g, b;
+      bmp->GetPixel(px, py, &r, &g, &b);
+      if (std::abs(r - colour.x * 255) <= 3 && std::abs(g - colour.y * 255) <= 3 && std::abs(b - colour.z * 255) <= 3)
+        return true;
+    }
+  return false;
+}
+
+// The picture: the screen's white edges in a front view, where the view puts the optics' corners,
+// beside the display panel framed at its anchored corner (the lower left).
 TEST_F(ProjectorDrawingTest, ThePictureShowsTheScreenWhereTheOpticsPutIt) {
   BaseObject* op = NewCustom();
   op->GetDataInstance()->SetFloat(kProjShiftH, 0.1);
+  op->GetDataInstance()->SetBool(kProjDrawHud, true);
+  op->GetDataInstance()->SetBool(kProjDrawHudToolbar, true);
   Build();
-  bd_->SetFrame(400, 300);
+  bd_->SetFrame(800, 300);
   bd_->SetStandardView(StandardView::Front);
   bd_->SetParallelScale(2.5);
   BaseBitmap* bmp = BaseBitmap::Alloc();
@@ -506,6 +539,16 @@ TEST_F(ProjectorDrawingTest, ThePictureShowsTheScreenWhereTheOpticsPutIt) {
   EXPECT_NEAR(x1, sx1, 2);
   EXPECT_NEAR(y1, sy1, 2);
   EXPECT_GT(sx1 - sx0, 150);  // the screen fills a good part of the picture
+  // The panel's outline, its corners where the display lays it out.
+  const ShiftZoneMapping zone = ShiftZoneLayout(gen, op, bd_);
+  ASSERT_TRUE(zone.valid);
+  const HudToolbar bar = HudToolbarLayout(zone.centre_x, zone.centre_y, zone.mean_radius, true);
+  const Vector outline{0.45, 0.45, 0.48};
+  for (double x : {bar.box_left, bar.box_right})
+    for (double y : {bar.box_top, bar.box_bottom}) EXPECT_TRUE(ColourNear(bmp, x, y, outline)) << x << " " << y;
+  EXPECT_LT(bar.box_right, sx0);
+  EXPECT_LT(bar.box_left, 40);
+  EXPECT_GT(bar.box_bottom, 300 - 60);
   BaseBitmap::Free(bmp);
 }
 
