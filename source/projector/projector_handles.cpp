@@ -12,9 +12,12 @@
 #include "main/plugin_ids.h"
 #include "optics/projected_image.h"
 #include "optics/throw_rules.h"
+#include "projector/hud_handles.h"
+#include "projector/hud_layout.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
+#include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -26,11 +29,6 @@ using namespace cinema;
 namespace {
 
 constexpr double kCm = 100;
-
-ProjectorOverlayQueries& Queries() {
-  static ProjectorOverlayQueries queries;
-  return queries;
-}
 
 double SquaredLength(const Vector& v) { return Dot(v, v); }
 
@@ -94,8 +92,48 @@ bool IsBodyName(const String& name) { return name == String("Body") || name == S
 
 }  // namespace
 
-void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries) { Queries() = queries; }
-const ProjectorOverlayQueries& GetProjectorOverlayQueries() { return Queries(); }
+bool ProjectorBankingRing(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, BankingRing* out) {
+  BankingGeometry g;
+  if (!BankingCircle(&gen, op, bc, ProjectorHudProjectionFrame(gen), &g)) return false;
+  *out = {g.centre, g.u, g.w, g.v, g.radius};
+  return true;
+}
+
+bool ProjectorShiftPad(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, ShiftPadMapping* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = {zone.scale, zone.offset_x, zone.offset_y};
+  return true;
+}
+
+bool ProjectorToolbar(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, HudToolbar* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = HudToolbarLayout(zone.centre_x, zone.centre_y, zone.mean_radius, true);
+  return true;
+}
+
+static bool ProjectorHandleMark(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, const HudHandleLayout& layout,
+                         Int32 id, bool own_camera, HandleMark* out) {
+  for (int k = 0; k < kHudHandleCount; ++k)
+    if (kHudHandles[k] == id && layout.present[k]) {
+      *out = {layout.position[k].x, layout.position[k].y, GetProjectorPref1010() * 0.5 + 4};
+      return true;
+    }
+  if (!own_camera) return false;
+  Vector p;
+  if ((id == kHandleTarget || id == kHandleWidth) && CameraViewHandlePosition(op, bd, id, &p)) {
+    *out = {p.x, p.y, id == kHandleTarget ? 14.0 : 22.0};
+    return true;
+  }
+  double angle = 0;
+  if (id == kHandleBanking &&
+      BankingIconThroughCamera(&gen, op, bd, op->GetDataInstance(), ProjectorHudProjectionFrame(gen), id, &p, &angle)) {
+    *out = {p.x, p.y, 16};
+    return true;
+  }
+  return false;
+}
 
 Vector ProjectorLensPoint(const ProjectorGenerator& gen, const BaseObject* op) {
   if (gen.aim.has_follow) return gen.aim.follow;
@@ -330,8 +368,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       break;
     case kHandleBanking: {
       BankingRing ring;
-      const auto query = GetProjectorOverlayQueries().banking_ring;
-      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !query || !query(*this, op, bc, &ring)) break;
+      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(*this, op, bc, &ring)) break;
       const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
       info.position = ring.centre + (ring.u * std::cos(a) + ring.w * std::sin(a)) * ring.radius;
       info.direction = ring.v;
@@ -629,11 +666,10 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
   } else {
-    const ProjectorOverlayQueries& queries = GetProjectorOverlayQueries();
     const BaseObject* camera = FindProjectorCamera(op->GetCache());
     const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
     const Matrix mg = op->GetMg();
-    const auto mark = queries.handle_mark;
+    const HudHandleLayout layout = LayoutHudHandles(this, op, bd, bc, own_camera, ProjectorHudProjectionFrame(*this));
     for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
       if (i == kHandleShiftPad || i >= kHandleGauge) continue;
       if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
@@ -641,7 +677,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       GetHandle(op, i, info);
       if (info.type == kHandleConstraintInvalid) continue;
       HandleMark m;
-      if (mark && mark(*this, op, bd, i, own_camera, &m)) {
+      if (ProjectorHandleMark(*this, op, bd, layout, i, own_camera, &m)) {
         if (std::abs(x - m.x) <= m.reach && std::abs(y - m.y) <= m.reach) id = i;
         continue;
       }
@@ -653,8 +689,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
     if (id < 0 && bc->GetBool(kProjDrawHud)) {
       const LensShiftZone zone = CurrentShiftZone();
       ShiftPadMapping pad;
-      const auto query = queries.shift_pad;
-      if (zone.scale != 0 && !zone.polygon.empty() && query && query(*this, op, bd, &pad)) {
+      if (zone.scale != 0 && !zone.polygon.empty() && ProjectorShiftPad(*this, op, bd, &pad)) {
         const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
         const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
         const auto sx = [&](double u) { return std::round(u * pad.scale) + pad.offset_x; };
@@ -669,7 +704,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
     HudToolbar bar;
-    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && queries.toolbar && queries.toolbar(*this, op, bd, &bar)) {
+    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && ProjectorToolbar(*this, op, bd, &bar)) {
       for (Int32 k = 0; k < 5 && id < 0; ++k) {
         const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
         if (std::abs(x - cx) <= bar.icon_size / 2 && std::abs(y - bar.icon_row_y) <= bar.icon_size / 2) id = kToolbarHandles[k];

@@ -61,22 +61,16 @@ struct HandleMark {
 // The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
 inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
 
-// What the viewport overlay tells the handles about where it draws their zones. Each query
-// answers false when the overlay has no such zone (the default).
-struct ProjectorOverlayQueries {
-  bool (*banking_ring)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, const cinema::BaseContainer* bc,
-                       BankingRing* out) = nullptr;
-  bool (*shift_pad)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                    ShiftPadMapping* out) = nullptr;
-  // Handles 2, 3, 5 and 6 (own_camera: the view looks through the projector's camera).
-  bool (*handle_mark)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                      cinema::Int32 id, bool own_camera, HandleMark* out) = nullptr;
-  bool (*toolbar)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                  HudToolbar* out) = nullptr;
-};
-// Set once at registration by the overlay's drawing code (tests install their own).
-void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries);
-const ProjectorOverlayQueries& GetProjectorOverlayQueries();
+// Where the display draws the handles' zones in a view; each answers false when it has none.
+// The banking ring the gizmo draws.
+bool ProjectorBankingRing(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                          const cinema::BaseContainer* bc, BankingRing* out);
+// The lens-shift diagram's mapping in the object's panel.
+bool ProjectorShiftPad(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                       ShiftPadMapping* out);
+// The toolbar row above the object's panel.
+bool ProjectorToolbar(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                      HudToolbar* out);
 
 // The bookkeeping of an interaction, kept in the generator instance only (never stored).
 struct ProjectorDragState {
