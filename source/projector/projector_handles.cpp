@@ -18,6 +18,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_routes.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -90,7 +91,89 @@ Vector FromV3(const common_drave::Vector3D& v) { return {v.x, v.y, v.z}; }
 // The body of a database projector, or of a custom one.
 bool IsBodyName(const String& name) { return name == String("Body") || name == String("Body (Custom)"); }
 
+bool Inside(const GaugeBox& b, double x, double y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
+
+// The scale's axis ends in pixels: along x left to right, along y bottom (low ratios) to top.
+void GaugeAxis(const GaugeLayout& layout, double* start, double* end) {
+  *start = layout.along_x ? layout.bar_box.left : layout.bar_box.bottom;
+  *end = layout.along_x ? layout.bar_box.right : layout.bar_box.top;
+}
+
+// The bar under the point: within its extent along the axis widened by 1 pixel (5 for a
+// fixed-ratio lens), within half of thickness + gap of its centre line across it; the nearest
+// centre line wins, a later bar a tie. Null for none.
+const GaugeBand* GaugeBarAt(const GaugeLayout& layout, double x, double y) {
+  const GaugeBand* best = nullptr;
+  double best_distance = 0;
+  const double reach = (layout.band_thickness + layout.band_gap) / 2;
+  for (const GaugeBand& b : layout.bands) {
+    const double widen = b.single_ratio ? 5 : 1;
+    const double along = layout.along_x ? x : y, across = layout.along_x ? y : x;
+    const double lo = layout.along_x ? std::min(b.x1, b.x2) : std::min(b.y1, b.y2);
+    const double hi = layout.along_x ? std::max(b.x1, b.x2) : std::max(b.y1, b.y2);
+    const double centre = layout.along_x ? (b.y1 + b.y2) / 2 : (b.x1 + b.x2) / 2;
+    const double distance = std::abs(across - centre);
+    if (along < lo - widen || along > hi + widen || distance > reach) continue;
+    if (!best || distance <= best_distance) best = &b, best_distance = distance;
+  }
+  return best;
+}
+
+// The lens of a picked bar taken: the state rebuilt for it and what follows from it.
+void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 lens) {
+  bc->SetInt32(kProjLens, lens);
+  gen->pending_lens_id = lens;
+  gen->InvalidateState();
+  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  const ProjectorRoutes& routes = GetProjectorRoutes();
+  if (routes.reaim_after_build_change) routes.reaim_after_build_change(op, state.get());
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+  if (routes.apply_auto_name) routes.apply_auto_name(op, false);
+}
+
+// A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
+// undo step of its own, since the drag that follows records the object after it.
+void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
+  common_drave::LensThrowWindow window;
+  window.lens_id = bar.lens_id;
+  window.tr_min = bar.window_min;
+  window.tr_max = bar.window_max;
+  const common_drave::GaugeLensPickResult pick = PickGaugeLens(op, window);
+  const bool switch_lens = bar.lens_id != bc->GetInt32(kProjLens);
+  if (!pick.move_tr && !switch_lens) return;
+  BaseDocument* doc = op->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+  }
+  if (pick.move_tr) ApplyGaugeThrowRatio(gen, op, pick.tr);
+  if (switch_lens) SwitchGaugeLens(gen, op, bc, bar.lens_id);
+  if (doc) doc->EndUndo();
+}
+
 }  // namespace
+
+GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) {
+  const std::lock_guard<std::mutex> lock(gen.state_mutex);
+  return gen.gauge_layout;
+}
+
+void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
+  if (!gen || !bd) return;
+  const GaugeLayout layout = CurrentGaugeLayout(*gen);
+  ProjectorDragState& d = gen->drag;
+  Int32 l = 0, t = 0, r = 0, b = 0;
+  bd->GetFrame(&l, &t, &r, &b);
+  d.gauge_started = false;
+  d.gauge_mouse_x = x, d.gauge_mouse_y = y;
+  d.gauge_view_width = std::max(1.0, double(r - l)), d.gauge_view_height = std::max(1.0, double(b - t));
+  d.gauge_panel_dx = layout.panel_box.left - l, d.gauge_panel_dy = layout.panel_box.top - t;
+  d.gauge_length = GetProjectorPref1022(), d.gauge_thickness = GetProjectorPref1021();
+  d.gauge_range_min = layout.range_min, d.gauge_range_max = layout.range_max;
+  d.gauge_start_pixel = layout.marker_position;
+  d.gauge_begun = true;
+}
 
 bool ProjectorBankingRing(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, BankingRing* out) {
   BankingGeometry g;
@@ -255,6 +338,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
     case kHandleGaugeResize:
       LeaveFollowMode(gen, op);
       aim.mode = id;
+      d.gauge_started = false;
       break;
     default: {
       if (id == kHandleTarget || id == kHandleMidpoint) LeaveFollowMode(gen, op);
@@ -553,6 +637,36 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
   if (id >= kHandleGauge && id <= kHandleGaugeResize) {
     // The throw-ratio scale's drags follow its layout; nothing moves without one.
     aim.mode = id;
+    const GaugeLayout gauge = CurrentGaugeLayout(*this);
+    ProjectorDragState& d = drag;
+    if (!d.gauge_begun || !gauge.valid) return true;
+    if (!d.gauge_started) {
+      d.gauge_started = true;
+      d.gauge_mouse_x = mouse.x, d.gauge_mouse_y = mouse.y;
+    }
+    const double dx = mouse.x - d.gauge_mouse_x, dy = mouse.y - d.gauge_mouse_y;
+    if (id == kHandleGauge) {
+      double start = 0, end = 0;
+      GaugeAxis(gauge, &start, &end);
+      const double length = end - start;
+      const double along = gauge.along_x ? dx : dy;
+      const double t = std::abs(length) < 1e-6 ? 0 : std::clamp((along + d.gauge_start_pixel - start) / length, 0.0, 1.0);
+      const double lo = std::max(gauge.range_min, 1e-6), hi = std::max(gauge.range_max, 1e-6);
+      double ratio = std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * t);
+      ratio = common_drave::SnapRatioToSingleValueLens(gauge.windows, ratio, lo, hi, std::abs(length), 6);
+      ApplyGaugeThrowRatio(this, op, ratio);
+    } else if (id == kHandleGaugePanel) {
+      SetProjectorPref(1023, std::clamp((dx + d.gauge_panel_dx) / d.gauge_view_width, 0.0, 1.0));
+      SetProjectorPref(1024, std::clamp((dy + d.gauge_panel_dy) / d.gauge_view_height, 0.0, 1.0));
+    } else {
+      const double across = gauge.along_x ? dy : dx, along = gauge.along_x ? dx : dy;
+      const double extent = gauge.along_x ? d.gauge_view_width : d.gauge_view_height;
+      const double bars = std::max<double>(gauge.bands.size(), 1);
+      SetProjectorPref(1021, std::round(std::clamp(d.gauge_thickness + across / bars, 2.0, 24.0)));
+      const double factor = std::clamp(d.gauge_length + along / std::max(extent, 1.0), 0.1, 1.0);
+      SetProjectorPref(1022, std::round(factor / 0.002) * 0.002);
+    }
+    d.gauge_moved = true;
     op->SetDirty(kDirtyData);
     DrawViews(kDrawViewsDrag);
     return true;
@@ -657,8 +771,15 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
   const bool click = qualifier & kQualifierMouseHit;
   Int32 id = -1;
   bool refresh = false;
+  const GaugeLayout gauge = CurrentGaugeLayout(*this);
   if (qualifier & kQualifierCtrl) {
-    if (HitTestProjectorBody(*this, op, bd, x, y)) {
+    if (gauge.valid && Inside(gauge.panel_box, x, y)) {
+      id = Inside(gauge.grip_box, x, y) ? kHandleGaugeResize : kHandleGaugePanel;
+      if (click) {
+        SetProjectorAimMode(this, op, id);
+        BeginGaugeDrag(this, bd, x, y);
+      }
+    } else if (HitTestProjectorBody(*this, op, bd, x, y)) {
       id = kHandleLens;
       if (click) {
         SetProjectorAimMode(this, op, kHandleLens);
@@ -670,6 +791,21 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
     const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
     const Matrix mg = op->GetMg();
     const HudHandleLayout layout = LayoutHudHandles(this, op, bd, bc, own_camera, ProjectorHudProjectionFrame(*this));
+    if (gauge.valid && gauge.ratio_editable && Inside(gauge.panel_box, x, y)) {
+      id = kHandleGauge;
+      if (click) {
+        const GaugeBand* bar = GaugeBarAt(gauge, x, y);
+        const GaugeBand picked = bar ? *bar : GaugeBand{};
+        SetProjectorAimMode(this, op, kHandleGauge);
+        BeginGaugeDrag(this, bd, x, y);
+        if (bar && picked.lens_id > 0) PickGaugeBar(this, op, bc, picked);
+        double start = 0, end = 0;
+        GaugeAxis(gauge, &start, &end);
+        const double p = ScaleValueToPixel(gauge, bc->GetFloat(kProjThrowRatio));
+        drag.gauge_start_pixel = std::clamp(p, std::min(start, end), std::max(start, end));
+        refresh = true;
+      }
+    }
     for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
       if (i == kHandleShiftPad || i >= kHandleGauge) continue;
       if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;

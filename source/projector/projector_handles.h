@@ -10,6 +10,7 @@
 #include "cinema/object.h"
 #include "optics/lens_throw_window.h"
 #include "optics/throw_ratio_gauge.h"
+#include "projector/gauge_layout.h"
 #include "projector/hud_layout.h"
 
 namespace cinema {
@@ -135,6 +136,12 @@ bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::B
 // window when the bar is another lens's or its window misses the current ratio.
 common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, const common_drave::LensThrowWindow& bar);
 
+// The throw-ratio scale as last laid out by the drawing (a copy taken under the state lock).
+GaugeLayout CurrentGaugeLayout(const cinema::ProjectorGenerator& gen);
+// Begins a drag of the scale (handles 7 to 9) at the view point: the drag starts at the first
+// move; remembers the view's size, the panel's offset from its corner, the bar thickness (1021)
+// and length factor (1022), the ratio range (frozen while the drag lasts) and the ratio's pixel.
+void BeginGaugeDrag(cinema::ProjectorGenerator* gen, cinema::BaseDraw* bd, double x, double y);
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.
 void DuplicateProjector(cinema::BaseObject* op);
