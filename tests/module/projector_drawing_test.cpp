@@ -490,6 +490,72 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   EXPECT_EQ(follower->GetMg(), Matrix{});
 }
 
+// The banking gizmo in the object's matrix: a 48-segment circle in its colour (the hover
+// colour only while hover colouring is on and the banking handle is hovered) and the angle line
+// drawn through the geometry, the depth test and line offset restored after it.
+TEST_F(ProjectorDrawingTest, TheBankingGizmoIsACircleAndAnAngleLineOverTheGeometry) {
+  BaseObject* op = NewCustom();
+  Build();
+  const Vector blue{0.2, 0.7, 1.0};
+  struct Case {
+    const char* what;
+    bool gizmo, aim_lock;
+    Int32 hover;
+    size_t blue_lines;
+  } cases[] = {
+      {"shown", true, false, -1, 49}, {"hovered without hover colouring", true, false, 5, 49},
+      {"off", false, false, -1, 0},  {"aim lock", true, true, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    op->GetDataInstance()->SetBool(kProjDrawGizmo, c.gizmo);
+    op->GetDataInstance()->SetBool(kProjAimLock, c.aim_lock);
+    Gen(op)->hover_handle = c.hover;
+    const std::vector<DrawOp> ops = DrawView(doc_, bd_).PassOps(op->GetGUID(), kDrawPassObject);
+    Vector pen;
+    size_t blue_lines = 0;
+    std::vector<DrawOp> around_angle;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (const auto* p = std::get_if<PenOp>(&ops[i])) pen = p->colour;
+      if (std::holds_alternative<LineOp>(ops[i]) && pen == blue) ++blue_lines;
+      if (std::holds_alternative<DepthTestOp>(ops[i]) || std::holds_alternative<LineOffsetOp>(ops[i]))
+        around_angle.push_back(ops[i]);
+    }
+    EXPECT_EQ(blue_lines, c.blue_lines);
+    if (c.blue_lines)
+      EXPECT_EQ(around_angle, (std::vector<DrawOp>{DepthTestOp{false}, LineOffsetOp{-1000}, DepthTestOp{true},
+                                                   LineOffsetOp{0}}));
+  }
+  BaseObject::Free(op);
+}
+
+// The throw-ratio scale of a database projector: laid out and drawn while the projector is the
+// active object in the active view; another view keeps the layout, another active object
+// clears it.
+TEST_F(ProjectorDrawingTest, TheThrowRatioScaleBelongsToTheActiveObjectInTheActiveView) {
+  BaseObject* op = NewProjector(1, 4);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, false);
+  bc->SetBool(kProjDrawLensWindow, true);
+  doc_->SetActiveObject(op);
+  Build();
+  bc->SetFloat(kProjThrowRatio, 1.7);
+  bd_->SetFrame(640, 360);
+  ASSERT_EQ(doc_->GetActiveBaseDraw(), bd_);
+  const size_t elsewhere = Draw(op).elsewhere;
+  EXPECT_TRUE(CurrentGaugeLayout(*Gen(op)).valid);
+  EXPECT_GT(CurrentGaugeLayout(*Gen(op)).bands.size(), 1u);
+  BaseDraw* other = doc_->GetBaseDraw(1);
+  other->SetFrame(640, 360);
+  EXPECT_LT(ReadPass(DrawView(doc_, other).PassOps(op->GetGUID(), kDrawPassObject)).elsewhere, elsewhere);
+  EXPECT_TRUE(CurrentGaugeLayout(*Gen(op)).valid);
+  // Drawn also unselected, with no active object.
+  bc->SetBool(kProjDrawUnselected, true);
+  doc_->SetActiveObject(nullptr);
+  Draw(op);
+  EXPECT_FALSE(CurrentGaugeLayout(*Gen(op)).valid);
+}
+
 // Whether a pixel within 2 pixels of (x, y) has the colour (0..1, within 3 of 255).
 bool ColourNear(const BaseBitmap* bmp, double x, double y, const Vector& colour) {
   for (Int32 py = Int32(std::lround(y)) - 2; py <= Int32(std::lround(y)) + 2; ++py)
