@@ -13,6 +13,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_handles.h"
 #include "projector/projector_params.h"
+#include "projector/projector_prefs.h"
 #include "projector_state_fixture.h"
 
 using namespace cinema;
@@ -103,6 +104,38 @@ TEST_F(ProjectorGaugeHandlesTest, ADragAlongTheScaleMovesTheRatioAsOneUndoStep) 
   ASSERT_EQ(doc_->GetUndoCount(), undo + 1);
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), 1.7);
+}
+
+// With Ctrl the panel moves (its place in 1023 and 1024, fractions of the view) and its grip
+// resizes the bars (thickness 1021 in [2, 24], length factor 1022 in [0.1, 1]).
+TEST_F(ProjectorGaugeHandlesTest, WithCtrlThePanelMovesAndItsGripResizesTheBars) {
+  const GaugeBox panel = layout_.panel_box, grip = layout_.grip_box;
+  const double px = (panel.left + panel.right) / 2, py = panel.top + 5;
+  const double gx = (grip.left + grip.right) / 2, gy = (grip.top + grip.bottom) / 2;
+  EXPECT_EQ(Gen(op_)->DetectHandle(op_, bd_, Int32(px), Int32(py), kQualifierCtrl), kHandleGaugePanel);
+  EXPECT_EQ(Gen(op_)->DetectHandle(op_, bd_, Int32(gx), Int32(gy), kQualifierCtrl), kHandleGaugeResize);
+  const auto drag = [&](double x, double y, double dx, double dy) {
+    InputEvent down = Event(1000, InputEventType::MouseDown, x, y), first = Event(1016, InputEventType::MouseMove, x, y),
+               move = Event(1032, InputEventType::MouseMove, x + dx, y + dy), up = Event(1048, InputEventType::MouseUp, x + dx, y + dy);
+    for (InputEvent* e : {&down, &first, &move, &up}) e->qualifiers = kQualifierCtrl;
+    first.x += 1;  // the first move records the start
+    return PlayViewInput(doc_, bd_, {{down, first, move, up}}).HandleDrags();
+  };
+  EXPECT_EQ(drag(px, py, -1e4, -1e4), (std::vector<ViewInput::HandleDrag>{{kHandleGaugePanel, false}}));
+  EXPECT_EQ(GetProjectorPref(1023), 0);
+  EXPECT_EQ(GetProjectorPref(1024), 0);
+  DrawView(doc_, bd_);
+  layout_ = CurrentGaugeLayout(*Gen(op_));
+  const GaugeBox g = layout_.grip_box;
+  EXPECT_EQ(drag((g.left + g.right) / 2, (g.top + g.bottom) / 2, 1e4, 1e4),
+            (std::vector<ViewInput::HandleDrag>{{kHandleGaugeResize, false}}));
+  EXPECT_EQ(GetProjectorPref(1021), 24);
+  EXPECT_EQ(GetProjectorPref(1022), 1);
+  drag((g.left + g.right) / 2, (g.top + g.bottom) / 2, -1e4, -1e4);
+  EXPECT_EQ(GetProjectorPref(1021), 2);
+  EXPECT_NEAR(GetProjectorPref(1022), 0.1, 1e-12);
+  for (const auto& [id, value] : {std::pair{1021, 4.0}, {1022, 0.9}, {1023, -1.0}, {1024, -1.0}})
+    SetProjectorPref(id, value);
 }
 
 #endif
