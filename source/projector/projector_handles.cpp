@@ -853,6 +853,8 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
     }
   }
   hover_handle = id;
+  // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
+  if (!click) drag.gauge_begun = false;
   if (click && id >= 0) {
     BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);
