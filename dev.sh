@@ -72,6 +72,17 @@ case "$cmd" in
     # The Lux Meter hovering the lit screen, beside two Sondes with their readings.
     ./build/bin/headless-host --plugins build/plugin --tool 1069640 --input data/lux_meter.input.json \
       --view Camera out/lux_meter.png --size 1280x720 data/lux_meter.scene.json
+    # The selected projector as a database projector with its lens windows and throw-ratio scale,
+    # through the camera and from the top, and through the camera after a drag of its width handle.
+    lens_view=(--set "Projector 01" 5000=0 --set "Projector 01" 1002=1 --set "Projector 01" 4005=1
+               --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 --set "Projector 02" 4006=1
+               --set "Projector 02" 4008=1)
+    for view in Camera top; do
+      ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" \
+        --view "$view" "out/lens_view_$(echo "$view" | tr 'A-Z' 'a-z').png" --size 1280x720 data/sample.scene.json
+    done
+    ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" --input data/width_drag.input.json \
+      --view Camera out/lens_view_camera_width_drag.png --size 1280x720 data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

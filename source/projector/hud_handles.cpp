@@ -47,6 +47,15 @@ double CameraValue(const BaseObject* camera, Int32 id) {
 
 }  // namespace
 
+HudProjectionFrame ProjectorHudProjectionFrame(const ProjectorGenerator& generator) {
+  HudProjectionFrame frame;
+  frame.projection = generator.aim_frame;
+  frame.projection.off = -generator.aim.lens_offset;
+  frame.apex_known = generator.aim.has_follow;
+  frame.apex_world = generator.aim.follow;
+  return frame;
+}
+
 bool BankingCircle(const ProjectorGenerator* generator, const BaseObject* op, const BaseContainer* bc,
                    const HudProjectionFrame& frame, BankingGeometry* out) {
   if (!op || !bc || !out) return false;

@@ -39,6 +39,9 @@ struct HudProjectionFrame {
   cinema::Vector apex_world;
 };
 
+// The frame of the generator's last build: its aim frame with the lens at the negated lens
+// offset; the apex is known in a follow mode (the follow point).
+HudProjectionFrame ProjectorHudProjectionFrame(const cinema::ProjectorGenerator& generator);
 struct BankingGeometry {
   cinema::Vector centre;   // local space
   cinema::Vector u, v, w;  // unit axes of the projection

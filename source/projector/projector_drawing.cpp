@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "cinema/console.h"
@@ -12,7 +13,9 @@
 #include "optics/lens_throw_window.h"
 #include "optics/throw_ratio_colour.h"
 #include "optics/throw_rules.h"
-#include "projector/projector_draw_bitmaps.h"
+#include "projector/gauge_layout.h"
+#include "projector/hud_drawing.h"
+#include "projector/hud_handles.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
@@ -22,6 +25,10 @@
 #include "projector/projector_state.h"
 #include "projector/stack_units.h"
 #include "projector/stacking_notices.h"
+#include "projector/tr_scale_overlay.h"
+#include "projector/viewport_primitives.h"
+#include "projector/viewport_resources.h"
+#include "projector/viewport_textures.h"
 
 namespace talvo {
 
@@ -102,6 +109,7 @@ struct LensCoverage {
   bool has_list = false;
   bool lens_found = false;
   bool covered = true;
+  std::vector<common_drave::LensThrowWindow> windows;
 };
 
 LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& state, const DrawInputs& in) {
@@ -120,7 +128,7 @@ LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& sta
   if (in.custom || bc->GetBool(kProjLensLock)) return c;
   int32_t w = 1, h = 1;
   ResolutionOf(bc, state, in.custom, &w, &h);
-  std::vector<common_drave::LensThrowWindow> windows;
+  std::vector<common_drave::LensThrowWindow>& windows = c.windows;
   c.has_list = ListProjectorLenses(bc, optics.relations, in.width, w, h, &windows);
   if (!c.has_list) return c;
   const int32_t lens = bc->GetInt32(kProjLens);
@@ -225,10 +233,72 @@ void DrawConeFill(BaseDraw* bd, const std::vector<DrawCone>& cones, const BaseBi
   bd->SetPen(cone_colour);
 }
 
-void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const BaseContainer* bc, const ProjectorState& state) {
+// What the display knows of the cursor and the current drag.
+HudInteraction CurrentHudInteraction(const ProjectorGenerator* gen, const BaseDrawHelp* bh) {
+  HudInteraction interaction;
+  interaction.hover_handle = gen->hover_handle.load();
+  interaction.hover_colouring = bh->IsHighlight();
+  interaction.shift_drag = gen->drag.lens_shift_drag;
+  return interaction;
+}
+
+bool IsActiveView(const BaseDocument* doc, const BaseDraw* bd) { return doc && doc->GetActiveBaseDraw() == bd; }
+
+// The throw-ratio scale of the active object in the active view: laid out into the generator
+// (for the handles) and drawn when valid. Another active object clears the layout.
+void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const BaseDocument* doc,
+                         const BaseContainer* bc, const LensCoverage& lens, double ratio, const Matrix& lens_frame) {
+  if (!lens.has_list) return;
+  if (!doc || doc->GetActiveObject() != op) {
+    const std::lock_guard<std::mutex> lock(gen->state_mutex);
+    gen->gauge_layout.valid = false;
+    return;
+  }
+  if (!IsActiveView(doc, bd)) return;
+  Int32 l = 0, t = 0, r = 0, b = 0;
+  bd->GetFrame(&l, &t, &r, &b);
+  const bool dragging = gen->drag.gauge_begun && gen->hover_handle.load() == kHandleGauge;
+  const double lo = dragging ? gen->drag.gauge_range_min : 0, hi = dragging ? gen->drag.gauge_range_max : 0;
+  const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
+  GaugeLayout layout;
+  BuildTrScale(lens.windows, ratio, editable, l, t, r, b, lo, hi, layout);
+  {
+    const std::lock_guard<std::mutex> lock(gen->state_mutex);
+    gen->gauge_layout = layout;
+  }
+  if (layout.valid) DrawThrowRatioScaleOverlay(gen, op, bd, layout, &lens_frame);
+}
+
+// The banking circle (48 segments) and its angle line, which shows through the geometry.
+void DrawBankingGizmo(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const BaseContainer* bc,
+                      const HudInteraction& interaction, const Matrix& lens_frame) {
+  BankingGeometry g;
+  if (!BankingCircle(gen, op, bc, ProjectorHudProjectionFrame(*gen), &g)) return;
+  bd->SetDrawMatrix(op, op->GetMg());
+  const bool hovered = interaction.hover_colouring && interaction.hover_handle == kHudHandleBanking;
+  bd->SetPen(hovered ? bd->GetViewColor(kViewColorHandleHover) : Vector{0.2, 0.7, 1.0});
+  const auto at = [&](double a) { return g.centre + g.u * (g.radius * std::cos(a)) + g.v * (g.radius * std::sin(a)); };
+  constexpr int kSegments = 48;
+  for (int k = 0; k < kSegments; ++k)
+    bd->DrawLine(at(2 * std::numbers::pi * k / kSegments), at(2 * std::numbers::pi * (k + 1) / kSegments));
+  bd->SetDepthTest(false);
+  bd->SetLineOffset(-1000);
+  bd->DrawLine(g.centre, at(bc->GetFloat(kProjRotation) + std::numbers::pi / 2));
+  bd->SetDepthTest(true);
+  bd->SetLineOffset(0);
+  bd->SetDrawMatrix(op, lens_frame);
+}
+
+// The luma-map overlay of the lighting analysis hides both fills; that analysis does not
+// exist yet, so the overlay is never shown.
+constexpr bool kLumaMapOverlayShown = false;
+
+void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc,
+                    const ProjectorState& state) {
+  BaseDocument* doc = bh->GetDocument();
+  const HudInteraction interaction = CurrentHudInteraction(gen, bh);
   const bool emitting = ProjectorEmits(op);
-  // The luma-map overlay of the view hides both fills.
-  const bool luma_shown = false;
+  const bool luma_shown = kLumaMapOverlayShown;
   const bool fills = emitting && !luma_shown;
 
   const Matrix lens_frame = ProjectorLensFrame(op, *gen);
@@ -242,7 +312,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const
 
   if (bc->GetBool(kProjDrawScreen)) {
     const std::array<Vector, 4> p = LensFrameCorners(common_drave::ProjectedScreenAt(in.cone, in.distance));
-    const BaseBitmap* fill = fills ? ScreenFillBitmap() : nullptr;
+    const BaseBitmap* fill = fills ? GetScreenFillBitmap() : nullptr;
     if (fill) {
       const Vector c = ScreenColour(bc);
       const Vector colours[4] = {c, c, c, c};
@@ -270,7 +340,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const
     std::vector<DrawCone> cones;
     if (draw_cones) cones = BuildCones(op, bc, state, in, lens_frame, p);
     if (fills && GetProjectorPref1030()) {
-      const BaseBitmap* fade = ConeFadeBitmap(std::max(0.0, bc->GetFloat(kProjBrightness, 1.0)));
+      const BaseBitmap* fade = GetConeFadeTexture(doc, std::max(0.0, bc->GetFloat(kProjBrightness, 1.0)));
       // The fill goes with the cones it fades.
       if (fade && !cones.empty()) {
         const Vector eye = Inverse(lens_frame) * bd->GetViewProjection().camera.off;
@@ -286,20 +356,37 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const
            common_drave::LensChangeFrames(in.cone, lens.tr_min, lens.tr_max, hold_distance, in.distance)) {
         const std::array<Vector, 4> q = LensFrameCorners(r);
         const double dash = std::max(1.0, 0.2 * Length(q[1] - q[0]));
-        for (std::size_t k = 0; k < 4; ++k) DrawDashedLine3D(bd, q[k], q[(k + 1) % 4], dash);
+        for (std::size_t k = 0; k < 4; ++k) DrawDashedLine(bd, q[k], q[(k + 1) % 4], dash);
       }
       bd->SetPen(cone_colour);
     }
+    if (windows_on) DrawThrowRatioScale(gen, op, bd, doc, bc, lens, in.ratio, lens_frame);
   }
+  if (bc->GetBool(kProjDrawGizmo) && !bc->GetBool(kProjAimLock))
+    DrawBankingGizmo(gen, op, bd, bc, interaction, lens_frame);
+  if (bc->GetBool(kProjDrawHud) && IsActiveView(doc, bd)) DrawHudObjectPass(gen, op, bd, interaction);
   bd->SetDrawMatrix(nullptr, Matrix{});
 }
 
 // The handles in the object's matrix: the image-width and target handles (2, 3) only with
-// 4002, the lens handle (1) and the axis centre (6) not in the projector camera's own view.
-void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc) {
-  const bool camera_view = bd->GetSceneCamera(bh->GetDocument()) != nullptr &&
-                           bd->GetSceneCamera(bh->GetDocument()) == FindProjectorCamera(op->GetCache());
-  bd->SetDrawMatrix(op, op->GetMg());
+// 4002, the lens handle (1) and the axis centre (6) not in the projector camera's own view;
+// all but the lens handle as icons, moved apart by the display's layout.
+void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc,
+                    const BaseBitmap* const (&icons)[kHudIconCount]) {
+  BaseDocument* doc = bh->GetDocument();
+  const HudInteraction interaction = CurrentHudInteraction(gen, bh);
+  const BaseObject* scene_camera = bd->GetSceneCamera(doc);
+  const bool camera_view = scene_camera && scene_camera == FindProjectorCamera(op->GetCache());
+  const HudProjectionFrame frame = ProjectorHudProjectionFrame(*gen);
+  const HudHandleLayout layout = LayoutHudHandles(gen, op, bd, bc, camera_view, frame);
+  const auto laid_out = [&](Int32 handle, Vector* p) {
+    for (int k = 0; k < kHudHandleCount; ++k)
+      if (kHudHandles[k] == handle && layout.present[k]) return *p = layout.position[k], true;
+    return false;
+  };
+  const double icon_size = GetProjectorPref1010();
+  const Matrix mg = op->GetMg();
+  bd->SetDrawMatrix(op, mg);
   for (Int32 i = 0; i < 10; ++i) {
     if (i == 4 || i >= 7) continue;
     if (camera_view && (i == 1 || i == 6)) continue;
@@ -307,9 +394,48 @@ void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
     HandleInfo info;
     gen->GetHandle(op, i, info);
     if (info.type == kHandleConstraintInvalid) continue;
-    bd->SetPen(bd->GetViewColor(kViewColorHandle));
-    if (i == 1) bd->DrawHandle(info.position, kHandleBig);
+    const bool hovered = interaction.hover_colouring && interaction.hover_handle == i;
+    bd->SetPen(bd->GetViewColor(hovered ? kViewColorHandleHover : kViewColorHandle));
+    const Vector world = mg * info.position;
+    Vector p;
+    switch (i) {
+      case 1:
+        bd->DrawHandle(info.position, kHandleBig);
+        break;
+      case 2:
+      case 3:
+        if (!CameraViewHandlePosition(op, bd, i, &p)) p = bd->WS(world);
+        laid_out(i, &p);
+        DrawHudIcon(bd, op, icons[i == 3 ? kHudIconScreenWidth : kHudIconLensShift], p, icon_size);
+        break;
+      case 5: {
+        double angle = 0;
+        if (!BankingIconThroughCamera(gen, op, bd, bc, frame, i, &p, &angle)) {
+          p = bd->WS(world);
+          BankingGeometry g;
+          if (BankingCircle(gen, op, bc, frame, &g)) {
+            const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
+            const Vector tip = world + (mg * (info.position + g.v * std::cos(a) - g.u * std::sin(a)) - world) * 10.0;
+            const Vector s = bd->WS(tip);
+            const double dx = s.x - p.x, dy = s.y - p.y;
+            angle = std::hypot(dx, dy) >= 2 ? std::atan2(dy, dx) : 0;
+          }
+        }
+        laid_out(i, &p);
+        DrawRotatedHudIcon(bd, op, icons[kHudIconBanking], p, icon_size, angle);
+        break;
+      }
+      case 6:
+        p = bd->WS(world);
+        laid_out(i, &p);
+        DrawHudIcon(bd, op, icons[kHudIconAxisCentre], p, icon_size);
+        break;
+      default:
+        break;
+    }
   }
+  if (bc->GetBool(kProjDrawHud) && !gen->CurrentShiftZone().polygon.empty() && IsActiveView(doc, bd))
+    DrawHudHandlePass(gen, op, bd, interaction);
   bd->SetDrawMatrix(nullptr, Matrix{});
 }
 
@@ -333,14 +459,16 @@ Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, Base
   const ProjectorState& state = resolved ? *resolved : kDefaultState;
   // A lens change that collides with the mounted frame or accessory queues its notice.
   if (pass == kDrawPassObject && bc->GetInt32(kProjSource) == 0) WatchProjectorLensCollision(gen, op, resolved.get());
+  const BaseBitmap* icons[kHudIconCount];
+  for (int32_t k = 0; k < kHudIconCount; ++k) icons[k] = GetProjectorHudIcon(k);
   if (!bc->GetBool(kManagerActive, true)) return kDrawResultSkip;
   if (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive)) return kDrawResultSkip;
   if (pass == kDrawPassHandles) {
-    DrawHandlePass(gen, op, bd, bh, bc);
+    DrawHandlePass(gen, op, bd, bh, bc, icons);
     return kDrawResultOk;
   }
   if (pass != kDrawPassObject) return kDrawResultSkip;
-  DrawObjectPass(gen, op, bd, bc, state);
+  DrawObjectPass(gen, op, bd, bh, bc, state);
   return kDrawProjectorDefault;
 }
 

@@ -9,6 +9,7 @@
 #include "main/plugin_ids.h"
 #include "optics/lens_throw_window.h"
 #include "optics/throw_ratio_gauge.h"
+#include "projector/gauge_layout.h"
 #include "projector/projector_gauge_probes.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_params.h"
@@ -51,6 +52,22 @@ std::vector<double> ProbeRatios(const std::vector<LensThrowWindow>& windows) {
   return {lo * 0.6, lo, lo * 1.0001, std::sqrt(lo * hi), hi * 0.985, hi, hi * 1.015, hi * 1.5, 1.5};
 }
 
+// The viewport's scale laid out for the probe ratio in a 1600 x 900 view.
+json GaugeLayoutToJson(const std::vector<LensThrowWindow>& windows, double t) {
+  GaugeLayout layout;
+  BuildTrScale(windows, t, true, 0, 0, 1600, 900, 0, 0, layout);
+  json slots = json::array();
+  for (const GaugeBand& b : layout.bands)
+    slots.push_back(json::array({b.lens_id, b.window_min, b.window_max, b.x1, b.y1, b.x2, b.y2}));
+  const GaugeBox& track = layout.bar_box;
+  return {{"tr", t},
+          {"valid", layout.valid},
+          {"g", json::array({layout.range_min, layout.range_max})},
+          {"track", json::array({track.left, track.top, track.right, track.bottom})},
+          {"pos", layout.marker_position},
+          {"slots", std::move(slots)}};
+}
+
 json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
                      int32_t mv) {
   const int32_t mode = OpticsModeCode(ParseProbeMode(set.mode));
@@ -66,6 +83,8 @@ json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels,
   const std::vector<double> ratios = ProbeRatios(windows);
   double lo = 0, hi = 0;
   if (!common_drave::ThrowRatioEnvelope(windows, lo, hi)) lo = hi = 0;
+  json layouts = json::array();
+  for (double t : ratios) layouts.push_back(GaugeLayoutToJson(windows, t));
   json picks = json::array();
   for (const LensThrowWindow& w : windows) {
     json per_ratio = json::array();
@@ -84,7 +103,7 @@ json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels,
     pair.push_back(TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0));
   }
   return {{"mode", set.mode}, {"sw_m", set.sw_m}, {"l_m", set.l_m}, {"windows", std::move(list)},
-          {"spans", std::move(spans)}, {"order", std::move(order)}, {"picks", std::move(picks)},
+          {"spans", std::move(spans)}, {"order", std::move(order)}, {"layouts", std::move(layouts)}, {"picks", std::move(picks)},
           {"scales", std::move(scales)}};
 }
 

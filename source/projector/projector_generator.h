@@ -17,6 +17,7 @@
 #include "optics/point2d.h"
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
+#include "projector/gauge_layout.h"
 #include "projector/model_placement.h"
 #include "projector/projector_handles.h"
 #include "projector/projector_params.h"
@@ -247,6 +248,8 @@ class ProjectorGenerator : public ObjectData {
   // The shift offsets (picture widths) of the rig's corner units, which hold every unit's
   // picture when the zone is convex; empty for a single projector.
   std::vector<common_drave::Point2D> stack_unit_polygons;
+  // The throw-ratio scale as last drawn in the active view; the handles hit-test and drag it.
+  talvo::GaugeLayout gauge_layout;
 
   // The seed shift of ShiftFromImagePoint: the last allowed pair, which the shift-pad drag
   // keeps (its start shift); the unshifted picture until then. Main thread only.
@@ -288,6 +291,8 @@ class ProjectorGenerator : public ObjectData {
   talvo::ViewportBitmapCache viewport_bitmaps;
   // Pixels per picture width of the display's lens-shift diagram, set while drawing.
   std::atomic<double> hud_scale{1.0};
+  // The handle under the cursor at the last hover (-1 none); read while drawing.
+  std::atomic<Int32> hover_handle{-1};
 
   // Execution pass: materials made since the flag was cleared, the hash they were made for,
   // and the saved position still to be restored after the first build.

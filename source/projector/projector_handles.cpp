@@ -15,10 +15,14 @@
 #include "optics/projected_image.h"
 #include "optics/throw_rules.h"
 #include "projector/drave_axes.h"
+#include "projector/hud_handles.h"
+#include "projector/hud_layout.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_hierarchy.h"
+#include "projector/projector_interaction.h"
 #include "projector/projector_optics.h"
+#include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -30,11 +34,6 @@ using namespace cinema;
 namespace {
 
 constexpr double kCm = 100;
-
-ProjectorOverlayQueries& Queries() {
-  static ProjectorOverlayQueries queries;
-  return queries;
-}
 
 double SquaredLength(const Vector& v) { return Dot(v, v); }
 
@@ -87,6 +86,66 @@ Vector FromV3(const common_drave::Vector3D& v) { return {v.x, v.y, v.z}; }
 // The body of a database projector, or of a custom one.
 bool IsBodyName(const String& name) { return name == String("Body") || name == String("Body (Custom)"); }
 
+bool Inside(const GaugeBox& b, double x, double y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
+
+// The scale's axis ends in pixels: along x left to right, along y bottom (low ratios) to top.
+void GaugeAxis(const GaugeLayout& layout, double* start, double* end) {
+  *start = layout.along_x ? layout.bar_box.left : layout.bar_box.bottom;
+  *end = layout.along_x ? layout.bar_box.right : layout.bar_box.top;
+}
+
+// The bar under the point: within its extent along the axis widened by 1 pixel (5 for a
+// fixed-ratio lens), within half of thickness + gap of its centre line across it; the nearest
+// centre line wins, a later bar a tie. Null for none.
+const GaugeBand* GaugeBarAt(const GaugeLayout& layout, double x, double y) {
+  const GaugeBand* best = nullptr;
+  double best_distance = 0;
+  const double reach = (layout.band_thickness + layout.band_gap) / 2;
+  for (const GaugeBand& b : layout.bands) {
+    const double widen = b.single_ratio ? 5 : 1;
+    const double along = layout.along_x ? x : y, across = layout.along_x ? y : x;
+    const double lo = layout.along_x ? std::min(b.x1, b.x2) : std::min(b.y1, b.y2);
+    const double hi = layout.along_x ? std::max(b.x1, b.x2) : std::max(b.y1, b.y2);
+    const double centre = layout.along_x ? (b.y1 + b.y2) / 2 : (b.x1 + b.x2) / 2;
+    const double distance = std::abs(across - centre);
+    if (along < lo - widen || along > hi + widen || distance > reach) continue;
+    if (!best || distance <= best_distance) best = &b, best_distance = distance;
+  }
+  return best;
+}
+
+// The lens of a picked bar taken: the state rebuilt for it and what follows from it.
+void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 lens) {
+  bc->SetInt32(kProjLens, lens);
+  gen->pending_lens_id = lens;
+  gen->InvalidateState();
+  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  ReaimAfterBuildChange(gen, op, state.get());
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+  ApplyProjectorAutoName(op, false);
+}
+
+// A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
+// undo step of its own, since the drag that follows records the object after it.
+void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
+  common_drave::LensThrowWindow window;
+  window.lens_id = bar.lens_id;
+  window.tr_min = bar.window_min;
+  window.tr_max = bar.window_max;
+  const common_drave::GaugeLensPickResult pick = PickGaugeLens(op, window);
+  const bool switch_lens = bar.lens_id != bc->GetInt32(kProjLens);
+  if (!pick.move_tr && !switch_lens) return;
+  BaseDocument* doc = op->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+  }
+  if (pick.move_tr) ApplyGaugeThrowRatio(gen, op, pick.tr);
+  if (switch_lens) SwitchGaugeLens(gen, op, bc, bar.lens_id);
+  if (doc) doc->EndUndo();
+}
+
 }  // namespace
 
 void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
@@ -103,8 +162,70 @@ void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
   drag->width_distance = ProjectorNominalThrowDistance(bc);
 }
 
-void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries) { Queries() = queries; }
-const ProjectorOverlayQueries& GetProjectorOverlayQueries() { return Queries(); }
+
+GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) {
+  const std::lock_guard<std::mutex> lock(gen.state_mutex);
+  return gen.gauge_layout;
+}
+
+void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
+  if (!gen || !bd) return;
+  const GaugeLayout layout = CurrentGaugeLayout(*gen);
+  ProjectorDragState& d = gen->drag;
+  Int32 l = 0, t = 0, r = 0, b = 0;
+  bd->GetFrame(&l, &t, &r, &b);
+  d.gauge_started = false;
+  d.gauge_mouse_x = x, d.gauge_mouse_y = y;
+  d.gauge_view_width = std::max(1.0, double(r - l)), d.gauge_view_height = std::max(1.0, double(b - t));
+  d.gauge_panel_dx = layout.panel_box.left - l, d.gauge_panel_dy = layout.panel_box.top - t;
+  d.gauge_length = GetProjectorPref1022(), d.gauge_thickness = GetProjectorPref1021();
+  d.gauge_range_min = layout.range_min, d.gauge_range_max = layout.range_max;
+  d.gauge_start_pixel = layout.marker_position;
+  d.gauge_begun = true;
+}
+
+bool ProjectorBankingRing(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, BankingRing* out) {
+  BankingGeometry g;
+  if (!BankingCircle(&gen, op, bc, ProjectorHudProjectionFrame(gen), &g)) return false;
+  *out = {g.centre, g.u, g.w, g.v, g.radius};
+  return true;
+}
+
+bool ProjectorShiftPad(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, ShiftPadMapping* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = {zone.scale, zone.offset_x, zone.offset_y};
+  return true;
+}
+
+bool ProjectorToolbar(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, HudToolbar* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = HudToolbarLayout(zone.centre_x, zone.centre_y, zone.mean_radius, true);
+  return true;
+}
+
+static bool ProjectorHandleMark(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, const HudHandleLayout& layout,
+                         Int32 id, bool own_camera, HandleMark* out) {
+  for (int k = 0; k < kHudHandleCount; ++k)
+    if (kHudHandles[k] == id && layout.present[k]) {
+      *out = {layout.position[k].x, layout.position[k].y, GetProjectorPref1010() * 0.5 + 4};
+      return true;
+    }
+  if (!own_camera) return false;
+  Vector p;
+  if ((id == kHandleTarget || id == kHandleWidth) && CameraViewHandlePosition(op, bd, id, &p)) {
+    *out = {p.x, p.y, id == kHandleTarget ? 14.0 : 22.0};
+    return true;
+  }
+  double angle = 0;
+  if (id == kHandleBanking &&
+      BankingIconThroughCamera(&gen, op, bd, op->GetDataInstance(), ProjectorHudProjectionFrame(gen), id, &p, &angle)) {
+    *out = {p.x, p.y, 16};
+    return true;
+  }
+  return false;
+}
 
 Vector ProjectorLensPoint(const ProjectorGenerator& gen, const BaseObject* op) {
   if (gen.aim.has_follow) return gen.aim.follow;
@@ -224,6 +345,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
     case kHandleGaugeResize:
       LeaveFollowMode(gen, op);
       aim.mode = id;
+      d.gauge_started = false;
       break;
     default: {
       if (id == kHandleTarget || id == kHandleMidpoint) LeaveFollowMode(gen, op);
@@ -337,8 +459,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       break;
     case kHandleBanking: {
       BankingRing ring;
-      const auto query = GetProjectorOverlayQueries().banking_ring;
-      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !query || !query(*this, op, bc, &ring)) break;
+      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(*this, op, bc, &ring)) break;
       const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
       info.position = ring.centre + (ring.u * std::cos(a) + ring.w * std::sin(a)) * ring.radius;
       info.direction = ring.v;
@@ -523,6 +644,36 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
   if (id >= kHandleGauge && id <= kHandleGaugeResize) {
     // The throw-ratio scale's drags follow its layout; nothing moves without one.
     aim.mode = id;
+    const GaugeLayout gauge = CurrentGaugeLayout(*this);
+    ProjectorDragState& d = drag;
+    if (!d.gauge_begun || !gauge.valid) return true;
+    if (!d.gauge_started) {
+      d.gauge_started = true;
+      d.gauge_mouse_x = mouse.x, d.gauge_mouse_y = mouse.y;
+    }
+    const double dx = mouse.x - d.gauge_mouse_x, dy = mouse.y - d.gauge_mouse_y;
+    if (id == kHandleGauge) {
+      double start = 0, end = 0;
+      GaugeAxis(gauge, &start, &end);
+      const double length = end - start;
+      const double along = gauge.along_x ? dx : dy;
+      const double t = std::abs(length) < 1e-6 ? 0 : std::clamp((along + d.gauge_start_pixel - start) / length, 0.0, 1.0);
+      const double lo = std::max(gauge.range_min, 1e-6), hi = std::max(gauge.range_max, 1e-6);
+      double ratio = std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * t);
+      ratio = common_drave::SnapRatioToSingleValueLens(gauge.windows, ratio, lo, hi, std::abs(length), 6);
+      ApplyGaugeThrowRatio(this, op, ratio);
+    } else if (id == kHandleGaugePanel) {
+      SetProjectorPref(1023, std::clamp((dx + d.gauge_panel_dx) / d.gauge_view_width, 0.0, 1.0));
+      SetProjectorPref(1024, std::clamp((dy + d.gauge_panel_dy) / d.gauge_view_height, 0.0, 1.0));
+    } else {
+      const double across = gauge.along_x ? dy : dx, along = gauge.along_x ? dx : dy;
+      const double extent = gauge.along_x ? d.gauge_view_width : d.gauge_view_height;
+      const double bars = std::max<double>(gauge.bands.size(), 1);
+      SetProjectorPref(1021, std::round(std::clamp(d.gauge_thickness + across / bars, 2.0, 24.0)));
+      const double factor = std::clamp(d.gauge_length + along / std::max(extent, 1.0), 0.1, 1.0);
+      SetProjectorPref(1022, std::round(factor / 0.002) * 0.002);
+    }
+    d.gauge_moved = true;
     op->SetDirty(kDirtyData);
     DrawViews(kDrawViewsDrag);
     return true;
@@ -627,8 +778,15 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
   const bool click = qualifier & kQualifierMouseHit;
   Int32 id = -1;
   bool refresh = false;
+  const GaugeLayout gauge = CurrentGaugeLayout(*this);
   if (qualifier & kQualifierCtrl) {
-    if (HitTestProjectorBody(*this, op, bd, x, y)) {
+    if (gauge.valid && Inside(gauge.panel_box, x, y)) {
+      id = Inside(gauge.grip_box, x, y) ? kHandleGaugeResize : kHandleGaugePanel;
+      if (click) {
+        SetProjectorAimMode(this, op, id);
+        BeginGaugeDrag(this, bd, x, y);
+      }
+    } else if (HitTestProjectorBody(*this, op, bd, x, y)) {
       id = kHandleLens;
       if (click) {
         SetProjectorAimMode(this, op, kHandleLens);
@@ -636,11 +794,25 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
   } else {
-    const ProjectorOverlayQueries& queries = GetProjectorOverlayQueries();
     const BaseObject* camera = FindProjectorCamera(op->GetCache());
     const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
     const Matrix mg = op->GetMg();
-    const auto mark = queries.handle_mark;
+    const HudHandleLayout layout = LayoutHudHandles(this, op, bd, bc, own_camera, ProjectorHudProjectionFrame(*this));
+    if (gauge.valid && gauge.ratio_editable && Inside(gauge.panel_box, x, y)) {
+      id = kHandleGauge;
+      if (click) {
+        const GaugeBand* bar = GaugeBarAt(gauge, x, y);
+        const GaugeBand picked = bar ? *bar : GaugeBand{};
+        SetProjectorAimMode(this, op, kHandleGauge);
+        BeginGaugeDrag(this, bd, x, y);
+        if (bar && picked.lens_id > 0) PickGaugeBar(this, op, bc, picked);
+        double start = 0, end = 0;
+        GaugeAxis(gauge, &start, &end);
+        const double p = ScaleValueToPixel(gauge, bc->GetFloat(kProjThrowRatio));
+        drag.gauge_start_pixel = std::clamp(p, std::min(start, end), std::max(start, end));
+        refresh = true;
+      }
+    }
     for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
       if (i == kHandleShiftPad || i >= kHandleGauge) continue;
       if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
@@ -648,7 +820,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       GetHandle(op, i, info);
       if (info.type == kHandleConstraintInvalid) continue;
       HandleMark m;
-      if (mark && mark(*this, op, bd, i, own_camera, &m)) {
+      if (ProjectorHandleMark(*this, op, bd, layout, i, own_camera, &m)) {
         if (std::abs(x - m.x) <= m.reach && std::abs(y - m.y) <= m.reach) id = i;
         continue;
       }
@@ -660,8 +832,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
     if (id < 0 && bc->GetBool(kProjDrawHud)) {
       const LensShiftZone zone = CurrentShiftZone();
       ShiftPadMapping pad;
-      const auto query = queries.shift_pad;
-      if (zone.scale != 0 && !zone.polygon.empty() && query && query(*this, op, bd, &pad)) {
+      if (zone.scale != 0 && !zone.polygon.empty() && ProjectorShiftPad(*this, op, bd, &pad)) {
         const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
         const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
         const auto sx = [&](double u) { return std::round(u * pad.scale) + pad.offset_x; };
@@ -676,7 +847,7 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       }
     }
     HudToolbar bar;
-    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && queries.toolbar && queries.toolbar(*this, op, bd, &bar)) {
+    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && ProjectorToolbar(*this, op, bd, &bar)) {
       for (Int32 k = 0; k < 5 && id < 0; ++k) {
         const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
         if (std::abs(x - cx) <= bar.icon_size / 2 && std::abs(y - bar.icon_row_y) <= bar.icon_size / 2) id = kToolbarHandles[k];
@@ -688,6 +859,9 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
       if (click) SetProjectorAimMode(this, op, id);
     }
   }
+  hover_handle = id;
+  // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
+  if (!click) drag.gauge_begun = false;
   if (click && id >= 0) {
     BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);

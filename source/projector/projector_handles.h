@@ -10,6 +10,7 @@
 #include "cinema/object.h"
 #include "optics/lens_throw_window.h"
 #include "optics/throw_ratio_gauge.h"
+#include "projector/gauge_layout.h"
 #include "projector/hud_layout.h"
 
 namespace cinema {
@@ -63,22 +64,16 @@ struct HandleMark {
 // The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
 inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
 
-// What the viewport overlay tells the handles about where it draws their zones. Each query
-// answers false when the overlay has no such zone (the default).
-struct ProjectorOverlayQueries {
-  bool (*banking_ring)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, const cinema::BaseContainer* bc,
-                       BankingRing* out) = nullptr;
-  bool (*shift_pad)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                    ShiftPadMapping* out) = nullptr;
-  // Handles 2, 3, 5 and 6 (own_camera: the view looks through the projector's camera).
-  bool (*handle_mark)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                      cinema::Int32 id, bool own_camera, HandleMark* out) = nullptr;
-  bool (*toolbar)(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
-                  HudToolbar* out) = nullptr;
-};
-// Set once at registration by the overlay's drawing code (tests install their own).
-void SetProjectorOverlayQueries(const ProjectorOverlayQueries& queries);
-const ProjectorOverlayQueries& GetProjectorOverlayQueries();
+// Where the display draws the handles' zones in a view; each answers false when it has none.
+// The banking ring the gizmo draws.
+bool ProjectorBankingRing(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                          const cinema::BaseContainer* bc, BankingRing* out);
+// The lens-shift diagram's mapping in the object's panel.
+bool ProjectorShiftPad(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                       ShiftPadMapping* out);
+// The toolbar row above the object's panel.
+bool ProjectorToolbar(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                      HudToolbar* out);
 
 // The bookkeeping of an interaction, kept in the generator instance only (never stored).
 struct ProjectorDragState {
@@ -111,6 +106,14 @@ struct ProjectorDragState {
   bool redraw_requested = false;
   // A distance edit moved the object along its beam: the next change of 2003 re-chooses the lens.
   bool placement_moved = false;
+  // Throw-ratio scale drag (handles 7 to 9): begun on the press, started at the first move.
+  bool gauge_begun = false, gauge_started = false, gauge_moved = false;
+  double gauge_mouse_x = 0, gauge_mouse_y = 0;
+  double gauge_view_width = 1, gauge_view_height = 1;
+  double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
+  double gauge_thickness = 4, gauge_length = 1;   // 1021 and 1022 at the press
+  double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
+  double gauge_start_pixel = 0;
 };
 
 // The width drag's start: the image width (at least 0.001) and its nominal throw distance.
@@ -148,6 +151,12 @@ bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::B
 // window when the bar is another lens's or its window misses the current ratio.
 common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, const common_drave::LensThrowWindow& bar);
 
+// The throw-ratio scale as last laid out by the drawing (a copy taken under the state lock).
+GaugeLayout CurrentGaugeLayout(const cinema::ProjectorGenerator& gen);
+// Begins a drag of the scale (handles 7 to 9) at the view point: the drag starts at the first
+// move; remembers the view's size, the panel's offset from its corner, the bar thickness (1021)
+// and length factor (1022), the ratio range (frozen while the drag lasts) and the ratio's pixel.
+void BeginGaugeDrag(cinema::ProjectorGenerator* gen, cinema::BaseDraw* bd, double x, double y);
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.
 void DuplicateProjector(cinema::BaseObject* op);

@@ -42,8 +42,7 @@ bool Finite(double v) { return std::isfinite(v); }
 
 bool PadMapping(BaseObject* op, BaseDraw* bd, ShiftPadMapping* pad) {
   ProjectorGenerator* gen = nullptr;
-  const auto query = GetProjectorOverlayQueries().shift_pad;
-  return bd && Projector(op, &gen) && query && query(*gen, op, bd, pad) && std::abs(pad->scale) >= 1e-9 &&
+  return bd && Projector(op, &gen) && ProjectorShiftPad(*gen, op, bd, pad) && std::abs(pad->scale) >= 1e-9 &&
          Finite(pad->scale) && Finite(pad->offset_x) && Finite(pad->offset_y);
 }
 

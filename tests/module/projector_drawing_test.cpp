@@ -22,6 +22,8 @@
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
+#include "projector/hud_layout.h"
+#include "projector/viewport_textures.h"
 #include "projector_state_fixture.h"
 
 using namespace cinema;
@@ -31,11 +33,14 @@ namespace {
 
 constexpr Vector kWhite{1, 1, 1};
 
-// The object pass of one projector, sorted by what it draws.
+// The object pass of one projector, sorted by what it draws. Lines and textures are those of
+// the lens frame (the pass's first object matrix); the banking gizmo in the object's matrix and
+// the screen-space display are counted apart.
 struct Transcript {
   std::vector<DrawOp> ops;
   std::vector<std::pair<Vector, LineOp>> lines;  // with the pen they were drawn with
   std::vector<TextureOp> textures;
+  size_t elsewhere = 0;  // lines and textures outside the lens frame
   std::optional<Matrix> lens_frame;
   std::vector<LineOp> LinesIn(const Vector& pen) const {
     std::vector<LineOp> out;
@@ -54,11 +59,20 @@ struct Transcript {
 Transcript ReadPass(std::vector<DrawOp> ops) {
   Transcript t;
   Vector pen = kWhite;
+  bool in_lens_frame = false;
   for (const DrawOp& op : ops) {
     if (const auto* p = std::get_if<PenOp>(&op)) pen = p->colour;
+    if (const auto* m = std::get_if<MatrixOp>(&op)) {
+      if (m->object && !t.lens_frame) t.lens_frame = m->matrix;
+      in_lens_frame = m->space == DrawSpace::Matrix && m->object && m->matrix == *t.lens_frame;
+    }
+    const bool drawn = std::holds_alternative<LineOp>(op) || std::holds_alternative<TextureOp>(op);
+    if (drawn && !in_lens_frame) {
+      ++t.elsewhere;
+      continue;
+    }
     if (const auto* l = std::get_if<LineOp>(&op)) t.lines.push_back({pen, *l});
     if (const auto* x = std::get_if<TextureOp>(&op)) t.textures.push_back(*x);
-    if (const auto* m = std::get_if<MatrixOp>(&op); m && m->object && !t.lens_frame) t.lens_frame = m->matrix;
   }
   t.ops = std::move(ops);
   return t;
@@ -422,9 +436,12 @@ TEST_F(ProjectorDrawingTest, ConeFillFollowsItsPreferenceAndOpacity) {
   ASSERT_EQ(quarter.textures.size(), 5u);
   const BaseBitmap* a = full.textures[1].bitmap;
   const BaseBitmap* b = quarter.textures[1].bitmap;
-  EXPECT_EQ(a->GetAlphaPixel(0, 0), 255);  // opaque at the apex, clear at the far end
+  // The shared ramps of the two opacities: the quarter a quarter as dense, clear at the far end.
+  EXPECT_EQ(a, GetConeFadeTexture(doc_, 1.0));
+  EXPECT_EQ(b, GetConeFadeTexture(doc_, 0.25));
+  EXPECT_GT(a->GetAlphaPixel(0, 0), 0);
+  EXPECT_NEAR(b->GetAlphaPixel(0, 0), a->GetAlphaPixel(0, 0) / 4.0, 1.0);
   EXPECT_EQ(a->GetAlphaPixel(0, a->GetBh() - 1), 0);
-  EXPECT_EQ(b->GetAlphaPixel(0, 0), 64);
   EXPECT_EQ(full.textures[0].bitmap->GetAlphaPixel(1, 1), 77);
 }
 
@@ -473,12 +490,94 @@ TEST_F(ProjectorDrawingTest, OffTheMainThreadTheSceneIsLeftAsItIs) {
   EXPECT_EQ(follower->GetMg(), Matrix{});
 }
 
-// The picture: the screen's white edges in a front view, where the view puts the optics' corners.
+// The banking gizmo in the object's matrix: a 48-segment circle in its colour (the hover
+// colour only while hover colouring is on and the banking handle is hovered) and the angle line
+// drawn through the geometry, the depth test and line offset restored after it.
+TEST_F(ProjectorDrawingTest, TheBankingGizmoIsACircleAndAnAngleLineOverTheGeometry) {
+  BaseObject* op = NewCustom();
+  Build();
+  const Vector blue{0.2, 0.7, 1.0};
+  struct Case {
+    const char* what;
+    bool gizmo, aim_lock;
+    Int32 hover;
+    size_t blue_lines;
+  } cases[] = {
+      {"shown", true, false, -1, 49}, {"hovered without hover colouring", true, false, 5, 49},
+      {"off", false, false, -1, 0},  {"aim lock", true, true, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    op->GetDataInstance()->SetBool(kProjDrawGizmo, c.gizmo);
+    op->GetDataInstance()->SetBool(kProjAimLock, c.aim_lock);
+    Gen(op)->hover_handle = c.hover;
+    const std::vector<DrawOp> ops = DrawView(doc_, bd_).PassOps(op->GetGUID(), kDrawPassObject);
+    Vector pen;
+    size_t blue_lines = 0;
+    std::vector<DrawOp> around_angle;
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+      if (const auto* p = std::get_if<PenOp>(&ops[i])) pen = p->colour;
+      if (std::holds_alternative<LineOp>(ops[i]) && pen == blue) ++blue_lines;
+      if (std::holds_alternative<DepthTestOp>(ops[i]) || std::holds_alternative<LineOffsetOp>(ops[i]))
+        around_angle.push_back(ops[i]);
+    }
+    EXPECT_EQ(blue_lines, c.blue_lines);
+    if (c.blue_lines)
+      EXPECT_EQ(around_angle, (std::vector<DrawOp>{DepthTestOp{false}, LineOffsetOp{-1000}, DepthTestOp{true},
+                                                   LineOffsetOp{0}}));
+  }
+  BaseObject::Free(op);
+}
+
+// The throw-ratio scale of a database projector: laid out and drawn while the projector is the
+// active object in the active view; another view keeps the layout, another active object
+// clears it.
+TEST_F(ProjectorDrawingTest, TheThrowRatioScaleBelongsToTheActiveObjectInTheActiveView) {
+  BaseObject* op = NewProjector(1, 4);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, false);
+  bc->SetBool(kProjDrawLensWindow, true);
+  doc_->SetActiveObject(op);
+  Build();
+  bc->SetFloat(kProjThrowRatio, 1.7);
+  bd_->SetFrame(640, 360);
+  ASSERT_EQ(doc_->GetActiveBaseDraw(), bd_);
+  const size_t elsewhere = Draw(op).elsewhere;
+  EXPECT_TRUE(CurrentGaugeLayout(*Gen(op)).valid);
+  EXPECT_GT(CurrentGaugeLayout(*Gen(op)).bands.size(), 1u);
+  BaseDraw* other = doc_->GetBaseDraw(1);
+  other->SetFrame(640, 360);
+  EXPECT_LT(ReadPass(DrawView(doc_, other).PassOps(op->GetGUID(), kDrawPassObject)).elsewhere, elsewhere);
+  EXPECT_TRUE(CurrentGaugeLayout(*Gen(op)).valid);
+  // Drawn also unselected, with no active object.
+  bc->SetBool(kProjDrawUnselected, true);
+  doc_->SetActiveObject(nullptr);
+  Draw(op);
+  EXPECT_FALSE(CurrentGaugeLayout(*Gen(op)).valid);
+}
+
+// Whether a pixel within 2 pixels of (x, y) has the colour (0..1, within 3 of 255).
+bool ColourNear(const BaseBitmap* bmp, double x, double y, const Vector& colour) {
+  for (Int32 py = Int32(std::lround(y)) - 2; py <= Int32(std::lround(y)) + 2; ++py)
+    for (Int32 px = Int32(std::lround(x)) - 2; px <= Int32(std::lround(x)) + 2; ++px) {
+      if (px < 0 || py < 0 || px >= bmp->GetBw() || py >= bmp->GetBh()) continue;
+      Int32 r, g, b;
+      bmp->GetPixel(px, py, &r, &g, &b);
+      if (std::abs(r - colour.x * 255) <= 3 && std::abs(g - colour.y * 255) <= 3 && std::abs(b - colour.z * 255) <= 3)
+        return true;
+    }
+  return false;
+}
+
+// The picture: the screen's white edges in a front view, where the view puts the optics' corners,
+// beside the display panel framed at its anchored corner (the lower left).
 TEST_F(ProjectorDrawingTest, ThePictureShowsTheScreenWhereTheOpticsPutIt) {
   BaseObject* op = NewCustom();
   op->GetDataInstance()->SetFloat(kProjShiftH, 0.1);
+  op->GetDataInstance()->SetBool(kProjDrawHud, true);
+  op->GetDataInstance()->SetBool(kProjDrawHudToolbar, true);
   Build();
-  bd_->SetFrame(400, 300);
+  bd_->SetFrame(800, 300);
   bd_->SetStandardView(StandardView::Front);
   bd_->SetParallelScale(2.5);
   BaseBitmap* bmp = BaseBitmap::Alloc();
@@ -506,6 +605,16 @@ TEST_F(ProjectorDrawingTest, ThePictureShowsTheScreenWhereTheOpticsPutIt) {
   EXPECT_NEAR(x1, sx1, 2);
   EXPECT_NEAR(y1, sy1, 2);
   EXPECT_GT(sx1 - sx0, 150);  // the screen fills a good part of the picture
+  // The panel's outline, its corners where the display lays it out.
+  const ShiftZoneMapping zone = ShiftZoneLayout(gen, op, bd_);
+  ASSERT_TRUE(zone.valid);
+  const HudToolbar bar = HudToolbarLayout(zone.centre_x, zone.centre_y, zone.mean_radius, true);
+  const Vector outline{0.45, 0.45, 0.48};
+  for (double x : {bar.box_left, bar.box_right})
+    for (double y : {bar.box_top, bar.box_bottom}) EXPECT_TRUE(ColourNear(bmp, x, y, outline)) << x << " " << y;
+  EXPECT_LT(bar.box_right, sx0);
+  EXPECT_LT(bar.box_left, 40);
+  EXPECT_GT(bar.box_bottom, 300 - 60);
   BaseBitmap::Free(bmp);
 }
 

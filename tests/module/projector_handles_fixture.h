@@ -1,7 +1,7 @@
 // A custom projector 100 cm wide at throw ratio 1, built, active and seen from the right
 // (parallel, 1 cm per pixel, screen x along +Z, y down): its lens at the view centre, its target
-// 100 pixels to the right. The overlay answers with a banking ring of radius 50 around the
-// target and a lens-shift pad of 100 pixels per picture width centred at (120, 400).
+// 100 pixels to the right, with icons of the smallest size. The display's banking ring and lens-shift pad are read from its
+// layout for that view.
 #pragma once
 
 #include <cmath>
@@ -12,11 +12,13 @@
 #include "cinema/view.h"
 #include "module_fixture.h"
 #include "projector/projector_generator.h"
+#include "projector/hud_handles.h"
 #include "projector/projector_handles.h"
+#include "projector/projector_prefs.h"
 
 class ProjectorHandlesTest : public ProjectorObjectTest {
  protected:
-  static constexpr double kPadScale = 100, kPadX = 120, kPadY = 400, kRingRadius = 50;
+  double kPadScale = 0, kPadX = 0, kPadY = 0, kRingRadius = 0;
 
   void SetUp() override {
     ProjectorObjectTest::SetUp();
@@ -27,38 +29,37 @@ class ProjectorHandlesTest : public ProjectorObjectTest {
     bc_->SetFloat(talvo::kProjRequestedWidth, 100);
     bc_->SetFloat(talvo::kProjDistance, 100);
     doc_->SetActiveObject(op_);
+    // Icons of the smallest size: they keep apart and sit where their handles project.
+    talvo::SetProjectorPref(1010, 12);
     Evaluate();
     bd_ = doc_->GetBaseDraw(static_cast<cinema::Int32>(cinema::StandardView::Right));
-    talvo::SetProjectorOverlayQueries({&Ring, &Pad});
+    talvo::ShiftPadMapping pad;
+    ASSERT_TRUE(talvo::ProjectorShiftPad(*Gen(), op_, bd_, &pad));
+    kPadScale = pad.scale, kPadX = pad.offset_x, kPadY = pad.offset_y;
+    talvo::BankingRing ring;
+    ASSERT_TRUE(talvo::ProjectorBankingRing(*Gen(), op_, bc_, &ring));
+    kRingRadius = ring.radius;
   }
   void TearDown() override {
-    talvo::SetProjectorOverlayQueries({});
+    talvo::SetProjectorPref(1010, 28);
     ProjectorObjectTest::TearDown();
-  }
-
-  static bool Ring(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, const cinema::BaseContainer*,
-                   talvo::BankingRing* out) {
-    out->centre = cinema::Inverse(op->GetMg()) * gen.aim.target;
-    out->u = {1, 0, 0};
-    out->v = {0, 0, 1};
-    out->w = {0, 1, 0};
-    out->radius = kRingRadius;
-    return true;
-  }
-  static bool Pad(cinema::ProjectorGenerator&, cinema::BaseObject*, cinema::BaseDraw*, talvo::ShiftPadMapping* out) {
-    *out = {kPadScale, kPadX, kPadY};
-    return true;
   }
 
   void Evaluate() { ASSERT_TRUE(doc_->ExecutePasses(false, true, true)); }
   cinema::ProjectorGenerator* Gen() const { return op_->GetNodeData<cinema::ProjectorGenerator>(); }
   double Param(cinema::Int32 id) const { return bc_->GetFloat(id); }
 
-  // Where the handle lies on the screen of the view.
+  // Where the handle is shown on the screen of the view: its icon when the display lays one
+  // out, else where it projects.
   cinema::Vector Screen(cinema::Int32 id, cinema::BaseDraw* bd = nullptr) const {
+    bd = bd ? bd : bd_;
+    const talvo::HudHandleLayout icons =
+        talvo::LayoutHudHandles(Gen(), op_, bd, bc_, false, talvo::ProjectorHudProjectionFrame(*Gen()));
+    for (int k = 0; k < talvo::kHudHandleCount; ++k)
+      if (talvo::kHudHandles[k] == id && icons.present[k]) return icons.position[k];
     cinema::HandleInfo info;
     Gen()->GetHandle(op_, id, info);
-    return (bd ? bd : bd_)->WS(op_->GetMg() * info.position);
+    return bd->WS(op_->GetMg() * info.position);
   }
 
   static cinema::InputEvent Event(cinema::UInt32 t, cinema::InputEventType type, cinema::Vector at,

@@ -9,7 +9,9 @@
 
 #include "cinema/view_input.h"
 #include "projector/projector_services.h"
+#include "projector/hud_handles.h"
 #include "projector/projector_aim.h"
+#include "projector/projector_prefs.h"
 #include "projector/projector_interaction.h"
 #include "projector_handles_fixture.h"
 
@@ -56,7 +58,9 @@ TEST_F(ProjectorHandlesTest, TheHandleTableOffersItsHandlesAsTheProjectionAllows
   Gen()->aim.has_target = true;
   bc_->SetBool(kProjAimLock, false);
   bc_->SetBool(kProjDrawGizmo, true);
-  SetProjectorOverlayQueries({});
+  // A projection whose first two axes vanish has no ring.
+  Gen()->aim_frame.v1 = Vector{};
+  Gen()->aim_frame.v2 = Vector{};
   EXPECT_EQ(Type(Gen(), op_, kHandleBanking), kHandleConstraintInvalid);
 }
 
@@ -100,40 +104,39 @@ TEST_F(ProjectorHandlesTest, HandlesAreDetectedWhereTheViewProjectsThem) {
   EXPECT_EQ(Gen()->aim.mode, kHandleTarget);
 }
 
-// A handle that the overlay draws as a mark of its own is hit there, within the mark's reach,
-// and no longer at its projected point; the toolbar's buttons stand for their handles.
-TEST_F(ProjectorHandlesTest, MarksAndToolbarButtonsAreHitWhereTheOverlayDrawsThem) {
-  ProjectorOverlayQueries queries{&Ring, &Pad};
-  queries.handle_mark = [](ProjectorGenerator&, BaseObject*, BaseDraw*, Int32 id, bool, HandleMark* out) {
-    if (id != kHandleWidth) return false;
-    *out = {500, 60, 18};
-    return true;
-  };
-  queries.toolbar = [](ProjectorGenerator&, BaseObject*, BaseDraw*, HudToolbar* out) {
-    *out = {20, 6, 60, 30};
-    return true;
-  };
-  const Vector projected = Screen(kHandleWidth);
-  SetProjectorOverlayQueries(queries);
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 518, 42, 0), kHandleWidth);
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 519, 60, 0), -1);
-  EXPECT_NE(Gen()->DetectHandle(op_, bd_, Int32(projected.x), Int32(projected.y), 0), kHandleWidth);
-
-  for (int k = 0; k < 5; ++k) {
-    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k, 40, 0), kToolbarHandles[k]) << k;
-    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60 + 26 * k + 11, 30, 0), -1) << k;  // the gap
+// A handle drawn as an icon is hit where the display lays the icon out, within half the icon
+// size + 4 pixels; the toolbar's buttons stand for their handles.
+TEST_F(ProjectorHandlesTest, IconsAndToolbarButtonsAreHitWhereTheDisplayDrawsThem) {
+  SetProjectorPref(1010, 28);
+  const HudHandleLayout icons = LayoutHudHandles(Gen(), op_, bd_, bc_, false, ProjectorHudProjectionFrame(*Gen()));
+  for (int k = 0; k < kHudHandleCount; ++k) {
+    ASSERT_TRUE(icons.present[k]) << kHudHandles[k];
+    const Vector p = icons.position[k];
+    const Int32 id = kHudHandles[k];
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(p.x + 17)), Int32(std::lround(p.y - 17)), 0), id);
+    EXPECT_NE(Gen()->DetectHandle(op_, bd_, Int32(std::lround(p.x + 19)), Int32(std::lround(p.y)), 0), id);
   }
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 86, 30, kQualifierMouseHit), kHandleMidpoint);
+
+  HudToolbar bar;
+  ASSERT_TRUE(ProjectorToolbar(*Gen(), op_, bd_, &bar));
+  const auto button = [&](int k) { return bar.first_icon_x + k * (bar.icon_size + bar.gap); };
+  const Int32 row = Int32(std::lround(bar.icon_row_y));
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(k))), row, 0), kToolbarHandles[k]) << k;
+    EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(k) + bar.icon_size / 2 + 1)), row, 0), -1) << k;
+  }
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(1))), row, kQualifierMouseHit), kHandleMidpoint);
   EXPECT_EQ(Gen()->aim.mode, kHandleMidpoint);
   EXPECT_TRUE(Gen()->aim.has_follow);
   // The banking button's double click resets the rotation.
   bc_->SetFloat(kProjRotation, 2);
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  const Int32 banking = Int32(std::lround(button(4)));
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, banking, row, kQualifierMouseHit), kHandleBanking);
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 164, 30, kQualifierMouseHit), kHandleBanking);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, banking, row, kQualifierMouseHit), kHandleBanking);
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 0);
   bc_->SetBool(kProjDrawHudToolbar, false);
-  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 60, 30, 0), -1);
+  EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(0))), row, 0), -1);
 }
 
 // 400 pixels to the right double the width (1 cm steps, 0.1 cm with Shift) while the distance
@@ -228,8 +231,8 @@ TEST_F(ProjectorHandlesTest, ThePadHandleDragShiftsTheImageAndEscapeRestoresIt) 
       EXPECT_EQ(Param(kProjShiftH), 0.01);
       EXPECT_EQ(Param(kProjShiftV), 0.02);
     } else {
-      // The press sits on the pixel of the shift: the drag asks for (0.05, 0.04).
-      const common_drave::Point2D held = Gen()->ShiftFromImagePoint(0.05, 0.04);
+      // The press sits on the pixel of the shift: the drag asks for 4 and 2 pixels more.
+      const common_drave::Point2D held = Gen()->ShiftFromImagePoint(0.01 + 4 / kPadScale, 0.02 + 2 / kPadScale);
       EXPECT_DOUBLE_EQ(Param(kProjShiftH), held.x);
       EXPECT_DOUBLE_EQ(Param(kProjShiftV), held.y);
       ASSERT_TRUE(doc_->DoUndo());

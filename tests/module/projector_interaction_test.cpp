@@ -32,7 +32,7 @@ void RunDrag(const InputTimeline& timeline, F&& drag) {
 class ProjectorInteractionTest : public ProjectorHandlesTest {
  protected:
   // The pad's screen point of a shift.
-  static Vector PadPoint(double h, double v) { return {kPadX + h * kPadScale, kPadY - v * kPadScale, 0}; }
+  Vector PadPoint(double h, double v) const { return {kPadX + h * kPadScale, kPadY - v * kPadScale, 0}; }
   std::pair<double, double> Shift() const { return {Param(kProjShiftH), Param(kProjShiftV)}; }
   int Projectors() const {
     int n = 0;
@@ -116,12 +116,13 @@ TEST_F(ProjectorInteractionTest, ThePadIsFoundUnderItsImageOnly) {
   EXPECT_EQ(FindProjectorAtShiftPad(doc_, bd_, Int32(kPadX + 60), Int32(kPadY)), nullptr);
   double x = 0, y = 0;
   ASSERT_TRUE(MapScreenToProjectorImage(op_, bd_, kPadX + 25, kPadY - 10, &x, &y));
-  EXPECT_DOUBLE_EQ(x, 0.25);
-  EXPECT_DOUBLE_EQ(y, 0.1);
+  EXPECT_DOUBLE_EQ(x, 25 / kPadScale);
+  EXPECT_DOUBLE_EQ(y, 10 / kPadScale);
   bc_->SetBool(kProjDrawHud, false);
   EXPECT_EQ(FindProjectorAtShiftPad(doc_, bd_, Int32(kPadX), Int32(kPadY)), nullptr);
   bc_->SetBool(kProjDrawHud, true);
-  SetProjectorOverlayQueries({});
+  // Without a shift zone the display has no pad.
+  Gen()->shift_zone = {};
   EXPECT_EQ(FindProjectorAtShiftPad(doc_, bd_, Int32(kPadX), Int32(kPadY)), nullptr);
   EXPECT_FALSE(MapScreenToProjectorImage(op_, bd_, kPadX, kPadY, &x, &y));
   EXPECT_DOUBLE_EQ(GetProjectorDragScale(op_, bd_), 1);

@@ -357,6 +357,28 @@ TEST_F(ProjectorProbeTest, GaugeReplayReportsADamagedRelationAndGoesOn) {
   }
   EXPECT_EQ(models[0]["sets"][0]["windows"].size(), 2u);
   EXPECT_EQ(models[0]["sets"][0]["order"].size(), 2u);
+  // Two windows: every probe ratio laid out with a slot per window inside the track, the
+  // probe's position on the track.
+  const json& first = models[0]["sets"][0];
+  ASSERT_FALSE(first["layouts"].empty());
+  for (const json& layout : first["layouts"]) {
+    SCOPED_TRACE(layout.dump());
+    EXPECT_EQ(layout["valid"], true);
+    ASSERT_EQ(layout["slots"].size(), 2u);
+    const json& track = layout["track"];
+    const double pos = layout["pos"];
+    EXPECT_LT(layout["g"][0].get<double>(), layout["g"][1].get<double>());
+    for (const json& slot : layout["slots"]) {
+      ASSERT_EQ(slot.size(), 7u);
+      EXPECT_GE(slot[3].get<double>(), track[0].get<double>() - 1e-6);
+      EXPECT_LE(slot[5].get<double>(), track[2].get<double>() + 1e-6);
+    }
+    const bool along_x = track[2].get<double>() - track[0].get<double>() > track[3].get<double>() - track[1].get<double>();
+    const double lo = along_x ? track[0].get<double>() : track[1].get<double>();
+    const double hi = along_x ? track[2].get<double>() : track[3].get<double>();
+    EXPECT_GE(pos, lo - 1e-6);
+    EXPECT_LE(pos, hi + 1e-6);
+  }
 
   // Without relations: no window, one probe ratio and a scale around it.
   const json& bare = models[1];
@@ -368,6 +390,10 @@ TEST_F(ProjectorProbeTest, GaugeReplayReportsADamagedRelationAndGoesOn) {
     EXPECT_EQ(set["windows"], json::array());
     EXPECT_EQ(set["picks"], json::array());
     EXPECT_EQ(set["scales"], json::array({json::array({empty_scale, empty_scale})}));
+    ASSERT_EQ(set["layouts"].size(), 1u);
+    EXPECT_EQ(set["layouts"][0]["tr"], 1.5);
+    EXPECT_EQ(set["layouts"][0]["valid"], false);
+    EXPECT_EQ(set["layouts"][0]["slots"], json::array());
   }
   EXPECT_EQ(models[1]["sets"][2]["mode"], "L");
 

@@ -1,0 +1,55 @@
+// The display panels as the scene hook's panel drag sees them: the grip at the first panel's
+// lower-right corner, the cells with their header bands, and the grid of one panel at a place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "projector/hud_layout.h"
+#include "projector/projector_overlay_hit.h"
+#include "projector_handles_fixture.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+using ProjectorOverlayHitTest = ProjectorHandlesTest;
+
+TEST_F(ProjectorOverlayHitTest, TheGripTheCellAndNothingElse) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(Gen(), op_, bd_);
+  ASSERT_TRUE(zone.valid);
+  const double right = zone.centre_x + zone.mean_radius, bottom = zone.centre_y + zone.mean_radius;
+  const HudPanelPlace place = HudPanelPlacement(Gen(), op_, bd_);
+  const double r = place.size * 1.7 / 2;
+  struct Case {
+    const char* what;
+    double x, y;
+    int32_t hit;
+  } cases[] = {
+      {"grip corner", right, bottom, kOverlayHitGrip},
+      {"grip edge", right - 6, bottom + 6, kOverlayHitGrip},
+      {"cell centre", place.centre_x, place.centre_y, kOverlayHitCell},
+      {"header band", place.centre_x, place.centre_y - r - 5, kOverlayHitCell},
+      {"left of the cell", place.centre_x - r - 3, place.centre_y, kOverlayHitNone},
+      {"far corner", 790, 5, kOverlayHitNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HitTestProjectorOverlay(doc_, bd_, Int32(std::lround(c.x)), Int32(std::lround(c.y))), c.hit) << c.what;
+  bc_->SetBool(kProjDrawHud, false);
+  EXPECT_EQ(HitTestProjectorOverlay(doc_, bd_, Int32(place.centre_x), Int32(place.centre_y)), kOverlayHitNone);
+}
+
+TEST_F(ProjectorOverlayHitTest, ThePlaceMovesTheGridBetweenItsBounds) {
+  const ProjectorOverlayLayout top_left = ProjectorOverlayLayoutAt(bd_, {0, 0, 1});
+  const ProjectorOverlayLayout bottom_right = ProjectorOverlayLayoutAt(bd_, {1, 1, 1});
+  ASSERT_TRUE(top_left.valid);
+  EXPECT_EQ(top_left.x, top_left.min_x);
+  EXPECT_EQ(top_left.y, top_left.min_y);
+  EXPECT_EQ(bottom_right.x, bottom_right.max_x);
+  EXPECT_EQ(bottom_right.y, bottom_right.max_y);
+  EXPECT_LT(top_left.min_x, top_left.max_x);
+  EXPECT_GT(ProjectorOverlayLayoutAt(bd_, {0, 0, 2}).cell_size, top_left.cell_size);
+  EXPECT_FALSE(ProjectorOverlayLayoutAt(nullptr, {0, 0, 1}).valid);
+}
+
+}  // namespace
