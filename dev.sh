@@ -74,9 +74,10 @@ case "$cmd" in
       --view Camera out/lux_meter.png --size 1280x720 data/lux_meter.scene.json
     # The selected projector as a database projector with its lens windows and throw-ratio scale,
     # through the camera and from the top, and through the camera after a drag of its width handle.
-    lens_view=(--set "Projector 01" 5000=0 --set "Projector 01" 1002=1 --set "Projector 01" 4005=1
-               --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 --set "Projector 02" 4006=1
-               --set "Projector 02" 4008=1)
+    # (The model is set last: a database projector takes its model's name.)
+    lens_view=(--set "Projector 01" 4005=1 --set "Projector 01" 4006=1 --set "Projector 01" 4008=1
+               --set "Projector 02" 4006=1 --set "Projector 02" 4008=1
+               --set "Projector 01" 5000=0 --set "Projector 01" 1002=1)
     for view in Camera top; do
       ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" \
         --view "$view" "out/lens_view_$(echo "$view" | tr 'A-Z' 'a-z').png" --size 1280x720 data/sample.scene.json
