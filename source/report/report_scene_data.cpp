@@ -10,16 +10,7 @@
 #include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projectordatabase/database_service.h"
-
-namespace cinema {
-
-const RbCameraChoice* RbSceneData::FindCamera(const std::string& key) const {
-  for (const RbCameraChoice& choice : cameras)
-    if (choice.key == key) return &choice;
-  return nullptr;
-}
-
-}  // namespace cinema
+#include "projectordatabase/projector_database.h"
 
 namespace talvo {
 

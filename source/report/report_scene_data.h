@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "projectordatabase/projector_database.h"
+namespace common_drave {
+class ProjectorDatabase;
+}
 
 namespace cinema {
 
@@ -88,7 +89,11 @@ struct RbSceneData {
   std::vector<RbCameraChoice> cameras;
 
   // The first camera choice with the key; null when none.
-  const RbCameraChoice* FindCamera(const std::string& key) const;
+  const RbCameraChoice* FindCamera(const std::string& key) const {
+    for (const RbCameraChoice& choice : cameras)
+      if (choice.key == key) return &choice;
+    return nullptr;
+  }
 };
 
 }  // namespace cinema
