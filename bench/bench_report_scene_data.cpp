@@ -1,5 +1,5 @@
 // The report's snapshot of a scene of 500 database projectors (every tenth a 2 x 3 rig), as the
-// dialog builds it on opening and on "Reload from scene".
+// dialog builds it on opening and on "Reload from scene", and the five tables built from it.
 #include <benchmark/benchmark.h>
 
 #include "cinema/document.h"
@@ -9,6 +9,7 @@
 #include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
 #include "report/report_scene_data.h"
+#include "report/report_tables.h"
 
 namespace {
 
@@ -39,10 +40,17 @@ void BM_SceneDataOf500Projectors(benchmark::State& state) {
     doc->InsertObject(op, nullptr, nullptr);
   }
   if (!doc->ExecutePasses(false, true, true)) state.SkipWithError("evaluation failed");
-  for (auto _ : state) benchmark::DoNotOptimize(BuildSceneData(doc));
+  const bool with_tables = state.range(0) != 0;
+  for (auto _ : state) {
+    const std::unique_ptr<RbSceneData> data = BuildSceneData(doc);
+    if (with_tables)
+      for (int kind = 0; kind < 5; ++kind)
+        benchmark::DoNotOptimize(BuildReportTable(static_cast<RbTableKind>(kind), *data));
+    benchmark::DoNotOptimize(data.get());
+  }
   BaseDocument::Free(doc);
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }
-BENCHMARK(BM_SceneDataOf500Projectors)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneDataOf500Projectors)->ArgName("tables")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
