@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "cinema/document.h"
@@ -67,9 +70,13 @@ TEST_F(ReportStorageTest, AReportSavedWithTheSceneFileLoadsBackEqual) {
   SaveReportToDocument(doc_, report);
   EXPECT_GT(doc_->GetDirty(), dirty);
   EXPECT_EQ(doc_->GetDataInstance()->GetInt32(1018), 1);
-  std::string text, error;
-  ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
-  BaseDocument* back = LoadDocumentFromText(text, &error);
+  std::string pattern = (std::filesystem::temp_directory_path() / "talvo_report_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path file = std::filesystem::path(pattern) / "show.scene.json";
+  std::string error;
+  ASSERT_TRUE(SaveDocument(doc_, Filename(String(file.string())), &error)) << error;
+  BaseDocument* back = LoadDocument(Filename(String(file.string())), &error);
+  std::filesystem::remove_all(pattern);
   ASSERT_NE(back, nullptr) << error;
   RbReport loaded;
   ASSERT_TRUE(LoadReportFromDocument(back, &loaded));
