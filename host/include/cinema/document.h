@@ -101,6 +101,8 @@ class CINEMA_API BaseDocument {
   // Change counter of the document, bumped by every SetDirty of one of its nodes.
   UInt32 GetDirty() const { return dirty_.load(std::memory_order_relaxed); }
   void SetChangedInternal() { dirty_.fetch_add(1, std::memory_order_relaxed); }
+  // Marks the document as changed (a value it stores outside its nodes was edited).
+  void SetChanged() { SetChangedInternal(); }
 
   NodeList& ObjectListInternal() { return objects_; }
   NodeList& MaterialListInternal() { return materials_; }
