@@ -83,6 +83,7 @@ void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* 
   } else {
     objects_.InsertFirst(op);
   }
+  SetHDirtyInternal(kHDirtyHierarchy);
   SetChangedInternal();
 }
 
@@ -94,7 +95,26 @@ void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred) {
   } else {
     materials_.InsertFirst(mat);
   }
+  SetHDirtyInternal(kHDirtyMaterials);
   SetChangedInternal();
+}
+
+namespace {
+
+constexpr Int32 kHDirtyFlags[3] = {kHDirtyObjects, kHDirtyMaterials, kHDirtyHierarchy};
+
+}  // namespace
+
+UInt32 BaseDocument::GetHDirty(Int32 mask) const {
+  UInt32 sum = 0;
+  for (int i = 0; i < 3; ++i)
+    if (mask & kHDirtyFlags[i]) sum += hdirty_[i].load(std::memory_order_relaxed);
+  return sum;
+}
+
+void BaseDocument::SetHDirtyInternal(Int32 flag) {
+  for (int i = 0; i < 3; ++i)
+    if (flag & kHDirtyFlags[i]) hdirty_[i].fetch_add(1, std::memory_order_relaxed);
 }
 
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
@@ -429,6 +449,11 @@ void KillDocument(BaseDocument* doc) { BaseDocument::Free(doc); }
 void EventAdd(Int32) {
   std::lock_guard lock(internal::State().mutex);
   ++internal::State().event_count;
+}
+
+void StopAllThreads() {
+  std::lock_guard lock(internal::State().mutex);
+  ++internal::State().stop_all_threads;
 }
 
 void DrawViews(Int32 flags) {

@@ -68,6 +68,7 @@ struct HostState {
 
   // refresh requests
   Int32 event_count = 0;
+  Int32 stop_all_threads = 0;
   std::vector<Int32> draw_views;
   UInt32 redraw_duration = 0;  // ms a DrawViews takes on the fake clock
   std::vector<testing::MessageDialogCall> message_dialogs;

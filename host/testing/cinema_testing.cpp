@@ -29,6 +29,7 @@ void ResetHost() {
   state.timers.clear();
   state.escaped_exceptions = 0;
   state.event_count = 0;
+  state.stop_all_threads = 0;
   state.draw_views.clear();
   state.redraw_duration = 0;
   state.message_dialogs.clear();
@@ -131,6 +132,11 @@ void ConsoleCapture::Clear() {
 Int32 EventAddCount() {
   std::lock_guard lock(State().mutex);
   return State().event_count;
+}
+
+Int32 StopAllThreadsCount() {
+  std::lock_guard lock(State().mutex);
+  return State().stop_all_threads;
 }
 
 std::vector<Int32> DrawViewsCalls() {

@@ -13,6 +13,7 @@
 #include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
+#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -223,6 +224,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
   switch (priority) {
     case kProjectorExecuteFirst:
       if (!op || !doc) return;
+      RegisterProjectorWithSceneHook(op);
       if (GeIsMainThread()) {
         const uint64_t hash = ExecuteStateHash(op, doc);
         if (gen->materials_done && hash == gen->last_execute_hash) return;
