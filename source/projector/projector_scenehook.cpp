@@ -19,6 +19,7 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_routes.h"
 #include "projector/projector_services.h"
+#include "projector/viewport_light_budget.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/database_registry.h"
 #include "projectormanager/hash_combine.h"
@@ -163,6 +164,8 @@ void ProjectorSceneHook::RunMapCameraJob(BaseDocument* doc) {
   last_mode_ = mode;
   if (on) {
     cleaned_document_ = nullptr;
+    projector_list_ = CollectProjectors(doc);
+    talvo::ApplyViewportLightBudget(this, doc, changed);
   } else {
     for (BaseObject* op : CollectProjectors(doc)) talvo::RefreshProjectorLinkedMaterial(op);
     selected_projectors_.clear();

@@ -16,6 +16,13 @@
 #include "projectordatabase/projector_database.h"
 
 namespace cinema {
+class ProjectorSceneHook;
+}
+namespace talvo {
+void ApplyViewportLightBudget(cinema::ProjectorSceneHook* hook, cinema::BaseDocument* doc, bool& changed);
+}
+
+namespace cinema {
 
 // The module's scene hook, one per document: at every execution of the active document it
 // keeps the render settings, the projectors' materials, names and solo muting, and the
@@ -59,6 +66,8 @@ class ProjectorSceneHook : public SceneHookData {
   // solo and muted switches, and the projector the render settings would follow.
   UInt64 ChangeSignature(BaseDocument* doc);
 
+  friend void talvo::ApplyViewportLightBudget(cinema::ProjectorSceneHook*, cinema::BaseDocument*, bool&);
+
   std::vector<BaseObject*> projector_list_;
   bool full_rebuild_ = true;
   BaseDocument* last_processed_document_ = nullptr;
@@ -70,6 +79,7 @@ class ProjectorSceneHook : public SceneHookData {
   BaseDocument* cleaned_document_ = nullptr;
   Int32 last_mode_ = -1;
   std::unordered_set<BaseObject*> selected_projectors_;
+  bool notice_shown_ = false;
   std::vector<BaseObject*> tracked_projectors_;
   std::unordered_map<UInt64, UInt32> dirty_counts_;
   std::unordered_map<UInt64, String> names_;

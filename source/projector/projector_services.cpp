@@ -31,6 +31,15 @@ BaseObject* FindProjectorCamera(BaseObject* first) {
   return nullptr;
 }
 
+Int32 CountStackUnitsInCache(const BaseObject* op) {
+  const BaseObject* root = op ? op->GetCache() : nullptr;
+  if (!root) return 1;
+  Int32 units = 0;
+  for (const BaseObject* c = root->GetDown(); c; c = c->GetNext())
+    if (c->GetType() == kObjectNull && c->GetDataInstance()->GetInt32(kProjUnitRow, -1) != -1) ++units;
+  return units < 2 ? 1 : units;
+}
+
 bool ViewportLightBudgetEnabled() { return GetProjectorPref1050(); }
 
 bool ProjectorLightCutByBudget(const BaseObject* op) {

@@ -10,6 +10,10 @@ namespace talvo {
 // object named exactly "ProjectorCamera"; null when none. Callers pass a projector's cache.
 cinema::BaseObject* FindProjectorCamera(cinema::BaseObject* first);
 
+// The null objects directly under the projector's cache root that mark a stack unit (60020
+// set); 1 when fewer than 2 or without a cache.
+cinema::Int32 CountStackUnitsInCache(const cinema::BaseObject* op);
+
 // Whether the viewport light budget is on (preference 1050).
 bool ViewportLightBudgetEnabled();
 // Whether the budget has cut the projector's light: with the budget on, unless its 9021 (kept
