@@ -18,6 +18,7 @@ struct BaseDocument::UndoEntry {
   UInt64 guid = 0;                        // the recorded node, found again by its identifier
   std::unique_ptr<BaseList2D> snapshot;  // change types: the node as it was
   UInt32 bits = 0;                        // bits type
+  std::unique_ptr<BaseContainer> settings;  // the document's settings, as they were
 };
 
 struct BaseDocument::UndoBracket {
@@ -282,6 +283,14 @@ bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
   return true;
 }
 
+bool BaseDocument::AddUndoSettings() {
+  if (!open_undo_) return false;
+  UndoEntry e;
+  e.settings = std::make_unique<BaseContainer>(data_);
+  open_undo_->entries.push_back(std::move(e));
+  return true;
+}
+
 bool BaseDocument::EndUndo() {
   if (undo_depth_ == 0) return false;
   if (--undo_depth_ == 0) {
@@ -296,6 +305,10 @@ bool BaseDocument::DoUndo() {
   std::unique_ptr<UndoBracket> bracket = std::move(undo_.back());
   undo_.pop_back();
   for (auto it = bracket->entries.rbegin(); it != bracket->entries.rend(); ++it) {
+    if (it->settings) {
+      data_ = *it->settings;
+      continue;
+    }
     BaseList2D* node = FindNodeByGUID(it->guid);
     if (!node) continue;  // gone since: nothing to restore
     switch (it->type) {

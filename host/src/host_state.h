@@ -51,6 +51,8 @@ struct HostState {
   // plug-ins
   std::vector<RegisteredPlugin> plugins;
   std::map<Int32, BaseContainer> world;
+  BaseContainer world_prefs;
+  Int32 world_prefs_saves = 0;
   Filename plugin_folder;
   Filename startup_write_folder;
   // the resource folder of each module (GeResource::Init), by CallingModule

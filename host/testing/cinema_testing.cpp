@@ -22,6 +22,8 @@ void ResetHost() {
   state.active_document = nullptr;
   state.plugins.clear();
   state.world.clear();
+  state.world_prefs.FlushAll();
+  state.world_prefs_saves = 0;
   state.plugin_folder = Filename();
   state.startup_write_folder = Filename();
   state.resource_folders.clear();
@@ -132,6 +134,11 @@ void ConsoleCapture::Clear() {
 Int32 EventAddCount() {
   std::lock_guard lock(State().mutex);
   return State().event_count;
+}
+
+Int32 WorldPreferenceSaves() {
+  std::lock_guard lock(State().mutex);
+  return State().world_prefs_saves;
 }
 
 Int32 StopAllThreadsCount() {

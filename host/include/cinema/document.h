@@ -93,6 +93,8 @@ class CINEMA_API BaseDocument {
   // Undo: a bracket collects entries; DoUndo reverts the last closed bracket.
   bool StartUndo();
   bool AddUndo(Int32 type, BaseList2D* node);
+  // Records the document's own settings container (its active render settings among them).
+  bool AddUndoSettings();
   bool EndUndo();
   bool DoUndo();
   Int32 GetUndoCount() const { return Int32(undo_.size()); }
