@@ -29,6 +29,8 @@ namespace cinema {
 using common_drave::HashCombine;
 using common_drave::kHashCombineSeed;
 using talvo::HashObjectGuid;
+using talvo::kManagerMuted;
+using talvo::kManagerSolo;
 
 namespace {
 
@@ -106,7 +108,7 @@ ExecutionResult ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, I
     return ExecutionResult::Ok;
   }
   // Off the main thread nothing is written: a difference queues the main-thread pass.
-  if (ChangeSignature(doc) != applied_signature_.load() && !catch_up_queued_.exchange(true)) {
+  if (ChangeSignature(doc, CollectProjectors(doc)) != applied_signature_.load() && !catch_up_queued_.exchange(true)) {
     if (!EnqueueMainThreadJob([this, doc] { RunCatchUpJob(doc); })) catch_up_queued_.store(false);
   }
   if (talvo::ComputeSceneStateHash(doc) != scene_state_hash_.load() && !redraw_queued_.exchange(true)) {
@@ -120,7 +122,7 @@ void ProjectorSceneHook::RunMainThreadPass(BaseDocument* doc) {
   // A solo rewrite dirties projectors whose materials the next pass refreshes: an
   // evaluation thread must then ask for that pass.
   const bool muted_rewritten = TrackProjectorChanges(doc);
-  applied_signature_.store(muted_rewritten ? 0 : ChangeSignature(doc));
+  applied_signature_.store(muted_rewritten ? 0 : ChangeSignature(doc, tracked_projectors_));
   if (talvo::ViewportLightBudgetEnabled() || cleaned_document_ != doc || last_mode_ != 0) QueueMapCameraJob(doc);
 }
 
@@ -181,18 +183,18 @@ void ProjectorSceneHook::RunMapCameraJob(BaseDocument* doc) {
   }
 }
 
-UInt64 ProjectorSceneHook::ChangeSignature(BaseDocument* doc) {
+UInt64 ProjectorSceneHook::ChangeSignature(BaseDocument* doc, const std::vector<BaseObject*>& projectors) {
   UInt64 h = kHashCombineSeed;
   const RenderTarget target = FindRenderTarget(this, doc);
   h = HashCombine(h, static_cast<const void*>(target.projector));
   h = HashCombine(h, UInt64(UInt32(target.width)) << 32 | UInt32(target.height));
-  for (BaseObject* op : CollectProjectors(doc)) {
+  for (BaseObject* op : projectors) {
     h = HashCombine(h, HashObjectGuid(op));
     h = HashCombine(h, UInt64(op->GetDirty(kDirtyData)));
     h = HashCombine(h, op->GetName().GetHashCode());
-    const talvo::ManagerRow row = talvo::ReadManagerRow(op);
-    h = HashCombine(h, row.solo);
-    h = HashCombine(h, row.muted);
+    const BaseContainer* bc = op->GetDataInstance();
+    h = HashCombine(h, bc && bc->GetBool(kManagerSolo, false));
+    h = HashCombine(h, bc && bc->GetBool(kManagerMuted, false));
   }
   return h;
 }

@@ -64,7 +64,7 @@ class ProjectorSceneHook : public SceneHookData {
   void QueueMapCameraJob(BaseDocument* doc);
   // What the main-thread pass reads: the projectors' identifiers, data dirty counts, names,
   // solo and muted switches, and the projector the render settings would follow.
-  UInt64 ChangeSignature(BaseDocument* doc);
+  UInt64 ChangeSignature(BaseDocument* doc, const std::vector<BaseObject*>& projectors);
 
   friend void talvo::ApplyViewportLightBudget(cinema::ProjectorSceneHook*, cinema::BaseDocument*, bool&);
 
