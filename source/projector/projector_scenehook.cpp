@@ -19,7 +19,6 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_routes.h"
 #include "projector/projector_services.h"
-#include "projector/viewport_light_budget.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/database_registry.h"
 #include "projectormanager/hash_combine.h"
@@ -166,14 +165,17 @@ void ProjectorSceneHook::RunMapCameraJob(BaseDocument* doc) {
   last_mode_ = mode;
   if (on) {
     cleaned_document_ = nullptr;
-    projector_list_ = CollectProjectors(doc);
-    talvo::ApplyViewportLightBudget(this, doc, changed);
+    if (talvo::SyncMapCamerasAndProjectionTags(this, doc)) changed = true;
   } else {
+    Int32 removed = 0;
+    talvo::RemoveMapCamerasAndTags(doc->GetFirstObject(), removed);
     for (BaseObject* op : CollectProjectors(doc)) talvo::RefreshProjectorLinkedMaterial(op);
+    map_state_.Clear();
     selected_projectors_.clear();
     full_rebuild_ = true;
     last_processed_document_ = nullptr;
     cleaned_document_ = doc;
+    if (removed > 0) EventAdd();
   }
   if (changed) {
     scene_state_hash_.exchange(0);

@@ -12,6 +12,7 @@
 
 #include "cinema/document.h"
 #include "cinema/node_data.h"
+#include "projector/map_cameras.h"
 #include "projectordatabase/database_registry.h"
 #include "projectordatabase/projector_database.h"
 
@@ -20,6 +21,7 @@ class ProjectorSceneHook;
 }
 namespace talvo {
 void ApplyViewportLightBudget(cinema::ProjectorSceneHook* hook, cinema::BaseDocument* doc, bool& changed);
+bool SyncMapCamerasAndProjectionTags(cinema::ProjectorSceneHook* hook, cinema::BaseDocument* doc);
 }
 
 namespace cinema {
@@ -67,6 +69,7 @@ class ProjectorSceneHook : public SceneHookData {
   UInt64 ChangeSignature(BaseDocument* doc, const std::vector<BaseObject*>& projectors);
 
   friend void talvo::ApplyViewportLightBudget(cinema::ProjectorSceneHook*, cinema::BaseDocument*, bool&);
+  friend bool talvo::SyncMapCamerasAndProjectionTags(cinema::ProjectorSceneHook*, cinema::BaseDocument*);
 
   std::vector<BaseObject*> projector_list_;
   bool full_rebuild_ = true;
@@ -80,6 +83,7 @@ class ProjectorSceneHook : public SceneHookData {
   Int32 last_mode_ = -1;
   std::unordered_set<BaseObject*> selected_projectors_;
   bool notice_shown_ = false;
+  talvo::MapCameraState map_state_;
   std::vector<BaseObject*> tracked_projectors_;
   std::unordered_map<UInt64, UInt32> dirty_counts_;
   std::unordered_map<UInt64, String> names_;

@@ -40,6 +40,34 @@ Int32 CountStackUnitsInCache(const BaseObject* op) {
   return units < 2 ? 1 : units;
 }
 
+namespace {
+
+void CollectStackCameras(BaseObject* op, std::vector<std::pair<Int32, BaseObject*>>& out) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kObjectCamera) {
+      const Int32 unit = op->GetDataInstance()->GetInt32(kProjStackUnitId);
+      if (unit > 0) out.emplace_back(unit, op);
+    }
+    CollectStackCameras(op->GetDown(), out);
+  }
+}
+
+}  // namespace
+
+void CollectStackMapCameras(BaseObject* root, std::vector<std::pair<Int32, BaseObject*>>& out) {
+  out.clear();
+  BaseObject* camera = FindProjectorCamera(root);
+  if (!camera) return;
+  CollectStackCameras(root, out);
+  if (out.empty()) out.emplace_back(0, camera);
+}
+
+bool ProjectorUsesCameraMapping(const BaseObject* op) {
+  if (!ViewportLightBudgetEnabled()) return false;
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  return !bc || !bc->GetBool(kProjKeepsViewportLight, false);
+}
+
 bool ViewportLightBudgetEnabled() { return GetProjectorPref1050(); }
 
 bool ProjectorLightCutByBudget(const BaseObject* op) {
