@@ -19,7 +19,6 @@
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
-#include "projector/projector_slide.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/database_registry.h"
 #include "projectormanager/hash_combine.h"
@@ -56,21 +55,21 @@ std::vector<BaseObject*> CollectProjectors(BaseDocument* doc) {
   return out;
 }
 
-void RefreshSlideMaterial(BaseObject* op) {
-  if (!op || !GeIsMainThread()) return;
-  BaseDocument* doc = op->GetDocument();
-  const BaseContainer* bc = op->GetDataInstance();
-  if (!doc || !bc) return;
-  auto* material = dynamic_cast<BaseMaterial*>(bc->GetLink(talvo::kProjSlideMaterial, doc));
-  if (material) talvo::UpdateSlideMaterial(op, material);
-}
-
 void RunSlideRefreshJob() {
   g_slide_refresh_queued.store(false);
   BaseDocument* doc = GetActiveDocument();
   if (!doc) return;
-  for (BaseObject* op : CollectProjectors(doc)) RefreshSlideMaterial(op);
+  for (BaseObject* op : CollectProjectors(doc)) talvo::RefreshProjectorSlideMaterial(op);
   EventAdd();
+}
+
+// What ApplyPrefsToPluginMadeObjects reads: the document, its hierarchy and preferences 1000
+// and 1001.
+UInt64 PrefsHash(BaseDocument* doc) {
+  UInt64 h = HashCombine(kHashCombineSeed, static_cast<const void*>(doc));
+  h = HashCombine(h, UInt64(doc->GetHDirty(kHDirtyHierarchy)));
+  h = HashCombine(h, talvo::GetProjectorPref(1000));
+  return HashCombine(h, talvo::GetProjectorPref(1001));
 }
 
 // The projector whose native resolution the render settings follow, with that resolution.
@@ -122,6 +121,10 @@ void ProjectorSceneHook::RunMainThreadPass(BaseDocument* doc) {
   // evaluation thread must then ask for that pass.
   const bool muted_rewritten = TrackProjectorChanges(doc);
   applied_signature_.store(muted_rewritten ? 0 : ChangeSignature(doc, tracked_projectors_));
+  if (PrefsHash(doc) != prefs_hash_) {
+    talvo::ApplyPrefsToPluginMadeObjects(doc);
+    prefs_hash_ = PrefsHash(doc);
+  }
   if (talvo::ViewportLightBudgetEnabled() || cleaned_document_ != doc || last_mode_ != 0) QueueMapCameraJob(doc);
 }
 
@@ -270,6 +273,7 @@ bool ProjectorSceneHook::TrackProjectorChanges(BaseDocument* doc) {
     auto d = dirty_counts_.find(key);
     if (d == dirty_counts_.end() || d->second != dirty) {
       talvo::RefreshProjectorLinkedMaterial(op);
+      ++work_.material_refreshes[op];
       dirty_counts_[key] = dirty;
     }
     const String name = op->GetName();
@@ -281,7 +285,10 @@ bool ProjectorSceneHook::TrackProjectorChanges(BaseDocument* doc) {
   }
   if (renamed) {
     if (GeIsMainThread()) {
-      for (BaseObject* op : tracked_projectors_) RefreshSlideMaterial(op);
+      for (BaseObject* op : tracked_projectors_) {
+        talvo::RefreshProjectorSlideMaterial(op);
+        ++work_.slide_refreshes[op];
+      }
     } else if (!g_slide_refresh_queued.exchange(true)) {
       if (!EnqueueMainThreadJob(RunSlideRefreshJob)) g_slide_refresh_queued.store(false);
     }

@@ -61,6 +61,15 @@ class ProjectorSceneHook : public SceneHookData {
 
   Int32 LastMode() const { return last_mode_; }
 
+  // Observer for tests: the per-projector refreshes the change tracking ran, so a test can see
+  // that unchanged projectors are not refreshed again. Keyed by object address; never read
+  // by the hook itself.
+  struct TrackedWork {
+    std::unordered_map<const BaseObject*, int> material_refreshes;
+    std::unordered_map<const BaseObject*, int> slide_refreshes;
+  };
+  TrackedWork& Work() { return work_; }
+
  private:
   void RunMainThreadPass(BaseDocument* doc);
   void QueueMapCameraJob(BaseDocument* doc);
@@ -92,6 +101,8 @@ class ProjectorSceneHook : public SceneHookData {
   BaseObject* render_sync_projector_ = nullptr;
   Int32 render_sync_width_ = -1;
   Int32 render_sync_height_ = -1;
+  UInt64 prefs_hash_ = 0;
+  TrackedWork work_;
 };
 
 }  // namespace cinema

@@ -190,6 +190,7 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
+  ASSERT_TRUE(RegisterProjectorSceneHook());
   BaseObject* follower = BaseObject::Alloc(kObjectCamera);
   follower->GetDataInstance()->SetInt32(kProjectorGeneratorId, 1);  // follows the generated camera
   follower->InsertUnder(op_);

@@ -11,12 +11,20 @@
 #include "cinema/threads.h"
 #include "cinema/view.h"
 #include "module_fixture.h"
+#include "optics/auto_name.h"
+#include "projector/projector_interaction.h"
+#include "projector_state_fixture.h"
 #include "cinema/host_app.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_manager_rows.h"
+#include "projector/projector_description.h"
+#include "projector/projector_materials.h"
 #include "projector/projector_params.h"
-#include "projector/projector_routes.h"
+#include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
+#include "projector/projector_slide.h"
+#include "shader/card_parameters.h"
+#include "shader/texture_shaders.h"
 
 namespace talvo {
 namespace {
@@ -30,18 +38,12 @@ class SceneHookTest : public ModuleTest {
     ASSERT_TRUE(RegisterAmGadgets());
     ASSERT_TRUE(RegisterProjectorGenerator());
     ASSERT_TRUE(RegisterProjectorSceneHook());
+    ASSERT_TRUE(RegisterTestPatternShader());
     doc_ = BaseDocument::Alloc();
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
-    ProjectorRoutes& routes = GetProjectorRoutes();
-    routes.update_slide_material = [this](BaseObject* op, BaseMaterial*) { ++slide_refreshes_[op]; };
-    routes.set_slide_material_mode = [this](BaseMaterial* m, bool, double) { ++linked_refreshes_[m]; };
-    routes.apply_auto_name = [this](BaseObject* op, bool labelled) {
-      if (labelled) ++auto_names_[op];
-    };
   }
   void TearDown() override {
-    GetProjectorRoutes() = ProjectorRoutes{};
     cinema::testing::SetMainThreadOverride(std::nullopt);
     ModuleTest::TearDown();
   }
@@ -55,21 +57,30 @@ class SceneHookTest : public ModuleTest {
     ASSERT_TRUE((doc ? doc : doc_)->ExecutePasses(false, true, true));
     cinema::host::RunMainThreadJobs();
   }
-  int LinkedRefreshes(BaseObject* op) {
-    auto* mat = dynamic_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc_));
-    return mat ? linked_refreshes_[mat] : -1;
+  ProjectorSceneHook::TrackedWork& Work() { return GetProjectorSceneHook(doc_)->Work(); }
+  int MaterialRefreshes(BaseObject* op) { return Work().material_refreshes[op]; }
+  int SlideRefreshes(BaseObject* op) { return Work().slide_refreshes[op]; }
+  void ClearCounts() { Work() = {}; }
+  BaseMaterial* SlideMaterial(BaseObject* op) {
+    return dynamic_cast<BaseMaterial*>(op->GetDataInstance()->GetLink(kProjSlideMaterial, doc_));
   }
-  void ClearCounts() {
-    slide_refreshes_.clear();
-    linked_refreshes_.clear();
-    auto_names_.clear();
+  // The type of the shader the slide material links in the slot of its mode; 0 without one.
+  Int32 SlideShaderType(BaseObject* op) {
+    BaseMaterial* mat = SlideMaterial(op);
+    if (!mat) return 0;
+    const GeData* link = mat->GetDataInstance()->GetData(GetProjectorPref1050() ? kSlideLitTexture : kSlideLightTexture);
+    if (!link || link->GetType() != Int32(DataType::Link)) return 0;
+    for (BaseShader* sh = mat->GetFirstShader(); sh; sh = sh->GetNext())
+      if (sh->GetGUID() == link->GetBaseLink().GetGuid()) return sh->GetType();
+    return 0;
+  }
+  std::string CardName(BaseObject* op) {
+    BaseShader* card = FindTestPatternShader(SlideMaterial(op));
+    return card ? card->GetDataInstance()->GetString(kCardName).GetUtf8() : "<no card>";
   }
   // The hook's redraws of the active view: only they stop the host's threads first.
   static size_t HookRedraws() { return size_t(cinema::testing::StopAllThreadsCount()); }
   BaseDocument* doc_ = nullptr;
-  std::map<BaseObject*, int> slide_refreshes_;
-  std::map<BaseMaterial*, int> linked_refreshes_;
-  std::map<BaseObject*, int> auto_names_;
 };
 
 TEST_F(SceneHookTest, RegistersAndLinksEveryExecutedProjectorByItsIdentifier) {
@@ -99,49 +110,81 @@ TEST_F(SceneHookTest, TracksProjectorsByIdentifierAcrossRenamesCopiesAndDeletion
   BaseObject* a = AddProjector("A");
   BaseObject* b = AddProjector("B");
   Evaluate();
-  ASSERT_GE(LinkedRefreshes(a), 1) << "each projector's material is brought in line once";
-  EXPECT_GE(auto_names_[a], 1);
+  ASSERT_NE(SlideMaterial(a), nullptr);
+  EXPECT_EQ(MaterialRefreshes(a), 1) << "each projector's material is brought in line once";
+  EXPECT_EQ(MaterialRefreshes(b), 1);
+  EXPECT_EQ(SlideShaderType(a), kTestPatternShaderId);
+  EXPECT_EQ(CardName(a), "A");
   ClearCounts();
 
   Evaluate();
-  EXPECT_EQ(LinkedRefreshes(a), 0) << "an unchanged projector is left alone";
-  EXPECT_EQ(slide_refreshes_[a] + slide_refreshes_[b], 0);
-  EXPECT_EQ(auto_names_[a], 1) << "the automatic name is kept at every execution";
+  EXPECT_EQ(MaterialRefreshes(a) + MaterialRefreshes(b), 0) << "an unchanged projector is left alone";
+  EXPECT_EQ(SlideRefreshes(a) + SlideRefreshes(b), 0);
 
-  // A rename refreshes the slides of every projector, once.
+  // A rename refreshes the slides of every projector, once: the card shows the new name.
   a->SetName("Front");
   Evaluate();
-  EXPECT_EQ(slide_refreshes_[a], 1);
-  EXPECT_EQ(slide_refreshes_[b], 1);
-  EXPECT_EQ(LinkedRefreshes(a), 0) << "a rename does not touch the data";
+  EXPECT_EQ(CardName(a), "Front");
+  EXPECT_EQ(CardName(b), "B");
+  EXPECT_EQ(SlideRefreshes(a), 1);
+  EXPECT_EQ(SlideRefreshes(b), 1);
+  EXPECT_EQ(MaterialRefreshes(a), 0) << "a rename does not touch the data";
   ClearCounts();
   Evaluate();
-  EXPECT_EQ(slide_refreshes_[a] + slide_refreshes_[b], 0);
+  EXPECT_EQ(SlideRefreshes(a) + SlideRefreshes(b), 0);
 
-  // A parameter change refreshes that projector's material only.
+  // A parameter change refreshes that projector's material only: its hidden slide shows the
+  // flat colour.
   a->GetDataInstance()->SetBool(kManagerSlide, false);
   a->SetDirty(kDirtyData);
   Evaluate();
-  EXPECT_EQ(LinkedRefreshes(a), 1);
-  EXPECT_EQ(LinkedRefreshes(b), 0);
+  EXPECT_EQ(SlideShaderType(a), kShaderColor);
+  EXPECT_EQ(SlideShaderType(b), kTestPatternShaderId);
+  EXPECT_EQ(MaterialRefreshes(a), 1);
+  EXPECT_EQ(MaterialRefreshes(b), 0);
   ClearCounts();
 
   // A copy has an identifier of its own: it is new to the tracking.
   BaseObject* copy = a->GetClone();
   doc_->InsertObject(copy, nullptr, a);
   Evaluate();
-  EXPECT_EQ(slide_refreshes_[a], 1) << "a new identifier counts as a new name";
-  EXPECT_EQ(slide_refreshes_[b], 1);
-  EXPECT_GE(LinkedRefreshes(copy), 1);
-  EXPECT_EQ(LinkedRefreshes(a), 0);
+  EXPECT_EQ(SlideRefreshes(a), 1) << "a new identifier counts as a new name";
+  EXPECT_EQ(SlideRefreshes(b), 1);
+  EXPECT_GE(MaterialRefreshes(copy), 1);
+  EXPECT_EQ(MaterialRefreshes(a), 0);
   ClearCounts();
 
   // Deleting one is quiet for the others.
   copy->Remove();
   BaseObject::Free(copy);
   Evaluate();
-  EXPECT_EQ(LinkedRefreshes(a) + LinkedRefreshes(b), 0);
-  EXPECT_EQ(slide_refreshes_[a] + slide_refreshes_[b], 0);
+  EXPECT_EQ(MaterialRefreshes(a) + MaterialRefreshes(b), 0);
+  EXPECT_EQ(SlideRefreshes(a) + SlideRefreshes(b), 0);
+}
+
+TEST_F(SceneHookTest, PreferenceChangesReachThePluginMadeMaterials) {
+  BaseMaterial* body = BaseMaterial::Alloc(kMaterialStandard);
+  body->GetDataInstance()->SetInt32(kMatProjectorMarker, 1);
+  BaseMaterial* other = BaseMaterial::Alloc(kMaterialStandard);
+  other->GetDataInstance()->SetInt32(kMatProjectorMarker, 2);
+  BaseMaterial* user = BaseMaterial::Alloc(kMaterialStandard);
+  user->GetDataInstance()->SetFloat(kMatLuminanceValue, 0.7);
+  for (BaseMaterial* m : {body, other, user}) doc_->InsertMaterial(m);
+  SetProjectorPref(1000, 0.4);
+  SetProjectorPref(1001, 0.2);
+  Evaluate();
+  EXPECT_DOUBLE_EQ(body->GetDataInstance()->GetFloat(kMatTexturedLuminance), 0.4);
+  EXPECT_DOUBLE_EQ(other->GetDataInstance()->GetFloat(kMatLuminanceValue), 0.2);
+  EXPECT_DOUBLE_EQ(user->GetDataInstance()->GetFloat(kMatLuminanceValue), 0.7) << "a material of the user's";
+
+  SetProjectorPref(1001, 0.6);
+  Evaluate();
+  EXPECT_DOUBLE_EQ(other->GetDataInstance()->GetFloat(kMatLuminanceValue), 0.6);
+
+  // An unchanged document and preferences: values the user set since are left alone.
+  other->GetDataInstance()->SetFloat(kMatLuminanceValue, 0.9);
+  Evaluate();
+  EXPECT_DOUBLE_EQ(other->GetDataInstance()->GetFloat(kMatLuminanceValue), 0.9);
 }
 
 TEST_F(SceneHookTest, SoloMutesTheOtherProjectorsAtExecution) {
@@ -222,7 +265,8 @@ TEST_F(SceneHookTest, ADocumentThatIsNotActiveIsLeftAlone) {
   Evaluate(other);
   EXPECT_FALSE(ReadManagerRow(a).muted);
   EXPECT_TRUE(GetActiveRenderSettings(other).Entries().empty());
-  EXPECT_EQ(slide_refreshes_[a], 0);
+  EXPECT_EQ(GetProjectorSceneHook(other)->Work().slide_refreshes[a], 0);
+  EXPECT_EQ(GetProjectorSceneHook(other)->Work().material_refreshes[a], 0);
   EXPECT_EQ(cinema::testing::EventAddCount(), events);
 }
 
@@ -274,6 +318,54 @@ TEST_F(SceneHookTest, AJobForAnotherDocumentReleasesItsFlag) {
   cinema::host::RunMainThreadJobs();
   EXPECT_EQ(HookRedraws(), 1u) << "the hook queues again once its document is back";
 }
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+// Database projectors, whose automatic names the hook keeps up to date.
+class SceneHookAutoNameTest : public ProjectorStateTest {
+ protected:
+  void SetUp() override {
+    ProjectorStateTest::SetUp();
+    ASSERT_TRUE(RegisterProjectorSceneHook());
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);
+  }
+  void TearDown() override {
+    KillDocument(doc_);
+    doc_ = nullptr;
+    ProjectorStateTest::TearDown();
+  }
+  static std::string Full(const BaseContainer* bc) {
+    const ProjectorLabel label = ProjectorLabelParts(bc);
+    return common_drave::AutoName{label.head, label.model, label.lens}.Full();
+  }
+};
+
+TEST_F(SceneHookAutoNameTest, AnAutomaticNameFollowsTheLensAtExecutionAndAUsersNameStays) {
+  BaseObject* named = NewProjector(1, 3);
+  named->SetName("Projector");
+  ApplyProjectorAutoName(named, false);
+  BaseObject* users = NewProjector(1, 3);
+  users->SetName("Hall A");
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  cinema::host::RunMainThreadJobs();
+  BaseContainer* bc = named->GetDataInstance();
+  const std::string first = Full(bc);
+  ASSERT_EQ(named->GetName().GetUtf8(), first);
+
+  // The lens written straight into the data, as a script would: no message renames it.
+  bc->SetInt32(kProjLens, 5);
+  users->GetDataInstance()->SetInt32(kProjLens, 5);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  cinema::host::RunMainThreadJobs();
+  const std::string second = Full(bc);
+  ASSERT_NE(second, first);
+  EXPECT_EQ(named->GetName().GetUtf8(), second);
+  EXPECT_EQ(bc->GetString(kProjAutoName).GetUtf8(), second);
+  EXPECT_EQ(users->GetName().GetUtf8(), "Hall A") << "never named automatically";
+}
+
+#endif
 
 }  // namespace
 }  // namespace talvo
