@@ -21,6 +21,7 @@ struct BaseDocument::UndoEntry {
   UInt64 guid = 0;                        // the recorded node, found again by its identifier
   std::unique_ptr<BaseList2D> snapshot;  // change types: the node as it was
   UInt32 bits = 0;                        // bits type
+  std::unique_ptr<BaseContainer> settings;  // the document's settings, as they were
 };
 
 struct BaseDocument::UndoBracket {
@@ -86,6 +87,7 @@ void BaseDocument::InsertObject(BaseObject* op, BaseObject* parent, BaseObject* 
   } else {
     objects_.InsertFirst(op);
   }
+  SetHDirtyInternal(kHDirtyHierarchy);
   SetChangedInternal();
 }
 
@@ -97,7 +99,26 @@ void BaseDocument::InsertMaterial(BaseMaterial* mat, BaseMaterial* pred) {
   } else {
     materials_.InsertFirst(mat);
   }
+  SetHDirtyInternal(kHDirtyMaterials);
   SetChangedInternal();
+}
+
+namespace {
+
+constexpr Int32 kHDirtyFlags[3] = {kHDirtyObjects, kHDirtyMaterials, kHDirtyHierarchy};
+
+}  // namespace
+
+UInt32 BaseDocument::GetHDirty(Int32 mask) const {
+  UInt32 sum = 0;
+  for (int i = 0; i < 3; ++i)
+    if (mask & kHDirtyFlags[i]) sum += hdirty_[i].load(std::memory_order_relaxed);
+  return sum;
+}
+
+void BaseDocument::SetHDirtyInternal(Int32 flag) {
+  for (int i = 0; i < 3; ++i)
+    if (flag & kHDirtyFlags[i]) hdirty_[i].fetch_add(1, std::memory_order_relaxed);
 }
 
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
@@ -265,6 +286,14 @@ bool BaseDocument::AddUndo(Int32 type, BaseList2D* node) {
   return true;
 }
 
+bool BaseDocument::AddUndoSettings() {
+  if (!open_undo_) return false;
+  UndoEntry e;
+  e.settings = std::make_unique<BaseContainer>(data_);
+  open_undo_->entries.push_back(std::move(e));
+  return true;
+}
+
 bool BaseDocument::EndUndo() {
   if (undo_depth_ == 0) return false;
   if (--undo_depth_ == 0) {
@@ -279,6 +308,10 @@ bool BaseDocument::DoUndo() {
   std::unique_ptr<UndoBracket> bracket = std::move(undo_.back());
   undo_.pop_back();
   for (auto it = bracket->entries.rbegin(); it != bracket->entries.rend(); ++it) {
+    if (it->settings) {
+      data_ = *it->settings;
+      continue;
+    }
     BaseList2D* node = FindNodeByGUID(it->guid);
     if (!node) continue;  // gone since: nothing to restore
     switch (it->type) {
@@ -440,6 +473,11 @@ void EventAdd(Int32) {
   delivering = true;
   SendCoreMessage(kCoreMessageChange);
   delivering = false;
+}
+
+void StopAllThreads() {
+  std::lock_guard lock(internal::State().mutex);
+  ++internal::State().stop_all_threads;
 }
 
 void DrawViews(Int32 flags) {

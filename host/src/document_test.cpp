@@ -515,5 +515,24 @@ TEST_F(HostTest, WorldPreferencesByPluginIdentifier) {
   EXPECT_FALSE(GetWorldPluginData(1070099)->Contains(1000));
 }
 
+TEST_F(HostTest, HierarchyDirtyCountersGrowWithTheirKindOfChange) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kObjectNull);
+  doc->InsertObject(op, nullptr, nullptr);
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  doc->InsertMaterial(mat);
+  EXPECT_EQ(doc->GetHDirty(kHDirtyHierarchy), 1u);
+  EXPECT_EQ(doc->GetHDirty(kHDirtyMaterials), 1u);
+  EXPECT_EQ(doc->GetHDirty(kHDirtyObjects), 0u);
+  op->SetDirty(kDirtyData);
+  mat->SetDirty(kDirtyData);
+  struct Case {
+    Int32 mask;
+    UInt32 count;
+  } cases[] = {{kHDirtyObjects, 1}, {kHDirtyMaterials, 2}, {kHDirtyHierarchy, 1}, {42, 4}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(doc->GetHDirty(c.mask), c.count) << c.mask;
+  BaseDocument::Free(doc);
+}
+
 }  // namespace
 }  // namespace cinema

@@ -25,6 +25,13 @@ Filename GeGetStartupWritePath() {
   return State().startup_write_folder;
 }
 
+BaseContainer* GetWorldContainerInstance() { return &State().world_prefs; }
+
+void SaveWorldPreferences() {
+  std::lock_guard lock(State().mutex);
+  ++State().world_prefs_saves;
+}
+
 BaseContainer* GetWorldPluginData(Int32 id) {
   std::lock_guard lock(State().mutex);
   auto it = State().world.find(id);

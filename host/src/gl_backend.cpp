@@ -247,7 +247,8 @@ class Renderer {
       Vector n = Normalised(Cross(b - a, c - a));
       if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
       const Float shade = std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
-      Colour(m.colour * shade, 1);
+      const std::size_t t = i / 3;
+      Colour((t < m.triangle_colours.size() ? m.triangle_colours[t] : m.colour) * shade, 1);
       Vertex(a);
       Vertex(b);
       Vertex(c);

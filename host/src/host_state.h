@@ -53,6 +53,8 @@ struct HostState {
   // plug-ins
   std::vector<RegisteredPlugin> plugins;
   std::map<Int32, BaseContainer> world;
+  BaseContainer world_prefs;
+  Int32 world_prefs_saves = 0;
   Filename plugin_folder;
   Filename startup_write_folder;
   // the resource folder of each module (GeResource::Init), by CallingModule
@@ -70,6 +72,7 @@ struct HostState {
 
   // refresh requests
   Int32 event_count = 0;
+  Int32 stop_all_threads = 0;
   std::vector<Int32> draw_views;
   UInt32 redraw_duration = 0;  // ms a DrawViews takes on the fake clock
   std::vector<testing::MessageDialogCall> message_dialogs;

@@ -373,7 +373,11 @@ bool BaseList2D::SetParameter(const DescID& id, const GeData& value, Int32 flags
 void BaseList2D::SetDirty(Int32 flags) {
   for (int i = 0; i < 7; ++i)
     if (flags & (1 << i)) ++dirty_[i];
-  if (BaseDocument* doc = GetDocument()) doc->SetChangedInternal();
+  if (BaseDocument* doc = GetDocument()) {
+    if (kind_ == NodeKind::Object) doc->SetHDirtyInternal(kHDirtyObjects);
+    if (kind_ == NodeKind::Material) doc->SetHDirtyInternal(kHDirtyMaterials);
+    doc->SetChangedInternal();
+  }
 }
 
 UInt32 BaseList2D::GetDirty(Int32 mask) const {

@@ -39,6 +39,10 @@ void ForEachShownPolygonObject(BaseObject* op, Fn&& fn) {
 }
 
 constexpr Vector kNoMaterialColour{0.6, 0.6, 0.6};
+// Texture tag: camera projection (1004 = 8) through the camera linked by 1017, at aspect 1018.
+constexpr Int32 kTextureProjectionCamera = 8;
+constexpr Int32 kTextureTagCamera = 1017;
+constexpr Int32 kTextureTagAspect = 1018;
 
 // The colour of a material's colour channel: its colour shader's, else its colour; white
 // when the channel is off (the viewport leaves pictures out).
@@ -67,6 +71,8 @@ Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
     const BaseMaterial* mat = nullptr;
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (tag->GetType() != kTagTexture) continue;
+      // A camera projection covers only what its camera sees (see the mesh's projections).
+      if (tag->GetDataInstance()->GetInt32(render::kTextureTagProjection) == kTextureProjectionCamera) continue;
       const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
       if (!link || !doc) continue;
       for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
@@ -75,6 +81,68 @@ Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
     if (mat) return MaterialColour(*mat);
   }
   return kNoMaterialColour;
+}
+
+// A camera-projection texture tag: its material's colour lands where the camera sees.
+struct CameraProjection {
+  Matrix to_camera;  // world to the camera's axes (Z the view direction)
+  Float half_x = 0, half_y = 0;
+  Vector colour;
+};
+
+std::vector<CameraProjection> CameraProjections(const BaseDocument* doc, const BaseObject* op) {
+  std::vector<CameraProjection> out;
+  if (!doc) return out;
+  for (const BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
+    const BaseContainer& bc = *tag->GetDataInstance();
+    if (tag->GetType() != kTagTexture || bc.GetInt32(render::kTextureTagProjection) != kTextureProjectionCamera)
+      continue;
+    const auto* camera = dynamic_cast<const BaseObject*>(bc.GetLink(kTextureTagCamera, doc));
+    const auto* mat = dynamic_cast<const BaseMaterial*>(bc.GetLink(render::kTextureTagMaterial, doc));
+    if (!camera || !mat) continue;
+    const BaseContainer& c = *camera->GetDataInstance();
+    const Float focal = std::max(c.GetFloat(500, 36), 1e-6);
+    const Float aspect = std::max(bc.GetFloat(kTextureTagAspect, 16.0 / 9.0), 1e-6);
+    CameraProjection p;
+    p.to_camera = Inverse(camera->GetMg());
+    p.half_x = 0.5 * c.GetFloat(1006, 36) / focal;
+    p.half_y = p.half_x / aspect;
+    const BaseContainer& m = *mat->GetDataInstance();
+    p.colour = mat->GetChannelState(render::kChannelLuminance)
+                   ? m.GetVector(render::kMaterialLuminanceColor, {1, 1, 1})
+                   : MaterialColour(*mat);
+    out.push_back(p);
+  }
+  return out;
+}
+
+// Splits each triangle into a grid of kProjectionSteps^2 and tints the pieces whose centre a
+// projection's camera sees.
+constexpr int kProjectionSteps = 24;
+
+void TintByProjections(MeshOp& mesh, const std::vector<CameraProjection>& projections) {
+  std::vector<Vector> triangles;
+  const int n = kProjectionSteps;
+  for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
+    const Vector a = mesh.triangles[i], b = mesh.triangles[i + 1], c = mesh.triangles[i + 2];
+    auto at = [&](int u, int v) { return a + (b - a) * (Float(u) / n) + (c - a) * (Float(v) / n); };
+    auto add = [&](const Vector& p, const Vector& q, const Vector& r) {
+      triangles.insert(triangles.end(), {p, q, r});
+      const Vector centre = (p + q + r) * (1.0 / 3.0);
+      Vector colour = mesh.colour;
+      for (const CameraProjection& pr : projections) {
+        const Vector l = pr.to_camera * centre;
+        if (l.z > 0 && std::abs(l.x / l.z) <= pr.half_x && std::abs(l.y / l.z) <= pr.half_y) colour = pr.colour;
+      }
+      mesh.triangle_colours.push_back(colour);
+    };
+    for (int u = 0; u < n; ++u)
+      for (int v = 0; u + v < n; ++v) {
+        add(at(u, v), at(u + 1, v), at(u, v + 1));
+        if (u + v + 1 < n) add(at(u + 1, v), at(u + 1, v + 1), at(u, v + 1));
+      }
+  }
+  mesh.triangles = std::move(triangles);
 }
 
 MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
@@ -99,6 +167,8 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
     for (Int32 k = 0; k < count; ++k)
       mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
   }
+  if (const std::vector<CameraProjection> projections = CameraProjections(doc, poly); !projections.empty())
+    TintByProjections(mesh, projections);
   return mesh;
 }
 

@@ -189,6 +189,42 @@ TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
   }
 }
 
+TEST_F(ViewTest, ACameraProjectionTintsOnlyWhatItsCameraSees) {
+  BaseMaterial* red = BaseMaterial::Alloc(kMaterialStandard);
+  red->SetChannelState(0, true);
+  red->GetDataInstance()->SetVector(2100, {0.9, 0.1, 0.1});
+  doc_->InsertMaterial(red);
+  // A 2 m floor square at z = 1000 facing -z, and a camera at the origin looking at its left half.
+  PolygonObject* floor = PolygonObject::Alloc(4, 1);
+  Vector* p = floor->GetPointW();
+  p[0] = {-100, -100, 1000}, p[1] = {-100, 100, 1000}, p[2] = {100, 100, 1000}, p[3] = {100, -100, 1000};
+  floor->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(floor, nullptr, nullptr);
+  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+  camera->GetDataInstance()->SetFloat(500, 360);  // half-width tangent 0.05: 50 cm at 10 m
+  camera->GetDataInstance()->SetFloat(1006, 36);
+  Matrix cm;
+  cm.off = {-50, 0, 0};
+  camera->SetMg(cm);
+  doc_->InsertObject(camera, nullptr, nullptr);
+  BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
+  tag->SetInt32(1004, 8);
+  tag->SetLink(1010, red);
+  tag->SetLink(1017, camera);
+  tag->SetFloat(1018, 1.0);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
+  ASSERT_EQ(meshes.size(), 1u);
+  const MeshOp& mesh = meshes[0];
+  EXPECT_NEAR(Length(mesh.colour - Vector{0.6, 0.6, 0.6}), 0, 1e-12) << "the projection is not the object's colour";
+  ASSERT_EQ(mesh.triangle_colours.size() * 3, mesh.triangles.size());
+  for (std::size_t t = 0; t < mesh.triangle_colours.size(); ++t) {
+    const Vector centre = (mesh.triangles[3 * t] + mesh.triangles[3 * t + 1] + mesh.triangles[3 * t + 2]) * (1.0 / 3);
+    const bool seen = std::abs(centre.x + 50) <= 50 && std::abs(centre.y) <= 50;
+    EXPECT_EQ(mesh.triangle_colours[t], seen ? Vector(0.9, 0.1, 0.1) : mesh.colour) << centre.x << "," << centre.y;
+  }
+}
+
 TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSceneHooks) {
   BaseObject* sheet = BaseObject::Alloc(kSheet);
   Matrix m;

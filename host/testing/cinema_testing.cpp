@@ -22,6 +22,8 @@ void ResetHost() {
   state.active_document = nullptr;
   state.plugins.clear();
   state.world.clear();
+  state.world_prefs.FlushAll();
+  state.world_prefs_saves = 0;
   state.plugin_folder = Filename();
   state.startup_write_folder = Filename();
   state.resource_folders.clear();
@@ -29,6 +31,7 @@ void ResetHost() {
   state.timers.clear();
   state.escaped_exceptions = 0;
   state.event_count = 0;
+  state.stop_all_threads = 0;
   state.draw_views.clear();
   state.redraw_duration = 0;
   state.message_dialogs.clear();
@@ -143,6 +146,16 @@ void ConsoleCapture::Clear() {
 Int32 EventAddCount() {
   std::lock_guard lock(State().mutex);
   return State().event_count;
+}
+
+Int32 WorldPreferenceSaves() {
+  std::lock_guard lock(State().mutex);
+  return State().world_prefs_saves;
+}
+
+Int32 StopAllThreadsCount() {
+  std::lock_guard lock(State().mutex);
+  return State().stop_all_threads;
 }
 
 std::vector<Int32> DrawViewsCalls() {

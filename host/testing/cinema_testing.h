@@ -74,6 +74,8 @@ class CINEMA_API ConsoleCapture {
 // Refresh requests recorded since the last reset.
 CINEMA_API Int32 EventAddCount();
 CINEMA_API std::vector<Int32> DrawViewsCalls();
+CINEMA_API Int32 StopAllThreadsCount();
+CINEMA_API Int32 WorldPreferenceSaves();
 // With the fake clock on, every DrawViews from now on takes this long (advances the clock by
 // ms), as a heavy scene's redraw does; 0 after a reset.
 CINEMA_API void SetRedrawDuration(UInt32 ms);

@@ -13,6 +13,7 @@
 #include "main/background_threads.h"
 #include "main/test_mode.h"
 #include "openbox/openbox.h"
+#include "projector/beam_overlay_command.h"
 #include "projector/calc_parity.h"
 #include "projector/lux_meter_tool.h"
 #include "projector/luma_map_videopost.h"

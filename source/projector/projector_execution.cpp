@@ -15,6 +15,7 @@
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
@@ -231,8 +232,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       }
       return;
     case kProjectorExecuteBeforeGenerators:
-      if (GetUnbuiltSubsystems().register_projector_with_scene_hook)
-        GetUnbuiltSubsystems().register_projector_with_scene_hook(op);
+      RegisterProjectorWithSceneHook(op);
       if (!op || !op->GetDataInstance()) return;
       if (gen->restore_pending) {
         RestoreSavedPosition(gen, op);

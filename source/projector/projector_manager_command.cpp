@@ -15,12 +15,6 @@ bool RegisterProjectorManagerCommand() {
                                new PendingCommand("Projector Manager"));
 }
 
-bool RegisterViewportSetupCommand() {
-  return RegisterCommandPlugin(kViewportSetupCommandId, "Set Up Viewport And Render", 0,
-                               GetCommandIcon(kIconViewportSetup).get(), "",
-                               new PendingCommand("Set Up Viewport And Render"));
-}
-
 namespace {
 
 bool SwitchDefault(Int32 id) { return id == kManagerActive || id == kManagerLamp || id == kManagerSlide; }

@@ -11,7 +11,6 @@
 namespace talvo {
 
 bool RegisterProjectorManagerCommand();
-bool RegisterViewportSetupCommand();
 
 inline constexpr cinema::Vector kDefaultManagerColour{0.769, 0.275, 0.184};
 

@@ -21,19 +21,6 @@ using cinema::RbVec3;
 
 namespace {
 
-// FNV-1a 64 over the bytes of the object's identity marker: the host's 64-bit identifier,
-// least significant byte first.
-uint64_t ObjectIdentityHash(const BaseObject* op) {
-  if (!op) return 0;
-  uint64_t h = 0xcbf29ce484222325ull;
-  const uint64_t guid = op->GetGUID();
-  for (int i = 0; i < 8; ++i) {
-    h ^= (guid >> (8 * i)) & 0xffu;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
-
 std::string LabelOrRef(const std::string& label, const std::string& ref) { return label.empty() ? ref : label; }
 
 RbVec3 ToVec3(const cinema::Vector& v) { return {v.x, v.y, v.z}; }
@@ -94,7 +81,7 @@ RbProjectorInfo MakeProjectorInfo(BaseObject* op, int32_t index, const common_dr
   info.id = "P" + std::to_string(index + 1);
   if (!op) return info;
   info.name = StringToStdString(op->GetName());
-  info.key = "proj:" + Hex16(ObjectIdentityHash(op));
+  info.key = "proj:" + Hex16(HashObjectGuid(op));
   const BaseContainer* bc = op->GetDataInstance();
   if (!bc) return info;
 

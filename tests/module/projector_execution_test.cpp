@@ -10,6 +10,7 @@
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
+#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/unbuilt_subsystems.h"
 
@@ -189,8 +190,7 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
-  std::vector<BaseObject*> registered;
-  GetUnbuiltSubsystems().register_projector_with_scene_hook = [&](BaseObject* op) { registered.push_back(op); };
+  ASSERT_TRUE(RegisterProjectorSceneHook());
   BaseObject* follower = BaseObject::Alloc(kObjectCamera);
   follower->GetDataInstance()->SetInt32(kProjectorGeneratorId, 1);  // follows the generated camera
   follower->InsertUnder(op_);
@@ -215,9 +215,11 @@ TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCam
     Matrix away;
     away.off = Vector{1000, -500, 250};
     follower->SetMg(away);
-    registered.clear();
     Evaluate();
-    EXPECT_EQ(registered, std::vector<BaseObject*>{op_});
+    const ProjectorSceneHook* hook = GetProjectorSceneHook(doc_);
+    ASSERT_NE(hook, nullptr);
+    EXPECT_EQ(hook->Links().size(), 1u);
+    EXPECT_TRUE(hook->Links().contains(HashObjectGuid(op_)));
     EXPECT_TRUE(light()->GetNBit(kProjectorNodeBit));
     // Only the viewport light budget has the user's cameras follow the generated one.
     const BaseObject* camera = FindProjectorCamera(op_->GetCache());

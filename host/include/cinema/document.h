@@ -23,6 +23,13 @@ enum : Int32 {
 // Selection modes of SetActiveObject.
 enum : Int32 { kSelectionNew = 0, kSelectionAdd = 1 };
 
+// Hierarchy dirty flags of BaseDocument::GetHDirty.
+enum : Int32 {
+  kHDirtyObjects = 2,     // an object of the document changed (its SetDirty)
+  kHDirtyMaterials = 8,   // a material was inserted or changed
+  kHDirtyHierarchy = 32,  // an object was inserted into the document
+};
+
 // Views of every document.
 inline constexpr Int32 kViewCount = 4;
 
@@ -86,6 +93,8 @@ class CINEMA_API BaseDocument {
   // Undo: a bracket collects entries; DoUndo reverts the last closed bracket.
   bool StartUndo();
   bool AddUndo(Int32 type, BaseList2D* node);
+  // Records the document's own settings container (its active render settings among them).
+  bool AddUndoSettings();
   bool EndUndo();
   bool DoUndo();
   Int32 GetUndoCount() const { return Int32(undo_.size()); }
@@ -101,6 +110,11 @@ class CINEMA_API BaseDocument {
   // Change counter of the document, bumped by every SetDirty of one of its nodes.
   UInt32 GetDirty() const { return dirty_.load(std::memory_order_relaxed); }
   void SetChangedInternal() { dirty_.fetch_add(1, std::memory_order_relaxed); }
+  // Marks the document as changed (a value it stores outside its nodes was edited).
+  void SetChanged() { SetChangedInternal(); }
+  // Sum of the hierarchy counters of the flags in the mask; each counter only grows.
+  UInt32 GetHDirty(Int32 mask) const;
+  void SetHDirtyInternal(Int32 flag);
 
   NodeList& ObjectListInternal() { return objects_; }
   NodeList& MaterialListInternal() { return materials_; }
@@ -127,6 +141,7 @@ class CINEMA_API BaseDocument {
   std::unique_ptr<UndoBracket> open_undo_;
   Int32 undo_depth_ = 0;
   std::atomic<UInt32> dirty_{0};
+  std::atomic<UInt32> hdirty_[3] = {0, 0, 0};  // kHDirtyObjects, kHDirtyMaterials, kHDirtyHierarchy
   mutable std::once_flag views_made_;
   mutable std::vector<std::unique_ptr<BaseDraw>> views_;
   std::atomic<Int32> active_view_{0};
@@ -146,5 +161,9 @@ CINEMA_API void KillDocument(BaseDocument* doc);
 enum : Int32 { kDrawViewsRedraw = 1026, kDrawViewsDrag = 1282 };
 CINEMA_API void EventAdd(Int32 flags = 0);
 CINEMA_API void DrawViews(Int32 flags);
+// Draw flags: 0x400 draws without a thread of its own, 0x2 the active view only.
+enum : Int32 { kDrawViewsActiveOnlyNoThread = 0x402 };
+// Stops the host's running editor threads (recorded).
+CINEMA_API void StopAllThreads();
 
 }  // namespace cinema

@@ -39,6 +39,8 @@ struct MeshOp {
   std::vector<Vector> triangles;
   std::vector<Vector> edges;
   Vector colour{0.6, 0.6, 0.6};
+  // One colour per triangle where camera projections tint the mesh; empty: colour throughout.
+  std::vector<Vector> triangle_colours;
   friend bool operator==(const MeshOp&, const MeshOp&) = default;
 };
 

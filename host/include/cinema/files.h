@@ -14,6 +14,12 @@ CINEMA_API Filename GeGetPluginPath();
 // The host's writable start-up folder (host path code 8); empty when the host has none.
 CINEMA_API Filename GeGetStartupWritePath();
 
+// The host's own world preferences (viewport light ceilings 1072 and 1073, ...); kept for
+// the session, cleared by a host reset.
+CINEMA_API BaseContainer* GetWorldContainerInstance();
+// Asks the host to write its world preferences to disk (recorded).
+CINEMA_API void SaveWorldPreferences();
+
 // World preferences container of a plug-in; null when none is stored.
 CINEMA_API BaseContainer* GetWorldPluginData(Int32 id);
 // Stores (add: merges into) the plug-in's world container; false when it cannot be stored.

@@ -181,10 +181,14 @@ class CINEMA_API PrefsDialogObject : public NodeData {
   virtual bool InitValues(GeListNode* node, const DescID& id, Description* description) { return true; }
 };
 
+// Command states of CommandData::GetState: available, and available and shown as active.
+enum : Int32 { kCommandStateEnabled = 0x40000000, kCommandStateEnabledChecked = 0x7FFFFFFF };
+
 // Commands (menu entries); the host keeps the registered instance.
 class CINEMA_API CommandData : public BaseData {
  public:
   virtual bool Execute(BaseDocument* doc) { return true; }
+  virtual Int32 GetState(BaseDocument* doc) { return kCommandStateEnabled; }
   virtual bool RestoreLayout(void* secret) { return true; }
 };
 
