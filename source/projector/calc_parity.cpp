@@ -35,7 +35,6 @@ json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
 json LotL11Handler(const std::string& f, const json&) { return NotYetAvailable("L11", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
-json LotL15Handler(const std::string& f, const json&) { return NotYetAvailable("L15", f); }
 json LotL16Handler(const std::string& f, const json&) { return NotYetAvailable("L16", f); }
 json LotL18Handler(const std::string& f, const json&) { return NotYetAvailable("L18", f); }
 
@@ -47,7 +46,7 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L8", LotL8Handler},           {"L10", LotL10Handler},
     {"L11", LotL11Handler},         {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
-    {"L15", LotL15Handler},         {"L16", LotL16Handler},
+    {"L15", HandleCaseSetL15},        {"L16", LotL16Handler},
     {"L17", DispatchGeneratorLotL17},         {"L18", LotL18Handler},
 };
 

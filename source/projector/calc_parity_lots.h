@@ -2,9 +2,13 @@
 // runner's handler contract (parity/lot_runner.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "cinema/container.h"
+#include "mire/card_settings.h"
 
 namespace talvo {
 
@@ -19,5 +23,14 @@ nlohmann::json LotL6Handler(const std::string& function, const nlohmann::json& i
 // Lot "L7": frames and accessories, on scratch copies of the projector database where a case
 // needs its own accessories; the rest on the projector object's side.
 nlohmann::json LotL7Handler(const std::string& function, const nlohmann::json& input);
+
+// Lot "L15": the defaults of a new Lens Generator, Frame and test card, file stems and the sRGB
+// decodings; every other case on the projector object's side.
+nlohmann::json HandleCaseSetL15(const std::string& function, const nlohmann::json& input);
+// A copy of the parameters of a new object of the plug-in id, the object freed; "cannot
+// allocate object <id>" when it cannot be made.
+cinema::BaseContainer ReadObjectDefaults(int32_t plugin_id);
+// The card settings of a new Test Pattern shader.
+common_drave::mire::CardSettings ReadDefaultCardSettings();
 
 }  // namespace talvo

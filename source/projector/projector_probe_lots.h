@@ -36,6 +36,11 @@ nlohmann::json RunParityLotL5(const std::string& function, const nlohmann::json&
 // Lot "L17": the rig's counts, load, emission and frame kind.
 nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohmann::json& input);
 
+// Lot "L15", the projector object's side: the custom projector's defaults, image aspect and
+// the custom preset conversions, each on a new projector that no document holds.
+nlohmann::json DispatchGeneratorLotL15(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL15(const std::string& function, const nlohmann::json& input);
+
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.
 nlohmann::json DispatchGeneratorLotL6(const std::string& function, const nlohmann::json& input);
