@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "cinema/container.h"
 #include "mire/card_settings.h"
+#include "projector/projector_prefs.h"
 
 namespace talvo {
 
@@ -23,6 +25,13 @@ nlohmann::json LotL6Handler(const std::string& function, const nlohmann::json& i
 // Lot "L7": frames and accessories, on scratch copies of the projector database where a case
 // needs its own accessories; the rest on the projector object's side.
 nlohmann::json LotL7Handler(const std::string& function, const nlohmann::json& input);
+
+// Lot "L11": picture reports of the projector's textures and the beam-fade profile; the
+// projector's own textures and gobo geometry on the projector object's side.
+nlohmann::json HandleCaseSetL11(const std::string& function, const nlohmann::json& input);
+// The "knots" of the input ([position, value, bias, interpolation] each), or the two knots of
+// "lens_alpha" (0.27), "end" (0.66) and "bias" (0.2476).
+std::vector<GradientKnotValues> GradientKnotsFromJson(const nlohmann::json& input);
 
 // Lot "L15": the defaults of a new Lens Generator, Frame and test card, file stems and the sRGB
 // decodings; every other case on the projector object's side.

@@ -41,6 +41,11 @@ nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohma
 nlohmann::json DispatchGeneratorLotL15(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL15(const std::string& function, const nlohmann::json& input);
 
+// Lot "L11", the projector object's side: model-behind texts, gobo edges and windows, the
+// cone fade ramps, the screen fill, and the name band and panel tile of a scratch node.
+nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
+
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.
 nlohmann::json DispatchGeneratorLotL6(const std::string& function, const nlohmann::json& input);
