@@ -35,7 +35,6 @@ json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
 json LotL16Handler(const std::string& f, const json&) { return NotYetAvailable("L16", f); }
-json LotL18Handler(const std::string& f, const json&) { return NotYetAvailable("L18", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
@@ -46,7 +45,7 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L11", HandleCaseSetL11},        {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
     {"L15", HandleCaseSetL15},        {"L16", LotL16Handler},
-    {"L17", DispatchGeneratorLotL17},         {"L18", LotL18Handler},
+    {"L17", DispatchGeneratorLotL17},         {"L18", DispatchGeneratorLotL18},
 };
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {

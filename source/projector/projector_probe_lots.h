@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cinema/object.h"
+
 #include "projectordatabase/projector_database.h"
 
 namespace talvo {
@@ -45,6 +47,15 @@ nlohmann::json RunParityLotL15(const std::string& function, const nlohmann::json
 // cone fade ramps, the screen fill, and the name band and panel tile of a scratch node.
 nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
+
+// Lot "L18": the axis hold's build key, path choice and lens-anchor slide, and the projection
+// gate box, each case converted from metres and Z up to the host's units and back.
+nlohmann::json DispatchGeneratorLotL18(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL18(const std::string& function, const nlohmann::json& input);
+// The key's boolean when the value is an object that has it, else the fallback.
+bool JsonBoolOr(const nlohmann::json& value, const char* key, bool fallback);
+// The object's real parameter times the scale.
+double ScaledRealParameter(const cinema::BaseObject* op, const double* scale, int32_t id);
 
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.
