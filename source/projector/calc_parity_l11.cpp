@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -8,25 +10,28 @@
 #include "main/plugin_ids.h"
 #include "mire/card_texts.h"
 #include "parity/parity_json.h"
+#include "projector/calc_parity_card_settings.h"
 #include "projector/calc_parity_image_report.h"
+#include "projector/calc_parity_json.h"
 #include "projector/calc_parity_lots.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_probe_lots.h"
+#include "shader/card_parameters.h"
 #include "shader/projector_texture_shader.h"
 #include "shader/test_pattern_shader.h"
 
 namespace talvo {
 
 using common_drave::FiniteFromJson;
+using common_drave::Int32FromJson;
 using common_drave::FiniteMember;
 using common_drave::Int32Member;
 using nlohmann::json;
 
 namespace {
 
-constexpr int32_t kCardDisplayWidth = 1077;
-constexpr int32_t kCardDisplayHeight = 1078;
 constexpr int32_t kMaxBakeExponent = 14;
+constexpr int32_t kMaxPrefRows = 1000000;
 
 double NumberOr(const json& in, const char* key, double fallback) {
   return in.contains(key) ? FiniteMember(in, key) : fallback;
@@ -52,6 +57,99 @@ class ScratchTestPattern {
   cinema::BaseShader* shader_;
 };
 
+// A scratch card with the case's "settings" over its defaults.
+struct SetCard : ScratchTestPattern {
+  explicit SetCard(const json& settings) { ApplyCardSettingsJson(container(), settings); }
+};
+
+int32_t CardSide(const json& in, const char* key) {
+  const int32_t side = in.contains(key) ? Int32Member(in, key) : 0;
+  if (side > kParityPictureMaxSide) throw std::runtime_error(std::string("\"") + key + "\" must be at most 16384");
+  return side;
+}
+
+json RenderTestCardCase(const json& in) {
+  const SetCard card(in.at("settings"));
+  int32_t width = CardSide(in, "width");
+  int32_t height = CardSide(in, "height");
+  if (width < 1 || height < 1) {
+    width = std::max(card.container()->GetInt32(kCardDisplayWidth), 1);
+    height = std::max(card.container()->GetInt32(kCardDisplayHeight), 1);
+  }
+  const std::string mode = in.contains("mode") ? in.at("mode").get<std::string>() : "Render";
+  const std::string encoding = in.contains("encoding") ? in.at("encoding").get<std::string>() : "LinearToSRGB";
+  const bool linear = in.contains("linear") ? in.at("linear").get<bool>() : true;
+  const int32_t channels = in.contains("channels") ? Int32Member(in, "channels") : 4;
+  double window[4] = {0, 0, 1, 1};
+  if (in.contains("window"))
+    for (size_t i = 0; i < 4; ++i) window[i] = FiniteFromJson(in.at("window").at(i), "window");
+  std::unique_ptr<cinema::BaseBitmap, void (*)(cinema::BaseBitmap*)> bmp(
+      cinema::BaseBitmap::Alloc(), [](cinema::BaseBitmap* b) { cinema::BaseBitmap::Free(b); });
+  if (!bmp || bmp->Init(width, height, 24) != cinema::kImageOk) throw std::runtime_error("no bitmap");
+  if (mode == "Render") {
+    if (encoding != "LinearToSRGB" || !linear)
+      throw std::runtime_error("C4D bakes a render region from linear, sRGB-encoded only");
+    if (!TestPatternBakeRegion(card.shader(), bmp.get(), window[0], window[1], window[2], window[3]))
+      throw std::runtime_error("TestPatternBakeRegion failed");
+  } else if (mode == "Preview") {
+    if (window[0] != 0 || window[1] != 0 || window[2] != 1 || window[3] != 1)
+      throw std::runtime_error("C4D bakes its viewport texture over the whole card only");
+    if (linear != (encoding == "LinearToSRGB"))
+      throw std::runtime_error("C4D ties the viewport encoding to the linear workflow");
+    if (!TestPatternInitGLImage(card.shader(), bmp.get(), linear)) throw std::runtime_error("InitGLImage failed");
+  } else {
+    throw std::runtime_error("unknown mode " + mode);
+  }
+  const std::vector<uint8_t> rgb = BitmapRgbBytes(*bmp);
+  const size_t c = channels == 3 ? 3 : 4;
+  std::string bytes;
+  bytes.reserve(rgb.size() / 3 * c);
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    bytes.append(reinterpret_cast<const char*>(&rgb[i]), 3);
+    if (c == 4) bytes.push_back(static_cast<char>(255));
+  }
+  json probes = json::array();
+  if (in.contains("probes")) {
+    for (const json& p : in.at("probes")) {
+      const int64_t x = Int32FromJson(p.at(0), "probes"), y = Int32FromJson(p.at(1), "probes");
+      const int64_t index = (y * width + x) * static_cast<int64_t>(c);
+      json px = json::array();
+      for (size_t k = 0; k < c; ++k)
+        px.push_back(static_cast<uint8_t>(bytes.at(static_cast<size_t>(index) + k)));
+      probes.push_back(std::move(px));
+    }
+  }
+  return {{"fnv1a64", ByteDigestHex(bytes)}, {"bytes", bytes.size()}, {"probes", std::move(probes)}};
+}
+
+json CardParamsCase(const json& in) {
+  const SetCard card(in.at("settings"));
+  common_drave::mire::CardLayout layout;
+  if (!CardParams(card.shader(), layout)) throw std::runtime_error("no parameters");
+  json shows = json::array(), colours = json::array();
+  for (uint8_t s : layout.shows) shows.push_back(s != 0);
+  for (const auto& c : layout.colours) colours.push_back(ColourToJson({c[0], c[1], c[2]}));
+  return {{"width", layout.width},         {"height", layout.height},
+          {"line_width", layout.line_width}, {"grid_step", layout.grid_step},
+          {"circle_skip", layout.circle_skip}, {"arrow_height", layout.arrow_height},
+          {"arrow_border", layout.arrow_border}, {"shows", std::move(shows)},
+          {"colors", std::move(colours)}};
+}
+
+json CardSamplesCase(const json& in) {
+  const SetCard card(in.at("settings"));
+  std::vector<CardPoint> points;
+  for (const json& p : in.at("points"))
+    points.push_back({FiniteFromJson(p.at(0), "points"), FiniteFromJson(p.at(1), "points"),
+                      FiniteFromJson(p.at(2), "points")});
+  const bool preview = in.contains("preview") ? in.at("preview").get<bool>() : false;
+  std::vector<std::array<double, 3>> colours;
+  if (!CardSamples(card.shader(), points, preview, colours)) throw std::runtime_error("no samples");
+  json rgb = json::array();
+  for (const auto& c : colours) rgb.push_back(VectorToJson(cinema::Vector(c[0], c[1], c[2])));
+  return {{"rgb", std::move(rgb)}};
+}
+
 json SampleGradientCase(const json& in, const std::vector<double>& positions) {
   std::vector<double> values;
   if (!SampleGradientKnots(GradientKnotsFromJson(in), positions, &values))
@@ -61,7 +159,9 @@ json SampleGradientCase(const json& in, const std::vector<double>& positions) {
 
 json BeamFadePrefRows(const json& in) {
   const int32_t count = in.contains("count") ? Int32Member(in, "count") : 256;
-  std::vector<double> rows(count < 0 ? static_cast<size_t>(-1) : static_cast<size_t>(count));
+  // Bounded: the count comes from the case file.
+  if (count < 0 || count > kMaxPrefRows) throw std::runtime_error("\"count\" must be between 0 and 1000000");
+  std::vector<double> rows(static_cast<size_t>(count));
   if (!SampleLumaGradient(cinema::GetActiveDocument(), rows.data(), count))
     throw std::runtime_error("the preference ramp could not be sampled");
   return {{"rows", rows}};
@@ -107,9 +207,7 @@ json CasingShaderCase(const json& in) {
 json CardBakeSizeCase(const json& in) {
   const int32_t disp_w = Int32Member(in, "disp_w");
   const int32_t disp_h = Int32Member(in, "disp_h");
-  ScratchTestPattern card;
-  card.container()->SetInt32(kCardDisplayWidth, disp_w);
-  card.container()->SetInt32(kCardDisplayHeight, disp_h);
+  const SetCard card({{"disp_w", disp_w}, {"disp_h", disp_h}});
   const int32_t max_edge = Int32Member(in, "max_edge");
   int32_t exponent = 0;
   int64_t edge = 1;
@@ -159,8 +257,9 @@ std::vector<GradientKnotValues> GradientKnotsFromJson(const json& in) {
 }
 
 json HandleCaseSetL11(const std::string& function, const json& in) {
-  if (function == "RenderTestCard" || function == "CardParams" || function == "CardSamples")
-    return NotYetAvailable(function);
+  if (function == "RenderTestCard") return RenderTestCardCase(in);
+  if (function == "CardParams") return CardParamsCase(in);
+  if (function == "CardSamples") return CardSamplesCase(in);
   if (function == "CardModelBehind") return DispatchGeneratorLotL11("ModelBehind", in);
   if (function == "CardRatioText") return CardRatioTextCase(in);
   if (function == "CardBakeSize") return CardBakeSizeCase(in);

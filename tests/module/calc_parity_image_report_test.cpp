@@ -1,10 +1,14 @@
 // The picture reports of the parity lots: digests of known bytes, windows of small bitmaps
 // whose pixels differ, and the colour arrays.
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "geometry/fnv1a.h"
+#include "networkconfig/private_files.h"
+#include "projector/calc_parity_card_settings.h"
 #include "projector/calc_parity_image_report.h"
 #include "projector/calc_parity_lots.h"
 
@@ -114,6 +118,41 @@ TEST(GradientKnotsFromJson, DefaultsOrTheGivenKnots) {
   ASSERT_EQ(given.size(), 1u);
   EXPECT_DOUBLE_EQ(given[0].position, 0.25);
   EXPECT_EQ(given[0].interpolation, 2);
+}
+
+}  // namespace
+
+// The synthetic pictures of the card cases.
+namespace {
+
+TEST(MakeParityPicture, SavesNumberedPicturesInThePrivateFolder) {
+  const cinema::Filename first = talvo::MakeParityPicture({{"w", 9}, {"h", 7}});
+  const cinema::Filename second = talvo::MakeParityPicture({{"w", 4}, {"h", 3}, {"alpha", false}});
+  const std::filesystem::path a(first.GetString().GetUtf8()), b(second.GetString().GetUtf8());
+  EXPECT_EQ(a.parent_path(), common_drave::PrivateTempFolder());
+  EXPECT_EQ(b.parent_path(), a.parent_path());
+  const int n = std::stoi(a.stem().string().substr(std::string("talvo_parity_l11_picture_").size()));
+  EXPECT_EQ(b.filename().string(), "talvo_parity_l11_picture_" + std::to_string(n + 1) + ".png");
+
+  Bitmap loaded(cinema::BaseBitmap::Alloc());
+  ASSERT_EQ(loaded->Init(first), cinema::kImageOk);
+  ASSERT_TRUE(loaded->HasAlpha());
+  cinema::Int32 r = 0, g = 0, bl = 0;
+  loaded->GetPixel(8, 3, &r, &g, &bl);
+  EXPECT_EQ(r, 255);
+  EXPECT_EQ(g, 127);
+  EXPECT_EQ(bl, ((8 ^ 3) * 37) % 256);
+  EXPECT_EQ(loaded->GetAlphaPixel(4, 3), 255);  // the centre
+  EXPECT_EQ(loaded->GetAlphaPixel(0, 0), 0);    // a corner, beyond half the picture
+  Bitmap opaque(cinema::BaseBitmap::Alloc());
+  ASSERT_EQ(opaque->Init(second), cinema::kImageOk);
+  EXPECT_EQ(opaque->GetAlphaPixel(0, 0), 255);
+}
+
+TEST(MakeParityPicture, SidesOutsideTheLimitAreRefused) {
+  for (const json& p : {json{{"w", 0}, {"h", 4}}, json{{"w", 4}, {"h", 16385}}, json{{"w", -3}, {"h", 4}}})
+    EXPECT_THROW(talvo::MakeParityPicture(p), std::runtime_error) << p.dump();
+  EXPECT_THROW(talvo::MakeParityPicture({{"w", 4}}), json::out_of_range);
 }
 
 }  // namespace
