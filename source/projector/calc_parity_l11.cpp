@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,11 +12,14 @@
 #include "cinema/object.h"
 #include "main/plugin_ids.h"
 #include "mire/card_texts.h"
+#include "networkconfig/private_files.h"
 #include "parity/parity_json.h"
 #include "projector/calc_parity_card_settings.h"
 #include "projector/calc_parity_image_report.h"
 #include "projector/calc_parity_json.h"
 #include "projector/calc_parity_lots.h"
+#include "projector/model_placement.h"
+#include "projector/projector_builders.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_probe_lots.h"
 #include "shader/card_parameters.h"
@@ -204,6 +210,41 @@ json CasingShaderCase(const json& in) {
   return {{"ok", ok}, {"width", width}, {"height", height}, {"rgb", ByteDigestHex(bytes)}};
 }
 
+// Process-wide, main thread only: the number of the last casing file.
+int g_casing_counter = 0;
+
+json CasingSaveCase(const json& in) {
+  LensRecord record;
+  record.body_width = NumberOr(in, "body_w", 80);
+  record.body_height = NumberOr(in, "body_h", 40);
+  record.body_depth = NumberOr(in, "body_d", 110);
+  record.mount_x = NumberOr(in, "lens_x", 0);
+  record.mount_y = NumberOr(in, "lens_y", 0);
+  record.diameter = NumberOr(in, "lens_diam", 10);
+  // Inside the process's own 0700 folder: no other user can place a link under this name.
+  const std::filesystem::path folder = common_drave::PrivateTempFolder();
+  if (folder.empty()) return {{"ok", false}};
+  const std::filesystem::path path =
+      folder / ("talvo_parity_l11_casing_" + std::to_string(++g_casing_counter) + ".png");
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  const cinema::Filename file{cinema::String(path.string())};
+  const LensPose pose = ResolveModelPlacementCm(record);
+  if (!SaveCasingTexturePng(file, record, {pose.mount_x, pose.mount_y})) return {{"ok", false}};
+  std::unique_ptr<cinema::BaseBitmap, void (*)(cinema::BaseBitmap*)> bmp(
+      cinema::BaseBitmap::Alloc(), [](cinema::BaseBitmap* b) { cinema::BaseBitmap::Free(b); });
+  if (!bmp || bmp->Init(file) != cinema::kImageOk) throw std::runtime_error("the saved casing does not load");
+  std::ifstream stream(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> rgb = BitmapRgbBytes(*bmp);
+  return {{"ok", true},
+          {"width", bmp->GetBw()},
+          {"height", bmp->GetBh()},
+          {"rgb", ByteDigestHex(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size()))},
+          {"file_bytes", bytes.size()},
+          {"file", ByteDigestHex(bytes)}};
+}
+
 json CardBakeSizeCase(const json& in) {
   const int32_t disp_w = Int32Member(in, "disp_w");
   const int32_t disp_h = Int32Member(in, "disp_h");
@@ -279,7 +320,8 @@ json HandleCaseSetL11(const std::string& function, const json& in) {
   if (function == "ScreenFillTile") return ScreenFillTileCase(in);
   if (function == "IcSolidTile") return {{"bitmap", DispatchGeneratorLotL11("IcSolidTile", in)}};
   if (function == "NameBandImage" || function == "IcNameBand") return NameBandCase(in);
-  if (function == "WhiteIcon" || function == "CasingSave" || function == "LumaShadePixel")
+  if (function == "CasingSave") return CasingSaveCase(in);
+  if (function == "WhiteIcon" || function == "LumaShadePixel")
     return NotYetAvailable(function);
   if (function == "CasingShader") return CasingShaderCase(in);
   if (function == "NameBandText")
