@@ -81,6 +81,8 @@ json RenderTestCardCase(const json& in) {
   if (width < 1 || height < 1) {
     width = std::max(card.container()->GetInt32(kCardDisplayWidth), 1);
     height = std::max(card.container()->GetInt32(kCardDisplayHeight), 1);
+    if (width > kParityPictureMaxSide || height > kParityPictureMaxSide)
+      throw std::runtime_error("the card's display size must be at most 16384");
   }
   const std::string mode = in.contains("mode") ? in.at("mode").get<std::string>() : "Render";
   const std::string encoding = in.contains("encoding") ? in.at("encoding").get<std::string>() : "LinearToSRGB";
