@@ -33,11 +33,8 @@ json NotYetAvailable(const char* lot, const std::string& function) {
 json LotL4Handler(const std::string& f, const json&) { return NotYetAvailable("L4", f); }
 json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
-json LotL11Handler(const std::string& f, const json&) { return NotYetAvailable("L11", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
-json LotL15Handler(const std::string& f, const json&) { return NotYetAvailable("L15", f); }
 json LotL16Handler(const std::string& f, const json&) { return NotYetAvailable("L16", f); }
-json LotL18Handler(const std::string& f, const json&) { return NotYetAvailable("L18", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
@@ -45,10 +42,10 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L4", LotL4Handler},           {"L5", DispatchGeneratorLotL5},
     {"L6", LotL6Handler},           {"L7", LotL7Handler},
     {"L8", LotL8Handler},           {"L10", LotL10Handler},
-    {"L11", LotL11Handler},         {"L12", LotL12Handler},
+    {"L11", HandleCaseSetL11},        {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
-    {"L15", LotL15Handler},         {"L16", LotL16Handler},
-    {"L17", DispatchGeneratorLotL17},         {"L18", LotL18Handler},
+    {"L15", HandleCaseSetL15},        {"L16", LotL16Handler},
+    {"L17", DispatchGeneratorLotL17},         {"L18", DispatchGeneratorLotL18},
 };
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {

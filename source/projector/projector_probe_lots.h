@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cinema/object.h"
+
 #include "projectordatabase/projector_database.h"
 
 namespace talvo {
@@ -35,6 +37,25 @@ nlohmann::json RunParityLotL5(const std::string& function, const nlohmann::json&
 
 // Lot "L17": the rig's counts, load, emission and frame kind.
 nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohmann::json& input);
+
+// Lot "L15", the projector object's side: the custom projector's defaults, image aspect and
+// the custom preset conversions, each on a new projector that no document holds.
+nlohmann::json DispatchGeneratorLotL15(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL15(const std::string& function, const nlohmann::json& input);
+
+// Lot "L11", the projector object's side: model-behind texts, gobo edges and windows, the
+// cone fade ramps, the screen fill, and the name band and panel tile of a scratch node.
+nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
+
+// Lot "L18": the axis hold's build key, path choice and lens-anchor slide, and the projection
+// gate box, each case converted from metres and Z up to the host's units and back.
+nlohmann::json DispatchGeneratorLotL18(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL18(const std::string& function, const nlohmann::json& input);
+// The key's boolean when the value is an object that has it, else the fallback.
+bool JsonBoolOr(const nlohmann::json& value, const char* key, bool fallback);
+// The object's real parameter times the scale.
+double ScaledRealParameter(const cinema::BaseObject* op, const double* scale, int32_t id);
 
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.
