@@ -1,9 +1,11 @@
+#include <array>
 #include <stdexcept>
 #include <string>
 
 #include "cinema/document.h"
 #include "cinema/memory.h"
 #include "mire/card_texts.h"
+#include "mire/gobo_window.h"
 #include "parity/parity_json.h"
 #include "projector/calc_parity_image_report.h"
 #include "projector/projector_generator.h"
@@ -46,18 +48,18 @@ json GoboEdgeCase(const json& in) {
   const bool for_render = in.at("for_render").get<bool>();
   const int32_t card_w = Int32Member(in, "card_w");
   const double side = FiniteMember(in, "side");
-  return {{"value", GoboEdge(side, card_w, for_render)}};
+  return {{"value", common_drave::mire::GoboEdge(side, card_w, for_render)}};
 }
 
 json GoboWindowCase(const json& in) {
   const double aspect = FiniteMember(in, "aspect");
   const json& gobo = in.at("gobo");
-  GoboWindowValues window;
+  common_drave::mire::GoboSquare window;
   window.u0 = FiniteMember(gobo, "u0");
   window.v0 = FiniteMember(gobo, "v0");
   window.side = FiniteMember(gobo, "side");
-  const GoboUvRect r = GoboWindow(window, aspect);
-  return {{"window", json::array({r.umin, r.vmin, r.umax, r.vmax})}};
+  const std::array<double, 4> r = common_drave::mire::GoboWindow(window, aspect);
+  return {{"window", json::array({r[0], r[1], r[2], r[3]})}};
 }
 
 json NameBandCase(const json& in) {
