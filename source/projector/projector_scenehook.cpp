@@ -72,6 +72,15 @@ UInt64 PrefsHash(BaseDocument* doc) {
   return HashCombine(h, talvo::GetProjectorPref(1001));
 }
 
+// What SyncMarkedFrameAccessoryObjects reads: the document, its objects, materials and
+// hierarchy, and which shared database is loaded (held only to read its address).
+UInt64 DatabaseHash(BaseDocument* doc) {
+  const void* db = talvo::GetSharedProjectorDatabase().get();
+  UInt64 h = HashCombine(kHashCombineSeed, static_cast<const void*>(doc));
+  h = HashCombine(h, UInt64(doc->GetHDirty(kHDirtyObjects | kHDirtyMaterials | kHDirtyHierarchy)));
+  return HashCombine(h, db);
+}
+
 // The projector whose native resolution the render settings follow, with that resolution.
 struct RenderTarget {
   BaseObject* projector = nullptr;
@@ -125,6 +134,8 @@ void ProjectorSceneHook::RunMainThreadPass(BaseDocument* doc) {
     talvo::ApplyPrefsToPluginMadeObjects(doc);
     prefs_hash_ = PrefsHash(doc);
   }
+  if (const UInt64 h = DatabaseHash(doc); h != database_hash_)
+    database_hash_ = talvo::SyncMarkedFrameAccessoryObjects(doc) ? DatabaseHash(doc) : 0;
   if (talvo::ViewportLightBudgetEnabled() || cleaned_document_ != doc || last_mode_ != 0) QueueMapCameraJob(doc);
 }
 

@@ -102,6 +102,7 @@ class ProjectorSceneHook : public SceneHookData {
   Int32 render_sync_width_ = -1;
   Int32 render_sync_height_ = -1;
   UInt64 prefs_hash_ = 0;
+  UInt64 database_hash_ = 0;
   TrackedWork work_;
 };
 
