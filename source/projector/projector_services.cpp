@@ -23,7 +23,6 @@
 #include "projector/projector_params.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 
@@ -249,11 +248,6 @@ void ApplyPrefsToPluginMadeObjects(BaseDocument* doc) {
     }
     if (changed) m->Message(kMsgUpdate);
   }
-}
-
-bool SyncMarkedFrameAccessoryObjects(BaseDocument* doc) {
-  if (!doc || !GeIsMainThread()) return false;
-  return GetSharedProjectorDatabase() != nullptr;
 }
 
 void MarkAllProjectorsChanged(BaseDocument* doc) {

@@ -86,9 +86,6 @@ void RefreshProjectorObject(cinema::BaseObject* op);
 // Main thread: preferences 1000 and 1001 written into the luminance of the plug-in's body and
 // PBR materials (only where they differ; each changed material is told to update).
 void ApplyPrefsToPluginMadeObjects(cinema::BaseDocument* doc);
-// The database-driven pass over the plug-in-made frame and accessory objects. False (try
-// again later) off the main thread, without a document or without an open database.
-bool SyncMarkedFrameAccessoryObjects(cinema::BaseDocument* doc);
 // Main thread: every projector of the document marked changed.
 void MarkAllProjectorsChanged(cinema::BaseDocument* doc);
 // Main thread: every projector of the document pushes its test card.

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "cinema/host_app.h"
 #include "cinema/threads.h"
 #include "main/plugin_ids.h"
 #include "module_fixture.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
 #include "projector_state_fixture.h"
 #include "shader/texture_shaders.h"
 
@@ -118,3 +120,30 @@ TEST_F(ProjectorStateTest, EveryMaterialADatabaseProjectorMadeIsNeeded) {
 }  // namespace
 
 #endif
+
+// The scene hook prunes when the document's hierarchy or the loaded database changed, and
+// tries again at its next execution while a stray material is still in use.
+TEST_F(PruneTest, TheSceneHookPrunesAndRetriesUntilNothingHoldsTheStrayMaterial) {
+  ASSERT_TRUE(RegisterProjectorSceneHook());
+  SetActiveDocument(doc_);
+  const auto execute = [this] {
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    cinema::host::RunMainThreadJobs();
+  };
+  BaseMaterial* held = AddMaterial(doc_, "Held PBR", 2);
+  BaseObject* cube = BaseObject::Alloc(kObjectCube);
+  doc_->InsertObject(cube, nullptr, nullptr);
+  BaseTag* tag = AttachMaterialTag(cube, held, String(), nullptr);
+  ASSERT_NE(tag, nullptr);
+  AddMaterial(doc_, "Retired PBR", 2);
+  AddMaterial(doc_, "A designer's own", 0);
+  execute();
+  EXPECT_EQ(doc_->SearchMaterial("Retired PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Held PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("A designer's own"), nullptr);
+  tag->Remove();
+  BaseTag::Free(tag);
+  execute();
+  EXPECT_EQ(doc_->SearchMaterial("Held PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("A designer's own"), nullptr);
+}

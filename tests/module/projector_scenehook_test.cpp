@@ -170,6 +170,10 @@ TEST_F(SceneHookTest, PreferenceChangesReachThePluginMadeMaterials) {
   BaseMaterial* user = BaseMaterial::Alloc(kMaterialStandard);
   user->GetDataInstance()->SetFloat(kMatLuminanceValue, 0.7);
   for (BaseMaterial* m : {body, other, user}) doc_->InsertMaterial(m);
+  // On an object, so the prune of unneeded plug-in materials keeps them.
+  BaseObject* cube = BaseObject::Alloc(kObjectCube);
+  doc_->InsertObject(cube, nullptr, nullptr);
+  for (BaseMaterial* m : {body, other}) ASSERT_NE(AttachMaterialTag(cube, m, String(), nullptr), nullptr);
   SetProjectorPref(1000, 0.4);
   SetProjectorPref(1001, 0.2);
   Evaluate();
