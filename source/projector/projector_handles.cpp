@@ -127,7 +127,7 @@ void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc,
 }
 
 // A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
-// undo step of its own, since the drag that follows records the object after it.
+// undo step, which joins the step of the drag when the click opens one.
 void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
   common_drave::LensThrowWindow window;
   window.lens_id = bar.lens_id;
@@ -759,7 +759,7 @@ bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id
     SetProjectorAimMode(this, op, id);
     return false;
   }
-  // The reset is its own undo step: the drag that may follow records the object after it.
+  // The reset is an undo step, which joins the step of the drag when the click opens one.
   BaseDocument* doc = op->GetDocument();
   if (doc) {
     doc->StartUndo();

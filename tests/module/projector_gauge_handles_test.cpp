@@ -70,10 +70,8 @@ TEST_F(ProjectorGaugeHandlesTest, AClickOnAnotherLensBarTakesThatLensAndUndoesAs
   EXPECT_GE(ratio, 1.2);
   EXPECT_LE(ratio, 1.5);
   EXPECT_EQ(Resolve(op_)->lens_id, 3);
-  // The pick's own step, then the click's drag step, which changed nothing.
-  ASSERT_EQ(doc_->GetUndoCount(), undo + 2);
-  ASSERT_TRUE(doc_->DoUndo());
-  EXPECT_EQ(bc_->GetInt32(kProjLens), 3);
+  // The pick and the click's drag are one step.
+  ASSERT_EQ(doc_->GetUndoCount(), undo + 1);
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_EQ(bc_->GetInt32(kProjLens), 4);
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), 1.7);

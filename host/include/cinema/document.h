@@ -87,6 +87,8 @@ class CINEMA_API BaseDocument {
   bool StartUndo();
   bool AddUndo(Int32 type, BaseList2D* node);
   bool EndUndo();
+  // Closes the outermost open bracket without recording it (its entries are dropped).
+  bool AbandonUndo();
   bool DoUndo();
   Int32 GetUndoCount() const { return Int32(undo_.size()); }
 
