@@ -1,5 +1,5 @@
-// Shortening a row's text to the room of a 200-pixel column: the cost grows with the square of
-// the text's length, since the text is measured again for every character removed.
+// Shortening a row's text to the room of a 200-pixel column: a halving search over the text's
+// characters, each step measuring one cut of the text.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,6 +25,6 @@ void BM_ElideTextToWidth(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cinema::ElideTextToWidth(&dialog.area, text, 200));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_ElideTextToWidth)->Arg(30)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_ElideTextToWidth)->Arg(30)->Arg(300)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -303,6 +303,13 @@ bool BaseDocument::EndUndo() {
   return true;
 }
 
+bool BaseDocument::AbandonUndo() {
+  if (undo_depth_ != 1) return false;
+  undo_depth_ = 0;
+  open_undo_.reset();
+  return true;
+}
+
 bool BaseDocument::DoUndo() {
   if (undo_.empty()) return false;
   std::unique_ptr<UndoBracket> bracket = std::move(undo_.back());

@@ -71,11 +71,17 @@ void ViewInput::Click(const InputEvent& e, InputPlayer& player) {
   if (!data) return;
   const Int32 qualifier = e.qualifiers | kQualifierMouseHit |
                           (e.type == InputEventType::DoubleClick ? kQualifierDoubleClick : 0);
-  const Int32 id = data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), qualifier);
-  if (id < 0) return;
-
+  // The click's own changes (a pick, a reset) and the drag that follows are one undo step;
+  // a click that hits no handle and changes nothing records none.
   doc_->StartUndo();
   doc_->AddUndo(kUndoChange, op);
+  const BaseContainer before = *op->GetDataInstance();
+  const Int32 id = data->DetectHandle(op, bd_, Int32(e.x), Int32(e.y), qualifier);
+  if (id < 0) {
+    if (*op->GetDataInstance() != before || !doc_->AbandonUndo()) doc_->EndUndo();
+    return;
+  }
+
   BaseObject* original = op->GetClone(kCopyFlagsNoHierarchy);
   window_->MouseDragStart(kKeyMouseLeft, e.x, e.y, kMouseDragFlagsDefault);
   Vector mouse{e.x, e.y, 0};

@@ -238,7 +238,7 @@ HudInteraction CurrentHudInteraction(const ProjectorGenerator* gen, const BaseDr
   HudInteraction interaction;
   interaction.hover_handle = gen->hover_handle.load();
   interaction.hover_colouring = bh->IsHighlight();
-  interaction.shift_drag = gen->drag.lens_shift_drag;
+  interaction.shift_drag = CurrentDrawnDrag(*gen).lens_shift_drag;
   return interaction;
 }
 
@@ -257,8 +257,9 @@ void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, 
   if (!IsActiveView(doc, bd)) return;
   Int32 l = 0, t = 0, r = 0, b = 0;
   bd->GetFrame(&l, &t, &r, &b);
-  const bool dragging = gen->drag.gauge_begun && gen->hover_handle.load() == kHandleGauge;
-  const double lo = dragging ? gen->drag.gauge_range_min : 0, hi = dragging ? gen->drag.gauge_range_max : 0;
+  const DrawnDragState drawn = CurrentDrawnDrag(*gen);
+  const bool dragging = drawn.gauge_begun && gen->hover_handle.load() == kHandleGauge;
+  const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
   const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
   GaugeLayout layout;
   BuildTrScale(lens.windows, ratio, editable, l, t, r, b, lo, hi, layout);

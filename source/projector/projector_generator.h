@@ -281,6 +281,7 @@ class ProjectorGenerator : public ObjectData {
   bool view_drag_shift = false;
   // The bookkeeping of the current handle or pad drag.
   talvo::ProjectorDragState drag;
+  talvo::DrawnDragState drawn_drag;  // guarded by state_mutex
   // The state the current cache was built from; its model parts may be taken into the next one.
   std::shared_ptr<const talvo::ProjectorState> built_state;
 

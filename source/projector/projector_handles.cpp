@@ -127,7 +127,7 @@ void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc,
 }
 
 // A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
-// undo step of its own, since the drag that follows records the object after it.
+// undo step, which joins the step of the drag when the click opens one.
 void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
   common_drave::LensThrowWindow window;
   window.lens_id = bar.lens_id;
@@ -163,6 +163,17 @@ void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
 }
 
 
+void PublishDrawnDrag(ProjectorGenerator* gen) {
+  const ProjectorDragState& d = gen->drag;
+  const std::lock_guard<std::mutex> lock(gen->state_mutex);
+  gen->drawn_drag = {d.gauge_begun, d.gauge_range_min, d.gauge_range_max, d.lens_shift_drag};
+}
+
+DrawnDragState CurrentDrawnDrag(const ProjectorGenerator& gen) {
+  const std::lock_guard<std::mutex> lock(gen.state_mutex);
+  return gen.drawn_drag;
+}
+
 GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) {
   const std::lock_guard<std::mutex> lock(gen.state_mutex);
   return gen.gauge_layout;
@@ -182,6 +193,7 @@ void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
   d.gauge_range_min = layout.range_min, d.gauge_range_max = layout.range_max;
   d.gauge_start_pixel = layout.marker_position;
   d.gauge_begun = true;
+  PublishDrawnDrag(gen);
 }
 
 bool ProjectorBankingRing(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, BankingRing* out) {
@@ -320,6 +332,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   d.duplicate = false;
   d.has_axis = false;
   d.lens_shift_drag = false;
+  PublishDrawnDrag(gen);
   gen->has_aim_orientation = false;
   ProjectorInteractionState& aim = gen->aim;
   switch (id) {
@@ -759,7 +772,7 @@ bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id
     SetProjectorAimMode(this, op, id);
     return false;
   }
-  // The reset is its own undo step: the drag that may follow records the object after it.
+  // The reset is an undo step, which joins the step of the drag when the click opens one.
   BaseDocument* doc = op->GetDocument();
   if (doc) {
     doc->StartUndo();
@@ -861,7 +874,10 @@ Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, In
   }
   hover_handle = id;
   // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
-  if (!click) drag.gauge_begun = false;
+  if (!click && drag.gauge_begun) {
+    drag.gauge_begun = false;
+    talvo::PublishDrawnDrag(this);
+  }
   if (click && id >= 0) {
     BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);

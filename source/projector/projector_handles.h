@@ -116,6 +116,18 @@ struct ProjectorDragState {
   double gauge_start_pixel = 0;
 };
 
+// What drawing reads of the drag: written on the main thread, read by drawing on any thread,
+// so a copy is handed over under the generator's state_mutex.
+struct DrawnDragState {
+  bool gauge_begun = false;
+  double gauge_range_min = 0, gauge_range_max = 0;
+  bool lens_shift_drag = false;
+};
+
+// Hands the drag's drawn fields to drawing; called after each change of them.
+void PublishDrawnDrag(cinema::ProjectorGenerator* gen);
+DrawnDragState CurrentDrawnDrag(const cinema::ProjectorGenerator& gen);
+
 // The width drag's start: the image width (at least 0.001) and its nominal throw distance.
 void NoteWidthDragStart(ProjectorDragState* drag, const cinema::BaseContainer& bc);
 

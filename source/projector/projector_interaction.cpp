@@ -99,6 +99,7 @@ void BeginLensShiftDrag(BaseObject* op) {
   BaseContainer* bc = nullptr;
   if (!Projector(op, &gen, &bc)) return;
   gen->drag.lens_shift_drag = true;
+  PublishDrawnDrag(gen);
   gen->drag.pad_shift_h = bc->GetFloat(kProjShiftH);
   gen->drag.pad_shift_v = bc->GetFloat(kProjShiftV);
   gen->seed_shift = {gen->drag.pad_shift_h, gen->drag.pad_shift_v};
@@ -150,6 +151,7 @@ bool DragLensShiftHandle(BaseDocument* doc, BaseDraw* bd, EditorWindow* win, con
   win->MouseDragEnd();
   doc->EndUndo();
   gen->drag.lens_shift_drag = false;
+  PublishDrawnDrag(gen);
   if (result != kMouseDragEscape && any) {
     double ch = 0, cv = 0;
     GetProjectorLensShift(op, &ch, &cv);

@@ -1,6 +1,7 @@
 #include "ui/drawn_text.h"
 
 #include <cmath>
+#include <vector>
 
 #include "cinema/user_area.h"
 
@@ -42,13 +43,23 @@ Int32 DrawTextEndingAt(GeUserArea* area, Int32 x, Int32 y, const std::string& te
 
 std::string ElideTextToWidth(GeUserArea* area, const std::string& text, Int32 maxWidth) {
   if (maxWidth >= MeasureTextWidth(area, text)) return text;
-  std::string copy = text;
-  while (!copy.empty() && MeasureTextWidth(area, copy + "...") > maxWidth) {
-    std::size_t n = copy.size() - 1;
-    while (n > 0 && IsContinuation(copy[n])) --n;  // back to the byte that starts the character
-    copy.erase(n);
+  // The starts of the characters, and the end: the lengths the text may be cut to.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (!IsContinuation(text[i])) cuts.push_back(i);
+  cuts.push_back(text.size());
+  const auto fits = [&](std::size_t i) {
+    return MeasureTextWidth(area, text.substr(0, cuts[i]) + "...") <= maxWidth;
+  };
+  // The host's width is the sum of the glyphs' advances, so it grows with the cut: the longest
+  // cut that fits with the ellipsis is found by halving.
+  std::size_t lo = 1, hi = cuts.size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (fits(mid)) lo = mid + 1;
+    else hi = mid;
   }
-  return copy + "...";
+  return text.substr(0, cuts[lo - 1]) + "...";
 }
 
 Int32 RoundedCornerInset(Int32 row, Int32 radius) {

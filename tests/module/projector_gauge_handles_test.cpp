@@ -70,10 +70,8 @@ TEST_F(ProjectorGaugeHandlesTest, AClickOnAnotherLensBarTakesThatLensAndUndoesAs
   EXPECT_GE(ratio, 1.2);
   EXPECT_LE(ratio, 1.5);
   EXPECT_EQ(Resolve(op_)->lens_id, 3);
-  // The pick's own step, then the click's drag step, which changed nothing.
-  ASSERT_EQ(doc_->GetUndoCount(), undo + 2);
-  ASSERT_TRUE(doc_->DoUndo());
-  EXPECT_EQ(bc_->GetInt32(kProjLens), 3);
+  // The pick and the click's drag are one step.
+  ASSERT_EQ(doc_->GetUndoCount(), undo + 1);
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_EQ(bc_->GetInt32(kProjLens), 4);
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), 1.7);
@@ -104,6 +102,30 @@ TEST_F(ProjectorGaugeHandlesTest, ADragAlongTheScaleMovesTheRatioAsOneUndoStep) 
   ASSERT_EQ(doc_->GetUndoCount(), undo + 1);
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), 1.7);
+}
+
+// Views drawn on worker threads during a scale drag read the drag's frozen range through the
+// state lock: the drag's result is the same as on one thread (clean under ThreadSanitizer).
+TEST_F(ProjectorGaugeHandlesTest, ADragWhileViewsDrawOnWorkerThreadsMovesTheRatio) {
+  const GaugeBand* bar = Band(4);
+  ASSERT_NE(bar, nullptr);
+  const double x = layout_.along_x ? layout_.marker_position : (bar->x1 + bar->x2) / 2;
+  const double y = layout_.along_x ? (bar->y1 + bar->y2) / 2 : layout_.marker_position;
+  const double dx = layout_.along_x ? 3 : 0, dy = layout_.along_x ? 0 : -3;
+  InputTimeline timeline;
+  timeline.events.push_back(Event(1000, InputEventType::MouseDown, x, y));
+  for (int k = 1; k <= 10; ++k)
+    timeline.events.push_back(Event(1000 + 16 * k, InputEventType::MouseMove, x + dx * k, y + dy * k));
+  timeline.events.push_back(Event(1200, InputEventType::MouseUp, x + dx * 10, y + dy * 10));
+  cinema::testing::SetWorkerThreads(true);
+  const ViewInput input = PlayViewInput(doc_, bd_, timeline);
+  DrawView(doc_, bd_);
+  cinema::testing::SetWorkerThreads(false);
+  ASSERT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{kHandleGauge, false}}));
+  const double start = layout_.along_x ? layout_.bar_box.left : layout_.bar_box.bottom;
+  const double end = layout_.along_x ? layout_.bar_box.right : layout_.bar_box.top;
+  const double expected = 1.7 * std::pow(layout_.range_max / layout_.range_min, 27 / std::abs(end - start));
+  EXPECT_NEAR(bc_->GetFloat(kProjThrowRatio), expected, expected * 0.02);
 }
 
 // With Ctrl the panel moves (its place in 1023 and 1024, fractions of the view) and its grip

@@ -215,6 +215,19 @@ TEST_F(ProjectorHandlesTest, ADoubleClickOnTheBankingHandleResetsTheRotation) {
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
 }
 
+// Through the host's input, the reset and the drag of its second click are one undo step.
+TEST_F(ProjectorHandlesTest, ADoubleClickResetThroughTheViewIsOneUndoStep) {
+  bc_->SetFloat(kProjRotation, 2);
+  const Vector at = Screen(kHandleBanking);
+  PlayViewInput(doc_, bd_, {{Event(1000, T::MouseDown, at), Event(1005, T::MouseUp, at)}});
+  const Int32 undo = doc_->GetUndoCount();
+  PlayViewInput(doc_, bd_, {{Event(1100, T::MouseDown, at), Event(1105, T::MouseUp, at)}});
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 0);
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_DOUBLE_EQ(Param(kProjRotation), 2);
+}
+
 // The pad handle of the HUD panel: a drag through the host's input moves the shift by the
 // pad's pixels per picture width, held in the shift zone; Escape restores it exactly.
 TEST_F(ProjectorHandlesTest, ThePadHandleDragShiftsTheImageAndEscapeRestoresIt) {

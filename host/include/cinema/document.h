@@ -96,6 +96,8 @@ class CINEMA_API BaseDocument {
   // Records the document's own settings container (its active render settings among them).
   bool AddUndoSettings();
   bool EndUndo();
+  // Closes the outermost open bracket without recording it (its entries are dropped).
+  bool AbandonUndo();
   bool DoUndo();
   Int32 GetUndoCount() const { return Int32(undo_.size()); }
 
