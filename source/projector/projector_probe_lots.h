@@ -49,13 +49,16 @@ nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohma
 nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
 
 // Lot "L18": the axis hold's build key, path choice and lens-anchor slide, and the projection
-// gate box, each case converted from metres and Z up to the host's units and back.
+// gate box and the occlusion tests, each case converted from metres and Z up to the host's units
+// and back.
 nlohmann::json DispatchGeneratorLotL18(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL18(const std::string& function, const nlohmann::json& input);
 // The key's boolean when the value is an object that has it, else the fallback.
 bool JsonBoolOr(const nlohmann::json& value, const char* key, bool fallback);
 // The object's real parameter times the scale.
 double ScaledRealParameter(const cinema::BaseObject* op, const double* scale, int32_t id);
+// Loads the scene file and reports each top-level projector's beam occlusion and lux readings.
+void RunOcclusionSceneProbe(nlohmann::json& out, const std::string& path);
 
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.

@@ -3,16 +3,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "cinema/document.h"
 #include "cinema/object.h"
+#include "cinema/scene_file.h"
 #include "main/plugin_ids.h"
 #include "openbox/openbox.h"
 #include "optics/axis_hold.h"
+#include "optics/occlusion_segment.h"
 #include "parity/parity_json.h"
 #include "projector/calc_parity_json.h"
 #include "projector/drave_axes.h"
 #include "projector/lens_anchor_slide.h"
+#include "projector/lux_probe.h"
 #include "projector/projector_probe_lots.h"
 #include "projector/projector_projection.h"
+#include "projector/projector_services.h"
 
 namespace talvo {
 
@@ -147,7 +152,100 @@ json ProjectionGateBoxCase(const json& in) {
           {"offset_up", ScaledRealParameter(box.get(), &scale, kOpenBoxOffsetY)}};
 }
 
+json OcclusionSegmentCase(const json& in) {
+  const cinema::Vector from = HostPointFromJson(in.at("from_point"));
+  const cinema::Vector to = HostPointFromJson(in.at("to_point"));
+  const LuxSegment segment = LuxOcclusionSegment(from, to);
+  json blocks = json::array();
+  if (in.contains("hit_distances"))
+    for (const json& h : in.at("hit_distances"))
+      blocks.push_back(LuxOcclusionSegmentBlocks(from, to, h.get<double>() * kCmPerM));
+  return {{"test", segment.valid},
+          {"origin", HostPointToJson(segment.origin)},
+          {"direction", HostDirToJson(segment.direction)},
+          {"length", segment.length * kMPerCm},
+          {"max_hit_distance", segment.max_hit_distance * kMPerCm},
+          {"blocks", blocks}};
+}
+
+json OccluderShadowsBeamCase(const json& in) {
+  const bool on_slide_face = in.at("on_slide_face").get<bool>();
+  const bool is_gate = in.at("is_gate").get<bool>();
+  const bool of_emitter = in.at("of_emitter").get<bool>();
+  return {{"shadows", common_drave::OccluderShadowsBeam(of_emitter, is_gate, on_slide_face)}};
+}
+
+// The sample points of a projector's beam: depths along the throw, then rows, then columns.
+constexpr double kSampleDepths[] = {-0.3, -0.05, 0.004, 0.01, 0.03, 0.1, 0.3, 1.0, 1.5};
+constexpr double kSampleRows[] = {-0.7, -0.5, -0.3, 0, 0.3, 0.5, 0.7};
+constexpr double kSampleColumns[] = {-0.7, -0.4, 0, 0.4, 0.7};
+
+json MeterReadingToJson(const LuxProbeState& state) {
+  json rows = json::array();
+  for (const LuxReading& r : state.GetReadings()) rows.push_back({r.name.GetUtf8(), r.lux});
+  return {{"total", state.GetTotal()}, {"rows", rows}};
+}
+
+json SampleBeam(LuxProbeState& state, cinema::BaseDocument* doc, const cinema::BaseObject* op,
+                const ProjectorLightInfo& info, json entry) {
+  const cinema::Matrix& m = info.matrix;
+  const double w = info.image_width;
+  json as_emitter = json::array(), no_emitter = json::array(), meter = json::array();
+  for (const double d : kSampleDepths)
+    for (const double v : kSampleRows)
+      for (const double u : kSampleColumns) {
+        const double a = -(info.shift_x + v) * w * d;
+        const double b = (info.aspect * u + info.shift_y) * w * d;
+        const double c = -info.screen_distance * d;
+        const cinema::Vector sample = m.off + m.v1 * a + m.v2 * b + m.v3 * c;
+        as_emitter.push_back(state.SegmentBlocked(doc, m.off, sample, nullptr, op));
+        no_emitter.push_back(state.SegmentBlocked(doc, m.off, sample, nullptr, nullptr));
+        if ((d == 0.1 || d == 1.0) && u == 0) {
+          ProbeLuxAtPoint(state, doc, sample, true, nullptr);
+          meter.push_back(MeterReadingToJson(state));
+        }
+      }
+  entry["occluded_as_emitter"] = std::move(as_emitter);
+  entry["occluded_no_emitter"] = std::move(no_emitter);
+  entry["meter"] = std::move(meter);
+  return entry;
+}
+
 }  // namespace
+
+void RunOcclusionSceneProbe(json& out, const std::string& path) {
+  std::string error;
+  cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(path.c_str()), &error);
+  if (!doc) throw std::runtime_error("cannot load " + path);
+  cinema::InsertBaseDocument(doc);
+  cinema::SetActiveDocument(doc);
+  // The document goes with the probe's cache on every path.
+  LuxProbeState state;
+  struct Release {
+    LuxProbeState& state;
+    cinema::BaseDocument* doc;
+    ~Release() {
+      state.ResetCache();
+      cinema::KillDocument(doc);
+    }
+  } release{state, doc};
+  for (int i = 0; i < 4; ++i) doc->ExecutePasses(true, true, true, 0);
+  out = {{"path", path}};
+  json projectors = json::array();
+  for (cinema::BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) {
+    if (op->GetType() != kProjectorGeneratorId) continue;
+    json entry = {{"name", op->GetName().GetUtf8()}};
+    ProjectorLightInfo info;
+    if (!QueryProjectorLight(op, &info)) {
+      entry["cone"] = nullptr;
+      projectors.push_back(std::move(entry));
+      continue;
+    }
+    entry["lens_exit"] = VectorToJson(info.matrix.off);
+    projectors.push_back(SampleBeam(state, doc, op, info, std::move(entry)));
+  }
+  out["projectors"] = std::move(projectors);
+}
 
 bool JsonBoolOr(const json& value, const char* key, bool fallback) {
   if (!value.is_object() || !value.contains(key)) return fallback;
@@ -170,9 +268,13 @@ json RunParityLotL18(const std::string& function, const json& in) {
   if (function == "ChooseAxisHold") return ChooseAxisHoldCase(in);
   if (function == "SlideLensAnchorOnBuildChange") return SlideLensAnchorCase(in);
   if (function == "ProjectionGateBox") return ProjectionGateBoxCase(in);
-  // The occlusion tests belong to the lighting analysis, which the module does not have yet.
-  if (function == "OcclusionSegment" || function == "OccluderShadowsBeam" || function == "OcclusionScene")
-    throw std::runtime_error("lot L18 is not yet available: " + function);
+  if (function == "OcclusionSegment") return OcclusionSegmentCase(in);
+  if (function == "OccluderShadowsBeam") return OccluderShadowsBeamCase(in);
+  if (function == "OcclusionScene") {
+    json out;
+    RunOcclusionSceneProbe(out, in.at("path").get<std::string>());
+    return out;
+  }
   throw std::runtime_error("unknown function: " + function);
 }
 
