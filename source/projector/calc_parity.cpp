@@ -34,7 +34,6 @@ json LotL4Handler(const std::string& f, const json&) { return NotYetAvailable("L
 json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL10Handler(const std::string& f, const json&) { return NotYetAvailable("L10", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
-json LotL16Handler(const std::string& f, const json&) { return NotYetAvailable("L16", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
@@ -44,7 +43,7 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L8", LotL8Handler},           {"L10", LotL10Handler},
     {"L11", HandleCaseSetL11},        {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
-    {"L15", HandleCaseSetL15},        {"L16", LotL16Handler},
+    {"L15", HandleCaseSetL15},        {"L16", HandleCaseSetL16},
     {"L17", DispatchGeneratorLotL17},         {"L18", DispatchGeneratorLotL18},
 };
 

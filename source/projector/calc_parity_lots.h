@@ -36,6 +36,10 @@ std::vector<GradientKnotValues> GradientKnotsFromJson(const nlohmann::json& inpu
 // Lot "L15": the defaults of a new Lens Generator, Frame and test card, file stems and the sRGB
 // decodings; every other case on the projector object's side.
 nlohmann::json HandleCaseSetL15(const std::string& function, const nlohmann::json& input);
+
+// Lot "L16": the projector's emission switches here, its beam and screen colours and light
+// source on the projector object's side, and the manager's counts and group lists.
+nlohmann::json HandleCaseSetL16(const std::string& function, const nlohmann::json& input);
 // A copy of the parameters of a new object of the plug-in id, the object freed; "cannot
 // allocate object <id>" when it cannot be made.
 cinema::BaseContainer ReadObjectDefaults(int32_t plugin_id);

@@ -1,4 +1,5 @@
 #include "projector/projector_drawing.h"
+#include "projector/projector_beam_colours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,8 @@ LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& sta
   return c;
 }
 
+}  // namespace
+
 Vector BeamColour(const BaseContainer* bc) {
   const bool slide_row = bc->GetBool(kManagerSlide, true);
   const int mode = slide_row ? 0 : common_drave::kFlatColourMode;
@@ -159,6 +162,8 @@ Vector ScreenColour(const BaseContainer* bc) {
   return ToVector(common_drave::ChooseScreenColour(mode, ToColour(bc->GetVector(kManagerColour, kDefaultManagerColour)),
                                                    ToColour(bc->GetVector(kProjColour, kWhite))));
 }
+
+namespace {
 
 void DrawQuadEdges(BaseDraw* bd, const std::array<Vector, 4>& p) {
   for (int k = 0; k < 4; ++k) bd->DrawLine(p[std::size_t(k)], p[std::size_t((k + 1) % 4)]);

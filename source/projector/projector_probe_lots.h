@@ -43,6 +43,11 @@ nlohmann::json DispatchGeneratorLotL17(const std::string& function, const nlohma
 nlohmann::json DispatchGeneratorLotL15(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL15(const std::string& function, const nlohmann::json& input);
 
+// Lot "L16", the projector object's side: the beam and screen colours of scratch objects and
+// whether a projector lights; and the manager's counts, switch targets and group lists.
+nlohmann::json DispatchGeneratorLotL16(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL16Manager(const std::string& function, const nlohmann::json& input);
+
 // Lot "L11", the projector object's side: model-behind texts, gobo edges and windows, the
 // cone fade ramps, the screen fill, and the name band and panel tile of a scratch node.
 nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohmann::json& input);
