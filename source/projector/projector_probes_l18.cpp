@@ -194,9 +194,10 @@ json SampleBeam(LuxProbeState& state, cinema::BaseDocument* doc, const cinema::B
   for (const double d : kSampleDepths)
     for (const double v : kSampleRows)
       for (const double u : kSampleColumns) {
-        const double a = -(info.shift_x + v) * w * d;
+        // The light frame's X is right and Z forward: d 1 lies on the screen plane, d < 0 behind the lens.
+        const double a = (info.shift_x + v) * w * d;
         const double b = (info.aspect * u + info.shift_y) * w * d;
-        const double c = -info.screen_distance * d;
+        const double c = info.screen_distance * d;
         const cinema::Vector sample = m.off + m.v1 * a + m.v2 * b + m.v3 * c;
         as_emitter.push_back(state.SegmentBlocked(doc, m.off, sample, nullptr, op));
         no_emitter.push_back(state.SegmentBlocked(doc, m.off, sample, nullptr, nullptr));
