@@ -1,5 +1,10 @@
 #include "report/report_pagination.h"
 
+#include <string>
+
+#include "report/report_page_items.h"
+#include "report/report_text.h"
+
 namespace talvo {
 
 RbPagination PaginateGroups(const std::vector<RbFlowGroup>& groups) {
@@ -27,6 +32,44 @@ RbPagination PaginateGroups(const std::vector<RbFlowGroup>& groups) {
     y += gap + group.height;
   }
   return result;
+}
+
+RbPageItem ScaledToPoints(RbPageItem item) {
+  for (double* length : {&item.x, &item.y, &item.w, &item.h, &item.line_width, &item.font_size, &item.clip_x,
+                         &item.clip_y, &item.clip_w, &item.clip_h})
+    *length *= kRbPageScale;
+  return item;
+}
+
+std::vector<RbPage> AssemblePages(const std::vector<RbFlowGroup>& groups, const RbPagination& pagination,
+                                  std::string_view title) {
+  constexpr RbColor kBackground{0.953, 0.953, 0.953}, kSecondary{0.431, 0.431, 0.431}, kRule{0.812, 0.812, 0.812};
+  constexpr double kMargin = 44, kColumnWidth = 472, kFooterBaseline = 764.44;
+  std::vector<RbPage> pages;
+  const size_t count = pagination.pages.size();
+  for (size_t p = 0; p < count; ++p) {
+    std::vector<RbPageItem> items;
+    AddFilledRect(items, 0, 0, 560, 792, kBackground);
+    for (const RbPlacedGroup& placed : pagination.pages[p]) {
+      for (RbPageItem item : groups.at(size_t(placed.group)).items) {
+        item.x += kMargin;
+        item.y += kMargin + placed.y;
+        item.clip_x += kMargin;
+        item.clip_y += kMargin + placed.y;
+        items.push_back(std::move(item));
+      }
+    }
+    AddRule(items, kMargin, 748.6, kColumnWidth, kRule);
+    const std::string number = std::to_string(p + 1) + " / " + std::to_string(count);
+    const double number_width = HelveticaWidth(number, 8, false);
+    AddText(items, kMargin + kColumnWidth - number_width, kFooterBaseline, number, 8, false, kSecondary);
+    AddText(items, kMargin, kFooterBaseline, ElideToWidth(title, 8, false, kColumnWidth - number_width - 16), 8,
+            false, kSecondary);
+    RbPage page;
+    for (RbPageItem& item : items) page.items.push_back(ScaledToPoints(std::move(item)));
+    pages.push_back(std::move(page));
+  }
+  return pages;
 }
 
 }  // namespace talvo

@@ -1,5 +1,6 @@
 // Distribution of the report's indivisible flow groups onto pages of the 684-unit column.
 #pragma once
+#include <string_view>
 #include <vector>
 
 #include "report/report_page.h"
@@ -33,5 +34,15 @@ struct RbPagination {
 // A group that alone needs more than a page is placed on a page of its own and runs past its
 // bottom; the first group never opens a page.
 RbPagination PaginateGroups(const std::vector<RbFlowGroup>& groups);
+
+inline constexpr double kRbPageScale = 595.276 / 560;
+
+// Scales an item from layout units to PDF points; colours, texts and flags stay.
+RbPageItem ScaledToPoints(RbPageItem item);
+
+// The pages in PDF points: the background, the groups shifted into the column, and the footer
+// with the page number and the title.
+std::vector<RbPage> AssemblePages(const std::vector<RbFlowGroup>& groups, const RbPagination& pagination,
+                                  std::string_view title);
 
 }  // namespace talvo

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "report/report_page_items.h"
+#include "report/report_text.h"
 
 using namespace talvo;
 
@@ -94,6 +98,43 @@ TEST(ReportPaginationTest, BreaksFollowNeedGapsAndFlags) {
   }
   const RbPagination empty = PaginateGroups({});
   EXPECT_EQ(empty.pages.size(), 1u);
+}
+
+TEST(ReportPaginationTest, PagesHoldBackgroundShiftedGroupsAndFooterInPoints) {
+  std::vector<RbFlowGroup> groups = {Group(0, 600), Group(8, 100)};
+  AddFilledRect(groups[1].items, 10, 5, 20, 30, {0.5, 0.5, 0.5});
+  groups[1].items.back().clip = true;
+  groups[1].items.back().clip_w = 40;
+  groups[1].items.back().clip_h = 50;
+  const std::string title(200, 'W');
+  const std::vector<RbPage> pages = AssemblePages(groups, PaginateGroups(groups), title);
+  ASSERT_EQ(pages.size(), 2u);
+  const std::vector<RbPageItem>& items = pages[1].items;
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].kind, RbItemKind::FilledRect);
+  EXPECT_NEAR(items[0].w, 595.276, 1e-9);
+  EXPECT_NEAR(items[0].h, 841.89, 1e-3);
+  // The group opens page 2 at the column's top, its gap dropped.
+  EXPECT_NEAR(items[1].x, 54 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[1].y, 49 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[1].clip_x, 44 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[1].clip_y, 44 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[1].clip_w, 40 * kRbPageScale, 1e-9);
+  EXPECT_EQ(items[2].kind, RbItemKind::Rule);
+  EXPECT_NEAR(items[2].y, 748.6 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[2].line_width, kRbPageScale, 1e-9);
+  EXPECT_EQ(items[3].text, "2 / 2");
+  EXPECT_NEAR(items[3].x + items[3].w, 516 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[3].font_size, 8 * kRbPageScale, 1e-9);
+  EXPECT_NEAR(items[4].y, 764.44 * kRbPageScale, 1e-9);
+  EXPECT_EQ(items[4].text, ElideToWidth(title, 8, false, 472 - HelveticaWidth("2 / 2", 8, false) - 16));
+  EXPECT_LT(items[4].text.size(), title.size());
+  EXPECT_EQ(pages[0].items[2].text, "1 / 2");
+  // No groups: one page with the background and the footer.
+  const std::vector<RbPage> empty = AssemblePages({}, PaginateGroups({}), "T");
+  ASSERT_EQ(empty.size(), 1u);
+  EXPECT_EQ(empty[0].items.size(), 4u);
+  EXPECT_EQ(empty[0].items[2].text, "1 / 1");
 }
 
 }  // namespace
