@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "report/report_colors.h"
 #include "report/report_page_items.h"
 #include "report/report_text.h"
 
@@ -43,13 +44,12 @@ RbPageItem ScaledToPoints(RbPageItem item) {
 
 std::vector<RbPage> AssemblePages(const std::vector<RbFlowGroup>& groups, const RbPagination& pagination,
                                   std::string_view title) {
-  constexpr RbColor kBackground{0.953, 0.953, 0.953}, kSecondary{0.431, 0.431, 0.431}, kRule{0.812, 0.812, 0.812};
   constexpr double kMargin = 44, kColumnWidth = 472, kFooterBaseline = 764.44;
   std::vector<RbPage> pages;
   const size_t count = pagination.pages.size();
   for (size_t p = 0; p < count; ++p) {
     std::vector<RbPageItem> items;
-    AddFilledRect(items, 0, 0, 560, 792, kBackground);
+    AddFilledRect(items, 0, 0, 560, 792, kRbBackground);
     for (const RbPlacedGroup& placed : pagination.pages[p]) {
       for (RbPageItem item : groups.at(size_t(placed.group)).items) {
         item.x += kMargin;
@@ -59,12 +59,12 @@ std::vector<RbPage> AssemblePages(const std::vector<RbFlowGroup>& groups, const 
         items.push_back(std::move(item));
       }
     }
-    AddRule(items, kMargin, 748.6, kColumnWidth, kRule);
+    AddRule(items, kMargin, 748.6, kColumnWidth, kRbRule);
     const std::string number = std::to_string(p + 1) + " / " + std::to_string(count);
     const double number_width = HelveticaWidth(number, 8, false);
-    AddText(items, kMargin + kColumnWidth - number_width, kFooterBaseline, number, 8, false, kSecondary);
+    AddText(items, kMargin + kColumnWidth - number_width, kFooterBaseline, number, 8, false, kRbSecondary);
     AddText(items, kMargin, kFooterBaseline, ElideToWidth(title, 8, false, kColumnWidth - number_width - 16), 8,
-            false, kSecondary);
+            false, kRbSecondary);
     RbPage page;
     for (RbPageItem& item : items) page.items.push_back(ScaledToPoints(std::move(item)));
     pages.push_back(std::move(page));

@@ -1,0 +1,18 @@
+// Flow groups of the report's section titles and text blocks, in layout units.
+#pragma once
+#include <string_view>
+
+#include "report/report_document.h"
+#include "report/report_pagination.h"
+
+namespace talvo {
+
+inline constexpr double kRbColumnWidth = 472;
+
+// Section index from 0; keeps with the group after it.
+RbFlowGroup FlowSectionTitle(const RbSection& section, int index);
+// One group, or one group per line when the text is longer than a page so that it can break
+// between any two lines.
+std::vector<RbFlowGroup> FlowTextBlock(const RbBlock& block);
+
+}  // namespace talvo
