@@ -9,6 +9,35 @@
 
 namespace talvo {
 
+RbFlowGroup FlowCover(const RbReport& report) {
+  RbFlowGroup group;
+  AddFilledRect(group.items, 0, 5.2, 20, 2, kRbAccent);
+  AddText(group.items, 26, 8.84, "VIDEO INSTALLATION REPORT", 8, true, kRbDarkAccent);
+  const double title_height = AddTextLines(group.items, RbWrapBalanced(report.title, 24, true, kRbColumnWidth), 0,
+                                           18.4, 24, true, kRbBody, 27.6);
+  double e = title_height + 18.4 + 6;
+  if (!report.summary.empty())
+    e += AddWrappedText(group.items, report.summary, 0, e, 366.96, 11, false, kRbSecondary, 17.05);
+  const double a = e + 16;
+  const struct {
+    double x;
+    const char* label;
+    const std::string& value;
+  } columns[] = {{0, "VENUE", report.venue},
+                 {120.5, "CLIENT", report.client},
+                 {241, "DATES", report.dates},
+                 {361.5, "VERSION", report.version}};
+  double tallest = 0;
+  for (const auto& column : columns) {
+    AddTextLines(group.items, {column.label}, column.x, a, 7.5, true, kRbSecondary, 11.625);
+    if (column.value.empty()) continue;
+    tallest = std::max(tallest, AddWrappedText(group.items, column.value, column.x, a + 11.625, 110.5, 9.5, false,
+                                               kRbBody, 14.725));
+  }
+  group.height = a + 11.625 + tallest;
+  return group;
+}
+
 RbFlowGroup FlowSectionTitle(const RbSection& section, int index) {
   RbFlowGroup group;
   group.gap = 24;

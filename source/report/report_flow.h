@@ -1,4 +1,4 @@
-// Flow groups of the report's section titles and text blocks, in layout units.
+// Flow groups of the report's cover, section titles and text blocks, in layout units.
 #pragma once
 #include <string_view>
 
@@ -9,6 +9,8 @@ namespace talvo {
 
 inline constexpr double kRbColumnWidth = 472;
 
+// The report's header: kicker, title, summary and the venue, client, dates and version columns.
+RbFlowGroup FlowCover(const RbReport& report);
 // Section index from 0; keeps with the group after it.
 RbFlowGroup FlowSectionTitle(const RbSection& section, int index);
 // One group, or one group per line when the text is longer than a page so that it can break

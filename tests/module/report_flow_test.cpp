@@ -12,6 +12,36 @@ using namespace talvo;
 
 namespace {
 
+TEST(ReportFlowTest, CoverStacksTitleSummaryAndColumns) {
+  RbReport report;
+  report.title = "Harbour Lights";
+  report.venue = "North pier";
+  report.version = "3";
+  RbFlowGroup cover = FlowCover(report);
+  EXPECT_EQ(cover.gap, 0);
+  EXPECT_EQ(cover.section_id, 0);
+  // Bar, kicker, one title line, four labels and two values.
+  ASSERT_EQ(cover.items.size(), 9u);
+  EXPECT_EQ(cover.items[1].text, "VIDEO INSTALLATION REPORT");
+  EXPECT_DOUBLE_EQ(cover.items[1].y, 8.84);
+  const double e = 27.6 + 18.4 + 6, a = e + 16;
+  EXPECT_EQ(cover.items[3].text, "VENUE");
+  EXPECT_DOUBLE_EQ(cover.items[3].y, a + 8.2875);
+  EXPECT_EQ(cover.items[4].text, "North pier");
+  EXPECT_EQ(cover.items[7].text, "VERSION");
+  EXPECT_DOUBLE_EQ(cover.items[7].x, 361.5);
+  EXPECT_DOUBLE_EQ(cover.height, a + 11.625 + 14.725);
+
+  // A summary pushes the columns down by its height; no values leave only the labels' line.
+  report = RbReport{};
+  report.title = "T";
+  report.summary = "One line.";
+  cover = FlowCover(report);
+  EXPECT_DOUBLE_EQ(cover.height, e + 17.05 + 16 + 11.625);
+  EXPECT_EQ(cover.items[3].text, "One line.");
+  EXPECT_EQ(cover.items[3].kind, RbItemKind::TextRun);
+}
+
 TEST(ReportFlowTest, SectionTitleCarriesNumberTitleAndRule) {
   struct Case {
     std::string title;
