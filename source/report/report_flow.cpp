@@ -5,6 +5,7 @@
 
 #include "report/report_colors.h"
 #include "report/report_page_items.h"
+#include "report/report_scene_data.h"
 #include "report/report_text.h"
 
 namespace talvo {
@@ -77,6 +78,67 @@ std::vector<RbFlowGroup> FlowTextBlock(const RbBlock& block) {
     groups.push_back(std::move(group));
   }
   return groups;
+}
+
+void AddFrameCell(std::vector<RbPageItem>& items, const RbRect& rect, cinema::RbFrameState state,
+                  const std::string& label, int block_id, int frame_index) {
+  const size_t first = items.size();
+  if (state == cinema::RbFrameState::Rendered) {
+    RbPageItem image;
+    image.kind = RbItemKind::Image;
+    image.x = rect.x, image.y = rect.y, image.w = rect.w, image.h = rect.h;
+    image.block_id = block_id;
+    image.frame_index = frame_index;
+    items.push_back(std::move(image));
+    AddStrokedRect(items, rect.x, rect.y, rect.w, rect.h, kRbRule, false);
+  } else {
+    if (state == cinema::RbFrameState::Queued) AddFilledRect(items, rect.x, rect.y, rect.w, rect.h, kRbRowRule);
+    AddStrokedRect(items, rect.x, rect.y, rect.w, rect.h, kRbRule, true);
+    const std::string text =
+        (state == cinema::RbFrameState::Queued ? "Rendering\xE2\x80\xA6 \xC2\xB7 " : "C4D render \xC2\xB7 ") + label;
+    const std::vector<std::string> lines = RbWrap(text, 8, false, std::max(rect.w - 14, 8.0));
+    AddTextLines(items, lines, rect.x + 7, rect.y + rect.h - 5 - double(lines.size()) * 12.4, 8, false,
+                 kRbSecondary, 12.4);
+  }
+  for (size_t i = first; i < items.size(); ++i) {
+    items[i].clip = true;
+    items[i].clip_x = rect.x, items[i].clip_y = rect.y, items[i].clip_w = rect.w, items[i].clip_h = rect.h;
+  }
+}
+
+RbFlowGroup FlowFrameBlock(const RbBlock& block, const cinema::RbSceneData& scene,
+                           const RbFrameStateSource& frame_state) {
+  RbFlowGroup group;
+  group.gap = 8;
+  double area = 0;
+  std::vector<RbRect> rects = FrameRects(block, scene, &area);
+  std::vector<RbPageItem> caption;
+  const double caption_height =
+      block.caption.empty() ? 0 : AddWrappedText(caption, block.caption, 0, 0, kRbColumnWidth, 9, false, kRbSecondary, 13.95);
+  // Tall portrait frames would otherwise run past the page's bottom into the footer.
+  const double room = kRbColumnHeight - 8 - 4 - caption_height;
+  if (area > room && area > 0) {
+    const double scale = std::max(room, 0.0) / area;
+    for (RbRect& rect : rects) rect = {rect.x * scale, rect.y * scale, rect.w * scale, rect.h * scale};
+    area *= scale;
+  }
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const int frame = int(i);
+    const cinema::RbFrameState state = frame_state ? frame_state(block.id, frame) : cinema::RbFrameState::None;
+    const cinema::RbCameraChoice* choice = scene.FindCamera(FrameCameraKey(block, scene, frame));
+    std::string label = choice != nullptr ? choice->label : "Missing camera";
+    if (block.kind == RbBlockKind::AllVpsView && choice != nullptr && choice->width > 0)
+      label += " \xC2\xB7 " + std::to_string(choice->width) + " \xC3\x97 " + std::to_string(choice->height);
+    if (FrameShowsTestPattern(block, scene, frame)) label += " \xC2\xB7 test pattern";
+    if (FrameIsSolo(block, scene, frame)) label += " \xC2\xB7 alone";
+    AddFrameCell(group.items, rects[i], state, label, block.id, frame);
+  }
+  for (RbPageItem& item : caption) {
+    item.y += area + 4;
+    group.items.push_back(std::move(item));
+  }
+  group.height = area + 4 + caption_height;
+  return group;
 }
 
 }  // namespace talvo

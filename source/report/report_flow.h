@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "report/report_document.h"
+#include "report/report_frame_layouts.h"
+#include "report/report_frame_state.h"
 #include "report/report_pagination.h"
 
 namespace talvo {
@@ -16,5 +18,14 @@ RbFlowGroup FlowSectionTitle(const RbSection& section, int index);
 // One group, or one group per line when the text is longer than a page so that it can break
 // between any two lines.
 std::vector<RbFlowGroup> FlowTextBlock(const RbBlock& block);
+
+// The cell of one frame: its picture with a border, or a placeholder with its label, clipped
+// to the cell.
+void AddFrameCell(std::vector<RbPageItem>& items, const RbRect& rect, cinema::RbFrameState state,
+                  const std::string& label, int block_id, int frame_index);
+// One group of the block's frames and caption. A frame area taller than a page allows is
+// scaled down, keeping its aspect, so the group fits one page.
+RbFlowGroup FlowFrameBlock(const RbBlock& block, const cinema::RbSceneData& scene,
+                           const RbFrameStateSource& frame_state);
 
 }  // namespace talvo

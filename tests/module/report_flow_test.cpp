@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_scene_data.h"
 #include "report/report_text.h"
 
 using namespace talvo;
@@ -112,6 +113,90 @@ TEST(ReportFlowTest, TextLongerThanAPageBreaksBetweenLines) {
     ASSERT_EQ(pagination.pages.size(), 2u);
     EXPECT_EQ(pagination.pages[0].size() + pagination.pages[1].size(), 42u);
   }
+}
+
+cinema::RbSceneData OneProjector(int width, int height) {
+  cinema::RbSceneData scene;
+  cinema::RbProjectorInfo projector;
+  projector.id = "P1";
+  projector.key = "proj:0000000000000001";
+  projector.resolutionWidth = width;
+  projector.resolutionHeight = height;
+  scene.projectors.push_back(projector);
+  scene.cameras.push_back({projector.key, "Projector P1", "P1", width, height});
+  return scene;
+}
+
+RbBlock OneFrame(const cinema::RbSceneData& scene, std::string camera) {
+  RbReport report;
+  RbBlock block = MakeStandardBlock(report, RbBlockKind::RenderFrames);
+  block.id = 5;
+  block.layout = RbFrameLayout::OneFrame;
+  block.ratio = RbFrameRatio::FromProjector;
+  block.cameras = {std::move(camera)};
+  block.caption = "Lobby wall";
+  return block;
+}
+
+TEST(ReportFlowTest, PortraitFrameIsScaledDownToFitOnePage) {
+  struct Case {
+    int width, height;
+    bool scaled;
+  };
+  const Case cases[] = {{1080, 1920, true}, {1920, 1080, false}};
+  for (const Case& c : cases) {
+    const cinema::RbSceneData scene = OneProjector(c.width, c.height);
+    const RbBlock block = OneFrame(scene, scene.cameras[0].key);
+    double area = 0;
+    const RbRect full = FrameRects(block, scene, &area)[0];
+    const RbFlowGroup group = FlowFrameBlock(block, scene, [](int, int) { return cinema::RbFrameState::Rendered; });
+    ASSERT_GE(group.items.size(), 3u);
+    const RbPageItem& image = group.items[0];
+    EXPECT_EQ(image.kind, RbItemKind::Image);
+    EXPECT_EQ(image.block_id, 5);
+    EXPECT_TRUE(image.clip);
+    EXPECT_NEAR(image.w / image.h, double(c.width) / c.height, 1e-9);
+    EXPECT_LE(group.gap + group.height, kRbColumnHeight + 1e-9);
+    EXPECT_EQ(group.items.back().text, "Lobby wall");
+    EXPECT_DOUBLE_EQ(group.items.back().y, image.y + image.h + 4 + 9.945);
+    if (c.scaled) {
+      EXPECT_GT(area + 4 + 13.95 + 8, kRbColumnHeight);
+      EXPECT_NEAR(group.gap + group.height, kRbColumnHeight, 1e-9);
+    } else {
+      EXPECT_EQ(image.w, full.w);
+      EXPECT_EQ(image.h, full.h);
+      EXPECT_DOUBLE_EQ(group.height, area + 4 + 13.95);
+    }
+  }
+}
+
+TEST(ReportFlowTest, FramePlaceholdersNameTheirCamera) {
+  const cinema::RbSceneData scene = OneProjector(1920, 1080);
+  struct Case {
+    std::string camera;
+    cinema::RbFrameState state;
+    std::string text;
+    size_t items;
+  };
+  const Case cases[] = {
+      {"proj:0000000000000001", cinema::RbFrameState::None, "C4D render \xC2\xB7 Projector P1", 2},
+      {"cam:00000000000000ff", cinema::RbFrameState::Queued, "Rendering\xE2\x80\xA6 \xC2\xB7 Missing camera", 3},
+  };
+  for (const Case& c : cases) {
+    const RbBlock block = OneFrame(scene, c.camera);
+    const RbFlowGroup group = FlowFrameBlock(block, scene, [&](int, int) { return c.state; });
+    ASSERT_EQ(group.items.size(), c.items + 1);  // and the caption
+    const RbPageItem& border = group.items[c.items - 2];
+    EXPECT_EQ(border.kind, RbItemKind::StrokedRect);
+    EXPECT_TRUE(border.dashed);
+    const RbPageItem& text = group.items[c.items - 1];
+    EXPECT_EQ(text.text.rfind(c.text, 0), 0u) << text.text;
+    EXPECT_TRUE(text.clip);
+    EXPECT_EQ(text.clip_w, border.w);
+  }
+  // Without a state source every frame is a placeholder.
+  const RbFlowGroup group = FlowFrameBlock(OneFrame(scene, "proj:0000000000000001"), scene, nullptr);
+  EXPECT_EQ(group.items[0].kind, RbItemKind::StrokedRect);
 }
 
 }  // namespace
