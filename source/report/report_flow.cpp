@@ -6,6 +6,7 @@
 #include "report/report_colors.h"
 #include "report/report_page_items.h"
 #include "report/report_scene_data.h"
+#include "report/report_table_layout.h"
 #include "report/report_text.h"
 
 namespace talvo {
@@ -139,6 +140,40 @@ RbFlowGroup FlowFrameBlock(const RbBlock& block, const cinema::RbSceneData& scen
   }
   group.height = area + 4 + caption_height;
   return group;
+}
+
+std::vector<RbFlowGroup> FlowReport(const RbReport& report, const cinema::RbSceneData& scene,
+                                    const RbFrameStateSource& frame_state) {
+  std::vector<RbFlowGroup> groups;
+  if (report.showHeader) groups.push_back(FlowCover(report));
+  for (size_t i = 0; i < report.sections.size(); ++i) {
+    const RbSection& section = report.sections[i];
+    const size_t title = groups.size();
+    groups.push_back(FlowSectionTitle(section, int(i)));
+    for (const RbBlock& block : section.blocks) {
+      const size_t first = groups.size();
+      switch (block.kind) {
+        case RbBlockKind::Text: {
+          std::vector<RbFlowGroup> text = FlowTextBlock(block);
+          for (RbFlowGroup& group : text) groups.push_back(std::move(group));
+          break;
+        }
+        case RbBlockKind::RenderFrames:
+        case RbBlockKind::AllVpsView:
+          groups.push_back(FlowFrameBlock(block, scene, frame_state));
+          break;
+        case RbBlockKind::Table:
+          FlowTableBlock(block, scene, groups);
+          break;
+      }
+      for (size_t g = first; g < groups.size(); ++g) {
+        groups[g].section_id = section.id;
+        groups[g].block_id = block.id;
+      }
+    }
+    if (groups.size() == title + 1) groups[title].keep_with_next = false;
+  }
+  return groups;
 }
 
 }  // namespace talvo

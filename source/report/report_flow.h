@@ -28,4 +28,9 @@ void AddFrameCell(std::vector<RbPageItem>& items, const RbRect& rect, cinema::Rb
 RbFlowGroup FlowFrameBlock(const RbBlock& block, const cinema::RbSceneData& scene,
                            const RbFrameStateSource& frame_state);
 
+// The whole document as groups in order: the cover when shown, then each section's title and
+// the groups of its blocks, stamped with their section and block ids.
+std::vector<RbFlowGroup> FlowReport(const RbReport& report, const cinema::RbSceneData& scene,
+                                    const RbFrameStateSource& frame_state);
+
 }  // namespace talvo
