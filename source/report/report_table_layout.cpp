@@ -1,0 +1,137 @@
+#include "report/report_table_layout.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "report/report_colors.h"
+#include "report/report_flow.h"
+#include "report/report_page_items.h"
+#include "report/report_tables.h"
+
+namespace talvo {
+namespace {
+
+struct RowGroup {
+  std::vector<RbPageItem> items;
+  double height = 0;
+};
+
+std::vector<double> ColumnWidths(const RbTable& table) {
+  const size_t count = table.columns.size();
+  const double sum = std::accumulate(table.columnWeights.begin(), table.columnWeights.end(), 0.0);
+  std::vector<double> widths(count, kRbColumnWidth / double(count));
+  if (table.columnWeights.size() == count && sum > 0.000001)
+    for (size_t i = 0; i < count; ++i) widths[i] = table.columnWeights[i] / sum * kRbColumnWidth;
+  return widths;
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// The rule under a row's content; the row is one unit taller than the rule's top.
+void CloseRow(RowGroup& row, double content_height, const RbColor& rule) {
+  AddRule(row.items, 0, content_height + 6, kRbColumnWidth, rule);
+  row.height = content_height + 7;
+}
+
+}  // namespace
+
+bool FlowTable(const RbTable& table, bool expand_stacks, bool flag_shifts, std::vector<RbFlowGroup>& groups) {
+  if (table.columns.empty()) return false;
+  const std::vector<double> widths = ColumnWidths(table);
+  std::vector<double> lefts(widths.size(), 0);
+  for (size_t i = 1; i < widths.size(); ++i) lefts[i] = lefts[i - 1] + widths[i - 1];
+
+  RowGroup header;
+  double content = 11.625;
+  for (size_t i = 0; i < widths.size(); ++i)
+    content = std::max(content, AddWrappedText(header.items, UpperAscii(table.columns[i]), lefts[i] + 4, 3,
+                                               widths[i] - 8, 7.5, true, kRbSecondary, 11.625));
+  CloseRow(header, content, kRbRule);
+
+  bool red = false;
+  std::vector<RowGroup> rows;
+  if (table.rows.empty()) {
+    RowGroup row;
+    CloseRow(row, AddWrappedText(row.items, table.emptyText, 4, 3, 464, 9, false, kRbSecondary, 13.95), kRbRowRule);
+    rows.push_back(std::move(row));
+  }
+  for (const RbTableRow& source : table.rows) {
+    if (source.kind == RbRowKind::Machine && !expand_stacks) continue;
+    RowGroup row;
+    double height = 0;
+    if (source.kind == RbRowKind::Note) {
+      const std::string text = source.cells.empty() ? std::string() : source.cells[0].text;
+      height = AddWrappedText(row.items, text, 16, 3, 452, 8, false, kRbDarkAccent, 12.4);
+    } else {
+      height = 13.95;
+      const bool machine = source.kind == RbRowKind::Machine;
+      for (size_t i = 0; i < widths.size() && i < source.cells.size(); ++i) {
+        const double indent = machine && i == 0 ? 12 : 0;
+        const bool cell_red = source.cells[i].red && flag_shifts;
+        red = red || cell_red;
+        const RbColor colour = cell_red ? kRbRed : machine ? kRbSecondary : kRbBody;
+        height = std::max(height, AddWrappedText(row.items, source.cells[i].text, lefts[i] + 4 + indent, 3,
+                                                 widths[i] - 8 - indent, 9, false, colour, 13.95));
+      }
+    }
+    CloseRow(row, height, kRbRowRule);
+    rows.push_back(std::move(row));
+  }
+
+  double total = header.height;
+  for (const RowGroup& row : rows) total += row.height;
+  if (total + 8 <= kRbColumnHeight) {
+    RbFlowGroup group;
+    group.gap = 8;
+    group.height = total;
+    group.items = std::move(header.items);
+    double y = header.height;
+    for (RowGroup& row : rows) {
+      for (RbPageItem& item : row.items) {
+        item.y += y;
+        group.items.push_back(std::move(item));
+      }
+      y += row.height;
+    }
+    groups.push_back(std::move(group));
+    return red;
+  }
+  const int header_index = int(groups.size());
+  RbFlowGroup head;
+  head.gap = 8;
+  head.height = header.height;
+  head.items = std::move(header.items);
+  head.keep_with_next = true;
+  groups.push_back(std::move(head));
+  for (RowGroup& row : rows) {
+    RbFlowGroup group;
+    group.height = row.height;
+    group.items = std::move(row.items);
+    group.repeat_index = header_index;
+    groups.push_back(std::move(group));
+  }
+  return red;
+}
+
+void FlowRedLegend(std::vector<RbFlowGroup>& groups) {
+  RbFlowGroup group;
+  group.gap = 4;
+  group.height = AddWrappedText(group.items,
+                                "In red: the lens ran out on that axis. The figure IS what the machine is dialled "
+                                "to \xE2\x80\x94 it is the end of the shift's travel \xE2\x80\x94 and the machine "
+                                "stays parallel to the others, so its image lands off the one they share.",
+                                0, 0, kRbColumnWidth, 8, false, kRbRed, 12.4);
+  groups.push_back(std::move(group));
+}
+
+void FlowTableBlock(const RbBlock& block, const cinema::RbSceneData& scene, std::vector<RbFlowGroup>& groups) {
+  if (FlowTable(BuildReportTable(block.tableKind, scene), block.expandStacks, block.flagShifts, groups))
+    FlowRedLegend(groups);
+}
+
+}  // namespace talvo
