@@ -1,0 +1,108 @@
+// The projector manager's three painted panels: the header with the live count and CUT ALL,
+// the list of group and projector rows with their switch columns, and the footer buttons.
+// They paint what the dialog hands them and report clicks as action messages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cinema/object.h"
+#include "projector/projector_manager_rows.h"
+#include "ui/vt_drawn_area.h"
+
+namespace cinema {
+
+// One row of the manager list: a group or a projector.
+struct ManagerItem {
+  bool isGroup = false;
+  bool inGroup = false;
+  bool lastInGroup = false;
+  std::string name;
+  std::string suffix;
+  Int32 memberCount = 0;
+  bool collapsed = false;
+  Int32 activeState = 0;  // group rows: 1 all, 2 mixed, 0 none
+  Int32 lampState = 0;
+  BaseObject* object = nullptr;
+  talvo::ManagerRow row;
+  Vector displayColour{1, 1, 1};
+  bool selected = false;
+  bool lookThrough = false;
+};
+
+struct FooterButton {
+  std::string label;
+  Int32 action = 0;
+  bool enabled = false;
+};
+
+// Action codes of the manager's click zones.
+enum : Int32 {
+  kManagerCutAll = 1,
+  kManagerToggleGroup = 2,
+  kManagerSelect = 3,
+  kManagerSwitchActive = 4,
+  kManagerSwitchLamp = 5,
+  kManagerLock = 6,
+  kManagerSoloSwitch = 7,
+  kManagerPickColour = 8,
+  kManagerTarget = 9,
+  kManagerSize = 11,
+  kManagerBank = 12,
+  kManagerLookThrough = 18,
+  kManagerGroupSelection = 20,
+  kManagerUngroupSelection = 21,
+};
+
+class ManagerArea : public VtDrawnArea {
+ protected:
+  // Common start of every paint: palette, no zones.
+  void BeginPaint();
+};
+
+class ManagerHeader : public ManagerArea {
+ public:
+  bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  Int32 liveCount = 0;
+  Int32 totalCount = 0;
+  bool allCut = false;
+};
+
+class ManagerFooter : public ManagerArea {
+ public:
+  bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  std::vector<FooterButton> buttons;
+  std::string notice;
+  Int32 hoverButton = -1;
+};
+
+class ManagerList : public ManagerArea {
+ public:
+  bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  // Keeps the qualifier bits of the event, then the base's zone and wheel handling.
+  bool InputEvent(const BaseContainer& msg) override;
+  void SetItems(std::vector<ManagerItem> newItems);
+
+  std::vector<ManagerItem> items;
+  Int32 qualifier = 0;
+  Int32 rowHeight = 18;
+  Int32 groupRowHeight = 18;
+  Int32 headerHeight = 16;
+  Int32 indentX = 10, nameX = 22, nameWidth = 120;
+  Int32 camX = 0, lockX = 0, soloX = 0, activeX = 0, lampX = 0, colourX = 0, targetX = 0, sizeX = 0, bankX = 0;
+
+ private:
+  void LayoutColumns();
+  Int32 RowWidth() const;
+  void PaintColumnHeader();
+  void PaintGroupRow(Int32 i, Int32 y, Int32 h);
+  void PaintProjectorRow(Int32 i, Int32 y, Int32 h);
+};
+
+}  // namespace cinema

@@ -1,0 +1,271 @@
+#include "projector/projector_manager_dialog.h"
+
+#include <algorithm>
+
+#include "cinema/document.h"
+#include "main/plugin_ids.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_params.h"
+
+namespace cinema {
+
+namespace {
+
+constexpr Int32 kHeaderGadget = 2000;
+constexpr Int32 kListGadget = 2001;
+constexpr Int32 kFooterGadget = 2002;
+constexpr const char* kLockedNotice = "Locked -- unlock the row to change it";
+
+bool Contains(const std::vector<BaseObject*>& list, const BaseObject* op) {
+  return std::find(list.begin(), list.end(), op) != list.end();
+}
+
+ManagerItem ProjectorItem(BaseObject* op, const talvo::ManagerRow& row) {
+  ManagerItem item;
+  item.object = op;
+  item.row = row;
+  if (const BaseContainer* bc = op->GetDataInstance()) item.displayColour = bc->GetVector(talvo::kProjColour, Vector(1, 1, 1));
+  item.name = op->GetName().GetUtf8();
+  item.selected = op->GetBit(kBitActive);
+  return item;
+}
+
+}  // namespace
+
+bool ProjectorManagerDialog::CreateLayout() {
+  SetTitle("Projector Manager");
+  AddUserArea(kHeaderGadget, kLayoutFillWidth);
+  AddUserArea(kListGadget, kLayoutFillWidth | kLayoutFillHeight);
+  AddUserArea(kFooterGadget, kLayoutFillWidth);
+  AttachUserArea(header, kHeaderGadget, kUserAreaFlagsDefault);
+  AttachUserArea(list, kListGadget, kUserAreaFlagsDefault);
+  AttachUserArea(footer, kFooterGadget, kUserAreaFlagsDefault);
+  header.gadgetId = kHeaderGadget;
+  list.gadgetId = kListGadget;
+  footer.gadgetId = kFooterGadget;
+  return true;
+}
+
+bool ProjectorManagerDialog::InitValues() {
+  Rebuild();
+  SetTimer(140);
+  return true;
+}
+
+bool ProjectorManagerDialog::CoreMessage(Int32 id, const BaseContainer& msg) {
+  if (id == kCoreMessageChange) refreshPending = true;
+  return GeDialog::CoreMessage(id, msg);
+}
+
+void ProjectorManagerDialog::Timer(const BaseContainer&) {
+  if (!refreshPending) return;
+  refreshPending = false;
+  Rebuild();
+}
+
+void ProjectorManagerDialog::Rebuild() {
+  items.clear();
+  BaseDocument* doc = GetActiveDocument();
+  Int32 live = 0, total = 0;
+  bool allCut = true;
+  if (doc) {
+    const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(doc);
+    const talvo::ManagerGroups groups = talvo::LoadManagerGroups(doc);
+    std::vector<talvo::ManagerRow> rows;
+    for (BaseObject* op : projectors) rows.push_back(talvo::ReadManagerRow(op));
+    int count = 0;
+    talvo::CountManager(rows, count, allCut);
+    live = count;
+    total = Int32(projectors.size());
+    for (const talvo::ManagerGroup& group : groups) {
+      std::vector<std::size_t> members;
+      std::vector<talvo::ManagerRow> memberRows;
+      for (std::size_t k = 0; k < projectors.size(); ++k)
+        if (rows[k].group == group.name) members.push_back(k), memberRows.push_back(rows[k]);
+      ManagerItem g;
+      g.isGroup = true;
+      g.name = group.name;
+      g.collapsed = group.collapsed;
+      g.memberCount = Int32(members.size());
+      int active = 0, lamp = 0;
+      talvo::GroupTriStates(memberRows, active, lamp);
+      g.activeState = active;
+      g.lampState = lamp;
+      items.push_back(g);
+      if (group.collapsed) continue;
+      for (std::size_t k : members) {
+        items.push_back(ProjectorItem(projectors[k], rows[k]));
+        items.back().inGroup = true;
+      }
+      if (!members.empty()) items.back().lastInGroup = true;
+    }
+    for (std::size_t k = 0; k < projectors.size(); ++k)
+      if (rows[k].group.empty()) items.push_back(ProjectorItem(projectors[k], rows[k]));
+  }
+  if (live != header.liveCount || total != header.totalCount || allCut != header.allCut) {
+    header.liveCount = live;
+    header.totalCount = total;
+    header.allCut = allCut;
+    header.Redraw();
+  }
+  const bool anySelected = std::any_of(items.begin(), items.end(), [](const ManagerItem& i) { return i.selected; });
+  footer.buttons = {{"Group", kManagerGroupSelection, anySelected}, {"Ungroup", kManagerUngroupSelection, anySelected}};
+  footer.Redraw();
+  list.SetItems(items);
+}
+
+std::vector<BaseObject*> ProjectorManagerDialog::SelectedProjectors() const {
+  const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(GetActiveDocument());
+  std::vector<BaseObject*> out;
+  for (const ManagerItem& item : items)
+    if (!item.isGroup && item.selected && item.object && Contains(projectors, item.object)) out.push_back(item.object);
+  return out;
+}
+
+std::vector<BaseObject*> ProjectorManagerDialog::ActionTargets(Int32 index) const {
+  const ManagerItem& row = items[std::size_t(index)];
+  std::vector<BaseObject*> out;
+  if (row.isGroup) {
+    for (const ManagerItem& item : items)
+      if (!item.isGroup && item.object && item.row.group == row.name) out.push_back(item.object);
+    return out;
+  }
+  if (row.selected) {
+    std::vector<BaseObject*> selected = SelectedProjectors();
+    if (selected.size() >= 2) return selected;
+  }
+  if (row.object) out.push_back(row.object);
+  return out;
+}
+
+void ProjectorManagerDialog::ShowLockedNotice() {
+  if (footer.notice == kLockedNotice) return;
+  footer.notice = kLockedNotice;
+  footer.Redraw();
+}
+
+void ProjectorManagerDialog::CutAll(BaseDocument* doc) {
+  const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(doc);
+  const bool target = talvo::ManagerCutAllTarget(projectors);
+  doc->StartUndo();
+  for (BaseObject* op : projectors) {
+    if (talvo::ReadManagerRow(op).locked) continue;
+    doc->AddUndo(kUndoChangeParameters, op);
+    talvo::SetProjectorFlag(op, talvo::kManagerActive, target);
+  }
+  doc->EndUndo();
+}
+
+void ProjectorManagerDialog::ToggleSwitch(BaseDocument* doc, Int32 index, Int32 id) {
+  const std::vector<BaseObject*> targets = ActionTargets(index);
+  if (targets.empty()) return;
+  const bool value = talvo::SwitchToggleTarget(targets, id);
+  bool changed = false;
+  doc->StartUndo();
+  for (BaseObject* op : targets) {
+    if (talvo::ReadManagerRow(op).locked) continue;
+    doc->AddUndo(kUndoChangeParameters, op);
+    talvo::SetProjectorFlag(op, id, value);
+    changed = true;
+  }
+  doc->EndUndo();
+  if (changed) {
+    EventAdd();
+    Rebuild();
+  } else {
+    ShowLockedNotice();
+  }
+}
+
+void ProjectorManagerDialog::ToggleLock(BaseDocument* doc, Int32 index) {
+  doc->StartUndo();
+  for (BaseObject* op : ActionTargets(index)) {
+    doc->AddUndo(kUndoChangeParameters, op);
+    talvo::SetProjectorFlag(op, talvo::kManagerLocked, !talvo::ReadManagerRow(op).locked);
+  }
+  doc->EndUndo();
+}
+
+void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, Int32 index) {
+  const bool value = !items[std::size_t(index)].row.solo;
+  doc->StartUndo();
+  for (BaseObject* op : ActionTargets(index)) {
+    doc->AddUndo(kUndoChangeParameters, op);
+    talvo::SetProjectorFlag(op, talvo::kManagerSolo, value);
+  }
+  // The muted switches follow the solo switches; record them too so that undo restores both.
+  for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) doc->AddUndo(kUndoChangeParameters, op);
+  talvo::ReconcileSoloInDocument(doc);
+  doc->EndUndo();
+}
+
+void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index) {
+  const bool modifier = (list.qualifier & (kQualifierShift | kQualifierCtrl)) != 0;
+  if (index < 0 || index >= Int32(items.size())) {
+    doc->SetActiveObject(nullptr, kSelectionNew);
+    return;
+  }
+  const ManagerItem& row = items[std::size_t(index)];
+  if (row.isGroup) {
+    bool first = true;
+    for (const ManagerItem& item : items)
+      if (!item.isGroup && item.object && item.row.group == row.name) {
+        doc->SetActiveObject(item.object, first && !modifier ? kSelectionNew : kSelectionAdd);
+        first = false;
+      }
+    if (first && !modifier) doc->SetActiveObject(nullptr, kSelectionNew);
+    return;
+  }
+  if (row.object) doc->SetActiveObject(row.object, modifier ? kSelectionAdd : kSelectionNew);
+}
+
+bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
+  if (id != kHeaderGadget && id != kListGadget && id != kFooterGadget) return GeDialog::Command(id, msg);
+  const Int32 action = msg.GetInt32(kClickAction), value = msg.GetInt32(kClickValue);
+  const bool right = msg.GetBool(kClickRight);
+  BaseDocument* doc = GetActiveDocument();
+  if (!doc) return true;
+  if (!footer.notice.empty()) {
+    footer.notice.clear();
+    footer.Redraw();
+  }
+  const bool validRow = id == kListGadget && value >= 0 && value < Int32(items.size());
+  if (validRow && !items[std::size_t(value)].isGroup &&
+      !Contains(talvo::ListProjectorsInDocument(doc), items[std::size_t(value)].object)) {
+    Rebuild();
+    return true;
+  }
+  if (id == kListGadget && right) return true;
+  switch (action) {
+    case kManagerCutAll:
+      CutAll(doc);
+      break;
+    case kManagerToggleGroup:
+      if (!validRow) return true;
+      talvo::SaveManagerGroups(doc, talvo::ToggleGroupCollapsed(talvo::LoadManagerGroups(doc), items[std::size_t(value)].name));
+      Rebuild();
+      return true;
+    case kManagerSelect:
+      Select(doc, validRow ? value : -1);
+      break;
+    case kManagerSwitchActive:
+    case kManagerSwitchLamp:
+      if (validRow) ToggleSwitch(doc, value, action == kManagerSwitchActive ? talvo::kManagerActive : talvo::kManagerLamp);
+      return true;
+    case kManagerLock:
+      if (!validRow || items[std::size_t(value)].isGroup) return true;
+      ToggleLock(doc, value);
+      break;
+    case kManagerSoloSwitch:
+      if (!validRow || items[std::size_t(value)].isGroup) return true;
+      ToggleSolo(doc, value);
+      break;
+    default:
+      return true;
+  }
+  EventAdd();
+  Rebuild();
+  return true;
+}
+
+}  // namespace cinema

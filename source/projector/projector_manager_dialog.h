@@ -1,0 +1,41 @@
+// The projector manager window: the header, list and footer panels filled from the active
+// document's projectors and groups, and the clicks they report applied as undo steps.
+#pragma once
+
+#include <vector>
+
+#include "cinema/dialog.h"
+#include "projector/projector_manager_areas.h"
+
+namespace cinema {
+
+class ProjectorManagerDialog : public GeDialog {
+ public:
+  bool CreateLayout() override;
+  bool InitValues() override;
+  bool CoreMessage(Int32 id, const BaseContainer& msg) override;
+  bool Command(Int32 id, const BaseContainer& msg) override;
+  void Timer(const BaseContainer& msg) override;
+
+  // Reads every projector and group of the active document afresh and hands the panels
+  // their items, counts and buttons.
+  void Rebuild();
+
+  ManagerHeader header;
+  ManagerList list;
+  ManagerFooter footer;
+  std::vector<ManagerItem> items;
+  bool refreshPending = false;
+
+ private:
+  std::vector<BaseObject*> ActionTargets(Int32 index) const;
+  std::vector<BaseObject*> SelectedProjectors() const;
+  void ShowLockedNotice();
+  void CutAll(BaseDocument* doc);
+  void ToggleSwitch(BaseDocument* doc, Int32 index, Int32 id);
+  void ToggleLock(BaseDocument* doc, Int32 index);
+  void ToggleSolo(BaseDocument* doc, Int32 index);
+  void Select(BaseDocument* doc, Int32 index);
+};
+
+}  // namespace cinema

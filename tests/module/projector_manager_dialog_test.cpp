@@ -1,0 +1,182 @@
+// The manager window in the host: what its panels paint and what clicks on them change.
+#include "projector/projector_manager_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cinema/plugins.h"
+#include "module_fixture.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_manager_rows.h"
+#include "projector/projector_params.h"
+#include "projector/projector_scenehook.h"
+
+namespace talvo {
+namespace {
+
+using namespace cinema;
+
+class ManagerDialogTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    ASSERT_TRUE(RegisterAmGadgets());
+    ASSERT_TRUE(RegisterProjectorGenerator());
+    ASSERT_TRUE(RegisterProjectorSceneHook());
+    ASSERT_TRUE(RegisterProjectorManagerCommand());
+    doc_ = BaseDocument::Alloc();
+    InsertBaseDocument(doc_);
+    SetActiveDocument(doc_);
+    front_ = Add("Front");
+    left_ = Add("Left", "Stage");
+    right_ = Add("Right", "Stage");
+    SaveManagerGroups(doc_, {{"Stage", false}});
+  }
+  BaseObject* Add(const std::string& name, const std::string& group = {}) {
+    BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+    op->SetName(String(name));
+    doc_->InsertObject(op, nullptr, doc_->GetFirstObject() ? Last() : nullptr);
+    if (!group.empty()) SetProjectorGroup(op, group);
+    return op;
+  }
+  BaseObject* Last() {
+    BaseObject* op = doc_->GetFirstObject();
+    while (op->GetNext()) op = op->GetNext();
+    return op;
+  }
+  ProjectorManagerDialog* Open() {
+    CommandData* command = FindCommandPlugin(kProjectorManagerCommandId);
+    EXPECT_NE(command, nullptr);
+    if (!command || !command->Execute(doc_)) return nullptr;
+    std::vector<GeDialog*> open = OpenDialogs();
+    return open.empty() ? nullptr : dynamic_cast<ProjectorManagerDialog*>(open.back());
+  }
+  // Presses and releases at the centre of the zone of the action on the item, through the dialog's input.
+  static void Click(ProjectorManagerDialog* dlg, VtDrawnArea& area, Int32 action, Int32 value) {
+    dlg->Update();
+    area.Paint();
+    const auto zone = std::find_if(area.zones.rbegin(), area.zones.rend(), [&](const ClickZone& z) {
+      return z.action == action && z.value == value;
+    });
+    ASSERT_NE(zone, area.zones.rend()) << "no zone " << action << " on " << value;
+    GadgetRect rect;
+    ASSERT_TRUE(dlg->GetGadgetRect(area.GetId(), &rect));
+    const Float x = rect.x + (zone->x1 + zone->x2) / 2, y = rect.y + (zone->y1 + zone->y2) / 2;
+    PlayDialogInput(dlg, InputTimeline{{{0, InputEventType::MouseDown, x, y}, {10, InputEventType::MouseUp, x, y}}});
+  }
+  static std::string Count(ManagerHeader& header) {
+    header.Paint();
+    for (const std::string& t : header.GetDrawList().Texts())
+      if (t.find(" ON") != std::string::npos) return t;
+    return "";
+  }
+  // The names painted in the list, top to bottom, without the column header band.
+  static std::vector<std::string> RowTexts(ManagerList& list) {
+    list.Paint();
+    std::vector<std::pair<Int32, std::string>> rows;
+    for (const AreaTextOp& t : list.GetDrawList().All<AreaTextOp>())
+      if (t.y >= list.headerHeight) rows.push_back({t.y, t.text});
+    std::stable_sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (auto& r : rows) out.push_back(r.second);
+    return out;
+  }
+  static bool Active(BaseObject* op) { return ReadManagerRow(op).active; }
+
+  BaseDocument* doc_ = nullptr;
+  BaseObject *front_ = nullptr, *left_ = nullptr, *right_ = nullptr;
+};
+
+TEST_F(ManagerDialogTest, PaintsGroupsFirstThenUngroupedRowsAndTheLiveCount) {
+  struct Case {
+    const char* what;
+    bool collapsed;
+    bool soloFront;
+    std::vector<std::string> rows;
+    std::string count;
+  };
+  const std::vector<Case> cases = {
+      {"expanded group", false, false, {"Stage", "2", "Left", "Right", "Front"}, "3 / 3 ON"},
+      {"collapsed group", true, false, {"Stage", "2", "Front"}, "3 / 3 ON"},
+      {"front soloed mutes the others", false, true, {"Stage", "2", "Left", "Right", "Front"}, "1 / 3 ON"},
+  };
+  for (const Case& c : cases) {
+    SaveManagerGroups(doc_, {{"Stage", c.collapsed}});
+    SetProjectorFlag(front_, kManagerSolo, c.soloFront);
+    ReconcileSoloInDocument(doc_);
+    ProjectorManagerDialog* dlg = Open();
+    ASSERT_NE(dlg, nullptr) << c.what;
+    EXPECT_EQ(dlg->GetTitle().GetUtf8(), "Projector Manager");
+    EXPECT_EQ(RowTexts(dlg->list), c.rows) << c.what;
+    EXPECT_EQ(Count(dlg->header), c.count) << c.what;
+    dlg->Close();
+  }
+}
+
+TEST_F(ManagerDialogTest, EmptySceneSaysSoAndCountsNothing) {
+  BaseDocument* empty = BaseDocument::Alloc();
+  InsertBaseDocument(empty);
+  SetActiveDocument(empty);
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(RowTexts(dlg->list), std::vector<std::string>{"No projector in this scene."});
+  EXPECT_EQ(Count(dlg->header), "0 / 0 ON");
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, EachSwitchClickIsOneUndoStep) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  // Rows: 0 Stage, 1 Left, 2 Right, 3 Front.
+  struct Case {
+    const char* what;
+    Int32 action, row;
+    std::vector<bool> active;  // Front, Left, Right after the click
+    std::string count;
+  };
+  const std::vector<Case> cases = {
+      {"A on a projector row", kManagerSwitchActive, 3, {false, true, true}, "2 / 3 ON"},
+      {"A on the group row", kManagerSwitchActive, 0, {true, false, false}, "1 / 3 ON"},
+  };
+  for (const Case& c : cases) {
+    const Int32 undo = doc_->GetUndoCount();
+    Click(dlg, dlg->list, c.action, c.row);
+    EXPECT_EQ((std::vector<bool>{Active(front_), Active(left_), Active(right_)}), c.active) << c.what;
+    EXPECT_EQ(Count(dlg->header), c.count) << c.what;
+    EXPECT_EQ(doc_->GetUndoCount(), undo + 1) << c.what;
+    ASSERT_TRUE(doc_->DoUndo());
+    EXPECT_TRUE(Active(front_) && Active(left_) && Active(right_)) << c.what;
+    dlg->Rebuild();
+  }
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, SoloClickMutesTheOthersAndLockedRowsShowTheNotice) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  Click(dlg, dlg->list, kManagerSoloSwitch, 3);
+  EXPECT_TRUE(ReadManagerRow(left_).muted && ReadManagerRow(right_).muted);
+  EXPECT_FALSE(ReadManagerRow(front_).muted);
+  EXPECT_EQ(Count(dlg->header), "1 / 3 ON");
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_FALSE(ReadManagerRow(left_).muted || ReadManagerRow(front_).solo);
+  dlg->Rebuild();
+
+  Click(dlg, dlg->list, kManagerLock, 3);
+  EXPECT_TRUE(ReadManagerRow(front_).locked);
+  Click(dlg, dlg->list, kManagerSwitchActive, 3);
+  EXPECT_TRUE(Active(front_));
+  EXPECT_EQ(dlg->footer.notice, "Locked -- unlock the row to change it");
+  // CUT ALL leaves the locked projector on; the next click clears the notice.
+  Click(dlg, dlg->header, kManagerCutAll, 0);
+  EXPECT_TRUE(dlg->footer.notice.empty());
+  EXPECT_EQ((std::vector<bool>{Active(front_), Active(left_), Active(right_)}), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(Count(dlg->header), "1 / 3 ON");
+  dlg->Close();
+}
+
+}  // namespace
+}  // namespace talvo
