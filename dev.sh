@@ -92,6 +92,9 @@ case "$cmd" in
     # Projector 01 soloed.
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --dialog 1069967 out/projector_manager.png data/sample.scene.json
+    # The same window with Projector 02's name being retyped in its rename field.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
+      --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

@@ -241,16 +241,6 @@ bool ManagerList::GetMinSize(Int32& w, Int32& h) {
   return true;
 }
 
-bool ManagerList::InputEvent(const BaseContainer& msg) {
-  qualifier = msg.GetInt32(kInputQualifier);
-  return ManagerArea::InputEvent(msg);
-}
-
-void ManagerList::SetItems(std::vector<ManagerItem> newItems) {
-  items = std::move(newItems);
-  Redraw();
-}
-
 Int32 ManagerList::RowWidth() const {
   return GetWidth() - (contentHeight > GetHeight() ? scrollBarInset + 12 : 0);
 }
@@ -293,8 +283,10 @@ void ManagerList::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     return;
   }
   Int32 y = headerHeight - scrollY;
+  ungroupedTop = -1;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Int32 h = items[i].isGroup ? groupRowHeight : rowHeight;
+    if (ungroupedTop < 0 && !items[i].isGroup && !items[i].inGroup) ungroupedTop = y;
     if (y + h > headerHeight && y < H) {
       if (items[i].isGroup)
         PaintGroupRow(Int32(i), y, h);
@@ -303,8 +295,42 @@ void ManagerList::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     }
     y += h;
   }
+  if (ungroupedTop < 0) ungroupedTop = y;
+  if (dragging && dropValid && dropGroup.empty())
+    FillRect(this, 0, std::max(headerHeight, ungroupedTop - 1), RowWidth() - 1,
+             std::max(headerHeight, ungroupedTop - 1) + EmUnits(2) - 1, kVtHighlight);
   PaintColumnHeader();
   DrawScrollBar();
+}
+
+void ManagerList::PaintRenameField(Int32 x, Int32 y, Int32 w, Int32 h) {
+  fieldX = x, fieldY = y, fieldWidth = w, fieldHeight = h;
+  if (w > 0 && h > 0) FillRect(this, x, y, x + w - 1, y + h - 1, palette.sunken);
+  CutCornerFrame(this, x, y, w, h, kVtHighlight);
+  SetupFont();
+  const Int32 p = EmUnits(3);
+  const std::string& text = field.text;
+  caretStops.clear();
+  for (std::size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+      caretStops.push_back({Int32(i), MeasureTextWidth(this, text.substr(0, i))});
+  Int32 caretX = 0;
+  for (const CaretStop& stop : caretStops)
+    if (stop.byteIndex <= field.caret) caretX = stop.x;
+  const Int32 v = std::max(w - 2 * p, 1);
+  if (caretX - fieldScroll > v) fieldScroll = caretX - v;
+  if (caretX - fieldScroll < 0) fieldScroll = caretX;
+  fieldScroll = std::clamp(fieldScroll, 0, std::max(caretStops.back().x - v, 0));
+  for (CaretStop& stop : caretStops) stop.x += x + p - fieldScroll;
+  caretX += x + p - fieldScroll;
+  SetClippingRegion(x + 1, y + 1, w - 2, h - 2);
+  const Int32 ty = y + (h - textHeight) / 2;
+  const std::size_t a = std::size_t(std::min(field.caret, field.anchor)), b = std::size_t(std::max(field.caret, field.anchor));
+  Int32 tx = DrawTextFrom(this, x + p - fieldScroll, ty, text.substr(0, a), palette.textBright, palette.sunken);
+  if (b > a) tx = DrawTextFrom(this, tx, ty, text.substr(a, b - a), Vector(1, 1, 1), kVtAccent);
+  DrawTextFrom(this, tx, ty, text.substr(b), palette.textBright, palette.sunken);
+  if (caretVisible && h >= 5) FillRect(this, caretX, y + 2, caretX + std::max(EmUnits(1), 1) - 1, y + h - 3, palette.textBright);
+  ClearClippingRegion();
 }
 
 void ManagerList::PaintColumnHeader() {
@@ -330,10 +356,12 @@ void ManagerList::PaintColumnHeader() {
 void ManagerList::PaintGroupRow(Int32 i, Int32 y, Int32 h) {
   const ManagerItem& item = items[i];
   const Int32 R = RowWidth();
-  const Vector rowColour = palette.raised;
+  const bool highlighted = dragging && dropValid && !dropGroup.empty() && dropGroup == item.name;
+  const Vector rowColour = highlighted ? Mix(palette.raised, 0.65, kVtAccent, 0.35) : palette.raised;
   if (R > 0) {
     if (h > 0) FillRect(this, 0, y, R - 1, y + h - 1, rowColour);
     Line(this, 0, y + h - 1, R - 1, y + h - 1, palette.hairline);
+    if (highlighted) CutCornerFrame(this, 0, y, R, h, kVtHighlight);
   }
   const Int32 t = EmUnits(9), o = indentX - EmUnits(2), v = y + (h - t) / 2;
   for (Int32 k = 0; k <= (t + 1) / 2 - 1; ++k) {
@@ -343,14 +371,18 @@ void ManagerList::PaintGroupRow(Int32 i, Int32 y, Int32 h) {
       Line(this, o + k, v + k, o + t - k - 1, v + k, palette.textStrong);
   }
   PushClickZone(0, y, nameX, h, kManagerToggleGroup, i, 0);
-  DrawSetFont(kFontBold);
-  const Int32 fh = DrawGetFontHeight();
-  const Int32 end = DrawTextFrom(this, nameX, y + (h - fh) / 2, ElideTextToWidth(this, item.name, nameWidth - EmUnits(30)),
-                                 palette.text, rowColour);
-  SetupFont();
-  DrawTextFrom(this, end + EmUnits(6), y + (h - textHeight) / 2, std::to_string(item.memberCount), palette.textDim,
-               rowColour);
-  PushClickZone(nameX, y, nameWidth, h, kManagerSelect, i, 0);
+  if (renameIndex == i && field.active) {
+    PaintRenameField(nameX, y + EmUnits(1), nameWidth, h - EmUnits(3));
+  } else {
+    DrawSetFont(kFontBold);
+    const Int32 fh = DrawGetFontHeight();
+    const Int32 end = DrawTextFrom(this, nameX, y + (h - fh) / 2,
+                                   ElideTextToWidth(this, item.name, nameWidth - EmUnits(30)), palette.text, rowColour);
+    SetupFont();
+    DrawTextFrom(this, end + EmUnits(6), y + (h - textHeight) / 2, std::to_string(item.memberCount),
+                 highlighted ? palette.text : palette.textDim, rowColour);
+    PushClickZone(nameX, y, nameWidth, h, kManagerSelect, i, 0);
+  }
   const Int32 cy = y + h / 2, m = EmUnits(11), d = std::max(m * 8 / 13, 6);
   auto mixed = [&](Int32 cx) { FillRect(this, cx - d / 2, cy, cx - d / 2 + d - 1, cy + std::max(m / 8, 1) - 1, palette.textDim); };
   const Int32 ax = activeX + EmUnits(11), lx = lampX + EmUnits(11);
@@ -378,13 +410,17 @@ void ManagerList::PaintProjectorRow(Int32 i, Int32 y, Int32 h) {
   }
   SetupFont();
   const Int32 x0 = nameX + indent, n = nameWidth - indent, ty = y + (h - textHeight) / 2;
-  const Int32 end = DrawTextFrom(this, x0, ty, ElideTextToWidth(this, item.name, n),
-                                 row.active ? palette.textBright : palette.textDim, rowColour);
-  const Int32 room = n - (end - x0);
-  if (!item.suffix.empty() && room > EmUnits(24))
-    DrawTextFrom(this, end, ty, ElideTextToWidth(this, item.suffix, room),
-                 row.active ? palette.textDim : Mix(palette.background, 0.74, palette.text, 0.26), rowColour);
-  PushClickZone(0, y, camX, h, kManagerSelect, i, 0);
+  if (renameIndex == i && field.active) {
+    PaintRenameField(x0, y + EmUnits(1), n, h - EmUnits(3));
+  } else {
+    const Int32 end = DrawTextFrom(this, x0, ty, ElideTextToWidth(this, item.name, n),
+                                   row.active ? palette.textBright : palette.textDim, rowColour);
+    const Int32 room = n - (end - x0);
+    if (!item.suffix.empty() && room > EmUnits(24))
+      DrawTextFrom(this, end, ty, ElideTextToWidth(this, item.suffix, room),
+                   row.active ? palette.textDim : Mix(palette.background, 0.74, palette.text, 0.26), rowColour);
+    PushClickZone(0, y, camX, h, kManagerSelect, i, 0);
+  }
 
   if (item.lookThrough) ProjectorGlyph(this, camX + EmUnits(12), cy, m, kVtHighlight, rowColour);
   PushClickZone(camX, y, EmUnits(24), h, kManagerLookThrough, i, 0);

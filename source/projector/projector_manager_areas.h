@@ -8,6 +8,7 @@
 
 #include "cinema/object.h"
 #include "projector/projector_manager_rows.h"
+#include "ui/text_field.h"
 #include "ui/vt_drawn_area.h"
 
 namespace cinema {
@@ -85,12 +86,38 @@ class ManagerList : public ManagerArea {
   bool GetMinSize(Int32& w, Int32& h) override;
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 
-  // Keeps the qualifier bits of the event, then the base's zone and wheel handling.
+  // The rename keys, row drags and switch paints; everything else through the base's zone
+  // and wheel handling.
   bool InputEvent(const BaseContainer& msg) override;
+  // A left click on no zone reports a click on no row.
+  void OnEmptyClick(Int32 x, Int32 y, bool rightButton) override;
+  // New rows; an open rename and a running row drag stay on their projector (or group).
   void SetItems(std::vector<ManagerItem> newItems);
+  void BeginRename(Int32 index);
+  void CancelRename();
 
   std::vector<ManagerItem> items;
   Int32 qualifier = 0;
+  TextField field;
+  Int32 renameIndex = -1;
+  BaseObject* renameObject = nullptr;
+  std::string renameGroupName;
+  Int32 fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0;
+  Int32 fieldScroll = 0;
+  bool caretVisible = true;
+  struct CaretStop {
+    Int32 byteIndex = 0, x = 0;
+  };
+  std::vector<CaretStop> caretStops;
+  Int32 dragSource = -1;
+  BaseObject* dragObject = nullptr;
+  bool dragCancelled = false;
+  bool dragging = false;
+  Int32 dragX = 0, dragY = 0;
+  bool dropValid = false;
+  Int32 dropIndex = -1;
+  std::string dropGroup;
+  Int32 ungroupedTop = 0;
   Int32 rowHeight = 18;
   Int32 groupRowHeight = 18;
   Int32 headerHeight = 16;
@@ -103,6 +130,16 @@ class ManagerList : public ManagerArea {
   void PaintColumnHeader();
   void PaintGroupRow(Int32 i, Int32 y, Int32 h);
   void PaintProjectorRow(Int32 i, Int32 y, Int32 h);
+  void PaintRenameField(Int32 x, Int32 y, Int32 w, Int32 h);
+  void Send(Int32 action, Int32 value, Int32 value2, Int32 value3);
+  // The item whose row holds y, -1 below the last row.
+  Int32 ItemAt(Int32 y) const;
+  void ResetDrop();
+  void UpdateDropTarget(Int32 x, Int32 y);
+  void RowDrag(Int32 index, Int32 x0, Int32 y0);
+  void SwitchPaint(Int32 index, Int32 kind);
+  // Scrolls when y is near the top or bottom edge; true when it scrolled.
+  bool AutoScroll(Int32 y);
 };
 
 }  // namespace cinema

@@ -14,6 +14,7 @@ namespace {
 constexpr Int32 kHeaderGadget = 2000;
 constexpr Int32 kListGadget = 2001;
 constexpr Int32 kFooterGadget = 2002;
+enum : Int32 { kListCommitRename = 22, kListMoveToGroup = 23, kListPaintBegin = 24, kListPaintRow = 25, kListPaintEnd = 26 };
 constexpr const char* kLockedNotice = "Locked -- unlock the row to change it";
 
 bool Contains(const std::vector<BaseObject*>& list, const BaseObject* op) {
@@ -161,14 +162,14 @@ void ProjectorManagerDialog::ToggleSwitch(BaseDocument* doc, Int32 index, Int32 
   if (targets.empty()) return;
   const bool value = talvo::SwitchToggleTarget(targets, id);
   bool changed = false;
-  doc->StartUndo();
+  if (!inPaint) doc->StartUndo();
   for (BaseObject* op : targets) {
     if (talvo::ReadManagerRow(op).locked) continue;
     doc->AddUndo(kUndoChangeParameters, op);
     talvo::SetProjectorFlag(op, id, value);
     changed = true;
   }
-  doc->EndUndo();
+  if (!inPaint) doc->EndUndo();
   if (changed) {
     EventAdd();
     Rebuild();
@@ -178,17 +179,17 @@ void ProjectorManagerDialog::ToggleSwitch(BaseDocument* doc, Int32 index, Int32 
 }
 
 void ProjectorManagerDialog::ToggleLock(BaseDocument* doc, Int32 index) {
-  doc->StartUndo();
+  if (!inPaint) doc->StartUndo();
   for (BaseObject* op : ActionTargets(index)) {
     doc->AddUndo(kUndoChangeParameters, op);
     talvo::SetProjectorFlag(op, talvo::kManagerLocked, !talvo::ReadManagerRow(op).locked);
   }
-  doc->EndUndo();
+  if (!inPaint) doc->EndUndo();
 }
 
 void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, Int32 index) {
   const bool value = !items[std::size_t(index)].row.solo;
-  doc->StartUndo();
+  if (!inPaint) doc->StartUndo();
   for (BaseObject* op : ActionTargets(index)) {
     doc->AddUndo(kUndoChangeParameters, op);
     talvo::SetProjectorFlag(op, talvo::kManagerSolo, value);
@@ -196,10 +197,10 @@ void ProjectorManagerDialog::ToggleSolo(BaseDocument* doc, Int32 index) {
   // The muted switches follow the solo switches; record them too so that undo restores both.
   for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) doc->AddUndo(kUndoChangeParameters, op);
   talvo::ReconcileSoloInDocument(doc);
-  doc->EndUndo();
+  if (!inPaint) doc->EndUndo();
 }
 
-void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index) {
+void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index, bool doubleClick) {
   const bool modifier = (list.qualifier & (kQualifierShift | kQualifierCtrl)) != 0;
   if (index < 0 || index >= Int32(items.size())) {
     doc->SetActiveObject(nullptr, kSelectionNew);
@@ -216,7 +217,93 @@ void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index) {
     if (first && !modifier) doc->SetActiveObject(nullptr, kSelectionNew);
     return;
   }
-  if (row.object) doc->SetActiveObject(row.object, modifier ? kSelectionAdd : kSelectionNew);
+  if (!row.object) return;
+  doc->SetActiveObject(row.object, modifier ? kSelectionAdd : kSelectionNew);
+  if (!doubleClick) return;
+  EventAdd();
+  Rebuild();
+  list.BeginRename(index);
+}
+
+void ProjectorManagerDialog::ApplySwitch(BaseDocument* doc, Int32 index, Int32 kind) {
+  const bool group = items[std::size_t(index)].isGroup;
+  if (kind == kManagerSwitchActive || kind == kManagerSwitchLamp)
+    ToggleSwitch(doc, index, kind == kManagerSwitchActive ? talvo::kManagerActive : talvo::kManagerLamp);
+  else if (kind == kManagerLock && !group)
+    ToggleLock(doc, index);
+  else if (kind == kManagerSoloSwitch && !group)
+    ToggleSolo(doc, index);
+}
+
+void ProjectorManagerDialog::PaintRow(BaseDocument* doc, Int32 index, Int32 kind, bool value) {
+  const ManagerItem& row = items[std::size_t(index)];
+  const Int32 id = kind == kManagerSwitchActive ? talvo::kManagerActive
+                   : kind == kManagerSwitchLamp ? talvo::kManagerLamp
+                   : kind == kManagerLock       ? talvo::kManagerLocked
+                   : kind == kManagerSoloSwitch ? talvo::kManagerSolo
+                                                : 0;
+  if (!id || (row.isGroup && (kind == kManagerLock || kind == kManagerSoloSwitch))) return;
+  std::vector<BaseObject*> targets = row.isGroup ? ActionTargets(index) : std::vector<BaseObject*>{row.object};
+  bool any = false;
+  for (BaseObject* op : targets) {
+    if (!op || ((kind == kManagerSwitchActive || kind == kManagerSwitchLamp) && talvo::ReadManagerRow(op).locked))
+      continue;
+    talvo::SetProjectorFlag(op, id, value);
+    any = true;
+  }
+  if (!any) return;
+  if (kind == kManagerSoloSwitch) talvo::ReconcileSoloInDocument(doc);
+  DrawViews(1282);
+  Rebuild();
+}
+
+void ProjectorManagerDialog::PruneStoredGroups(BaseDocument* doc) {
+  std::vector<std::string> names;
+  for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) names.push_back(talvo::ReadManagerRow(op).group);
+  const talvo::ManagerGroups list = talvo::LoadManagerGroups(doc);
+  const talvo::ManagerGroups pruned = talvo::PruneEmptyGroups(list, names);
+  if (pruned.size() < list.size()) talvo::SaveManagerGroups(doc, pruned);
+}
+
+void ProjectorManagerDialog::MoveToGroup(BaseDocument* doc, Int32 index, Int32 target) {
+  const ManagerItem& dragged = items[std::size_t(index)];
+  if (dragged.isGroup || !dragged.object) return;
+  std::string name;
+  if (target >= 0 && target < Int32(items.size())) {
+    const ManagerItem& t = items[std::size_t(target)];
+    name = t.isGroup ? t.name : t.row.group;
+  }
+  doc->StartUndo();
+  for (BaseObject* op : ActionTargets(index)) {
+    doc->AddUndo(kUndoChangeParameters, op);
+    talvo::SetProjectorGroup(op, name);
+  }
+  doc->EndUndo();
+  PruneStoredGroups(doc);
+}
+
+void ProjectorManagerDialog::CommitRename(BaseDocument* doc, Int32 index) {
+  const std::string text = list.field.text;
+  const bool valid = index >= 0 && index < Int32(items.size());
+  list.CancelRename();
+  if (!valid || text.empty() || text == items[std::size_t(index)].name) return;
+  const ManagerItem& item = items[std::size_t(index)];
+  if (item.isGroup) {
+    talvo::SaveManagerGroups(doc, talvo::RenameGroup(talvo::LoadManagerGroups(doc), item.name, text));
+    doc->StartUndo();
+    for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) {
+      if (talvo::ReadManagerRow(op).group != item.name) continue;
+      doc->AddUndo(kUndoChangeParameters, op);
+      talvo::SetProjectorGroup(op, text);
+    }
+    doc->EndUndo();
+    return;
+  }
+  if (!Contains(talvo::ListProjectorsInDocument(doc), item.object)) return;
+  doc->StartUndo();
+  doc->AddUndo(kUndoChange, item.object);
+  item.object->SetName(String(text));
+  doc->EndUndo();
 }
 
 bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
@@ -246,8 +333,32 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       Rebuild();
       return true;
     case kManagerSelect:
-      Select(doc, validRow ? value : -1);
+      Select(doc, validRow ? value : -1, msg.GetBool(kClickDouble));
+      if (validRow && msg.GetBool(kClickDouble)) return true;
       break;
+    case kListCommitRename:
+      CommitRename(doc, value);
+      break;
+    case kListMoveToGroup:
+      if (!validRow) return true;
+      MoveToGroup(doc, value, msg.GetInt32(kClickValue2));
+      break;
+    case kListPaintBegin:
+      if (!validRow) return true;
+      doc->StartUndo();
+      for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) doc->AddUndo(kUndoChangeParameters, op);
+      inPaint = true;
+      ApplySwitch(doc, value, msg.GetInt32(kClickValue2));
+      inPaint = false;
+      doc->EndUndo();
+      Rebuild();
+      return true;
+    case kListPaintRow:
+      if (validRow) PaintRow(doc, value, msg.GetInt32(kClickValue2), msg.GetInt32(kClickValue3) != 0);
+      return true;
+    case kListPaintEnd:
+      EventAdd();
+      return true;
     case kManagerSwitchActive:
     case kManagerSwitchLamp:
       if (validRow) ToggleSwitch(doc, value, action == kManagerSwitchActive ? talvo::kManagerActive : talvo::kManagerLamp);

@@ -26,6 +26,7 @@ class ProjectorManagerDialog : public GeDialog {
   ManagerFooter footer;
   std::vector<ManagerItem> items;
   bool refreshPending = false;
+  bool inPaint = false;
 
  private:
   std::vector<BaseObject*> ActionTargets(Int32 index) const;
@@ -35,7 +36,12 @@ class ProjectorManagerDialog : public GeDialog {
   void ToggleSwitch(BaseDocument* doc, Int32 index, Int32 id);
   void ToggleLock(BaseDocument* doc, Int32 index);
   void ToggleSolo(BaseDocument* doc, Int32 index);
-  void Select(BaseDocument* doc, Int32 index);
+  void Select(BaseDocument* doc, Int32 index, bool doubleClick);
+  void ApplySwitch(BaseDocument* doc, Int32 index, Int32 kind);
+  void PaintRow(BaseDocument* doc, Int32 index, Int32 kind, bool value);
+  void CommitRename(BaseDocument* doc, Int32 index);
+  void MoveToGroup(BaseDocument* doc, Int32 index, Int32 target);
+  void PruneStoredGroups(BaseDocument* doc);
 };
 
 }  // namespace cinema

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cinema/plugins.h"
+#include "cinema/threads.h"
 #include "module_fixture.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_manager_rows.h"
@@ -66,6 +67,40 @@ class ManagerDialogTest : public ModuleTest {
     ASSERT_TRUE(dlg->GetGadgetRect(area.GetId(), &rect));
     const Float x = rect.x + (zone->x1 + zone->x2) / 2, y = rect.y + (zone->y1 + zone->y2) / 2;
     PlayDialogInput(dlg, InputTimeline{{{0, InputEventType::MouseDown, x, y}, {10, InputEventType::MouseUp, x, y}}});
+  }
+  // The centre of the zone of the action on the item, in screen pixels.
+  static std::pair<Float, Float> At(ProjectorManagerDialog* dlg, VtDrawnArea& area, Int32 action, Int32 value) {
+    dlg->Update();
+    area.Paint();
+    const auto zone = std::find_if(area.zones.rbegin(), area.zones.rend(), [&](const ClickZone& z) {
+      return z.action == action && z.value == value;
+    });
+    EXPECT_NE(zone, area.zones.rend()) << "no zone " << action << " on " << value;
+    GadgetRect rect;
+    EXPECT_TRUE(dlg->GetGadgetRect(area.GetId(), &rect));
+    if (zone == area.zones.rend()) return {0, 0};
+    return {rect.x + (zone->x1 + zone->x2) / 2, rect.y + (zone->y1 + zone->y2) / 2};
+  }
+  // Presses at from, moves in steps to to and lets go there.
+  static void Drag(ProjectorManagerDialog* dlg, std::pair<Float, Float> from, std::pair<Float, Float> to) {
+    const UInt32 t0 = GeGetTimer() + 10;
+    InputTimeline t;
+    t.events.push_back({t0, InputEventType::MouseDown, from.first, from.second});
+    for (int k = 1; k <= 8; ++k)
+      t.events.push_back({t0 + UInt32(40 * k), InputEventType::MouseMove, from.first + (to.first - from.first) * k / 8,
+                          from.second + (to.second - from.second) * k / 8});
+    t.events.push_back({t0 + 400, InputEventType::MouseUp, to.first, to.second});
+    PlayDialogInput(dlg, t);
+  }
+  static void Keys(ProjectorManagerDialog* dlg, const std::vector<std::pair<Int32, std::string>>& keys) {
+    InputTimeline t;
+    UInt32 time = GeGetTimer();
+    for (const auto& [key, text] : keys) {
+      InputEvent e{time += 10, InputEventType::KeyDown};
+      e.key = key, e.text = text;
+      t.events.push_back(e);
+    }
+    PlayDialogInput(dlg, t);
   }
   static std::string Count(ManagerHeader& header) {
     header.Paint();
@@ -175,6 +210,105 @@ TEST_F(ManagerDialogTest, SoloClickMutesTheOthersAndLockedRowsShowTheNotice) {
   EXPECT_TRUE(dlg->footer.notice.empty());
   EXPECT_EQ((std::vector<bool>{Active(front_), Active(left_), Active(right_)}), (std::vector<bool>{true, false, false}));
   EXPECT_EQ(Count(dlg->header), "1 / 3 ON");
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, DragPaintingASwitchSetsEveryPassedRowInOneUndoStep) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  SetProjectorFlag(right_, kManagerActive, false);  // already off: gets no paint
+  dlg->Rebuild();
+  const Int32 undo = doc_->GetUndoCount();
+  Drag(dlg, At(dlg, dlg->list, kManagerSwitchActive, 1), At(dlg, dlg->list, kManagerSwitchActive, 3));
+  EXPECT_EQ((std::vector<bool>{Active(front_), Active(left_), Active(right_)}), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(Count(dlg->header), "0 / 3 ON");
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_EQ((std::vector<bool>{Active(front_), Active(left_), Active(right_)}), (std::vector<bool>{true, true, false}));
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, DraggingARowMovesItsProjectorBetweenGroups) {
+  struct Case {
+    const char* what;
+    BaseObject** dragged;
+    Int32 row;
+    Int32 dropAction, dropRow;  // the zone dropped on
+    std::string group;
+    std::vector<std::string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"ungrouped row onto the group row", &front_, 3, kManagerSelect, 0, "Stage",
+       {"Stage", "3", "Front", "Left", "Right"}},  // members in hierarchy order
+      {"member row onto an ungrouped row", &left_, 1, kManagerSelect, 3, "", {"Stage", "1", "Right", "Front", "Left"}},
+  };
+  for (const Case& c : cases) {
+    ProjectorManagerDialog* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    const Int32 undo = doc_->GetUndoCount();
+    Drag(dlg, At(dlg, dlg->list, kManagerSelect, c.row), At(dlg, dlg->list, c.dropAction, c.dropRow));
+    EXPECT_EQ(ReadManagerRow(*c.dragged).group, c.group) << c.what;
+    EXPECT_EQ(RowTexts(dlg->list), c.rows) << c.what;
+    EXPECT_EQ(doc_->GetUndoCount(), undo + 1) << c.what;
+    ASSERT_TRUE(doc_->DoUndo());
+    dlg->Close();
+  }
+}
+
+TEST_F(ManagerDialogTest, APressWithoutMovingSelectsTheRow) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto front = At(dlg, dlg->list, kManagerSelect, 3);
+  Drag(dlg, front, {front.first + 2, front.second + 2});
+  EXPECT_EQ(doc_->GetActiveObjects(), std::vector<BaseObject*>{front_});
+  EXPECT_TRUE(ReadManagerRow(front_).group.empty());
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, DoubleClickOpensTheRenameFieldEnterRenamesEscapeCancels) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Int32, std::string>> keys;
+    std::string name;
+    Int32 undoSteps;
+  };
+  const std::vector<Case> cases = {
+      {"typed name and Enter", {{'B', "B"}, {'e', "e"}, {'a', "a"}, {'m', "m"}, {kKeyEnter, ""}}, "Beam", 1},
+      {"Escape", {{'B', "B"}, {kKeyEscape, ""}}, "Front", 0},
+      {"Enter with the name unchanged", {{kKeyEnter, ""}}, "Front", 0},
+  };
+  for (const Case& c : cases) {
+    ProjectorManagerDialog* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    const auto [x, y] = At(dlg, dlg->list, kManagerSelect, 3);
+    PlayDialogInput(dlg, InputTimeline{{{0, InputEventType::DoubleClick, x, y}}});
+    ASSERT_TRUE(dlg->list.field.active) << c.what;
+    EXPECT_EQ(dlg->list.field.text, "Front") << c.what;
+    EXPECT_EQ(doc_->GetActiveObjects(), std::vector<BaseObject*>{front_}) << c.what;
+    const Int32 undo = doc_->GetUndoCount();
+    Keys(dlg, c.keys);
+    EXPECT_FALSE(dlg->list.field.active) << c.what;
+    EXPECT_EQ(front_->GetName().GetUtf8(), c.name) << c.what;
+    EXPECT_EQ(RowTexts(dlg->list).back(), c.name) << c.what;
+    EXPECT_EQ(doc_->GetUndoCount(), undo + c.undoSteps) << c.what;
+    if (c.undoSteps) {
+      ASSERT_TRUE(doc_->DoUndo());
+      EXPECT_EQ(front_->GetName().GetUtf8(), "Front") << c.what;
+    }
+    dlg->Close();
+  }
+}
+
+TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
+  for (int k = 0; k < 30; ++k) Add("Extra " + std::to_string(k));
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto [x, y] = At(dlg, dlg->list, kManagerSelect, 3);
+  InputEvent wheel{0, InputEventType::Wheel, x, y};
+  wheel.wheel = -240;
+  PlayDialogInput(dlg, InputTimeline{{wheel}});
+  EXPECT_GT(dlg->list.scrollY, 0);
+  EXPECT_NE(RowTexts(dlg->list).front(), "Stage");
   dlg->Close();
 }
 
