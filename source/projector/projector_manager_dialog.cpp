@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "cinema/description.h"
+#include "cinema/dialogs.h"
 #include "cinema/document.h"
+#include "cinema/input.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
@@ -273,13 +276,110 @@ void ProjectorManagerDialog::MoveToGroup(BaseDocument* doc, Int32 index, Int32 t
     const ManagerItem& t = items[std::size_t(target)];
     name = t.isGroup ? t.name : t.row.group;
   }
+  SetGroupOf(doc, ActionTargets(index), name);
+  PruneStoredGroups(doc);
+}
+
+void ProjectorManagerDialog::SetGroupOf(BaseDocument* doc, const std::vector<BaseObject*>& targets,
+                                        const std::string& name) {
   doc->StartUndo();
-  for (BaseObject* op : ActionTargets(index)) {
+  for (BaseObject* op : targets) {
     doc->AddUndo(kUndoChangeParameters, op);
     talvo::SetProjectorGroup(op, name);
   }
   doc->EndUndo();
+}
+
+void ProjectorManagerDialog::GroupSelection(BaseDocument* doc) {
+  const std::vector<BaseObject*> selected = SelectedProjectors();
+  if (selected.empty()) return;
+  String answer("Group");
+  if (!RenameDialog(&answer) || answer.GetUtf8().empty()) return;
+  const std::string name = answer.GetUtf8();
+  const talvo::ManagerGroups groups = talvo::LoadManagerGroups(doc);
+  const talvo::ManagerGroups added = talvo::AddGroup(groups, name);
+  if (added.size() > groups.size()) talvo::SaveManagerGroups(doc, added);
+  SetGroupOf(doc, selected, name);
+}
+
+void ProjectorManagerDialog::UngroupSelection(BaseDocument* doc) {
+  const std::vector<BaseObject*> selected = SelectedProjectors();
+  if (selected.empty()) return;
+  SetGroupOf(doc, selected, "");
   PruneStoredGroups(doc);
+}
+
+void ProjectorManagerDialog::PickColour(BaseDocument* doc, Int32 index) {
+  const ManagerItem& row = items[std::size_t(index)];
+  if (row.isGroup || !row.object) return;
+  if (row.row.locked) {
+    ShowLockedNotice();
+    return;
+  }
+  Vector colour = row.displayColour;
+  if (!ColorDialog(&colour)) return;
+  const DescID id(talvo::kProjColour);
+  doc->StartUndo();
+  for (BaseObject* op : ActionTargets(index)) {
+    if (talvo::ReadManagerRow(op).locked) continue;
+    doc->AddUndo(kUndoChangeParameters, op);
+    op->SetParameter(id, GeData(colour));
+    DescriptionPostSetValue notice{&id};
+    op->Message(kMsgDescriptionPostSetParameter, &notice);
+  }
+  doc->EndUndo();
+}
+
+void ProjectorManagerDialog::RowMenu(BaseDocument* doc, Int32 index) {
+  enum : Int32 { kRename = 900100, kSelectMembers, kRemove, kDelete, kUp, kDown, kMoveTo };
+  const talvo::ManagerGroups groups = talvo::LoadManagerGroups(doc);
+  const ManagerItem& row = items[std::size_t(index)];
+  PopupMenu menu;
+  if (row.isGroup) {
+    menu.Add(kRename, "Rename group...");
+    menu.Add(kSelectMembers, "Select members");
+    menu.Add(kUp, "Move up");
+    menu.Add(kDown, "Move down");
+    menu.Add(kDelete, "Delete group");
+  } else {
+    menu.Add(kRename, "Rename...");
+    menu.AddSeparator();
+    for (std::size_t k = 0; k < groups.size(); ++k)
+      menu.Add(kMoveTo + Int32(k), String("Move to \"" + groups[k].name + "\""));
+    menu.Add(kRemove, "Remove from group");
+  }
+  const InputState pointer = GetInputState();
+  const Int32 chosen = ShowPopupMenu(menu, pointer.x, pointer.y, 72);
+  const std::string name = row.name;
+  if (chosen == kRename) {
+    list.BeginRename(index);
+  } else if (chosen == kSelectMembers) {
+    Select(doc, index, false);
+  } else if (chosen == kRemove) {
+    SetGroupOf(doc, ActionTargets(index), "");
+    PruneStoredGroups(doc);
+  } else if (chosen == kDelete) {
+    std::vector<BaseObject*> members;
+    for (BaseObject* op : talvo::ListProjectorsInDocument(doc))
+      if (talvo::ReadManagerRow(op).group == name) members.push_back(op);
+    SetGroupOf(doc, members, "");
+    talvo::SaveManagerGroups(doc, talvo::DeleteGroup(talvo::LoadManagerGroups(doc), name));
+  } else if (chosen == kUp || chosen == kDown) {
+    bool changed = false;
+    const talvo::ManagerGroups moved = talvo::MoveGroup(groups, name, chosen == kUp ? -1 : 1, changed);
+    if (!changed) return;
+    talvo::SaveManagerGroups(doc, moved);
+    Rebuild();
+    return;
+  } else if (chosen >= kMoveTo && chosen < kMoveTo + Int32(groups.size())) {
+    SetGroupOf(doc, ActionTargets(index), groups[std::size_t(chosen - kMoveTo)].name);
+    PruneStoredGroups(doc);
+  } else {
+    return;
+  }
+  if (chosen == kRename) return;
+  EventAdd();
+  Rebuild();
 }
 
 void ProjectorManagerDialog::CommitRename(BaseDocument* doc, Int32 index) {
@@ -322,7 +422,10 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
     Rebuild();
     return true;
   }
-  if (id == kListGadget && right) return true;
+  if (id == kListGadget && right) {
+    if (validRow) RowMenu(doc, value);
+    return true;
+  }
   switch (action) {
     case kManagerCutAll:
       CutAll(doc);
@@ -335,6 +438,16 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
     case kManagerSelect:
       Select(doc, validRow ? value : -1, msg.GetBool(kClickDouble));
       if (validRow && msg.GetBool(kClickDouble)) return true;
+      break;
+    case kManagerGroupSelection:
+      GroupSelection(doc);
+      break;
+    case kManagerUngroupSelection:
+      UngroupSelection(doc);
+      break;
+    case kManagerPickColour:
+      if (!validRow) return true;
+      PickColour(doc, value);
       break;
     case kListCommitRename:
       CommitRename(doc, value);

@@ -42,6 +42,12 @@ class ProjectorManagerDialog : public GeDialog {
   void CommitRename(BaseDocument* doc, Int32 index);
   void MoveToGroup(BaseDocument* doc, Int32 index, Int32 target);
   void PruneStoredGroups(BaseDocument* doc);
+  void GroupSelection(BaseDocument* doc);
+  void UngroupSelection(BaseDocument* doc);
+  void PickColour(BaseDocument* doc, Int32 index);
+  // One undo step giving every target the group name (empty: no group).
+  void SetGroupOf(BaseDocument* doc, const std::vector<BaseObject*>& targets, const std::string& name);
+  void RowMenu(BaseDocument* doc, Int32 index);
 };
 
 }  // namespace cinema

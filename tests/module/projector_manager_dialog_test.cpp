@@ -299,6 +299,75 @@ TEST_F(ManagerDialogTest, DoubleClickOpensTheRenameFieldEnterRenamesEscapeCancel
   }
 }
 
+TEST_F(ManagerDialogTest, FooterGroupsAndUngroupsTheSelection) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->footer.Paint();
+  EXPECT_TRUE(dlg->footer.zones.empty());  // nothing selected: both buttons disabled
+  doc_->SetActiveObject(front_);
+  doc_->SetActiveObject(left_, kSelectionAdd);
+  dlg->Rebuild();
+
+  cinema::testing::ScriptRename(String("Wall"));
+  Click(dlg, dlg->footer, kManagerGroupSelection, 0);
+  EXPECT_EQ(cinema::testing::RenameTexts(), std::vector<std::string>{"Group"});
+  EXPECT_EQ(ReadManagerRow(front_).group, "Wall");
+  EXPECT_EQ(ReadManagerRow(left_).group, "Wall");
+  EXPECT_EQ(RowTexts(dlg->list), (std::vector<std::string>{"Stage", "1", "Right", "Wall", "2", "Front", "Left"}));
+
+  cinema::testing::ScriptRename(std::nullopt);  // cancelled: nothing changes
+  const Int32 undo = doc_->GetUndoCount();
+  Click(dlg, dlg->footer, kManagerGroupSelection, 0);
+  EXPECT_EQ(doc_->GetUndoCount(), undo);
+
+  Click(dlg, dlg->footer, kManagerUngroupSelection, 1);
+  EXPECT_TRUE(ReadManagerRow(front_).group.empty() && ReadManagerRow(left_).group.empty());
+  EXPECT_EQ(RowTexts(dlg->list), (std::vector<std::string>{"Stage", "1", "Right", "Front", "Left"}));
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, ColourSwatchSetsTheColourUnlessLockedOrCancelled) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const Vector red(1, 0, 0);
+  cinema::testing::ScriptColor(red);
+  Click(dlg, dlg->list, kManagerPickColour, 3);
+  EXPECT_EQ(front_->GetDataInstance()->GetVector(kProjColour), red);
+  cinema::testing::ScriptColor(std::nullopt);
+  Click(dlg, dlg->list, kManagerPickColour, 3);
+  EXPECT_EQ(front_->GetDataInstance()->GetVector(kProjColour), red);
+  SetProjectorFlag(left_, kManagerLocked, true);
+  dlg->Rebuild();
+  cinema::testing::ScriptColor(Vector(0, 0, 1));
+  Click(dlg, dlg->list, kManagerPickColour, 1);
+  EXPECT_NE(left_->GetDataInstance()->GetVector(kProjColour, Vector(1, 1, 1)), Vector(0, 0, 1));
+  EXPECT_EQ(dlg->footer.notice, "Locked -- unlock the row to change it");
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, RowMenuMovesRowsAndGroups) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto rightClick = [&](Int32 row) {
+    const auto [x, y] = At(dlg, dlg->list, kManagerSelect, row);
+    InputEvent e{GeGetTimer() + 10, InputEventType::MouseDown, x, y};
+    e.button = kInputChannelRight;
+    PlayDialogInput(dlg, InputTimeline{{e}});
+  };
+  cinema::testing::ScriptPopupMenu(900106);  // Move to "Stage"
+  rightClick(3);
+  EXPECT_EQ(ReadManagerRow(front_).group, "Stage");
+  const auto menu = cinema::testing::PopupMenuCalls().back().entries;
+  EXPECT_EQ(menu, (std::vector<std::pair<Int32, std::string>>{
+                      {900100, "Rename..."}, {0, ""}, {900106, "Move to \"Stage\""}, {900102, "Remove from group"}}));
+
+  cinema::testing::ScriptPopupMenu(900103);  // Delete group
+  rightClick(0);
+  EXPECT_TRUE(ReadManagerRow(front_).group.empty() && ReadManagerRow(left_).group.empty());
+  EXPECT_EQ(RowTexts(dlg->list), (std::vector<std::string>{"Front", "Left", "Right"}));
+  dlg->Close();
+}
+
 TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   for (int k = 0; k < 30; ++k) Add("Extra " + std::to_string(k));
   ProjectorManagerDialog* dlg = Open();
