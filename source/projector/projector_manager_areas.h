@@ -50,6 +50,9 @@ enum : Int32 {
   kManagerTarget = 9,
   kManagerSize = 11,
   kManagerBank = 12,
+  kManagerValueDragEnd = 13,
+  kManagerResetRotation = 14,
+  kManagerValueDragBegin = 10,
   kManagerLookThrough = 18,
   kManagerGroupSelection = 20,
   kManagerUngroupSelection = 21,
@@ -138,6 +141,8 @@ class ManagerList : public ManagerArea {
   void UpdateDropTarget(Int32 x, Int32 y);
   void RowDrag(Int32 index, Int32 x0, Int32 y0);
   void SwitchPaint(Int32 index, Int32 kind);
+  // Image width (kind 11) or rotation (kind 12) follows the pointer's horizontal movement.
+  void ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y);
   // Scrolls when y is near the top or bottom edge; true when it scrolled.
   bool AutoScroll(Int32 y);
 };

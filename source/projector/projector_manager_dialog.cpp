@@ -256,7 +256,7 @@ void ProjectorManagerDialog::PaintRow(BaseDocument* doc, Int32 index, Int32 kind
   }
   if (!any) return;
   if (kind == kManagerSoloSwitch) talvo::ReconcileSoloInDocument(doc);
-  DrawViews(1282);
+  DrawViews(kDrawViewsDrag);
   Rebuild();
 }
 
@@ -449,6 +449,46 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       if (!validRow) return true;
       PickColour(doc, value);
       break;
+    case kManagerValueDragBegin: {
+      // Only the rotation is dragged here: the image width needs the projector's own width setter.
+      dragging = false;
+      if (!validRow || msg.GetInt32(kClickValue2) != kManagerBank) return true;
+      const ManagerItem& row = items[std::size_t(value)];
+      if (row.isGroup || !row.object) return true;
+      if (row.row.locked) {
+        ShowLockedNotice();
+        return true;
+      }
+      dragging = true;
+      doc->StartUndo();
+      doc->AddUndo(kUndoChange, row.object);
+      doc->EndUndo();
+      return true;
+    }
+    case kManagerBank:
+      if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
+      talvo::SetProjectorFloat(items[std::size_t(value)].object, talvo::kProjRotation,
+                               msg.GetInt32(kClickValue2) / 100.0 * 3.14159265358979323846 / 180);
+      DrawViews(kDrawViewsDrag);
+      Rebuild();
+      return true;
+    case kManagerValueDragEnd:
+      if (!dragging) return true;
+      dragging = false;
+      break;
+    case kManagerResetRotation: {
+      if (!validRow || !items[std::size_t(value)].object) return true;
+      const ManagerItem& row = items[std::size_t(value)];
+      if (row.row.locked) {
+        ShowLockedNotice();
+        return true;
+      }
+      doc->StartUndo();
+      doc->AddUndo(kUndoChange, row.object);
+      talvo::SetProjectorFloat(row.object, talvo::kProjRotation, 0);
+      doc->EndUndo();
+      break;
+    }
     case kListCommitRename:
       CommitRename(doc, value);
       break;

@@ -27,6 +27,7 @@ class ProjectorManagerDialog : public GeDialog {
   std::vector<ManagerItem> items;
   bool refreshPending = false;
   bool inPaint = false;
+  bool dragging = false;
 
  private:
   std::vector<BaseObject*> ActionTargets(Int32 index) const;

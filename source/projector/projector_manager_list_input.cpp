@@ -212,6 +212,26 @@ void ManagerList::SwitchPaint(Int32 index, Int32 kind) {
   if (sent) Send(kPaintEnd, index, 0, 0);
 }
 
+void ManagerList::ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y) {
+  const talvo::ManagerRow& row = items[std::size_t(index)].row;
+  const double start = kind == kManagerSize ? row.width : row.rotation;
+  Send(kManagerValueDragBegin, index, kind, 0);
+  double moved = 0;
+  if (MouseDragStart(kInputChannelLeft, x, y, kMouseDragFlagsDefault)) {
+    Float dx = 0, dy = 0;
+    BaseContainer channels;
+    while (MouseDrag(&dx, &dy, &channels) == kMouseDragContinue) {
+      moved -= dx;
+      const Int32 value = kind == kManagerSize
+                              ? Int32(std::max(1.0, std::max(0.05, 1 + 0.008 * moved) * start) + 0.5)
+                              : Int32((start * 180 / 3.14159265358979323846 + 0.5 * moved) * 100);
+      Send(kind, index, value, 0);
+    }
+    MouseDragEnd();
+  }
+  Send(kManagerValueDragEnd, index, 0, 0);
+}
+
 bool ManagerList::InputEvent(const BaseContainer& msg) {
   qualifier = msg.GetInt32(kInputQualifier);
   const Int32 device = msg.GetInt32(kInputDevice);
@@ -258,6 +278,14 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
       const bool doubleClick = msg.GetBool(kInputDoubleClick);
       if (zone->action == kManagerSelect && valid && !items[std::size_t(zone->value)].isGroup && !doubleClick) {
         RowDrag(zone->value, x, y);
+        return true;
+      }
+      if (zone->action == kManagerBank && doubleClick) {
+        Send(kManagerResetRotation, zone->value, 0, 0);
+        return true;
+      }
+      if (zone->action == kManagerSize || zone->action == kManagerBank) {
+        if (valid) ValueDrag(zone->value, zone->action, x, y);
         return true;
       }
       if (zone->action >= kManagerSwitchActive && zone->action <= kManagerSoloSwitch) {

@@ -368,6 +368,35 @@ TEST_F(ManagerDialogTest, RowMenuMovesRowsAndGroups) {
   dlg->Close();
 }
 
+TEST_F(ManagerDialogTest, BankDragTurnsHalfADegreePerPixelAndDoubleClickResets) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  const auto bank = At(dlg, dlg->list, kManagerBank, 3);
+  const Int32 undo = doc_->GetUndoCount();
+  Drag(dlg, bank, {bank.first + 20, bank.second});
+  EXPECT_NEAR(ReadManagerRow(front_).rotation, 10 * kDegree, 1e-9);
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  dlg->Rebuild();
+  Drag(dlg, bank, {bank.first - 8, bank.second});
+  EXPECT_NEAR(ReadManagerRow(front_).rotation, 6 * kDegree, 1e-9);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_NEAR(ReadManagerRow(front_).rotation, 10 * kDegree, 1e-9);
+
+  dlg->Rebuild();
+  PlayDialogInput(dlg, InputTimeline{{{GeGetTimer() + 10, InputEventType::DoubleClick, bank.first, bank.second}}});
+  EXPECT_EQ(ReadManagerRow(front_).rotation, 0);
+
+  SetProjectorFloat(front_, kProjRotation, kDegree);
+  SetProjectorFlag(front_, kManagerLocked, true);
+  dlg->Rebuild();
+  const Int32 beforeLocked = doc_->GetUndoCount();
+  Drag(dlg, bank, {bank.first + 20, bank.second});
+  EXPECT_NEAR(ReadManagerRow(front_).rotation, kDegree, 1e-9);
+  EXPECT_EQ(doc_->GetUndoCount(), beforeLocked);  // the locked press recorded nothing
+  dlg->Close();
+}
+
 TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   for (int k = 0; k < 30; ++k) Add("Extra " + std::to_string(k));
   ProjectorManagerDialog* dlg = Open();
