@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cinema/input.h"
+#include "cinema/threads.h"
 #include "ui/drawn_text.h"
 
 namespace cinema {
@@ -189,6 +191,22 @@ void ManagerHeader::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   DrawTextEndingAt(this, xs - EmUnits(8), ty, count, palette.textSoft, palette.background);
 }
 
+bool ManagerFooter::Init() {
+  SetTimer(70);
+  return true;
+}
+
+void ManagerFooter::Timer(const BaseContainer&) {
+  const InputState state = GetInputState();
+  Int32 x = state.x, y = state.y, hover = -1;
+  if (Global2Local(&x, &y) && x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight())
+    for (const ClickZone& zone : zones)
+      if (zone.Contains(x, y)) hover = zone.value;
+  if (hover == hoverButton) return;
+  hoverButton = hover;
+  Redraw();
+}
+
 bool ManagerFooter::GetMinSize(Int32& w, Int32& h) {
   w = 260, h = 24;
   return true;
@@ -234,6 +252,20 @@ void ManagerFooter::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   if (!notice.empty() && EmUnits(60) < W - x - EmUnits(12))
     DrawTextEndingAt(this, W - EmUnits(10), (H - textHeight) / 2, ElideTextToWidth(this, notice, W - x - EmUnits(12)),
                      palette.textDim, palette.background);
+}
+
+bool ManagerList::Init() {
+  SetTimer(80);
+  return true;
+}
+
+void ManagerList::Timer(const BaseContainer&) {
+  if (!field.active) return;
+  const double now = GeGetTimer();
+  if (now - blinkTime < 500) return;
+  blinkTime = now;
+  caretVisible = !caretVisible;
+  Redraw();
 }
 
 bool ManagerList::GetMinSize(Int32& w, Int32& h) {

@@ -76,7 +76,10 @@ class ManagerHeader : public ManagerArea {
 
 class ManagerFooter : public ManagerArea {
  public:
+  bool Init() override;
   bool GetMinSize(Int32& w, Int32& h) override;
+  // Follows the pointer over the buttons.
+  void Timer(const BaseContainer& msg) override;
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 
   std::vector<FooterButton> buttons;
@@ -86,7 +89,10 @@ class ManagerFooter : public ManagerArea {
 
 class ManagerList : public ManagerArea {
  public:
+  bool Init() override;
   bool GetMinSize(Int32& w, Int32& h) override;
+  // Blinks the rename field's caret.
+  void Timer(const BaseContainer& msg) override;
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
 
   // The rename keys, row drags and switch paints; everything else through the base's zone
@@ -108,6 +114,7 @@ class ManagerList : public ManagerArea {
   Int32 fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0;
   Int32 fieldScroll = 0;
   bool caretVisible = true;
+  double blinkTime = 0;
   struct CaretStop {
     Int32 byteIndex = 0, x = 0;
   };

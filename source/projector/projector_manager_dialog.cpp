@@ -6,6 +6,8 @@
 #include "cinema/dialogs.h"
 #include "cinema/document.h"
 #include "cinema/input.h"
+#include "cinema/view.h"
+#include "projector/projector_services.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
@@ -75,6 +77,15 @@ void ProjectorManagerDialog::Rebuild() {
   if (doc) {
     const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(doc);
     const talvo::ManagerGroups groups = talvo::LoadManagerGroups(doc);
+    lookThroughProjector = nullptr;
+    if (BaseDraw* view = doc->GetActiveBaseDraw()) {
+      BaseObject* camera = view->GetSceneCamera(doc);
+      for (BaseObject* op : projectors)
+        if (camera && (op == camera || talvo::FindProjectorCamera(op->GetCache()) == camera)) {
+          lookThroughProjector = op;
+          break;
+        }
+    }
     std::vector<talvo::ManagerRow> rows;
     for (BaseObject* op : projectors) rows.push_back(talvo::ReadManagerRow(op));
     int count = 0;
@@ -100,11 +111,15 @@ void ProjectorManagerDialog::Rebuild() {
       for (std::size_t k : members) {
         items.push_back(ProjectorItem(projectors[k], rows[k]));
         items.back().inGroup = true;
+        items.back().lookThrough = projectors[k] == lookThroughProjector;
       }
       if (!members.empty()) items.back().lastInGroup = true;
     }
     for (std::size_t k = 0; k < projectors.size(); ++k)
-      if (rows[k].group.empty()) items.push_back(ProjectorItem(projectors[k], rows[k]));
+      if (rows[k].group.empty()) {
+        items.push_back(ProjectorItem(projectors[k], rows[k]));
+        items.back().lookThrough = projectors[k] == lookThroughProjector;
+      }
   }
   if (live != header.liveCount || total != header.totalCount || allCut != header.allCut) {
     header.liveCount = live;
@@ -439,6 +454,12 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       Select(doc, validRow ? value : -1, msg.GetBool(kClickDouble));
       if (validRow && msg.GetBool(kClickDouble)) return true;
       break;
+    case kManagerLookThrough: {
+      BaseDraw* view = doc->GetActiveBaseDraw();
+      if (!validRow || !view || !items[std::size_t(value)].object) return true;
+      view->SetSceneCamera(items[std::size_t(value)].lookThrough ? nullptr : items[std::size_t(value)].object);
+      break;
+    }
     case kManagerGroupSelection:
       GroupSelection(doc);
       break;

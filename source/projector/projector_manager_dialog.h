@@ -28,6 +28,7 @@ class ProjectorManagerDialog : public GeDialog {
   bool refreshPending = false;
   bool inPaint = false;
   bool dragging = false;
+  BaseObject* lookThroughProjector = nullptr;
 
  private:
   std::vector<BaseObject*> ActionTargets(Int32 index) const;

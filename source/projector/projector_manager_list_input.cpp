@@ -51,6 +51,7 @@ void ManagerList::BeginRename(Int32 index) {
   field.anchor = 0;
   field.caret = Int32(field.text.size());
   caretVisible = true;
+  blinkTime = GeGetTimer();
   Redraw();
 }
 
@@ -248,6 +249,7 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
     }
     if (!TextFieldHandleKey(field, key, qualifier, msg.GetString(kInputText).GetUtf8())) return false;
     caretVisible = true;
+    blinkTime = GeGetTimer();
     Redraw();
     return true;
   }

@@ -9,6 +9,7 @@
 
 #include "cinema/plugins.h"
 #include "cinema/threads.h"
+#include "cinema/view.h"
 #include "module_fixture.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_manager_rows.h"
@@ -394,6 +395,47 @@ TEST_F(ManagerDialogTest, BankDragTurnsHalfADegreePerPixelAndDoubleClickResets) 
   Drag(dlg, bank, {bank.first + 20, bank.second});
   EXPECT_NEAR(ReadManagerRow(front_).rotation, kDegree, 1e-9);
   EXPECT_EQ(doc_->GetUndoCount(), beforeLocked);  // the locked press recorded nothing
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, CamColumnLooksThroughTheProjectorAndBack) {
+  BaseDraw* view = doc_->GetActiveBaseDraw();
+  ASSERT_NE(view, nullptr);
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  Click(dlg, dlg->list, kManagerLookThrough, 3);
+  EXPECT_EQ(view->GetSceneCamera(doc_), front_);
+  EXPECT_TRUE(dlg->items[3].lookThrough);
+  EXPECT_FALSE(dlg->items[1].lookThrough);
+  Click(dlg, dlg->list, kManagerLookThrough, 3);
+  EXPECT_NE(view->GetSceneCamera(doc_), front_);
+  EXPECT_FALSE(dlg->items[3].lookThrough);
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, TimersFollowThePointerOverButtonsAndBlinkTheCaret) {
+  cinema::testing::UseFakeClock(1000);
+  doc_->SetActiveObject(front_);
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto [x, y] = At(dlg, dlg->footer, kManagerUngroupSelection, 1);
+  InputState pointer;
+  pointer.x = Int32(x), pointer.y = Int32(y);
+  cinema::testing::SetInputState(pointer);
+  dlg->footer.Timer(BaseContainer());
+  EXPECT_EQ(dlg->footer.hoverButton, 1);
+  pointer.y = 0;
+  cinema::testing::SetInputState(pointer);
+  dlg->footer.Timer(BaseContainer());
+  EXPECT_EQ(dlg->footer.hoverButton, -1);
+
+  dlg->list.BeginRename(3);
+  const std::vector<std::pair<UInt32, bool>> blinks = {{300, true}, {300, false}, {100, false}, {500, true}};
+  for (const auto& [ms, visible] : blinks) {
+    cinema::testing::AdvanceClock(ms);
+    dlg->list.Timer(BaseContainer());
+    EXPECT_EQ(dlg->list.caretVisible, visible) << ms;
+  }
   dlg->Close();
 }
 
