@@ -7,6 +7,7 @@
 #include "cinema/document.h"
 #include "cinema/input.h"
 #include "cinema/view.h"
+#include "projector/projector_interaction.h"
 #include "projector/projector_services.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_manager_command.h"
@@ -471,9 +472,8 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       PickColour(doc, value);
       break;
     case kManagerValueDragBegin: {
-      // Only the rotation is dragged here: the image width needs the projector's own width setter.
       dragging = false;
-      if (!validRow || msg.GetInt32(kClickValue2) != kManagerBank) return true;
+      if (!validRow) return true;
       const ManagerItem& row = items[std::size_t(value)];
       if (row.isGroup || !row.object) return true;
       if (row.row.locked) {
@@ -486,6 +486,12 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       doc->EndUndo();
       return true;
     }
+    case kManagerSize:
+      if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
+      talvo::SetProjectorScreenWidth(items[std::size_t(value)].object, msg.GetInt32(kClickValue2));
+      DrawViews(kDrawViewsDrag);
+      Rebuild();
+      return true;
     case kManagerBank:
       if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
       talvo::SetProjectorFloat(items[std::size_t(value)].object, talvo::kProjRotation,

@@ -439,6 +439,21 @@ TEST_F(ManagerDialogTest, TimersFollowThePointerOverButtonsAndBlinkTheCaret) {
   dlg->Close();
 }
 
+TEST_F(ManagerDialogTest, SizeDragScalesTheImageWidthInOneUndoStep) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const double start = ReadManagerRow(front_).width;
+  ASSERT_GT(start, 0);
+  const auto size = At(dlg, dlg->list, kManagerSize, 3);
+  const Int32 undo = doc_->GetUndoCount();
+  Drag(dlg, size, {size.first + 25, size.second});  // 0.8 % a pixel: 20 % wider
+  EXPECT_NEAR(ReadManagerRow(front_).width, 1.2 * start, 1.0);
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  ASSERT_TRUE(doc_->DoUndo());
+  EXPECT_NEAR(ReadManagerRow(front_).width, start, 1e-9);
+  dlg->Close();
+}
+
 TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   for (int k = 0; k < 30; ++k) Add("Extra " + std::to_string(k));
   ProjectorManagerDialog* dlg = Open();
