@@ -53,6 +53,9 @@ enum : Int32 {
   kManagerValueDragEnd = 13,
   kManagerResetRotation = 14,
   kManagerValueDragBegin = 10,
+  kManagerTargetBegin = 15,
+  kManagerTargetStep = 16,
+  kManagerTargetEnd = 17,
   kManagerLookThrough = 18,
   kManagerGroupSelection = 20,
   kManagerUngroupSelection = 21,
@@ -150,6 +153,8 @@ class ManagerList : public ManagerArea {
   void SwitchPaint(Int32 index, Int32 kind);
   // Image width (kind 11) or rotation (kind 12) follows the pointer's horizontal movement.
   void ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y);
+  // The projector's aim point follows the pointer.
+  void TargetDrag(Int32 index, Int32 x, Int32 y);
   // Scrolls when y is near the top or bottom edge; true when it scrolled.
   bool AutoScroll(Int32 y);
 };

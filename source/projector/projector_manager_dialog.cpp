@@ -486,6 +486,51 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       doc->EndUndo();
       return true;
     }
+    case kManagerTargetBegin: {
+      dragging = dragUndoRecorded = false;
+      if (!validRow || items[std::size_t(value)].isGroup || !items[std::size_t(value)].object) return true;
+      BaseObject* op = items[std::size_t(value)].object;
+      if (items[std::size_t(value)].row.locked) {
+        ShowLockedNotice();
+        return true;
+      }
+      dragging = true;
+      doc->SetActiveObject(op, kSelectionNew);
+      talvo::SetProjectorAimModeFollowTarget(op);
+      EventAdd();
+      BaseDraw* view = doc->GetActiveBaseDraw();
+      Vector point;
+      if (!view || !talvo::GetProjectorScreenPoint(op, &point)) {
+        dragging = false;
+        return true;
+      }
+      const Vector screen = view->WS(point);
+      dragStartX = screen.x, dragStartY = screen.y, dragDepth = screen.z;
+      return true;
+    }
+    case kManagerTargetStep: {
+      BaseDraw* view = doc->GetActiveBaseDraw();
+      if (!dragging || !validRow || !items[std::size_t(value)].object || !view) return true;
+      BaseObject* op = items[std::size_t(value)].object;
+      if (!dragUndoRecorded) {
+        doc->StartUndo();
+        doc->AddUndo(kUndoChange, op);
+        doc->EndUndo();
+        dragUndoRecorded = true;
+      }
+      op->SetRelPos(view->SW(Vector(dragStartX + msg.GetInt32(kClickValue2), dragStartY + msg.GetInt32(kClickValue3),
+                                    dragDepth)));
+      op->SetDirty(kDirtyData);
+      DrawViews(kDrawViewsDrag);
+      Rebuild();
+      return true;
+    }
+    case kManagerTargetEnd: {
+      const bool was = dragging;
+      dragging = dragUndoRecorded = false;
+      if (!was) return true;
+      break;
+    }
     case kManagerSize:
       if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
       talvo::SetProjectorScreenWidth(items[std::size_t(value)].object, msg.GetInt32(kClickValue2));

@@ -29,6 +29,8 @@ class ProjectorManagerDialog : public GeDialog {
   bool inPaint = false;
   bool dragging = false;
   BaseObject* lookThroughProjector = nullptr;
+  double dragStartX = 0, dragStartY = 0, dragDepth = 0;
+  bool dragUndoRecorded = false;
 
  private:
   std::vector<BaseObject*> ActionTargets(Int32 index) const;

@@ -1,6 +1,7 @@
 // The manager list's gestures: the rename field's keys, dragging rows into groups and
 // drag-painting a switch over rows. Each reports to the dialog as an action message.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "cinema/input.h"
@@ -233,6 +234,23 @@ void ManagerList::ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y) {
   Send(kManagerValueDragEnd, index, 0, 0);
 }
 
+void ManagerList::TargetDrag(Int32 index, Int32 x, Int32 y) {
+  Send(kManagerTargetBegin, index, 0, 0);
+  double mx = 0, my = 0;
+  bool moved = false;
+  if (MouseDragStart(kInputChannelLeft, x, y, kMouseDragFlagsDefault)) {
+    Float dx = 0, dy = 0;
+    BaseContainer channels;
+    while (MouseDrag(&dx, &dy, &channels) == kMouseDragContinue) {
+      mx -= dx, my -= dy;
+      if (!moved && std::abs(mx) + std::abs(my) > 2) moved = true;
+      if (moved) Send(kManagerTargetStep, index, Int32(std::lround(mx)), Int32(std::lround(my)));
+    }
+    MouseDragEnd();
+  }
+  Send(kManagerTargetEnd, index, moved ? 1 : 0, 0);
+}
+
 bool ManagerList::InputEvent(const BaseContainer& msg) {
   qualifier = msg.GetInt32(kInputQualifier);
   const Int32 device = msg.GetInt32(kInputDevice);
@@ -280,6 +298,10 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
       const bool doubleClick = msg.GetBool(kInputDoubleClick);
       if (zone->action == kManagerSelect && valid && !items[std::size_t(zone->value)].isGroup && !doubleClick) {
         RowDrag(zone->value, x, y);
+        return true;
+      }
+      if (zone->action == kManagerTarget) {
+        if (valid) TargetDrag(zone->value, x, y);
         return true;
       }
       if (zone->action == kManagerBank && doubleClick) {

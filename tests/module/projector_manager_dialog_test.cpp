@@ -454,6 +454,23 @@ TEST_F(ManagerDialogTest, SizeDragScalesTheImageWidthInOneUndoStep) {
   dlg->Close();
 }
 
+TEST_F(ManagerDialogTest, TargetDragMovesTheProjectorOnlyWhenThePointerMoves) {
+  ASSERT_NE(doc_->GetActiveBaseDraw(), nullptr);
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  const auto target = At(dlg, dlg->list, kManagerTarget, 3);
+  const Int32 undo = doc_->GetUndoCount();
+  Drag(dlg, target, {target.first + 1, target.second});  // within 2 pixels: no move, no undo step
+  EXPECT_EQ(doc_->GetUndoCount(), undo);
+  const Vector before = front_->GetRelPos();
+  EXPECT_EQ(doc_->GetActiveObjects(), std::vector<BaseObject*>{front_});
+  dlg->Rebuild();
+  Drag(dlg, target, {target.first + 40, target.second});
+  EXPECT_NE(front_->GetRelPos(), before);
+  EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+  dlg->Close();
+}
+
 TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   for (int k = 0; k < 30; ++k) Add("Extra " + std::to_string(k));
   ProjectorManagerDialog* dlg = Open();
