@@ -88,6 +88,13 @@ case "$cmd" in
     done
     ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" --input data/width_drag.input.json \
       --view Camera out/lens_view_camera_width_drag.png --size 1280x720 data/sample.scene.json
+    # The Projector Manager on the sample installation: Projector 02 in the group "Rig",
+    # Projector 01 soloed.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
+      --dialog 1069967 out/projector_manager.png data/sample.scene.json
+    # The same window with Projector 02's name being retyped in its rename field.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
+      --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"
