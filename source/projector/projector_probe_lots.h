@@ -76,4 +76,9 @@ nlohmann::json DispatchGeneratorLotL7(const std::string& function, const nlohman
 nlohmann::json RunParityLotL7(const std::string& function, const nlohmann::json& input,
                               const common_drave::ProjectorDatabase* db, int32_t projector, int32_t lens);
 
+// Lot "L10", the projector object's side: the projectors of a brand in name order, and the
+// frame that an accessory gives a projector, both read from the given database.
+nlohmann::json DispatchGeneratorLotL10(const std::string& function, const nlohmann::json& input,
+                                       const common_drave::ProjectorDatabase& db);
+
 }  // namespace talvo

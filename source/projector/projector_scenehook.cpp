@@ -439,7 +439,14 @@ common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase
   return common_drave::GetProjectorDatabaseRegistry().AcquireWithStamp();
 }
 
-std::wstring GetProjectorDatabasePath() { return common_drave::GetProjectorDatabaseRegistry().Path().wstring(); }
+// Converted as UTF-32, not through the locale, which cannot carry a non-ASCII folder under the
+// C locale.
+std::wstring GetProjectorDatabasePath() {
+  const std::u32string text = common_drave::GetProjectorDatabaseRegistry().Path().u32string();
+  return {text.begin(), text.end()};
+}
+
+std::filesystem::path PathFromWide(const std::wstring& path) { return std::u32string(path.begin(), path.end()); }
 
 void PrefetchLensMeshesAsync(int32_t projector_id, int32_t lens_id) {
   if (!common_drave::GetProjectorDatabaseRegistry().MarkLensModelPrefetch(projector_id)) return;

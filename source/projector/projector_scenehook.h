@@ -134,6 +134,8 @@ void SetProjectorDatabaseCandidates();
 
 std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabase();
 std::wstring GetProjectorDatabasePath();
+// A path of GetProjectorDatabasePath back as a file-system path.
+std::filesystem::path PathFromWide(const std::wstring& path);
 // The shared database with the last-write time of its file (its Path()) read by this call.
 common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase();
 

@@ -156,7 +156,7 @@ std::unique_ptr<cinema::RbSceneData> BuildSceneData(cinema::BaseDocument* doc) {
   if (!doc) return data;
   data->documentName = StringToStdString(doc->GetDocumentName());
   const std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
-  const std::filesystem::path db_path(GetProjectorDatabasePath());
+  const std::filesystem::path db_path = PathFromWide(GetProjectorDatabasePath());
   if (!db_path.empty()) data->databaseLabel = common_drave::ReadInstalledDatabaseVersion(db_path);
 
   const std::vector<BaseObject*> projectors = ListProjectorsInDocument(doc);

@@ -18,6 +18,7 @@
 #include "main/background_threads.h"
 #include "main/plugin_ids.h"
 #include "main/plugin_main.h"
+#include "projector/calc_parity.h"
 #include "projector/projector_scenehook.h"
 #include "module_fixture.h"
 #include "networkconfig/network_settings.h"
@@ -48,7 +49,7 @@ class DatabaseUpdateTest : public ModuleTest {
   }
 
   // A plug-in folder, and nginx serving the sample database as version 1.1.0.
-  void StartServerAndPlugin() {
+  void StartServerAndPlugin(const char* plugin_folder = "plugin") {
     pki_ = common_drave::testing::MakeThrowawayPki(scratch_.path());
     nginx_ = std::make_unique<common_drave::testing::NginxServer>(scratch_.path() / "nginx", pki_);
     NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
@@ -62,7 +63,7 @@ class DatabaseUpdateTest : public ModuleTest {
     WriteFileText(feed / "manifest/projectors.manifest", server_manifest_);
     WriteFileText(feed / "full/projectors.db.enc", server_database_);
     NetworkEnvironment::Set("TALVO_SERVER", nginx_->BaseUrl());
-    plugin_ = scratch_.path() / "plugin";
+    plugin_ = scratch_.path() / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(plugin_folder)));
     std::filesystem::create_directories(plugin_);
     cinema::host::SetPluginFolder(cinema::Filename(plugin_));
     ASSERT_TRUE(PluginStart());
@@ -414,3 +415,94 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostEndsSoonAfterItsSceneWhileADrippingSer
 }
 
 }  // namespace
+
+// The update lot's forced download and environment snapshot against the local server, in a
+// plug-in folder whose name is not ASCII.
+TEST_F(DatabaseUpdateTest, TheUpdateLotDownloadsAndDescribesTheInstalledDatabase) {
+  StartServerAndPlugin("pl\u00fcgin \u00e9t\u00e9");
+  const nlohmann::json lot = nlohmann::json::parse(R"({"cases": [
+      {"name": "before", "function": "Env", "input": {}},
+      {"name": "force", "function": "ForceUpdate", "input": {}},
+      {"name": "after", "function": "Env", "input": {}}]})");
+  const nlohmann::json r = talvo::RunParityLot("L10", lot, "in");
+  ASSERT_EQ(r["recorded"], 3) << r.dump(1);
+  const nlohmann::json& before = r["cases"][0]["output"];
+  const nlohmann::json& force = r["cases"][1]["output"];
+  const nlohmann::json& after = r["cases"][2]["output"];
+
+  EXPECT_EQ(before["db"]["found"], false);
+  EXPECT_EQ(before["db"]["resolved"], "");
+  EXPECT_EQ(before["db"]["loaded"], false);
+  EXPECT_EQ(before["db"]["schema_supported"], false);
+  EXPECT_EQ(before["db"]["projectors"], 0);
+  EXPECT_FALSE(before.contains("cycles") || before.contains("models"));
+  EXPECT_EQ(before["version_check"]["ok"], false);
+  EXPECT_EQ(before["feed"]["prod"], nginx_->BaseUrl() + "/api/downloads/db/prod");
+  EXPECT_EQ(before["feed"]["beta"], nginx_->BaseUrl() + "/api/downloads/db/test");
+
+  const auto db = talvo::GetSharedProjectorDatabase();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(force, nlohmann::json({{"ok", true}, {"version", "1.1.0"}, {"error", ""}, {"waited_ms", 0},
+                                   {"requires_plugin_update", false}, {"on_disk", "1.1.0"}, {"loaded", true},
+                                   {"projectors", db->Projectors().size()}}));
+  EXPECT_EQ(ReadFileText(DatabaseFile()), server_database_);
+
+  const std::u8string resolved = DatabaseFile().u8string();
+  EXPECT_EQ(after["db"]["resolved"], std::string(resolved.begin(), resolved.end()));
+  EXPECT_EQ(after["db"]["shared_path"], after["db"]["resolved"]);
+  EXPECT_EQ(after["db"]["version"], "1.1.0");
+  EXPECT_EQ(after["db"]["schema_supported"], true);
+  EXPECT_EQ(after["db"]["brands"], db->Brands().size());
+  EXPECT_EQ(after["version_check"],
+            nlohmann::json({{"ok", true}, {"has_update", false}, {"requires_plugin_update", false},
+                            {"local", "1.1.0"}, {"remote", "1.1.0"}, {"error", ""}}));
+
+  // Brands 0 and -1 list every projector, 999999 none, then one entry per brand row.
+  const nlohmann::json& cycles = after["cycles"];
+  ASSERT_EQ(cycles.size(), 3 + db->Brands().size());
+  EXPECT_EQ(cycles[0]["items"].size(), db->Projectors().size());
+  EXPECT_EQ(cycles[1]["items"], cycles[0]["items"]);
+  EXPECT_EQ(cycles[2], nlohmann::json({{"brand", 999999}, {"items", nlohmann::json::array()}}));
+  size_t listed = 0;
+  for (size_t i = 3; i < cycles.size(); ++i) listed += cycles[i]["items"].size();
+  EXPECT_EQ(listed, db->Projectors().size());
+
+  // A frame accessory of the projector yields its frame twice (its own rows, then the full
+  // accessory list); lens 0 lists the projector's own accessories without conflicts.
+  const nlohmann::json& models = after["models"];
+  ASSERT_EQ(models.size(), db->Projectors().size());
+  size_t frames_seen = 0;
+  for (size_t i = 0; i < models.size(); ++i) {
+    const int32_t id = db->Projectors()[i].IdProjector;
+    EXPECT_EQ(models[i]["id"], id);
+    size_t own_frames = 0;
+    for (const auto* row : db->ProjectorAccessoriesOf(id)) {
+      if (db->FindAccessoryFrame(row->IdAccessory) != nullptr) ++own_frames;
+    }
+    EXPECT_EQ(models[i]["frames"].size(), 2 * own_frames) << id;
+    frames_seen += own_frames;
+    const nlohmann::json& lens0 = models[i]["accessories"].at(0);
+    EXPECT_EQ(lens0["lens"], 0);
+    EXPECT_EQ(lens0["rows"].size(), db->ProjectorAccessoriesOf(id).size());
+    for (const auto& row : lens0["rows"]) EXPECT_EQ(row[1], "");
+    EXPECT_EQ(models[i]["accessories"].size(), 1 + db->LensesOfProjector(id).size());
+  }
+  EXPECT_GT(frames_seen, 0u) << "the sample database has frames";
+}
+
+// Credentials in the configured server address never reach the result.
+TEST_F(DatabaseUpdateTest, TheUpdateLotWritesAddressesAndErrorsWithoutCredentials) {
+  ASSERT_TRUE(PluginStart());
+  plugin_ = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin_);
+  cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+  NetworkEnvironment::Set("TALVO_SERVER", "https://alice:s3cret@127.0.0.1:9");
+  const nlohmann::json lot = nlohmann::json::parse(R"({"cases": [
+      {"name": "feed", "function": "DatabaseFeedUrl", "input": {"channel": "Production"}},
+      {"name": "env", "function": "Env", "input": {}},
+      {"name": "force", "function": "ForceUpdate", "input": {}}]})");
+  const std::string text = talvo::RunParityLot("L10", lot, "in").dump();
+  EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+  EXPECT_NE(text.find("alice:***@127.0.0.1:9/api/downloads/db/prod"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"ok\":false"), std::string::npos) << text;
+}
