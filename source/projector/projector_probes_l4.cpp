@@ -305,16 +305,17 @@ constexpr double kGridDepths[] = {0.02, 0.3, 1.0, 1.6};
 constexpr double kGridColumns[] = {-0.6, -0.45, -0.25, 0.0, 0.25, 0.45, 0.6};
 constexpr double kGridRows[] = {-0.6, -0.4, 0.0, 0.4, 0.6};
 
-// The light record's frame as the probe uses it: apex, right, up and a forward that points back
-// from the image to the lens (the beam's direction negated, right mirrored with it), so that
-// the image lies at forward distance -screen distance, as in the drawing's lens frame.
+// The frame the grid is laid out in: the light source's own axes in host vectors (X = -v1 and
+// Z = -v3 of the record, Y = v2), which look along -Z. The image then lies at Z = -screen
+// distance around x = -(shift h) image widths; along the record's own +Z axes those points
+// would lie behind the lens, where nothing is lit.
 cinema::Matrix ProbeFrame(const ProjectorLightInfo& info) {
   const cinema::Matrix& m = info.matrix;
   return {m.off, -1.0 * m.v1, m.v2, -1.0 * m.v3};
 }
 
 json ConeRecordToJson(const ProjectorLightInfo& info, const cinema::BaseContainer* bc) {
-  return {{"world", MatrixToJson(ProbeFrame(info))},
+  return {{"world", MatrixToJson(info.matrix)},
           {"sw", info.image_width},
           {"aspect", info.aspect},
           {"d_scr", info.screen_distance},

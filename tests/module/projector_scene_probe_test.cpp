@@ -61,6 +61,31 @@ TEST_F(ProjectorSceneProbeTest, AnEmittingProjectorGetsItsGridMeterAndLitScreen)
   EXPECT_NEAR(p.at("draw").at("d_scr").get<double>(), kWidth * kRatio, 1e-9);
 }
 
+TEST_F(ProjectorSceneProbeTest, TheGridFollowsAShiftedImage) {
+  cinema::BaseObject* op = AddProjector("P", {0, 0, 0});
+  op->GetDataInstance()->SetFloat(talvo::kProjShiftH, 0.3);
+  op->GetDataInstance()->SetFloat(talvo::kProjShiftV, -0.1);
+  Evaluate();
+  const talvo::ProjectorLightInfo info = Light(op);
+  ASSERT_NEAR(info.shift_x, 0.3, 1e-12);
+  const json out = Probe();
+  const json& probes = out.at("projectors")[0].at("probes");
+  // Every lit point of the screen depth lies in the shifted image: columns -0.45 to 0.45 and
+  // rows -0.4 to 0.4 around its centre, the edges at +-0.6 outside.
+  for (int u = 0; u < 7; ++u)
+    for (int v = 0; v < 5; ++v)
+      EXPECT_EQ(probes[(2 * 7 + u) * 5 + v][0].get<bool>(), u > 0 && u < 6 && v > 0 && v < 4) << u << ", " << v;
+  // The centre probe reads what the library gives at the shifted image's centre.
+  const json& centre = probes[(2 * 7 + 3) * 5 + 2];
+  double lux = 0, distance = 0;
+  const cinema::Vector image_centre = info.matrix.off + info.matrix.v3 * info.screen_distance +
+                                      info.matrix.v1 * (info.shift_x * info.image_width) +
+                                      info.matrix.v2 * (info.shift_y * info.image_width);
+  ASSERT_TRUE(talvo::IlluminanceAtPointCm(info, image_centre, &lux, &distance));
+  EXPECT_NEAR(centre[1].get<double>(), lux, 1e-9 * lux);
+  EXPECT_NEAR(centre[2].get<double>(), distance, 1e-9);
+}
+
 TEST_F(ProjectorSceneProbeTest, ABoxBeforeTheScreenShadowsPartOfTheLitArea) {
   cinema::BaseObject* op = AddProjector("P", {0, 0, 0});
   const talvo::ProjectorLightInfo info = Light(op);
