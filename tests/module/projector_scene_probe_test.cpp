@@ -2,12 +2,14 @@
 // top-level projector, the lit area, and that the user's document is active again afterwards.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "cinema/scene_file.h"
 #include "lux_scene_fixture.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_probe_lots.h"
 
 namespace {
@@ -150,6 +152,44 @@ TEST_F(ProjectorSceneProbeTest, TheUsersDocumentIsActiveAgainOnEveryPath) {
       EXPECT_EQ(cinema::GetActiveDocument(), user);
       EXPECT_EQ(cinema::ListDocuments().size(), open);
     }
+  }
+}
+
+TEST_F(ProjectorSceneProbeTest, AStackedRigReportsOneConePerUnit) {
+  struct Case {
+    int rows, columns;
+    bool unit_cones;
+    std::size_t units;
+  } cases[] = {{1, 1, true, 0}, {2, 1, true, 2}, {3, 3, true, 9}, {2, 2, false, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " x " << c.columns);
+    cinema::BaseObject* op = AddProjector("Rig", {0, 0, 0});
+    cinema::BaseContainer* bc = op->GetDataInstance();
+    bc->SetBool(talvo::kProjStacking, true);
+    bc->SetInt32(talvo::kProjStackRows, c.rows);
+    bc->SetInt32(talvo::kProjStackColumns, c.columns);
+    bc->SetBool(talvo::kProjStackCones, c.unit_cones);  // the viewport's choice; the report lists every unit
+    Evaluate();
+    const json draw = talvo::DrawGeometryToJson(*op->GetNodeData<cinema::ProjectorGenerator>(), op, bc);
+    const json& apexes = draw.at("apexes");
+    ASSERT_EQ(apexes.size(), c.units);
+    if (c.units >= 2) EXPECT_NE(apexes[0].at("apex"), apexes[1].at("apex"));  // each unit its own lens
+    for (const json& unit : apexes) {
+      ASSERT_EQ(unit.at("c").size(), 4u);
+      // Each unit's shift lays its picture on the shared one: its cone ends on the image's corners.
+      for (const json& corner : unit.at("c")) {
+        bool found = false;
+        for (const json& f : draw.at("far"))
+          found = found || (std::abs(corner[0].get<double>() - f[0].get<double>()) < 1e-6 &&
+                            std::abs(corner[1].get<double>() - f[1].get<double>()) < 1e-6 &&
+                            std::abs(corner[2].get<double>() - f[2].get<double>()) < 1e-6);
+        EXPECT_TRUE(found) << corner;
+      }
+    }
+    ASSERT_EQ(draw.at("markers_width").size(), 2u);
+    ASSERT_EQ(draw.at("markers_l").size(), 2u);
+    op->Remove();
+    cinema::BaseObject::Free(op);
   }
 }
 
