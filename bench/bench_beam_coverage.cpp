@@ -47,6 +47,11 @@ void BM_ComputeBeamCoverage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(common_drave::ComputeBeamCoverage(beams, room, test, 6000, 400, 30000));
   state.SetItemsProcessed(state.iterations() * int64_t(room.size()) * 2 * state.range(0) * state.range(0));
 }
-BENCHMARK(BM_ComputeBeamCoverage)->Args({8, 0})->Args({8, 1})->Args({64, 0})->Args({64, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputeBeamCoverage)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -290,7 +290,8 @@ json LumaShadePixelCase(const json& in) {
   for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<float>(FiniteFromJson(rgb.at(k), "rgb"));
   std::vector<common_drave::RampSample> fragments;
   for (const json& f : in.at("fragments"))
-    fragments.push_back({FiniteFromJson(f.at(0), "fragments"), static_cast<float>(FiniteFromJson(f.at(1), "fragments"))});
+    fragments.push_back(
+        {FiniteFromJson(f.at(0), "fragments"), static_cast<float>(FiniteFromJson(f.at(1), "fragments"))});
   const bool linear = in.at("linear").get<bool>();
   const bool show_unlit = in.at("show_unlit").get<bool>();
   const float opacity = static_cast<float>(FiniteMember(in, "opacity"));

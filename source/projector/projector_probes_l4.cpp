@@ -365,7 +365,8 @@ void SampleProjectorBeam(LuxProbeState& meter, cinema::BaseDocument* doc, const 
 }  // namespace
 
 // The geometry the projector's viewport drawing uses, in the lens frame (x mirrored).
-json DrawGeometryToJson(cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseContainer* bc) {
+json DrawGeometryToJson(cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                        const cinema::BaseContainer* bc) {
   static const ProjectorState kDefaultState;
   const std::shared_ptr<const ProjectorState> resolved = gen.ResolveState(bc);
   const ProjectorState& state = resolved ? *resolved : kDefaultState;

@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  10, {0.1, -0.2}, 1000, 0.1),
       common_drave::ProjectorLightSourceFromCone("b", {3, 1, 5}, {0, -1, 0}, {1, 0, 0}, {0, 0, -1}, 4, 0.75, 1.0, 4,
                                                  {0, 0}, 1000, 0.1)};
-  const common_drave::IlluminanceOcclusionTest every_other = [&](std::size_t i, const common_drave::ProjectorLightSource&,
-                                                                 const common_drave::Vector3D& p) {
-    return (i + static_cast<size_t>(std::abs(p.x) > 1.0)) % 2 == 0;
-  };
+  const common_drave::IlluminanceOcclusionTest every_other =
+      [&](std::size_t i, const common_drave::ProjectorLightSource&, const common_drave::Vector3D& p) {
+        return (i + static_cast<size_t>(std::abs(p.x) > 1.0)) % 2 == 0;
+      };
   const common_drave::BeamCoverageResult lit =
       common_drave::ComputeBeamCoverage(sources, {mesh}, every_other, 600, 40, 300);
   if (!(lit.area >= 0.0) || !(lit.area <= whole * (1 + 1e-6) + rounding * double(mesh.triangles.size())))
