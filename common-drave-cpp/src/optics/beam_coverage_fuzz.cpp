@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "optics/beam_coverage.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const common_drave::Point2D a = p[k], b = p[(k + 1) % p.size()];
       winding += std::atan2(common_drave::Cross(a - p[0], b - p[0]), common_drave::Dot(a - p[0], b - p[0]));
     }
-    if (!ok || std::abs(std::abs(winding) - M_PI) > 1e-6) continue;  // simple, not a star
+    if (!ok || std::abs(std::abs(winding) - std::numbers::pi) > 1e-6) continue;  // simple, not a star
     convex.push_back(p);
     const double area = std::abs(common_drave::SignedPolygonArea(p));
     largest = std::max(largest, area);
