@@ -31,14 +31,13 @@ bool g_ready = false;
 json NotYetAvailable(const char* lot, const std::string& function) {
   throw std::runtime_error(std::string("lot ") + lot + " is not yet available: " + function);
 }
-json LotL4Handler(const std::string& f, const json&) { return NotYetAvailable("L4", f); }
 json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
     {"L2", DispatchGeneratorLotL2},           {"L3", LotL3Handler},
-    {"L4", LotL4Handler},           {"L5", DispatchGeneratorLotL5},
+    {"L4", DispatchGeneratorLotL4},         {"L5", DispatchGeneratorLotL5},
     {"L6", LotL6Handler},           {"L7", LotL7Handler},
     {"L8", LotL8Handler},           {"L10", HandleCaseSetL10},
     {"L11", HandleCaseSetL11},        {"L12", LotL12Handler},

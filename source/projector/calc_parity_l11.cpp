@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "projector/calc_parity_image_report.h"
 #include "projector/calc_parity_json.h"
 #include "projector/calc_parity_lots.h"
+#include "projector/luma_shade_pixel.h"
 #include "projector/model_placement.h"
 #include "projector/projector_builders.h"
 #include "projector/projector_prefs.h"
@@ -274,9 +276,29 @@ json CardRatioTextCase(const json& in) {
   return {{"value", common_drave::mire::CardRatioText(ratio_w, ratio_h, disp_w, disp_h)}};
 }
 
-// Cases whose routine the module does not have yet.
-json NotYetAvailable(const std::string& function) {
-  throw std::runtime_error("lot L11 is not yet available: " + function);
+json WhiteIconCase(const json& in) {
+  const int32_t size = Int32Member(in, "size");
+  const int32_t which = Int32Member(in, "which");
+  const std::unique_ptr<cinema::BaseBitmap, void (*)(cinema::BaseBitmap*)> icon(
+      ParityHudIcon(which, size), [](cinema::BaseBitmap* b) { cinema::BaseBitmap::Free(b); });
+  return {{"bitmap", BitmapWindowToJson(icon.get(), 0, 0, -1, -1)}};
+}
+
+json LumaShadePixelCase(const json& in) {
+  const json& rgb = in.at("rgb");
+  std::array<float, 3> colour;
+  for (std::size_t k = 0; k < 3; ++k) colour[k] = static_cast<float>(FiniteFromJson(rgb.at(k), "rgb"));
+  std::vector<common_drave::RampSample> fragments;
+  for (const json& f : in.at("fragments"))
+    fragments.push_back(
+        {FiniteFromJson(f.at(0), "fragments"), static_cast<float>(FiniteFromJson(f.at(1), "fragments"))});
+  const bool linear = in.at("linear").get<bool>();
+  const bool show_unlit = in.at("show_unlit").get<bool>();
+  const float opacity = static_cast<float>(FiniteMember(in, "opacity"));
+  const double span = FiniteMember(in, "span");
+  const double range_min = FiniteMember(in, "range_min");
+  const bool changed = ShadeLumaPixel(colour, fragments, range_min, span, opacity, show_unlit, linear);
+  return {{"changed", changed}, {"rgb", {double(colour[0]), double(colour[1]), double(colour[2])}}};
 }
 
 }  // namespace
@@ -323,8 +345,8 @@ json HandleCaseSetL11(const std::string& function, const json& in) {
   if (function == "IcSolidTile") return {{"bitmap", DispatchGeneratorLotL11("IcSolidTile", in)}};
   if (function == "NameBandImage" || function == "IcNameBand") return NameBandCase(in);
   if (function == "CasingSave") return CasingSaveCase(in);
-  if (function == "WhiteIcon" || function == "LumaShadePixel")
-    return NotYetAvailable(function);
+  if (function == "WhiteIcon") return WhiteIconCase(in);
+  if (function == "LumaShadePixel") return LumaShadePixelCase(in);
   if (function == "CasingShader") return CasingShaderCase(in);
   if (function == "NameBandText")
     throw std::runtime_error("not replayable: C4D keeps the band's pixels, not the text it shows");

@@ -59,16 +59,6 @@ void WalkTree(BaseObject* node, Fn&& fn) {
   }
 }
 
-// What one draw of the object pass needs from the parameters and the state.
-struct DrawInputs {
-  common_drave::ProjectionCone cone;
-  double width = 1, ratio = 1, aspect = 1;
-  bool custom = false;
-  bool aim_valid = false;
-  Vector aim_target;  // in the lens frame
-  double distance = 1;
-};
-
 double AspectOf(const BaseContainer* bc, const ProjectorState& state, bool custom) {
   const double w = custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width;
   const double h = custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height;
@@ -80,6 +70,8 @@ void ResolutionOf(const BaseContainer* bc, const ProjectorState& state, bool cus
   *w = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width);
   *h = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height);
 }
+
+}  // namespace
 
 DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, const ProjectorGenerator& gen,
                           const Matrix& lens_frame) {
@@ -102,16 +94,6 @@ DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, 
   in.distance = std::max(common_drave::ScreenDistance(measured, in.width, in.ratio, kMinWidth), kMinWidth);
   return in;
 }
-
-// The lens window, whether the current lens is in the model's list (its colour) and whether
-// any lens of the list covers the ratio.
-struct LensCoverage {
-  double tr_min = 0.8, tr_max = 1.5;
-  bool has_list = false;
-  bool lens_found = false;
-  bool covered = true;
-  std::vector<common_drave::LensThrowWindow> windows;
-};
 
 LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& state, const DrawInputs& in) {
   LensCoverage c;
@@ -145,8 +127,6 @@ LensCoverage ReadLensCoverage(const BaseContainer* bc, const ProjectorState& sta
   c.covered = windows.empty() || common_drave::CountLensesCovering(windows, in.ratio) > 0;
   return c;
 }
-
-}  // namespace
 
 Vector BeamColour(const BaseContainer* bc) {
   const bool slide_row = bc->GetBool(kManagerSlide, true);

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "cinema/object.h"
 #include "cinema/view.h"
+#include "optics/lens_throw_window.h"
 #include "optics/projected_image.h"
 #include "projector/projector_execution.h"
 
@@ -17,6 +19,8 @@ class ProjectorGenerator;
 
 namespace talvo {
 
+struct ProjectorState;
+
 // Answer of DrawProjector after the object pass: the host's default drawing follows.
 inline constexpr cinema::Int32 kDrawProjectorDefault = -1;
 
@@ -25,6 +29,31 @@ struct DrawCone {
   cinema::Vector apex;
   std::array<cinema::Vector, 4> corners;
 };
+
+// What one draw of the object pass needs from the parameters and the state: the cone, its
+// width (at least 0.001 cm), ratio (at least 0.001) and aspect, and the screen distance (the
+// aim target's distance from the lens frame when there is one, else width x ratio).
+struct DrawInputs {
+  common_drave::ProjectionCone cone;
+  double width = 1, ratio = 1, aspect = 1;
+  bool custom = false;
+  bool aim_valid = false;
+  cinema::Vector aim_target;  // in the lens frame
+  double distance = 1;
+};
+DrawInputs ReadDrawInputs(const cinema::BaseContainer* bc, const ProjectorState& state,
+                          const cinema::ProjectorGenerator& gen, const cinema::Matrix& lens_frame);
+
+// The lens window, whether the current lens is in the model's list (its colour) and whether
+// any lens of the list covers the ratio.
+struct LensCoverage {
+  double tr_min = 0.8, tr_max = 1.5;
+  bool has_list = false;
+  bool lens_found = false;
+  bool covered = true;
+  std::vector<common_drave::LensThrowWindow> windows;
+};
+LensCoverage ReadLensCoverage(const cinema::BaseContainer* bc, const ProjectorState& state, const DrawInputs& in);
 
 // The frame the drawing works in: the axes of the beam (the projector looks along -Z, an
 // engine image point (x, y) at distance d is (-x, y, -d)), its origin at the lens point.

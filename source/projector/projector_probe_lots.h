@@ -9,9 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cinema/bitmap.h"
 #include "cinema/object.h"
 
 #include "projectordatabase/projector_database.h"
+
+namespace cinema {
+class ProjectorGenerator;
+}
 
 namespace talvo {
 
@@ -30,6 +35,19 @@ nlohmann::json RunParityLotL13(const std::string& function, const nlohmann::json
 // shared database ("DbScan").
 nlohmann::json DispatchGeneratorLotL14(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL14(const std::string& function, const nlohmann::json& input);
+
+// Lot "L4": the projection geometry of the projector object (image rectangles and points, lens
+// change frames, stack unit cones, gate fits, camera windows, the projector as a light source)
+// and a whole scene replayed from a file.
+nlohmann::json DispatchGeneratorLotL4(const std::string& function, const nlohmann::json& input);
+nlohmann::json RunParityLotL4(const std::string& function, const nlohmann::json& input);
+// Loads the scene file and reports each top-level projector's handle, drawing geometry, light
+// cone, illuminance grid and meter readings, and the scene's lit area.
+void RunProjectorSceneProbe(nlohmann::json& out, const std::string& path);
+// The geometry the projector's viewport drawing uses (matrix, distance, throw-ratio range,
+// screen and image rectangles, stacked units' cones, lens-change frames), host units.
+nlohmann::json DrawGeometryToJson(cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                                  const cinema::BaseContainer* bc);
 
 // Lot "L5": stacking and lens shift of the projector object.
 nlohmann::json DispatchGeneratorLotL5(const std::string& function, const nlohmann::json& input);
@@ -52,6 +70,9 @@ nlohmann::json RunParityLotL16Manager(const std::string& function, const nlohman
 // cone fade ramps, the screen fill, and the name band and panel tile of a scratch node.
 nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
+// The white size x size icon of HUD icon 0 (image width), 1 (lens shift) or 2 (banking); null
+// for any other number or a size of 0 or less. The caller frees it.
+cinema::BaseBitmap* ParityHudIcon(int32_t which, int32_t size);
 
 // Lot "L18": the axis hold's build key, path choice and lens-anchor slide, and the projection
 // gate box and the occlusion tests, each case converted from metres and Z up to the host's units

@@ -12,7 +12,9 @@
 #include "projector/projector_gobo.h"
 #include "projector/projector_probe_lots.h"
 #include "projector/viewport_bitmaps.h"
+#include "projector/viewport_resources.h"
 #include "projector/viewport_textures.h"
+#include "projector/white_icon_bitmap.h"
 
 namespace talvo {
 
@@ -78,6 +80,12 @@ json NameBandCase(const json& in) {
 }
 
 }  // namespace
+
+cinema::BaseBitmap* ParityHudIcon(int32_t which, int32_t size) {
+  // Only the three tool icons; any other number, negatives too, loads nothing.
+  if (static_cast<uint32_t>(which) > static_cast<uint32_t>(kHudIconBanking) || size <= 0) return nullptr;
+  return MakeWhiteIconBitmap(GetProjectorHudIcon(which), size);
+}
 
 json DispatchGeneratorLotL11(const std::string& function, const json& input) {
   return RunGeneratorL11Probe(function, input);

@@ -5,7 +5,6 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "cinema/scene_file.h"
 #include "main/plugin_ids.h"
 #include "openbox/openbox.h"
 #include "optics/axis_hold.h"
@@ -14,6 +13,7 @@
 #include "projector/calc_parity_json.h"
 #include "projector/drave_axes.h"
 #include "projector/lens_anchor_slide.h"
+#include "projector/parity_scene_replay.h"
 #include "projector/lux_probe.h"
 #include "projector/projector_probe_lots.h"
 #include "projector/projector_projection.h"
@@ -215,22 +215,9 @@ json SampleBeam(LuxProbeState& state, cinema::BaseDocument* doc, const cinema::B
 }  // namespace
 
 void RunOcclusionSceneProbe(json& out, const std::string& path) {
-  std::string error;
-  cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(path.c_str()), &error);
-  if (!doc) throw std::runtime_error("cannot load " + path);
-  cinema::InsertBaseDocument(doc);
-  cinema::SetActiveDocument(doc);
-  // The document goes with the probe's cache on every path.
-  LuxProbeState state;
-  struct Release {
-    LuxProbeState& state;
-    cinema::BaseDocument* doc;
-    ~Release() {
-      state.ResetCache();
-      cinema::KillDocument(doc);
-    }
-  } release{state, doc};
-  for (int i = 0; i < 4; ++i) doc->ExecutePasses(true, true, true, 0);
+  const ParitySceneReplay replay(path);
+  cinema::BaseDocument* doc = replay.document();
+  LuxProbeState state;  // its colliders go before the document does
   out = {{"path", path}};
   json projectors = json::array();
   for (cinema::BaseObject* op = doc->GetFirstObject(); op; op = op->GetNext()) {

@@ -2,6 +2,9 @@
 // boxes, the reference lux of the calculation library and the view.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,22 @@ class LuxSceneTest : public ModuleTest {
     op->SetRelPos(position);
     Evaluate();
     return op;
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+    ModuleTest::TearDown();
+  }
+
+  // A file of the name in a folder of this test's own, removed after it: tests run in parallel
+  // processes that share the temporary folder.
+  std::string ScratchFile(const std::string& name) {
+    if (scratch_.empty()) {
+      std::string pattern = ::testing::TempDir() + "lux-scene-XXXXXX";
+      if (::mkdtemp(pattern.data())) scratch_ = pattern;
+    }
+    return scratch_ + "/" + name;
   }
 
   void Evaluate() { ASSERT_TRUE(doc_->ExecutePasses(false, true, true)); }
@@ -125,4 +144,5 @@ class LuxSceneTest : public ModuleTest {
   }
 
   cinema::BaseDocument* doc_ = nullptr;
+  std::string scratch_;
 };

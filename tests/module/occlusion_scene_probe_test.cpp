@@ -20,7 +20,7 @@ constexpr int kScreenCentreReading = 7 + kCentreRow;  // readings: d = 0.1 first
 class OcclusionSceneProbeTest : public LuxSceneTest {
  protected:
   json Probe() {
-    const std::string path = ::testing::TempDir() + "occlusion_scene_probe.scene.json";
+    const std::string path = ScratchFile("occlusion_scene_probe.scene.json");
     std::string error;
     EXPECT_TRUE(cinema::SaveDocument(doc_, cinema::Filename(path.c_str()), &error)) << error;
     json out;
