@@ -2,6 +2,9 @@
 // meter reads the projector's light where nothing stands in its way.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "cinema/scene_file.h"
@@ -19,12 +22,17 @@ constexpr int kScreenCentreReading = 7 + kCentreRow;  // readings: d = 0.1 first
 
 class OcclusionSceneProbeTest : public LuxSceneTest {
  protected:
+  // The scene saved into a private folder of this run (other runs share the temporary folder).
   json Probe() {
-    const std::string path = ::testing::TempDir() + "occlusion_scene_probe.scene.json";
+    std::string folder = ::testing::TempDir() + "occlusion-scene-probe-XXXXXX";
+    EXPECT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/scene.scene.json";
     std::string error;
     EXPECT_TRUE(cinema::SaveDocument(doc_, cinema::Filename(path.c_str()), &error)) << error;
     json out;
     talvo::RunOcclusionSceneProbe(out, path);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
     return out;
   }
 };
