@@ -393,7 +393,12 @@ void BaseList2D::SetNBit(Int32 bit, bool on) {
   if (bit >= 0 && bit < 128) nbits_.set(std::size_t(bit), on);
 }
 
-bool BaseList2D::Message(Int32 type, void* data) { return node_data_ ? node_data_->Message(this, type, data) : true; }
+// An update message tells that the node's data was changed in place (points edited through
+// GetPointW and the like), which counts as a data change, as in the application.
+bool BaseList2D::Message(Int32 type, void* data) {
+  if (type == kMsgUpdate) SetDirty(kDirtyData);
+  return node_data_ ? node_data_->Message(this, type, data) : true;
+}
 
 BaseDocument* BaseList2D::GetDocument() const {
   NodeList* list = GetList();

@@ -181,13 +181,9 @@ bool LuxProbeState::SegmentBlocked(BaseDocument* doc, const Vector& from, const 
   return hit.hit && hit.distance < s.max_hit_distance;
 }
 
-void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& point, bool occlusion,
-                     const BaseObject* skip) {
-  if (!doc) return;
-  state.UseDocument(doc);
-  std::vector<common_drave::ProjectorLightSource> sources;
-  std::vector<BaseObject*> objects;
-  std::vector<Int32> columns;
+void CollectProjectorLightSources(BaseDocument* doc, std::vector<common_drave::ProjectorLightSource>* sources,
+                                  std::vector<BaseObject*>* objects,
+                                  const std::function<void(const BaseObject*)>& singular) {
   for (BaseObject* op : ListProjectorsInDocument(doc)) {
     ProjectorLightInfo info;
     if (!op->GetDeformMode() || !QueryProjectorLight(op, &info)) continue;
@@ -195,15 +191,27 @@ void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& poin
     try {
       (void)source.cone_world.Inverse();
     } catch (const std::exception&) {
-      // A projector whose frame cannot be inverted lights nothing; said once per projector.
-      if (state.reported_singular_.insert(op->GetGUID()).second)
-        ApplicationOutput("[Projector] lux probe: @ skipped, its light frame is singular", op->GetName().GetUtf8());
+      if (singular) singular(op);
       continue;
     }
-    sources.push_back(std::move(source));
-    objects.push_back(op);
-    columns.push_back(op->GetDataInstance()->GetInt32(kProjOpticsResolutionW));
+    sources->push_back(std::move(source));
+    objects->push_back(op);
   }
+}
+
+void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& point, bool occlusion,
+                     const BaseObject* skip) {
+  if (!doc) return;
+  state.UseDocument(doc);
+  std::vector<common_drave::ProjectorLightSource> sources;
+  std::vector<BaseObject*> objects;
+  CollectProjectorLightSources(doc, &sources, &objects, [&](const BaseObject* op) {
+    // A projector whose frame cannot be inverted lights nothing; said once per projector.
+    if (state.reported_singular_.insert(op->GetGUID()).second)
+      ApplicationOutput("[Projector] lux probe: @ skipped, its light frame is singular", op->GetName().GetUtf8());
+  });
+  std::vector<Int32> columns;
+  for (const BaseObject* op : objects) columns.push_back(op->GetDataInstance()->GetInt32(kProjOpticsResolutionW));
 
   std::vector<LuxReading> readings;
   double total = 0;

@@ -3,6 +3,7 @@
 // and the cross and reading panel drawn at the point. Host centimetres, Y up.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "cinema/document.h"
 #include "cinema/ray_collider.h"
 #include "cinema/view.h"
+#include "optics/projector_light_source.h"
 
 namespace talvo {
 
@@ -105,6 +107,12 @@ class LuxProbeState {
   bool has_texts_ = false;
   std::unordered_set<cinema::UInt64> reported_singular_;  // projectors already named on the console
 };
+
+// The light source of every enabled projector of the document that gives light, in hierarchy
+// order, with its object; a projector whose light frame cannot be inverted goes to singular.
+void CollectProjectorLightSources(cinema::BaseDocument* doc, std::vector<common_drave::ProjectorLightSource>* sources,
+                                  std::vector<cinema::BaseObject*>* objects,
+                                  const std::function<void(const cinema::BaseObject*)>& singular);
 
 // Measures at the point (host cm) with or without the occlusion test; skip never occludes.
 // Replaces the readings only when they changed. Never throws.

@@ -319,7 +319,8 @@ TEST_F(CompanionTest, SettingAParameterCorrectsTheLensLengthsItsBuilderWouldRefu
     EXPECT_NE(MeshOf(lens), nullptr);
     // Other messages change nothing.
     const UInt32 after = lens->GetDirty(kDirtyData);
-    EXPECT_TRUE(lens->Message(kMsgUpdate));
+    DescriptionCommand unknown_button{DescID(999999)};
+    EXPECT_TRUE(lens->Message(kMsgDescriptionCommand, &unknown_button));
     EXPECT_EQ(lens->GetDirty(kDirtyData), after);
     BaseObject::Free(lens);
   }

@@ -125,5 +125,67 @@ TEST(ComputeBeamCoverage, NothingToLight) {
   }
 }
 
+// A projector 5 m in front of the plane y = 0, looking along +Y with Z up: its image there is
+// width x (width x aspect), centred on the origin unless shifted.
+ProjectorLightSource Projector(double width, double aspect, std::pair<double, double> shifts = {0.0, 0.0},
+                               double x = 0.0) {
+  return ProjectorLightSourceFromCone("P", {x, -5.0, 0.0}, {-1.0, 0.0, 0.0}, {0.0, 0.0, 1.0}, {0.0, 1.0, 0.0},
+                                      width, aspect, 5.0 / width, 5.0, shifts, 1000.0, 0.05);
+}
+
+TEST(BeamClipVolume, SpansTheShiftedImageAtEveryDepth) {
+  BeamClipVolume volume;
+  EXPECT_FALSE(MakeBeamClipVolume(Projector(0.0, 0.75), volume));
+  EXPECT_FALSE(MakeBeamClipVolume(Projector(4.0, 0.0), volume));
+  // A horizontal shift of 0.25 image widths moves the image 1 m to the left (the -X of the
+  // frame is the projector's right), a vertical one of 0.5 widths 2 m up.
+  ASSERT_TRUE(MakeBeamClipVolume(Projector(4.0, 0.75, {0.25, 0.5}), volume));
+  const auto inside = [&](double x, double y, double z) {
+    return !ClipPolygonToBeam({{x - 1e-9, y, z}, {x + 1e-9, y, z}, {x, y + 1e-9, z}}, volume.planes).empty();
+  };
+  for (const double depth : {5.0, 10.0}) {
+    const double k = depth / 5.0;
+    const double cx = -1.0 * k, cy = 2.0 * k, hw = 2.0 * k, hh = 1.5 * k;
+    EXPECT_TRUE(inside(cx, cy, -depth));
+    EXPECT_TRUE(inside(cx + 0.99 * hw, cy + 0.99 * hh, -depth));
+    EXPECT_FALSE(inside(cx + 1.01 * hw, cy, -depth));
+    EXPECT_FALSE(inside(cx - 1.01 * hw, cy, -depth));
+    EXPECT_FALSE(inside(cx, cy + 1.01 * hh, -depth));
+    EXPECT_FALSE(inside(cx, cy - 1.01 * hh, -depth));
+  }
+  EXPECT_FALSE(inside(0.0, 0.0, 1.0));  // behind the lens
+}
+
+TEST(ClipPolygonToBeam, KeepsWhatLiesInsideAndDropsSlivers) {
+  BeamClipVolume volume;
+  ASSERT_TRUE(MakeBeamClipVolume(Projector(4.0, 0.75), volume));
+  // A 6 m wide strip at 5 m depth keeps the image's 4 m.
+  const auto clipped = ClipPolygonToBeam({{-3, -0.5, -5}, {3, -0.5, -5}, {3, 0.5, -5}, {-3, 0.5, -5}}, volume.planes);
+  ASSERT_EQ(clipped.size(), 4u);
+  double lo = 1e9, hi = -1e9;
+  for (const Vector3D& p : clipped) lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+  EXPECT_NEAR(lo, -2.0, 1e-12);
+  EXPECT_NEAR(hi, 2.0, 1e-12);
+  EXPECT_TRUE(ClipPolygonToBeam({{-3, 5, -5}, {3, 5, -5}, {3, 6, -5}}, volume.planes).empty());
+}
+
+TEST(ComputeBeamCoverage, AFootprintTheGridMissesIsJudgedByOneSample) {
+  // Two beams of 1 mm lighting opposite corners of one big triangle: the piece's bounding
+  // rectangle is 1 m x 2 m for 2 mm², so the 64 x 64 grid misses both spots and one sample at
+  // the mean of the first polygon judges the piece.
+  const ReceiverMesh big{{{-4, 0, -3}, {4, 0, -3}, {0, 0, 4}}, {{0, 1, 2}}};
+  const std::vector<ProjectorLightSource> spots = {Projector(0.001, 1.0, {0.0, 1000.0}, -0.5),
+                                                   Projector(0.001, 1.0, {0.0, -1000.0}, 0.5)};
+  int tests = 0;
+  const IlluminanceOcclusionTest counting = [&](std::size_t, const ProjectorLightSource&, const Vector3D&) {
+    ++tests;
+    return false;
+  };
+  EXPECT_NEAR(ComputeBeamCoverage(spots, {big}, counting, 6000, 400, 30000).area, 2e-6, 1e-12);
+  EXPECT_EQ(tests, 1);
+  const IlluminanceOcclusionTest all = [](std::size_t, const ProjectorLightSource&, const Vector3D&) { return true; };
+  EXPECT_EQ(ComputeBeamCoverage(spots, {big}, all, 6000, 400, 30000).area, 0.0);
+}
+
 }  // namespace
 }  // namespace common_drave
