@@ -167,6 +167,31 @@ TEST_F(BuilderTest, ThePreviewIsANullWithTheBodyAndTheLensAroundTheLightExit) {
   EXPECT_EQ(op_->GetCache()->GetName().GetUtf8(), "Rig A");
 }
 
+TEST_F(BuilderTest, WithoutItsMeshTheBodyIsACubeAndWithoutTheNullThereIsNoPreview) {
+  ProjectorBuilder* builder = op_->GetNodeData<ProjectorBuilder>();
+  ASSERT_NE(builder, nullptr);
+  // The first host allocation is the null, the second the casing mesh.
+  cinema::testing::SetFailures({.allocation_countdown = 2});
+  BaseObject* root = builder->GetVirtualObjects(op_, nullptr);
+  cinema::testing::SetFailures({});
+  ASSERT_NE(root, nullptr);
+  const BaseObject* body = root->GetDown();
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetName().GetUtf8(), "Body");
+  EXPECT_EQ(body->GetType(), kObjectCube);
+  const Vector size = body->GetDataInstance()->GetVector(kCubeSize);
+  EXPECT_EQ(size, Vector(80, 40, 110));
+  EXPECT_EQ(body->GetTag(kTagTexture), nullptr);
+  EXPECT_FALSE(body->GetDataInstance()->Contains(kObjectDisplayColourMode));
+  ASSERT_NE(body->GetNext(), nullptr);
+  EXPECT_EQ(body->GetNext()->GetName().GetUtf8(), "Custom Lens");
+  BaseObject::Free(root);
+
+  cinema::testing::SetFailures({.allocation_countdown = 1});
+  EXPECT_EQ(builder->GetVirtualObjects(op_, nullptr), nullptr);
+  cinema::testing::SetFailures({});
+}
+
 TEST_F(BuilderTest, TheCasingMaterialIsMadeOnTheMainThreadAndOnlyFoundByTheBuild) {
   String name;
   ASSERT_TRUE(ProjectorBuilderCasingName(op_, &name));
