@@ -23,7 +23,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 const Vector kWhiteCasing{1, 1, 1};
 
 MountOffsets MountOf(const LensPose& pose) { return {pose.mount_x, pose.mount_y}; }
@@ -43,46 +42,7 @@ bool IsDirectory(const Filename& folder) {
   return !folder.GetPath().empty() && std::filesystem::is_directory(folder.GetPath(), ec);
 }
 
-common_drave::ProceduralPreset PresetOf(const ProjectorBuilderSettings& s, const LensPose& pose, bool isLens,
-                                        const std::string& name) {
-  common_drave::ProceduralPreset preset;
-  preset.kind = isLens ? 1 : 0;
-  preset.name = name;
-  if (isLens) {
-    preset.lens_type = s.lens_type;
-    preset.lens_diameter = s.diameter / 100;
-    preset.lens_l1 = s.l1 / 100;
-    preset.lens_l2 = s.l2 / 100;
-    preset.lens_l3 = s.l3 / 100;
-    preset.lens_rotation_deg = s.rotation;
-  } else {
-    preset.body_width = s.body_width / 100;
-    preset.body_height = s.body_height / 100;
-    preset.body_depth = s.body_depth / 100;
-    preset.lens_mount_offset_x = pose.mount_x / 100;
-    preset.lens_mount_offset_y = pose.mount_y / 100;
-  }
-  return preset;
-}
-
 }  // namespace
-
-ProjectorBuilderSettings ReadBuilderSettings(const BaseContainer& bc) {
-  ProjectorBuilderSettings s;
-  s.body_width = bc.GetFloat(kBuilderBodyWidth, 80);
-  s.body_height = bc.GetFloat(kBuilderBodyHeight, 40);
-  s.body_depth = bc.GetFloat(kBuilderBodyDepth, 110);
-  s.mount_x = bc.GetFloat(kBuilderMountX, 0);
-  s.mount_y = bc.GetFloat(kBuilderMountY, 0);
-  s.lens_type = bc.GetInt32(kBuilderLensType, 0);
-  s.diameter = bc.GetFloat(kBuilderLensDiameter, 10);
-  s.l1 = bc.GetFloat(kBuilderLensL1, 5);
-  s.l2 = bc.GetFloat(kBuilderLensL2, 20);
-  s.l3 = bc.GetFloat(kBuilderLensL3, 15);
-  s.rotation = bc.GetFloat(kBuilderLensRotation, 0) * kDegreesPerRadian;
-  s.ValidateCm();
-  return s;
-}
 
 void SaveBuilderPreset(BaseObject* op, bool isLens) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
@@ -113,7 +73,7 @@ void SaveBuilderPreset(BaseObject* op, bool isLens) {
   const ProjectorBuilderSettings settings = ReadBuilderSettings(*bc);
   const LensPose pose = ResolveModelPlacementCm(settings);
   const Filename json = folder + Filename(std::filesystem::path(stem + ".json"));
-  const std::string text = common_drave::ProceduralPresetToJson(PresetOf(settings, pose, isLens, name));
+  const std::string text = common_drave::ProceduralPresetToJson(BuilderPreset(settings, pose, isLens, name));
   const std::string cannotWrite =
       "Check that you are allowed to write in this folder and that the file is not open elsewhere.";
   // Replaced whole or not at all: a failed write keeps an earlier preset of the name.
