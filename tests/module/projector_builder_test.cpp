@@ -331,6 +331,18 @@ TEST_F(BuilderTest, SavedPresetsGiveACustomProjectorTheSameBodyAndLens) {
   for (const auto& [got, want] : same) EXPECT_NEAR(got, want, 1e-6);
   EXPECT_EQ(read.lens_type, 2);
   EXPECT_DOUBLE_EQ(s.rotation, 180);
+
+  // The projector's Load Preset refuses the document, naming what it is, and keeps its fields.
+  cinema::testing::ScriptFileSelect(Filename(dir_ / "Custom Projector.json"));
+  LoadProjectorPreset(projector->GetNodeData<ProjectorGenerator>(), projector);
+  const std::vector<std::string> texts = cinema::testing::MessageDialogTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("The preset was not loaded: this is a procedural 3D preset for the database (a body or "
+                           "a lens alone), not a custom projector preset.",
+                           0),
+            0u)
+      << texts[0];
+  EXPECT_EQ(ReadCustomProjectorFields(*projector->GetDataInstance()), read);
 }
 
 TEST_F(BuilderTest, ASaveThatCannotBeMadeSaysWhyAndChangesNothing) {
