@@ -95,6 +95,14 @@ case "$cmd" in
     # The same window with Projector 02's name being retyped in its rename field.
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
+    # The configuration dialog's painted areas (header, eyes, series and model lists, the
+    # specification card) with a model of the sample database, drawn by their test.
+    ./build/bin/talvo_module_tests --gtest_filter=ConfigAreasTest.PictureOfTheAreasWithASampleModel >/dev/null
+    cp build/pictures/config_areas.png out/config_areas.png
+    # A Projector Builder's preview: its body with the casing material (made when a parameter
+    # is set) and a bent lens.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector Builder" 3102=1 \
+      --render Camera out/projector_builder.png --size 960x540 data/builder.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

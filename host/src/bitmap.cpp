@@ -101,6 +101,35 @@ Int32 SaveTiff(const Filename& path, std::vector<unsigned char>& pixels, Int32 w
 
 }  // namespace
 
+namespace {
+
+// The pixels as rows of RGB or RGBA bytes.
+std::vector<unsigned char> PackedPixels(const std::vector<unsigned char>& rgb, const std::vector<unsigned char>& alpha_channel,
+                                        std::size_t count, bool alpha) {
+  std::vector<unsigned char> pixels(count * (alpha ? 4 : 3));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (alpha) {
+      std::memcpy(&pixels[i * 4], &rgb[i * 3], 3);
+      pixels[i * 4 + 3] = alpha_channel[i];
+    } else {
+      std::memcpy(&pixels[i * 3], &rgb[i * 3], 3);
+    }
+  }
+  return pixels;
+}
+
+png_image PngImageOf(Int32 width, Int32 height, bool alpha) {
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(width);
+  image.height = png_uint_32(height);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  return image;
+}
+
+}  // namespace
+
 Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) const {
   if (format != kFilterPng && format != kFilterTiff) return kImageWrongType;
   if (width_ <= 0 || height_ <= 0) return kImageWrongType;
@@ -109,23 +138,28 @@ Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) cons
     if (internal::State().failures.file_writes) return kImageFileError;
   }
   const bool alpha = with_alpha && HasAlpha();
-  std::vector<unsigned char> pixels(std::size_t(width_) * std::size_t(height_) * (alpha ? 4 : 3));
-  for (std::size_t i = 0, n = std::size_t(width_) * std::size_t(height_); i < n; ++i) {
-    if (alpha) {
-      std::memcpy(&pixels[i * 4], &rgb_[i * 3], 3);
-      pixels[i * 4 + 3] = alpha_[i];
-    } else {
-      std::memcpy(&pixels[i * 3], &rgb_[i * 3], 3);
-    }
-  }
+  std::vector<unsigned char> pixels = PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
   if (format == kFilterTiff) return SaveTiff(path, pixels, width_, height_, alpha ? 4 : 3);
-  png_image image;
-  std::memset(&image, 0, sizeof(image));
-  image.version = PNG_IMAGE_VERSION;
-  image.width = png_uint_32(width_);
-  image.height = png_uint_32(height_);
-  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  png_image image = PngImageOf(width_, height_, alpha);
   if (!png_image_write_to_file(&image, path.GetPath().c_str(), 0, pixels.data(), 0, nullptr)) return kImageFileError;
+  return kImageOk;
+}
+
+Int32 BaseBitmap::EncodePng(std::string* bytes, bool with_alpha) const {
+  if (!bytes || width_ <= 0 || height_ <= 0) return kImageWrongType;
+  const bool alpha = with_alpha && HasAlpha();
+  const std::vector<unsigned char> pixels =
+      PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
+  png_image image = PngImageOf(width_, height_, alpha);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) return kImageFileError;
+  bytes->assign(std::size_t(size), '\0');
+  image = PngImageOf(width_, height_, alpha);
+  if (!png_image_write_to_memory(&image, bytes->data(), &size, 0, pixels.data(), 0, nullptr)) {
+    bytes->clear();
+    return kImageFileError;
+  }
+  bytes->resize(std::size_t(size));
   return kImageOk;
 }
 

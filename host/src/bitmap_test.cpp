@@ -6,6 +6,8 @@
 #include <tiffio.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cinema_testing.h"
@@ -122,6 +124,18 @@ TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
   EXPECT_EQ(h, 3u);
   ASSERT_EQ(channels, 4);
   EXPECT_EQ(std::vector<int>(row.begin() + 8, row.begin() + 12), std::vector<int>({10, 20, 30, 40}));
+
+  // The encoded PNG is the file Save writes, also while file writes are refused (nothing is written).
+  std::string bytes;
+  testing::SetFailures({.file_writes = true});
+  ASSERT_EQ(bmp_->EncodePng(&bytes), kImageOk);
+  testing::SetFailures({});
+  std::ifstream in(png.GetPath(), std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, file);
+  BaseBitmap* empty = BaseBitmap::Alloc();
+  EXPECT_EQ(empty->EncodePng(&bytes), kImageWrongType);
+  BaseBitmap::Free(empty);
   std::filesystem::remove_all(dir);
 }
 

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "cinema/bitmap.h"
+#include "cinema/files.h"
 #include "geometry/casing_atlas.h"
 #include "geometry/casing_texture.h"
 #include "geometry/image_buffer.h"
@@ -116,7 +117,9 @@ bool SaveCasingTexturePng(const Filename& path, const LensRecord& r, MountOffset
     const uint8_t* px = rgb.pixels.data();
     for (Int32 y = 0; y < rgb.height; ++y)
       for (Int32 x = 0; x < rgb.width; ++x, px += 3) bmp->SetPixel(x, y, px[0], px[1], px[2]);
-    saved = bmp->Save(path, kFilterPng) == kImageOk;
+    // Replaced whole or not at all: a failed write keeps an earlier texture of the name.
+    std::string png;
+    saved = bmp->EncodePng(&png) == kImageOk && ReplaceHostFile(path, png);
   }
   BaseBitmap::Free(bmp);
   return saved;

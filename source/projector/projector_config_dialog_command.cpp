@@ -5,6 +5,7 @@
 #include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
 #include "ui/command_icons.h"
+#include "projector/projector_builder.h"
 #include "projector/projector_generator.h"
 #include "ui/info_sheet_data.h"
 
@@ -36,7 +37,7 @@ bool RegisterProjectorGenerator() {
 
 bool RegisterProjectorBuilder() {
   return RegisterObjectPlugin(kProjectorBuilderId, "Projector Builder", kObjectGenerator,
-                              PendingNodeData<ObjectData>::Alloc, "oprojectorbuilder", GetCommandIcon(kIconGenerator).get(), 0);
+                              ProjectorBuilder::Alloc, "oprojectorbuilder", GetCommandIcon(kIconGenerator).get(), 0);
 }
 
 bool RegisterProjectorConfigCommand() {

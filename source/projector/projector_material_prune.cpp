@@ -7,11 +7,11 @@
 #include "main/plugin_ids.h"
 #include "optics/display_colours.h"
 #include "projectordatabase/material_resolution.h"
+#include "projector/projector_builder.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
-#include "projector/unbuilt_subsystems.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 
@@ -94,10 +94,8 @@ void CollectNeededMaterialNames(BaseObject* first, const common_drave::Projector
   for (BaseObject* op = first; op; op = op->GetNext()) {
     const BaseContainer* data = op->GetDataInstance();
     if (op->GetType() == kProjectorBuilderId) {
-      if (GetUnbuiltSubsystems().builder_casing_material_name) {
-        const String name = GetUnbuiltSubsystems().builder_casing_material_name(op);
-        if (name.IsPopulated()) names->push_back(name.GetUtf8());
-      }
+      String name;
+      if (ProjectorBuilderCasingName(op, &name)) names->push_back(name.GetUtf8());
     } else if (op->GetType() == kProjectorGeneratorId && data) {
       if (data->GetInt32(kProjSource) != 0) {
         const CustomCasing casing = CustomCasingFromFields(*data);

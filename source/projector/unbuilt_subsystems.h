@@ -1,7 +1,7 @@
 // Calls from the projector object into subsystems of the module that are not built yet: the
-// projector configuration dialog and the Projector Builder's casing material. Each entry
-// stays empty until its subsystem exists (the call then does nothing); when it is built, the
-// caller calls it directly and its entry goes. Tests may install recorders.
+// projector configuration dialog. Each entry stays empty until its subsystem exists (the call
+// then does nothing); when it is built, the caller calls it directly and its entry goes.
+// Tests may install recorders.
 #pragma once
 
 #include <functional>
@@ -14,9 +14,6 @@ struct UnbuiltSubsystems {
   // The configuration dialog (not built): opens it for the object; with no object the dialog
   // takes the current projector as its target. Opens asynchronously unless already open.
   std::function<void(cinema::BaseObject*)> open_projector_quick_config;
-  // The Projector Builder object (not built): the casing material name its body gets; empty
-  // when it has none.
-  std::function<cinema::String(cinema::BaseObject*)> builder_casing_material_name;
 };
 
 // The process's entries (main thread, before any document).

@@ -197,8 +197,17 @@ TEST_F(BuildersTest, TheCasingTextureIsSavedAsAPngOfLongSide2048) {
 
   cinema::testing::SetFailures({.file_writes = true});
   EXPECT_FALSE(SaveCasingTexturePng(Filename(dir / "refused.png"), r, {0, 0}));
+  // A failed save leaves an earlier texture of the name whole, and no partial file beside it.
+  const auto size_before = std::filesystem::file_size(dir / "casing.png");
+  EXPECT_FALSE(SaveCasingTexturePng(path, r, {0, 0}));
   cinema::testing::SetFailures({});
   EXPECT_FALSE(std::filesystem::exists(dir / "refused.png"));
+  EXPECT_EQ(std::filesystem::file_size(dir / "casing.png"), size_before);
+  bmp = BaseBitmap::Alloc();
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(bmp->Init(path), kImageOk);
+  BaseBitmap::Free(bmp);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   r.body_height = 0;  // no picture for a body without height
   EXPECT_FALSE(SaveCasingTexturePng(Filename(dir / "empty.png"), r, {0, 0}));
   std::filesystem::remove_all(dir);

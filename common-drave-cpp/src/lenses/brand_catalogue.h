@@ -25,12 +25,18 @@ struct BrandCatalogueGroup {
   bool from_series = false;  // a family
   double lumens = 0.0;       // the brightest item's; 0 for "All"
   std::vector<int32_t> items;  // indices into the catalogue's items, in item order
+  bool visible = true;         // shown in the family list
 };
 
 struct BrandCatalogue {
   std::vector<BrandCatalogueItem> items;
   std::vector<BrandCatalogueGroup> groups;
   bool has_all = false;  // the first group is "All"
+  // The choice of the dialog that shows the catalogue: the group and the model picked, and
+  // the item indices of that group as SelectedGroupItems found them last.
+  int32_t selected_group = 0;
+  int32_t selected_model = 0;
+  std::vector<int32_t> selected_items;
 
   // The number of families ("All" and single models do not count).
   int32_t FamilyCount() const;
@@ -42,6 +48,10 @@ struct BrandCatalogue {
   // The projector of the first item of the first group with items, else of
   // the first item; 0 without items.
   int32_t FirstModelId() const;
+  // The number of groups shown in the family list.
+  int32_t VisibleGroupCount() const;
+  // ItemRefsOfGroup of the selected group, kept in selected_items.
+  const std::vector<int32_t>& SelectedGroupItems();
 };
 
 // Sorts the items (brightest first, then by name), groups them and shortens

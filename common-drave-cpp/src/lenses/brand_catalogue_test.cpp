@@ -112,6 +112,30 @@ TEST(BuildBrandCatalogue, FamiliesAfterSingleModelsWithAllOnTop) {
   EXPECT_EQ(c.FirstModelId(), 4);
 }
 
+// The dialog's choice: the selected group's items (every item for a group out of range) and
+// the groups the family list shows.
+TEST(BrandCatalogue, SelectedGroupItemsAndVisibleGroups) {
+  BrandCatalogue c = BuildBrandCatalogue({Item(1, "X5", "Foo X", 5000), Item(2, "X7", "Foo X", 7000),
+                                          Item(3, "Y6", "Foo Y", 6000), Item(4, "M", "", 8000)});
+  EXPECT_EQ(c.selected_group, 0);
+  EXPECT_EQ(c.VisibleGroupCount(), 4);
+  c.groups[1].visible = false;
+  EXPECT_EQ(c.VisibleGroupCount(), 3);
+  struct Case {
+    int32_t group;
+    std::vector<int32_t> items;
+  };
+  for (const Case& k : {Case{2, {1, 3}}, Case{3, {2}}, Case{0, {0, 1, 2, 3}}, Case{7, {0, 1, 2, 3}},
+                        Case{-1, {0, 1, 2, 3}}}) {
+    c.selected_group = k.group;
+    EXPECT_EQ(c.SelectedGroupItems(), k.items) << k.group;
+    EXPECT_EQ(c.selected_items, k.items) << k.group;
+  }
+  BrandCatalogue empty;
+  EXPECT_EQ(empty.VisibleGroupCount(), 0);
+  EXPECT_THAT(empty.SelectedGroupItems(), IsEmpty());
+}
+
 TEST(BuildBrandCatalogue, NoFamiliesWithoutSeriesOrWithOneSeriesForAll) {
   const BrandCatalogue plain =
       BuildBrandCatalogue({Item(1, "A", "", 3000), Item(2, "B", "", 9000), Item(3, "C", "", 6000)});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "cinema/types.h"
@@ -41,6 +42,9 @@ class CINEMA_API BaseBitmap {
   // Loads a PNG file; frame -1 or 0.
   Int32 Init(const Filename& path, Int32 frame = -1);
   Int32 Save(const Filename& path, Int32 format = kFilterPng, bool with_alpha = true) const;
+  // The bytes of the PNG file Save would write, for a writer that replaces files whole;
+  // kImageWrongType for an empty bitmap, kImageFileError when it cannot be encoded.
+  Int32 EncodePng(std::string* bytes, bool with_alpha = true) const;
 
   Int32 GetBw() const { return width_; }
   Int32 GetBh() const { return height_; }

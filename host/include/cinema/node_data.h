@@ -31,6 +31,7 @@ enum : Int32 {
   kMsgUpdate = 5,
   kMsgDescriptionCommand = 18,       // data: DescriptionCommand, a description button was pressed
   kMsgDescriptionPostSetParameter = 19,
+  kMsgMenuPrepare = 22,  // data: BaseDocument*, the document a new object from the menu goes into
 };
 
 struct DescriptionCommand {
