@@ -11,8 +11,9 @@
 namespace talvo {
 
 struct UnbuiltSubsystems {
-  // The configuration dialog (not built): opens it for the object; with no object the dialog
-  // takes the current projector as its target. Opens asynchronously unless already open.
+  // The configuration dialog, installed by the configuration command's registration: opens it
+  // for the object; with no object the dialog takes the current projector as its target.
+  // Opens asynchronously unless already open.
   std::function<void(cinema::BaseObject*)> open_projector_quick_config;
   // The Projector Builder object (not built): the casing material name its body gets; empty
   // when it has none.

@@ -141,6 +141,11 @@ std::vector<int32_t> BrandCatalogue::ItemRefsOfGroup(int32_t index) const {
   return AllIndices(items.size());
 }
 
+const std::vector<int32_t>& BrandCatalogue::SelectedGroupItems() {
+  selected_items = ItemRefsOfGroup(selected_group);
+  return selected_items;
+}
+
 int32_t BrandCatalogue::FirstModelId() const {
   for (const BrandCatalogueGroup& g : groups) {
     if (g.items.empty()) continue;

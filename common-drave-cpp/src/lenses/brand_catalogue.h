@@ -31,6 +31,11 @@ struct BrandCatalogue {
   std::vector<BrandCatalogueItem> items;
   std::vector<BrandCatalogueGroup> groups;
   bool has_all = false;  // the first group is "All"
+  // Kept by the window that shows the catalogue: the chosen group, the chosen projector and
+  // the item indices of the chosen group as SelectedGroupItems last listed them.
+  int32_t selected_group = 0;
+  int32_t selected_model = 0;
+  std::vector<int32_t> selected_items;
 
   // The number of families ("All" and single models do not count).
   int32_t FamilyCount() const;
@@ -42,6 +47,9 @@ struct BrandCatalogue {
   // The projector of the first item of the first group with items, else of
   // the first item; 0 without items.
   int32_t FirstModelId() const;
+  // The chosen group's item indices (every item index when the chosen group is out of
+  // range), kept in selected_items.
+  const std::vector<int32_t>& SelectedGroupItems();
 };
 
 // Sorts the items (brightest first, then by name), groups them and shortens
