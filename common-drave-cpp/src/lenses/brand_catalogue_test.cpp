@@ -112,6 +112,19 @@ TEST(BuildBrandCatalogue, FamiliesAfterSingleModelsWithAllOnTop) {
   EXPECT_EQ(c.FirstModelId(), 4);
 }
 
+TEST(BrandCatalogue, TheChosenGroupListsItsItemsAndEveryItemOutOfRange) {
+  BrandCatalogue c = BuildBrandCatalogue({Item(1, "X5", "Foo X", 5000), Item(2, "X7", "Foo X", 7000),
+                                          Item(3, "Y6", "Foo Y", 6000), Item(4, "M", "", 8000)});
+  EXPECT_EQ(c.selected_group, 0);
+  EXPECT_EQ(c.selected_model, 0);
+  for (const auto& [group, items] : std::vector<std::pair<int32_t, std::vector<int32_t>>>{
+           {2, {1, 3}}, {3, {2}}, {0, {0, 1, 2, 3}}, {4, {0, 1, 2, 3}}, {-1, {0, 1, 2, 3}}}) {
+    c.selected_group = group;
+    EXPECT_EQ(c.SelectedGroupItems(), items) << group;
+    EXPECT_EQ(c.selected_items, items) << group;
+  }
+}
+
 TEST(BuildBrandCatalogue, NoFamiliesWithoutSeriesOrWithOneSeriesForAll) {
   const BrandCatalogue plain =
       BuildBrandCatalogue({Item(1, "A", "", 3000), Item(2, "B", "", 9000), Item(3, "C", "", 6000)});
