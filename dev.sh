@@ -96,9 +96,10 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
     # The Projector Configuration window on a database projector (brand, series and model lists,
-    # specification card) and on a custom projector (its fields with their eyes).
+    # specification card; Projector 01 is selected in the scene and takes its model's name) and
+    # on a custom projector (its fields with their eyes).
     ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 5000=0 --set "Projector 01" 1001=1 \
-      --set "Projector 01" 1002=3 --select "Projector 01" --dialog 1069549 out/config_database.png data/sample.scene.json
+      --set "Projector 01" 1002=3 --dialog 1069549 out/config_database.png data/sample.scene.json
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 5000=1 --select "Projector 02" \
       --dialog 1069549 out/config_custom.png data/sample.scene.json
     ;;

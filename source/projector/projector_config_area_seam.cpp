@@ -79,8 +79,9 @@ void ConfigHeaderArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&)
     DrawText("No projector selected", 34, (GetHeight() - DrawGetFontHeight()) / 2);
     return;
   }
-  std::string line = title.GetUtf8() + "  [" + badge.GetUtf8() + "]";
-  if (count > 1) line += "  " + std::to_string(count) + " selected";
+  std::string line = "[" + badge.GetUtf8() + "]  ";
+  if (count > 1) line += std::to_string(count) + " selected  ";
+  line += title.GetUtf8();
   DrawText(String(line), 34, (GetHeight() - DrawGetFontHeight()) / 2);
 }
 
@@ -122,7 +123,7 @@ void SpecCardArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   PaintOutline(*this, "SPECIFICATIONS");
   DrawSetTextCol(kText);
   if (!hasModel || rows.empty()) {
-    DrawText("No model selected", 12, 32);
+    DrawText("No specification rows", 12, 32);
     return;
   }
   const Int32 c = std::max(GetWidth() / 3, 1);
