@@ -1,7 +1,7 @@
-// Calls from the projector object into subsystems of the module that are not built yet: the
-// projector configuration dialog and the Projector Builder's casing material. Each entry
-// stays empty until its subsystem exists (the call then does nothing); when it is built, the
-// caller calls it directly and its entry goes. Tests may install recorders.
+// Calls from the projector object into other subsystems of the module: the projector
+// configuration dialog (filled in by its command's registration) and the Projector Builder's
+// casing material (not built yet). An empty entry makes the call do nothing. Tests may
+// install recorders.
 #pragma once
 
 #include <functional>

@@ -431,8 +431,9 @@ TEST_F(QuickConfigTest, TabTogglesAreReadSwitchedByTheEyesAndWritten) {
   Select({a});
   ProjectorQuickConfigDialog dlg;
   Open(dlg);
-  for (const QuickConfigTab& t : TabTable())
+  for (const QuickConfigTab& t : TabTable()) {
     if (t.bit != 0) EXPECT_TRUE(dlg.TabVisible(t.id)) << t.id;
+  }
   EXPECT_FALSE(dlg.TabVisible(1331));  // absent: hidden
   EXPECT_TRUE(dlg.TabVisible(1329));   // absent: shown
   for (Int32 id : {1328, 1330, 1331, 1332})
