@@ -103,6 +103,13 @@ case "$cmd" in
     # is set) and a bent lens.
     ./build/bin/headless-host --plugins build/plugin --set "Projector Builder" 3102=1 \
       --render Camera out/projector_builder.png --size 960x540 data/builder.scene.json
+    # The Projector Configuration window on a database projector (brand, series and model lists,
+    # specification card; Projector 01 is selected in the scene and takes its model's name) and
+    # on a custom projector (its fields with their eyes).
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 5000=0 --set "Projector 01" 1001=1 \
+      --set "Projector 01" 1002=3 --dialog 1069549 out/config_database.png data/sample.scene.json
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 5000=1 --select "Projector 02" \
+      --dialog 1069549 out/config_custom.png data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

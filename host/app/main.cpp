@@ -5,7 +5,8 @@
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
-//                 [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]
+//                 [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]
+//                 [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
@@ -18,6 +19,7 @@
 // timeline into it (instead of a view; positions in screen pixels) and writes its picture.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
 // applies an edit through the object's parameter access (in the order given).
+// --select selects the objects (after the edits, before the dialog and the view).
 // --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
 // within that object, into the PNG (render_command.h).
 // --size gives the size of both pictures.
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> scenes;
   std::vector<std::string> attribute_pages;
   std::vector<AttributeEdit> attribute_edits;
+  std::vector<std::string> selections;
   std::vector<std::string> module_args{argv[0]};
   ViewRequest view_request;
   DialogRequest dialog_request;
@@ -289,11 +292,14 @@ int main(int argc, char** argv) {
     } else if (a == "--set" && i + 2 < argc) {
       const std::string object = argv[++i];
       attribute_edits.push_back({object, argv[++i]});
+    } else if (a == "--select" && i + 1 < argc) {
+      selections.push_back(argv[++i]);
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
                   "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
                   "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
-                  "                     [--dialog COMMAND_ID OUT.png] [scene.scene.json ...] [module arguments ...]\n");
+                  "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
+                  "                     [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json")) {
       scenes.push_back(a);
@@ -376,6 +382,14 @@ int main(int argc, char** argv) {
     if (edited) {
       doc->ExecutePasses(true, true, true);
       host::RunMainThreadJobs();
+    }
+    for (std::size_t k = 0; k < selections.size(); ++k) {
+      if (BaseObject* op = doc->SearchObject(String(selections[k]))) {
+        doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
+      } else {
+        std::fprintf(stderr, "headless-host: no object \"%s\" to select\n", selections[k].c_str());
+        status = 1;
+      }
     }
     for (const std::string& name : attribute_pages) {
       if (!PrintAttributePage(doc, name, stdout)) {

@@ -641,19 +641,24 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
   const Int32 fh = map->GetTextHeight();
   colour(bg);
   map->FillRect(0, 0, dialog->GetWidth() - 1, dialog->GetHeight() - 1);
-  std::function<void(const Element&)> draw = [&](const Element& e) {
+  // A scroll group shows only what lies inside it: gadgets that reach beyond its bottom or top
+  // are left out (the view scrolled to the top).
+  std::function<void(const Element&, Int32, Int32)> draw = [&](const Element& e, Int32 top, Int32 bottom) {
     const GadgetRect& r = e.rect;
+    const bool inside = r.y >= top && r.y + r.h <= bottom;
+    if (!inside && !e.IsGroup()) return;
     const Vector ink = e.enabled ? text : dim;
     const Int32 ty = r.y + (r.h - fh) / 2;
     switch (e.kind) {
       case GadgetKind::Group:
       case GadgetKind::ScrollGroup:
-        if (e.group_flags & kGroupBorder) outline(r, raised);
-        if (e.text.IsPopulated()) {
+        if (inside && (e.group_flags & kGroupBorder)) outline(r, raised);
+        if (inside && e.text.IsPopulated()) {
           colour(ink);
           map->TextAt(r.x + ((e.group_flags & kGroupBorder) ? kFrame : 0) + e.border[0], r.y + 2, e.text);
         }
-        for (const Element* c : Visible(e)) draw(*c);
+        if (e.kind == GadgetKind::ScrollGroup) top = std::max(top, r.y), bottom = std::min(bottom, r.y + r.h);
+        for (const Element* c : Visible(e)) draw(*c, top, bottom);
         break;
       case GadgetKind::StaticText:
         colour(ink);
@@ -718,7 +723,7 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
         break;
     }
   };
-  draw(*dialog->root_);
+  draw(*dialog->root_, 0, dialog->GetHeight());
   map->EndDraw();
   BaseBitmap* out = map->GetBitmap();
   GeClipMap::Free(map);

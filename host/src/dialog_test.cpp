@@ -425,6 +425,41 @@ TEST_F(DialogTest, AFlushedGroupIsFilledAgain) {
   EXPECT_FALSE(dlg.LayoutFlushGroup(kTitle));  // not a group
 }
 
+// A scroll group of a fixed height shows its gadgets that fit and none of those below them,
+// which would otherwise be painted over the gadgets under the group.
+class TallScrollDialog : public GeDialog {
+ public:
+  bool CreateLayout() override {
+    ScrollGroupBegin(kScroll, kLayoutFillWidth, 0, 0, 40);
+    GroupBegin(0, kLayoutFillWidth, 1, 0, String(), 0);
+    for (Int32 i = 0; i < 6; ++i) AddButton(200 + i, kLayoutFillWidth, 0, 0, "Row");
+    GroupEnd();
+    GroupEnd();
+    AddButton(kPress, kLayoutFillWidth, 0, 0, "Below");
+    return true;
+  }
+};
+
+TEST_F(DialogTest, AScrollGroupDrawsOnlyWhatFitsInsideIt) {
+  TallScrollDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1, 0, 0, 200, 0));
+  GadgetRect scroll, first, hidden, below;
+  ASSERT_TRUE(dlg.GetGadgetRect(kScroll, &scroll));
+  ASSERT_TRUE(dlg.GetGadgetRect(200, &first));
+  ASSERT_TRUE(dlg.GetGadgetRect(205, &hidden));
+  ASSERT_TRUE(dlg.GetGadgetRect(kPress, &below));
+  ASSERT_EQ(scroll.h, 40);
+  ASSERT_LE(first.y + first.h, scroll.y + scroll.h);
+  ASSERT_GT(hidden.y, below.y);  // laid out beyond the group, under the next button
+  BaseBitmap* picture = DrawDialog(&dlg);
+  ASSERT_NE(picture, nullptr);
+  const Vector background = Pixel(picture, 1, 1);
+  EXPECT_NE(Pixel(picture, first.x + 2, first.y + 2), background);  // a button's face
+  // Between the group and the button below: neither the rows beyond the group nor anything else.
+  for (Int32 y = scroll.y + scroll.h; y < below.y; ++y) EXPECT_EQ(Pixel(picture, first.x + 2, y), background) << y;
+  BaseBitmap::Free(picture);
+}
+
 TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswersOrAreCancelled) {
   // Nothing scripted: no, cancelled, dismissed.
   String name("Group");

@@ -1,6 +1,7 @@
 #include "cinema_testing.h"
 
 #include "cinema/config_vars.h"
+#include "cinema/dialog.h"
 #include "cinema/document.h"
 #include "cinema/host_app.h"
 #include "../src/host_state.h"
@@ -10,6 +11,8 @@ namespace cinema::testing {
 using internal::State;
 
 void ResetHost() {
+  // Dialogs that outlive the reset (a module's own window) open afresh afterwards.
+  for (GeDialog* dialog : OpenDialogs()) dialog->Close();
   auto& state = State();
   std::vector<BaseDocument*> docs;
   {

@@ -1,7 +1,6 @@
-// Calls from the projector object into subsystems of the module that are not built yet: the
-// projector configuration dialog. Each entry stays empty until its subsystem exists (the call
-// then does nothing); when it is built, the caller calls it directly and its entry goes.
-// Tests may install recorders.
+// Calls from the projector object into the projector configuration dialog, filled in by its
+// command's registration. An empty entry makes the call do nothing. Tests may install
+// recorders.
 #pragma once
 
 #include <functional>
@@ -11,8 +10,9 @@
 namespace talvo {
 
 struct UnbuiltSubsystems {
-  // The configuration dialog (not built): opens it for the object; with no object the dialog
-  // takes the current projector as its target. Opens asynchronously unless already open.
+  // The configuration dialog, installed by the configuration command's registration: opens it
+  // for the object; with no object the dialog takes the current projector as its target.
+  // Opens asynchronously unless already open.
   std::function<void(cinema::BaseObject*)> open_projector_quick_config;
 };
 
