@@ -83,6 +83,8 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
   // Weight of a vertex = edge function of the opposite edge / d; each grows by step per column.
   const double stepA = -(c.py - b.py), stepB = -(a.py - c.py), stepC = -(b.py - a.py);
   const double inverseD = 1.0 / d;
+  const double lowest = std::min({a.inverseDepth, b.inverseDepth, c.inverseDepth});
+  const double highest = std::max({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   for (int32_t y = y0; y <= y1; ++y) {
     const double cy = y + 0.5, cx = x0 + 0.5;
     double ea = EdgeFunction(b, c, cx, cy);
@@ -91,10 +93,15 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
     for (int32_t x = x0; x <= x1; ++x, ea += stepA, eb += stepB, ec += stepC) {
       if (ea < 0 || eb < 0 || ec < 0) continue;
-      const double s = (ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD;
+      // Kept within the corners' values: with map positions of enormous size the weights
+      // lose their precision, and a sum far outside would draw a surface at the apex.
+      const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
+                                  lowest, highest);
       if (!(s > 0)) continue;
-      const float depth = float(1.0 / s);
-      if (row[x] > depth) row[x] = depth;
+      // Compared in double, so that a depth beyond float's range is never converted; the
+      // cell gets the same value as comparing the converted depth would give it.
+      const double depth = 1.0 / s;
+      if (depth < row[x]) row[x] = float(depth);
     }
   }
 }

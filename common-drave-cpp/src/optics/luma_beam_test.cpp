@@ -406,6 +406,27 @@ TEST(BeamDepthMapTest, TiltedPlaneDepthsArePerspectiveCorrect) {
   }
 }
 
+// Corners at astronomical distances put the map positions beyond double's precision; the
+// drawn depths still never come nearer than the nearest corner (here: never at the apex).
+TEST(BeamDepthMapTest, FarCornersDrawNoSurfaceAtTheApex) {
+  ProjectorLightSource s = AxisSource();
+  s.screen_width = 2.0;
+  s.aspect = 0.5625;
+  s.nominal_distance = 3.0;
+  s.cone_world = Matrix4x4::FromAxes({0, 0, 1.5}, {1, 0, 0}, {0, 0, 1}, {0, 3.051760540984105e-05, 0});
+  const LumaBeam beam = MakeLumaBeam(s);
+  ASSERT_TRUE(beam.valid);
+  const std::vector<ReceiverTriangle> far = {
+      {{Vector3D{3.063678741455078e-05, 1.53e-322, -4.413197968756032e-287},
+        {-1.0565890622713453e+270, -8.209519522191105e+92, -3.1050361846015496e+231},
+        {-4.2229782162027034e+254, -6.257774519299555e+92, -3.105036184602873e+231}}}};
+  for (int32_t n : {1, 2, 64}) {
+    BeamDepthMap map;
+    ASSERT_TRUE(BuildBeamDepthMap(map, beam, far, n, -1));
+    for (float d : map.depths) EXPECT_GE(d, 0.02f) << n;
+  }
+}
+
 TEST(BeamDepthMapTest, SkippedOwnerAndNearestSurfaceWins) {
   const LumaBeam beam = MakeLumaBeam(AxisSource());
   std::vector<ReceiverTriangle> tris = Square(0, 0, 1.0, 5, 3);  // owned by 3: skipped
