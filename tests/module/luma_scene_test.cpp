@@ -319,15 +319,15 @@ TEST_F(LumaSceneTest, LargeReceiverIsHashedBySamplesAndShadows) {
 }
 
 // When the host's parallel loop cannot run (its job allocation fails), the maps are built in
-// turn on the calling thread, the same as in parallel.
+// turn on the calling thread, the same as in parallel (18 beams: two chunks of the loop).
 TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   BaseObject* a = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
-  AddProjector("B", Unit(info.matrix.v1) * 60);
+  for (int i = 1; i < 18; ++i) AddProjector("P" + std::to_string(i), Unit(info.matrix.v1) * (10.0 * i));
   AddScreen(ImageCentre(a), info, 1000);
   AddBox(ImageCentre(a) * 0.5, 30);
   GatherAndUpdate(96);
-  ASSERT_EQ(scene_.mapsRebuilt, 2);
+  ASSERT_EQ(scene_.mapsRebuilt, 18);
   std::vector<std::vector<float>> parallel;
   for (const BeamDepthMap* map : beams_.depthMaps) parallel.push_back(map->depths);
 
@@ -340,9 +340,9 @@ TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   cinema::testing::SetFailures(f);
   sequential.UpdateDepthMaps(beams_, 96);
   cinema::testing::SetFailures({});
-  EXPECT_EQ(sequential.mapsRebuilt, 2);
-  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(beams_.depthMaps[i]->depths, parallel[i]) << i;
-  const float nearest = *std::min_element(parallel[0].begin(), parallel[0].end());
+  EXPECT_EQ(sequential.mapsRebuilt, 18);
+  for (std::size_t i = 0; i < 18; ++i) EXPECT_EQ(beams_.depthMaps[i]->depths, parallel[i]) << i;
+  const float nearest = *std::min_element(parallel.back().begin(), parallel.back().end());
   EXPECT_LT(nearest, float(kWidth * kRatio / 100));  // the box is drawn
 }
 
