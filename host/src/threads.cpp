@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <mutex>
-#include <vector>
-#include <cerrno>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "cinema/host_app.h"
 #include "host_state.h"
