@@ -69,10 +69,11 @@ case "$cmd" in
         --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 \
         --view "$view" "out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png" --size 1280x720 data/sample.scene.json
     done
-    # The same view with camera mapping on (the default): the projectors' images land on the
-    # screen and floor through their map cameras.
-    ./build/bin/headless-host --plugins build/plugin --view Camera out/sample_view_camera_mapping.png --size 1280x720 \
-      data/sample.scene.json
+    # The same view with camera mapping on (the default) and a light budget of 0 (preference
+    # 1051), so that no projector keeps its viewport light: each projector's test card lands on
+    # the screen and floor by camera projection through its map camera.
+    ./build/bin/headless-host --plugins build/plugin --pref 1070099 1051=0 \
+      --view Camera out/sample_view_camera_mapping.png --size 1280x720 data/sample.scene.json
     # The Lux Meter hovering the lit screen, beside two Sondes with their readings.
     ./build/bin/headless-host --plugins build/plugin --tool 1069640 --input data/lux_meter.input.json \
       --view Camera out/lux_meter.png --size 1280x720 data/lux_meter.scene.json
