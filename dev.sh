@@ -96,6 +96,12 @@ case "$cmd" in
     # The same window with Projector 02's name being retyped in its rename field.
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
+    # Projector 02 as a database projector renamed "Stage left": its row adds the model and lens
+    # after the name; the pointer over its LK column previews the padlock; Projector 01's name
+    # selected in part by a drag in its rename field.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
+      --set "Projector 02" 5000=0 --set "Projector 02" 1002=1 --input data/manager_details.input.json \
+      --dialog 1069967 out/projector_manager_details.png data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

@@ -27,6 +27,14 @@ bool Contains(const std::vector<BaseObject*>& list, const BaseObject* op) {
   return std::find(list.begin(), list.end(), op) != list.end();
 }
 
+// The model and lens labels that the name does not already show, each after " – ".
+std::string ProjectorRowSuffix(const std::string& name, const std::pair<std::string, std::string>& labels) {
+  std::string suffix;
+  for (const std::string* label : {&labels.first, &labels.second})
+    if (!label->empty() && name.find(*label) == std::string::npos) suffix += " \u2013 " + *label;
+  return suffix;
+}
+
 ManagerItem ProjectorItem(BaseObject* op, const talvo::ManagerRow& row) {
   ManagerItem item;
   item.object = op;
@@ -34,6 +42,7 @@ ManagerItem ProjectorItem(BaseObject* op, const talvo::ManagerRow& row) {
   if (const BaseContainer* bc = op->GetDataInstance()) item.displayColour = bc->GetVector(talvo::kProjColour, Vector(1, 1, 1));
   item.name = op->GetName().GetUtf8();
   item.selected = op->GetBit(kBitActive);
+  item.suffix = ProjectorRowSuffix(item.name, talvo::GetProjectorModelLabel(op));
   return item;
 }
 

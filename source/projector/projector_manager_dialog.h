@@ -24,6 +24,7 @@ class ProjectorManagerDialog : public GeDialog {
   ManagerHeader header;
   ManagerList list;
   ManagerFooter footer;
+  ManagerSummaryBar summary;  // made with the dialog, placed in no layout
   std::vector<ManagerItem> items;
   bool refreshPending = false;
   bool inPaint = false;
