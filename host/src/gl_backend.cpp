@@ -216,6 +216,14 @@ class Renderer {
     return name;
   }
 
+  // Binds a picture laid over the scene (mipmapped) with the wrap mode, texturing on.
+  void BindPicture(const BaseBitmap& bmp, GLint wrap) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Texture(&bmp, true));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  }
+
   // Whether the bitmap fits one texture of the context.
   bool FitsTexture(const BaseBitmap& bmp) {
     GLint most = 0;
@@ -255,27 +263,34 @@ class Renderer {
       if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
       return std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
     };
+    const bool uv_image = m.image && m.uvs.size() == m.triangles.size() && m.image->GetBw() > 0 &&
+                          m.image->GetBh() > 0 && FitsTexture(*m.image);
+    if (uv_image) BindPicture(*m.image, GL_REPEAT);
     glBegin(GL_TRIANGLES);
     for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
       const Vector& a = m.triangles[i];
       const Vector& b = m.triangles[i + 1];
       const Vector& c = m.triangles[i + 2];
-      Colour(m.colour * shade(a, b, c), 1);
-      Vertex(a);
-      Vertex(b);
-      Vertex(c);
+      if (uv_image)
+        Colour(Vector{1, 1, 1} * (m.image_lit ? shade(a, b, c) : 1.0), 1);
+      else
+        Colour(m.colour * shade(a, b, c), 1);
+      for (std::size_t k = i; k < i + 3; ++k) {
+        if (uv_image) glTexCoord2d(m.uvs[k].x, m.uvs[k].y);
+        Vertex(m.triangles[k]);
+      }
     }
     glEnd();
-    // The projected pictures over the faces, in order, a hair nearer than the faces: their
-    // picture coordinates are projective, so that the picture lands as its camera throws it.
+    if (uv_image) glDisable(GL_TEXTURE_2D);
+    // The projected pictures over the faces, in order, tested a hair nearer than the faces but
+    // leaving the faces' depth as it was, so that later drawing on the faces shows over them.
+    // Their picture coordinates are projective: the picture lands as its camera throws it.
     state_.depth_offset = kMeshProjectionOffset;
     Prepare(false);
+    glDepthMask(GL_FALSE);
     for (const MeshProjection& p : m.projections) {
       const bool textured = p.image && p.image->GetBw() > 0 && p.image->GetBh() > 0 && FitsTexture(*p.image);
-      if (textured) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, Texture(p.image.get(), true));
-      }
+      if (textured) BindPicture(*p.image, GL_CLAMP_TO_EDGE);
       glBegin(GL_TRIANGLES);
       for (std::size_t i = 0; i + 2 < p.triangles.size() && i + 2 < p.coords.size(); i += 3) {
         Colour(p.colour * (p.lit ? shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0), 1);

@@ -1,6 +1,9 @@
 #include "material_viewport_image.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <list>
+#include <system_error>
 #include <mutex>
 #include <utility>
 
@@ -33,11 +36,11 @@ std::shared_ptr<const BaseBitmap> NewBitmap(Int32 w, Int32 h) {
 
 // A bitmap shader's picture file.
 std::shared_ptr<const BaseBitmap> BitmapShaderImage(const BaseShader& sh, const BaseDocument* doc) {
-  BaseBitmap* bmp = BaseBitmap::Alloc();
+  const Filename file = sh.GetDataInstance()->GetFilename(render::kBitmapShaderFile);
+  BaseBitmap* bmp = file.IsPopulated() ? BaseBitmap::Alloc() : nullptr;
   if (!bmp) return nullptr;
   std::shared_ptr<BaseBitmap> out(bmp, FreeBitmap{});
-  const Filename file = sh.GetDataInstance()->GetFilename(render::kBitmapShaderFile);
-  if (!file.IsPopulated() || bmp->Init(Filename(render::TexturePath(file, doc))) != kImageOk) return nullptr;
+  if (bmp->Init(Filename(render::TexturePath(file, doc))) != kImageOk) return nullptr;
   return out;
 }
 
@@ -51,11 +54,33 @@ std::shared_ptr<const BaseBitmap> PluginShaderImage(BaseShader& sh, const BaseDo
   return out;
 }
 
+// What a bitmap shader's picture was read from: the file, its size and its last change; empty
+// for other shaders.
+struct PictureFile {
+  std::filesystem::path path;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type time{};
+  friend bool operator==(const PictureFile&, const PictureFile&) = default;
+};
+
+PictureFile PictureFileOf(const BaseShader& sh, const BaseDocument* doc) {
+  PictureFile out;
+  if (sh.GetType() != kShaderBitmap) return out;
+  out.path = render::TexturePath(sh.GetDataInstance()->GetFilename(render::kBitmapShaderFile), doc);
+  std::error_code ec;
+  out.size = std::filesystem::file_size(out.path, ec);
+  if (ec) out.size = 0;
+  out.time = std::filesystem::last_write_time(out.path, ec);
+  if (ec) out.time = {};
+  return out;
+}
+
 // Pictures already made, most recent first. A picture stands while its shader's and its
-// material's containers are what they were when it was made.
+// material's containers, and a bitmap shader's file, are what they were when it was made.
 struct CachedImage {
   UInt64 shader = 0;
   BaseContainer shader_data, material_data;
+  PictureFile file;
   std::shared_ptr<const BaseBitmap> image;
 };
 constexpr std::size_t kCachedImages = 16;
@@ -72,15 +97,16 @@ std::list<CachedImage>& Cache() {
 std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShader& sh, const BaseDocument* doc) {
   const bool plugin = sh.GetNodeData<ShaderData>() != nullptr;
   if (!plugin && sh.GetType() != kShaderBitmap) return nullptr;
+  const PictureFile file = PictureFileOf(sh, doc);
   std::lock_guard lock(CacheMutex());
   std::list<CachedImage>& cache = Cache();
   for (auto it = cache.begin(); it != cache.end(); ++it)
     if (it->shader == sh.GetGUID() && it->shader_data == *sh.GetDataInstance() &&
-        it->material_data == *mat.GetDataInstance()) {
+        it->material_data == *mat.GetDataInstance() && it->file == file) {
       cache.splice(cache.begin(), cache, it);
       return it->image;
     }
-  CachedImage entry{sh.GetGUID(), *sh.GetDataInstance(), *mat.GetDataInstance(),
+  CachedImage entry{sh.GetGUID(), *sh.GetDataInstance(), *mat.GetDataInstance(), file,
                     plugin ? PluginShaderImage(sh, doc) : BitmapShaderImage(sh, doc)};
   cache.push_front(std::move(entry));
   if (cache.size() > kCachedImages) cache.pop_back();

@@ -61,13 +61,10 @@ Vector MaterialColour(const BaseMaterial& mat) {
   return bc.GetVector(render::kMaterialColor, {0.8, 0.8, 0.8});
 }
 
-// What a viewport shows an object in: its display colour when that is on; else the material
-// of the last texture tag of the object or of the nearest parent with one (through the
-// generator whose cache holds it); else grey.
-Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
-  const BaseContainer& data = *op->GetDataInstance();
-  if (data.GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn)
-    return data.GetVector(kObjectDisplayColour, kNoMaterialColour);
+// The material a viewport shows an object in: that of the last texture tag of the object or
+// of the nearest parent with one (through the generator whose cache holds it); null for none.
+const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op) {
+  if (!doc) return nullptr;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
     const BaseMaterial* mat = nullptr;
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
@@ -75,13 +72,25 @@ Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
       // A camera projection covers only what its camera sees (see the mesh's projections).
       if (tag->GetDataInstance()->GetInt32(render::kTextureTagProjection) == kTextureProjectionCamera) continue;
       const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
-      if (!link || !doc) continue;
+      if (!link) continue;
       for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
         if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
     }
-    if (mat) return MaterialColour(*mat);
+    if (mat) return mat;
   }
-  return kNoMaterialColour;
+  return nullptr;
+}
+
+bool DisplayColourOn(const BaseObject* op) {
+  return op->GetDataInstance()->GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn;
+}
+
+// What a viewport shows an object in: its display colour when that is on; else its viewport
+// material's colour; else grey.
+Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
+  if (DisplayColourOn(op)) return op->GetDataInstance()->GetVector(kObjectDisplayColour, kNoMaterialColour);
+  const BaseMaterial* mat = ViewportMaterial(doc, op);
+  return mat ? MaterialColour(*mat) : kNoMaterialColour;
 }
 
 // A corner of a projected piece: its world point and its picture coordinates (s, t, q).
@@ -188,6 +197,16 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projecti
   std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
   for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
   auto point = [&](Int32 i) { return world[std::size_t(i)]; };
+  // A picture of the viewport material lands on the polygons through their UVW coordinates.
+  const UVWTag* uvw = nullptr;
+  for (const BaseTag* tag = poly->GetFirstTag(); tag && !uvw; tag = tag->GetNext())
+    if (tag->GetType() == kTagUvw) uvw = static_cast<const UVWTag*>(tag);
+  if (uvw && with_projections && !DisplayColourOn(poly))
+    if (const BaseMaterial* mat = ViewportMaterial(doc, poly)) {
+      const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
+      mesh.image = look.image;
+      mesh.image_lit = !look.self_lit;
+    }
   mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
   mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
@@ -195,6 +214,11 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projecti
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
     mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
     if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+    if (mesh.image) {
+      const UVWStruct t = uvw->GetSlow(i);
+      mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
+      if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
+    }
     const Int32 corners[4] = {q.a, q.b, q.c, q.d};
     const Int32 count = q.d != q.c ? 4 : 3;
     for (Int32 k = 0; k < count; ++k)

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <tuple>
 #include <unistd.h>
 #include <thread>
 
@@ -265,11 +267,9 @@ TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
   }
 }
 
-// A picture of four coloured quadrants thrown by a camera onto a wall: inside the camera's picture the view shows
-// the picture's quadrants (self-lit, unshaded), outside it the wall's own material.
-TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutside) {
-  const auto dir = std::filesystem::temp_directory_path() / ("view_projection_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+// A picture of four coloured quadrants (red, green over blue, yellow) saved in the folder.
+void SaveQuadrants(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
   BaseBitmap* picture = BaseBitmap::Alloc();
   ASSERT_EQ(picture->Init(4, 4, 24), kImageOk);
   const Int32 quadrants[2][2][3] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 0}}};  // [bottom][right]
@@ -278,8 +278,15 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
       const Int32* c = quadrants[y / 2][x / 2];
       picture->SetPixel(x, y, c[0], c[1], c[2]);
     }
-  ASSERT_EQ(picture->Save(Filename(dir / "card.png")), kImageOk);
+  ASSERT_EQ(picture->Save(Filename(file)), kImageOk);
   BaseBitmap::Free(picture);
+}
+
+// The picture's quadrants thrown by a camera onto a wall: inside the camera's picture the view
+// shows them (self-lit, unshaded), outside it the wall's own material.
+TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutside) {
+  const auto dir = std::filesystem::temp_directory_path() / ("view_projection_" + std::to_string(::getpid()));
+  SaveQuadrants(dir / "card.png");
   doc_->SetDocumentPath(Filename(dir));
   BaseMaterial* slide = BaseMaterial::Alloc(kMaterialStandard);
   slide->SetChannelState(0, false);
@@ -338,6 +345,82 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
     EXPECT_NEAR(b, px.b, 3) << px.name;
   }
   BaseBitmap::Free(out);
+  std::filesystem::remove_all(dir);
+}
+
+// A material whose colour channel shows a picture lays it on a wall through the wall's UVW
+// coordinates (shaded: head on, at full strength); without coordinates the wall keeps the
+// material's colour.
+TEST_F(ViewTest, AUvMappedPictureShowsThroughTheUvwCoordinates) {
+  const auto dir = std::filesystem::temp_directory_path() / ("view_uvw_" + std::to_string(::getpid()));
+  SaveQuadrants(dir / "wall.png");
+  doc_->SetDocumentPath(Filename(dir));
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, true);
+  BaseShader* bitmap = BaseShader::Alloc(kShaderBitmap);
+  bitmap->GetDataInstance()->SetFilename(1000, Filename("wall.png"));
+  mat->InsertShader(bitmap);
+  mat->GetDataInstance()->SetLink(8000, bitmap);
+  doc_->InsertMaterial(mat);
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  bd->SetFrame(200, 200);
+  struct Case {
+    const char* name;
+    bool uvw;
+    Int32 tl[3], br[3];  // the wall's top left and bottom right quarters
+  } cases[] = {
+      {"with UVW coordinates", true, {255, 0, 0}, {255, 255, 0}},
+      {"without", false, {204, 204, 204}, {204, 204, 204}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The wall fills the middle 2 m of the view at 10 m (80 pixels), its UV square upright.
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-200, 200, 1000}, p[1] = {200, 200, 1000}, p[2] = {200, -200, 1000}, p[3] = {-200, -200, 1000};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(wall, nullptr, nullptr);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    if (c.uvw) {
+      UVWTag* uvw = UVWTag::Alloc(1);
+      uvw->SetSlow(0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+      wall->InsertTag(uvw);
+    }
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    BaseBitmap* out = BaseBitmap::Alloc();
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    for (const auto& [x, y, rgb] : {std::tuple{75, 75, c.tl}, std::tuple{125, 125, c.br}}) {
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(x, y, &r, &g, &b);
+      EXPECT_NEAR(r, rgb[0], 3) << x << "," << y;
+      EXPECT_NEAR(g, rgb[1], 3) << x << "," << y;
+      EXPECT_NEAR(b, rgb[2], 3) << x << "," << y;
+    }
+    if (c.uvw) {
+      // The picture file saved anew is read anew.
+      BaseBitmap* grey = BaseBitmap::Alloc();
+      ASSERT_EQ(grey->Init(4, 4, 24), kImageOk);
+      for (Int32 y = 0; y < 4; ++y)
+        for (Int32 x = 0; x < 4; ++x) grey->SetPixel(x, y, 100, 100, 100);
+      ASSERT_EQ(grey->Save(Filename(dir / "wall.png")), kImageOk);
+      BaseBitmap::Free(grey);
+      std::filesystem::last_write_time(dir / "wall.png",
+                                       std::filesystem::last_write_time(dir / "wall.png") + std::chrono::seconds(5));
+      ASSERT_TRUE(RenderView(doc_, bd, out));
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(75, 75, &r, &g, &b);
+      EXPECT_NEAR(r, 100, 3) << "the new picture";
+    }
+    BaseBitmap::Free(out);
+    wall->Remove();
+    BaseObject* gone = wall;
+    BaseObject::Free(gone);
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -46,14 +46,17 @@ struct MeshProjection {
 };
 
 // A scene polygon object, drawn before the passes: triangles in world space (three points
-// each) with their colour, shaded by the viewport's light, the pictures that camera
-// projections lay over them, in tag order, and the polygons' edges (two points each) as
-// lines over them.
+// each) with their colour, shaded by the viewport's light, or with their material's picture
+// through their UVW coordinates; the pictures that camera projections lay over them, in tag
+// order; and the polygons' edges (two points each) as lines over them.
 struct MeshOp {
   UInt64 object = 0;
   std::vector<Vector> triangles;
   std::vector<Vector> edges;
   Vector colour{0.6, 0.6, 0.6};
+  std::shared_ptr<const BaseBitmap> image;  // drawn instead of the colour where uvs are given
+  std::vector<Vector> uvs;                  // one (u, v) per point of triangles; v = 0 at the top
+  bool image_lit = true;                    // the picture is shaded (not self-lit)
   std::vector<MeshProjection> projections;
   friend bool operator==(const MeshOp&, const MeshOp&) = default;
 };
