@@ -151,14 +151,21 @@ std::vector<BaseObject*> ProjectorManagerDialog::SelectedProjectors() const {
   return out;
 }
 
+std::vector<BaseObject*> ProjectorManagerDialog::GroupMembers(Int32 index) const {
+  const ManagerItem& row = items[std::size_t(index)];
+  // The rows may be a timer tick old: members deleted meanwhile are left out.
+  const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(GetActiveDocument());
+  std::vector<BaseObject*> out;
+  for (const ManagerItem& item : items)
+    if (!item.isGroup && item.object && item.row.group == row.name && Contains(projectors, item.object))
+      out.push_back(item.object);
+  return out;
+}
+
 std::vector<BaseObject*> ProjectorManagerDialog::ActionTargets(Int32 index) const {
   const ManagerItem& row = items[std::size_t(index)];
   std::vector<BaseObject*> out;
-  if (row.isGroup) {
-    for (const ManagerItem& item : items)
-      if (!item.isGroup && item.object && item.row.group == row.name) out.push_back(item.object);
-    return out;
-  }
+  if (row.isGroup) return GroupMembers(index);
   if (row.selected) {
     std::vector<BaseObject*> selected = SelectedProjectors();
     if (selected.size() >= 2) return selected;
@@ -237,11 +244,10 @@ void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index, bool doubleC
   const ManagerItem& row = items[std::size_t(index)];
   if (row.isGroup) {
     bool first = true;
-    for (const ManagerItem& item : items)
-      if (!item.isGroup && item.object && item.row.group == row.name) {
-        doc->SetActiveObject(item.object, first && !modifier ? kSelectionNew : kSelectionAdd);
-        first = false;
-      }
+    for (BaseObject* member : GroupMembers(index)) {
+      doc->SetActiveObject(member, first && !modifier ? kSelectionNew : kSelectionAdd);
+      first = false;
+    }
     if (first && !modifier) doc->SetActiveObject(nullptr, kSelectionNew);
     return;
   }

@@ -34,6 +34,9 @@ class ProjectorManagerDialog : public GeDialog {
   bool dragUndoRecorded = false;
 
  private:
+  // The objects of the listed member rows of group row index that are still projectors of
+  // the active document.
+  std::vector<BaseObject*> GroupMembers(Int32 index) const;
   std::vector<BaseObject*> ActionTargets(Int32 index) const;
   std::vector<BaseObject*> SelectedProjectors() const;
   void ShowLockedNotice();

@@ -491,6 +491,36 @@ TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   dlg->Close();
 }
 
+// A group row's click acts on the members that are still projectors of the document: one
+// deleted since the last rebuild (kept alive by the host for undo) is left out.
+TEST_F(ManagerDialogTest, AGroupRowClickLeavesOutMembersDeletedSinceTheRebuild) {
+  struct Case {
+    const char* what;
+    Int32 action;
+  } cases[] = {{"A on the group", kManagerSwitchActive}, {"name of the group", kManagerSelect}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseObject* gone = Add("Gone", "Stage");
+    ProjectorManagerDialog* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(std::any_of(dlg->items.begin(), dlg->items.end(), [&](const ManagerItem& i) { return i.object == gone; }));
+    gone->Remove();  // the dialog has not rebuilt since
+    const Int32 undo = doc_->GetUndoCount();
+    EXPECT_TRUE(dlg->Command(dlg->list.GetId(), AreaClickMessage(dlg->list.GetId(), c.action, 0, 0, 0, false, false)));
+    EXPECT_TRUE(Active(gone)) << "the deleted projector is left alone";
+    EXPECT_FALSE(gone->GetBit(kBitActive));
+    if (c.action == kManagerSwitchActive) {
+      EXPECT_FALSE(Active(left_) || Active(right_));
+      EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+      ASSERT_TRUE(doc_->DoUndo());
+    } else {
+      EXPECT_EQ(doc_->GetActiveObjects(), (std::vector<BaseObject*>{left_, right_}));
+    }
+    dlg->Close();
+    BaseObject::Free(gone);
+  }
+}
+
 // The glyph drawn in a column of a row, as recorded: the rectangles and lines inside the box.
 struct Marks {
   std::vector<Vector> colours;
