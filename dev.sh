@@ -69,10 +69,11 @@ case "$cmd" in
         --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 \
         --view "$view" "out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png" --size 1280x720 data/sample.scene.json
     done
-    # The same view with camera mapping on (the default): the projectors' images land on the
-    # screen and floor through their map cameras.
-    ./build/bin/headless-host --plugins build/plugin --view Camera out/sample_view_camera_mapping.png --size 1280x720 \
-      data/sample.scene.json
+    # The same view with camera mapping on (the default) and a light budget of 0 (preference
+    # 1051), so that no projector keeps its viewport light: each projector's test card lands on
+    # the screen and floor by camera projection through its map camera.
+    ./build/bin/headless-host --plugins build/plugin --pref 1070099 1051=0 \
+      --view Camera out/sample_view_camera_mapping.png --size 1280x720 data/sample.scene.json
     # The Lux Meter hovering the lit screen, beside two Sondes with their readings.
     ./build/bin/headless-host --plugins build/plugin --tool 1069640 --input data/lux_meter.input.json \
       --view Camera out/lux_meter.png --size 1280x720 data/lux_meter.scene.json
@@ -110,6 +111,12 @@ case "$cmd" in
       --set "Projector 01" 1002=3 --dialog 1069549 out/config_database.png data/sample.scene.json
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 5000=1 --select "Projector 02" \
       --dialog 1069549 out/config_custom.png data/sample.scene.json
+    # Projector 02 as a database projector renamed "Stage left": its row adds the model and lens
+    # after the name; the pointer over its LK column previews the padlock; Projector 01's name
+    # selected in part by a drag in its rename field.
+    ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
+      --set "Projector 02" 5000=0 --set "Projector 02" 1002=1 --input data/manager_details.input.json \
+      --dialog 1069967 out/projector_manager_details.png data/sample.scene.json
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

@@ -2,7 +2,7 @@
 // host application does, sends the start-up messages, opens and evaluates the scene files and
 // prints what it holds, then ends the modules.
 //
-//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]
+//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]
@@ -11,6 +11,8 @@
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
 // --config sets a host configuration variable before the modules load.
+// --pref sets a number in a plug-in's world preferences once the modules have started, before
+// the scenes open (as a user's saved preference).
 // --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
 // a camera of the scene (seen from the perspective view); --input first plays a scripted
 // input timeline into that view; --tool makes the registered tool of that identifier the
@@ -26,6 +28,7 @@
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include "cinema/config_vars.h"
 #include "cinema/console.h"
 #include "cinema/document.h"
+#include "cinema/files.h"
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
@@ -242,6 +246,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> attribute_pages;
   std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> selections;
+  struct Pref {
+    Int32 page, id;
+    double value;
+  };
+  std::vector<Pref> prefs;
   std::vector<std::string> module_args{argv[0]};
   ViewRequest view_request;
   DialogRequest dialog_request;
@@ -260,6 +269,27 @@ int main(int argc, char** argv) {
         return 1;
       }
       SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
+    } else if (a == "--pref" && i + 2 < argc) {
+      // A world preference of a plug-in, as a user would have set it on its page: a number.
+      const std::string page = argv[++i], setting = argv[++i];
+      char* end = nullptr;
+      const long page_id = std::strtol(page.c_str(), &end, 10);
+      const std::size_t eq = setting.find('=');
+      if (page.empty() || *end != '\0' || page_id <= 0 || page_id > 2147483647L || eq == std::string::npos) {
+        std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER\n");
+        return 1;
+      }
+      char* id_end = nullptr;
+      char* value_end = nullptr;
+      const std::string id_text = setting.substr(0, eq), value_text = setting.substr(eq + 1);
+      const long id = std::strtol(id_text.c_str(), &id_end, 10);
+      const double value = std::strtod(value_text.c_str(), &value_end);
+      if (id_text.empty() || *id_end != '\0' || id < 0 || id > 2147483647L || value_text.empty() ||
+          *value_end != '\0' || !std::isfinite(value)) {
+        std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER, not \"%s\"\n", setting.c_str());
+        return 1;
+      }
+      prefs.push_back({Int32(page_id), Int32(id), value});
     } else if (a == "--view" && i + 2 < argc) {
       view_request.view = argv[++i];
       view_request.out = argv[++i];
@@ -356,6 +386,11 @@ int main(int argc, char** argv) {
     m->SendMessage(kMessageProgramStarted);
   }
   host::RunMainThreadJobs();
+  for (const Pref& pref : prefs) {
+    BaseContainer bc(pref.page);
+    bc.SetFloat(pref.id, pref.value);
+    SetWorldPluginData(pref.page, bc, true);
+  }
 
   for (const std::string& path : scenes) {
     std::string error;

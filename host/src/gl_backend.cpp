@@ -27,6 +27,7 @@ std::mutex& GlMutex() {
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
 constexpr Int32 kMeshEdgeOffset = 4;
+constexpr Int32 kMeshProjectionOffset = 2;
 constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
 constexpr Float kAmbient = 0.25, kHeadlight = 0.75, kKeyLight = 0.35;
 
@@ -184,7 +185,9 @@ class Renderer {
   void Colour(const Vector& c, Float alpha) { glColor4d(c.x, c.y, c.z, alpha); }
   void Vertex(const Vector& p) { glVertex3d(p.x, p.y, p.z); }
 
-  GLuint Texture(const BaseBitmap* bmp) {
+  // The bitmap's texture, made at its first use; a mipmapped one (for pictures laid over the
+  // scene, seen at any size) filters its minified texels.
+  GLuint Texture(const BaseBitmap* bmp, bool mipmapped = false) {
     if (auto it = textures_.find(bmp); it != textures_.end()) return it->second;
     const Int32 w = bmp->GetBw(), h = bmp->GetBh();
     std::vector<unsigned char> rgba(std::size_t(w) * std::size_t(h) * 4);
@@ -203,13 +206,29 @@ class Renderer {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     textures_[bmp] = name;
     return name;
+  }
+
+  // Binds a picture laid over the scene (mipmapped) with the wrap mode, texturing on.
+  void BindPicture(const BaseBitmap& bmp, GLint wrap) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Texture(&bmp, true));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+  }
+
+  // Whether the bitmap fits one texture of the context.
+  bool FitsTexture(const BaseBitmap& bmp) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+    return bmp.GetBw() <= most && bmp.GetBh() <= most;
   }
 
   void TexturedQuad(const BaseBitmap* bmp, const std::array<Vector, 4>& pts, const std::array<Vector, 4>& cols,
@@ -239,21 +258,50 @@ class Renderer {
     // shaded evenly.
     const Vector eye_dir = Normalised(view_.camera.v3);
     const Vector key = Normalised(view_.camera.v2 * 2.0 - view_.camera.v1 - view_.camera.v3 + Vector{0, 1.5, 0});
+    auto shade = [&](const Vector& a, const Vector& b, const Vector& c) {
+      Vector n = Normalised(Cross(b - a, c - a));
+      if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
+      return std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
+    };
+    const bool uv_image = m.image && m.uvs.size() == m.triangles.size() && m.image->GetBw() > 0 &&
+                          m.image->GetBh() > 0 && FitsTexture(*m.image);
+    if (uv_image) BindPicture(*m.image, GL_REPEAT);
     glBegin(GL_TRIANGLES);
     for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
       const Vector& a = m.triangles[i];
       const Vector& b = m.triangles[i + 1];
       const Vector& c = m.triangles[i + 2];
-      Vector n = Normalised(Cross(b - a, c - a));
-      if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
-      const Float shade = std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
-      const std::size_t t = i / 3;
-      Colour((t < m.triangle_colours.size() ? m.triangle_colours[t] : m.colour) * shade, 1);
-      Vertex(a);
-      Vertex(b);
-      Vertex(c);
+      if (uv_image)
+        Colour(Vector{1, 1, 1} * (m.image_lit ? shade(a, b, c) : 1.0), 1);
+      else
+        Colour(m.colour * shade(a, b, c), 1);
+      for (std::size_t k = i; k < i + 3; ++k) {
+        if (uv_image) glTexCoord2d(m.uvs[k].x, m.uvs[k].y);
+        Vertex(m.triangles[k]);
+      }
     }
     glEnd();
+    if (uv_image) glDisable(GL_TEXTURE_2D);
+    // The projected pictures over the faces, in order, tested a hair nearer than the faces but
+    // leaving the faces' depth as it was, so that later drawing on the faces shows over them.
+    // Their picture coordinates are projective: the picture lands as its camera throws it.
+    state_.depth_offset = kMeshProjectionOffset;
+    Prepare(false);
+    glDepthMask(GL_FALSE);
+    for (const MeshProjection& p : m.projections) {
+      const bool textured = p.image && p.image->GetBw() > 0 && p.image->GetBh() > 0 && FitsTexture(*p.image);
+      if (textured) BindPicture(*p.image, GL_CLAMP_TO_EDGE);
+      glBegin(GL_TRIANGLES);
+      for (std::size_t i = 0; i + 2 < p.triangles.size() && i + 2 < p.coords.size(); i += 3) {
+        Colour(p.colour * (p.lit ? shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0), 1);
+        for (std::size_t k = i; k < i + 3; ++k) {
+          glTexCoord4d(p.coords[k].x, p.coords[k].y, 0, p.coords[k].z);
+          Vertex(p.triangles[k]);
+        }
+      }
+      glEnd();
+      if (textured) glDisable(GL_TEXTURE_2D);
+    }
     // The edges, a little nearer than the faces they border.
     state_.depth_offset = kMeshEdgeOffset;
     Prepare(false);

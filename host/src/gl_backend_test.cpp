@@ -123,6 +123,31 @@ TEST(GlBackend, MeshesShadeAndScreenDrawingCoversThem) {
   EXPECT_NEAR(half.r, 76, 2);
 }
 
+// A camera projection's picture covers its pieces of the mesh (here a flat red piece over the
+// left half), while drawing that comes later on the face itself (a blue square on the right
+// half's edge and one inside the red piece) still shows over both.
+TEST(GlBackend, ProjectedPiecesCoverTheirFacesAndLaterDrawingOnTheFaceShowsOverThem) {
+  DrawList list = ListOfView();
+  const ViewProjection& v = list.view;
+  MeshOp mesh;
+  mesh.triangles = {v.SW({0, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500}),
+                    v.SW({0, 0, 500}), v.SW({199, 149, 500}), v.SW({0, 149, 500})};
+  MeshProjection red;
+  red.colour = {1, 0, 0};
+  red.lit = false;
+  red.triangles = {v.SW({0, 0, 500}), v.SW({100, 0, 500}), v.SW({100, 149, 500}),
+                   v.SW({0, 0, 500}), v.SW({100, 149, 500}), v.SW({0, 149, 500})};
+  red.coords.assign(red.triangles.size(), Vector{0.5, 0.5, 1});
+  mesh.projections = {red};
+  list.ops = {mesh, PassOp{}, SquareAt(v, 20, 60, 40, 80, 500, {0, 0, 1}), SquareAt(v, 150, 60, 170, 80, 500, {0, 0, 1})};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 60, 30), kRed) << "the projected piece";
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), (Rgb{153, 153, 153})) << "the face beside it";
+  EXPECT_EQ(Pixel(out.bmp, 30, 70), kBlue) << "drawn on the face inside the piece";
+  EXPECT_EQ(Pixel(out.bmp, 160, 70), kBlue) << "drawn on the face beside it";
+}
+
 // The text lands in the box a clip map measures for it at the view's text size.
 TEST(GlBackend, TextDrawsInThePenColourWithinItsMeasuredBox) {
   GeClipMap* measure = GeClipMap::Alloc();

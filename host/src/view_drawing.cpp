@@ -8,6 +8,7 @@
 #include "cinema/tools.h"
 #include "cinema/view.h"
 #include "host_state.h"
+#include "material_viewport_image.h"
 #include "node_walk.h"
 #include "render_scene.h"
 
@@ -60,13 +61,10 @@ Vector MaterialColour(const BaseMaterial& mat) {
   return bc.GetVector(render::kMaterialColor, {0.8, 0.8, 0.8});
 }
 
-// What a viewport shows an object in: its display colour when that is on; else the material
-// of the last texture tag of the object or of the nearest parent with one (through the
-// generator whose cache holds it); else grey.
-Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
-  const BaseContainer& data = *op->GetDataInstance();
-  if (data.GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn)
-    return data.GetVector(kObjectDisplayColour, kNoMaterialColour);
+// The material a viewport shows an object in: that of the last texture tag of the object or
+// of the nearest parent with one (through the generator whose cache holds it); null for none.
+const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op) {
+  if (!doc) return nullptr;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
     const BaseMaterial* mat = nullptr;
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
@@ -74,78 +72,122 @@ Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
       // A camera projection covers only what its camera sees (see the mesh's projections).
       if (tag->GetDataInstance()->GetInt32(render::kTextureTagProjection) == kTextureProjectionCamera) continue;
       const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
-      if (!link || !doc) continue;
+      if (!link) continue;
       for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
         if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
     }
-    if (mat) return MaterialColour(*mat);
+    if (mat) return mat;
   }
-  return kNoMaterialColour;
+  return nullptr;
 }
 
-// A camera-projection texture tag: its material's colour lands where the camera sees.
-struct CameraProjection {
-  Matrix to_camera;  // world to the camera's axes (Z the view direction)
-  Float half_x = 0, half_y = 0;
-  Vector colour;
+bool DisplayColourOn(const BaseObject* op) {
+  return op->GetDataInstance()->GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn;
+}
+
+// What a viewport shows an object in: its display colour when that is on; else its viewport
+// material's colour; else grey.
+Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
+  if (DisplayColourOn(op)) return op->GetDataInstance()->GetVector(kObjectDisplayColour, kNoMaterialColour);
+  const BaseMaterial* mat = ViewportMaterial(doc, op);
+  return mat ? MaterialColour(*mat) : kNoMaterialColour;
+}
+
+// A corner of a projected piece: its world point and its picture coordinates (s, t, q).
+struct ProjectedCorner {
+  Vector p, c;
 };
 
-std::vector<CameraProjection> CameraProjections(const BaseDocument* doc, const BaseObject* op) {
-  std::vector<CameraProjection> out;
-  if (!doc) return out;
-  for (const BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
-    const BaseContainer& bc = *tag->GetDataInstance();
-    if (tag->GetType() != kTagTexture || bc.GetInt32(render::kTextureTagProjection) != kTextureProjectionCamera)
-      continue;
-    const auto* camera = dynamic_cast<const BaseObject*>(bc.GetLink(kTextureTagCamera, doc));
-    const auto* mat = dynamic_cast<const BaseMaterial*>(bc.GetLink(render::kTextureTagMaterial, doc));
-    if (!camera || !mat) continue;
-    const BaseContainer& c = *camera->GetDataInstance();
-    const Float focal = std::max(c.GetFloat(500, 36), 1e-6);
-    const Float aspect = std::max(bc.GetFloat(kTextureTagAspect, 16.0 / 9.0), 1e-6);
-    CameraProjection p;
-    p.to_camera = Inverse(camera->GetMg());
-    p.half_x = 0.5 * c.GetFloat(1006, 36) / focal;
-    p.half_y = p.half_x / aspect;
-    const BaseContainer& m = *mat->GetDataInstance();
-    p.colour = mat->GetChannelState(render::kChannelLuminance)
-                   ? m.GetVector(render::kMaterialLuminanceColor, {1, 1, 1})
-                   : MaterialColour(*mat);
-    out.push_back(p);
-  }
-  return out;
+ProjectedCorner Mix(const ProjectedCorner& a, const ProjectedCorner& b, Float t) {
+  return {a.p + (b.p - a.p) * t, a.c + (b.c - a.c) * t};
 }
 
-// Splits each triangle into a grid of kProjectionSteps^2 and tints the pieces whose centre a
-// projection's camera sees.
-constexpr int kProjectionSteps = 24;
-
-void TintByProjections(MeshOp& mesh, const std::vector<CameraProjection>& projections) {
-  std::vector<Vector> triangles;
-  const int n = kProjectionSteps;
-  for (std::size_t i = 0; i + 2 < mesh.triangles.size(); i += 3) {
-    const Vector a = mesh.triangles[i], b = mesh.triangles[i + 1], c = mesh.triangles[i + 2];
-    auto at = [&](int u, int v) { return a + (b - a) * (Float(u) / n) + (c - a) * (Float(v) / n); };
-    auto add = [&](const Vector& p, const Vector& q, const Vector& r) {
-      triangles.insert(triangles.end(), {p, q, r});
-      const Vector centre = (p + q + r) * (1.0 / 3.0);
-      Vector colour = mesh.colour;
-      for (const CameraProjection& pr : projections) {
-        const Vector l = pr.to_camera * centre;
-        if (l.z > 0 && std::abs(l.x / l.z) <= pr.half_x && std::abs(l.y / l.z) <= pr.half_y) colour = pr.colour;
-      }
-      mesh.triangle_colours.push_back(colour);
-    };
-    for (int u = 0; u < n; ++u)
-      for (int v = 0; u + v < n; ++v) {
-        add(at(u, v), at(u + 1, v), at(u, v + 1));
-        if (u + v + 1 < n) add(at(u + 1, v), at(u + 1, v + 1), at(u, v + 1));
-      }
+// Keeps the part of a convex polygon where side(corner) >= 0 (side is affine in the corner).
+template <class Side>
+void ClipPolygon(std::vector<ProjectedCorner>& poly, Side side) {
+  std::vector<ProjectedCorner> out;
+  out.reserve(poly.size() + 2);
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const ProjectedCorner& a = poly[i];
+    const ProjectedCorner& b = poly[(i + 1) % poly.size()];
+    const Float da = side(a.c), db = side(b.c);
+    if (da >= 0) out.push_back(a);
+    if ((da >= 0) != (db >= 0)) out.push_back(Mix(a, b, da / (da - db)));
   }
-  mesh.triangles = std::move(triangles);
+  poly = std::move(out);
 }
 
-MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
+// The camera of a camera-projection tag: world points to picture coordinates (s, t, q).
+struct ProjectionCamera {
+  Matrix to_camera;  // world to the camera's axes (Z the view direction)
+  Float inv_k = 0;   // 1 / (aperture / focal length): picture widths per unit of tangent
+  Float aspect = 1;  // picture width over height
+  Float offset_x = 0, offset_y = 0;  // film offsets in picture widths and heights
+  Vector Coords(const Vector& world) const {
+    const Vector l = to_camera * world;
+    return {l.x * inv_k + (0.5 - offset_x) * l.z, (0.5 + offset_y) * l.z - l.y * aspect * inv_k, l.z};
+  }
+};
+
+// The near side: points closer than this along the view axis are not projected onto.
+constexpr Float kProjectionNear = 1e-6;
+
+// Lays the camera's picture over the triangles: the part of each triangle inside the
+// camera's picture and in front of it, with the picture coordinates of its corners.
+void ProjectOnto(const std::vector<Vector>& triangles, const ProjectionCamera& camera, MeshProjection& out) {
+  std::vector<ProjectedCorner> poly;
+  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    poly.clear();
+    for (std::size_t k = 0; k < 3; ++k) poly.push_back({triangles[i + k], camera.Coords(triangles[i + k])});
+    ClipPolygon(poly, [](const Vector& c) { return c.z - kProjectionNear; });
+    ClipPolygon(poly, [](const Vector& c) { return c.x; });
+    ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
+    ClipPolygon(poly, [](const Vector& c) { return c.y; });
+    ClipPolygon(poly, [](const Vector& c) { return c.z - c.y; });
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k)
+      for (const ProjectedCorner* q : {&poly[0], &poly[k], &poly[k + 1]}) {
+        out.triangles.push_back(q->p);
+        out.coords.push_back(q->c);
+      }
+  }
+}
+
+// The camera-projection texture tags (1004 = 8) of the object and of the objects above it
+// (through the generator whose cache holds it), each camera and material once: the material's
+// viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018.
+void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh) {
+  if (!doc) return;
+  std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
+  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
+    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
+      const BaseContainer& bc = *tag->GetDataInstance();
+      if (tag->GetType() != kTagTexture || bc.GetInt32(render::kTextureTagProjection) != kTextureProjectionCamera)
+        continue;
+      const auto* camera = dynamic_cast<const BaseObject*>(bc.GetLink(kTextureTagCamera, doc));
+      const auto* mat = dynamic_cast<const BaseMaterial*>(bc.GetLink(render::kTextureTagMaterial, doc));
+      if (!camera || !mat || std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end()) continue;
+      seen.push_back({camera, mat});
+      const BaseContainer& c = *camera->GetDataInstance();
+      const Float focal = c.GetFloat(render::kCameraFocalLength, 36), aperture = c.GetFloat(render::kCameraAperture, 36);
+      if (!(focal > 0) || !(aperture > 0)) continue;
+      ProjectionCamera pc;
+      pc.to_camera = Inverse(camera->GetMg());
+      pc.inv_k = focal / aperture;
+      pc.aspect = std::max(bc.GetFloat(kTextureTagAspect, 16.0 / 9.0), 1e-6);
+      pc.offset_x = c.GetFloat(render::kCameraFilmOffsetX);
+      pc.offset_y = c.GetFloat(render::kCameraFilmOffsetY);
+      const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
+      MeshProjection projection;
+      projection.image = look.image;
+      projection.colour = look.colour;
+      projection.lit = !look.self_lit;
+      ProjectOnto(mesh.triangles, pc, projection);
+      if (!projection.triangles.empty()) mesh.projections.push_back(std::move(projection));
+    }
+}
+
+// The mesh of a polygon object; with_projections adds what camera projections lay over it.
+MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projections) {
   MeshOp mesh;
   mesh.object = poly->GetGUID();
   mesh.colour = ViewportColour(doc, poly);
@@ -155,6 +197,16 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
   std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
   for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
   auto point = [&](Int32 i) { return world[std::size_t(i)]; };
+  // A picture of the viewport material lands on the polygons through their UVW coordinates.
+  const UVWTag* uvw = nullptr;
+  for (const BaseTag* tag = poly->GetFirstTag(); tag && !uvw; tag = tag->GetNext())
+    if (tag->GetType() == kTagUvw) uvw = static_cast<const UVWTag*>(tag);
+  if (uvw && with_projections && !DisplayColourOn(poly))
+    if (const BaseMaterial* mat = ViewportMaterial(doc, poly)) {
+      const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
+      mesh.image = look.image;
+      mesh.image_lit = !look.self_lit;
+    }
   mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
   mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
@@ -162,13 +214,17 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
     mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
     if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+    if (mesh.image) {
+      const UVWStruct t = uvw->GetSlow(i);
+      mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
+      if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
+    }
     const Int32 corners[4] = {q.a, q.b, q.c, q.d};
     const Int32 count = q.d != q.c ? 4 : 3;
     for (Int32 k = 0; k < count; ++k)
       mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
   }
-  if (const std::vector<CameraProjection> projections = CameraProjections(doc, poly); !projections.empty())
-    TintByProjections(mesh, projections);
+  if (with_projections) AddCameraProjections(doc, poly, mesh);
   return mesh;
 }
 
@@ -176,7 +232,7 @@ void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
   bd->BeginDrawingInternal();
   BaseDrawHelp bh(doc, bd);
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(doc, poly)); });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(doc, poly, true)); });
   });
   std::vector<std::pair<BaseObject*, ObjectData*>> drawn;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
@@ -253,7 +309,7 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
     Float nearest = 0;
     ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
       Float depth = 0;
-      if (NearestCover(v, MakeMesh(doc, poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+      if (NearestCover(v, MakeMesh(doc, poly, false).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
     });
     if (hit) hits.push_back({nearest, op});
   });

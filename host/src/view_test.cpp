@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <tuple>
+#include <unistd.h>
 #include <thread>
 
 #include "cinema/view_drawing.h"
@@ -189,19 +193,25 @@ TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
   }
 }
 
-TEST_F(ViewTest, ACameraProjectionTintsOnlyWhatItsCameraSees) {
+// A camera projection lays its picture over exactly the part of the mesh that its camera
+// sees, whatever the film offsets; the corners carry the picture point they show.
+TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
   BaseMaterial* red = BaseMaterial::Alloc(kMaterialStandard);
   red->SetChannelState(0, true);
   red->GetDataInstance()->SetVector(2100, {0.9, 0.1, 0.1});
   doc_->InsertMaterial(red);
-  // A 2 m floor square at z = 1000 facing -z, and a camera at the origin looking at its left half.
-  PolygonObject* floor = PolygonObject::Alloc(4, 1);
+  // A 2 m floor square at z = 1000 facing -z, a second one behind the camera, and a camera at
+  // (-50, 0, 0) looking along +z with a tangent window of 0.05 each way: 50 cm at 10 m.
+  PolygonObject* floor = PolygonObject::Alloc(8, 2);
   Vector* p = floor->GetPointW();
-  p[0] = {-100, -100, 1000}, p[1] = {-100, 100, 1000}, p[2] = {100, 100, 1000}, p[3] = {100, -100, 1000};
-  floor->GetPolygonW()[0] = {0, 1, 2, 3};
+  for (int k = 0; k < 2; ++k) {
+    const Float z = k == 0 ? 1000 : -1000;
+    p[4 * k] = {-100, -100, z}, p[4 * k + 1] = {-100, 100, z}, p[4 * k + 2] = {100, 100, z}, p[4 * k + 3] = {100, -100, z};
+    floor->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+  }
   doc_->InsertObject(floor, nullptr, nullptr);
   BaseObject* camera = BaseObject::Alloc(kObjectCamera);
-  camera->GetDataInstance()->SetFloat(500, 360);  // half-width tangent 0.05: 50 cm at 10 m
+  camera->GetDataInstance()->SetFloat(500, 360);
   camera->GetDataInstance()->SetFloat(1006, 36);
   Matrix cm;
   cm.off = {-50, 0, 0};
@@ -212,17 +222,206 @@ TEST_F(ViewTest, ACameraProjectionTintsOnlyWhatItsCameraSees) {
   tag->SetLink(1010, red);
   tag->SetLink(1017, camera);
   tag->SetFloat(1018, 1.0);
-  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
-  const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
-  ASSERT_EQ(meshes.size(), 1u);
-  const MeshOp& mesh = meshes[0];
-  EXPECT_NEAR(Length(mesh.colour - Vector{0.6, 0.6, 0.6}), 0, 1e-12) << "the projection is not the object's colour";
-  ASSERT_EQ(mesh.triangle_colours.size() * 3, mesh.triangles.size());
-  for (std::size_t t = 0; t < mesh.triangle_colours.size(); ++t) {
-    const Vector centre = (mesh.triangles[3 * t] + mesh.triangles[3 * t + 1] + mesh.triangles[3 * t + 2]) * (1.0 / 3);
-    const bool seen = std::abs(centre.x + 50) <= 50 && std::abs(centre.y) <= 50;
-    EXPECT_EQ(mesh.triangle_colours[t], seen ? Vector(0.9, 0.1, 0.1) : mesh.colour) << centre.x << "," << centre.y;
+  struct Case {
+    const char* name;
+    Float offset_x, offset_y;  // film offsets: picture widths to the right, heights upwards
+    Float x0, x1, y0, y1;      // the part of the floor the camera sees
+  } cases[] = {
+      {"centred", 0, 0, -100, 0, -50, 50},
+      {"shifted right", 0.25, 0, -75, 25, -50, 50},
+      {"shifted up, cut by the floor's edge", 0, 0.75, -100, 0, 25, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    camera->GetDataInstance()->SetFloat(1118, c.offset_x);
+    camera->GetDataInstance()->SetFloat(1119, c.offset_y);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
+    ASSERT_EQ(meshes.size(), 1u);
+    const MeshOp& mesh = meshes[0];
+    EXPECT_NEAR(Length(mesh.colour - Vector{0.6, 0.6, 0.6}), 0, 1e-12) << "the projection is not the object's colour";
+    ASSERT_EQ(mesh.projections.size(), 1u);
+    const MeshProjection& pr = mesh.projections[0];
+    EXPECT_EQ(pr.image, nullptr);
+    EXPECT_NEAR(Length(pr.colour - Vector{0.9, 0.1, 0.1}), 0, 1e-12);
+    EXPECT_TRUE(pr.lit);
+    ASSERT_EQ(pr.triangles.size(), pr.coords.size());
+    ASSERT_EQ(pr.triangles.size() % 3, 0u);
+    Float area = 0;
+    for (std::size_t i = 0; i < pr.triangles.size(); i += 3)
+      area += 0.5 * Length(Cross(pr.triangles[i + 1] - pr.triangles[i], pr.triangles[i + 2] - pr.triangles[i]));
+    EXPECT_NEAR(area, (c.x1 - c.x0) * (c.y1 - c.y0), 1e-6) << "the seen part, whole";
+    for (std::size_t i = 0; i < pr.triangles.size(); ++i) {
+      const Vector w = pr.triangles[i], st = pr.coords[i];
+      ASSERT_NEAR(w.z, 1000, 1e-9) << "nothing behind the camera";
+      EXPECT_GE(w.x, c.x0 - 1e-9);
+      EXPECT_LE(w.x, c.x1 + 1e-9);
+      EXPECT_GE(w.y, c.y0 - 1e-9);
+      EXPECT_LE(w.y, c.y1 + 1e-9);
+      // The picture point: (0, 0) at the top left of the camera's picture, (1, 1) bottom right.
+      const Float left = -100 + 100 * c.offset_x, top = 50 + 100 * c.offset_y;
+      ASSERT_GT(st.z, 0);
+      EXPECT_NEAR(st.x / st.z, (w.x - left) / 100, 1e-9);
+      EXPECT_NEAR(st.y / st.z, (top - w.y) / 100, 1e-9);
+    }
   }
+}
+
+// A picture of four coloured quadrants (red, green over blue, yellow) saved in the folder.
+void SaveQuadrants(const std::filesystem::path& file) {
+  std::filesystem::create_directories(file.parent_path());
+  BaseBitmap* picture = BaseBitmap::Alloc();
+  ASSERT_EQ(picture->Init(4, 4, 24), kImageOk);
+  const Int32 quadrants[2][2][3] = {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 255, 0}}};  // [bottom][right]
+  for (Int32 y = 0; y < 4; ++y)
+    for (Int32 x = 0; x < 4; ++x) {
+      const Int32* c = quadrants[y / 2][x / 2];
+      picture->SetPixel(x, y, c[0], c[1], c[2]);
+    }
+  ASSERT_EQ(picture->Save(Filename(file)), kImageOk);
+  BaseBitmap::Free(picture);
+}
+
+// The picture's quadrants thrown by a camera onto a wall: inside the camera's picture the view
+// shows them (self-lit, unshaded), outside it the wall's own material.
+TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutside) {
+  const auto dir = std::filesystem::temp_directory_path() / ("view_projection_" + std::to_string(::getpid()));
+  SaveQuadrants(dir / "card.png");
+  doc_->SetDocumentPath(Filename(dir));
+  BaseMaterial* slide = BaseMaterial::Alloc(kMaterialStandard);
+  slide->SetChannelState(0, false);
+  slide->SetChannelState(1, true);
+  BaseShader* bitmap = BaseShader::Alloc(kShaderBitmap);
+  bitmap->GetDataInstance()->SetFilename(1000, Filename("card.png"));
+  slide->InsertShader(bitmap);
+  slide->GetDataInstance()->SetLink(8002, bitmap);
+  doc_->InsertMaterial(slide);
+  BaseMaterial* wall_colour = BaseMaterial::Alloc(kMaterialStandard);
+  wall_colour->SetChannelState(0, true);
+  wall_colour->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+  doc_->InsertMaterial(wall_colour);
+  // The view looks from the origin along +z (tangent 0.5 each way: 1000 cm over 200 pixels at
+  // 10 m); the wall is 4 m square at 10 m; the projecting camera covers its middle 2 m.
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(wall, nullptr, nullptr);
+  wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, wall_colour);
+  BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
+  projecting->GetDataInstance()->SetFloat(500, 180);
+  projecting->GetDataInstance()->SetFloat(1006, 36);
+  doc_->InsertObject(projecting, nullptr, nullptr);
+  BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
+  tag->SetInt32(1004, 8);
+  tag->SetLink(1010, slide);
+  tag->SetLink(1017, projecting);
+  tag->SetFloat(1018, 1.0);
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  bd->SetFrame(200, 200);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseBitmap* out = BaseBitmap::Alloc();
+  ASSERT_TRUE(RenderView(doc_, bd, out));
+  const struct {
+    const char* name;
+    Int32 x, y;
+    Int32 r, g, b;
+  } pixels[] = {
+      {"top left quadrant", 90, 90, 255, 0, 0},      {"top right quadrant", 110, 90, 0, 255, 0},
+      {"bottom left quadrant", 90, 110, 0, 0, 255},  {"bottom right quadrant", 110, 110, 255, 255, 0},
+      {"left of the picture", 70, 100, 51, 102, 204}, {"below the picture", 100, 130, 51, 102, 204},
+      {"beside the wall", 150, 100, 76, 76, 82},
+  };
+  for (const auto& px : pixels) {
+    Int32 r = 0, g = 0, b = 0;
+    out->GetPixel(px.x, px.y, &r, &g, &b);
+    EXPECT_NEAR(r, px.r, 3) << px.name;
+    EXPECT_NEAR(g, px.g, 3) << px.name;
+    EXPECT_NEAR(b, px.b, 3) << px.name;
+  }
+  BaseBitmap::Free(out);
+  std::filesystem::remove_all(dir);
+}
+
+// A material whose colour channel shows a picture lays it on a wall through the wall's UVW
+// coordinates (shaded: head on, at full strength); without coordinates the wall keeps the
+// material's colour.
+TEST_F(ViewTest, AUvMappedPictureShowsThroughTheUvwCoordinates) {
+  const auto dir = std::filesystem::temp_directory_path() / ("view_uvw_" + std::to_string(::getpid()));
+  SaveQuadrants(dir / "wall.png");
+  doc_->SetDocumentPath(Filename(dir));
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, true);
+  BaseShader* bitmap = BaseShader::Alloc(kShaderBitmap);
+  bitmap->GetDataInstance()->SetFilename(1000, Filename("wall.png"));
+  mat->InsertShader(bitmap);
+  mat->GetDataInstance()->SetLink(8000, bitmap);
+  doc_->InsertMaterial(mat);
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  bd->SetFrame(200, 200);
+  struct Case {
+    const char* name;
+    bool uvw;
+    Int32 tl[3], br[3];  // the wall's top left and bottom right quarters
+  } cases[] = {
+      {"with UVW coordinates", true, {255, 0, 0}, {255, 255, 0}},
+      {"without", false, {204, 204, 204}, {204, 204, 204}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The wall fills the middle 2 m of the view at 10 m (80 pixels), its UV square upright.
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-200, 200, 1000}, p[1] = {200, 200, 1000}, p[2] = {200, -200, 1000}, p[3] = {-200, -200, 1000};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(wall, nullptr, nullptr);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    if (c.uvw) {
+      UVWTag* uvw = UVWTag::Alloc(1);
+      uvw->SetSlow(0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+      wall->InsertTag(uvw);
+    }
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    BaseBitmap* out = BaseBitmap::Alloc();
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    for (const auto& [x, y, rgb] : {std::tuple{75, 75, c.tl}, std::tuple{125, 125, c.br}}) {
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(x, y, &r, &g, &b);
+      EXPECT_NEAR(r, rgb[0], 3) << x << "," << y;
+      EXPECT_NEAR(g, rgb[1], 3) << x << "," << y;
+      EXPECT_NEAR(b, rgb[2], 3) << x << "," << y;
+    }
+    if (c.uvw) {
+      // The picture file saved anew is read anew.
+      BaseBitmap* grey = BaseBitmap::Alloc();
+      ASSERT_EQ(grey->Init(4, 4, 24), kImageOk);
+      for (Int32 y = 0; y < 4; ++y)
+        for (Int32 x = 0; x < 4; ++x) grey->SetPixel(x, y, 100, 100, 100);
+      ASSERT_EQ(grey->Save(Filename(dir / "wall.png")), kImageOk);
+      BaseBitmap::Free(grey);
+      std::filesystem::last_write_time(dir / "wall.png",
+                                       std::filesystem::last_write_time(dir / "wall.png") + std::chrono::seconds(5));
+      ASSERT_TRUE(RenderView(doc_, bd, out));
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(75, 75, &r, &g, &b);
+      EXPECT_NEAR(r, 100, 3) << "the new picture";
+    }
+    BaseBitmap::Free(out);
+    wall->Remove();
+    BaseObject* gone = wall;
+    BaseObject::Free(gone);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ViewTest, ScenePolygonsComeFirstAlsoFromGeneratorCachesThenObjectsThenSceneHooks) {

@@ -279,8 +279,7 @@ json CardRatioTextCase(const json& in) {
 json WhiteIconCase(const json& in) {
   const int32_t size = Int32Member(in, "size");
   const int32_t which = Int32Member(in, "which");
-  const std::unique_ptr<cinema::BaseBitmap, void (*)(cinema::BaseBitmap*)> icon(
-      ParityHudIcon(which, size), [](cinema::BaseBitmap* b) { cinema::BaseBitmap::Free(b); });
+  const BitmapPtr icon = ParityHudIcon(which, size);
   return {{"bitmap", BitmapWindowToJson(icon.get(), 0, 0, -1, -1)}};
 }
 

@@ -344,6 +344,13 @@ void ApplyProjectorAutoName(BaseObject* op, bool only_if_named) {
   bc->SetInt64(kProjAutoNameKey, key);
 }
 
+std::pair<std::string, std::string> GetProjectorModelLabel(const BaseObject* op) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || bc->GetInt32(kProjSource) != 0) return {};
+  const ProjectorLabel label = ProjectorLabelParts(bc);
+  return {label.model, label.lens};
+}
+
 std::string MaxonStringToStdString(const String& s) {
   char* copy = s.GetCStringCopy(StringEncoding::Utf8);
   if (!copy) return {};

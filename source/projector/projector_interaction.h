@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "cinema/container.h"
 #include "cinema/object.h"
@@ -77,6 +78,10 @@ void AddProjectorProtectionTag(cinema::BaseObject* op);
 // replaced by the new one, keeping what the user added around it. With only_if_named, a
 // projector that was never named automatically is left alone.
 void ApplyProjectorAutoName(cinema::BaseObject* op, bool only_if_named);
+
+// The model and lens labels of a database projector (source 5000 = 0), as its automatic name
+// has them; two empty texts for a custom projector, a null object or one without a container.
+std::pair<std::string, std::string> GetProjectorModelLabel(const cinema::BaseObject* op);
 
 std::string MaxonStringToStdString(const cinema::String& s);
 

@@ -7,6 +7,7 @@
 
 #include "cinema/input.h"
 #include "cinema/threads.h"
+#include "projector/white_icon_bitmap.h"
 #include "ui/drawn_text.h"
 
 namespace cinema {
@@ -130,7 +131,7 @@ void RingGlyph(GeUserArea* g, Int32 cx, Int32 cy, Int32 d, const Vector& fill, c
 }
 
 // The vector forms of the tool columns' icons: 0 image width, 1 lens shift, 2 banking.
-void ColumnIcon(GeUserArea* g, Int32 kind, Int32 cx, Int32 cy, Int32 s, const Vector& row, const Vector& c) {
+void ColumnGlyph(GeUserArea* g, Int32 kind, Int32 cx, Int32 cy, Int32 s, const Vector& row, const Vector& c) {
   if (kind == 0) {
     const Int32 w = std::max(s, 9), h = std::max(s * 9 / 13, 6), x = cx - w / 2, y = cy - h / 2;
     CutCornerFrame(g, x, y, w, h, c);
@@ -158,6 +159,24 @@ void ManagerArea::BeginPaint() {
   OffScreenOn();
   DerivePalette();
   zones.clear();
+}
+
+void ManagerArea::ColumnIcon(Int32 kind, Int32 cx, Int32 cy, Int32 s, const Vector& row, bool enabled) {
+  if (s != iconSize) {
+    for (talvo::BitmapPtr& icon : icons) icon.reset();
+    iconSize = s;
+    iconsBuilt = false;
+  }
+  if (!iconsBuilt) {
+    for (Int32 k = 0; k < 3; ++k) icons[k] = MakeWhiteIconBitmap(talvo::GetProjectorHudIcon(k), s);
+    iconsBuilt = true;
+  }
+  const BaseBitmap* icon = kind >= 0 && kind < 3 ? icons[kind].get() : nullptr;
+  if (icon && icon->GetBw() > 0 && icon->GetBh() > 0) {
+    DrawBitmap(icon, cx - s / 2, cy - s / 2, s, s, 0, 0, icon->GetBw(), icon->GetBh(), kBitmapDrawAlpha);
+    return;
+  }
+  ColumnGlyph(this, kind, cx, cy, s, row, enabled ? palette.textStrong : palette.textDim);
 }
 
 bool ManagerHeader::GetMinSize(Int32& w, Int32& h) {
@@ -260,12 +279,29 @@ bool ManagerList::Init() {
 }
 
 void ManagerList::Timer(const BaseContainer&) {
-  if (!field.active) return;
-  const double now = GeGetTimer();
-  if (now - blinkTime < 500) return;
-  blinkTime = now;
-  caretVisible = !caretVisible;
-  Redraw();
+  bool redraw = false;
+  if (field.active) {
+    const double now = GeGetTimer();
+    if (now - blinkTime >= 500) {
+      blinkTime = now;
+      caretVisible = !caretVisible;
+      redraw = true;
+    }
+  }
+  if (TrackHover()) redraw = true;
+  if (redraw) Redraw();
+}
+
+bool ManagerList::TrackHover() {
+  const InputState state = GetInputState();
+  Int32 x = state.x, y = state.y, index = -1, action = 0;
+  if (Global2Local(&x, &y) && x >= 0 && y >= 0 && x < GetWidth() && y < GetHeight())
+    for (const ClickZone& zone : zones)
+      if (zone.Contains(x, y)) index = zone.value, action = zone.action;
+  if (index == hoverIndex && action == hoverAction) return false;
+  hoverIndex = index;
+  hoverAction = action;
+  return true;
 }
 
 bool ManagerList::GetMinSize(Int32& w, Int32& h) {
@@ -454,29 +490,72 @@ void ManagerList::PaintProjectorRow(Int32 i, Int32 y, Int32 h) {
     PushClickZone(0, y, camX, h, kManagerSelect, i, 0);
   }
 
-  if (item.lookThrough) ProjectorGlyph(this, camX + EmUnits(12), cy, m, kVtHighlight, rowColour);
+  // A switch that is off previews its glyph, dimmed, while the pointer is over it.
+  auto preview = [&](Int32 action) { return hoverIndex == i && hoverAction == action; };
+  if (item.lookThrough)
+    ProjectorGlyph(this, camX + EmUnits(12), cy, m, kVtHighlight, rowColour);
+  else if (preview(kManagerLookThrough))
+    ProjectorGlyph(this, camX + EmUnits(12), cy, m, palette.textDim, rowColour);
   PushClickZone(camX, y, EmUnits(24), h, kManagerLookThrough, i, 0);
-  if (row.locked) PadlockGlyph(this, lockX + EmUnits(10), cy, m, palette.textSoft, palette.raised);
+  if (row.locked)
+    PadlockGlyph(this, lockX + EmUnits(10), cy, m, palette.textSoft, palette.raised);
+  else if (preview(kManagerLock))
+    PadlockGlyph(this, lockX + EmUnits(10), cy, m, palette.textDim, rowColour);
   PushClickZone(lockX, y, EmUnits(20), h, kManagerLock, i, 0);
   if (row.solo) {
     FilledCircle(this, soloX + EmUnits(12), cy, EmUnits(8), kSoloPurple);
     CircleOutline(this, soloX + EmUnits(12), cy, EmUnits(8), kSoloRing);
+  } else if (preview(kManagerSoloSwitch)) {
+    RingGlyph(this, soloX + EmUnits(12), cy, EmUnits(8), rowColour, palette.textDim);
   }
   PushClickZone(soloX, y, EmUnits(24), h, kManagerSoloSwitch, i, 0);
-  if (row.active) CheckGlyph(this, activeX + EmUnits(11), cy, m, kOnGreen);
+  if (row.active)
+    CheckGlyph(this, activeX + EmUnits(11), cy, m, kOnGreen);
+  else if (preview(kManagerSwitchActive))
+    CheckGlyph(this, activeX + EmUnits(11), cy, m, palette.textDim);
   PushClickZone(activeX, y, EmUnits(22), h, kManagerSwitchActive, i, 0);
-  if (row.active && row.lamp) LampGlyph(this, lampX + EmUnits(11), cy, m, row.muted ? palette.textDim : palette.text);
+  if (row.active && row.lamp)
+    LampGlyph(this, lampX + EmUnits(11), cy, m, row.muted ? palette.textDim : palette.text);
+  else if (preview(kManagerSwitchLamp))
+    LampGlyph(this, lampX + EmUnits(11), cy, m, palette.textDim);
   PushClickZone(lampX, y, EmUnits(22), h, kManagerSwitchLamp, i, 0);
   const Int32 sx = colourX + (EmUnits(26) - EmUnits(16)) / 2, sy = cy - EmUnits(9) / 2;
   FillRect(this, sx, sy, sx + EmUnits(16) - 1, sy + EmUnits(9) - 1, item.displayColour);
-  CutCornerFrame(this, sx, sy, EmUnits(16), EmUnits(9), palette.hairline);
+  CutCornerFrame(this, sx, sy, EmUnits(16), EmUnits(9), preview(kManagerPickColour) ? palette.textDim : palette.hairline);
   PushClickZone(colourX, y, EmUnits(26), h, kManagerPickColour, i, 0);
-  ColumnIcon(this, 1, targetX + EmUnits(11), cy, m, rowColour, palette.textStrong);
+  ColumnIcon(1, targetX + EmUnits(11), cy, m, rowColour, true);
   PushClickZone(targetX, y, EmUnits(22), h, kManagerTarget, i, 0);
-  ColumnIcon(this, 0, sizeX + EmUnits(11), cy, m, rowColour, palette.textStrong);
+  ColumnIcon(0, sizeX + EmUnits(11), cy, m, rowColour, true);
   PushClickZone(sizeX, y, EmUnits(22), h, kManagerSize, i, 0);
-  ColumnIcon(this, 2, bankX + EmUnits(11), cy, m, rowColour, row.rotationFixed ? palette.textDim : palette.textStrong);
+  ColumnIcon(2, bankX + EmUnits(11), cy, m, rowColour, !row.rotationFixed);
   if (!row.rotationFixed) PushClickZone(bankX, y, EmUnits(22), h, kManagerBank, i, 0);
+}
+
+bool ManagerSummaryBar::GetMinSize(Int32& w, Int32& h) {
+  w = 260, h = 24;
+  return true;
+}
+
+void ManagerSummaryBar::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
+  BeginPaint();
+  const Int32 W = GetWidth(), H = GetHeight();
+  if (W > 0 && H > 0) FillRect(this, 0, 0, W - 1, H - 1, palette.sunken);
+  if (W > 0) Line(this, 0, 0, W - 1, 0, palette.hairline);
+  SetupFont();
+  const Int32 ty = (H - textHeight) / 2, gap = EmUnits(4), right = W - EmUnits(10);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%.1f m\u00b2", surfaceApproximate ? "~" : "", surface);
+  std::vector<Pair> shown = pairs;
+  shown.push_back({"", text});
+  Int32 x = EmUnits(10);
+  for (std::size_t k = 0; k < shown.size(); ++k) {
+    const Pair& pair = shown[k];
+    const Int32 lw = pair.label.empty() ? 0 : MeasureTextWidth(this, pair.label) + gap;
+    if (x + lw + MeasureTextWidth(this, pair.value) > right) break;
+    if (k > 0) Line(this, x - gap, EmUnits(5), x - gap, H - EmUnits(5) - 1, palette.hairline);
+    if (!pair.label.empty()) DrawTextFrom(this, x, ty, pair.label, palette.textDim, palette.sunken);
+    x = DrawTextFrom(this, x + lw, ty, pair.value, palette.textBright, palette.sunken) + 2 * gap;
+  }
 }
 
 }  // namespace cinema

@@ -1,6 +1,6 @@
-// The projector manager's three painted panels: the header with the live count and CUT ALL,
-// the list of group and projector rows with their switch columns, and the footer buttons.
-// They paint what the dialog hands them and report clicks as action messages.
+// The projector manager's painted panels: the header with the live count and CUT ALL, the
+// list of group and projector rows with their switch columns, the footer buttons, and a
+// summary bar. They paint what the dialog hands them and report clicks as action messages.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "cinema/object.h"
 #include "projector/projector_manager_rows.h"
+#include "projector/viewport_resources.h"
 #include "ui/text_field.h"
 #include "ui/vt_drawn_area.h"
 
@@ -62,9 +63,20 @@ enum : Int32 {
 };
 
 class ManagerArea : public VtDrawnArea {
+ public:
+  // White icons of the projector HUD icons 0, 1 and 2 (image width, lens shift, banking), made
+  // for the glyph size iconSize; none where an icon could not be made.
+  talvo::BitmapPtr icons[3];
+  Int32 iconSize = 0;
+  bool iconsBuilt = false;
+
  protected:
   // Common start of every paint: palette, no zones.
   void BeginPaint();
+  // The tool column icon of the kind (0 image width, 1 lens shift, 2 banking) centred on
+  // (cx, cy) at size s over the row colour: its white icon, else its vector glyph (dimmed when
+  // not enabled).
+  void ColumnIcon(Int32 kind, Int32 cx, Int32 cy, Int32 s, const Vector& row, bool enabled);
 };
 
 class ManagerHeader : public ManagerArea {
@@ -136,6 +148,8 @@ class ManagerList : public ManagerArea {
   Int32 headerHeight = 16;
   Int32 indentX = 10, nameX = 22, nameWidth = 120;
   Int32 camX = 0, lockX = 0, soloX = 0, activeX = 0, lampX = 0, colourX = 0, targetX = 0, sizeX = 0, bankX = 0;
+  Int32 hoverIndex = -1;  // item under the pointer
+  Int32 hoverAction = 0;  // action of the zone under the pointer
 
  private:
   void LayoutColumns();
@@ -150,6 +164,13 @@ class ManagerList : public ManagerArea {
   void ResetDrop();
   void UpdateDropTarget(Int32 x, Int32 y);
   void RowDrag(Int32 index, Int32 x0, Int32 y0);
+  // Places the caret at the character boundary nearest to x and, while the button is held,
+  // moves it after the pointer: the anchor stays, so dragging selects.
+  void CaretDrag(Int32 x);
+  // The index of the caret stop nearest to x (the first on a tie); -1 without stops.
+  Int32 NearestCaretStop(Int32 x) const;
+  // Follows the pointer over the zones (hoverIndex, hoverAction); true when that changed.
+  bool TrackHover();
   void SwitchPaint(Int32 index, Int32 kind);
   // Image width (kind 11) or rotation (kind 12) follows the pointer's horizontal movement.
   void ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y);
@@ -157,6 +178,21 @@ class ManagerList : public ManagerArea {
   void TargetDrag(Int32 index, Int32 x, Int32 y);
   // Scrolls when y is near the top or bottom edge; true when it scrolled.
   bool AutoScroll(Int32 y);
+};
+
+// A summary band of label and value pairs and a surface figure; the dialog makes one but
+// places it in no layout.
+class ManagerSummaryBar : public ManagerArea {
+ public:
+  struct Pair {
+    std::string label, value;
+  };
+  bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+
+  std::vector<Pair> pairs;
+  double surface = 0;               // square metres
+  bool surfaceApproximate = false;  // shown with a leading "~"
 };
 
 }  // namespace cinema

@@ -27,6 +27,14 @@ bool Contains(const std::vector<BaseObject*>& list, const BaseObject* op) {
   return std::find(list.begin(), list.end(), op) != list.end();
 }
 
+// The model and lens labels that the name does not already show, each after " – ".
+std::string ProjectorRowSuffix(const std::string& name, const std::pair<std::string, std::string>& labels) {
+  std::string suffix;
+  for (const std::string* label : {&labels.first, &labels.second})
+    if (!label->empty() && name.find(*label) == std::string::npos) suffix += " \u2013 " + *label;
+  return suffix;
+}
+
 ManagerItem ProjectorItem(BaseObject* op, const talvo::ManagerRow& row) {
   ManagerItem item;
   item.object = op;
@@ -34,6 +42,7 @@ ManagerItem ProjectorItem(BaseObject* op, const talvo::ManagerRow& row) {
   if (const BaseContainer* bc = op->GetDataInstance()) item.displayColour = bc->GetVector(talvo::kProjColour, Vector(1, 1, 1));
   item.name = op->GetName().GetUtf8();
   item.selected = op->GetBit(kBitActive);
+  item.suffix = ProjectorRowSuffix(item.name, talvo::GetProjectorModelLabel(op));
   return item;
 }
 
@@ -142,14 +151,21 @@ std::vector<BaseObject*> ProjectorManagerDialog::SelectedProjectors() const {
   return out;
 }
 
+std::vector<BaseObject*> ProjectorManagerDialog::GroupMembers(Int32 index) const {
+  const ManagerItem& row = items[std::size_t(index)];
+  // The rows may be a timer tick old: members deleted meanwhile are left out.
+  const std::vector<BaseObject*> projectors = talvo::ListProjectorsInDocument(GetActiveDocument());
+  std::vector<BaseObject*> out;
+  for (const ManagerItem& item : items)
+    if (!item.isGroup && item.object && item.row.group == row.name && Contains(projectors, item.object))
+      out.push_back(item.object);
+  return out;
+}
+
 std::vector<BaseObject*> ProjectorManagerDialog::ActionTargets(Int32 index) const {
   const ManagerItem& row = items[std::size_t(index)];
   std::vector<BaseObject*> out;
-  if (row.isGroup) {
-    for (const ManagerItem& item : items)
-      if (!item.isGroup && item.object && item.row.group == row.name) out.push_back(item.object);
-    return out;
-  }
+  if (row.isGroup) return GroupMembers(index);
   if (row.selected) {
     std::vector<BaseObject*> selected = SelectedProjectors();
     if (selected.size() >= 2) return selected;
@@ -228,11 +244,10 @@ void ProjectorManagerDialog::Select(BaseDocument* doc, Int32 index, bool doubleC
   const ManagerItem& row = items[std::size_t(index)];
   if (row.isGroup) {
     bool first = true;
-    for (const ManagerItem& item : items)
-      if (!item.isGroup && item.object && item.row.group == row.name) {
-        doc->SetActiveObject(item.object, first && !modifier ? kSelectionNew : kSelectionAdd);
-        first = false;
-      }
+    for (BaseObject* member : GroupMembers(index)) {
+      doc->SetActiveObject(member, first && !modifier ? kSelectionNew : kSelectionAdd);
+      first = false;
+    }
     if (first && !modifier) doc->SetActiveObject(nullptr, kSelectionNew);
     return;
   }

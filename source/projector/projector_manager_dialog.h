@@ -24,6 +24,7 @@ class ProjectorManagerDialog : public GeDialog {
   ManagerHeader header;
   ManagerList list;
   ManagerFooter footer;
+  ManagerSummaryBar summary;  // made with the dialog, placed in no layout
   std::vector<ManagerItem> items;
   bool refreshPending = false;
   bool inPaint = false;
@@ -33,6 +34,9 @@ class ProjectorManagerDialog : public GeDialog {
   bool dragUndoRecorded = false;
 
  private:
+  // The objects of the listed member rows of group row index that are still projectors of
+  // the active document.
+  std::vector<BaseObject*> GroupMembers(Int32 index) const;
   std::vector<BaseObject*> ActionTargets(Int32 index) const;
   std::vector<BaseObject*> SelectedProjectors() const;
   void ShowLockedNotice();

@@ -181,6 +181,34 @@ void ManagerList::RowDrag(Int32 index, Int32 x0, Int32 y0) {
   Redraw();
 }
 
+Int32 ManagerList::NearestCaretStop(Int32 x) const {
+  const auto nearest = std::min_element(caretStops.begin(), caretStops.end(), [&](const CaretStop& a, const CaretStop& b) {
+    return std::abs(a.x - x) < std::abs(b.x - x);
+  });
+  return nearest == caretStops.end() ? -1 : Int32(nearest - caretStops.begin());
+}
+
+void ManagerList::CaretDrag(Int32 x) {
+  const auto place = [&](Int32 stop) { field.caret = std::clamp(caretStops[std::size_t(stop)].byteIndex, 0, Int32(field.text.size())); };
+  if (const Int32 stop = NearestCaretStop(x); stop >= 0) {
+    place(stop);
+    if (!(qualifier & kQualifierShift)) field.anchor = field.caret;
+  }
+  caretVisible = true;
+  Redraw();
+  while (GetInputState().left_button && field.active) {
+    Int32 px = 0, py = 0;
+    PointerInArea(this, &px, &py);
+    const Int32 stop = NearestCaretStop(px);
+    if (stop < 0 || caretStops[std::size_t(stop)].byteIndex == field.caret) {
+      GeSleep(1);
+      continue;
+    }
+    place(stop);
+    Redraw();
+  }
+}
+
 void ManagerList::SwitchPaint(Int32 index, Int32 kind) {
   const Int32 before = SwitchState(items[std::size_t(index)], kind);
   Send(kPaintBegin, index, kind, 0);
@@ -277,15 +305,7 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
   Global2Local(&x, &y);
   if (channel == kInputChannelLeft && field.active) {
     if (fieldX <= x && x < fieldX + fieldWidth && fieldY <= y && y < fieldY + fieldHeight) {
-      const auto nearest = std::min_element(caretStops.begin(), caretStops.end(), [&](const CaretStop& a, const CaretStop& b) {
-        return std::abs(a.x - x) < std::abs(b.x - x);
-      });
-      if (nearest != caretStops.end()) {
-        field.caret = std::clamp(nearest->byteIndex, 0, Int32(field.text.size()));
-        if (!(qualifier & kQualifierShift)) field.anchor = field.caret;
-      }
-      caretVisible = true;
-      Redraw();
+      CaretDrag(x);
     } else {
       Send(kCommitRename, renameIndex, 0, 0);
     }

@@ -11,6 +11,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/object.h"
+#include "projector/viewport_resources.h"
 
 #include "projectordatabase/projector_database.h"
 
@@ -72,7 +73,7 @@ nlohmann::json DispatchGeneratorLotL11(const std::string& function, const nlohma
 nlohmann::json RunGeneratorL11Probe(const std::string& function, const nlohmann::json& input);
 // The white size x size icon of HUD icon 0 (image width), 1 (lens shift) or 2 (banking); null
 // for any other number or a size of 0 or less. The caller frees it.
-cinema::BaseBitmap* ParityHudIcon(int32_t which, int32_t size);
+BitmapPtr ParityHudIcon(int32_t which, int32_t size);
 
 // Lot "L18": the axis hold's build key, path choice and lens-anchor slide, and the projection
 // gate box and the occlusion tests, each case converted from metres and Z up to the host's units

@@ -81,10 +81,10 @@ json NameBandCase(const json& in) {
 
 }  // namespace
 
-cinema::BaseBitmap* ParityHudIcon(int32_t which, int32_t size) {
+BitmapPtr ParityHudIcon(int32_t which, int32_t size) {
   // Only the three tool icons; any other number, negatives too, loads nothing.
   if (static_cast<uint32_t>(which) > static_cast<uint32_t>(kHudIconBanking) || size <= 0) return nullptr;
-  return MakeWhiteIconBitmap(GetProjectorHudIcon(which), size);
+  return cinema::MakeWhiteIconBitmap(GetProjectorHudIcon(which), size);
 }
 
 json DispatchGeneratorLotL11(const std::string& function, const json& input) {

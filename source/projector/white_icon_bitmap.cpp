@@ -4,37 +4,33 @@
 #include <vector>
 
 #include "geometry/image_buffer.h"
-#include "projector/viewport_resources.h"
 #include "projector/viewport_textures.h"
 
-namespace talvo {
+namespace cinema {
 
-cinema::BaseBitmap* MakeWhiteIconBitmap(const cinema::BaseBitmap* icon, cinema::Int32 size) {
-  if (!icon || size <= 0) return nullptr;
-  const cinema::Int32 w = icon->GetBw(), h = icon->GetBh();
+talvo::BitmapPtr MakeWhiteIconBitmap(const BaseBitmap* source, Int32 size) {
+  if (!source || size <= 0) return nullptr;
+  const Int32 w = source->GetBw(), h = source->GetBh();
   if (w <= 0 || h <= 0) return nullptr;
-  std::vector<uint8_t> mask(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const bool alpha = icon->HasAlpha();
-  for (cinema::Int32 y = 0; y < h; ++y)
-    for (cinema::Int32 x = 0; x < w; ++x) {
-      cinema::Int32 value = 0;
-      if (alpha) {
-        value = icon->GetAlphaPixel(x, y);
+  std::vector<uint8_t> mask(std::size_t(w) * std::size_t(h));
+  for (Int32 y = 0; y < h; ++y)
+    for (Int32 x = 0; x < w; ++x) {
+      Int32 value = 0;
+      if (source->HasAlpha()) {
+        value = source->GetAlphaPixel(x, y);
       } else {
-        cinema::Int32 r = 0, g = 0, b = 0;
-        icon->GetPixel(x, y, &r, &g, &b);
+        Int32 r = 0, g = 0, b = 0;
+        source->GetPixel(x, y, &r, &g, &b);
         value = std::max({r, g, b});
       }
-      mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-          static_cast<uint8_t>(std::clamp(value, 0, 255));
+      mask[std::size_t(y) * std::size_t(w) + std::size_t(x)] = uint8_t(std::clamp<Int32>(value, 0, 255));
     }
-  const common_drave::RgbaImage image = common_drave::MakeCoverageMask(mask, w, h, size);
-  if (image.pixels.empty()) return nullptr;
-  BitmapPtr bitmap(cinema::BaseBitmap::Alloc());
-  if (!bitmap || bitmap->Init(image.width, image.height, 24) != cinema::kImageOk || !bitmap->AddAlphaChannel())
-    return nullptr;
-  CopyImageToBitmap(image, bitmap.get(), true);
-  return bitmap.release();
+  const common_drave::RgbaImage icon = common_drave::MakeCoverageMask(mask, w, h, size);
+  if (icon.pixels.empty()) return nullptr;
+  talvo::BitmapPtr out(BaseBitmap::Alloc());
+  if (!out || out->Init(icon.width, icon.height, 24) != kImageOk || !out->AddAlphaChannel()) return nullptr;
+  talvo::CopyImageToBitmap(icon, out.get(), true);
+  return out;
 }
 
-}  // namespace talvo
+}  // namespace cinema

@@ -1,14 +1,14 @@
-// A white icon of any size made from a picture's mask, as the projector list draws its column
-// icons: the colour white, the alpha the picture's coverage box-averaged onto the new grid.
+// White icons for drawn panels: a size x size bitmap, white, whose alpha is the box-averaged
+// coverage of a source icon (its alpha, or its brightest channel without one).
 #pragma once
 
 #include "cinema/bitmap.h"
+#include "projector/viewport_resources.h"
 
-namespace talvo {
+namespace cinema {
 
-// size x size, 24 bits with an alpha channel; the mask is the picture's alpha, or the largest
-// of red, green and blue without one. Null for no picture, an empty picture, a size of 0 or
-// less, a picture without coverage, or when the host cannot make the bitmap. The caller frees it.
-cinema::BaseBitmap* MakeWhiteIconBitmap(const cinema::BaseBitmap* icon, cinema::Int32 size);
+// Null for a null or empty source, a size of 0 or less, a source without coverage, or a
+// bitmap the host cannot make.
+talvo::BitmapPtr MakeWhiteIconBitmap(const BaseBitmap* source, Int32 size);
 
-}  // namespace talvo
+}  // namespace cinema

@@ -4,15 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <vector>
 
 #include "cinema/host_app.h"
+#include "cinema/view.h"
+#include "cinema/view_drawing.h"
 #include "cinema/scene_file.h"
 #include "module_fixture.h"
+#include "projector/projector_description.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
+#include "shader/test_pattern_shader.h"
+#include "shader/texture_shaders.h"
 
 namespace talvo {
 namespace {
@@ -165,6 +173,108 @@ TEST_F(MapCamerasTest, TurningTheModeOffRemovesWhatItAddedAndNothingElse) {
   SetProjectorPref(1050, 1);
   Evaluate();
   EXPECT_EQ(MarkedTags(front).size(), 1u) << "on again: the full pass tags the receivers";
+}
+
+// The viewport shows the projector's test card on a receiver by camera projection: seen from
+// the map camera's place with twice its field of view, the card fills the middle half of the
+// picture, block by block as the card's own picture has it, and the rest of the receiver keeps
+// its plain colour.
+TEST(MapCamerasPictureTest, TheViewShowsTheProjectorsCardOnAReceiverInsideTheMapCameraOnly) {
+  cinema::testing::ResetHost();
+  cinema::host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));  // the card's font
+  ASSERT_TRUE(RegisterAmGadgets());
+  ASSERT_TRUE(RegisterProjectorGenerator());
+  ASSERT_TRUE(RegisterProjectorSceneHook());
+  ASSERT_TRUE(RegisterTestPatternShader());
+  BaseDocument* doc = BaseDocument::Alloc();
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  SetProjectorPref(1050, 1);
+  SetProjectorPref(1051, 0);
+  BaseObject* projector = BaseObject::Alloc(kProjectorGeneratorId);
+  projector->SetName("Projector 01");  // its card carries the name: the card reads one way only
+  doc->InsertObject(projector, nullptr, nullptr);
+  auto evaluate = [&] {
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(doc->ExecutePasses(false, true, true));
+      cinema::host::RunMainThreadJobs();
+    }
+  };
+  evaluate();
+  BaseObject* map = nullptr;
+  for (BaseObject* c = projector->GetDown(); c; c = c->GetNext())
+    if (c->GetType() == kObjectCamera) map = c;
+  ASSERT_NE(map, nullptr);
+  const BaseContainer& mc = *map->GetDataInstance();
+  ASSERT_EQ(mc.GetFloat(1118), 0.0);
+  ASSERT_EQ(mc.GetFloat(1119), 0.0);
+  const double focal = mc.GetFloat(500), aperture = mc.GetFloat(1006);
+  // A receiver four picture widths wide, facing the map camera at 10 m.
+  const Matrix m = map->GetMg();
+  const Vector x = m.v1 * (1 / Length(m.v1)), y = m.v2 * (1 / Length(m.v2)), z = m.v3 * (1 / Length(m.v3));
+  const double half = 2 * 1000 * aperture / focal;
+  PolygonObject* screen = PolygonObject::Alloc(4, 1);
+  Vector* p = screen->GetPointW();
+  p[0] = x * -half + y * -half, p[1] = x * -half + y * half, p[2] = x * half + y * half, p[3] = x * half + y * -half;
+  screen->GetPolygonW()[0] = {0, 1, 2, 3};
+  screen->SetRelPos(m.off + z * 1000.0);
+  doc->InsertObject(screen, nullptr, nullptr);
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  eye->SetMg(Matrix{m.off, x, y, z});
+  eye->GetDataInstance()->SetFloat(500, focal / 2);
+  eye->GetDataInstance()->SetFloat(1006, aperture);
+  doc->InsertObject(eye, nullptr, nullptr);
+  evaluate();
+  BaseDraw* bd = doc->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  constexpr Int32 kW = 640, kH = 360;
+  bd->SetFrame(kW, kH);
+  BaseBitmap* view = BaseBitmap::Alloc();
+  ASSERT_TRUE(RenderView(doc, bd, view));
+  BaseShader* card = FindTestPatternShader(
+      static_cast<const BaseMaterial*>(projector->GetDataInstance()->GetLink(kProjSlideMaterial, doc)));
+  ASSERT_NE(card, nullptr);
+  common_drave::mire::CardSettings settings;
+  ASSERT_TRUE(ReadTestPatternSettings(card, settings));
+  const double cw = settings.disp_w, ch = settings.disp_h;
+
+  // Blocks of 10 x 10 view pixels over the card's part of the view: x 160..480, y 90..270.
+  constexpr Int32 kBlock = 10, kX0 = kW / 4, kY0 = kH / 4;
+  std::vector<CardPoint> points;
+  for (Int32 py = kY0; py < kY0 + kH / 2; ++py)
+    for (Int32 px = kX0; px < kX0 + kW / 2; ++px)
+      points.push_back({(px + 0.5 - kX0) / (kW / 2) * cw, (py + 0.5 - kY0) / (kH / 2) * ch, cw / (kW / 2)});
+  std::vector<std::array<double, 3>> colours;
+  ASSERT_TRUE(CardSamples(card, points, false, colours));
+  double worst = 0, spread = 0, first = -1;
+  for (Int32 by = 0; by < kH / 2; by += kBlock)
+    for (Int32 bx = 0; bx < kW / 2; bx += kBlock) {
+      double seen = 0, expected = 0;
+      for (Int32 j = by; j < by + kBlock; ++j)
+        for (Int32 i = bx; i < bx + kBlock; ++i) {
+          Int32 r = 0, g = 0, b = 0;
+          view->GetPixel(kX0 + i, kY0 + j, &r, &g, &b);
+          const auto& c = colours[std::size_t(j) * (kW / 2) + std::size_t(i)];
+          seen += r + g + b;
+          expected += 255 * (c[0] + c[1] + c[2]);
+        }
+      const double n = 3.0 * kBlock * kBlock;
+      worst = std::max(worst, std::abs(seen - expected) / n);
+      if (first < 0) first = expected / n;
+      spread = std::max(spread, std::abs(expected / n - first));
+    }
+  EXPECT_GT(spread, 10) << "the card has features to compare";
+  EXPECT_LT(worst, 4) << "block means of the view against the card's picture, in levels";
+  // Outside the map camera's picture the receiver shows its own grey (lit head on).
+  for (auto [px, py] : {std::pair{40, 180}, std::pair{600, 180}, std::pair{320, 30}, std::pair{320, 330}}) {
+    Int32 r = 0, g = 0, b = 0;
+    view->GetPixel(px, py, &r, &g, &b);
+    EXPECT_EQ(r, 153) << px << "," << py;
+    EXPECT_EQ(g, 153);
+    EXPECT_EQ(b, 153);
+  }
+  BaseBitmap::Free(view);
+  cinema::testing::ResetHost();
 }
 
 TEST_F(MapCamerasTest, FrustumPlanesBoundTheWindow) {

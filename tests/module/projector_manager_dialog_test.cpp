@@ -4,17 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cinema/entry.h"
+#include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/threads.h"
 #include "cinema/view.h"
+#include "main/background_threads.h"
 #include "module_fixture.h"
 #include "projector/projector_manager_command.h"
+#include "projector/projector_interaction.h"
 #include "projector/projector_manager_rows.h"
 #include "projector/projector_params.h"
 #include "projector/projector_scenehook.h"
+#include "projector/viewport_resources.h"
+#include "projectordatabase/database_registry.h"
 
 namespace talvo {
 namespace {
@@ -482,6 +489,271 @@ TEST_F(ManagerDialogTest, TheWheelScrollsALongList) {
   EXPECT_GT(dlg->list.scrollY, 0);
   EXPECT_NE(RowTexts(dlg->list).front(), "Stage");
   dlg->Close();
+}
+
+// A group row's click acts on the members that are still projectors of the document: one
+// deleted since the last rebuild (kept alive by the host for undo) is left out.
+TEST_F(ManagerDialogTest, AGroupRowClickLeavesOutMembersDeletedSinceTheRebuild) {
+  struct Case {
+    const char* what;
+    Int32 action;
+  } cases[] = {{"A on the group", kManagerSwitchActive}, {"name of the group", kManagerSelect}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseObject* gone = Add("Gone", "Stage");
+    ProjectorManagerDialog* dlg = Open();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(std::any_of(dlg->items.begin(), dlg->items.end(), [&](const ManagerItem& i) { return i.object == gone; }));
+    gone->Remove();  // the dialog has not rebuilt since
+    const Int32 undo = doc_->GetUndoCount();
+    EXPECT_TRUE(dlg->Command(dlg->list.GetId(), AreaClickMessage(dlg->list.GetId(), c.action, 0, 0, 0, false, false)));
+    EXPECT_TRUE(Active(gone)) << "the deleted projector is left alone";
+    EXPECT_FALSE(gone->GetBit(kBitActive));
+    if (c.action == kManagerSwitchActive) {
+      EXPECT_FALSE(Active(left_) || Active(right_));
+      EXPECT_EQ(doc_->GetUndoCount(), undo + 1);
+      ASSERT_TRUE(doc_->DoUndo());
+    } else {
+      EXPECT_EQ(doc_->GetActiveObjects(), (std::vector<BaseObject*>{left_, right_}));
+    }
+    dlg->Close();
+    BaseObject::Free(gone);
+  }
+}
+
+// The glyph drawn in a column of a row, as recorded: the rectangles and lines inside the box.
+struct Marks {
+  std::vector<Vector> colours;
+  Int32 bitmaps = 0;
+};
+Marks MarksIn(const AreaDrawList& list, Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
+  Marks out;
+  const auto inside = [&](Int32 ax, Int32 ay, Int32 bx, Int32 by) {
+    return ax >= x1 && bx <= x2 && ay >= y1 && by <= y2;
+  };
+  for (const AreaRectOp& r : list.All<AreaRectOp>())
+    if (inside(r.x1, r.y1, r.x2, r.y2)) out.colours.push_back(r.colour);
+  for (const AreaLineOp& l : list.All<AreaLineOp>())
+    if (inside(std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)))
+      out.colours.push_back(l.colour);
+  for (const AreaBitmapOp& b : list.All<AreaBitmapOp>())
+    if (inside(b.x, b.y, b.x + b.w - 1, b.y + b.h - 1)) ++out.bitmaps;
+  return out;
+}
+
+// The zone of the action on the item, in area coordinates, from the last paint.
+ClickZone ZoneOf(const VtDrawnArea& area, Int32 action, Int32 value) {
+  for (auto it = area.zones.rbegin(); it != area.zones.rend(); ++it)
+    if (it->action == action && it->value == value) return *it;
+  ADD_FAILURE() << "no zone " << action << " on " << value;
+  return {};
+}
+
+// A switch that is off shows its glyph dimmed only while the pointer is over it; one that is
+// on shows its own glyph whatever the pointer.
+TEST_F(ManagerDialogTest, AnOffSwitchPreviewsItsGlyphDimmedUnderThePointer) {
+  cinema::testing::UseFakeClock(1000);
+  SetProjectorFlag(front_, kManagerActive, false);  // A off, and so L shows nothing either
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ManagerList& list = dlg->list;
+  struct Case {
+    const char* what;
+    Int32 action;
+  } cases[] = {{"CAM", kManagerLookThrough}, {"LK", kManagerLock},       {"SO", kManagerSoloSwitch},
+               {"A", kManagerSwitchActive}, {"L", kManagerSwitchLamp},  {"COL frame", kManagerPickColour}};
+  GadgetRect rect;
+  ASSERT_TRUE(dlg->GetGadgetRect(list.GetId(), &rect));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.Paint();
+    const ClickZone zone = ZoneOf(list, c.action, 3);
+    const auto dimmed = [&] {
+      list.Paint();
+      const Marks m = MarksIn(list.GetDrawList(), zone.x1, zone.y1, zone.x2, zone.y2);
+      return std::count(m.colours.begin(), m.colours.end(), list.palette.textDim);
+    };
+    EXPECT_EQ(dimmed(), 0) << "nothing dimmed before the pointer comes";
+    InputState pointer;
+    pointer.x = rect.x + (zone.x1 + zone.x2) / 2, pointer.y = rect.y + (zone.y1 + zone.y2) / 2;
+    cinema::testing::SetInputState(pointer);
+    list.Timer(BaseContainer());
+    EXPECT_EQ(list.hoverIndex, 3);
+    EXPECT_EQ(list.hoverAction, c.action);
+    EXPECT_GT(dimmed(), 0) << "the preview";
+    pointer.x = rect.x + (zone.x1 + zone.x2) / 2, pointer.y = rect.y - 50;  // off the list
+    cinema::testing::SetInputState(pointer);
+    list.Timer(BaseContainer());
+    EXPECT_EQ(list.hoverIndex, -1);
+    EXPECT_EQ(list.hoverAction, 0);
+    EXPECT_EQ(dimmed(), 0) << "gone with the pointer";
+  }
+  // Over a switch that is on (A of Left), the on glyph stays as it is: no dimmed preview.
+  list.Paint();
+  const ClickZone on = ZoneOf(list, kManagerSwitchActive, 1);
+  InputState pointer;
+  pointer.x = rect.x + (on.x1 + on.x2) / 2, pointer.y = rect.y + (on.y1 + on.y2) / 2;
+  cinema::testing::SetInputState(pointer);
+  list.Timer(BaseContainer());
+  list.Paint();
+  const Marks m = MarksIn(list.GetDrawList(), on.x1, on.y1, on.x2, on.y2);
+  EXPECT_EQ(std::count(m.colours.begin(), m.colours.end(), list.palette.textDim), 0);
+  EXPECT_GT(std::count(m.colours.begin(), m.colours.end(), Vector(0.498, 0.749, 0.416)), 0) << "the on-green check";
+  dlg->Close();
+}
+
+// Pressing in the rename field places the caret at the nearest character boundary; dragging
+// with the button held selects from there; Shift extends the selection from the anchor.
+TEST_F(ManagerDialogTest, DraggingInTheRenameFieldSelectsText) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ManagerList& list = dlg->list;
+  GadgetRect rect;
+  ASSERT_TRUE(dlg->GetGadgetRect(list.GetId(), &rect));
+  struct Case {
+    const char* what;
+    Int32 from, to;  // caret stops (byte indices of "Front") pressed at and let go at
+    Int32 qualifiers;
+    Int32 caret, anchor;
+    std::string selected;
+  } cases[] = {
+      {"drag to the right", 1, 4, 0, 4, 1, "ron"},
+      {"drag to the left", 5, 2, 0, 2, 5, "ont"},
+      {"press without moving", 3, 3, 0, 3, 3, ""},
+      {"Shift press keeps the anchor of the whole-name selection", 2, 2, kQualifierShift, 2, 0, "Fr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.BeginRename(3);
+    list.Paint();
+    ASSERT_EQ(list.caretStops.size(), 6u);
+    const auto stopX = [&](Int32 k) { return Float(rect.x + list.caretStops[std::size_t(k)].x); };
+    const Float y = rect.y + list.fieldY + list.fieldHeight / 2.0;
+    const UInt32 t0 = GeGetTimer() + 10;
+    InputTimeline t;
+    InputEvent down{t0, InputEventType::MouseDown, stopX(c.from), y};
+    down.qualifiers = c.qualifiers;
+    t.events.push_back(down);
+    for (int k = 1; k <= 4; ++k)
+      t.events.push_back({t0 + UInt32(20 * k), InputEventType::MouseMove, stopX(c.from) + (stopX(c.to) - stopX(c.from)) * k / 4, y});
+    t.events.push_back({t0 + 120, InputEventType::MouseUp, stopX(c.to), y});
+    PlayDialogInput(dlg, t);
+    ASSERT_TRUE(list.field.active) << "a press inside the field keeps it open";
+    EXPECT_EQ(list.field.caret, c.caret);
+    EXPECT_EQ(list.field.anchor, c.anchor);
+    list.Paint();
+    std::string painted;
+    for (const AreaTextOp& op : list.GetDrawList().All<AreaTextOp>())
+      if (op.has_background && op.background == kVtAccent && op.colour == Vector(1, 1, 1)) painted += op.text;
+    EXPECT_EQ(painted, c.selected) << "the selection, white on the accent";
+    list.CancelRename();
+  }
+  EXPECT_EQ(front_->GetName().GetUtf8(), "Front");
+  dlg->Close();
+}
+
+#if defined(TALVO_SAMPLE_DATABASE)
+// A database projector's row follows its name with the model and lens labels it lacks.
+TEST_F(ManagerDialogTest, ADatabaseProjectorsRowAddsTheModelAndLensItsNameLacks) {
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({TALVO_SAMPLE_DATABASE});
+  BaseContainer* bc = front_->GetDataInstance();
+  bc->SetInt32(kProjSource, 0);
+  bc->SetInt32(kProjModel, 1);
+  bc->SetInt32(kProjLens, 3);
+  const auto [model, lens] = GetProjectorModelLabel(front_);
+  ASSERT_FALSE(model.empty());
+  ASSERT_FALSE(lens.empty());
+  const std::string dash = " \u2013 ";
+  struct Case {
+    const char* what;
+    Int32 source;
+    std::string name, suffix;
+  } cases[] = {
+      {"neither in the name", 0, "Front", dash + model + dash + lens},
+      {"called after its model", 0, "Front " + model, dash + lens},
+      {"both in the name", 0, model + " / " + lens, ""},
+      {"a custom projector", 1, "Front", ""},
+  };
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bc->SetInt32(kProjSource, c.source);
+    front_->SetName(String(c.name));
+    dlg->Rebuild();
+    ASSERT_EQ(dlg->items.size(), 4u);
+    EXPECT_EQ(dlg->items[3].suffix, c.suffix);
+    // Painted straight after the name, on the same line, in the dimmed text colour.
+    dlg->list.Paint();
+    const std::vector<AreaTextOp> texts = dlg->list.GetDrawList().All<AreaTextOp>();
+    const auto name = std::find_if(texts.begin(), texts.end(), [&](const AreaTextOp& op) { return op.text == c.name; });
+    ASSERT_NE(name, texts.end());
+    std::vector<AreaTextOp> row;
+    for (const AreaTextOp& op : texts)
+      if (op.y == name->y) row.push_back(op);
+    ASSERT_EQ(row.size(), c.suffix.empty() ? 1u : 2u);
+    if (c.suffix.empty()) continue;
+    EXPECT_EQ(row[0].text, c.name);
+    EXPECT_EQ(row[1].text.rfind(dash, 0), 0u) << row[1].text;
+    EXPECT_GT(row[1].x, row[0].x);
+    EXPECT_EQ(row[1].colour, dlg->list.palette.textDim);
+  }
+  EXPECT_EQ(GetProjectorModelLabel(nullptr), (std::pair<std::string, std::string>{}));
+  dlg->Close();
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({});
+}
+#endif
+
+// The TG, SZ and BK columns show the white icons made from the HUD icons of the plug-in's
+// res folder (one size per glyph size), and the vector glyphs when the icons are missing.
+using ManagerIconsTest = ModuleTest;
+
+TEST_F(ManagerIconsTest, ToolColumnsShowTheWhiteHudIconsElseTheirGlyphs) {
+  namespace fs = std::filesystem;
+  for (bool icons : {true, false}) {
+    SCOPED_TRACE(icons ? "with the plug-in's icons" : "without icons");
+    cinema::testing::ResetHost();
+    ResetBackgroundThreads();
+    std::string pattern = (fs::temp_directory_path() / "manager-icons-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    fs::copy(fs::path(TALVO_PLUGIN_DIR) / "res", root / "res", fs::copy_options::recursive);
+    if (!icons) fs::remove_all(root / "res/icons");
+    host::SetPluginFolder(Filename(root));
+    ASSERT_TRUE(PluginStart());
+    BaseDocument* doc = BaseDocument::Alloc();
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    doc->InsertObject(BaseObject::Alloc(kProjectorGeneratorId), nullptr, nullptr);
+    ASSERT_TRUE(FindCommandPlugin(kProjectorManagerCommandId)->Execute(doc));
+    auto* dlg = dynamic_cast<ProjectorManagerDialog*>(OpenDialogs().back());
+    ASSERT_NE(dlg, nullptr);
+    ManagerList& list = dlg->list;
+    list.Paint();
+    for (Int32 action : {kManagerTarget, kManagerSize, kManagerBank}) {
+      const ClickZone zone = ZoneOf(list, action, 0);
+      const Marks m = MarksIn(list.GetDrawList(), zone.x1, zone.y1, zone.x2, zone.y2);
+      EXPECT_EQ(m.bitmaps, icons ? 1 : 0) << action;
+      EXPECT_EQ(m.colours.empty(), icons) << action << ": a glyph where no icon";
+    }
+    const Int32 s = list.EmUnits(11);
+    EXPECT_EQ(list.iconSize, s);
+    for (const talvo::BitmapPtr& icon : list.icons) {
+      ASSERT_EQ(bool(icon), icons);
+      if (!icon) continue;
+      EXPECT_EQ(icon->GetBw(), s);
+      EXPECT_EQ(icon->GetBh(), s);
+      Int32 r = 0, g = 0, b = 0;
+      icon->GetPixel(s / 2, s / 2, &r, &g, &b);
+      EXPECT_EQ((std::vector<Int32>{r, g, b}), (std::vector<Int32>{255, 255, 255}));
+    }
+    dlg->Close();
+    StopBackgroundThreads();
+    ResetBackgroundThreads();
+    PluginEnd();
+    cinema::testing::ResetHost();
+    fs::remove_all(root);
+  }
 }
 
 }  // namespace

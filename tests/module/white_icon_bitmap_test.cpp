@@ -50,7 +50,7 @@ TEST(MakeWhiteIconBitmap, AlphaIsTheBoxAveragedMaskScaledToItsLargestCell) {
     // Left half full, the right half's top quarter at 100: cells of 2 x 2 pixels.
     const BitmapPtr source =
         Picture(4, 4, alpha, [](int x, int y) { return x < 2 ? 200 : (y < 2 && x == 2 ? 100 : 0); });
-    const BitmapPtr icon(MakeWhiteIconBitmap(source.get(), 2));
+    const BitmapPtr icon(cinema::MakeWhiteIconBitmap(source.get(), 2));
     ASSERT_TRUE(icon) << alpha;
     ASSERT_EQ(icon->GetBw(), 2);
     ASSERT_EQ(icon->GetBh(), 2);
@@ -67,12 +67,12 @@ TEST(MakeWhiteIconBitmap, NothingToShowGivesNoIcon) {
   const BitmapPtr dark = Picture(4, 4, true, [](int, int) { return 0; });
   const BitmapPtr lit = Picture(4, 4, true, [](int, int) { return 255; });
   BitmapPtr empty(BaseBitmap::Alloc());
-  EXPECT_EQ(MakeWhiteIconBitmap(nullptr, 8), nullptr);
-  EXPECT_EQ(MakeWhiteIconBitmap(empty.get(), 8), nullptr);
-  EXPECT_EQ(MakeWhiteIconBitmap(dark.get(), 8), nullptr);
-  EXPECT_EQ(MakeWhiteIconBitmap(lit.get(), 0), nullptr);
-  EXPECT_EQ(MakeWhiteIconBitmap(lit.get(), -3), nullptr);
-  const BitmapPtr larger(MakeWhiteIconBitmap(lit.get(), 9));  // more cells than pixels
+  EXPECT_EQ(cinema::MakeWhiteIconBitmap(nullptr, 8), nullptr);
+  EXPECT_EQ(cinema::MakeWhiteIconBitmap(empty.get(), 8), nullptr);
+  EXPECT_EQ(cinema::MakeWhiteIconBitmap(dark.get(), 8), nullptr);
+  EXPECT_EQ(cinema::MakeWhiteIconBitmap(lit.get(), 0), nullptr);
+  EXPECT_EQ(cinema::MakeWhiteIconBitmap(lit.get(), -3), nullptr);
+  const BitmapPtr larger(cinema::MakeWhiteIconBitmap(lit.get(), 9));  // more cells than pixels
   ASSERT_TRUE(larger);
   EXPECT_EQ(larger->GetAlphaPixel(8, 8), 255);
 }
@@ -92,7 +92,7 @@ TEST_F(ParityHudIconTest, OnlyTheThreeToolIconsAndNoFileReadForOthers) {
     EXPECT_EQ(ParityHudIcon(which, size), nullptr) << which << " " << size;
   EXPECT_EQ(ProcessViewportResources().FileSystemCalls(), 0);
   for (int which = 0; which < 3; ++which) {
-    const BitmapPtr icon(ParityHudIcon(which, 16));
+    const BitmapPtr icon = ParityHudIcon(which, 16);
     ASSERT_TRUE(icon) << which;
     EXPECT_EQ(icon->GetBw(), 16);
     EXPECT_EQ(icon->GetBh(), 16);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,16 +32,32 @@ struct PassOp {
   friend bool operator==(const PassOp&, const PassOp&) = default;
 };
 
+// What a camera projection lays over a mesh: the pieces of the mesh's triangles that the
+// camera sees (three world points each, cut at the edges of its picture and in front of it),
+// each corner with its projective picture coordinates (s, t, q): the picture point is
+// (s / q, t / q), (0, 0) its top left and (1, 1) its bottom right.
+struct MeshProjection {
+  std::shared_ptr<const BaseBitmap> image;  // null: the colour alone
+  Vector colour{1, 1, 1};                   // multiplies the picture
+  bool lit = true;                          // shaded by the viewport's light (not self-lit)
+  std::vector<Vector> triangles;
+  std::vector<Vector> coords;  // one (s, t, q) per point of triangles
+  friend bool operator==(const MeshProjection&, const MeshProjection&) = default;
+};
+
 // A scene polygon object, drawn before the passes: triangles in world space (three points
-// each) with their colour, shaded by the viewport's light, and the polygons' edges (two
-// points each) as lines over them.
+// each) with their colour, shaded by the viewport's light, or with their material's picture
+// through their UVW coordinates; the pictures that camera projections lay over them, in tag
+// order; and the polygons' edges (two points each) as lines over them.
 struct MeshOp {
   UInt64 object = 0;
   std::vector<Vector> triangles;
   std::vector<Vector> edges;
   Vector colour{0.6, 0.6, 0.6};
-  // One colour per triangle where camera projections tint the mesh; empty: colour throughout.
-  std::vector<Vector> triangle_colours;
+  std::shared_ptr<const BaseBitmap> image;  // drawn instead of the colour where uvs are given
+  std::vector<Vector> uvs;                  // one (u, v) per point of triangles; v = 0 at the top
+  bool image_lit = true;                    // the picture is shaded (not self-lit)
+  std::vector<MeshProjection> projections;
   friend bool operator==(const MeshOp&, const MeshOp&) = default;
 };
 

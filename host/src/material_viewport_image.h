@@ -1,0 +1,27 @@
+// What a material shows in the viewport: the picture of its shown channel (luminance when
+// that is on, else colour) and the colour that multiplies it. The picture is a bitmap
+// shader's file or a plug-in shader's viewport image (GetGLImageSize / InitGLImage); pictures
+// are kept between drawings while the shader and its material are unchanged.
+#pragma once
+
+#include <memory>
+
+#include "cinema/bitmap.h"
+#include "cinema/document.h"
+
+namespace cinema::internal {
+
+struct MaterialViewportImage {
+  std::shared_ptr<const BaseBitmap> image;  // null: the colour alone
+  Vector colour{1, 1, 1};
+  bool self_lit = false;  // the luminance channel shows: the viewport's light does not shade it
+};
+
+// The edge exponent of a viewport image when the material asks for no size of its own (512).
+inline constexpr Int32 kDefaultViewportImageExponent = 9;
+
+// The viewport look of the material in the document (doc may be null: relative picture files
+// are then read from the working folder). Safe on any thread.
+MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc);
+
+}  // namespace cinema::internal
