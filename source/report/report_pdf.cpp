@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cinema/bitmap.h"
+#include "cinema/container.h"
 #include "cinema/files.h"
 #include "report/report_text.h"
 
@@ -178,9 +179,16 @@ std::string PdfDate() {
   return text;
 }
 
-bool EncodeJpeg(const cinema::BaseBitmap&, std::string& bytes) {
+bool EncodeJpeg(const cinema::BaseBitmap& bitmap, std::string& bytes) {
   bytes.clear();
-  return false;
+  cinema::MemoryFileStruct* memory = cinema::MemoryFileStruct::Alloc();
+  if (memory == nullptr) return false;
+  cinema::BaseContainer settings;
+  settings.SetInt32(cinema::kJpegSaveQuality, 90);
+  const bool saved = bitmap.Save(memory, cinema::kFilterJpeg, &settings, 0) == cinema::kImageOk;
+  if (saved) bytes.assign(memory->GetData());
+  cinema::MemoryFileStruct::Free(memory);
+  return saved && !bytes.empty();
 }
 
 std::string BuildReportPdf(const std::vector<RbPage>& pages, std::string_view title,

@@ -50,8 +50,8 @@ std::string PdfRect(double x, double y, double w, double h);
 std::string PdfString(std::string_view bytes);
 std::string PdfDate();
 
-// Through the host's image saver; the host of this build has no JPEG saver, so this fails
-// and frames are left out of the file.
+// The bitmap as JPEG at quality 90 through the host's image saver and in-memory file; false
+// when the saver gives no bytes.
 bool EncodeJpeg(const cinema::BaseBitmap& bitmap, std::string& bytes);
 
 // The whole file in memory.

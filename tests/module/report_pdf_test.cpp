@@ -217,6 +217,20 @@ TEST_F(PictureTest, TallImageCoversItsBoxWidth) {
   EXPECT_NE(pdf.find("W n\n100.00 0 0 200.00 0.00 691.89 cm /Im1 Do\nQ\n"), std::string::npos);
 }
 
+TEST_F(PictureTest, TheHostsJpegSaverGivesTheImageStream) {
+  RbPage page;
+  page.items = {Picture(1, 0, 100, 100, 100, 50)};
+  const std::string pdf = BuildReportPdf({page}, "Report", [this](int, int) { return wide_; }, EncodeJpeg);
+  const std::string head = "/Width 200 /Height 50 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ";
+  const size_t at = pdf.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const size_t length = std::stoull(pdf.substr(at + head.size()));
+  const size_t data = pdf.find(">>\nstream\n", at) + 10;
+  EXPECT_EQ(pdf.substr(data, 2), "\xFF\xD8");
+  EXPECT_EQ(pdf.substr(data + length - 2, 2 + 11), "\xFF\xD9\nendstream\n");
+  EXPECT_EQ(CheckCrossReferences(pdf), 8);
+}
+
 class WritePdfTest : public ::testing::Test {
  protected:
   void SetUp() override {
