@@ -49,6 +49,9 @@ std::string PdfRect(double x, double y, double w, double h);
 // 0x20..0x7E as octal escapes.
 std::string PdfString(std::string_view bytes);
 std::string PdfDate();
+// Windows-1252 bytes (the folded text) as PDFDocEncoding, the encoding of text strings outside
+// content streams such as the document's title.
+std::string WinAnsiToPdfDocEncoding(std::string_view win_ansi);
 
 // The bitmap as JPEG at quality 90 through the host's image saver and in-memory file; false
 // when the saver gives no bytes.
