@@ -95,6 +95,14 @@ case "$cmd" in
     # The same window with Projector 02's name being retyped in its rename field.
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
+    # The installation report as PDF: the demo content on an empty document, the sample
+    # installation with every frame rendered, and 42 projectors whose tables run over pages;
+    # some of their pages as pictures.
+    ./build/bin/report-pdf out/report_demo.pdf
+    ./build/bin/report-pdf --render out/report_sample.pdf data/sample.scene.json
+    ./build/bin/report-pdf --render --copies 40 out/report_large.pdf data/sample.scene.json
+    pdftoppm -png -r 60 out/report_sample.pdf out/report_sample_page
+    pdftoppm -png -r 60 -f 2 -l 3 out/report_large.pdf out/report_large_page
     ;;
   bench)
     install_missing "${PACKAGES[@]}"
