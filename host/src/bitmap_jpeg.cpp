@@ -67,14 +67,15 @@ bool CompressRows(JpegJob& job, const unsigned char* rgb, Int32 width, Int32 hei
   return true;
 }
 
-// The whole picture as JPEG bytes; kImageOk or kImageOutOfMemory.
+// The whole picture as JPEG bytes; kImageOk, kImageWrongType when libjpeg refuses it (a side
+// beyond its 65500 pixels) or kImageOutOfMemory.
 Int32 EncodeJpegBytes(const std::vector<unsigned char>& rgb, Int32 width, Int32 height, Int32 quality,
                       std::string& bytes) {
   if (internal::State().ConsumeAllocationFailure()) return kImageOutOfMemory;
   JpegJob job;
   const bool compressed = CompressRows(job, rgb.data(), width, height, quality);
   jpeg_destroy_compress(&job.info);
-  Int32 result = compressed ? kImageOk : kImageOutOfMemory;
+  Int32 result = compressed ? kImageOk : kImageWrongType;
   if (compressed) {
     try {
       bytes.assign(reinterpret_cast<const char*>(job.buffer), job.size);

@@ -134,6 +134,15 @@ TEST_F(JpegSaverTest, FailuresAreReportedAndLeaveTheMemoryFileEmpty) {
   EXPECT_TRUE(memory_->GetData().empty());
   EXPECT_EQ(bmp_->Save(static_cast<MemoryFileStruct*>(nullptr), kFilterJpeg, nullptr, 0), kImageFileError);
 
+  // Wider than JPEG allows: libjpeg's error comes back as a result, not as an exit.
+  BaseBitmap* wide = BaseBitmap::Alloc();
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(wide->Init(kMaxBitmapSide, 1), kImageOk);
+  SaveAt(90);
+  EXPECT_EQ(wide->Save(memory_, kFilterJpeg, nullptr, 0), kImageWrongType);
+  EXPECT_TRUE(memory_->GetData().empty());
+  BaseBitmap::Free(wide);
+
   testing::SetFailures({.allocation_countdown = 1});
   EXPECT_EQ(bmp_->Save(memory_, kFilterJpeg, nullptr, 0), kImageOutOfMemory);
   EXPECT_TRUE(memory_->GetData().empty());

@@ -67,7 +67,8 @@ class CINEMA_API BaseBitmap {
   Int32 Save(const Filename& path, Int32 format = kFilterPng, bool with_alpha = true) const;
   // The saver with its settings (kJpegSaveQuality for JPEG; PNG and TIFF keep the alpha
   // channel); save_flags are accepted for the application's signature. kImageOk, or
-  // kImageWrongType for an unknown format or an empty bitmap, kImageFileError when the file
+  // kImageWrongType for an unknown format, an empty bitmap or one the encoder refuses (JPEG
+  // sides stop at 65500 pixels), kImageFileError when the file
   // cannot be written, kImageOutOfMemory when the encoder cannot have its memory.
   Int32 Save(const Filename& path, Int32 format, const BaseContainer* settings, Int32 save_flags) const;
   // JPEG into the in-memory file, whose earlier bytes are replaced (left empty on failure);
