@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
           libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
           libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin libosmesa6-dev
-          libcairo2-dev libembree-dev)
+          libcairo2-dev libembree-dev qpdf poppler-utils)
 FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)  # clang 15 or later has std::source_location
 JOBS=${JOBS:-$(nproc)}
 
@@ -117,6 +117,14 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --set "Projector 02" 5000=0 --set "Projector 02" 1002=1 --input data/manager_details.input.json \
       --dialog 1069967 out/projector_manager_details.png data/sample.scene.json
+    # The installation report as PDF: the demo content on an empty document, the sample
+    # installation with every frame rendered, and 42 projectors whose tables run over pages;
+    # some of their pages as pictures.
+    ./build/bin/report-pdf out/report_demo.pdf
+    ./build/bin/report-pdf --render out/report_sample.pdf data/sample.scene.json
+    ./build/bin/report-pdf --render --copies 40 out/report_large.pdf data/sample.scene.json
+    pdftoppm -png -r 60 out/report_sample.pdf out/report_sample_page
+    pdftoppm -png -r 60 -f 2 -l 3 out/report_large.pdf out/report_large_page
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

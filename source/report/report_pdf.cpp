@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "cinema/bitmap.h"
+#include "cinema/container.h"
 #include "cinema/files.h"
 #include "report/report_text.h"
 
@@ -168,6 +169,22 @@ std::string PdfString(std::string_view bytes) {
   return out + ")";
 }
 
+std::string WinAnsiToPdfDocEncoding(std::string_view win_ansi) {
+  // PDFDocEncoding places the Windows-1252 characters of 0x80 to 0x9F elsewhere; it has no
+  // no-break space and no soft hyphen.
+  static constexpr unsigned char kFrom80[32] = {
+      0xA0, '?',  0x91, 0x86, 0x8C, 0x83, 0x81, 0x82, 0x1A, 0x8B, 0x97, 0x88, 0x96, '?',  0x99, '?',
+      '?',  0x8F, 0x90, 0x8D, 0x8E, 0x80, 0x85, 0x84, 0x1F, 0x92, 0x9D, 0x89, 0x9C, '?',  0x9E, 0x98};
+  std::string out(win_ansi);
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80 && b <= 0x9F) c = static_cast<char>(kFrom80[b - 0x80]);
+    else if (b == 0xA0) c = ' ';
+    else if (b == 0xAD) c = '-';
+  }
+  return out;
+}
+
 std::string PdfDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -178,9 +195,16 @@ std::string PdfDate() {
   return text;
 }
 
-bool EncodeJpeg(const cinema::BaseBitmap&, std::string& bytes) {
+bool EncodeJpeg(const cinema::BaseBitmap& bitmap, std::string& bytes) {
   bytes.clear();
-  return false;
+  cinema::MemoryFileStruct* memory = cinema::MemoryFileStruct::Alloc();
+  if (memory == nullptr) return false;
+  cinema::BaseContainer settings;
+  settings.SetInt32(cinema::kJpegSaveQuality, 90);
+  const bool saved = bitmap.Save(memory, cinema::kFilterJpeg, &settings, 0) == cinema::kImageOk;
+  if (saved) bytes.assign(memory->GetData());
+  cinema::MemoryFileStruct::Free(memory);
+  return saved && !bytes.empty();
 }
 
 std::string BuildReportPdf(const std::vector<RbPage>& pages, std::string_view title,
@@ -192,7 +216,7 @@ std::string BuildReportPdf(const std::vector<RbPage>& pages, std::string_view ti
   WritePdfObject(builder, kFontBold,
                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
   WritePdfObject(builder, kInformation,
-                 "<< /Title " + PdfString(Utf8ToWinAnsi(title)) +
+                 "<< /Title " + PdfString(WinAnsiToPdfDocEncoding(Utf8ToWinAnsi(title))) +
                      " /Producer (Veltrane for Cinema 4D) /CreationDate " + PdfString(PdfDate()) + " >>");
   const ImageMap images = WriteImages(builder, pages, pictures, encoder);
 

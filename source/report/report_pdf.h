@@ -49,9 +49,12 @@ std::string PdfRect(double x, double y, double w, double h);
 // 0x20..0x7E as octal escapes.
 std::string PdfString(std::string_view bytes);
 std::string PdfDate();
+// Windows-1252 bytes (the folded text) as PDFDocEncoding, the encoding of text strings outside
+// content streams such as the document's title.
+std::string WinAnsiToPdfDocEncoding(std::string_view win_ansi);
 
-// Through the host's image saver; the host of this build has no JPEG saver, so this fails
-// and frames are left out of the file.
+// The bitmap as JPEG at quality 90 through the host's image saver and in-memory file; false
+// when the saver gives no bytes.
 bool EncodeJpeg(const cinema::BaseBitmap& bitmap, std::string& bytes);
 
 // The whole file in memory.

@@ -123,6 +123,19 @@ TEST(ReportPdfTest, StringsAreEscapedAndFoldedToWindows1252) {
   EXPECT_NE(Pdf({page}).find("Td (Caf\\351 \\(1\\) \\\\) Tj ET\n"), std::string::npos);
   // Characters outside Windows-1252 become question marks in the title.
   EXPECT_NE(Pdf({page}, "\xE2\x88\x9A\xE4\xB8\xAD").find("<< /Title (\?\?) /Producer"), std::string::npos);
+  // The title is a text string, in PDFDocEncoding: an em dash is 0x84 there, 0x97 in the
+  // content's WinAnsi; Latin-1 letters are the same in both.
+  EXPECT_NE(Pdf({page}, "Hall \xE2\x80\x94 \xE2\x80\x9C" "Caf\xC3\xA9\xE2\x80\x9D \xE2\x82\xAC")
+                .find("<< /Title (Hall \\204 \\215Caf\\351\\216 \\240) /Producer"),
+            std::string::npos);
+  struct Byte {
+    unsigned char win_ansi, pdf_doc;
+  };
+  for (const Byte c : {Byte{0x80, 0xA0}, Byte{0x85, 0x83}, Byte{0x8A, 0x97}, Byte{0x91, 0x8F}, Byte{0x92, 0x90},
+                       Byte{0x95, 0x80}, Byte{0x96, 0x85}, Byte{0x97, 0x84}, Byte{0x99, 0x92}, Byte{0x9F, 0x98},
+                       Byte{0x81, '?'}, Byte{0xA0, ' '}, Byte{0xE9, 0xE9}, Byte{'A', 'A'}})
+    EXPECT_EQ(WinAnsiToPdfDocEncoding(std::string(1, char(c.win_ansi))), std::string(1, char(c.pdf_doc)))
+        << int(c.win_ansi);
 }
 
 TEST(ReportPdfTest, ShapeOperatorsFlipYAndKeepStrokesInside) {
@@ -215,6 +228,20 @@ TEST_F(PictureTest, TallImageCoversItsBoxWidth) {
   page.items = {Picture(1, 3, 0, 0, 100, 100)};
   const std::string pdf = Build({page});
   EXPECT_NE(pdf.find("W n\n100.00 0 0 200.00 0.00 691.89 cm /Im1 Do\nQ\n"), std::string::npos);
+}
+
+TEST_F(PictureTest, TheHostsJpegSaverGivesTheImageStream) {
+  RbPage page;
+  page.items = {Picture(1, 0, 100, 100, 100, 50)};
+  const std::string pdf = BuildReportPdf({page}, "Report", [this](int, int) { return wide_; }, EncodeJpeg);
+  const std::string head = "/Width 200 /Height 50 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length ";
+  const size_t at = pdf.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const size_t length = std::stoull(pdf.substr(at + head.size()));
+  const size_t data = pdf.find(">>\nstream\n", at) + 10;
+  EXPECT_EQ(pdf.substr(data, 2), "\xFF\xD8");
+  EXPECT_EQ(pdf.substr(data + length - 2, 2 + 11), "\xFF\xD9\nendstream\n");
+  EXPECT_EQ(CheckCrossReferences(pdf), 8);
 }
 
 class WritePdfTest : public ::testing::Test {

@@ -1,8 +1,11 @@
-// Bitmaps: 8-bit RGB pixels with an optional alpha channel, saved and loaded as PNG.
+// Bitmaps: 8-bit RGB pixels with an optional alpha channel, saved and loaded as PNG, saved as
+// JPEG to a file or into the host's in-memory file.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cinema/types.h"
@@ -27,7 +30,27 @@ inline constexpr Int32 kMaxBitmapSide = 65536;
 inline constexpr std::size_t kMaxBitmapPixels = std::size_t(1) << 28;
 
 // Save formats.
-enum : Int32 { kFilterPng = 1023671, kFilterTiff = 1100 };
+enum : Int32 { kFilterPng = 1023671, kFilterTiff = 1100, kFilterJpeg = 1104 };
+
+// Saver settings: the JPEG quality, 0 to 100 (kJpegDefaultQuality when absent; clamped).
+enum : Int32 { kJpegSaveQuality = 10021 };
+inline constexpr Int32 kJpegDefaultQuality = 80;
+
+class BaseContainer;
+
+// The host's in-memory file: a saver writes its bytes here instead of to a path.
+class CINEMA_API MemoryFileStruct {
+ public:
+  // Null when allocation fails.
+  static MemoryFileStruct* Alloc();
+  static void Free(MemoryFileStruct*& mfs);
+  std::string_view GetData() const { return bytes_; }
+  void SetDataInternal(std::string bytes) { bytes_ = std::move(bytes); }
+
+ private:
+  MemoryFileStruct() = default;
+  std::string bytes_;
+};
 
 class CINEMA_API BaseBitmap {
  public:
@@ -45,6 +68,15 @@ class CINEMA_API BaseBitmap {
   // The bytes of the PNG file Save would write, for a writer that replaces files whole;
   // kImageWrongType for an empty bitmap, kImageFileError when it cannot be encoded.
   Int32 EncodePng(std::string* bytes, bool with_alpha = true) const;
+  // The saver with its settings (kJpegSaveQuality for JPEG; PNG and TIFF keep the alpha
+  // channel); save_flags are accepted for the application's signature. kImageOk, or
+  // kImageWrongType for an unknown format, an empty bitmap or one the encoder refuses (JPEG
+  // sides stop at 65500 pixels), kImageFileError when the file
+  // cannot be written, kImageOutOfMemory when the encoder cannot have its memory.
+  Int32 Save(const Filename& path, Int32 format, const BaseContainer* settings, Int32 save_flags) const;
+  // JPEG into the in-memory file, whose earlier bytes are replaced (left empty on failure);
+  // another format gives kImageWrongType.
+  Int32 Save(MemoryFileStruct* memory, Int32 format, const BaseContainer* settings, Int32 save_flags) const;
 
   Int32 GetBw() const { return width_; }
   Int32 GetBh() const { return height_; }
@@ -58,6 +90,8 @@ class CINEMA_API BaseBitmap {
   Int32 GetAlphaPixel(Int32 x, Int32 y) const;  // 255 without an alpha channel
 
   BaseBitmap* GetClone() const;
+  // Pixels as rows of 8-bit RGB, top row first.
+  const std::vector<unsigned char>& RgbInternal() const { return rgb_; }
   bool CopyTo(BaseBitmap* dest) const;
 
  private:
