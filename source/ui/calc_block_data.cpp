@@ -35,10 +35,4 @@ bool CalcBlockData::Read(cinema::HyperFile& file, cinema::Int32) {
   return file.ReadInt32(&mode) && EachDouble([&file](double& v) { return file.ReadFloat(&v); }, *this);
 }
 
-cinema::Int32 CalcBlockDataClass::GetId() const { return kCalcBlockDataId; }
-
-std::unique_ptr<cinema::CustomDataType> CalcBlockDataClass::AllocData() const {
-  return std::make_unique<CalcBlockData>();
-}
-
 }  // namespace talvo

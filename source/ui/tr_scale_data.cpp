@@ -41,8 +41,4 @@ bool TrScaleData::Read(cinema::HyperFile& file, cinema::Int32) {
   return ok;
 }
 
-cinema::Int32 TrScaleDataClass::GetId() const { return kTrScaleDataId; }
-
-std::unique_ptr<cinema::CustomDataType> TrScaleDataClass::AllocData() const { return std::make_unique<TrScaleData>(); }
-
 }  // namespace talvo
