@@ -31,10 +31,4 @@ bool CalcBlockData::Read(cinema::HyperFile& file, cinema::Int32 level) {
          file.ReadFloat(&illuminance);
 }
 
-cinema::Int32 CalcBlockDataClass::GetId() const { return kCalcBlockDataId; }
-
-std::unique_ptr<cinema::CustomDataType> CalcBlockDataClass::AllocData() const {
-  return std::make_unique<CalcBlockData>();
-}
-
 }  // namespace talvo

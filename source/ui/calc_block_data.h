@@ -31,10 +31,4 @@ class CalcBlockData : public cinema::CustomDataType {
   bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
 };
 
-class CalcBlockDataClass : public cinema::CustomDataTypeClass {
- public:
-  cinema::Int32 GetId() const override;
-  std::unique_ptr<cinema::CustomDataType> AllocData() const override;
-};
-
 }  // namespace talvo

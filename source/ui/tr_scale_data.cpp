@@ -31,8 +31,4 @@ bool TrScaleData::Read(cinema::HyperFile& file, cinema::Int32 level) {
   return level < 0 || file.ReadFloat(&ratio);
 }
 
-cinema::Int32 TrScaleDataClass::GetId() const { return kTrScaleDataId; }
-
-std::unique_ptr<cinema::CustomDataType> TrScaleDataClass::AllocData() const { return std::make_unique<TrScaleData>(); }
-
 }  // namespace talvo

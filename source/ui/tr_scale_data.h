@@ -44,10 +44,4 @@ class TrScaleData : public cinema::CustomDataType {
   bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
 };
 
-class TrScaleDataClass : public cinema::CustomDataTypeClass {
- public:
-  cinema::Int32 GetId() const override;
-  std::unique_ptr<cinema::CustomDataType> AllocData() const override;
-};
-
 }  // namespace talvo

@@ -15,6 +15,7 @@
 namespace cinema {
 
 class BaseBitmap;
+class CDialog;
 
 // The action message: a user area's click report, handed on to Command with its "meid".
 inline constexpr Int32 kMessageAction = FourCC("bACT");
@@ -120,6 +121,9 @@ class CINEMA_API GeDialog {
   bool GetFloat(Int32 id, Float& value) const;
   bool GetBool(Int32 id, bool& value) const;
   bool GetString(Int32 id, String& value) const;
+
+  // The dialog's host handle (custom_gui.h DialogOfHandle gives the dialog back).
+  CDialog* Get() { return reinterpret_cast<CDialog*>(this); }
 
   // What the host knows of the dialog.
   String GetTitle() const { return title_; }
