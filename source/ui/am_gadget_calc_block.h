@@ -12,6 +12,7 @@
 #include "cinema/container.h"
 #include "cinema/types.h"
 #include "ui/calc_block_data.h"
+#include "ui/am_gadget_base.h"
 
 namespace cinema {
 
@@ -67,5 +68,66 @@ struct CalcBlockEditor {
 // What a key did to the editor.
 enum class CalcBlockKey { Commit, Cancel, Handled };
 CalcBlockKey CalcBlockEditKey(CalcBlockEditor& editor, Int32 key, Int32 qualifier, const std::string& typed);
+
+class CalcBlockGui;
+
+// The drawn block. It paints and takes input; every change goes through its owner.
+class CalcBlockArea : public am_gadgets::VtDrawnArea {
+ public:
+  CalcBlockGui* owner = nullptr;  // not owned
+  talvo::CalcBlockData value;
+  bool mixed = false;
+  Int32 labelWidth = 64;  // recomputed on every draw
+  bool hover = false;     // the pointer rests on the value box
+  Int32 areaGadgetId = -1;
+  CalcBlockEditor editor;
+
+  // Takes the value and the mixed flag and redraws.
+  void SetValue(const talvo::CalcBlockData& v, bool isMixed);
+
+  bool Init() override;
+  bool GetMinSize(Int32& w, Int32& h) override;
+  void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
+  bool InputEvent(const BaseContainer& msg) override;
+  void Timer(const BaseContainer& msg) override;
+  Int32 Message(const BaseContainer& msg, BaseContainer& result) override;
+
+  // The left edge of the value box.
+  Int32 ValueBoxX() const { return labelWidth + (GetWidth() - labelWidth) / 2; }
+  void CommitEdit();
+  void CancelEdit();
+
+ private:
+  void DrawEditor(const am_gadgets::GadgetPalette& p, Int32 x, Int32 y, Int32 width);
+  void BeginEdit();
+  bool KeyEvent(const BaseContainer& msg);
+  bool MouseEvent(const BaseContainer& msg);
+  void DragCaret();
+  void DragValue(Int32 kind, Int32 startX);
+  // The pointer of the polled input state in area pixels.
+  bool PointerNow(Int32* x, Int32* y, bool* down) const;
+};
+
+// The interface of a parameter of the data type: the block's area, the value as the host last
+// gave it (cached) and whether the selected projectors disagree (mixed).
+class CalcBlockGui : public am_gadgets::GadgetGui<talvo::CalcBlockData, CalcBlockArea, am_gadgets::kCalcBlockGadget> {
+ public:
+  CalcBlockGui(const BaseContainer& settings, const CustomGuiData* plugin);
+  bool CreateLayout() override;
+
+  // A request of the kind, floored, stored and reported; nothing while mixed.
+  void SetRequest(Int32 kind, double value, bool inDrag);
+  // A tab: the mode, reported without the drag entry.
+  void SelectMode(Int32 mode);
+
+ protected:
+  void ShowValue() override;
+
+ private:
+  void Report(bool withDrag, bool inDrag);
+};
+
+// Installs the interface library and registers the data type and its interface.
+bool RegisterCalcBlockGadget();
 
 }  // namespace cinema

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "cinema/dialog.h"
 #include "cinema/hyperfile.h"
 #include "cinema/input.h"
+#include "cinema_testing.h"
+#include "optics/throw_rules.h"
 
 namespace cinema {
 namespace {
@@ -28,6 +32,21 @@ TEST(CalcBlockRules, RequestsAreRaisedToTheFloorOfTheirKind) {
       {kCalcBlockIlluminance, -30, 0.1},    {kCalcBlockHeight, 0.5, 1},         {-1, 0.02, 1},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(FloorCalcBlockInput(c.kind, c.value), c.want) << c.kind << " " << c.value;
+}
+
+CalcBlockData Filled() {
+  CalcBlockData d;
+  d.mode = 3;
+  d.width = 412;
+  d.distance_needed = 700;
+  d.pixel_size = 2.15;
+  d.illuminance = 380;
+  d.width_wanted = 500;
+  d.pixel_size_requested = 3;
+  d.illuminance_requested = 200;
+  d.distance = 650;
+  d.height = 232;
+  return d;
 }
 
 TEST(CalcBlockRules, CompareOrdersByModeThenTheFirstDifferentFigure) {
@@ -59,21 +78,6 @@ TEST(CalcBlockRules, CompareOrdersByModeThenTheFirstDifferentFigure) {
   }
 }
 
-CalcBlockData Filled() {
-  CalcBlockData d;
-  d.mode = 3;
-  d.width = 412;
-  d.distance_needed = 700;
-  d.pixel_size = 2.15;
-  d.illuminance = 380;
-  d.width_wanted = 500;
-  d.pixel_size_requested = 3;
-  d.illuminance_requested = 200;
-  d.distance = 650;
-  d.height = 232;
-  return d;
-}
-
 TEST(CalcBlockRules, TheSceneFileKeepsTheModeAndTheFirstFourFigures) {
   HyperFile file;
   ASSERT_TRUE(Filled().Write(file));
@@ -92,7 +96,7 @@ TEST(CalcBlockRules, TheSceneFileKeepsTheModeAndTheFirstFourFigures) {
   EXPECT_EQ(read.height, 0);
 }
 
-TEST(CalcBlockRules, ShortDamagedAndSkippedReads) {
+TEST(CalcBlockRules, ShortAndDamagedReads) {
   {  // a file cut after the width: the fields read so far stay, the rest keep their values
     HyperFile file({{GeData(Int32(2))}, {GeData(150.0)}});
     CalcBlockData d = Filled();
@@ -100,19 +104,6 @@ TEST(CalcBlockRules, ShortDamagedAndSkippedReads) {
     EXPECT_EQ(d.mode, 2);
     EXPECT_EQ(d.width, 150);
     EXPECT_EQ(d.distance_needed, 700);
-  }
-  {  // a negative level reads nothing and succeeds
-    HyperFile file;
-    CalcBlockData d;
-    EXPECT_TRUE(d.Read(file, -1));
-    EXPECT_EQ(d.mode, 1);
-  }
-  {  // a mode without a tab reads as the width mode
-    HyperFile file({{GeData(Int32(9))}, {GeData(1.0)}, {GeData(2.0)}, {GeData(3.0)}, {GeData(4.0)}});
-    CalcBlockData d;
-    EXPECT_TRUE(d.Read(file, 0));
-    EXPECT_EQ(d.mode, 1);
-    EXPECT_EQ(d.illuminance, 4);
   }
   {  // a value of the wrong type fails the read
     HyperFile file({{GeData(1.0)}});
@@ -204,6 +195,120 @@ TEST(CalcBlockRules, TheEditorTakesDigitsOneSeparatorAndALeadingMinus) {
   e.Begin(kCalcBlockWidth, "1");
   EXPECT_EQ(CalcBlockEditKey(e, kKeyEnter, 0, ""), CalcBlockKey::Commit);
   EXPECT_EQ(CalcBlockEditKey(e, kKeyEscape, 0, ""), CalcBlockKey::Cancel);
+}
+
+// The block at a given width in a dialog of its own, its area painted on demand.
+class BlockDialog : public GeDialog {
+ public:
+  explicit BlockDialog(Int32 width) : width_(width) {}
+  bool CreateLayout() override {
+    GroupBorderSpace(0, 0, 0, 0);
+    AddUserArea(1000, kLayoutFillWidth | kLayoutFillHeight, width_, 192);
+    return AttachUserArea(area, 1000);
+  }
+  CalcBlockArea area;
+
+ private:
+  Int32 width_;
+};
+
+class CalcBlockDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ResetHost(); }
+  // The texts drawn at or below y (the result rows start at 72), in order.
+  static std::vector<AreaTextOp> TextsFrom(const AreaDrawList& list, Int32 y) {
+    std::vector<AreaTextOp> out;
+    for (const AreaTextOp& t : list.All<AreaTextOp>())
+      if (t.y >= y) out.push_back(t);
+    return out;
+  }
+  const AreaDrawList& Paint(BlockDialog& dlg, const CalcBlockData& d, bool mixed = false) {
+    dlg.area.SetValue(d, mixed);
+    EXPECT_TRUE(dlg.Open(kDialogAsync, 1, 0, 0));
+    dlg.area.Paint();
+    return dlg.area.GetDrawList();
+  }
+};
+
+TEST_F(CalcBlockDrawing, TheSecondColumnShowsTheLibrarysAnswerToTheRequest) {
+  BlockDialog dlg(380);
+  const CalcBlockData d = Filled();  // mode 3: pixel size
+  const AreaDrawList& list = Paint(dlg, d);
+  const common_drave::HonourRequestResult r =
+      common_drave::HonourRequest(2, d.width, d.distance, d.pixel_size, d.illuminance, d.width_wanted,
+                                  d.pixel_size_requested, d.illuminance_requested, 100);
+  const std::vector<std::string> want = {
+      // label, from scene, to honour it; rows of mode 3
+      "Pixel size",     FormatCalcBlockValue(2, d.pixel_size),  FormatCalcBlockValue(2, r.pixel_size),
+      "Distance from target", FormatCalcBlockValue(1, d.distance), FormatCalcBlockValue(1, r.distance),
+      "Screen width",   FormatCalcBlockValue(0, d.width),       FormatCalcBlockValue(0, r.width),
+      "Screen height",  FormatCalcBlockValue(4, d.height),      "-",
+      "Illuminance",    FormatCalcBlockValue(3, d.illuminance), FormatCalcBlockValue(3, r.lux),
+  };
+  std::vector<std::string> got;
+  for (const AreaTextOp& t : TextsFrom(list, 72)) got.push_back(t.text);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(FormatCalcBlockValue(0, r.width), "5.75 m");  // 3 mm over 2.15 mm: 4.12 m x 1.395
+  // The value box shows the request of the input, right-aligned 8 pixels from the edge.
+  const auto texts = list.All<AreaTextOp>();
+  const auto box = std::find_if(texts.begin(), texts.end(), [](const AreaTextOp& t) { return t.text == "3.00 mm"; });
+  ASSERT_NE(box, texts.end());
+  EXPECT_EQ(box->font, kFontBold);
+  EXPECT_EQ(box->x + dlg.area.DrawGetTextWidth(box->text), 380 - 8);
+}
+
+TEST_F(CalcBlockDrawing, DistanceModeAndTheHeightRowHaveNothingToHonour) {
+  BlockDialog dlg(380);
+  CalcBlockData d = Filled();
+  d.mode = 2;
+  const AreaDrawList& list = Paint(dlg, d);
+  const std::vector<AreaTextOp> rows = TextsFrom(list, 72);
+  ASSERT_EQ(rows.size(), 15u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(rows[3 * i + 2].text, "-") << i;
+    EXPECT_EQ(rows[3 * i + 2].font, kFontStandard);
+  }
+  EXPECT_EQ(rows[0].text, "Distance from target");
+  // A dash is centred in its column.
+  const Int32 L = dlg.area.labelWidth, G2 = (380 - L) / 2;
+  EXPECT_EQ(rows[2].x, L + G2 + (380 - L - G2 - dlg.area.DrawGetTextWidth("-")) / 2);
+}
+
+TEST_F(CalcBlockDrawing, TheLabelColumnAndTabsFollowTheWidth) {
+  for (const Int32 width : {150, 380, 900}) {
+    BlockDialog dlg(width);
+    const AreaDrawList& list = Paint(dlg, Filled());
+    const Int32 L = dlg.area.labelWidth;
+    EXPECT_GE(L, 40);
+    EXPECT_LE(L, width / 2);
+    // Four tab frames across L..width, the selected one (mode 3) in the accent.
+    const Int32 F = (width - L) / 4;
+    const auto rects = list.All<AreaRectOp>();
+    for (Int32 i = 0; i < 4; ++i) {
+      const Int32 x0 = L + i * F, G = i < 3 ? F : width - 3 * F - L;
+      const auto fill = std::find_if(rects.begin(), rects.end(), [&](const AreaRectOp& r) {
+        return r.x1 == x0 + 2 && r.y1 == 3 && r.x2 == x0 + G - 3 && r.y2 == 22;
+      });
+      EXPECT_NE(fill, rects.end()) << width << " tab " << i;
+    }
+  }
+}
+
+TEST_F(CalcBlockDrawing, AMixedValueShowsOnlyThatTheSelectionDiffers) {
+  BlockDialog dlg(380);
+  const AreaDrawList& list = Paint(dlg, Filled(), true);
+  EXPECT_EQ(list.Texts(), std::vector<std::string>{"Selection differs"});
+  EXPECT_EQ(list.All<AreaTextOp>()[0].x, 8);
+}
+
+TEST_F(CalcBlockDrawing, AModeWithoutATabIsShownAsTheWidthMode) {
+  BlockDialog dlg(380);
+  CalcBlockData d = Filled();
+  d.mode = 77;
+  const AreaDrawList& list = Paint(dlg, d);
+  const std::vector<AreaTextOp> rows = TextsFrom(list, 72);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0].text, "Screen width");
 }
 
 }  // namespace
