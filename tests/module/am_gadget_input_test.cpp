@@ -19,6 +19,7 @@
 #include "projector/projector_texts.h"
 #include "ui/am_gadget_calc_block.h"
 #include "ui/am_gadget_tr_scale.h"
+#include "ui/typed_decimal.h"
 
 namespace {
 
@@ -247,6 +248,23 @@ TEST_F(CalcBlockInput, TheValueBoxShowsTheDragCursorWhileThePointerRestsOnIt) {
   EXPECT_EQ(panel->Dialog()->GetCursor(), 0);
 }
 
+TEST_F(CalcBlockInput, TheCaretBlinksAndLosingTheFocusCommits) {
+  input.Click(TabX(0), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Key(kKeyEnd).Type("5").PlayInto(panel->Dialog());
+  ASSERT_TRUE(Area().editor.editing);
+  const std::string typed = Area().editor.text;
+  ASSERT_TRUE(Area().editor.caretVisible);
+  for (int tick = 0; tick < 8; ++tick) input.Wait(40).Move(panel->ScreenX(20 + tick), Y(100));  // 60 ms apart
+  input.PlayInto(panel->Dialog());
+  EXPECT_FALSE(Area().editor.caretVisible);  // 480 ms on
+  EXPECT_TRUE(Area().editor.hadFocus);
+  panel->Dialog()->SetFocus(nullptr);  // the user went to another gadget
+  input.Wait(100).Move(panel->ScreenX(22), Y(100)).PlayInto(panel->Dialog());
+  EXPECT_FALSE(Area().editor.editing);
+  double metres = 0;
+  ASSERT_TRUE(ParseTypedDecimal(typed, &metres));
+  EXPECT_NEAR(Param(talvo::kProjRequestedWidth), metres * 100, 1e-9);
+}
+
 TEST_F(CalcBlockInput, APictureOfTheBlockWhileTyping) {
   input.Click(TabX(0), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Type("4,5").PlayInto(panel->Dialog());
   SavePicture(panel->Dialog(), "calc_block_typing.png");
@@ -375,6 +393,16 @@ TEST_F(TrScaleInput, TheAxisShowsTheDragCursorOnlyWhileTheRatioIsEditable) {
   EXPECT_EQ(Param(talvo::kProjThrowRatio), ratio);
   input.Click(BoxX(), Y(11)).PlayInto(panel->Dialog());
   EXPECT_FALSE(Area().field.active);
+}
+
+TEST_F(TrScaleInput, LosingTheFocusCommitsTheTypedRatio) {
+  input.DoubleClick(BoxX(), Y(11)).Type("1.1").Wait(200).Move(X(20), Y(12)).PlayInto(panel->Dialog());
+  ASSERT_TRUE(Area().field.active);
+  ASSERT_TRUE(Area().hadFocus);
+  panel->Dialog()->SetFocus(nullptr);
+  input.Wait(100).Move(X(22), Y(12)).PlayInto(panel->Dialog());
+  EXPECT_FALSE(Area().field.active);
+  EXPECT_DOUBLE_EQ(Param(talvo::kProjThrowRatio), 1.1);
 }
 
 TEST_F(TrScaleInput, APictureOfTheScaleAfterADrag) {
