@@ -6,7 +6,9 @@
 // GadgetDataClass (compare, write and read are the gadget's own), an interface derived from
 // GadgetGui (ShowValue hands the cached record to its area) with its area derived from
 // am_gadgets::VtDrawnArea, and GadgetGuiData<its interface>; RegisterGadget installs and
-// registers the three.
+// registers the three. The data classes live in am_gadgets.cpp; the Calculation Block and the
+// Throw Ratio Scale define NewCalcBlockGuiData and NewTrScaleGuiData beside their interfaces
+// (am_gadget_placeholders.cpp gives plain ones until then).
 #pragma once
 
 #include <new>
@@ -187,5 +189,48 @@ template <class T>
 CustomGuiData* NewGuiData() {
   return new (std::nothrow) T;
 }
+
+// The interface registrations of the Calculation Block and the Throw Ratio Scale, defined with
+// their interfaces.
+CustomGuiData* NewCalcBlockGuiData();
+CustomGuiData* NewTrScaleGuiData();
+
+// The interface of a gadget whose own drawing is not in this build: its area shows the
+// gadget's name on the background.
+template <const GadgetSpec& Spec>
+class PlainGadgetArea : public VtDrawnArea {
+ public:
+  bool GetMinSize(Int32& w, Int32& h) override {
+    w = Spec.widthHint;
+    h = Spec.heightHint;
+    return true;
+  }
+  void DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) override {
+    OffScreenOn();
+    GadgetPalette palette;
+    ReadPalette(&palette);
+    const Int32 w = GetWidth(), h = GetHeight();
+    if (w <= 0 || h <= 0) return;
+    DrawSetPen(palette.background);
+    DrawRectangle(0, 0, w - 1, h - 1);
+    OutlineRect(0, 0, w, h, palette.tint15);
+    DrawSetFont(kFontStandard);
+    DrawSetTextCol(mixed ? palette.tint38 : palette.tint60, palette.background);
+    DrawText(ElideString(String(Spec.name), w - 24), 12, 8);
+  }
+  bool mixed = false;
+};
+
+template <class Record, const GadgetSpec& Spec>
+class PlainGadgetGui : public GadgetGui<Record, PlainGadgetArea<Spec>, Spec> {
+ public:
+  using GadgetGui<Record, PlainGadgetArea<Spec>, Spec>::GadgetGui;
+
+ protected:
+  void ShowValue() override {
+    this->area.mixed = this->mixed;
+    this->area.Redraw();
+  }
+};
 
 }  // namespace cinema::am_gadgets

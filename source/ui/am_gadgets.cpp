@@ -192,47 +192,7 @@ class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
   }
 };
 
-// The interface of a gadget whose own drawing is not in this build: its area shows the
-// gadget's name on the background.
-template <const GadgetSpec& Spec>
-class PlainGadgetArea : public am_gadgets::VtDrawnArea {
- public:
-  bool GetMinSize(Int32& w, Int32& h) override {
-    w = Spec.widthHint;
-    h = Spec.heightHint;
-    return true;
-  }
-  void DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) override {
-    OffScreenOn();
-    GadgetPalette palette;
-    ReadPalette(&palette);
-    const Int32 w = GetWidth(), h = GetHeight();
-    if (w <= 0 || h <= 0) return;
-    DrawSetPen(palette.background);
-    DrawRectangle(0, 0, w - 1, h - 1);
-    OutlineRect(0, 0, w, h, palette.tint15);
-    DrawSetFont(kFontStandard);
-    DrawSetTextCol(mixed ? palette.tint38 : palette.tint60, palette.background);
-    DrawText(ElideString(String(Spec.name), w - 24), 12, 8);
-  }
-  bool mixed = false;
-};
-
-template <class Record, const GadgetSpec& Spec>
-class PlainGadgetGui : public GadgetGui<Record, PlainGadgetArea<Spec>, Spec> {
- public:
-  using GadgetGui<Record, PlainGadgetArea<Spec>, Spec>::GadgetGui;
-
- protected:
-  void ShowValue() override {
-    this->area.mixed = this->mixed;
-    this->area.Redraw();
-  }
-};
-
 using InfoSheetGuiData = GadgetGuiData<PlainGadgetGui<InfoSheetData, kInfoSheetGadget>, kInfoSheetGadget>;
-using CalcBlockGuiData = GadgetGuiData<PlainGadgetGui<CalcBlockData, kCalcBlockGadget>, kCalcBlockGadget>;
-using TrScaleGuiData = GadgetGuiData<PlainGadgetGui<TrScaleData, kTrScaleGadget>, kTrScaleGadget>;
 
 CustomGuiLibrary g_infoSheetLibrary, g_calcBlockLibrary, g_trScaleLibrary;
 
@@ -247,10 +207,8 @@ bool RegisterAmGadgets() {
   using namespace cinema::am_gadgets;
   return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>,
                         NewGuiData<InfoSheetGuiData>) &&
-         RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>,
-                        NewGuiData<CalcBlockGuiData>) &&
-         RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>,
-                        NewGuiData<TrScaleGuiData>);
+         RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>, NewCalcBlockGuiData) &&
+         RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>, NewTrScaleGuiData);
 }
 
 }  // namespace talvo
