@@ -5,6 +5,7 @@
 
 #include "cinema/hyperfile.h"
 #include "ui/am_gadget_base.h"
+#include "ui/am_gadget_info_sheet.h"
 #include "ui/calc_block_data.h"
 #include "ui/drawn_text.h"
 #include "ui/info_sheet_data.h"
@@ -192,8 +193,6 @@ class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
   }
 };
 
-using InfoSheetGuiData = GadgetGuiData<PlainGadgetGui<InfoSheetData, kInfoSheetGadget>, kInfoSheetGadget>;
-
 CustomGuiLibrary g_infoSheetLibrary, g_calcBlockLibrary, g_trScaleLibrary;
 
 }  // namespace
@@ -205,8 +204,7 @@ namespace talvo {
 bool RegisterAmGadgets() {
   using namespace cinema;
   using namespace cinema::am_gadgets;
-  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>,
-                        NewGuiData<InfoSheetGuiData>) &&
+  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>, NewInfoSheetGuiData) &&
          RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>, NewCalcBlockGuiData) &&
          RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>, NewTrScaleGuiData);
 }
