@@ -6,7 +6,8 @@
 // GadgetDataClass (compare, write and read are the gadget's own), an interface derived from
 // GadgetGui (ShowValue hands the cached record to its area) with its area derived from
 // am_gadgets::VtDrawnArea, and GadgetGuiData<its interface>; RegisterGadget installs and
-// registers the three.
+// registers the three. The data classes live in am_gadgets.cpp; the Calculation Block and the
+// Throw Ratio Scale define NewCalcBlockGuiData and NewTrScaleGuiData beside their interfaces.
 #pragma once
 
 #include <new>
@@ -187,5 +188,10 @@ template <class T>
 CustomGuiData* NewGuiData() {
   return new (std::nothrow) T;
 }
+
+// The interface registrations of the Calculation Block and the Throw Ratio Scale, defined with
+// their interfaces.
+CustomGuiData* NewCalcBlockGuiData();
+CustomGuiData* NewTrScaleGuiData();
 
 }  // namespace cinema::am_gadgets

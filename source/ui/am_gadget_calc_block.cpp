@@ -6,7 +6,6 @@
 
 #include "cinema/custom_gui.h"
 #include "cinema/dialog.h"
-#include "cinema/hyperfile.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "optics/throw_rules.h"
@@ -38,20 +37,6 @@ std::string Printf(const char* format, double value) {
 double FloorCalcBlockInput(Int32 kind, double value) {
   const Int32 k = kind >= kCalcBlockWidth && kind <= kCalcBlockIlluminance ? kind : kCalcBlockDistance;
   return common_drave::ClampByKind(k, value, kUnitsPerMetre);
-}
-
-Int32 CompareCalcBlockData(const CalcBlockData* a, const CalcBlockData* b) {
-  if (!a || !b) return 0;
-  if (a->mode != b->mode) return a->mode < b->mode ? -1 : 1;
-  const double CalcBlockData::*fields[] = {
-      &CalcBlockData::width,        &CalcBlockData::distance_needed,       &CalcBlockData::pixel_size,
-      &CalcBlockData::illuminance,  &CalcBlockData::width_wanted,          &CalcBlockData::pixel_size_requested,
-      &CalcBlockData::illuminance_requested, &CalcBlockData::distance,     &CalcBlockData::height};
-  for (const auto field : fields) {
-    const double x = a->*field, y = b->*field;
-    if (!(x == y)) return y > x ? -1 : 1;
-  }
-  return 0;
 }
 
 Int32 CalcBlockShownMode(const CalcBlockData& data) { return data.mode >= 1 && data.mode <= 4 ? data.mode : 1; }
@@ -574,30 +559,10 @@ void CalcBlockGui::Report(bool withDrag, bool inDrag) {
   SendParentMessage(msg);
 }
 
-namespace {
-
-class CalcBlockDataClass : public GadgetDataClass<CalcBlockData, kCalcBlockGadget> {
- public:
-  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
-    return CompareCalcBlockData(static_cast<const CalcBlockData*>(a), static_cast<const CalcBlockData*>(b));
-  }
-  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    return data && file && static_cast<const CalcBlockData*>(data)->Write(*file);
-  }
-  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    return data && file && static_cast<CalcBlockData*>(data)->Read(*file, level);
-  }
-};
-
-using CalcBlockGuiData = GadgetGuiData<CalcBlockGui, kCalcBlockGadget>;
-
-CustomGuiLibrary g_calcBlockLibrary;
-
-}  // namespace
-
-bool RegisterCalcBlockGadget() {
-  return RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>,
-                        NewGuiData<CalcBlockGuiData>);
-}
-
 }  // namespace cinema
+
+namespace cinema::am_gadgets {
+
+CustomGuiData* NewCalcBlockGuiData() { return NewGuiData<GadgetGuiData<CalcBlockGui, kCalcBlockGadget>>(); }
+
+}  // namespace cinema::am_gadgets

@@ -31,10 +31,6 @@ enum : Int32 {
 // is floored as a distance.
 double FloorCalcBlockInput(Int32 kind, double value);
 
-// The data type's order: the mode first, then the nine figures in field order (a NaN never
-// equals); 0 for a null record.
-Int32 CompareCalcBlockData(const talvo::CalcBlockData* a, const talvo::CalcBlockData* b);
-
 // The mode as the block shows it: 1 to 4, anything else as 1.
 Int32 CalcBlockShownMode(const talvo::CalcBlockData& data);
 // The result rows of a mode, top to bottom: the input kind, the distance, then width (with
@@ -126,8 +122,5 @@ class CalcBlockGui : public am_gadgets::GadgetGui<talvo::CalcBlockData, CalcBloc
  private:
   void Report(bool withDrag, bool inDrag);
 };
-
-// Installs the interface library and registers the data type and its interface.
-bool RegisterCalcBlockGadget();
 
 }  // namespace cinema

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string_view>
 
 #include "cinema/custom_gui.h"
 #include "cinema/dialog.h"
-#include "cinema/hyperfile.h"
 #include "cinema/dialogs.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
@@ -28,23 +26,8 @@ namespace {
 bool IsSeparator(char c) { return c == '.' || c == ','; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool HasSeparator(const std::string& s) { return s.find_first_of(".,") != std::string::npos; }
-// The lens name up to its first zero byte.
-std::string_view NameOf(const TrScaleData& d) {
-  const std::string_view name(d.lens_name);
-  return name.substr(0, name.find('\0'));
-}
 
 }  // namespace
-
-Int32 CompareTrScaleData(const TrScaleData* a, const TrScaleData* b) {
-  if (!a || !b) return 0;
-  bool equal = a->ratio == b->ratio && a->scale_min == b->scale_min && a->scale_max == b->scale_max &&
-               a->editable == b->editable && a->band_count == b->band_count && NameOf(*a) == NameOf(*b);
-  const Int32 bands = std::clamp(a->band_count, 0, kTrScaleMaxBands);
-  for (Int32 i = 0; equal && i < bands; ++i) equal = a->bands[std::size_t(i)] == b->bands[std::size_t(i)];
-  if (equal) return 0;
-  return b->ratio > a->ratio ? -1 : 1;
-}
 
 TrScaleAxis MakeTrScaleAxis(const TrScaleData& data, Int32 width) {
   TrScaleAxis axis;
@@ -276,10 +259,11 @@ void TrScaleArea::DrawEditor(const GadgetPalette& p, Int32 x, Int32 y) {
   const Vector textColour = HostColour(1004, p.tint95);
   const Int32 caret = std::clamp(field.caret, 0, length), anchor = std::clamp(field.anchor, 0, length);
   const std::size_t a = std::size_t(std::min(caret, anchor)), b = std::size_t(std::max(caret, anchor));
+  const DrawTextRun draw{this, textColour, &top};
   Int32 run = left;
-  if (a > 0) run = Run(this, run, top, t.substr(0, a), textColour, &fieldColour);
-  if (b > a) run = Run(this, run, top, t.substr(a, b - a), textColour, &selection);
-  if (b < t.size()) Run(this, run, top, t.substr(b), textColour, &fieldColour);
+  if (a > 0) run = draw(run, t.substr(0, a), fieldColour);
+  if (b > a) run = draw(run, t.substr(a, b - a), selection);
+  if (b < t.size()) draw(run, t.substr(b), fieldColour);
   if (caretVisible) {
     DrawSetPen(textColour);
     DrawLine(caretX[std::size_t(caret)], top, caretX[std::size_t(caret)], top + DrawGetFontHeight() - 1);
@@ -492,29 +476,10 @@ void TrScaleGui::SetValue(double ratio, bool inDrag) {
   SendParentMessage(msg);
 }
 
-namespace {
-
-class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
- public:
-  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
-    return CompareTrScaleData(static_cast<const TrScaleData*>(a), static_cast<const TrScaleData*>(b));
-  }
-  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    return data && file && static_cast<const TrScaleData*>(data)->Write(*file);
-  }
-  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    return data && file && static_cast<TrScaleData*>(data)->Read(*file, level);
-  }
-};
-
-using TrScaleGuiData = GadgetGuiData<TrScaleGui, kTrScaleGadget>;
-
-CustomGuiLibrary g_trScaleLibrary;
-
-}  // namespace
-
-bool RegisterTrScaleGadget() {
-  return RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>, NewGuiData<TrScaleGuiData>);
-}
-
 }  // namespace cinema
+
+namespace cinema::am_gadgets {
+
+CustomGuiData* NewTrScaleGuiData() { return NewGuiData<GadgetGuiData<TrScaleGui, kTrScaleGadget>>(); }
+
+}  // namespace cinema::am_gadgets

@@ -16,10 +16,6 @@
 
 namespace cinema {
 
-// The data type's order: 0 when ratio, ends, editability, the bands in use and the names are
-// equal (and for a null record); otherwise -1 when b's ratio is the greater, else 1.
-Int32 CompareTrScaleData(const talvo::TrScaleData* a, const talvo::TrScaleData* b);
-
 // The axis of an area width: ln of the ends and the pixel span from x 10.
 struct TrScaleAxis {
   double lowLog = 0;
@@ -94,8 +90,5 @@ class TrScaleGui : public am_gadgets::GadgetGui<talvo::TrScaleData, TrScaleArea,
  protected:
   void ShowValue() override;
 };
-
-// Installs the interface library and registers the data type and its interface.
-bool RegisterTrScaleGadget();
 
 }  // namespace cinema

@@ -5,10 +5,11 @@
 
 #include "cinema/hyperfile.h"
 #include "ui/am_gadget_base.h"
-#include "ui/am_gadget_calc_block.h"
-#include "ui/am_gadget_tr_scale.h"
+#include "ui/am_gadget_info_sheet.h"
+#include "ui/calc_block_data.h"
 #include "ui/drawn_text.h"
 #include "ui/info_sheet_data.h"
+#include "ui/tr_scale_data.h"
 
 namespace cinema::am_gadgets {
 
@@ -83,7 +84,9 @@ bool RegisterGadget(const GadgetSpec& spec, CustomGuiLibrary* library, CustomDat
 namespace cinema {
 
 using namespace am_gadgets;
+using talvo::CalcBlockData;
 using talvo::InfoSheetData;
+using talvo::TrScaleData;
 
 namespace {
 
@@ -119,47 +122,78 @@ class InfoSheetDataClass : public GadgetDataClass<InfoSheetData, kInfoSheetGadge
   }
 };
 
-// The interface of a gadget whose own drawing is not in this build: its area shows the
-// gadget's name on the background.
-template <const GadgetSpec& Spec>
-class PlainGadgetArea : public am_gadgets::VtDrawnArea {
+class CalcBlockDataClass : public GadgetDataClass<CalcBlockData, kCalcBlockGadget> {
  public:
-  bool GetMinSize(Int32& w, Int32& h) override {
-    w = Spec.widthHint;
-    h = Spec.heightHint;
-    return true;
+  // The modes, then the nine numbers in field order: at the first pair that is not equal (NaN
+  // never is), -1 when b's is the greater.
+  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
+    if (!a || !b) return 0;
+    const auto& x = *static_cast<const CalcBlockData*>(a);
+    const auto& y = *static_cast<const CalcBlockData*>(b);
+    if (x.mode != y.mode) return x.mode < y.mode ? -1 : 1;
+    const double CalcBlockData::*numbers[] = {
+        &CalcBlockData::width,         &CalcBlockData::distance_needed,      &CalcBlockData::pixel_size,
+        &CalcBlockData::illuminance,   &CalcBlockData::width_wanted,         &CalcBlockData::pixel_size_requested,
+        &CalcBlockData::illuminance_requested, &CalcBlockData::distance, &CalcBlockData::height};
+    for (const auto field : numbers)
+      if (!(x.*field == y.*field)) return y.*field > x.*field ? -1 : 1;
+    return 0;
   }
-  void DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) override {
-    OffScreenOn();
-    GadgetPalette palette;
-    ReadPalette(&palette);
-    const Int32 w = GetWidth(), h = GetHeight();
-    if (w <= 0 || h <= 0) return;
-    DrawSetPen(palette.background);
-    DrawRectangle(0, 0, w - 1, h - 1);
-    OutlineRect(0, 0, w, h, palette.tint15);
-    DrawSetFont(kFontStandard);
-    DrawSetTextCol(mixed ? palette.tint38 : palette.tint60, palette.background);
-    DrawText(ElideString(String(Spec.name), w - 24), 12, 8);
+  // The mode and the four scene values; the requests, the distance and the height are refilled
+  // by the projector.
+  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
+    if (!data || !file) return false;
+    const auto& r = *static_cast<const CalcBlockData*>(data);
+    return file->WriteInt32(r.mode) && file->WriteFloat(r.width) && file->WriteFloat(r.distance_needed) &&
+           file->WriteFloat(r.pixel_size) && file->WriteFloat(r.illuminance);
   }
-  bool mixed = false;
+  // A mode outside 1..4 (a damaged or foreign file) is read as 1.
+  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
+    if (!data || !file) return false;
+    if (level < 0) return true;
+    auto& r = *static_cast<CalcBlockData*>(data);
+    const bool ok = file->ReadInt32(&r.mode) && file->ReadFloat(&r.width) && file->ReadFloat(&r.distance_needed) &&
+                    file->ReadFloat(&r.pixel_size) && file->ReadFloat(&r.illuminance);
+    if (r.mode < 1 || r.mode > 4) r.mode = 1;
+    return ok;
+  }
 };
 
-template <class Record, const GadgetSpec& Spec>
-class PlainGadgetGui : public GadgetGui<Record, PlainGadgetArea<Spec>, Spec> {
+class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
  public:
-  using GadgetGui<Record, PlainGadgetArea<Spec>, Spec>::GadgetGui;
+  // 0 when everything in use is equal; otherwise -1 when b's ratio is the greater, else 1.
+  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
+    if (!a || !b) return 0;
+    const auto& x = *static_cast<const TrScaleData*>(a);
+    const auto& y = *static_cast<const TrScaleData*>(b);
+    bool same = x.ratio == y.ratio && x.scale_min == y.scale_min && x.scale_max == y.scale_max &&
+                x.editable == y.editable && x.band_count == y.band_count &&
+                NameOf(x) == NameOf(y);
+    const Int32 bands = std::clamp(x.band_count, 0, talvo::kTrScaleMaxBands);
+    for (Int32 i = 0; same && i < bands; ++i) same = x.bands[size_t(i)] == y.bands[size_t(i)];
+    if (same) return 0;
+    return y.ratio > x.ratio ? -1 : 1;
+  }
+  // Only the ratio is stored; the projector refills the rest.
+  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
+    if (!data || !file) return false;
+    return file->WriteFloat(static_cast<const TrScaleData*>(data)->ratio);
+  }
+  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
+    if (!data || !file) return false;
+    if (level < 0) return true;
+    return file->ReadFloat(&static_cast<TrScaleData*>(data)->ratio);
+  }
 
- protected:
-  void ShowValue() override {
-    this->area.mixed = this->mixed;
-    this->area.Redraw();
+ private:
+  // The lens name up to its first zero byte.
+  static std::string_view NameOf(const TrScaleData& d) {
+    const std::string_view name(d.lens_name);
+    return name.substr(0, name.find('\0'));
   }
 };
 
-using InfoSheetGuiData = GadgetGuiData<PlainGadgetGui<InfoSheetData, kInfoSheetGadget>, kInfoSheetGadget>;
-
-CustomGuiLibrary g_infoSheetLibrary;
+CustomGuiLibrary g_infoSheetLibrary, g_calcBlockLibrary, g_trScaleLibrary;
 
 }  // namespace
 
@@ -170,9 +204,9 @@ namespace talvo {
 bool RegisterAmGadgets() {
   using namespace cinema;
   using namespace cinema::am_gadgets;
-  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>,
-                        NewGuiData<InfoSheetGuiData>) &&
-         RegisterCalcBlockGadget() && RegisterTrScaleGadget();
+  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>, NewInfoSheetGuiData) &&
+         RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>, NewCalcBlockGuiData) &&
+         RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>, NewTrScaleGuiData);
 }
 
 }  // namespace talvo

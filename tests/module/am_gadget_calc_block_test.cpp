@@ -10,6 +10,7 @@
 
 #include "cinema/dialog.h"
 #include "cinema/hyperfile.h"
+#include "ui/am_gadgets.h"
 #include "cinema/input.h"
 #include "cinema_testing.h"
 #include "optics/throw_rules.h"
@@ -50,10 +51,11 @@ CalcBlockData Filled() {
 }
 
 TEST(CalcBlockRules, CompareOrdersByModeThenTheFirstDifferentFigure) {
+  // Through the data type's registered class, as the host compares values.
+  testing::ResetHost();
+  ASSERT_TRUE(talvo::RegisterAmGadgets());
   CalcBlockData a, b;
-  EXPECT_EQ(CompareCalcBlockData(&a, nullptr), 0);
-  EXPECT_EQ(CompareCalcBlockData(nullptr, &b), 0);
-  EXPECT_EQ(CompareCalcBlockData(&a, &b), 0);
+  EXPECT_EQ(CompareCustomData(a, b), 0);
   struct Case {
     const char* what;
     void (*change_a)(CalcBlockData&);
@@ -74,7 +76,7 @@ TEST(CalcBlockRules, CompareOrdersByModeThenTheFirstDifferentFigure) {
     CalcBlockData x, y;
     c.change_a(x);
     c.change_b(y);
-    EXPECT_EQ(CompareCalcBlockData(&x, &y), c.want) << c.what;
+    EXPECT_EQ(CompareCustomData(x, y), c.want) << c.what;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "am_gadget_panel.h"
 #include "cinema/bitmap.h"
 #include "cinema/dialogs.h"
+#include "cinema/resource.h"
 #include "module_fixture.h"
 #include "optics/number_format.h"
 #include "optics/throw_rules.h"
@@ -87,6 +88,7 @@ class GadgetInputTest : public ProjectorObjectTest {
  protected:
   void SetUp() override {
     ProjectorObjectTest::SetUp();
+    ASSERT_TRUE(GeResource().Init(Filename(TALVO_PLUGIN_DIR)));  // the projector's page
     cinema::testing::UseFakeClock(0);
     // A custom projector, 6.25 m wide at 4 m (ratio 0.8), refreshed twice as the host does, so
     // that its requests hold its present figures.
@@ -111,7 +113,7 @@ class CalcBlockInput : public GadgetInputTest {
   void SetUp() override {
     GadgetInputTest::SetUp();
     panel = std::make_unique<BlockPanel>(std::vector<BaseObject*>{op_}, talvo::kProjCalcBlock, talvo::kCalcBlockDataId);
-    ASSERT_TRUE(panel->Show(100, 50, 380));
+    ASSERT_TRUE(panel->Show());
   }
   void TearDown() override {
     panel.reset();  // before the host lets go of the registrations
@@ -119,11 +121,12 @@ class CalcBlockInput : public GadgetInputTest {
   }
   CalcBlockArea& Area() { return panel->gui().area; }
   Float TabX(Int32 i) const {
-    const Int32 L = panel->gui().area.labelWidth, F = (380 - L) / 4;
+    const Int32 L = panel->gui().area.labelWidth, F = (W() - L) / 4;
     return panel->ScreenX(L + i * F + F / 2);
   }
   Float BoxX(Int32 r) const { return panel->ScreenX(panel->gui().area.ValueBoxX() + r); }
-  Float BoxMiddle() const { return BoxX((380 - panel->gui().area.ValueBoxX()) / 2); }
+  Float BoxMiddle() const { return BoxX((W() - panel->gui().area.ValueBoxX()) / 2); }
+  Int32 W() const { return panel->gui().area.GetWidth(); }
   Float Y(Int32 y) const { return panel->ScreenY(y); }
   std::unique_ptr<BlockPanel> panel;
 };
@@ -185,7 +188,7 @@ TEST_F(CalcBlockInput, TheArrowsStepTheRequest) {
   const double lux = panel->Held().illuminance_requested;
   input.Click(BoxX(5), Y(40)).Click(BoxX(5), Y(40)).PlayInto(panel->Dialog());
   EXPECT_NEAR(Param(talvo::kProjIlluminance), std::max(lux - 20, 0.1), 1e-9);
-  input.Click(BoxX(380 - Area().ValueBoxX() - 3), Y(40)).PlayInto(panel->Dialog());
+  input.Click(BoxX(W() - Area().ValueBoxX() - 3), Y(40)).PlayInto(panel->Dialog());
   EXPECT_NEAR(Param(talvo::kProjIlluminance), std::max(lux - 20, 0.1) + 10, 1e-9);
 }
 
@@ -276,7 +279,7 @@ TEST_F(CalcBlockInput, AMixedSelectionTakesNoInput) {
   BaseObject* other = SecondProjector();
   panel = std::make_unique<BlockPanel>(std::vector<BaseObject*>{op_, other}, talvo::kProjCalcBlock,
                                        talvo::kCalcBlockDataId);
-  ASSERT_TRUE(panel->Show(100, 50, 380));
+  ASSERT_TRUE(panel->Show());
   ASSERT_TRUE(panel->gui().mixed);
   const Int32 mode = bc_->GetInt32(talvo::kProjOpticsMode);
   input.Click(TabX(0), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Type("3").Key(kKeyEnter).PlayInto(panel->Dialog());
@@ -291,7 +294,7 @@ class TrScaleInput : public GadgetInputTest {
   void SetUp() override {
     GadgetInputTest::SetUp();
     panel = std::make_unique<ScalePanel>(std::vector<BaseObject*>{op_}, talvo::kProjTrScale, talvo::kTrScaleDataId);
-    ASSERT_TRUE(panel->Show(100, 50, kWidth));
+    ASSERT_TRUE(panel->Show());
     ASSERT_EQ(panel->Held().editable, 1);  // the distance mode lets the scale set the ratio
   }
   void TearDown() override {
@@ -301,12 +304,12 @@ class TrScaleInput : public GadgetInputTest {
   TrScaleArea& Area() { return panel->gui().area; }
   Float X(Int32 x) const { return panel->ScreenX(x); }
   Float Y(Int32 y) const { return panel->ScreenY(y); }
-  Float BoxX() const { return X(kWidth - 48); }
+  Float BoxX() const { return X(W() - 48); }
+  Int32 W() const { return panel->gui().area.GetWidth(); }
   double RatioAt(Int32 x) const {
     const TrScaleData& d = panel->gui().cached;
-    return common_drave::FloorThrowRatioInput(TrScaleXToRatio(MakeTrScaleAxis(d, kWidth), d, x));
+    return common_drave::FloorThrowRatioInput(TrScaleXToRatio(MakeTrScaleAxis(d, W()), d, x));
   }
-  static constexpr Int32 kWidth = 300;
   std::unique_ptr<ScalePanel> panel;
 };
 
@@ -323,7 +326,7 @@ TEST_F(TrScaleInput, DraggingAlongTheAxisSetsTheRatioAndTheWidthFollowsAtTheDist
   EXPECT_NEAR(Param(talvo::kProjImageWidth), optics.width, 1e-9);
   EXPECT_NEAR(panel->Held().ratio, want, 1e-12);
   // Past the end of the axis the ratio stops at the end.
-  input.Press(X(150), Y(40)).Move(X(kWidth + 90), Y(40)).Release(X(kWidth + 90), Y(40)).PlayInto(panel->Dialog());
+  input.Press(X(150), Y(40)).Move(X(W() + 90), Y(40)).Release(X(W() + 90), Y(40)).PlayInto(panel->Dialog());
   EXPECT_DOUBLE_EQ(Param(talvo::kProjThrowRatio), panel->gui().cached.scale_max);
 }
 
@@ -361,7 +364,18 @@ TEST_F(TrScaleInput, TextsThatAreNoUsableRatioChangeNothing) {
 }
 
 TEST_F(TrScaleInput, CutCopyAndPasteThroughTheClipboard) {
-  input.DoubleClick(BoxX(), Y(11)).Key('c', "c", kQualifierCtrl).PlayInto(panel->Dialog());
+  input.DoubleClick(BoxX(), Y(11)).PlayInto(panel->Dialog());
+  // The whole text selected: one run on the selection's colour, right-aligned in the box.
+  panel->Dialog()->Update();
+  const Vector field = am_gadgets::VtDrawnArea::HostColour(1001, Vector(0.03, 0.03, 0.04));
+  const auto texts = Area().GetDrawList().All<AreaTextOp>();
+  const auto run = std::find_if(texts.begin(), texts.end(), [](const AreaTextOp& t) { return t.text == "0.800"; });
+  ASSERT_NE(run, texts.end());
+  EXPECT_TRUE(run->has_background);
+  EXPECT_EQ(run->background, field * 0.45 + Vector(0.2739, 0.28875, 0.4312));
+  Area().DrawSetFont(kFontBold);
+  EXPECT_EQ(run->x + Area().DrawGetTextWidth("0.800"), W() - 86 + 76 - 6);
+  input.Key('c', "c", kQualifierCtrl).PlayInto(panel->Dialog());
   String clip;
   ASSERT_TRUE(GetStringFromClipboard(&clip));
   EXPECT_EQ(clip.GetUtf8(), "0.800");
@@ -416,7 +430,7 @@ TEST_F(TrScaleInput, OnAMixedSelectionADragDoesNothingAndATypedRatioSetsThemAll)
   BaseObject* other = SecondProjector();
   panel = std::make_unique<ScalePanel>(std::vector<BaseObject*>{op_, other}, talvo::kProjTrScale,
                                        talvo::kTrScaleDataId);
-  ASSERT_TRUE(panel->Show(100, 50, kWidth));
+  ASSERT_TRUE(panel->Show());
   ASSERT_TRUE(panel->gui().mixed);
   input.Press(X(60), Y(40)).Move(X(200), Y(40)).Release(X(200), Y(40)).PlayInto(panel->Dialog());
   EXPECT_TRUE(panel->reports().empty());

@@ -10,6 +10,7 @@
 
 #include "cinema/dialog.h"
 #include "cinema/hyperfile.h"
+#include "ui/am_gadgets.h"
 #include "cinema/user_area.h"
 #include "cinema_testing.h"
 #include "optics/axis_ticks.h"
@@ -31,24 +32,26 @@ TrScaleData Scale(double value, double low, double high) {
 }
 
 TEST(TrScaleRules, CompareIsZeroOnlyForEqualRecordsAndElseFollowsTheRatio) {
+  // Through the data type's registered class, as the host compares values.
+  testing::ResetHost();
+  ASSERT_TRUE(talvo::RegisterAmGadgets());
   TrScaleData a, b;
-  EXPECT_EQ(CompareTrScaleData(&a, nullptr), 0);
-  EXPECT_EQ(CompareTrScaleData(&a, &b), 0);
+  EXPECT_EQ(CompareCustomData(a, b), 0);
   b.ratio = 1.5;
-  EXPECT_EQ(CompareTrScaleData(&a, &b), -1);
-  EXPECT_EQ(CompareTrScaleData(&b, &a), 1);
+  EXPECT_EQ(CompareCustomData(a, b), -1);
+  EXPECT_EQ(CompareCustomData(b, a), 1);
   // A difference elsewhere with equal ratios gives 1 either way round.
   TrScaleData c;
   c.SetLensName("ZX-2");
-  EXPECT_EQ(CompareTrScaleData(&a, &c), 1);
-  EXPECT_EQ(CompareTrScaleData(&c, &a), 1);
+  EXPECT_EQ(CompareCustomData(a, c), 1);
+  EXPECT_EQ(CompareCustomData(c, a), 1);
   // Bands beyond the count in use do not count.
   TrScaleData d, e;
   d.band_count = e.band_count = 1;
   e.bands[3].red = 0.2;
-  EXPECT_EQ(CompareTrScaleData(&d, &e), 0);
+  EXPECT_EQ(CompareCustomData(d, e), 0);
   e.bands[0].kind = 1;
-  EXPECT_EQ(CompareTrScaleData(&d, &e), 1);
+  EXPECT_EQ(CompareCustomData(d, e), 1);
 }
 
 TEST(TrScaleRules, TheSceneFileKeepsTheRatioAlone) {
