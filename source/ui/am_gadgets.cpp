@@ -139,23 +139,12 @@ class CalcBlockDataClass : public GadgetDataClass<CalcBlockData, kCalcBlockGadge
       if (!(x.*field == y.*field)) return y.*field > x.*field ? -1 : 1;
     return 0;
   }
-  // The mode and the four scene values; the requests, the distance and the height are refilled
-  // by the projector.
+  // The stored form is the record's own (calc_block_data.h).
   bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    if (!data || !file) return false;
-    const auto& r = *static_cast<const CalcBlockData*>(data);
-    return file->WriteInt32(r.mode) && file->WriteFloat(r.width) && file->WriteFloat(r.distance_needed) &&
-           file->WriteFloat(r.pixel_size) && file->WriteFloat(r.illuminance);
+    return data && file && static_cast<const CalcBlockData*>(data)->Write(*file);
   }
-  // A mode outside 1..4 (a damaged or foreign file) is read as 1.
   bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    if (!data || !file) return false;
-    if (level < 0) return true;
-    auto& r = *static_cast<CalcBlockData*>(data);
-    const bool ok = file->ReadInt32(&r.mode) && file->ReadFloat(&r.width) && file->ReadFloat(&r.distance_needed) &&
-                    file->ReadFloat(&r.pixel_size) && file->ReadFloat(&r.illuminance);
-    if (r.mode < 1 || r.mode > 4) r.mode = 1;
-    return ok;
+    return data && file && static_cast<CalcBlockData*>(data)->Read(*file, level);
   }
 };
 
@@ -174,15 +163,12 @@ class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
     if (same) return 0;
     return y.ratio > x.ratio ? -1 : 1;
   }
-  // Only the ratio is stored; the projector refills the rest.
+  // The stored form is the record's own (tr_scale_data.h).
   bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    if (!data || !file) return false;
-    return file->WriteFloat(static_cast<const TrScaleData*>(data)->ratio);
+    return data && file && static_cast<const TrScaleData*>(data)->Write(*file);
   }
   bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    if (!data || !file) return false;
-    if (level < 0) return true;
-    return file->ReadFloat(&static_cast<TrScaleData*>(data)->ratio);
+    return data && file && static_cast<TrScaleData*>(data)->Read(*file, level);
   }
 
  private:

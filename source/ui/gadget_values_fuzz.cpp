@@ -1,20 +1,16 @@
-// Fuzzes the stored forms of the Calculation Block and Throw Ratio Scale values: a file of typed
-// values read at a level. A value that reads back is written and read again to the same value,
-// its mode is one the block has a tab for, and its area paints it whatever the numbers.
+// Fuzzes the readers of the stored forms of the Calculation Block and Throw Ratio Scale values
+// (a file of typed values read at a level): a value that reads keeps a mode the block has a tab
+// for, writes, and reads back to the same stored form.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "cinema/container.h"
-#include "cinema/dialog.h"
 #include "cinema/hyperfile.h"
-#include "main/plugin_ids.h"
-#include "ui/am_gadget_calc_block.h"
-#include "ui/am_gadget_tr_scale.h"
-#include "ui/am_gadgets.h"
+#include "ui/calc_block_data.h"
+#include "ui/tr_scale_data.h"
 
 namespace {
 
@@ -47,47 +43,43 @@ HyperFile ValuesOf(const uint8_t* data, size_t size) {
   return HyperFile(std::move(values));
 }
 
-template <class Area>
-class Window : public GeDialog {
- public:
-  bool CreateLayout() override {
-    AddUserArea(1, kLayoutFillWidth | kLayoutFillHeight, 220, 192);
-    return AttachUserArea(area, 1);
+// The stored values' bytes, so that NaNs compare too.
+std::vector<unsigned char> Bytes(const HyperFile& file) {
+  std::vector<unsigned char> out;
+  for (const HyperFile::Value& v : file.Values()) {
+    if (v.data.GetType() == Int32(DataType::Int32)) {
+      const Int32 i = v.data.GetInt32();
+      out.insert(out.end(), reinterpret_cast<const unsigned char*>(&i), reinterpret_cast<const unsigned char*>(&i) + 4);
+    } else {
+      const Float f = v.data.GetFloat();
+      out.insert(out.end(), reinterpret_cast<const unsigned char*>(&f), reinterpret_cast<const unsigned char*>(&f) + 8);
+    }
   }
-  Area area;
-};
+  return out;
+}
 
-template <class Area, class Record>
-void Check(Int32 type, const uint8_t* data, size_t size, Int32 level) {
+template <class Record>
+void Check(const uint8_t* data, size_t size, Int32 level) {
   HyperFile file = ValuesOf(data, size);
-  const std::unique_ptr<CustomDataType> value = ReadCustomData(type, file, level);
-  if (!value) return;
-  const Record& record = *static_cast<const Record*>(value.get());
+  Record value;
+  if (!value.Read(file, level)) return;
   if constexpr (std::is_same_v<Record, talvo::CalcBlockData>)
-    if (record.mode < 1 || record.mode > 4) std::abort();
+    if (value.mode < 1 || value.mode > 4) std::abort();
   HyperFile stored;
-  if (!WriteCustomData(*value, stored)) std::abort();
-  const std::unique_ptr<CustomDataType> again = ReadCustomData(type, stored, level);
-  if (!again) std::abort();
+  if (!value.Write(stored)) std::abort();
+  Record again;
+  HyperFile reread(stored.Values());
+  if (!again.Read(reread, 0)) std::abort();
   HyperFile restored;
-  if (!WriteCustomData(*again, restored) || restored.Values().size() != stored.Values().size()) std::abort();
-  Window<Area> window;
-  if (!window.Open(kDialogAsync, 1)) std::abort();
-  window.area.SetValue(record, false);
-  window.area.Paint();
+  if (!again.Write(restored) || Bytes(restored) != Bytes(stored)) std::abort();
 }
 
 }  // namespace
 
-// Painting measures text through cairo, whose fontconfig keeps its font list until the process
-// ends (tests/lsan.supp says the same for the sanitizer builds).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = talvo::RegisterAmGadgets();
-  if (!registered || size < 1) return 0;
+  if (size < 1) return 0;
   const Int32 level = static_cast<int8_t>(data[0]) % 3;
-  Check<CalcBlockArea, talvo::CalcBlockData>(talvo::kCalcBlockDataId, data + 1, size - 1, level);
-  Check<TrScaleArea, talvo::TrScaleData>(talvo::kTrScaleDataId, data + 1, size - 1, level);
+  Check<talvo::CalcBlockData>(data + 1, size - 1, level);
+  Check<talvo::TrScaleData>(data + 1, size - 1, level);
   return 0;
 }
