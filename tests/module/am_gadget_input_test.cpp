@@ -14,6 +14,7 @@
 #include "cinema/dialogs.h"
 #include "cinema/resource.h"
 #include "module_fixture.h"
+#include "projector_state_fixture.h"
 #include "optics/number_format.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_params.h"
@@ -441,5 +442,46 @@ TEST_F(TrScaleInput, OnAMixedSelectionADragDoesNothingAndATypedRatioSetsThemAll)
   EXPECT_DOUBLE_EQ(Param(talvo::kProjThrowRatio), 1.3);
   EXPECT_DOUBLE_EQ(other->GetDataInstance()->GetFloat(talvo::kProjThrowRatio), 1.3);
 }
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+// A database projector: one band per lens window of its model, the current lens outlined.
+class DatabaseTrScaleInput : public ProjectorStateTest {};
+
+TEST_F(DatabaseTrScaleInput, TheScaleShowsTheLensWindowsAndADragSetsTheRatio) {
+  ASSERT_TRUE(GeResource().Init(Filename(TALVO_PLUGIN_DIR)));
+  cinema::testing::UseFakeClock(0);
+  BaseObject* op = NewProjector(3, 3);
+  talvo::FillCalcBlock(op, nullptr, false);
+  talvo::FillCalcBlock(op, nullptr, false);
+  ScalePanel panel({op}, talvo::kProjTrScale, talvo::kTrScaleDataId);
+  ASSERT_TRUE(panel.Show());
+  const TrScaleData& d = panel.gui().cached;
+  ASSERT_GT(d.band_count, 1);
+  TrScaleArea& area = panel.gui().area;
+  area.Paint();
+  Int32 bands = 0;
+  for (const AreaRectOp& r : area.GetDrawList().All<AreaRectOp>()) bands += r.y1 == 35 && r.y2 == 45 ? 1 : 0;
+  EXPECT_EQ(bands, d.band_count);
+  SavePicture(panel.Dialog(), "tr_scale_database_projector.png");
+  ASSERT_EQ(d.editable, 1);
+  {
+    const Int32 x = area.GetWidth() / 3;
+    const double want = common_drave::FloorThrowRatioInput(TrScaleXToRatio(MakeTrScaleAxis(d, area.GetWidth()), d, x));
+    Input input;
+    input.Press(panel.ScreenX(x - 30), panel.ScreenY(40)).Move(panel.ScreenX(x), panel.ScreenY(40));
+    input.Release(panel.ScreenX(x), panel.ScreenY(40)).PlayInto(panel.Dialog());
+    // The scale asks for the ratio under the pointer; the projector takes it within what its
+    // lenses allow.
+    ASSERT_FALSE(panel.reports().empty());
+    const auto* sent = static_cast<const TrScaleData*>(
+        panel.reports().back().GetData(kActionValue)->GetCustomDataType(talvo::kTrScaleDataId));
+    ASSERT_NE(sent, nullptr);
+    EXPECT_NEAR(sent->ratio, want, 1e-12);
+    EXPECT_NE(op->GetDataInstance()->GetFloat(talvo::kProjThrowRatio), 1.2);
+  }
+}
+
+#endif
 
 }  // namespace
