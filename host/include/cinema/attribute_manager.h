@@ -55,6 +55,8 @@ class CINEMA_API AttributeManager {
   // The page as a picture: a title, the rows with labels and values, and each interface as it
   // draws itself at its height. Null when nothing is shown; the caller frees it.
   BaseBitmap* Draw();
+  // Where the last Draw put the entry's interface (page pixels); false when it drew none.
+  bool GetGadgetPlace(Int32 id, GadgetRect* place) const;
 
  private:
   struct Gadget {
@@ -63,6 +65,8 @@ class CINEMA_API AttributeManager {
     const CustomGuiLibrary* library = nullptr;
     CDialog* handle = nullptr;
     iCustomGui* gui = nullptr;
+    GadgetRect place;
+    bool placed = false;
   };
   void Clear();
   bool OnGadgetMessage(Int32 id, const BaseContainer& msg);
