@@ -141,6 +141,8 @@ bool AttributeManager::Show(const std::vector<BaseObject*>& objects) {
     });
   }
   objects_ = objects;
+  for (AttributeRow& row : rows_)
+    if (!row.value.empty() && !row.gui && ValueOf(row.id.GetFirstId()).IsTri()) row.value = "<<Multiple Values>>";
   for (const AttributeRow& row : rows_) {
     if (!row.gui) continue;
     CustomGuiData* plugin = FindCustomGuiPlugin(row.gui);

@@ -81,6 +81,11 @@ TEST_F(AttributeManagerTest, EachGadgetGetsOneTriStateOverTheSelection) {
       EXPECT_EQ(got.GetValue(), expected.GetValue()) << id;
     }
     EXPECT_EQ(manager.FindGadget(talvo::kProjInfoSheet)->GetData().IsTri(), k.sheet_mixed);
+    // The model's name in the datasheet texts (6011) is one value or differs, as the sheet does.
+    const auto model = std::find_if(manager.Rows().begin(), manager.Rows().end(),
+                                    [](const AttributeRow& r) { return r.id.GetFirstId() == 6011; });
+    ASSERT_NE(model, manager.Rows().end());
+    EXPECT_EQ(model->value == "<<Multiple Values>>", k.sheet_mixed) << model->value;
   }
 }
 

@@ -47,6 +47,7 @@ class CINEMA_API AttributeManager {
   void Refresh();
   // The interface showing the entry; null when there is none.
   iCustomGui* FindGadget(Int32 id) const;
+  // The rows shown; a value that differs between the objects reads "<<Multiple Values>>".
   const std::vector<AttributeRow>& Rows() const { return rows_; }
   // Layout requests (fLAY) and values written back since Show.
   Int32 LayoutRequests() const { return layout_requests_; }
