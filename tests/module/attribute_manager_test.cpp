@@ -12,12 +12,14 @@
 #include "cinema/document.h"
 #include "cinema/object.h"
 #include "cinema/resource.h"
+#include "cinema/scene_file.h"
 #include "module_fixture.h"
 #include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
 #include "ui/am_gadget_base.h"
 #include "ui/calc_block_data.h"
 #include "ui/info_sheet_data.h"
+#include "ui/tr_scale_data.h"
 
 namespace {
 
@@ -87,6 +89,48 @@ TEST_F(AttributeManagerTest, EachGadgetGetsOneTriStateOverTheSelection) {
     ASSERT_NE(model, manager.Rows().end());
     EXPECT_EQ(model->value == "<<Multiple Values>>", k.sheet_mixed) << model->value;
   }
+}
+
+// A projector's three gadget values survive a copy of its document and a scene save and load
+// (the stored fields of each).
+TEST_F(AttributeManagerTest, AProjectorsGadgetValuesSurviveACopyAndASaveAndLoad) {
+  BaseObject* op = Projector(3, 2);
+  EXPECT_TRUE(EditParameterAsUser(op, DescID(talvo::kProjFrameChoice), GeData(Int32(1001))));
+  doc_->ExecutePasses(true, true, true);
+  const BaseContainer& bc = *op->GetDataInstance();
+  const auto* sheet =
+      static_cast<const talvo::InfoSheetData*>(bc.GetCustomDataType(talvo::kProjInfoSheet, 1070179));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->model, 3);
+  EXPECT_EQ(sheet->frame, 1);
+  const auto* block = static_cast<const CalcBlockData*>(bc.GetCustomDataType(talvo::kProjCalcBlock, 1069936));
+  ASSERT_NE(block, nullptr);
+
+  BaseDocument* copy = doc_->GetClone();
+  ASSERT_NE(copy, nullptr);
+  const BaseContainer& copied = *copy->GetFirstObject()->GetDataInstance();
+  for (Int32 id : {talvo::kProjInfoSheet, talvo::kProjCalcBlock, talvo::kProjTrScale}) {
+    ASSERT_TRUE(copied.GetData(id) && bc.GetData(id)) << id;
+    EXPECT_EQ(*copied.GetData(id), *bc.GetData(id)) << id;
+  }
+  BaseDocument::Free(copy);
+
+  std::string text, error;
+  ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
+  BaseDocument* loaded = LoadDocumentFromText(text, &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  const BaseContainer& back = *loaded->GetFirstObject()->GetDataInstance();
+  const auto* sheet2 = static_cast<const talvo::InfoSheetData*>(back.GetCustomDataType(talvo::kProjInfoSheet, 1070179));
+  const auto* block2 = static_cast<const CalcBlockData*>(back.GetCustomDataType(talvo::kProjCalcBlock, 1069936));
+  ASSERT_TRUE(sheet2 && block2);
+  EXPECT_EQ(std::tie(sheet2->model, sheet2->lens, sheet2->frame), std::tie(sheet->model, sheet->lens, sheet->frame));
+  EXPECT_EQ(std::tie(block2->mode, block2->width, block2->distance_needed, block2->pixel_size, block2->illuminance),
+            std::tie(block->mode, block->width, block->distance_needed, block->pixel_size, block->illuminance));
+  const auto* scale = static_cast<const talvo::TrScaleData*>(back.GetCustomDataType(talvo::kProjTrScale, 1070177));
+  ASSERT_NE(scale, nullptr);
+  EXPECT_EQ(scale->ratio,
+            static_cast<const talvo::TrScaleData*>(bc.GetCustomDataType(talvo::kProjTrScale, 1070177))->ratio);
+  BaseDocument::Free(loaded);
 }
 
 // A gadget's action message carries the edited value: the manager writes it to every selected
