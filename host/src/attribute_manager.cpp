@@ -142,6 +142,8 @@ bool AttributeManager::Show(const std::vector<BaseObject*>& objects) {
     });
   }
   objects_ = objects;
+  for (AttributeRow& row : rows_)
+    if (!row.value.empty() && !row.gui && ValueOf(row.id.GetFirstId()).IsTri()) row.value = "<<Multiple Values>>";
   for (const AttributeRow& row : rows_) {
     if (!row.gui) continue;
     CustomGuiData* plugin = FindCustomGuiPlugin(row.gui);
@@ -181,6 +183,15 @@ void AttributeManager::Refresh() {
   }
 }
 
+bool AttributeManager::GetGadgetPlace(Int32 id, GadgetRect* place) const {
+  for (const Gadget& g : gadgets_)
+    if (g.id == id && g.placed) {
+      if (place) *place = g.place;
+      return true;
+    }
+  return false;
+}
+
 iCustomGui* AttributeManager::FindGadget(Int32 id) const {
   for (const Gadget& g : gadgets_)
     if (g.id == id) return g.gui;
@@ -204,6 +215,7 @@ bool AttributeManager::OnGadgetMessage(Int32 id, const BaseContainer& msg) {
 
 BaseBitmap* AttributeManager::Draw() {
   if (objects_.empty()) return nullptr;
+  for (Gadget& g : gadgets_) g.placed = false;
   // Heights first: the interfaces say theirs, and are laid out again at it.
   std::vector<Int32> heights;
   Int32 total = kTitleHeight + kMargin;
@@ -272,6 +284,8 @@ BaseBitmap* AttributeManager::Draw() {
           const Int32 w = picture->GetBw(), h = picture->GetBh();
           map->Blit(picture, x, y + kRowHeight, w, h, 0, 0, w, h);
           BaseBitmap::Free(picture);
+          for (Gadget& g : gadgets_)
+            if (g.gui == gui) g.place = GadgetRect{x, y + kRowHeight, w, h}, g.placed = true;
         }
       }
     }

@@ -47,6 +47,7 @@ class CINEMA_API AttributeManager {
   void Refresh();
   // The interface showing the entry; null when there is none.
   iCustomGui* FindGadget(Int32 id) const;
+  // The rows shown; a value that differs between the objects reads "<<Multiple Values>>".
   const std::vector<AttributeRow>& Rows() const { return rows_; }
   // Layout requests (fLAY) and values written back since Show.
   Int32 LayoutRequests() const { return layout_requests_; }
@@ -57,6 +58,8 @@ class CINEMA_API AttributeManager {
   // The page as a picture: a title, the rows with labels and values, and each interface as it
   // draws itself at its height. Null when nothing is shown; the caller frees it.
   BaseBitmap* Draw();
+  // Where the last Draw put the entry's interface (page pixels); false when it drew none.
+  bool GetGadgetPlace(Int32 id, GadgetRect* place) const;
 
  private:
   struct Gadget {
@@ -65,6 +68,8 @@ class CINEMA_API AttributeManager {
     const CustomGuiLibrary* library = nullptr;
     CDialog* handle = nullptr;
     iCustomGui* gui = nullptr;
+    GadgetRect place;
+    bool placed = false;
   };
   void Clear();
   bool OnGadgetMessage(Int32 id, const BaseContainer& msg);
