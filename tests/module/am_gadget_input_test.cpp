@@ -36,17 +36,26 @@ using ScalePanel = GadgetPanel<TrScaleGui, TrScaleData>;
 // Played input, built step by step 20 ms apart.
 class Input {
  public:
-  Input& Move(Float x, Float y) { return Add({0, T::MouseMove, x, y}); }
-  Input& Press(Float x, Float y, Int32 q = 0) { return Add({0, T::MouseDown, x, y, kInputChannelLeft, q}); }
-  Input& Release(Float x, Float y) { return Add({0, T::MouseUp, x, y}); }
+  Input& Move(Float x, Float y) { return Add(Mouse(T::MouseMove, x, y)); }
+  Input& Press(Float x, Float y, Int32 q = 0) {
+    InputEvent e = Mouse(T::MouseDown, x, y);
+    e.qualifiers = q;
+    return Add(e);
+  }
+  Input& Release(Float x, Float y) { return Add(Mouse(T::MouseUp, x, y)); }
   Input& Click(Float x, Float y) { return Press(x, y).Release(x, y); }
   Input& DoubleClick(Float x, Float y) {
     Click(x, y);
-    Add({0, T::DoubleClick, x, y});
+    Add(Mouse(T::DoubleClick, x, y));
     return Release(x, y);
   }
   Input& Key(Int32 code, const std::string& text = "", Int32 q = 0) {
-    return Add({0, T::KeyDown, 0, 0, kInputChannelLeft, q, code, text});
+    InputEvent e;
+    e.type = T::KeyDown;
+    e.qualifiers = q;
+    e.key = code;
+    e.text = text;
+    return Add(e);
   }
   Input& Type(const std::string& s) {
     for (char c : s) Key(Int32(static_cast<unsigned char>(c)), std::string(1, c));
@@ -58,7 +67,12 @@ class Input {
     time_ += ms;
     return *this;
   }
-  Input& Clipboard(const std::string& text) { return Add({0, T::Clipboard, 0, 0, kInputChannelLeft, 0, 0, text}); }
+  Input& Clipboard(const std::string& text) {
+    InputEvent e;
+    e.type = T::Clipboard;
+    e.text = text;
+    return Add(e);
+  }
   void PlayInto(GeDialog* dlg) {
     PlayDialogInput(dlg, timeline_);
     timeline_.events.clear();
@@ -70,6 +84,13 @@ class Input {
     e.time = time_;
     timeline_.events.push_back(e);
     return *this;
+  }
+  static InputEvent Mouse(T type, Float x, Float y) {
+    InputEvent e;
+    e.type = type;
+    e.x = x;
+    e.y = y;
+    return e;
   }
   UInt32 time_ = 1000;
   InputTimeline timeline_;
