@@ -125,6 +125,16 @@ case "$cmd" in
     ./build/bin/report-pdf --render --copies 40 out/report_large.pdf data/sample.scene.json
     pdftoppm -png -r 60 out/report_sample.pdf out/report_sample_page
     pdftoppm -png -r 60 -f 2 -l 3 out/report_large.pdf out/report_large_page
+    # The attribute page of Projector 01 as a database projector with a rigging frame: its Optics
+    # tab with the Calculation Block and Throw Ratio Scale, and its Spec tab with the Info Sheet;
+    # then the same page with Projector 02 selected too (the sheet's mixed view).
+    db_projector="Aurora Lumen Nova Pro 12 – Aurora Zoom 1.20-1.50"  # the name it takes from its model
+    attribute_page=(--set "Projector 01" 5000=0 --set "Projector 01" 1002=3 --set "$db_projector" 7030=1001
+                    --attributes "$db_projector" --attributes-tab Optics --attributes-tab Spec)
+    ./build/bin/headless-host --plugins build/plugin "${attribute_page[@]}" \
+      --attributes-png out/attributes_projector_01.png data/sample.scene.json >/dev/null
+    ./build/bin/headless-host --plugins build/plugin "${attribute_page[@]}" --attributes "Projector 02" \
+      --attributes-png out/attributes_projector_01_and_02.png data/sample.scene.json >/dev/null
     ;;
   bench)
     install_missing "${PACKAGES[@]}"

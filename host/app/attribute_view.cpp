@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "cinema/attribute_manager.h"
+#include "cinema/bitmap.h"
 #include "cinema/description.h"
 #include "cinema/node_data.h"
 #include "cinema/object.h"
@@ -52,43 +54,6 @@ std::optional<Int32> ParseCycle(const BaseContainer& settings, const std::string
     for (const auto& [key, label] : list->Entries())
       if (label.GetString().GetUtf8() == text) return key;
   return std::nullopt;
-}
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string ValueOf(const BaseContainer& settings, const GeData& v) {
-  char buf[64];
-  if (IsCycle(settings)) {
-    const BaseContainer* list = settings.GetData(kDescCycle)->GetContainer();
-    const GeData* label = list ? list->GetData(v.GetInt32()) : nullptr;
-    return label ? label->GetString().GetUtf8() : std::to_string(v.GetInt32());
-  }
-  const Int32 type = EntryType(settings);
-  if (type == kDescTypeBool) return v.GetInt32() ? "on" : "off";
-  switch (DataType(v.GetType())) {
-    case DataType::None: return "-";
-    case DataType::Int32: return std::to_string(v.GetInt32());
-    case DataType::Int64: return std::to_string(v.GetInt64());
-    case DataType::Float: {
-      std::snprintf(buf, sizeof buf, "%.6g", v.GetFloat());
-      const GeData* unit = settings.GetData(kDescUnit);
-      return unit ? std::string(buf) + " " + unit->GetString().GetUtf8() : std::string(buf);
-    }
-    case DataType::Vector: {
-      const Vector p = v.GetVector();
-      std::snprintf(buf, sizeof buf, "(%.6g, %.6g, %.6g)", p.x, p.y, p.z);
-      return buf;
-    }
-    case DataType::String: return Quoted(v.GetString().GetUtf8());
-    case DataType::Filename: return Quoted(v.GetFilename().GetString().GetUtf8());
-    case DataType::Link: return "(link)";
-    default: return "(gadget)";
-  }
-}
-
-std::string Label(const BaseContainer& settings) {
-  const GeData* name = settings.GetData(kDescName);
-  return name ? name->GetString().GetUtf8() : std::string();
 }
 
 }  // namespace
@@ -139,44 +104,54 @@ bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::strin
 
 bool PrintAttributePage(BaseDocument* doc, const std::string& object, std::FILE* out) {
   BaseObject* op = doc ? doc->SearchObject(String(object)) : nullptr;
-  if (!op) return false;
-  Description description;
-  if (!BuildNodeDescription(op, &description)) return false;
-  NodeData* data = op->GetNodeData();
+  std::vector<AttributeRow> rows;
+  if (!ListAttributeRows(op, &rows)) return false;
   std::fprintf(out, "Attributes of \"%s\":\n", object.c_str());
-  std::map<Int32, int> depth_of;      // group id -> depth of its entries
-  std::map<Int32, bool> hidden_group;  // group id -> hidden (itself or an enclosing one)
-  for (const DescEntry& e : description.Entries()) {
-    const Int32 id = e.id.GetFirstId();
-    const Int32 parent = e.settings.GetInt32(kDescParentGroup);
-    const int depth = parent ? depth_of[parent] : 0;
-    const bool hidden = e.settings.GetBool(kDescHide) || (parent && hidden_group[parent]);
-    if (EntryType(e.settings) == kDescTypeGroup) {
-      depth_of[id] = depth + 1;
-      hidden_group[id] = hidden;
-    }
-    if (hidden) continue;
-    const Int32 type = EntryType(e.settings);
-    const std::string label = Label(e.settings);
+  for (const AttributeRow& row : rows) {
     std::string line;
-    if (type == kDescTypeGroup) {
-      if (label.empty()) continue;  // a layout group without a title
-      line = "[" + label + "]";
-    } else if (type == kDescTypeSeparator) {
+    if (row.type == kDescTypeGroup) {
+      line = "[" + row.label + "]";
+    } else if (row.type == kDescTypeSeparator) {
       line = "----";
-    } else if (type == kDescTypeButton) {
-      line = "<" + label + ">";
-    } else if (type == kDescTypeStaticText) {
-      line = label;
+    } else if (row.type == kDescTypeButton) {
+      line = "<" + row.label + ">";
+    } else if (row.type == kDescTypeStaticText) {
+      line = row.label;
     } else {
-      GeData value;
-      op->GetParameter(e.id, value);
-      line = label + ": " + ValueOf(e.settings, value);
-      if (data && !data->GetDEnabling(op, e.id, value, 0, &e.settings)) line += " (disabled)";
+      line = row.label + ": " + row.value + (row.enabled ? "" : " (disabled)");
     }
-    std::fprintf(out, "%*s%s\n", depth * 2 + 2, "", line.c_str());
+    std::fprintf(out, "%*s%s\n", int(row.depth) * 2 + 2, "", line.c_str());
   }
   return true;
+}
+
+bool DrawAttributePage(BaseDocument* doc, const std::vector<std::string>& objects,
+                       const std::vector<std::string>& tabs, const std::string& out, std::string* error) {
+  std::vector<BaseObject*> selection;
+  for (const std::string& name : objects) {
+    BaseObject* op = doc ? doc->SearchObject(String(name)) : nullptr;
+    if (!op) {
+      *error = "--attributes-png: no object \"" + name + "\"";
+      return false;
+    }
+    doc->SetActiveObject(op, selection.empty() ? kSelectionNew : kSelectionAdd);
+    selection.push_back(op);
+  }
+  AttributeManager manager;
+  manager.SetTabs(tabs);
+  if (!manager.Show(selection)) {
+    *error = "--attributes-png: no attribute page";
+    return false;
+  }
+  BaseBitmap* picture = manager.Draw();
+  const bool saved = picture && picture->Save(Filename(String(out))) == kImageOk;
+  if (saved) {
+    std::printf("Attribute page: %s (%dx%d)\n", out.c_str(), int(picture->GetBw()), int(picture->GetBh()));
+  } else {
+    *error = "--attributes-png: cannot write " + out;
+  }
+  BaseBitmap::Free(picture);
+  return saved;
 }
 
 }  // namespace cinema

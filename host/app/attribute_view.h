@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cinema/document.h"
 
@@ -25,5 +26,12 @@ bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::strin
 // value (cycles by their label) and "(disabled)" where the object says so. False when there is
 // no such object or it has no description.
 bool PrintAttributePage(BaseDocument* doc, const std::string& object, std::FILE* out);
+
+// Selects the named objects and writes the attribute manager's page of that selection, with
+// each custom interface drawing itself, as a PNG: the tabs named (top-level groups), or the
+// whole page. False, with a message, when an object is missing, the page is empty or the file
+// cannot be written.
+bool DrawAttributePage(BaseDocument* doc, const std::vector<std::string>& objects,
+                       const std::vector<std::string>& tabs, const std::string& out, std::string* error);
 
 }  // namespace cinema

@@ -5,8 +5,8 @@
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
-//                 [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]
-//                 [module arguments ...]
+//                 [--attributes-png OUT.png] [--attributes-tab GROUP ...] [--dialog COMMAND_ID OUT.png]
+//                 [--select OBJECT_NAME ...] [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
@@ -20,7 +20,10 @@
 // --dialog runs the command on each scene, takes the dialog it opened, plays the --input
 // timeline into it (instead of a view; positions in screen pixels) and writes its picture.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
-// applies an edit through the object's parameter access (in the order given).
+// applies an edit through the object's parameter access (in the order given);
+// --attributes-png selects the --attributes objects together and writes the attribute
+// manager's page of that selection, custom interfaces drawn by themselves; --attributes-tab
+// limits it to the tabs of those top-level groups.
 // --select selects the objects (after the edits, before the dialog and the view).
 // --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
 // within that object, into the PNG (render_command.h).
@@ -244,6 +247,8 @@ int main(int argc, char** argv) {
   std::string save_dir;
   std::vector<std::string> scenes;
   std::vector<std::string> attribute_pages;
+  std::string attributes_png;
+  std::vector<std::string> attribute_tabs;
   std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> selections;
   struct Pref {
@@ -319,6 +324,10 @@ int main(int argc, char** argv) {
       view_request.tool = std::atoi(argv[++i]);
     } else if (a == "--attributes" && i + 1 < argc) {
       attribute_pages.push_back(argv[++i]);
+    } else if (a == "--attributes-png" && i + 1 < argc) {
+      attributes_png = argv[++i];
+    } else if (a == "--attributes-tab" && i + 1 < argc) {
+      attribute_tabs.push_back(argv[++i]);
     } else if (a == "--set" && i + 2 < argc) {
       const std::string object = argv[++i];
       attribute_edits.push_back({object, argv[++i]});
@@ -328,6 +337,7 @@ int main(int argc, char** argv) {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
                   "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
                   "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
+                  "                     [--attributes-png OUT.png] [--attributes-tab GROUP ...]\n"
                   "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
                   "                     [module arguments ...]\n");
       return 0;
@@ -431,6 +441,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", name.c_str());
         status = 1;
       }
+    }
+    if (!attributes_png.empty() && !DrawAttributePage(doc, attribute_pages, attribute_tabs, attributes_png, &error)) {
+      std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+      status = 1;
     }
     if (attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
     if (dialog_request.command != 0) {

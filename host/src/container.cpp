@@ -15,6 +15,10 @@ BaseList2D* BaseLink::GetLink(const BaseDocument* document) const {
 
 GeData::GeData(const BaseContainer& v) : value_(ContainerHolder{std::make_unique<BaseContainer>(v)}) {}
 
+GeData::GeData(const CustomDataType& v) {
+  if (std::unique_ptr<CustomDataType> copy = CopyCustomData(v)) value_ = CustomHolder{std::move(copy)};
+}
+
 GeData::GeData(const GeData& other) { *this = other; }
 
 GeData& GeData::operator=(const GeData& other) {
@@ -22,7 +26,12 @@ GeData& GeData::operator=(const GeData& other) {
   if (auto* c = std::get_if<ContainerHolder>(&other.value_)) {
     value_ = ContainerHolder{std::make_unique<BaseContainer>(*c->value)};
   } else if (auto* d = std::get_if<CustomHolder>(&other.value_)) {
-    value_ = CustomHolder{d->value->Clone()};
+    std::unique_ptr<CustomDataType> copy = CopyCustomData(*d->value);
+    if (copy) {
+      value_ = CustomHolder{std::move(copy)};
+    } else {
+      value_ = std::monostate{};
+    }
   } else {
     std::visit(
         [this](const auto& v) {
@@ -128,7 +137,7 @@ bool operator==(const GeData& a, const GeData& b) {
     return *c->value == *std::get<GeData::ContainerHolder>(b.value_).value;
   if (auto* d = std::get_if<GeData::CustomHolder>(&a.value_)) {
     const auto& other = *std::get<GeData::CustomHolder>(b.value_).value;
-    return d->value->GetTypeId() == other.GetTypeId() && d->value->Equals(other);
+    return d->value->GetTypeId() == other.GetTypeId() && CompareCustomData(*d->value, other) == 0;
   }
   return std::visit(
       [&b](const auto& v) {

@@ -198,8 +198,9 @@ BaseContainer GetCustomDataTypeDefault(Int32 type) {
   for (const auto& p : state.plugins) {
     if (p.info.kind != PluginKind::CustomGui || !p.instance) continue;
     const auto* gui = static_cast<const CustomGuiData*>(p.instance.get());
-    const std::vector<Int32> types = gui->GetResourceDataTypes();
-    if (std::find(types.begin(), types.end(), type) != types.end()) {
+    const Int32* types = nullptr;
+    const Int32 count = gui->GetResourceDataType(types);
+    if (types && std::find(types, types + std::max(count, 0), type) != types + std::max(count, 0)) {
       s.SetInt32(kDescCustomGui, gui->GetId());
       break;
     }

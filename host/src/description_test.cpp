@@ -45,7 +45,14 @@ const char* kCardResource = R"(group 900 "Card" {
 class TestGui : public CustomGuiData {
  public:
   Int32 GetId() const override { return kTrScaleGui; }
-  std::vector<Int32> GetResourceDataTypes() const override { return {kTrScaleType}; }
+  CDialog* Alloc(const BaseContainer&) override { return nullptr; }
+  void Free(CDialog*, void*) override {}
+  const char* GetResourceSym() const override { return "TESTGUI"; }
+  Int32 GetResourceDataType(const Int32*& table) const override {
+    static const Int32 types[] = {kTrScaleType};
+    table = types;
+    return 1;
+  }
 };
 
 // Loads its description itself and hides 2002, or leaves it to the host, or fails.

@@ -730,6 +730,32 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
   return out;
 }
 
+namespace {
+
+// The cursor that the user area under the pointer asks for, else the default.
+void AskCursor(GeDialog& dialog) {
+  const InputState s = GetInputState();
+  const Int32 x = s.x - dialog.GetX(), y = s.y - dialog.GetY();
+  Int32 id = 0;
+  GadgetKind kind = GadgetKind::Group;
+  GadgetRect rect;
+  Int32 cursor = 0;
+  if (dialog.GadgetAt(x, y, &id, &kind) && kind == GadgetKind::UserArea && dialog.GetGadgetRect(id, &rect)) {
+    if (GeUserArea* a = dialog.FindUserArea(id)) {
+      BaseContainer query(kMessageCursorInfo);
+      query.SetFloat(kInputX, x - rect.x);
+      query.SetFloat(kInputY, y - rect.y);
+      BaseContainer result;
+      Int32 answer = 0;
+      internal::RunGuarded([&] { answer = a->Message(query, result); });
+      if (answer != 0) cursor = result.GetInt32(kResultCursor);
+    }
+  }
+  dialog.SetCursor(cursor);
+}
+
+}  // namespace
+
 void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
   if (!dialog_ || !dialog_->IsOpen()) return;
   if (!window_ || player_ != &player) {
@@ -781,7 +807,10 @@ void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
     case InputEventType::Clipboard:
       break;
   }
-  if (dialog_->IsOpen()) dialog_->Update();
+  if (dialog_->IsOpen()) {
+    dialog_->Update();
+    if (e.type != InputEventType::KeyDown && e.type != InputEventType::Clipboard) AskCursor(*dialog_);
+  }
   dialog_->SetWindow(nullptr);
 }
 

@@ -616,5 +616,48 @@ TEST_F(DialogTest, PollingLoopsSeeTheTimelineMoveWhileTheySleep) {
   }
 }
 
+
+// An area that asks for cursor 16 over its lower half.
+class CursorArea : public GeUserArea {
+ public:
+  Int32 Message(const BaseContainer& msg, BaseContainer& result) override {
+    if (msg.GetId() != kMessageCursorInfo) return 0;
+    asked.push_back({Int32(msg.GetFloat(kInputX)), Int32(msg.GetFloat(kInputY))});
+    if (msg.GetFloat(kInputY) < 50) return 0;
+    result.SetInt32(kResultCursor, 16);
+    return 1;
+  }
+  std::vector<std::pair<Int32, Int32>> asked;
+};
+
+class CursorDialog : public GeDialog {
+ public:
+  bool CreateLayout() override {
+    GroupBorderSpace(0, 0, 0, 0);
+    AddUserArea(1, kLayoutFillWidth | kLayoutFillHeight, 100, 100);
+    return AttachUserArea(area, 1);
+  }
+  CursorArea area;
+};
+
+TEST_F(DialogTest, TheAreaUnderThePointerChoosesTheCursorAfterEachMouseEvent) {
+  testing::UseFakeClock(0);
+  using T = InputEventType;
+  CursorDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1, 40, 30));
+  GadgetRect rect;
+  ASSERT_TRUE(dlg.GetGadgetRect(1, &rect));
+  const Float x0 = 40 + rect.x, y0 = 30 + rect.y;
+  PlayDialogInput(&dlg, InputTimeline{{{10, T::MouseMove, x0 + 5, y0 + 70}}});
+  EXPECT_EQ(dlg.GetCursor(), 16);
+  EXPECT_EQ(dlg.area.asked.back(), std::make_pair(5, 70));  // in area pixels
+  PlayDialogInput(&dlg, InputTimeline{{{20, T::MouseMove, x0 + 5, y0 + 10}}});
+  EXPECT_EQ(dlg.GetCursor(), 0);
+  PlayDialogInput(&dlg, InputTimeline{{{30, T::MouseMove, x0 + 5, y0 + 70}, {40, T::KeyDown, 0, 0, 0, 0, 'a', "a"}}});
+  EXPECT_EQ(dlg.GetCursor(), 16);  // a key leaves the cursor as it was
+  PlayDialogInput(&dlg, InputTimeline{{{50, T::MouseMove, x0 + 500, y0 + 70}}});
+  EXPECT_EQ(dlg.GetCursor(), 0);   // off the area
+}
+
 }  // namespace
 }  // namespace cinema

@@ -15,6 +15,7 @@
 
 #include "cinema/console.h"
 #include "cinema/container.h"
+#include "cinema/custom_gui.h"
 #include "cinema/input.h"
 #include "cinema/node_data.h"
 #include "cinema/plugins.h"
@@ -52,6 +53,8 @@ struct HostState {
 
   // plug-ins
   std::vector<RegisteredPlugin> plugins;
+  // function libraries of custom interfaces (InstallLibrary), by identifier, with their version
+  std::map<Int32, std::pair<Int32, CustomGuiLibrary>> libraries;
   std::map<Int32, BaseContainer> world;
   BaseContainer world_prefs;
   Int32 world_prefs_saves = 0;

@@ -5,7 +5,10 @@
 namespace cinema {
 
 bool HyperFile::Write(Value v) {
-  if (error_) return false;
+  if (error_ || values_.size() >= write_limit_) {
+    error_ = true;
+    return false;
+  }
   values_.push_back(std::move(v));
   return true;
 }

@@ -129,8 +129,11 @@ json ValueToJson(const GeData& d) {
   }
   const CustomDataType* custom = d.GetCustomDataType(t);
   HyperFile hf;
-  if (!custom || !custom->Write(hf)) Fail("custom data of type " + std::to_string(t) + " cannot be written");
+  if (!custom || !WriteCustomData(*custom, hf)) Fail("custom data of type " + std::to_string(t) + " cannot be written");
   json values = HyperFileToJson(hf);
+  // A plug-in type is stored with its registered disk level, which its reader is given back.
+  if (const auto info = FindPlugin(t, PluginKind::CustomDataType))
+    return {{"custom", t}, {"level", info->disk_level}, {"values", values}};
   return {{"custom", t}, {"values", values}};
 }
 
@@ -138,21 +141,26 @@ GeData ValueFromJson(const json& j) {
   if (!j.is_object() || j.empty()) Fail("a value must be an object naming its type");
   if (j.contains("custom")) {
     const Int32 t = Int32FromJson(j.at("custom"));
+    HyperFile hf = HyperFileFromJson(j.at("values"));
     std::unique_ptr<CustomDataType> value;
-    if (t == kCustomDataTypeGradient) {
-      value = std::make_unique<Gradient>();
-    } else if (t == kCustomDataTypeInExclude) {
-      value = std::make_unique<InExcludeData>();
-    } else if (const CustomDataTypeClass* cls = FindCustomDataTypePlugin(t)) {
-      value = cls->AllocData();
+    if (t == kCustomDataTypeGradient || t == kCustomDataTypeInExclude) {
+      if (t == kCustomDataTypeGradient) {
+        value = std::make_unique<Gradient>();
+      } else {
+        value = std::make_unique<InExcludeData>();
+      }
+      if (!value->Read(hf, 0)) value.reset();
+    } else if (const auto info = FindPlugin(t, PluginKind::CustomDataType)) {
+      // Files written before levels were stored hold the level the type had then: its current one.
+      const Int32 level = j.contains("level") ? Int32FromJson(j.at("level")) : info->disk_level;
+      value = ReadCustomData(t, hf, level);
     } else {
       Fail("unknown custom data type " + std::to_string(t));
     }
-    if (!value) Fail("custom data of type " + std::to_string(t) + " cannot be allocated");
-    HyperFile hf = HyperFileFromJson(j.at("values"));
-    const auto info = FindPlugin(t, PluginKind::CustomDataType);
-    if (!value->Read(hf, info ? info->disk_level : 0)) Fail("custom data of type " + std::to_string(t) + " is damaged");
-    return GeData(*value);
+    if (!value) Fail("custom data of type " + std::to_string(t) + " is damaged");
+    GeData out(*value);
+    if (out.IsNone()) Fail("custom data of type " + std::to_string(t) + " cannot be allocated");
+    return out;
   }
   if (j.size() != 1) Fail("a value must name exactly one type");
   // The object's one member; its key and value live in j.

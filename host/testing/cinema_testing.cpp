@@ -24,6 +24,7 @@ void ResetHost() {
   state.documents.clear();
   state.active_document = nullptr;
   state.plugins.clear();
+  state.libraries.clear();
   state.world.clear();
   state.world_prefs.FlushAll();
   state.world_prefs_saves = 0;

@@ -25,6 +25,7 @@ struct Failures {
   bool all_allocations = false;     // every host allocation fails
   Int32 registration_id = 0;        // the registration of this plug-in identifier fails
   Int32 registration_countdown = 0; // the n-th registration call fails
+  Int32 library_id = 0;             // InstallLibrary under this identifier fails
   bool thread_creation = false;     // CreateThread raises std::system_error
   bool file_writes = false;         // scene files, bitmaps and host files cannot be written
                                     // (ReplaceHostFile fails after half its bytes: a full disk)

@@ -7,6 +7,7 @@
 #include "optics/throw_rules.h"
 #include "parity/parity_json.h"
 #include "projector/projector_probe_lots.h"
+#include "ui/am_gadget_calc_block.h"
 
 namespace talvo {
 
@@ -27,18 +28,13 @@ int32_t ParseCalcBlockMode(const json& mode) {
   throw std::runtime_error("unknown mode: " + name);
 }
 
-// The floor of a typed value of the field kind (cm, cm, mm, lux); kinds above 3 as lengths.
-double FloorCalcBlockInput(int32_t kind, double value) {
-  return common_drave::ClampByKind(kind > 3 ? 1 : kind, value, kCm);
-}
-
 }  // namespace
 
 json RunAmGadgetsLotL13(const std::string& function, const json& in) {
   if (function == "FloorCalcBlockInput") {
     const int32_t kind = ParseCalcBlockMode(in.at("mode"));
     const double value = FiniteMember(in, "value");
-    return kind <= 1 ? FloorCalcBlockInput(kind, value * kCm) / kCm : FloorCalcBlockInput(kind, value);
+    return kind <= 1 ? cinema::FloorCalcBlockInput(kind, value * kCm) / kCm : cinema::FloorCalcBlockInput(kind, value);
   }
   if (function == "FloorThrowRatioInput") return common_drave::FloorThrowRatioInput(FiniteMember(in, "tr"));
   if (function == "HonourRequest") {

@@ -33,23 +33,6 @@ namespace talvo {
 
 using namespace cinema;
 
-bool RegisterAmGadgets() {
-  struct Gadget {
-    Int32 data_type, gui;
-    const char* name;
-  };
-  for (const Gadget& g : {Gadget{kInfoSheetDataId, kInfoSheetGuiId, "Projector Info Sheet"},
-                          Gadget{kCalcBlockDataId, kCalcBlockGuiId, "Projector Calculation Block"},
-                          Gadget{kTrScaleDataId, kTrScaleGuiId, "Projector Throw Ratio Scale"}}) {
-    CustomDataTypeClass* data_class = g.data_type == kInfoSheetDataId
-                                          ? static_cast<CustomDataTypeClass*>(new InfoSheetDataClass)
-                                          : new PendingCustomDataClass(g.data_type);
-    if (!RegisterCustomDataTypePlugin(g.name, 8, data_class, 0)) return false;
-    if (!RegisterCustomGuiPlugin(g.name, 0, new PendingCustomGui(g.gui, g.data_type))) return false;
-  }
-  return true;
-}
-
 bool RegisterProjectorGenerator() {
   return RegisterObjectPlugin(kProjectorGeneratorId, "Custom Projector", kObjectGenerator | kObjectCallAddExecution,
                               ProjectorGenerator::Alloc, "projector", GetCommandIcon(kIconGenerator).get(), 1);

@@ -1,10 +1,11 @@
-// Registrations of the projector configuration interface: the attribute-manager gadgets,
-// the projector object, the Projector Builder and the configuration command.
+// Registrations of the projector configuration interface: the projector object, the Projector
+// Builder and the configuration command (the attribute-manager gadgets: ui/am_gadgets.h).
 #pragma once
+
+#include "ui/am_gadgets.h"
 
 namespace talvo {
 
-bool RegisterAmGadgets();
 bool RegisterProjectorGenerator();
 bool RegisterProjectorBuilder();
 bool RegisterProjectorConfigCommand();

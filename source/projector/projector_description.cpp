@@ -434,13 +434,13 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
       switch (bc->GetInt32(kProjOpticsMode)) {
         case 2: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
         case 3: {
-          const double v = common_drave::ClampByKind(2, block->pixel_size, kCm);
+          const double v = common_drave::ClampByKind(2, block->pixel_size_requested, kCm);
           changed = v != bc->GetFloat(kProjPixelSize);
           if (changed) bc->SetFloat(kProjPixelSize, v);
           break;
         }
         case 4: {
-          const double v = common_drave::ClampByKind(3, block->illuminance, kCm);
+          const double v = common_drave::ClampByKind(3, block->illuminance_requested, kCm);
           changed = v != bc->GetFloat(kProjIlluminance);
           if (changed) bc->SetFloat(kProjIlluminance, v);
           break;

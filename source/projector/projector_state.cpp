@@ -618,12 +618,12 @@ void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorD
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   InfoSheetData sheet;
-  sheet.model_id = bc->GetInt32(kProjModel);
-  sheet.lens_id = bc->GetInt32(kProjLens);
+  sheet.model = bc->GetInt32(kProjModel);
+  sheet.lens = bc->GetInt32(kProjLens);
   const int32_t frame = GetProjectorFrameChoice(bc);
-  sheet.frame_id = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
+  sheet.frame = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
   bc->SetData(kProjInfoSheet, GeData(sheet));
-  const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model_id > 0;
+  const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model > 0;
   BuildProjectorSpecTexts(bc, from_database ? db : nullptr);
 }
 

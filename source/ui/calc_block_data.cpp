@@ -5,16 +5,6 @@
 
 namespace talvo {
 
-namespace {
-
-template <typename F>
-bool EachDouble(F&& f, auto& d) {
-  return f(d.width) && f(d.distance_needed) && f(d.pixel_size) && f(d.illuminance) && f(d.width_wanted) &&
-         f(d.pixel_size_requested) && f(d.illuminance_requested) && f(d.distance) && f(d.height);
-}
-
-}  // namespace
-
 cinema::Int32 CalcBlockData::GetTypeId() const { return kCalcBlockDataId; }
 
 std::unique_ptr<cinema::CustomDataType> CalcBlockData::Clone() const { return std::make_unique<CalcBlockData>(*this); }
@@ -28,17 +18,17 @@ bool CalcBlockData::Equals(const cinema::CustomDataType& other) const {
 }
 
 bool CalcBlockData::Write(cinema::HyperFile& file) const {
-  return file.WriteInt32(mode) && EachDouble([&file](double v) { return file.WriteFloat(v); }, *this);
+  return file.WriteInt32(mode) && file.WriteFloat(width) && file.WriteFloat(distance_needed) &&
+         file.WriteFloat(pixel_size) && file.WriteFloat(illuminance);
 }
 
-bool CalcBlockData::Read(cinema::HyperFile& file, cinema::Int32) {
-  return file.ReadInt32(&mode) && EachDouble([&file](double& v) { return file.ReadFloat(&v); }, *this);
-}
-
-cinema::Int32 CalcBlockDataClass::GetId() const { return kCalcBlockDataId; }
-
-std::unique_ptr<cinema::CustomDataType> CalcBlockDataClass::AllocData() const {
-  return std::make_unique<CalcBlockData>();
+bool CalcBlockData::Read(cinema::HyperFile& file, cinema::Int32 level) {
+  if (level < 0) return true;
+  const bool read_mode = file.ReadInt32(&mode);
+  // A mode the block has no tab for is read as the width mode.
+  if (read_mode && (mode < 1 || mode > 4)) mode = 1;
+  return read_mode && file.ReadFloat(&width) && file.ReadFloat(&distance_needed) && file.ReadFloat(&pixel_size) &&
+         file.ReadFloat(&illuminance);
 }
 
 }  // namespace talvo

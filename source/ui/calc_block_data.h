@@ -1,4 +1,6 @@
 // The Calculation Block gadget's value: the optics mode and the figures of the calculation.
+// The scene file keeps the mode and the first four figures; the projector refills the rest
+// whenever it refreshes its parameters.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,9 @@ namespace talvo {
 
 class CalcBlockData : public cinema::CustomDataType {
  public:
-  int32_t mode = 0;               // the optics mode 2001
+  int32_t mode = 1;               // the optics mode 2001 (1 width, 2 distance, 3 pixel size, 4 lux)
   double width = 0;               // image width (cm)
-  double distance_needed = 0;     // cm
+  double distance_needed = 0;     // cm, the distance the wanted width needs
   double pixel_size = 0;          // mm
   double illuminance = 0;         // lux
   double width_wanted = 0;        // cm
@@ -27,12 +29,6 @@ class CalcBlockData : public cinema::CustomDataType {
   bool Equals(const cinema::CustomDataType& other) const override;
   bool Write(cinema::HyperFile& file) const override;
   bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
-};
-
-class CalcBlockDataClass : public cinema::CustomDataTypeClass {
- public:
-  cinema::Int32 GetId() const override;
-  std::unique_ptr<cinema::CustomDataType> AllocData() const override;
 };
 
 }  // namespace talvo

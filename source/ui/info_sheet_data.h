@@ -1,31 +1,21 @@
-// The Info Sheet gadget's value: which model, lens and frame the sheet describes.
+// The Info Sheet gadget's value: which model, lens and frame the sheet describes. Its data
+// class (am_gadgets) copies, compares and stores it.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "cinema/container.h"
-#include "cinema/node_data.h"
+#include "main/plugin_ids.h"
 
 namespace talvo {
 
 class InfoSheetData : public cinema::CustomDataType {
  public:
-  int32_t model_id = 0;
-  int32_t lens_id = 0;
-  int32_t frame_id = 0;  // the frame's accessory id, -1 for the custom frame, 0 for none
+  int32_t model = 0;  // the database model; 0 or less: not a database model
+  int32_t lens = 0;   // the database lens; 0 for none
+  int32_t frame = 0;  // the frame's accessory id, -1 for the custom frame, 0 for none
 
-  cinema::Int32 GetTypeId() const override;
-  std::unique_ptr<cinema::CustomDataType> Clone() const override;
-  bool Equals(const cinema::CustomDataType& other) const override;
-  bool Write(cinema::HyperFile& file) const override;
-  bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
-};
-
-class InfoSheetDataClass : public cinema::CustomDataTypeClass {
- public:
-  cinema::Int32 GetId() const override;
-  std::unique_ptr<cinema::CustomDataType> AllocData() const override;
+  cinema::Int32 GetTypeId() const override { return kInfoSheetDataId; }
 };
 
 }  // namespace talvo

@@ -7,7 +7,13 @@
 
 namespace talvo {
 
-void TrScaleData::SetLensName(const std::string& name) { lens_name = name.substr(0, kTrScaleLensNameBytes - 1); }
+void TrScaleData::SetLensName(const std::string& name) {
+  std::size_t n = std::min(name.size(), kTrScaleLensNameBytes - 1);
+  // Cut before a character that would not fit whole.
+  if (n < name.size())
+    while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
+  lens_name = name.substr(0, n);
+}
 
 cinema::Int32 TrScaleData::GetTypeId() const { return kTrScaleDataId; }
 
@@ -19,30 +25,10 @@ bool TrScaleData::Equals(const cinema::CustomDataType& other) const {
          o->editable == editable && o->band_count == band_count && o->bands == bands && o->lens_name == lens_name;
 }
 
-bool TrScaleData::Write(cinema::HyperFile& file) const {
-  bool ok = file.WriteFloat(ratio) && file.WriteFloat(scale_min) && file.WriteFloat(scale_max) &&
-            file.WriteInt32(editable) && file.WriteInt32(band_count);
-  for (const TrScaleBand& b : bands)
-    ok = ok && file.WriteFloat(b.window_min) && file.WriteFloat(b.window_max) && file.WriteFloat(b.red) &&
-         file.WriteFloat(b.green) && file.WriteFloat(b.blue) && file.WriteInt32(b.kind);
-  return ok && file.WriteString(cinema::String(lens_name));
+bool TrScaleData::Write(cinema::HyperFile& file) const { return file.WriteFloat(ratio); }
+
+bool TrScaleData::Read(cinema::HyperFile& file, cinema::Int32 level) {
+  return level < 0 || file.ReadFloat(&ratio);
 }
-
-bool TrScaleData::Read(cinema::HyperFile& file, cinema::Int32) {
-  bool ok = file.ReadFloat(&ratio) && file.ReadFloat(&scale_min) && file.ReadFloat(&scale_max) &&
-            file.ReadInt32(&editable) && file.ReadInt32(&band_count);
-  band_count = std::clamp(band_count, 0, kTrScaleMaxBands);
-  for (TrScaleBand& b : bands)
-    ok = ok && file.ReadFloat(&b.window_min) && file.ReadFloat(&b.window_max) && file.ReadFloat(&b.red) &&
-         file.ReadFloat(&b.green) && file.ReadFloat(&b.blue) && file.ReadInt32(&b.kind);
-  cinema::String name;
-  ok = ok && file.ReadString(&name);
-  if (ok) SetLensName(name.GetUtf8());
-  return ok;
-}
-
-cinema::Int32 TrScaleDataClass::GetId() const { return kTrScaleDataId; }
-
-std::unique_ptr<cinema::CustomDataType> TrScaleDataClass::AllocData() const { return std::make_unique<TrScaleData>(); }
 
 }  // namespace talvo

@@ -1,5 +1,5 @@
 // The Throw Ratio Scale gadget's value: the current ratio, the scale and one band per lens
-// window.
+// window. The scene file keeps the ratio alone; the projector refills the rest.
 #pragma once
 
 #include <array>
@@ -34,7 +34,7 @@ class TrScaleData : public cinema::CustomDataType {
   std::array<TrScaleBand, kTrScaleMaxBands> bands{};
   std::string lens_name;  // at most kTrScaleLensNameBytes - 1 bytes
 
-  // Cuts the name to fit its 64-byte field.
+  // Cuts the name to fit its 64-byte field, never inside a UTF-8 character.
   void SetLensName(const std::string& name);
 
   cinema::Int32 GetTypeId() const override;
@@ -42,12 +42,6 @@ class TrScaleData : public cinema::CustomDataType {
   bool Equals(const cinema::CustomDataType& other) const override;
   bool Write(cinema::HyperFile& file) const override;
   bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
-};
-
-class TrScaleDataClass : public cinema::CustomDataTypeClass {
- public:
-  cinema::Int32 GetId() const override;
-  std::unique_ptr<cinema::CustomDataType> AllocData() const override;
 };
 
 }  // namespace talvo

@@ -254,16 +254,18 @@ TEST_F(ProjectorDescriptionTest, TheBlockEditLeavesTheFollowModeAndAppliesTheTar
   EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetInt32(kAimMode), kHandleLens);
 }
 
+// The block sends its request in the request fields; the scene's figures beside them are the
+// ones it was given.
 TEST_F(ProjectorDescriptionTest, BlockEditsOfPixelSizeAndIlluminance) {
   FillCalcBlock(op_, nullptr, false);
   CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
   edit.mode = 3;
-  edit.pixel_size = 4.5;
+  edit.pixel_size_requested = 4.5;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   EXPECT_EQ(bc_->GetInt32(kProjOpticsMode), 3);
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjPixelSize), common_drave::ClampByKind(2, 4.5, 100));
   edit.mode = 4;
-  edit.illuminance = 800;
+  edit.illuminance_requested = 800;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjIlluminance), common_drave::ClampByKind(3, 800, 100));
   // A value of another type writes nothing and still reports the set flag.

@@ -498,8 +498,8 @@ TEST_F(ProjectorStateTest, InitStoresTheInfoSheetOfModelLensAndFrame) {
     return static_cast<const InfoSheetData*>(op->GetDataInstance()->GetCustomDataType(kProjInfoSheet, kInfoSheetDataId));
   };
   ASSERT_NE(sheet(), nullptr);
-  EXPECT_EQ(sheet()->model_id, 0);
-  EXPECT_EQ(sheet()->frame_id, 0);
+  EXPECT_EQ(sheet()->model, 0);
+  EXPECT_EQ(sheet()->frame, 0);
   struct Case {
     Int32 frame_choice;
     bool legacy;
@@ -513,9 +513,9 @@ TEST_F(ProjectorStateTest, InitStoresTheInfoSheetOfModelLensAndFrame) {
     bc->SetBool(kProjLegacyFrame, c.legacy);
     UpdateInfoSheetParam(op);
     ASSERT_NE(sheet(), nullptr);
-    EXPECT_EQ(sheet()->model_id, 4);
-    EXPECT_EQ(sheet()->lens_id, 2);
-    EXPECT_EQ(sheet()->frame_id, c.frame_id) << c.frame_choice << " " << c.legacy;
+    EXPECT_EQ(sheet()->model, 4);
+    EXPECT_EQ(sheet()->lens, 2);
+    EXPECT_EQ(sheet()->frame, c.frame_id) << c.frame_choice << " " << c.legacy;
   }
   UpdateInfoSheetParam(nullptr);  // nothing
   BaseObject::Free(op);

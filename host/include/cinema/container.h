@@ -1,6 +1,7 @@
 // Typed values (GeData), parameter containers (BaseContainer), custom data and links.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -29,18 +30,36 @@ enum class DataType : Int32 {
   Filename = 131,
 };
 
-// Base of every custom data type (gradients, gadget records, ...). The registered
-// CustomDataTypeClass of the type creates, copies, compares and stores its values.
+// Base of every custom data type (gradients, gadget records, ...). A plug-in's type is
+// created, copied, compared, freed and stored by its registered CustomDataTypeClass
+// (node_data.h); the host's own types, which have no class, do it themselves through the
+// virtual operations below (whose defaults fail: a copy gives null, a read or write false).
+// Values live in host memory, so that a value made by a class's AllocData and one made by new
+// are freed alike.
 class CINEMA_API CustomDataType {
  public:
   virtual ~CustomDataType() = default;
   virtual Int32 GetTypeId() const = 0;
-  virtual std::unique_ptr<CustomDataType> Clone() const = 0;
-  virtual bool Equals(const CustomDataType& other) const = 0;
+  virtual std::unique_ptr<CustomDataType> Clone() const { return nullptr; }
+  virtual bool Equals(const CustomDataType& other) const { return false; }
   // Persisted form (scene files): a sequence of typed file values.
-  virtual bool Write(HyperFile& file) const = 0;
-  virtual bool Read(HyperFile& file, Int32 level) = 0;
+  virtual bool Write(HyperFile& file) const { return false; }
+  virtual bool Read(HyperFile& file, Int32 level) { return false; }
+
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* block) noexcept;
 };
+
+// Through the registered class of the value's type when there is one, else the value's own
+// operations: a copy (null when it cannot be made), 0 when a equals b (else -1 or 1), and the
+// persisted form.
+CINEMA_API std::unique_ptr<CustomDataType> CopyCustomData(const CustomDataType& value);
+CINEMA_API Int32 CompareCustomData(const CustomDataType& a, const CustomDataType& b);
+CINEMA_API bool WriteCustomData(const CustomDataType& value, HyperFile& file);
+// A new value of the type read from the file stored at the level; null when the type is
+// unknown, cannot be allocated or the read fails.
+CINEMA_API std::unique_ptr<CustomDataType> ReadCustomData(Int32 type, HyperFile& file, Int32 level);
 
 // A link to a node, resolved within a document by the node's 64-bit identifier.
 class CINEMA_API BaseLink {
@@ -72,7 +91,8 @@ class CINEMA_API GeData {
   GeData(const Filename& v) : value_(v) {}
   GeData(const BaseLink& v) : value_(v) {}
   GeData(const BaseContainer& v);
-  GeData(const CustomDataType& v) : value_(CustomHolder{v.Clone()}) {}
+  // A copy of the value (CopyCustomData); an empty GeData when it cannot be made.
+  GeData(const CustomDataType& v);
 
   GeData(const GeData& other);
   GeData& operator=(const GeData& other);

@@ -15,6 +15,7 @@
 namespace cinema {
 
 class BaseBitmap;
+class CDialog;
 
 // The action message: a user area's click report, handed on to Command with its "meid".
 inline constexpr Int32 kMessageAction = FourCC("bACT");
@@ -121,6 +122,9 @@ class CINEMA_API GeDialog {
   bool GetBool(Int32 id, bool& value) const;
   bool GetString(Int32 id, String& value) const;
 
+  // The dialog's host handle (custom_gui.h DialogOfHandle gives the dialog back).
+  CDialog* Get() { return reinterpret_cast<CDialog*>(this); }
+
   // What the host knows of the dialog.
   String GetTitle() const { return title_; }
   Int32 GetPluginId() const { return plugin_id_; }
@@ -134,6 +138,9 @@ class CINEMA_API GeDialog {
   // The user area attached to the id (null none) and the one with the focus.
   GeUserArea* FindUserArea(Int32 id) const;
   GeUserArea* GetFocus() const { return focus_; }
+  // The cursor over the dialog after the last mouse event of played input (0 the default).
+  Int32 GetCursor() const { return cursor_; }
+  void SetCursor(Int32 cursor) { cursor_ = cursor; }
   // The combo's entries (sub id, text).
   std::vector<std::pair<Int32, String>> GetChildren(Int32 id) const;
   // The gadget under a point in dialog pixels: its id, kind and whether it is a user area;
@@ -168,6 +175,7 @@ class CINEMA_API GeDialog {
   std::vector<Element*> stack_;
   std::map<Int32, GeUserArea*> areas_;
   GeUserArea* focus_ = nullptr;
+  Int32 cursor_ = 0;
   EditorWindow* window_ = nullptr;
   UInt64 timer_ = 0;
   friend CINEMA_API BaseBitmap* DrawDialog(GeDialog* dialog);

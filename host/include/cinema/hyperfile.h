@@ -39,6 +39,8 @@ class CINEMA_API HyperFile {
 
   // Set by the first failed read or write; the host reports file errors itself.
   bool HasError() const { return error_; }
+  // A full disk: once the file holds this many values, every further write fails.
+  void LimitWrites(std::size_t values) { write_limit_ = values; }
   const std::vector<Value>& Values() const { return values_; }
 
  private:
@@ -48,6 +50,7 @@ class CINEMA_API HyperFile {
   bool Read(DataType type, bool is_bool, T* v, T (GeData::*get)() const);
   std::vector<Value> values_;
   std::size_t read_ = 0;
+  std::size_t write_limit_ = static_cast<std::size_t>(-1);
   bool error_ = false;
 };
 

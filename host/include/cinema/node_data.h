@@ -226,20 +226,39 @@ class CINEMA_API DescriptionToolData : public ToolData {
   virtual Int32 GetToolPluginId() const { return 0; }
 };
 
-// Registered class of a custom data type: creates default values and names the type.
+// Registered class of a custom data type: the host creates, copies, compares and stores the
+// type's values through it (GeData, containers, scene files). A value the host holds is freed
+// as FreeData frees it: its destructor, then its host memory.
 class CINEMA_API CustomDataTypeClass : public BaseData {
  public:
   virtual Int32 GetId() const = 0;
-  // A value with the type's defaults; null when it cannot be allocated.
-  virtual std::unique_ptr<CustomDataType> AllocData() const = 0;
+  // A value with the type's defaults, in host memory; null when it cannot be allocated.
+  virtual CustomDataType* AllocData() const = 0;
+  virtual void FreeData(CustomDataType* data) const = 0;
+  // False when either is null.
+  virtual bool CopyData(const CustomDataType* source, CustomDataType* destination) const = 0;
+  // 0 when equal (or either is null), else -1 or 1.
+  virtual Int32 Compare(const CustomDataType* a, const CustomDataType* b) const = 0;
+  virtual bool WriteData(const CustomDataType* data, HyperFile* file) const = 0;
+  // level: the disk level the value was stored with.
+  virtual bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const = 0;
+  virtual const char* GetResourceSym() const = 0;
 };
+
+class CDialog;
 
 // Registered class of a custom interface (the attribute-manager gadget of a data type).
 class CINEMA_API CustomGuiData : public BaseData {
  public:
   virtual Int32 GetId() const = 0;
-  // Identifiers of the data types the interface edits.
-  virtual std::vector<Int32> GetResourceDataTypes() const = 0;
+  // A new interface for a description entry's settings: its host handle (iCustomGui::Get),
+  // null when it cannot be made.
+  virtual CDialog* Alloc(const BaseContainer& settings) = 0;
+  // Frees an interface made by Alloc: its handle and the interface object.
+  virtual void Free(CDialog* dialog, void* object) = 0;
+  virtual const char* GetResourceSym() const = 0;
+  // The data types the interface edits: a table and its length.
+  virtual Int32 GetResourceDataType(const Int32*& table) const = 0;
 };
 
 }  // namespace cinema

@@ -81,6 +81,12 @@ struct CINEMA_API AreaDrawList {
 // (x, y), clipped to the list's size.
 CINEMA_API void RasterizeAreaDrawList(const AreaDrawList& list, GeClipMap* map, Int32 x, Int32 y);
 
+// The cursor query a dialog sends the user area under the pointer after each mouse event
+// (Message): the pointer in area pixels as kInputX and kInputY. An area that sets a cursor
+// puts its number under kResultCursor in the result and answers nonzero; else the host shows
+// its default cursor (0).
+inline constexpr Int32 kMessageCursorInfo = FourCC("cuin");
+
 // Mouse-drag results and flags: input.h (kMouseDrag...).
 // Bitmap blend mode of DrawBitmap: with the bitmap's alpha.
 enum : Int32 { kBitmapDrawAlpha = 1 };
