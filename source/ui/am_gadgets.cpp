@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cinema/hyperfile.h"
 #include "ui/am_gadget_base.h"
 #include "ui/am_gadget_info_sheet.h"
-#include "ui/calc_block_data.h"
+#include "ui/am_gadget_data_classes.h"
 #include "ui/drawn_text.h"
-#include "ui/info_sheet_data.h"
-#include "ui/tr_scale_data.h"
 
 namespace cinema::am_gadgets {
 
@@ -81,126 +78,21 @@ bool RegisterGadget(const GadgetSpec& spec, CustomGuiLibrary* library, CustomDat
 
 }  // namespace cinema::am_gadgets
 
-namespace cinema {
-
-using namespace am_gadgets;
-using talvo::CalcBlockData;
-using talvo::InfoSheetData;
-using talvo::TrScaleData;
+namespace talvo {
 
 namespace {
 
-// -1 when a is the smaller, 1 when it is the larger, 0 when equal.
-template <class T>
-Int32 Order(T a, T b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-class InfoSheetDataClass : public GadgetDataClass<InfoSheetData, kInfoSheetGadget> {
- public:
-  // The first field that differs decides.
-  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
-    if (!a || !b) return 0;
-    const auto& x = *static_cast<const InfoSheetData*>(a);
-    const auto& y = *static_cast<const InfoSheetData*>(b);
-    if (Int32 o = Order(x.model, y.model)) return o;
-    if (Int32 o = Order(x.lens, y.lens)) return o;
-    return Order(x.frame, y.frame);
-  }
-  // The stored form is the record's own (info_sheet_data.h).
-  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    return data && file && static_cast<const InfoSheetData*>(data)->Write(*file);
-  }
-  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    return data && file && static_cast<InfoSheetData*>(data)->Read(*file, level);
-  }
-};
-
-class CalcBlockDataClass : public GadgetDataClass<CalcBlockData, kCalcBlockGadget> {
- public:
-  // The modes, then the nine numbers in field order: at the first pair that is not equal (NaN
-  // never is), -1 when b's is the greater.
-  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
-    if (!a || !b) return 0;
-    const auto& x = *static_cast<const CalcBlockData*>(a);
-    const auto& y = *static_cast<const CalcBlockData*>(b);
-    if (x.mode != y.mode) return x.mode < y.mode ? -1 : 1;
-    const double CalcBlockData::*numbers[] = {
-        &CalcBlockData::width,         &CalcBlockData::distance_needed,      &CalcBlockData::pixel_size,
-        &CalcBlockData::illuminance,   &CalcBlockData::width_wanted,         &CalcBlockData::pixel_size_requested,
-        &CalcBlockData::illuminance_requested, &CalcBlockData::distance, &CalcBlockData::height};
-    for (const auto field : numbers)
-      if (!(x.*field == y.*field)) return y.*field > x.*field ? -1 : 1;
-    return 0;
-  }
-  // The mode and the four scene values; the requests, the distance and the height are refilled
-  // by the projector.
-  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    if (!data || !file) return false;
-    const auto& r = *static_cast<const CalcBlockData*>(data);
-    return file->WriteInt32(r.mode) && file->WriteFloat(r.width) && file->WriteFloat(r.distance_needed) &&
-           file->WriteFloat(r.pixel_size) && file->WriteFloat(r.illuminance);
-  }
-  // A mode outside 1..4 (a damaged or foreign file) is read as 1.
-  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    if (!data || !file) return false;
-    if (level < 0) return true;
-    auto& r = *static_cast<CalcBlockData*>(data);
-    const bool ok = file->ReadInt32(&r.mode) && file->ReadFloat(&r.width) && file->ReadFloat(&r.distance_needed) &&
-                    file->ReadFloat(&r.pixel_size) && file->ReadFloat(&r.illuminance);
-    if (r.mode < 1 || r.mode > 4) r.mode = 1;
-    return ok;
-  }
-};
-
-class TrScaleDataClass : public GadgetDataClass<TrScaleData, kTrScaleGadget> {
- public:
-  // 0 when everything in use is equal; otherwise -1 when b's ratio is the greater, else 1.
-  Int32 Compare(const CustomDataType* a, const CustomDataType* b) const override {
-    if (!a || !b) return 0;
-    const auto& x = *static_cast<const TrScaleData*>(a);
-    const auto& y = *static_cast<const TrScaleData*>(b);
-    bool same = x.ratio == y.ratio && x.scale_min == y.scale_min && x.scale_max == y.scale_max &&
-                x.editable == y.editable && x.band_count == y.band_count &&
-                NameOf(x) == NameOf(y);
-    const Int32 bands = std::clamp(x.band_count, 0, talvo::kTrScaleMaxBands);
-    for (Int32 i = 0; same && i < bands; ++i) same = x.bands[size_t(i)] == y.bands[size_t(i)];
-    if (same) return 0;
-    return y.ratio > x.ratio ? -1 : 1;
-  }
-  // Only the ratio is stored; the projector refills the rest.
-  bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    if (!data || !file) return false;
-    return file->WriteFloat(static_cast<const TrScaleData*>(data)->ratio);
-  }
-  bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    if (!data || !file) return false;
-    if (level < 0) return true;
-    return file->ReadFloat(&static_cast<TrScaleData*>(data)->ratio);
-  }
-
- private:
-  // The lens name up to its first zero byte.
-  static std::string_view NameOf(const TrScaleData& d) {
-    const std::string_view name(d.lens_name);
-    return name.substr(0, name.find('\0'));
-  }
-};
-
-CustomGuiLibrary g_infoSheetLibrary, g_calcBlockLibrary, g_trScaleLibrary;
+// The interfaces' function libraries, which the host reaches for as long as the module is loaded.
+cinema::CustomGuiLibrary g_infoSheetLibrary, g_calcBlockLibrary, g_trScaleLibrary;
 
 }  // namespace
-
-}  // namespace cinema
-
-namespace talvo {
 
 bool RegisterAmGadgets() {
   using namespace cinema;
   using namespace cinema::am_gadgets;
-  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewDataClass<InfoSheetDataClass>, NewInfoSheetGuiData) &&
-         RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewDataClass<CalcBlockDataClass>, NewCalcBlockGuiData) &&
-         RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewDataClass<TrScaleDataClass>, NewTrScaleGuiData);
+  return RegisterGadget(kInfoSheetGadget, &g_infoSheetLibrary, NewInfoSheetDataClass, NewInfoSheetGuiData) &&
+         RegisterGadget(kCalcBlockGadget, &g_calcBlockLibrary, NewCalcBlockDataClass, NewCalcBlockGuiData) &&
+         RegisterGadget(kTrScaleGadget, &g_trScaleLibrary, NewTrScaleDataClass, NewTrScaleGuiData);
 }
 
 }  // namespace talvo
