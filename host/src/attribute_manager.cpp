@@ -144,12 +144,12 @@ bool AttributeManager::Show(const std::vector<BaseObject*>& objects) {
   objects_ = objects;
   for (AttributeRow& row : rows_)
     if (!row.value.empty() && !row.gui && ValueOf(row.id.GetFirstId()).IsTri()) row.value = "<<Multiple Values>>";
+  Description description;
+  BuildNodeDescription(objects.front(), &description);
   for (const AttributeRow& row : rows_) {
     if (!row.gui) continue;
     CustomGuiData* plugin = FindCustomGuiPlugin(row.gui);
     const CustomGuiLibrary* library = FindCustomGuiLibrary(row.gui);
-    Description description;
-    BuildNodeDescription(objects.front(), &description);
     const BaseContainer* settings = description.GetSettings(row.id);
     CDialog* handle = plugin && library ? plugin->Alloc(settings ? *settings : BaseContainer()) : nullptr;
     auto* gui = dynamic_cast<iCustomGui*>(DialogOfHandle(handle));
@@ -175,9 +175,8 @@ TriState<GeData> AttributeManager::ValueOf(Int32 id) const {
 void AttributeManager::Refresh() {
   for (const Gadget& g : gadgets_) {
     g.library->SetData(g.handle, ValueOf(g.id));
-    const Int32 indent = kIndent;
     const Int32 height = g.library->CustomGuiHeight(g.handle);
-    if (!g.gui->IsOpen()) g.gui->Open(0, 0, 0, 0, width_ - 2 * kMargin - indent, height);
+    if (!g.gui->IsOpen()) g.gui->Open(0, 0, 0, 0, width_ - 2 * kMargin - kIndent, height);
     g.gui->InitValues();
     g.gui->Update();
   }

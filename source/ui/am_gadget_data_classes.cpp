@@ -36,18 +36,12 @@ class InfoSheetDataClass : public GadgetDataClass<InfoSheetData, kInfoSheetGadge
     if (Int32 o = Order(x.lens, y.lens)) return o;
     return Order(x.frame, y.frame);
   }
+  // The record's own stored form (info_sheet_data.h): the frame from level 1 on.
   bool WriteData(const CustomDataType* data, HyperFile* file) const override {
-    if (!data || !file) return false;
-    const auto& r = *static_cast<const InfoSheetData*>(data);
-    return file->WriteInt32(r.model) && file->WriteInt32(r.lens) && file->WriteInt32(r.frame);
+    return data && file && static_cast<const InfoSheetData*>(data)->Write(*file);
   }
-  // The frame is stored from level 1 on.
   bool ReadData(CustomDataType* data, HyperFile* file, Int32 level) const override {
-    if (!data || !file) return false;
-    if (level < 0) return true;
-    auto& r = *static_cast<InfoSheetData*>(data);
-    if (!file->ReadInt32(&r.model) || !file->ReadInt32(&r.lens)) return false;
-    return level < 1 || file->ReadInt32(&r.frame);
+    return data && file && static_cast<InfoSheetData*>(data)->Read(*file, level);
   }
 };
 

@@ -1,5 +1,5 @@
 // The Info Sheet gadget's value: which model, lens and frame the sheet describes. Its data
-// class (am_gadgets) copies, compares and stores it.
+// class (am_gadgets) copies and compares it; the scene file keeps its stored form.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,11 @@ class InfoSheetData : public cinema::CustomDataType {
   int32_t frame = 0;  // the frame's accessory id, -1 for the custom frame, 0 for none
 
   cinema::Int32 GetTypeId() const override { return kInfoSheetDataId; }
+  // The three fields as 32-bit integers, stopping at the first failed write.
+  bool Write(cinema::HyperFile& file) const override;
+  // Nothing at a level below 0; the frame from level 1 on. Stops at the first failed read,
+  // fields not read keep their values.
+  bool Read(cinema::HyperFile& file, cinema::Int32 level) override;
 };
 
 }  // namespace talvo

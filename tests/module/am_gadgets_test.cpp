@@ -398,6 +398,12 @@ TEST_F(AmGadgetsTest, InterfacesTakeTheTriStateAndGiveTheirValueBack) {
   EXPECT_EQ(got.GetState(), 0);
   EXPECT_EQ(got.GetValue(), GeData(Sheet(5, 6, 7)));
 
+  foreign.Add(GeData(Int32(4)));  // now mixed
+  ASSERT_TRUE(lib->SetData(handle, foreign));
+  got = lib->GetData(handle);
+  EXPECT_EQ(got.GetState(), 1);
+  EXPECT_EQ(got.GetValue(), GeData(Sheet(5, 6, 7)));
+
   plugin->Free(handle, static_cast<void*>(gui));
   plugin->Free(nullptr, nullptr);  // nothing to free
   cinema::testing::SetFailures({.allocation_countdown = 1});
@@ -452,6 +458,23 @@ TEST_F(AmGadgetsTest, ElideStringOutlineAndCaretStops) {
   for (const AreaRectOp& r : area.GetDrawList().All<AreaRectOp>()) rects.push_back({r.x1, r.y1, r.x2, r.y2});
   const std::vector<std::array<Int32, 4>> expected = {{2, 3, 5, 3}, {2, 7, 5, 7}, {2, 3, 2, 7}, {5, 3, 5, 7}};
   EXPECT_EQ(rects, expected);
+
+  // Runs of text on one baseline: each starts where the last ended, in its colours.
+  am_gadgets::VtDrawnArea runs;
+  runs.DrawSetFont(kFontStandard);
+  Int32 baseline = 9;
+  const am_gadgets::DrawTextRun run{&runs, Vector(1, 1, 0), &baseline, nullptr};
+  const Int32 after_first = run(4, "Throw", Vector(0, 0, 1));
+  EXPECT_EQ(after_first, 4 + am_gadgets::MeasureUtf8Width(&runs, "Throw"));
+  baseline = 12;
+  EXPECT_EQ(run(after_first, "\xff", Vector(0, 0, 1)), after_first);  // not UTF-8: nothing, no width
+  const std::vector<AreaTextOp> drawn = runs.GetDrawList().All<AreaTextOp>();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0].x, 4);
+  EXPECT_EQ(drawn[0].y, 9);
+  EXPECT_EQ(drawn[0].colour, Vector(1, 1, 0));
+  EXPECT_TRUE(drawn[0].has_background);
+  EXPECT_EQ(drawn[0].background, Vector(0, 0, 1));
 
   struct Case {
     std::vector<Int32> stops;
