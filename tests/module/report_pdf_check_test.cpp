@@ -247,13 +247,14 @@ TEST_F(PdfFileTest, AWrittenReportReadsBackWellFormed) {
   EXPECT_EQ(message, "");
 }
 
-TEST_F(PdfFileTest, AgreesWithQpdfOnDamagedFiles) {
+TEST_F(PdfFileTest, DamagedFilesComparedWithQpdf) {
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed (Debian package qpdf); the comparison is skipped";
   const std::string good = OnePagePdf();
   struct Case {
     const char* name;
     Damage damage;
     bool ok;
+    bool qpdf_differs = false;
   };
   const std::vector<Case> cases = {
       {"as written", [](std::string pdf) { return pdf; }, true},
@@ -267,6 +268,10 @@ TEST_F(PdfFileTest, AgreesWithQpdfOnDamagedFiles) {
       {"wrong offset of the catalog", MoveEntry(1, 3), false},
       {"missing trailer", WithoutTrailer, false},
       {"short text after the end marker", [](std::string pdf) { return pdf + "trailing text\n"; }, true},
+      // The two differ where the end marker is concerned: qpdf needs none, and looks for
+      // startxref only in the last 1024 bytes, while the check wants "%%EOF" anywhere.
+      {"no end marker", [](std::string pdf) { return pdf.substr(0, pdf.rfind("%%EOF")); }, false, true},
+      {"long text after the end marker", [](std::string pdf) { return pdf + std::string(2000, 'x'); }, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +279,7 @@ TEST_F(PdfFileTest, AgreesWithQpdfOnDamagedFiles) {
     std::string message;
     const bool ours = CheckPdfStructure(ReadWholeFile(cinema::Filename(path)), message);
     EXPECT_EQ(ours, c.ok) << message;
-    EXPECT_EQ(QpdfAccepts(path), ours);
+    EXPECT_EQ(QpdfAccepts(path), c.qpdf_differs ? !ours : ours);
   }
 }
 
