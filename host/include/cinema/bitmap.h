@@ -59,6 +59,10 @@ class CINEMA_API BaseBitmap {
 
   BaseBitmap* GetClone() const;
   bool CopyTo(BaseBitmap* dest) const;
+  // Scales the whole picture into the whole of dest (an initialised bitmap of any size), each
+  // destination pixel the average of the source pixels under it; false for an empty source
+  // or destination.
+  bool ScaleIt(BaseBitmap* dest) const;
 
  private:
   BaseBitmap() = default;
