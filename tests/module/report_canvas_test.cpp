@@ -78,6 +78,28 @@ TEST_F(ReportCanvasTest, BeginMakesASurfaceOfAtLeastOnePixel) {
   ASSERT_TRUE(canvas.Begin(30, 20));
   EXPECT_EQ(canvas.GetBitmap()->GetBw(), 30);
   EXPECT_EQ(canvas.GetBitmap()->GetBh(), 20);
+  canvas.FillRect(0, 0, 30, 20, kWhite);
+  canvas.End();
+  // The same size keeps the surface and its pixels; another size starts a new one.
+  ASSERT_TRUE(canvas.Begin(30, 20));
+  EXPECT_EQ(PaintedPixels(canvas).count, 600);
+  ASSERT_TRUE(canvas.Begin(30, 21));
+  EXPECT_EQ(PaintedPixels(canvas).count, 0);
+}
+
+TEST_F(ReportCanvasTest, WithoutACalibrationSurfaceTheDefaultsStayAndTheRatioStillMatchesTheWidths) {
+  cinema::testing::Failures failures;
+  failures.allocation_countdown = 3;  // the surface, its pixels, then the calibration's surface
+  cinema::testing::SetFailures(failures);
+  ASSERT_TRUE(canvas.Begin(10, 10));
+  cinema::testing::SetFailures({});
+  EXPECT_NE(canvas.FontReport().find("font Paper: family 'dejavu sans' style 'book' display 'dejavu sans' scale "
+                                     "1.000 ink ascent 0.900\n"),
+            std::string::npos)
+      << canvas.FontReport();
+  EXPECT_EQ(canvas.InkAscent(Ui), 0.9);
+  for (int style = 0; style < kRbTextStyleCount; ++style)
+    EXPECT_NEAR(canvas.MeasureText(kRbSampleText, style, 20), RbTextStyles()[style].sample_width / 5, 1e-6);
 }
 
 TEST_F(ReportCanvasTest, BeginFailsWhenTheHostRefusesTheSurface) {
