@@ -6,6 +6,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/clip_map.h"
+#include "records/ascii.h"
 #include "report/report_text.h"
 
 namespace talvo {
@@ -23,12 +24,6 @@ const std::vector<cinema::BaseContainer>& HostFontList() {
     return RbCollectFonts(tree);
   }();
   return fonts;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
 }
 
 std::string FontName(const cinema::BaseContainer& font, cinema::Int32 kind) {
@@ -54,7 +49,8 @@ int32_t RbRound(double value) {
   // Out-of-range coordinates pin to the ends of int32 instead of overflowing the conversion.
   if (std::isnan(value)) return 0;
   const double r = std::floor(value + 0.5);
-  return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
+  return int32_t(
+      std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
 }
 
 RbPixelRect RbBoxPixels(double x, double y, double w, double h) {
@@ -132,15 +128,15 @@ void RbCanvas::ResolveFonts() {
   font_report_.clear();
   for (std::size_t i = 0; i < styles.size(); ++i) {
     font_report_ += "font " + std::string(styles[i].name) + ": family '" +
-                    Lower(FontName(fonts_[i], cinema::kFontNameFamily)) + "' style '" +
-                    Lower(FontName(fonts_[i], cinema::kFontNameStyle)) + "' display '" +
-                    Lower(FontName(fonts_[i], cinema::kFontNameDisplay)) + "' scale " + RbFixed(style_scale_[i], 3) +
-                    " ink ascent " + RbFixed(ink_ascent_[i], 3) + "\n";
+                    common_drave::ToLowerAscii(FontName(fonts_[i], cinema::kFontNameFamily)) + "' style '" +
+                    common_drave::ToLowerAscii(FontName(fonts_[i], cinema::kFontNameStyle)) + "' display '" +
+                    common_drave::ToLowerAscii(FontName(fonts_[i], cinema::kFontNameDisplay)) + "' scale " +
+                    RbFixed(style_scale_[i], 3) + " ink ascent " + RbFixed(ink_ascent_[i], 3) + "\n";
   }
   int listed = 0;
   for (const cinema::BaseContainer& font : list) {
     if (listed == 24) break;
-    const std::string family = Lower(FontName(font, cinema::kFontNameFamily));
+    const std::string family = common_drave::ToLowerAscii(FontName(font, cinema::kFontNameFamily));
     if (family.find("segoe ui") == std::string::npos && family != "arial") continue;
     font_report_ += "  listed: '" + FontName(font, cinema::kFontNameFamily) + "' / '" +
                     FontName(font, cinema::kFontNameStyle) + "'\n";
@@ -372,17 +368,22 @@ void RbCanvas::PaintItems(const std::vector<RbPageItem>& items, double origin_x,
                           const RbPictureSource& pictures) {
   const double k = scale;
   for (const RbPageItem& item : items) {
-    if (item.clip) PushClip(origin_x + k * item.clip_x, origin_y + k * item.clip_y, k * item.clip_w + 1, k * item.clip_h + 1);
+    if (item.clip)
+      PushClip(origin_x + k * item.clip_x, origin_y + k * item.clip_y, k * item.clip_w + 1, k * item.clip_h + 1);
     const double x = origin_x + k * item.x, y = origin_y + k * item.y, w = k * item.w, h = k * item.h;
     switch (item.kind) {
-      case RbItemKind::FilledRect: FillRect(x, y, w, h, item.colour); break;
+      case RbItemKind::FilledRect:
+        FillRect(x, y, w, h, item.colour);
+        break;
       case RbItemKind::StrokedRect:
         if (item.dashed)
           DashedRect(x, y, w, h, item.colour, k * 3 * 595.276 / 560);
         else
           StrokeRect(x, y, w, h, item.colour, 1);
         break;
-      case RbItemKind::Rule: FillRect(x, y, w, std::max(k * item.line_width, 1.0), item.colour); break;
+      case RbItemKind::Rule:
+        FillRect(x, y, w, std::max(k * item.line_width, 1.0), item.colour);
+        break;
       case RbItemKind::TextRun:
         DrawText(x, y, item.text, item.bold ? PaperBold : Paper, k * item.font_size, item.colour);
         break;

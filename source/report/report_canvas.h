@@ -61,8 +61,7 @@ class RbCanvas {
   void FillGradient(double x, double y, double w, double h, const RbColor& top, const RbColor& bottom);
 
   // Draws the text with its baseline at y; returns x plus its width.
-  double DrawText(double x, double baseline, std::string_view text, int32_t style, double size,
-                  const RbColor& colour);
+  double DrawText(double x, double baseline, std::string_view text, int32_t style, double size, const RbColor& colour);
   double MeasureText(std::string_view text, int32_t style, double size);
   // The baseline that centres the style's text in the box of the top and height.
   double BaselineFor(double top, double height, int32_t style, double size) const;

@@ -31,9 +31,9 @@ double RbEditorScale(double zero_width);
 
 // How the next text field drawn looks; the field takes it and resets it.
 struct RbFieldLook {
-  bool on_page = false;  // the sheet's look instead of the boxed interface look
-  double size = 0;       // font size in editor units
-  int32_t style = 0;     // an RbTextStyle
+  bool on_page = false;       // the sheet's look instead of the boxed interface look
+  double size = 0;            // font size in editor units
+  int32_t style = 0;          // an RbTextStyle
   double line_factor = 1.55;  // line height = round(factor x size x s)
   RbColor colour;
   bool multi_line = false;
@@ -120,8 +120,8 @@ class RbEditor {
   int32_t hover_index = -1;
   RbHoverKey hover_key;
   double pointer_x = -1, pointer_y = -1;  // -1: outside the area
-  int32_t drag_mode = 0;  // 0 none, 1 text selection, 2 Edit scroll thumb, 3 Pages scroll thumb
-  double drag_grab = 0;   // pointer offset inside the scroll thumb
+  int32_t drag_mode = 0;                  // 0 none, 1 text selection, 2 Edit scroll thumb, 3 Pages scroll thumb
+  double drag_grab = 0;                   // pointer offset inside the scroll thumb
   std::vector<cinema::BaseBitmap*> page_pictures;  // owned, one per page of the Pages mode
   std::unique_ptr<RbCanvas> page_canvas;           // made on first use by the Pages mode
   bool page_pictures_stale = false;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cinema/clip_map.h"
+#include "records/ascii.h"
 
 namespace talvo {
 
@@ -13,14 +14,8 @@ const std::vector<std::string_view> kBold = {"bold", "gras", "fett", "grassetto"
 const std::vector<std::string_view> kUiFamilies = {"segoe ui", "helvetica neue", "arial"};
 const std::vector<std::string_view> kPaperFamilies = {"arial", "helvetica"};
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
-
 std::string FontName(const cinema::BaseContainer& font, cinema::Int32 kind) {
-  return Lower(cinema::GeClipMap::GetFontName(&font, kind).GetUtf8());
+  return common_drave::ToLowerAscii(cinema::GeClipMap::GetFontName(&font, kind).GetUtf8());
 }
 
 void Collect(const cinema::BaseContainer& group, int depth, std::vector<cinema::BaseContainer>& fonts) {

@@ -118,10 +118,10 @@ TEST_F(ReportCanvasTest, FillRectFillsTheRoundedPixelRectangle) {
     RbPixelRect pixels;  // empty: nothing drawn
   };
   const Case cases[] = {
-      {10.2, 0, 0.2, 5, {}},                // both edges round to 10
-      {10.4, 0, 0.2, 5, {10, 0, 10, 4}},    // one column
+      {10.2, 0, 0.2, 5, {}},              // both edges round to 10
+      {10.4, 0, 0.2, 5, {10, 0, 10, 4}},  // one column
       {2.5, 3.49, 4, 2, {3, 3, 6, 4}},
-      {-3, -3, 5, 5, {0, 0, 1, 1}},         // cut at the surface
+      {-3, -3, 5, 5, {0, 0, 1, 1}},  // cut at the surface
       {5, 5, -2, 3, {}},
       {5, 5, 3, 0, {}},
   };
@@ -193,7 +193,7 @@ TEST_F(ReportCanvasTest, EmptyRectanglesDrawNothing) {
 
 TEST_F(ReportCanvasTest, LinesAndGradients) {
   Start(20, 16);
-  canvas.DrawLine(2, 2, 8, 2, kWhite, 1);  // the host's one-pixel line
+  canvas.DrawLine(2, 2, 8, 2, kWhite, 1);     // the host's one-pixel line
   canvas.DrawLine(5, 10, 15, 10, kWhite, 3);  // squares of side 3 along the line
   const std::vector<std::string> rows = Picture(canvas);
   EXPECT_EQ(rows[2], "..#######...........");
@@ -290,7 +290,7 @@ TEST_F(ReportCanvasTest, TextSitsOnItsBaseline) {
     const double end = canvas.DrawText(10, 45, "H", style, 30, kWhite);
     EXPECT_NEAR(end - 10, canvas.MeasureText("H", style, 30), 1e-9);
     const Painted p = PaintedPixels(canvas);
-    EXPECT_NEAR(p.box.y2, 44, 1) << style;        // the last row of ink just above the baseline
+    EXPECT_NEAR(p.box.y2, 44, 1) << style;  // the last row of ink just above the baseline
     EXPECT_NEAR(p.box.x1, 10, 3) << style;
     EXPECT_GT(canvas.InkAscent(style), 0.5);
   }
@@ -386,8 +386,17 @@ TEST_F(PictureFixture, PaintItemsDrawsEachKindScaledFromTheOrigin) {
   items[0] = {.kind = RbItemKind::FilledRect, .x = 1, .y = 1, .w = 3, .h = 2, .colour = kWhite};
   items[1] = {.kind = RbItemKind::Rule, .x = 1, .y = 10, .w = 5, .colour = kWhite, .line_width = 0.2};
   // Clipped to its box plus one pixel.
-  items[2] = {.kind = RbItemKind::FilledRect, .x = 10, .y = 1, .w = 20, .h = 20, .colour = kWhite, .clip = true,
-              .clip_x = 10, .clip_y = 1, .clip_w = 2, .clip_h = 2};
+  items[2] = {.kind = RbItemKind::FilledRect,
+              .x = 10,
+              .y = 1,
+              .w = 20,
+              .h = 20,
+              .colour = kWhite,
+              .clip = true,
+              .clip_x = 10,
+              .clip_y = 1,
+              .clip_w = 2,
+              .clip_h = 2};
   items[3] = {.kind = RbItemKind::TextRun, .x = 2, .y = 20, .text = "Room", .font_size = 5, .bold = true};
   items[4] = {.kind = RbItemKind::Image, .x = 20, .y = 10, .w = 8, .h = 6, .block_id = 7, .frame_index = 2};
   Start(80, 60);
@@ -397,8 +406,8 @@ TEST_F(PictureFixture, PaintItemsDrawsEachKindScaledFromTheOrigin) {
     return picture;
   });
   const std::vector<std::string> rows = Picture(canvas);
-  EXPECT_EQ(rows[6].substr(10, 10), "..######..");   // x 12-17
-  EXPECT_EQ(rows[9].substr(10, 10), "..######..");   // y 6-9
+  EXPECT_EQ(rows[6].substr(10, 10), "..######..");  // x 12-17
+  EXPECT_EQ(rows[9].substr(10, 10), "..######..");  // y 6-9
   EXPECT_EQ(rows[10].substr(10, 10), "..........");
   EXPECT_EQ(rows[24].substr(10, 14), "..##########..");  // one pixel high
   EXPECT_EQ(rows[25].substr(10, 14), "..............");

@@ -116,8 +116,8 @@ TEST(ReportEditorTest, BuildThemeFollowsTheHostsBackgroundAndText) {
       {std::nullopt, std::nullopt, false},  // the host's own dark interface
       {std::array<cinema::Int32, 3>{204, 204, 204}, std::array<cinema::Int32, 3>{51, 51, 51}, true},
       {std::array<cinema::Int32, 3>{77, 77, 77}, std::array<cinema::Int32, 3>{230, 230, 230}, false},  // 0.3
-      {std::array<cinema::Int32, 3>{128, 127, 127}, std::array<cinema::Int32, 3>{0, 0, 0}, false},   // sum 1.498
-      {std::array<cinema::Int32, 3>{128, 128, 127}, std::array<cinema::Int32, 3>{0, 0, 0}, true},    // sum 1.502
+      {std::array<cinema::Int32, 3>{128, 127, 127}, std::array<cinema::Int32, 3>{0, 0, 0}, false},     // sum 1.498
+      {std::array<cinema::Int32, 3>{128, 128, 127}, std::array<cinema::Int32, 3>{0, 0, 0}, true},      // sum 1.502
   };
   for (const Case& c : cases) {
     cinema::testing::ResetHost();

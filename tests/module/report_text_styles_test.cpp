@@ -44,7 +44,7 @@ TEST(ReportTextStylesTest, FontsAreCollectedInTreeOrderDownToThreeLevels) {
 
 TEST(ReportTextStylesTest, FamiliesComeBeforeStyleNamesAndNamesIgnoreCase) {
   const std::vector<cinema::BaseContainer> fonts = {
-      Font("Arial", "Regular"), Font("Helvetica Neue", "Medium"), Font("SEGOE UI", "Bold"),
+      Font("Arial", "Regular"),     Font("Helvetica Neue", "Medium"), Font("SEGOE UI", "Bold"),
       Font("Segoe UI", "Semibold"), Font("Arial", "Negrita"),
   };
   const auto& styles = RbTextStyles();
@@ -55,9 +55,7 @@ TEST(ReportTextStylesTest, FamiliesComeBeforeStyleNamesAndNamesIgnoreCase) {
       {Ui, 0, 0},          // no Segoe or Helvetica Neue regular: Arial
       {UiSemibold, 0, 3},  // Segoe UI before Helvetica Neue, although "medium" comes later in the list
       {UiSemibold, 1, 2},  // the bold list: "SEGOE UI" "Bold"
-      {UiBold, 0, 2},
-      {Paper, 0, 0},
-      {PaperBold, 0, 4},
+      {UiBold, 0, 2},     {Paper, 0, 0}, {PaperBold, 0, 4},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RbFindFont(fonts, styles[c.style].searches[c.search]), c.found) << c.style << " " << c.search;
