@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "host_state.h"
 
@@ -219,6 +220,36 @@ bool BaseBitmap::CopyTo(BaseBitmap* dest) const {
   dest->height_ = height_;
   dest->rgb_ = rgb_;
   dest->alpha_ = alpha_;
+  return true;
+}
+
+bool BaseBitmap::ScaleIt(BaseBitmap* dest) const {
+  if (!dest || dest == this || width_ <= 0 || height_ <= 0 || dest->width_ <= 0 || dest->height_ <= 0) return false;
+  // The source span [first, last) under destination pixel i of n: at least one pixel.
+  auto span = [](Int32 i, Int32 n, Int32 source) {
+    const Int32 first = Int32(Int64(i) * source / n);
+    const Int32 last = std::max<Int32>(first + 1, Int32(Int64(i + 1) * source / n));
+    return std::pair{first, last};
+  };
+  const bool alpha = HasAlpha() && dest->HasAlpha();
+  for (Int32 y = 0; y < dest->height_; ++y) {
+    const auto [y0, y1] = span(y, dest->height_, height_);
+    for (Int32 x = 0; x < dest->width_; ++x) {
+      const auto [x0, x1] = span(x, dest->width_, width_);
+      Int64 sum[4] = {0, 0, 0, 0};
+      for (Int32 j = y0; j < y1; ++j) {
+        for (Int32 i = x0; i < x1; ++i) {
+          const std::size_t k = std::size_t(j) * std::size_t(width_) + std::size_t(i);
+          for (int c = 0; c < 3; ++c) sum[c] += rgb_[k * 3 + std::size_t(c)];
+          if (alpha) sum[3] += alpha_[k];
+        }
+      }
+      const Int64 n = Int64(x1 - x0) * (y1 - y0);
+      auto mean = [&](int c) { return Int32((sum[c] + n / 2) / n); };
+      dest->SetPixel(x, y, mean(0), mean(1), mean(2));
+      if (alpha) dest->SetAlphaPixel(x, y, mean(3));
+    }
+  }
   return true;
 }
 

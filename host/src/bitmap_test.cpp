@@ -139,5 +139,40 @@ TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(BitmapScale, EachPixelAveragesTheSourcePixelsUnderIt) {
+  BaseBitmap* src = BaseBitmap::Alloc();
+  BaseBitmap* dest = BaseBitmap::Alloc();
+  ASSERT_EQ(src->Init(4, 2), kImageOk);
+  // Left half black, right half: white above, grey 100 below.
+  for (Int32 x = 2; x < 4; ++x) {
+    src->SetPixel(x, 0, 255, 255, 255);
+    src->SetPixel(x, 1, 100, 100, 100);
+  }
+  ASSERT_EQ(dest->Init(2, 1), kImageOk);
+  ASSERT_TRUE(src->ScaleIt(dest));
+  Int32 r, g, b;
+  dest->GetPixel(0, 0, &r, &g, &b);
+  EXPECT_EQ(r, 0);
+  dest->GetPixel(1, 0, &r, &g, &b);
+  EXPECT_EQ(r, 178);  // (255 + 255 + 100 + 100) / 4, rounded
+  // Enlarging repeats the pixels.
+  ASSERT_EQ(dest->Init(8, 4), kImageOk);
+  ASSERT_TRUE(src->ScaleIt(dest));
+  dest->GetPixel(5, 1, &r, &g, &b);
+  EXPECT_EQ(r, 255);
+  dest->GetPixel(7, 3, &r, &g, &b);
+  EXPECT_EQ(r, 100);
+  dest->GetPixel(3, 3, &r, &g, &b);
+  EXPECT_EQ(r, 0);
+
+  BaseBitmap* empty = BaseBitmap::Alloc();
+  EXPECT_FALSE(empty->ScaleIt(dest));
+  EXPECT_FALSE(src->ScaleIt(empty));
+  EXPECT_FALSE(src->ScaleIt(nullptr));
+  BaseBitmap::Free(empty);
+  BaseBitmap::Free(src);
+  BaseBitmap::Free(dest);
+}
+
 }  // namespace
 }  // namespace cinema

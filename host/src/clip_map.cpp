@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cinema/bitmap.h"
+#include "cinema/container.h"
 #include "host_state.h"
 
 namespace cinema {
@@ -41,6 +42,27 @@ auto Measure(Float size, bool bold, Fn&& fn) {
 }
 
 Int32 Clamp255(Int32 v) { return std::clamp<Int32>(v, 0, 255); }
+
+// The faces cairo draws with, by the style names the font list gives them.
+struct HostFont {
+  const char* style;
+  bool bold;
+};
+constexpr HostFont kHostFonts[] = {{"Book", false}, {"Bold", true}};
+
+BaseContainer FontDescription(const HostFont& font) {
+  BaseContainer desc;
+  desc.SetString(kFontDescFamily, kFontFamily);
+  desc.SetString(kFontDescStyle, font.style);
+  return desc;
+}
+
+const HostFont* FindHostFont(const BaseContainer* desc) {
+  if (!desc || desc->GetString(kFontDescFamily).GetUtf8() != kFontFamily) return nullptr;
+  for (const HostFont& font : kHostFonts)
+    if (desc->GetString(kFontDescStyle).GetUtf8() == font.style) return &font;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -162,6 +184,42 @@ void GeClipMap::FillPolygon(Int32 count, const Float* x, const Float* y) {
 
 void GeClipMap::SetFontSize(Float pixels) {
   if (pixels > 0 && std::isfinite(pixels)) font_size_ = pixels;
+}
+
+bool GeClipMap::EnumerateFonts(BaseContainer* tree) {
+  if (!tree) return false;
+  tree->FlushAll();
+  BaseContainer family;
+  Int32 id = 0;
+  for (const HostFont& font : kHostFonts) family.SetContainer(id++, FontDescription(font));
+  tree->SetContainer(0, family);
+  return true;
+}
+
+bool GeClipMap::GetDefaultFont(BaseContainer* font) {
+  if (!font) return false;
+  *font = FontDescription(kHostFonts[0]);
+  return true;
+}
+
+String GeClipMap::GetFontName(const BaseContainer* font, Int32 kind) {
+  if (!font) return {};
+  const std::string family = font->GetString(kFontDescFamily).GetUtf8();
+  const std::string style = font->GetString(kFontDescStyle).GetUtf8();
+  switch (kind) {
+    case kFontNameFamily: return String(family);
+    case kFontNameStyle: return String(style);
+    case kFontNameDisplay: return String(style.empty() || style == "Book" ? family : family + " " + style);
+    default: return {};
+  }
+}
+
+bool GeClipMap::SetFont(const BaseContainer* font, Float pixels) {
+  const HostFont* face = FindHostFont(font);
+  if (!face) return false;
+  bold_ = face->bold;
+  SetFontSize(pixels);
+  return true;
 }
 
 Int32 GeClipMap::GetTextWidth(const String& text) const {

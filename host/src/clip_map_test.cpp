@@ -4,6 +4,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/clip_map.h"
+#include "cinema/container.h"
 #include "cinema_testing.h"
 
 namespace cinema {
@@ -91,6 +92,38 @@ TEST(GeClipMap, TextMeasuresAndDrawsWithinItsBox) {
       if (At(m, x, y).a > 0) (x >= 10 && x <= 10 + w && y >= 5 && y <= 5 + th ? inside : outside)++;
   EXPECT_GT(inside, 50);
   EXPECT_EQ(outside, 0);
+}
+
+TEST(GeClipMap, FontListDescribesTheFacesItDraws) {
+  BaseContainer tree;
+  ASSERT_TRUE(GeClipMap::EnumerateFonts(&tree));
+  std::vector<std::string> names;
+  for (const auto& [id, group] : tree.Entries())
+    for (const auto& [font_id, font] : group.GetContainer()->Entries())
+      names.push_back(GeClipMap::GetFontName(font.GetContainer(), kFontNameFamily).GetUtf8() + "/" +
+                      GeClipMap::GetFontName(font.GetContainer(), kFontNameStyle).GetUtf8() + "/" +
+                      GeClipMap::GetFontName(font.GetContainer(), kFontNameDisplay).GetUtf8());
+  EXPECT_EQ(names, (std::vector<std::string>{"DejaVu Sans/Book/DejaVu Sans", "DejaVu Sans/Bold/DejaVu Sans Bold"}));
+
+  ClipMapHolder h;
+  GeClipMap* m = h.map;
+  ASSERT_EQ(m->Init(8, 8), kImageOk);
+  BaseContainer regular, bold = tree.GetContainer(0).GetContainer(1);
+  ASSERT_TRUE(GeClipMap::GetDefaultFont(&regular));
+  ASSERT_TRUE(m->SetFont(&regular, 40));
+  const Int32 regular_width = m->GetTextWidth("Bold text");
+  ASSERT_TRUE(m->SetFont(&bold, 40));
+  EXPECT_EQ(m->GetFontSize(), 40);
+  EXPECT_GT(m->GetTextWidth("Bold text"), regular_width);
+
+  // A font the host does not have leaves the font as it was.
+  BaseContainer other;
+  other.SetString(kFontDescFamily, "Arial");
+  other.SetString(kFontDescStyle, "Bold");
+  EXPECT_FALSE(m->SetFont(&other, 10));
+  EXPECT_FALSE(m->SetFont(nullptr, 10));
+  EXPECT_EQ(m->GetFontSize(), 40);
+  EXPECT_EQ(GeClipMap::GetFontName(&other, 7).GetUtf8(), "");
 }
 
 TEST(GeClipMap, PixelsAndBitmapsKeepStraightColours) {

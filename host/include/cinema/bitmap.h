@@ -93,6 +93,10 @@ class CINEMA_API BaseBitmap {
   // Pixels as rows of 8-bit RGB, top row first.
   const std::vector<unsigned char>& RgbInternal() const { return rgb_; }
   bool CopyTo(BaseBitmap* dest) const;
+  // Scales the whole picture into the whole of dest (an initialised bitmap of any size), each
+  // destination pixel the average of the source pixels under it; false for an empty source
+  // or destination.
+  bool ScaleIt(BaseBitmap* dest) const;
 
  private:
   BaseBitmap() = default;

@@ -12,6 +12,12 @@
 namespace cinema {
 
 class BaseBitmap;
+class BaseContainer;
+
+// A font description is a container with the family and style names of one host font.
+enum : Int32 { kFontDescFamily = 500, kFontDescStyle = 501 };
+// Names of GetFontName.
+enum : Int32 { kFontNameFamily = 0, kFontNameStyle = 1, kFontNameDisplay = 2 };
 
 // The recorded calls.
 struct ClipColorOp {
@@ -82,6 +88,16 @@ class CINEMA_API GeClipMap {
   // Text in the current colour with its top at y.
   void TextAt(Int32 x, Int32 y, const String& text);
   void SetFontSize(Float pixels);
+  // The host's fonts (DejaVu Sans in its Book and Bold styles) as a tree: the root holds one
+  // group per family, a group holds the family's font descriptions.
+  static bool EnumerateFonts(BaseContainer* tree);
+  // The description of the interface's regular font.
+  static bool GetDefaultFont(BaseContainer* font);
+  // A name of a font description; empty for a missing description or an unknown kind.
+  static String GetFontName(const BaseContainer* font, Int32 kind);
+  // Uses the described font at the size for the texts that follow (and their metrics); false,
+  // leaving the font as it was, for a description of a font the host does not have.
+  bool SetFont(const BaseContainer* font, Float pixels);
   // Bold DejaVu Sans for the texts that follow (and their metrics).
   void SetFontBold(bool bold) { bold_ = bold; }
   // Limits drawing to the rectangle (corners included); ClearClip lifts the limit.
