@@ -3,7 +3,6 @@
 // painted (goal under 50 ms), and changing what the model list shows: another brand, or
 // another series (goal under 4 ms each).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -21,29 +20,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace cinema;
-
-struct BenchDatabase {
-  fs::path folder;
-  fs::path file;
-  BenchDatabase() {
-    std::string pattern = (fs::temp_directory_path() / "talvo_bench_config_XXXXXX").string();
-    bench_database::Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
-    folder = pattern;
-    file = folder / "projectors.db";
-    bench_database::Generate(file);
-  }
-  ~BenchDatabase() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-};
 
 // A document with one selected database projector of brand 2; false when the module or the
 // database cannot be set up.
 bool SetUpScene(benchmark::State& state) {
-  static const BenchDatabase files;
+  static const bench_database::ScratchDatabase files("talvo_bench_config");
   testing::ResetHost();
   common_drave::GetProjectorDatabaseRegistry().SetLocations({files.file});
   if (!talvo::RegisterAmGadgets() || !talvo::RegisterProjectorGenerator() || !talvo::RegisterProjectorConfigCommand()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -125,5 +126,24 @@ inline void Generate(const fs::path& path) {
   Exec(db, "COMMIT");
   sqlite3_close(db);
 }
+
+// The benchmark database generated into a private folder, removed with it.
+struct ScratchDatabase {
+  fs::path folder;
+  fs::path file;
+  explicit ScratchDatabase(const char* stem) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "_XXXXXX")).string();
+    Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
+    folder = pattern;
+    file = folder / "projectors.db";
+    Generate(file);
+  }
+  ~ScratchDatabase() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+};
 
 }  // namespace bench_database

@@ -2,7 +2,6 @@
 // each): four window sets with lens picks and scales per projector, and 24 recalculations of a
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -18,26 +17,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct BenchDatabase {
-  fs::path folder;
-  fs::path file;
-  BenchDatabase() {
-    std::string pattern = (fs::temp_directory_path() / "talvo_bench_scan_XXXXXX").string();
-    bench_database::Check(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
-    folder = pattern;
-    file = folder / "projectors.db";
-    bench_database::Generate(file);
-  }
-  ~BenchDatabase() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-};
 
 void BM_GaugeDbScan(benchmark::State& state) {
-  static const BenchDatabase files;
+  static const bench_database::ScratchDatabase files("talvo_bench_scan");
   cinema::testing::ResetHost();
   common_drave::GetProjectorDatabaseRegistry().SetLocations({files.file});
   if (!talvo::RegisterAmGadgets() || !talvo::RegisterProjectorGenerator()) {
