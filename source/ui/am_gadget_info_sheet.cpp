@@ -8,6 +8,7 @@
 #include "main/plugin_ids.h"
 #include "optics/lens_throw_window.h"
 #include "optics/number_format.h"
+#include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_scenehook.h"
@@ -87,15 +88,6 @@ void ForEachSelectedProjector(Int32 model, Int32 lens, bool multiple, F&& f) {
 }
 
 }  // namespace
-
-std::string GadgetStringToStdString(const String& text) {
-  if (text.IsEmpty()) return {};
-  char* copy = text.GetCStringCopy(StringEncoding::Utf8);
-  if (!copy) return {};
-  std::string out(copy);
-  DeleteMem(copy);
-  return out;
-}
 
 String HostStringFromUtf8(const std::string& text) {
   String s;
@@ -368,14 +360,14 @@ nlohmann::json InfoSheet(InfoSheetArea* area, const ProjectorDatabase* db, Int32
   for (const InfoSheetSection& s : a.sections) {
     nlohmann::json cells = nlohmann::json::array();
     for (const auto& [label, value] : s.cells)
-      cells.push_back({GadgetStringToStdString(label), GadgetStringToStdString(value)});
-    sections.push_back({{"caption", GadgetStringToStdString(s.caption)}, {"cells", cells}});
+      cells.push_back({talvo::StringToStdString(label), talvo::StringToStdString(value)});
+    sections.push_back({{"caption", talvo::StringToStdString(s.caption)}, {"cells", cells}});
   }
-  return {{"title", GadgetStringToStdString(a.title)},
-          {"subtitle", GadgetStringToStdString(a.subtitle)},
-          {"frame", GadgetStringToStdString(a.frameLabel)},
-          {"frame_ref", GadgetStringToStdString(a.frameRef)},
-          {"empty_reason", GadgetStringToStdString(a.emptyReason)},
+  return {{"title", talvo::StringToStdString(a.title)},
+          {"subtitle", talvo::StringToStdString(a.subtitle)},
+          {"frame", talvo::StringToStdString(a.frameLabel)},
+          {"frame_ref", talvo::StringToStdString(a.frameRef)},
+          {"empty_reason", talvo::StringToStdString(a.emptyReason)},
           {"sections", sections}};
 }
 

@@ -67,8 +67,6 @@ String InfoSheetRatio(double ratio_h, double ratio_v, Int32 matrix_h, Int32 matr
 std::pair<double, bool> ScanLiveThrowRatio(Int32 model, Int32 lens, bool multiple);
 bool ScanQuadPixel(Int32 model, Int32 lens, bool multiple);
 
-// Cell texts: no value is an empty string.
-std::string GadgetStringToStdString(const String& text);
 String HostStringFromUtf8(const std::string& text);
 String IntText(Int32 value, const char* suffix);
 String IntPairText(Int32 a, Int32 b);

@@ -13,6 +13,7 @@
 #include "cinema/object.h"
 #include "cinema/resource.h"
 #include "module_fixture.h"
+#include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projectordatabase/database_registry.h"
@@ -244,7 +245,7 @@ TEST_F(InfoSheetTest, SectionsInOrderAndTheCellTextHelpers) {
   EXPECT_EQ(NumberText(1e300, "%.0f").GetUtf8().size(), 301u);  // no fixed buffer cuts it
   EXPECT_EQ(InfoSheetRatio(0, 0, 1920, 1200), String("16/10"));
   EXPECT_EQ(InfoSheetRatio(0, 0, 0, 1080), String());
-  EXPECT_EQ(GadgetStringToStdString(String()), "");
+  EXPECT_EQ(talvo::StringToStdString(String()), "");
   EXPECT_EQ(HostStringFromUtf8("\xff"), String());  // not UTF-8
 }
 
