@@ -43,7 +43,57 @@ int32_t FrameChoiceOfReference(int32_t frame_ref) {
   return common_drave::FrameChoiceFromFrameId(frame_ref);
 }
 
-json ModelEntry(const common_drave::ProjectorDatabase& db, const common_drave::ProjectorRow& p) {
+}  // namespace
+
+json ProbeProjectorPick(const common_drave::ProjectorDatabase& db, int32_t projector, int32_t lens) {
+  return DispatchGeneratorLotL12("Pick", {{"id_projector", projector}, {"current_lens_id", lens}}, &db);
+}
+
+std::string InfoTabText(const json& info_tab, int32_t id) {
+  std::string text = info_tab.at(std::to_string(id)).get<std::string>();
+  return text == "-" ? std::string() : text;
+}
+
+json ProbeSpecSheet(const common_drave::ProjectorDatabase& db, int32_t projector, int32_t lens, bool quad_pixel,
+                    int32_t frame_ref) {
+  json info_tab = DispatchGeneratorLotL12(
+      "InfoTab", {{"id_projector", projector}, {"id_lens", lens}, {"quad_pixel", quad_pixel}}, &db);
+  json sheet = RunAmGadgetsLotL12("InfoSheet",
+                                  {{"id_projector", projector},
+                                   {"id_lens", lens},
+                                   {"frame_ref", frame_ref},
+                                   {"loss_shown", true},
+                                   {"live_tr", 1.5},
+                                   {"quad_pixel", quad_pixel}},
+                                  &db);
+  json card = DispatchGeneratorLotL12(
+      "SpecCard", {{"id_projector", projector}, {"frame", FrameChoiceOfReference(frame_ref)}}, &db);
+
+  const MatrixNumbers matrix = ReadMatrixText(InfoTabText(info_tab, 6022));
+  const std::string lens_name = InfoTabText(info_tab, 6051);
+  json out = {{"has_projector", !IsEmptySections(sheet.at("sections"))},
+              {"brand", InfoTabText(info_tab, 6010)},
+              {"model", InfoTabText(info_tab, 6011)},
+              {"ref", InfoTabText(info_tab, 6012)},
+              {"chip_technology", InfoTabText(info_tab, 6020)},
+              {"lamp_type", InfoTabText(info_tab, 6021)},
+              {"has_quad_pixel_drive", InfoTabText(info_tab, 6024) == "Yes"},
+              {"matrix_h", matrix.h},
+              {"matrix_v", matrix.v},
+              {"xpr_matrix_h", matrix.xpr_h},
+              {"xpr_matrix_v", matrix.xpr_v},
+              {"chassis_color", InfoTabText(info_tab, 6042)},
+              {"lens_mounting", InfoTabText(info_tab, 6043)},
+              {"has_lens", !lens_name.empty() || !InfoTabText(info_tab, 6050).empty()},
+              {"lens_name", lens_name},
+              {"lens_type", InfoTabText(info_tab, 6052)}};
+  out["info_tab"] = std::move(info_tab);
+  out["sheet"] = std::move(sheet);
+  out["card"] = std::move(card);
+  return out;
+}
+
+json DbScanModelEntry(const common_drave::ProjectorDatabase& db, const common_drave::ProjectorRow& p) {
   const int32_t id = p.IdProjector;
   const json lumens = DispatchGeneratorLotL12("PublishedLumens",
                                               {{"lumens_normal_iso", p.LumensNormalISO},
@@ -103,61 +153,11 @@ json ModelEntry(const common_drave::ProjectorDatabase& db, const common_drave::P
           {"sheets", std::move(sheets)}};
 }
 
-}  // namespace
-
-json ProbeProjectorPick(const common_drave::ProjectorDatabase& db, int32_t projector, int32_t lens) {
-  return DispatchGeneratorLotL12("Pick", {{"id_projector", projector}, {"current_lens_id", lens}}, &db);
-}
-
-std::string InfoTabText(const json& info_tab, int32_t id) {
-  std::string text = info_tab.at(std::to_string(id)).get<std::string>();
-  return text == "-" ? std::string() : text;
-}
-
-json ProbeSpecSheet(const common_drave::ProjectorDatabase& db, int32_t projector, int32_t lens, bool quad_pixel,
-                    int32_t frame_ref) {
-  json info_tab = DispatchGeneratorLotL12(
-      "InfoTab", {{"id_projector", projector}, {"id_lens", lens}, {"quad_pixel", quad_pixel}}, &db);
-  json sheet = RunAmGadgetsLotL12("InfoSheet",
-                                  {{"id_projector", projector},
-                                   {"id_lens", lens},
-                                   {"frame_ref", frame_ref},
-                                   {"loss_shown", true},
-                                   {"live_tr", 1.5},
-                                   {"quad_pixel", quad_pixel}},
-                                  &db);
-  json card = DispatchGeneratorLotL12(
-      "SpecCard", {{"id_projector", projector}, {"frame", FrameChoiceOfReference(frame_ref)}}, &db);
-
-  const MatrixNumbers matrix = ReadMatrixText(InfoTabText(info_tab, 6022));
-  const std::string lens_name = InfoTabText(info_tab, 6051);
-  json out = {{"has_projector", !IsEmptySections(sheet.at("sections"))},
-              {"brand", InfoTabText(info_tab, 6010)},
-              {"model", InfoTabText(info_tab, 6011)},
-              {"ref", InfoTabText(info_tab, 6012)},
-              {"chip_technology", InfoTabText(info_tab, 6020)},
-              {"lamp_type", InfoTabText(info_tab, 6021)},
-              {"has_quad_pixel_drive", InfoTabText(info_tab, 6024) == "Yes"},
-              {"matrix_h", matrix.h},
-              {"matrix_v", matrix.v},
-              {"xpr_matrix_h", matrix.xpr_h},
-              {"xpr_matrix_v", matrix.xpr_v},
-              {"chassis_color", InfoTabText(info_tab, 6042)},
-              {"lens_mounting", InfoTabText(info_tab, 6043)},
-              {"has_lens", !lens_name.empty() || !InfoTabText(info_tab, 6050).empty()},
-              {"lens_name", lens_name},
-              {"lens_type", InfoTabText(info_tab, 6052)}};
-  out["info_tab"] = std::move(info_tab);
-  out["sheet"] = std::move(sheet);
-  out["card"] = std::move(card);
-  return out;
-}
-
 json BuildDbScanSnapshot() {
   const auto db = GetSharedProjectorDatabase();
   if (!db) throw std::runtime_error("the shared database is not loaded");
   json models = json::array();
-  for (const common_drave::ProjectorRow& row : db->Projectors()) models.push_back(ModelEntry(*db, row));
+  for (const common_drave::ProjectorRow& row : db->Projectors()) models.push_back(DbScanModelEntry(*db, row));
   return {{"brands", DispatchGeneratorLotL12("Brands", json::object(), db.get())},
           {"models", std::move(models)},
           {"unknown_model", json::array({ProbeSpecSheet(*db, kUnknownModel, 0, false, 0),

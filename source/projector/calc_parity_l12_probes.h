@@ -19,6 +19,9 @@ nlohmann::json ProbeSpecSheet(const common_drave::ProjectorDatabase& db, int32_t
                               bool quad_pixel, int32_t frame_ref);
 // The text of parameter id in an information tab object; "-" reads as empty.
 std::string InfoTabText(const nlohmann::json& info_tab, int32_t id);
+// The scan's entry of one projector row of the database: lumens, foreign keys, default lens,
+// windows, picks and sheets.
+nlohmann::json DbScanModelEntry(const common_drave::ProjectorDatabase& db, const common_drave::ProjectorRow& row);
 // "brands", "models" (one entry per projector row) and "unknown_model" of the shared database;
 // "the shared database is not loaded" without one.
 nlohmann::json BuildDbScanSnapshot();

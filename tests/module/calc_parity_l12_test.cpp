@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -176,6 +177,58 @@ TEST_F(CaseSetL12Test, SpecSheetsFlattenTheInformationTab) {
   }
   for (const char* key : {"matrix_h", "matrix_v", "xpr_matrix_h", "xpr_matrix_v"}) EXPECT_EQ(unknown[key], 0) << key;
   EXPECT_EQ(unknown["has_lens"], false);
+}
+
+TEST_F(CaseSetL12Test, ScanEntriesFollowTheRelationsAndTheLensOrder) {
+  const common_drave::ProjectorDatabase& db = *talvo::LoadCaseDatabase(WithDatabase(json::object()));
+  struct Case {
+    int32_t projector;
+    json catalog;
+    std::vector<int32_t> window_lenses;
+    std::vector<int32_t> pick_lenses;  // the picks' requested lenses
+    size_t sheets;
+    json fk;
+  };
+  const Case cases[] = {
+      // Lenses 10 and 11 by priority; 12, first in lens order, is not related.
+      {1, json::array({10, 0.8}), {10, 11}, {0, 10, 11, 12}, 4, json::array({1, 1, 1, 1})},
+      // No relations: only the lens-0 pick and that of the first lens row, two sheets.
+      {2, json::array({0, 0.0}), {}, {0, 12}, 2, json::array({0, 0, 0, 0})},
+      // Lens 12 is related, so the first unrelated lens in lens order is 10.
+      {3, json::array({12, 0.0}), {12}, {0, 12, 10}, 3, json::array({0, 0, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.projector);
+    const json entry = talvo::DbScanModelEntry(db, *db.FindProjector(c.projector));
+    EXPECT_EQ(entry["catalog"], c.catalog);
+    EXPECT_EQ(entry["fk"], c.fk);
+    std::vector<int32_t> windows;
+    for (const json& w : entry["windows"]) windows.push_back(w[0]);
+    EXPECT_EQ(windows, c.window_lenses);
+    ASSERT_EQ(entry["picks"].size(), c.pick_lenses.size());
+    for (size_t i = 0; i < c.pick_lenses.size(); ++i) {
+      EXPECT_EQ(entry["picks"][i], talvo::ProbeProjectorPick(db, c.projector, c.pick_lenses[i])) << i;
+    }
+    EXPECT_EQ(entry["sheets"].size(), c.sheets);
+  }
+  // Projector 1's window of the reversed pair, and its lumens from the ANSI value.
+  const json p1 = talvo::DbScanModelEntry(db, *db.FindProjector(1));
+  EXPECT_EQ(p1["windows"][1], json::parse(R"([11, 2.0, 1.2, {"hi": 2.0, "lo": 1.2}])"));
+  EXPECT_EQ(p1["lumens"], 7000.0);
+  EXPECT_EQ(p1["report_lumens"], 7000.0);
+  // The sheets with a related lens run with quad pixels on, the others off.
+  EXPECT_EQ(p1["sheets"][1]["xpr_matrix_h"], 3840);
+  EXPECT_EQ(p1["sheets"][1]["sheet"]["sections"][0]["cells"][2][0], "ENHANCED RESOLUTION");
+  EXPECT_EQ(p1["sheets"][0]["sheet"]["sections"][0]["cells"][2][0], "NATIVE RESOLUTION");
+  EXPECT_EQ(p1["sheets"][3]["sheet"]["sections"][0]["cells"][2][0], "NATIVE RESOLUTION");
+}
+
+TEST_F(CaseSetL12Test, AFirstUnrelatedLensBelowIdOneAddsNoPick) {
+  const common_drave::ProjectorDatabase& db = *talvo::LoadCaseDatabase(WithDatabase(
+      json::object(), R"({"projectors": [{"id_projector": 4}], "lenses": [{"id_lens": 0}, {"id_lens": 6}]})"));
+  const json entry = talvo::DbScanModelEntry(db, db.Projectors()[0]);
+  EXPECT_EQ(entry["picks"].size(), 1u);
+  EXPECT_EQ(entry["windows"], json::array());
 }
 
 TEST_F(CaseSetL12Test, InfoTabTextReadsTheDashAsEmpty) {
