@@ -96,6 +96,7 @@ json SpecCardCase(const json& in, const common_drave::ProjectorDatabase& db) {
 }  // namespace
 
 common_drave::ProjectorRow LumensRowFromJson(const json& input) {
+  if (!input.is_object()) (void)input.at("lumens_normal_iso");  // the library's error for a non-object
   common_drave::ProjectorRow row;
   for (double* unknown : {&row.Width, &row.Height, &row.Depth, &row.ImageRatioH, &row.ImageRatioV}) *unknown = -1.0;
   row.LumensNormalISO = FiniteMemberOr(input, "lumens_normal_iso", -1.0);
