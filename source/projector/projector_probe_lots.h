@@ -103,4 +103,16 @@ nlohmann::json RunParityLotL7(const std::string& function, const nlohmann::json&
 nlohmann::json DispatchGeneratorLotL10(const std::string& function, const nlohmann::json& input,
                                        const common_drave::ProjectorDatabase& db);
 
+// Lot "L12", the projector object's side: published lumens, commercial windows, foreign keys
+// stored as text, the brand menu, a model pick, the information tab and the specification
+// card; the last four need a database ("generator: L12 <name> needs a database").
+nlohmann::json DispatchGeneratorLotL12(const std::string& function, const nlohmann::json& input,
+                                       const common_drave::ProjectorDatabase* db);
+// Lot "L12", the Info Sheet's side: "ParseId" and "InfoSheet" (on the given database, if any).
+nlohmann::json RunAmGadgetsLotL12(const std::string& function, const nlohmann::json& input,
+                                  const common_drave::ProjectorDatabase* db);
+// A projector row with every value unknown but the four lumens of the input ("lumens_normal_iso",
+// "lumens_normal_ansi", "lumens_eco_iso", "lumens_eco_ansi", each -1 when absent).
+common_drave::ProjectorRow LumensRowFromJson(const nlohmann::json& input);
+
 }  // namespace talvo

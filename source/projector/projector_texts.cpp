@@ -294,6 +294,8 @@ SpecTextMemo& Memo() {
 
 }  // namespace
 
+std::span<const Int32> SpecTextIds() { return kSpecTextIds; }
+
 void BuildProjectorSpecTexts(BaseContainer* bc, const common_drave::ProjectorDatabase* db) {
   if (!bc) return;
   const int32_t model = bc->GetInt32(kProjModel);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "cinema/container.h"
@@ -32,6 +33,8 @@ void BuildProjectorSpecTexts(cinema::BaseContainer* bc, const common_drave::Proj
 void BuildProjectorSpecTexts(cinema::BaseContainer* bc,
                              const std::shared_ptr<const common_drave::ProjectorDatabase>& db);
 void ClearSpecTexts(cinema::BaseContainer* bc);
+// The 24 datasheet text parameters, 6010 to 6053, in datasheet order.
+std::span<const cinema::Int32> SpecTextIds();
 // The image ratio "W:H" (8:5 as 16:10), "-" when unknown.
 std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, int32_t matrix_h);
 

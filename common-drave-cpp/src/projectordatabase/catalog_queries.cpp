@@ -5,15 +5,8 @@
 #include <unordered_set>
 
 namespace common_drave {
-namespace {
 
-struct RatioWindow {
-  double lo = 0.01;
-  double hi = 0.01;
-};
-
-// The smaller commercial side floored at 0.01, the larger at least that. A
-// side that is not finite (the file can hold an infinity) counts as missing:
+// A side that is not finite (the file can hold an infinity) counts as missing:
 // the finite side then stands for both, so the window is always finite.
 RatioWindow CommercialThrowWindow(double commercial_min, double commercial_max) {
   double a = commercial_min;
@@ -26,6 +19,14 @@ RatioWindow CommercialThrowWindow(double commercial_min, double commercial_max) 
   w.hi = std::max(std::max(a, b), w.lo);
   return w;
 }
+
+double PublishedLumens(const ProjectorRow& projector) {
+  if (projector.LumensNormalISO > 0.0) return projector.LumensNormalISO;
+  if (projector.LumensNormalANSI > 0.0) return projector.LumensNormalANSI;
+  return 0.0;
+}
+
+namespace {
 
 const std::string& LabelOrRef(const std::string& label, const std::string& ref) {
   return label.empty() ? ref : label;
@@ -160,11 +161,7 @@ ProjectorInfo GetProjectorInfo(const ProjectorDatabase& db, int32_t id_projector
     info.EffectiveMatrixV = p->MatrixV;
   }
 
-  if (p->LumensNormalISO > 0.0) {
-    info.PublishedLumens = p->LumensNormalISO;
-  } else if (p->LumensNormalANSI > 0.0) {
-    info.PublishedLumens = p->LumensNormalANSI;
-  }
+  info.PublishedLumens = PublishedLumens(*p);
 
   if (id_lens <= 0) return info;
   if (const LensRow* lens = db.FindLens(id_lens)) {

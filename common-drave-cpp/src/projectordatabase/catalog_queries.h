@@ -123,6 +123,18 @@ struct ModelExtents {
   Vector3D Max{0.0, 0.0, 0.0};
 };
 
+// The usable throw-ratio window of a relation's commercial pair: the smaller
+// side floored at 0.01, the larger at least that.
+struct RatioWindow {
+  double lo = 0.01;
+  double hi = 0.01;
+};
+RatioWindow CommercialThrowWindow(double commercial_min, double commercial_max);
+
+// The lumens a model is published with: LumensNormalISO when above 0, else
+// LumensNormalANSI when above 0, else 0; the eco values play no part.
+double PublishedLumens(const ProjectorRow& projector);
+
 // The projectors of a brand (every projector for brand <= 0) named by Label,
 // else Ref, else "Projector", sorted by name.
 std::vector<CatalogEntry> ProjectorCycle(const ProjectorDatabase& db, int32_t id_brand);

@@ -437,3 +437,37 @@ TEST(CatalogEmptyDatabase, EveryQueryGivesAClearEmptyResult) {
 
 }  // namespace
 }  // namespace common_drave
+
+namespace common_drave {
+namespace {
+
+TEST(CommercialThrowWindow, OrdersTheSidesFloorsTheLowOneAndSkipsInfiniteSides) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  struct Case {
+    double a, b, lo, hi;
+  };
+  for (const Case c : {Case{1.2, 2.0, 1.2, 2.0}, Case{2.0, 1.2, 1.2, 2.0}, Case{0, 0, 0.01, 0.01},
+                       Case{-1, 0.5, 0.01, 0.5}, Case{0.005, -3, 0.01, 0.01}, Case{inf, 3.0, 3.0, 3.0},
+                       Case{1.5, -inf, 1.5, 1.5}, Case{nan, 2.0, 2.0, 2.0}, Case{inf, nan, 0.01, 0.01}}) {
+    const RatioWindow w = CommercialThrowWindow(c.a, c.b);
+    EXPECT_EQ(w.lo, c.lo) << c.a << " " << c.b;
+    EXPECT_EQ(w.hi, c.hi) << c.a << " " << c.b;
+  }
+}
+
+TEST(PublishedLumens, IsoThenAnsiAboveZeroAndNeverTheEcoValues) {
+  struct Case {
+    double iso, ansi, eco_iso, eco_ansi, lumens;
+  };
+  for (const Case c : {Case{-1, -1, -1, -1, 0}, Case{-1, 3500, -1, -1, 3500}, Case{0, 3000, 9000, 9000, 3000},
+                       Case{5200, 5000, -1, -1, 5200}, Case{0, 0, 800, 700, 0}}) {
+    ProjectorRow row;
+    row.LumensNormalISO = c.iso, row.LumensNormalANSI = c.ansi;
+    row.LumensEcoISO = c.eco_iso, row.LumensEcoANSI = c.eco_ansi;
+    EXPECT_EQ(PublishedLumens(row), c.lumens) << c.iso << " " << c.ansi;
+  }
+}
+
+}  // namespace
+}  // namespace common_drave
