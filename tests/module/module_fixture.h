@@ -1,4 +1,6 @@
-// The module inside the headless host: each test starts from a fresh host.
+// The module inside the headless host: each test starts from a fresh host, and no thread of the
+// module outlives it (a lens-model warm-up still running at the process's exit would read the
+// database's caches after their destruction).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,13 +8,18 @@
 #include "cinema/document.h"
 #include "cinema/host_app.h"
 #include "cinema_testing.h"
+#include "main/background_threads.h"
 #include "main/plugin_ids.h"
 #include "projector/projector_config_dialog_command.h"
 
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override { cinema::testing::ResetHost(); }
-  void TearDown() override { cinema::testing::ResetHost(); }
+  void TearDown() override {
+    talvo::StopBackgroundThreads();
+    talvo::ResetBackgroundThreads();
+    cinema::testing::ResetHost();
+  }
 };
 
 // One custom projector, as a new object, in a document of its own.
