@@ -24,6 +24,7 @@ namespace {
 using render::Light;
 using render::Mesh;
 using render::Scene;
+using render::SurfaceHit;
 using render::SurfaceMaterial;
 
 // Document parameters holding the link to the render view's scene camera and the active
@@ -106,10 +107,13 @@ class RayScene {
   };
 
   static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v, Vector footprint = {}) {
-    const SurfaceMaterial* m = mesh.materials[prim];
-    if (!m->transparency.on) return {};
-    const Vector uv = mesh.TextureCoordinates(prim, u, v);
-    const Vector t = m->transparency.Sample(uv.x, uv.y, footprint);
+    const SurfaceHit hit = mesh.Surface(prim, u, v);
+    return Transparency(hit, footprint);
+  }
+
+  static Vector Transparency(const SurfaceHit& hit, Vector footprint) {
+    if (!hit.material->transparency.on) return {};
+    const Vector t = hit.material->transparency.Sample(hit.uv.x, hit.uv.y, footprint);
     return {std::clamp(t.x, 0.0, 1.0), std::clamp(t.y, 0.0, 1.0), std::clamp(t.z, 0.0, 1.0)};
   }
 
@@ -222,12 +226,15 @@ class Tracer {
         f->op = mesh.op;
         f->weight = 65535;
       }
-      const SurfaceMaterial& m = *mesh.materials[rh.hit.primID];
-      const Vector uv = mesh.TextureCoordinates(rh.hit.primID, rh.hit.u, rh.hit.v);
+      const SurfaceHit surface = mesh.Surface(rh.hit.primID, rh.hit.u, rh.hit.v);
+      const SurfaceMaterial& m = *surface.material;
+      const Vector uv = surface.uv;
       // The pixel's extent at the hit (the ray has unit depth) in texture coordinates.
-      const Vector footprint = mesh.Footprint(rh.hit.primID, Float(rh.ray.tfar) * pixel_width_,
-                                              scene_.camera.x_axis, scene_.camera.y_axis);
-      const Vector t = RayScene::Transparency(mesh, rh.hit.primID, rh.hit.u, rh.hit.v, footprint);
+      const Float step = Float(rh.ray.tfar) * pixel_width_;
+      const Vector footprint =
+          surface.projected ? surface.projected->Footprint(p, step, scene_.camera.x_axis, scene_.camera.y_axis)
+                            : mesh.Footprint(rh.hit.primID, step, scene_.camera.x_axis, scene_.camera.y_axis);
+      const Vector t = RayScene::Transparency(surface, footprint);
       const Vector seen = Mul(through, Vector{1, 1, 1} - t);
       if (m.colour.on)
         points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))),

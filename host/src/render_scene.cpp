@@ -245,10 +245,14 @@ class SceneBuilder {
 
   // The material of each polygon: the texture tags its parents and generators pass down, then
   // its own, in order, a later tag covering an earlier one; a tag with a restriction covers
-  // only the polygons of the object's selection tag of that name.
+  // only the polygons of the object's selection tag of that name. A camera-projection tag
+  // covers only what its camera sees: it joins the mesh's projections, and the polygon's set
+  // of them (in polygon_sets, indices in mesh.projection_sets) until a later tag covers it whole.
   std::vector<const SurfaceMaterial*> PolygonMaterials(const BaseObject& op, Int32 count, const UVWTag** uvw,
-                                                       const std::vector<const BaseTag*>& inherited) {
+                                                       const std::vector<const BaseTag*>& inherited, Mesh& mesh,
+                                                       std::vector<std::uint32_t>& polygon_sets) {
     std::vector<const SurfaceMaterial*> out(std::size_t(count), &scene_.default_material);
+    std::vector<std::vector<std::uint32_t>> projected(static_cast<std::size_t>(count));
     *uvw = nullptr;
     std::vector<const BaseTag*> tags = inherited;
     for (const BaseTag* tag = op.GetFirstTag(); tag; tag = tag->GetNext()) {
@@ -264,6 +268,9 @@ class SceneBuilder {
           if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
       if (!mat) continue;
       const SurfaceMaterial* sm = Resolve(mat);
+      const bool by_camera = internal::IsCameraProjectionTag(*tag);
+      ProjectedMaterial pm{sm, {}};
+      if (by_camera && !internal::CameraProjectionOf(*tag, doc_, &pm.projection)) continue;  // no camera: no cover
       const String restriction = bc.GetString(kTextureTagRestriction);
       const SelectionTag* sel = nullptr;
       if (restriction.IsPopulated()) {
@@ -271,8 +278,29 @@ class SceneBuilder {
           if (t->GetType() == kTagPolygonSelection && t->GetName() == restriction) sel = static_cast<const SelectionTag*>(t);
         if (!sel) continue;  // a restriction to a selection the object lacks covers nothing
       }
-      for (Int32 i = 0; i < count; ++i)
-        if (!sel || sel->GetBaseSelect()->IsSelected(i)) out[std::size_t(i)] = sm;
+      const auto id = std::uint32_t(mesh.projections.size());
+      if (by_camera) {
+        mesh.projections.push_back(pm);
+        if (sm->transparency.on) mesh.has_transparency = true;
+      }
+      for (Int32 i = 0; i < count; ++i) {
+        if (sel && !sel->GetBaseSelect()->IsSelected(i)) continue;
+        if (by_camera) {
+          projected[std::size_t(i)].push_back(id);
+        } else {
+          out[std::size_t(i)] = sm;
+          projected[std::size_t(i)].clear();
+        }
+      }
+    }
+    polygon_sets.assign(std::size_t(count), 0);
+    if (mesh.projections.empty()) return out;
+    mesh.projection_sets.assign(1, {});
+    std::map<std::vector<std::uint32_t>, std::uint32_t> known{{{}, 0}};
+    for (Int32 i = 0; i < count; ++i) {
+      auto [it, added] = known.emplace(std::move(projected[std::size_t(i)]), std::uint32_t(mesh.projection_sets.size()));
+      if (added) mesh.projection_sets.push_back(it->first);
+      polygon_sets[std::size_t(i)] = it->second;
     }
     return out;
   }
@@ -298,8 +326,9 @@ class SceneBuilder {
 
   // Without coordinates (uvw null) the mesh keeps none.
   void AddTriangle(Mesh& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c, const Vector* ua, const Vector* ub,
-                   const Vector* uc, const SurfaceMaterial* m) {
+                   const Vector* uc, const SurfaceMaterial* m, std::uint32_t projection_set) {
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
+    if (!mesh.projections.empty()) mesh.triangle_projections.push_back(projection_set);
     if (ua) {
       mesh.uv.insert(mesh.uv.end(), {float(ua->x), float(ua->y), float(ub->x), float(ub->y), float(uc->x), float(uc->y)});
       AddUvGradients(mesh, a, b, c, *ua, *ub, *uc);
@@ -320,7 +349,8 @@ class SceneBuilder {
       mesh.vertices.insert(mesh.vertices.end(), {float(p.x), float(p.y), float(p.z)});
     }
     const UVWTag* uvw = nullptr;
-    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw, inherited);
+    std::vector<std::uint32_t> sets;
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, nq, &uvw, inherited, mesh, sets);
     mesh.indices.reserve(std::size_t(nq) * 6);
     if (uvw) mesh.uv.reserve(std::size_t(nq) * 12);
     mesh.materials.reserve(std::size_t(nq) * 2);
@@ -331,8 +361,9 @@ class SceneBuilder {
       const UVWStruct t = uvw ? uvw->GetSlow(i) : UVWStruct{};
       const bool k = uvw != nullptr;
       const auto a = std::uint32_t(q.a), b = std::uint32_t(q.b), c = std::uint32_t(q.c), d = std::uint32_t(q.d);
-      AddTriangle(mesh, a, b, c, k ? &t.a : nullptr, &t.b, &t.c, mats[std::size_t(i)]);
-      if (q.c != q.d) AddTriangle(mesh, a, c, d, k ? &t.a : nullptr, &t.c, &t.d, mats[std::size_t(i)]);
+      AddTriangle(mesh, a, b, c, k ? &t.a : nullptr, &t.b, &t.c, mats[std::size_t(i)], sets[std::size_t(i)]);
+      if (q.c != q.d)
+        AddTriangle(mesh, a, c, d, k ? &t.a : nullptr, &t.c, &t.d, mats[std::size_t(i)], sets[std::size_t(i)]);
     }
     Push(std::move(mesh));
   }
@@ -350,12 +381,13 @@ class SceneBuilder {
     static constexpr std::uint32_t kFaces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
                                                    {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
     const UVWTag* uvw = nullptr;
-    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, 6, &uvw, inherited);
+    std::vector<std::uint32_t> sets;
+    const std::vector<const SurfaceMaterial*> mats = PolygonMaterials(op, 6, &uvw, inherited, mesh, sets);
     const Vector ua{0, 1, 0}, ub{0, 0, 0}, uc{1, 0, 0}, ud{1, 1, 0};
     for (int f = 0; f < 6; ++f) {
       const auto* q = kFaces[f];
-      AddTriangle(mesh, q[0], q[1], q[2], &ua, &ub, &uc, mats[std::size_t(f)]);
-      AddTriangle(mesh, q[0], q[2], q[3], &ua, &uc, &ud, mats[std::size_t(f)]);
+      AddTriangle(mesh, q[0], q[1], q[2], &ua, &ub, &uc, mats[std::size_t(f)], sets[std::size_t(f)]);
+      AddTriangle(mesh, q[0], q[2], q[3], &ua, &uc, &ud, mats[std::size_t(f)], sets[std::size_t(f)]);
     }
     Push(std::move(mesh));
   }
@@ -432,6 +464,18 @@ Vector Channel::Sample(Float u, Float v, Vector footprint) const {
     return Mul(shader->Sample(&cd), colour);
   }
   return texture ? Mul(texture->Sample(u, v), colour) : colour;
+}
+
+Vector ProjectedMaterial::Footprint(const Vector& p, Float step, const Vector& x_axis, const Vector& y_axis) const {
+  Float s0, t0, sx, tx, sy, ty;
+  auto at = [this](const Vector& w, Float* s, Float* t) {
+    const Vector c = projection.Coords(w);
+    if (!(c.z > internal::kProjectionNear)) return false;
+    *s = c.x / c.z, *t = c.y / c.z;
+    return true;
+  };
+  if (!at(p, &s0, &t0) || !at(p + x_axis * step, &sx, &tx) || !at(p + y_axis * step, &sy, &ty)) return {};
+  return {std::max(std::abs(sx - s0), std::abs(sy - s0)), std::max(std::abs(tx - t0), std::abs(ty - t0)), 0};
 }
 
 Scene::~Scene() {

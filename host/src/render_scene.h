@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_projection.h"
 #include "cinema/document.h"
 
 namespace cinema::render {
@@ -82,6 +83,23 @@ struct SurfaceMaterial {
   Channel transparency;
 };
 
+// A material that a camera-projection texture tag lays over a mesh: it covers only the points
+// in front of the tag's camera and inside its picture, sampled at their picture coordinates.
+struct ProjectedMaterial {
+  const SurfaceMaterial* material = nullptr;
+  internal::CameraProjection projection;
+  // The extents in picture coordinates of steps of the given length along the x and y axes
+  // at world point p: the larger of the two per coordinate.
+  Vector Footprint(const Vector& p, Float step, const Vector& x_axis, const Vector& y_axis) const;
+};
+
+// What covers a point of a mesh: its material and the coordinates it is sampled at.
+struct SurfaceHit {
+  const SurfaceMaterial* material = nullptr;
+  Vector uv;
+  const ProjectedMaterial* projected = nullptr;  // null: the triangle's own material, through its UVs
+};
+
 // One object's triangles in world space. A polygon a, b, c, d splits into (a, b, c) and
 // (a, c, d); each triangle knows its polygon, its corner texture coordinates and material.
 struct Mesh {
@@ -102,6 +120,36 @@ struct Mesh {
             step * std::max(std::abs(Dot(gv, x_axis)), std::abs(Dot(gv, y_axis))), 0};
   }
   bool has_transparency = false;
+  // Camera projections over the mesh, each in the order of its tags: a triangle's projections
+  // are projection_sets[triangle_projections[triangle]], the last one that covers a point
+  // showing there; where none covers, the triangle's material shows. triangle_projections is
+  // empty without projections, and projection_sets[0] is the empty set.
+  std::vector<ProjectedMaterial> projections;
+  std::vector<std::vector<std::uint32_t>> projection_sets;
+  std::vector<std::uint32_t> triangle_projections;
+  // The world point at barycentric (u, v) of the triangle.
+  Vector Point(unsigned triangle, float u, float v) const {
+    auto at = [&](int k) {
+      const float* p = &vertices[std::size_t(indices[std::size_t(triangle) * 3 + std::size_t(k)]) * 3];
+      return Vector{p[0], p[1], p[2]};
+    };
+    const Float w = 1.0 - Float(u) - Float(v);
+    return at(0) * w + at(1) * Float(u) + at(2) * Float(v);
+  }
+  // The material that covers barycentric (u, v) of the triangle and where to sample it.
+  SurfaceHit Surface(unsigned triangle, float u, float v) const {
+    if (!triangle_projections.empty())
+      if (const std::uint32_t set = triangle_projections[triangle]) {
+        const std::vector<std::uint32_t>& ids = projection_sets[set];
+        const Vector p = Point(triangle, u, v);
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+          const ProjectedMaterial& pm = projections[*it];
+          Float s, t;
+          if (pm.projection.PictureCoords(p, &s, &t)) return {pm.material, {s, t, 0}, &pm};
+        }
+      }
+    return {materials[triangle], TextureCoordinates(triangle, u, v), nullptr};
+  }
   // The texture coordinates at barycentric (u, v) of the triangle.
   Vector TextureCoordinates(unsigned triangle, float u, float v) const {
     if (uv.empty()) return {};

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -546,6 +548,131 @@ TEST_F(RenderTest, NearClippingHidesWhatLiesBeforeIt) {
     ASSERT_TRUE(f);
     EXPECT_EQ(f->op == occluder_, c.occluder_seen) << c.on << " " << c.distance;
   }
+}
+
+// A luminous standard material: its luminance channel alone, a plain colour or a picture.
+BaseMaterial* LuminousMaterial(BaseDocument* doc, const char* name, Vector colour, const Filename* picture = nullptr) {
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetName(name);
+  mat->SetChannelState(1, true);
+  mat->GetDataInstance()->SetVector(2300, colour);
+  if (picture) {
+    BaseShader* sh = BaseShader::Alloc(kShaderBitmap);
+    sh->GetDataInstance()->SetFilename(1000, *picture);
+    mat->InsertShader(sh);
+    mat->GetDataInstance()->SetLink(8002, sh);
+  }
+  doc->InsertMaterial(mat);
+  return mat;
+}
+
+BaseTag* LastTag(BaseObject* op) {
+  BaseTag* tag = op->GetFirstTag();
+  while (tag && tag->GetNext()) tag = tag->GetNext();
+  return tag;
+}
+
+// The screen in a plain grey of its own, and a camera at (0, 200, 0) projecting a picture of
+// four quadrants (red, green; blue, yellow) onto it at aspect 2: along +Z the picture covers
+// x in [-250, 250] and y in [75, 325] of the screen, which reaches beyond it on all sides.
+class CameraProjectionRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    SetRenderCamera(doc_, camera_);
+    light_->GetDataInstance()->SetFloat(90001, 0.0);  // luminance alone shows
+    BaseBitmap* b = BaseBitmap::Alloc();
+    ASSERT_EQ(b->Init(16, 16, 24), kImageOk);
+    for (Int32 y = 0; y < 16; ++y)
+      for (Int32 x = 0; x < 16; ++x) {
+        const Vector c = kQuadrants[(y < 8 ? 0 : 2) + (x < 8 ? 0 : 1)];
+        b->SetPixel(x, y, Int32(c.x * 255), Int32(c.y * 255), Int32(c.z * 255));
+      }
+    const Filename card(dir_ / "quadrants.png");
+    ASSERT_EQ(b->Save(card), kImageOk);
+    BaseBitmap::Free(b);
+    Texture(screen_, LuminousMaterial(doc_, "Own", kOwn));
+    map_ = BaseObject::Alloc(kObjectCamera);
+    map_->SetName("Map");
+    map_->GetDataInstance()->SetFloat(500, 36);
+    map_->GetDataInstance()->SetFloat(1006, 36);
+    map_->SetMl(At({0, 200, 0}));
+    doc_->InsertObject(map_, nullptr, nullptr);
+    BaseTag* tag = screen_->MakeTag(kTagTexture, LastTag(screen_));
+    tag->GetDataInstance()->SetInt32(1004, 8);
+    tag->GetDataInstance()->SetLink(1010, LuminousMaterial(doc_, "Card", {1, 1, 1}, &card));
+    tag->GetDataInstance()->SetLink(1017, map_);
+    tag->GetDataInstance()->SetFloat(1018, 2.0);
+  }
+
+  // The colour rendered where the screen point shows, 0..1.
+  Vector ColourAt(Float x, Float y) const {
+    const Vector px = Pixel({x, y, kScreenZ});
+    return Rgb(*bmp_, Int32(px.x), Int32(px.y)) * (1.0 / 255.0);
+  }
+
+  static constexpr Vector kQuadrants[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}};
+  static constexpr Vector kOwn{0.3, 0.3, 0.3};
+  BaseObject* map_ = nullptr;
+};
+
+struct ProjectedPoint {
+  Float x, y;
+  Vector colour;
+};
+
+void ExpectColours(const std::vector<ProjectedPoint>& points, const std::function<Vector(Float, Float)>& at,
+                   const char* what) {
+  for (const ProjectedPoint& p : points) {
+    const Vector c = at(p.x, p.y);
+    EXPECT_NEAR(c.x, p.colour.x, 0.02) << what << " at " << p.x << ", " << p.y;
+    EXPECT_NEAR(c.y, p.colour.y, 0.02) << what << " at " << p.x << ", " << p.y;
+    EXPECT_NEAR(c.z, p.colour.z, 0.02) << what << " at " << p.x << ", " << p.y;
+  }
+}
+
+// The picture covers what the camera sees, each quadrant where the camera puts it (its film
+// offset included); elsewhere, and all over when the camera looks away, the screen's own
+// material shows.
+TEST_F(CameraProjectionRenderTest, PictureCoversOnlyWhatItsCameraSees) {
+  const Vector red = kQuadrants[0], green = kQuadrants[1], blue = kQuadrants[2], yellow = kQuadrants[3];
+  struct Case {
+    const char* what;
+    Float film_offset_x;
+    bool facing_away;
+    std::vector<ProjectedPoint> points;
+  };
+  const Case cases[] = {
+      {"ahead",
+       0,
+       false,
+       {{-125, 262.5, red}, {125, 262.5, green}, {-125, 137.5, blue}, {125, 137.5, yellow},
+        {-280, 200, kOwn}, {280, 200, kOwn}, {0, 40, kOwn}, {0, 360, kOwn}}},
+      // Looking right by a fifth of the picture: its left edge moves to x = -150.
+      {"film offset", 0.2, false, {{-200, 262.5, kOwn}, {-125, 262.5, red}, {280, 262.5, green}, {280, 137.5, yellow}}},
+      // The screen lies behind the camera: nothing is projected, though the mirrored
+      // coordinates of its points fall inside the picture.
+      {"behind", 0, true, {{-125, 262.5, kOwn}, {125, 262.5, kOwn}, {-125, 137.5, kOwn}, {125, 137.5, kOwn}}},
+  };
+  for (const Case& c : cases) {
+    map_->GetDataInstance()->SetFloat(1118, c.film_offset_x);
+    Matrix m = c.facing_away ? HPBToMatrix({M_PI, 0, 0}) : Matrix{};
+    m.off = {0, 200, 0};
+    map_->SetMl(m);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    ExpectColours(c.points, [this](Float x, Float y) { return ColourAt(x, y); }, c.what);
+  }
+}
+
+// A tag after the projection covers the whole screen again, the projection's view included.
+TEST_F(CameraProjectionRenderTest, ALaterUvwTagStillCoversAll) {
+  BaseTag* tag = screen_->MakeTag(kTagTexture, LastTag(screen_));
+  tag->GetDataInstance()->SetLink(1010, LuminousMaterial(doc_, "White", {1, 1, 1}));
+  tag->GetDataInstance()->SetInt32(1004, 6);
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const Vector white{1, 1, 1};
+  ExpectColours({{-125, 262.5, white}, {125, 137.5, white}, {-280, 200, white}, {0, 40, white}},
+                [this](Float x, Float y) { return ColourAt(x, y); }, "later tag");
 }
 
 TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {

@@ -7,6 +7,7 @@
 #include "cinema/gl_backend.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
+#include "camera_projection.h"
 #include "host_state.h"
 #include "material_viewport_image.h"
 #include "node_walk.h"
@@ -40,10 +41,6 @@ void ForEachShownPolygonObject(BaseObject* op, Fn&& fn) {
 }
 
 constexpr Vector kNoMaterialColour{0.6, 0.6, 0.6};
-// Texture tag: camera projection (1004 = 8) through the camera linked by 1017, at aspect 1018.
-constexpr Int32 kTextureProjectionCamera = 8;
-constexpr Int32 kTextureTagCamera = 1017;
-constexpr Int32 kTextureTagAspect = 1018;
 
 // The colour of a material's colour channel: its colour shader's, else its colour; white
 // when the channel is off (the viewport leaves pictures out).
@@ -70,7 +67,7 @@ const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* 
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (tag->GetType() != kTagTexture) continue;
       // A camera projection covers only what its camera sees (see the mesh's projections).
-      if (tag->GetDataInstance()->GetInt32(render::kTextureTagProjection) == kTextureProjectionCamera) continue;
+      if (internal::IsCameraProjectionTag(*tag)) continue;
       const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
       if (!link) continue;
       for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
@@ -117,29 +114,14 @@ void ClipPolygon(std::vector<ProjectedCorner>& poly, Side side) {
   poly = std::move(out);
 }
 
-// The camera of a camera-projection tag: world points to picture coordinates (s, t, q).
-struct ProjectionCamera {
-  Matrix to_camera;  // world to the camera's axes (Z the view direction)
-  Float inv_k = 0;   // 1 / (aperture / focal length): picture widths per unit of tangent
-  Float aspect = 1;  // picture width over height
-  Float offset_x = 0, offset_y = 0;  // film offsets in picture widths and heights
-  Vector Coords(const Vector& world) const {
-    const Vector l = to_camera * world;
-    return {l.x * inv_k + (0.5 - offset_x) * l.z, (0.5 + offset_y) * l.z - l.y * aspect * inv_k, l.z};
-  }
-};
-
-// The near side: points closer than this along the view axis are not projected onto.
-constexpr Float kProjectionNear = 1e-6;
-
 // Lays the camera's picture over the triangles: the part of each triangle inside the
 // camera's picture and in front of it, with the picture coordinates of its corners.
-void ProjectOnto(const std::vector<Vector>& triangles, const ProjectionCamera& camera, MeshProjection& out) {
+void ProjectOnto(const std::vector<Vector>& triangles, const internal::CameraProjection& camera, MeshProjection& out) {
   std::vector<ProjectedCorner> poly;
   for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
     poly.clear();
     for (std::size_t k = 0; k < 3; ++k) poly.push_back({triangles[i + k], camera.Coords(triangles[i + k])});
-    ClipPolygon(poly, [](const Vector& c) { return c.z - kProjectionNear; });
+    ClipPolygon(poly, [](const Vector& c) { return c.z - internal::kProjectionNear; });
     ClipPolygon(poly, [](const Vector& c) { return c.x; });
     ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
     ClipPolygon(poly, [](const Vector& c) { return c.y; });
@@ -160,22 +142,15 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
-      const BaseContainer& bc = *tag->GetDataInstance();
-      if (tag->GetType() != kTagTexture || bc.GetInt32(render::kTextureTagProjection) != kTextureProjectionCamera)
+      if (!internal::IsCameraProjectionTag(*tag)) continue;
+      const auto* mat =
+          dynamic_cast<const BaseMaterial*>(tag->GetDataInstance()->GetLink(render::kTextureTagMaterial, doc));
+      internal::CameraProjection pc;
+      const BaseObject* camera = nullptr;
+      if (!mat || !internal::CameraProjectionOf(*tag, doc, &pc, &camera) ||
+          std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
         continue;
-      const auto* camera = dynamic_cast<const BaseObject*>(bc.GetLink(kTextureTagCamera, doc));
-      const auto* mat = dynamic_cast<const BaseMaterial*>(bc.GetLink(render::kTextureTagMaterial, doc));
-      if (!camera || !mat || std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end()) continue;
       seen.push_back({camera, mat});
-      const BaseContainer& c = *camera->GetDataInstance();
-      const Float focal = c.GetFloat(render::kCameraFocalLength, 36), aperture = c.GetFloat(render::kCameraAperture, 36);
-      if (!(focal > 0) || !(aperture > 0)) continue;
-      ProjectionCamera pc;
-      pc.to_camera = Inverse(camera->GetMg());
-      pc.inv_k = focal / aperture;
-      pc.aspect = std::max(bc.GetFloat(kTextureTagAspect, 16.0 / 9.0), 1e-6);
-      pc.offset_x = c.GetFloat(render::kCameraFilmOffsetX);
-      pc.offset_y = c.GetFloat(render::kCameraFilmOffsetY);
       const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
       MeshProjection projection;
       projection.image = look.image;
