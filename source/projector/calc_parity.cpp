@@ -12,6 +12,7 @@
 #include "cinema/files.h"
 #include "parity/lot_l1.h"
 #include "projector/calc_parity_l10.h"
+#include "projector/calc_parity_l8.h"
 #include "projector/calc_parity_lots.h"
 #include "projector/projector_probe_lots.h"
 
@@ -31,7 +32,6 @@ bool g_ready = false;
 json NotYetAvailable(const char* lot, const std::string& function) {
   throw std::runtime_error(std::string("lot ") + lot + " is not yet available: " + function);
 }
-json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
 json LotL12Handler(const std::string& f, const json&) { return NotYetAvailable("L12", f); }
 
 constexpr common_drave::LotTableEntry kLotTable[] = {
@@ -39,7 +39,7 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L2", DispatchGeneratorLotL2},           {"L3", LotL3Handler},
     {"L4", DispatchGeneratorLotL4},         {"L5", DispatchGeneratorLotL5},
     {"L6", LotL6Handler},           {"L7", LotL7Handler},
-    {"L8", LotL8Handler},           {"L10", HandleCaseSetL10},
+    {"L8", HandleCaseSetL8},           {"L10", HandleCaseSetL10},
     {"L11", HandleCaseSetL11},        {"L12", LotL12Handler},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
     {"L15", HandleCaseSetL15},        {"L16", HandleCaseSetL16},

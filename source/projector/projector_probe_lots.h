@@ -103,4 +103,12 @@ nlohmann::json RunParityLotL7(const std::string& function, const nlohmann::json&
 nlohmann::json DispatchGeneratorLotL10(const std::string& function, const nlohmann::json& input,
                                        const common_drave::ProjectorDatabase& db);
 
+// Lot "L8", the projector object's side: ratio colours, window middles, ticks, ratio texts,
+// automatic names and brand catalogues; "ComposeAutoName" and "DbScanPg" need the database.
+nlohmann::json DispatchGeneratorLotL8(const std::string& function, const nlohmann::json& input,
+                                      const common_drave::ProjectorDatabase* db);
+// Lot "L8", the gadget file's side: the Throw Ratio Scale's ticks, graduation and ratio texts,
+// and the Info Sheet's image-ratio text.
+nlohmann::json RunAmGadgetsLotL8(const std::string& function, const nlohmann::json& input);
+
 }  // namespace talvo

@@ -278,9 +278,9 @@ TEST(CalcParityLotTable, HoldsTheLotsInSearchOrder) {
 
 TEST(CalcParityLotTable, LotsStillToComeAnswerEveryCaseWithAnError) {
   const json r = talvo::RunParityLot(
-      "L8", json::parse(R"({"cases": [{"name": "x", "function": "DbScan", "expected": 1}]})"), "in");
+      "L12", json::parse(R"({"cases": [{"name": "x", "function": "DbScan", "expected": 1}]})"), "in");
   EXPECT_EQ(r["failed"], 1);
-  EXPECT_EQ(r["cases"][0]["error"], "lot L8 is not yet available: DbScan");
+  EXPECT_EQ(r["cases"][0]["error"], "lot L12 is not yet available: DbScan");
 }
 
 // Conversions between host and engine space.
