@@ -1,15 +1,11 @@
 #include "projector/calc_parity_l8.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "mire/card_texts.h"
 #include "optics/luma_gradient.h"
 #include "optics/number_format.h"
 #include "parity/parity_json.h"
@@ -70,9 +66,7 @@ json FormatImageRatioCase(const json& in) {
     out["sheet"] = RunAmGadgetsLotL8("InfoSheetRatio", in).at("text");
     return out;
   }
-  // Rounded halves away from zero; negative sides and matrix sides below 1 raised.
-  const int32_t h = std::max(int32_t(std::round(rh)), 0), v = std::max(int32_t(std::round(rv)), 0);
-  return {{"text", common_drave::mire::CardRatioText(h, v, std::max(mh, 1), std::max(mv, 1))}};
+  return {{"text", CardRatioTextOfSides(rh, rv, mh, mv, true)}};
 }
 
 json ComposeAutoNameCase(const json& in) {

@@ -110,5 +110,8 @@ nlohmann::json DispatchGeneratorLotL8(const std::string& function, const nlohman
 // Lot "L8", the gadget file's side: the Throw Ratio Scale's ticks, graduation and ratio texts,
 // and the Info Sheet's image-ratio text.
 nlohmann::json RunAmGadgetsLotL8(const std::string& function, const nlohmann::json& input);
+// The test card's ratio text of the ratio sides rounded (halves away from zero) or truncated,
+// 0 when not above 0, and of the matrix sides raised to 1.
+std::string CardRatioTextOfSides(double ratio_h, double ratio_v, int32_t matrix_h, int32_t matrix_v, bool round);
 
 }  // namespace talvo

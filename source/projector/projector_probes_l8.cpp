@@ -3,6 +3,7 @@
 // brand catalogue, and the bulk cases over a whole database ("DbScanPg") and over fixed sweeps
 // ("GridPg").
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -89,7 +90,13 @@ std::string SheetRatio(double rh, double rv, int32_t mh, int32_t mv) {
       .get<std::string>();
 }
 
-int32_t CardMatrixSide(int32_t side) { return std::max(side, 1); }
+// A ratio side as a whole number: rounded or truncated, 0 for a side not above 0, saturated at
+// the largest 32-bit value (a stored ratio may be any real).
+int32_t CardRatioSide(double side, bool round) {
+  if (!(side > 0)) return 0;
+  const double whole = round ? std::round(side) : std::trunc(side);
+  return whole >= double(INT32_MAX) ? INT32_MAX : int32_t(whole);
+}
 
 json ProjectorScanEntry(const common_drave::ProjectorDatabase& db, const common_drave::ProjectorRow& p) {
   std::vector<int32_t> lenses(std::begin(kProbeIds), std::end(kProbeIds));
@@ -100,13 +107,11 @@ json ProjectorScanEntry(const common_drave::ProjectorDatabase& db, const common_
     parts["lens_id"] = lens;
     names.push_back(std::move(parts));
   }
-  const int32_t h = std::max(int32_t(std::round(p.ImageRatioH)), 0);
-  const int32_t v = std::max(int32_t(std::round(p.ImageRatioV)), 0);
   return {{"id", p.IdProjector},
           {"brand", p.IdBrand},
           {"names", std::move(names)},
           {"info_ratio", FormatImageRatio(p.ImageRatioH, p.ImageRatioV, p.MatrixH, p.MatrixV)},
-          {"card_ratio", common_drave::mire::CardRatioText(h, v, CardMatrixSide(p.MatrixH), CardMatrixSide(p.MatrixV))},
+          {"card_ratio", CardRatioTextOfSides(p.ImageRatioH, p.ImageRatioV, p.MatrixH, p.MatrixV, true)},
           {"sheet_ratio", SheetRatio(p.ImageRatioH, p.ImageRatioV, p.MatrixH, p.MatrixV)}};
 }
 
@@ -142,9 +147,7 @@ json GridSweeps(const json& in) {
   for (const json& r : ratios) {
     const double rh = r.at(0), rv = r.at(1);
     const int32_t mh = Int32FromJson(r.at(2), "matrix_h"), mv = Int32FromJson(r.at(3), "matrix_v");
-    const int32_t h = int32_t(std::trunc(rh)), v = int32_t(std::trunc(rv));
-    ratio_texts.push_back(json::array({FormatImageRatio(rh, rv, mh, mv),
-                                       common_drave::mire::CardRatioText(h, v, CardMatrixSide(mh), CardMatrixSide(mv)),
+    ratio_texts.push_back(json::array({FormatImageRatio(rh, rv, mh, mv), CardRatioTextOfSides(rh, rv, mh, mv, false),
                                        SheetRatio(rh, rv, mh, mv)}));
   }
   json rename_results = json::array(), splits = json::array();
@@ -159,6 +162,11 @@ json GridSweeps(const json& in) {
 }
 
 }  // namespace
+
+std::string CardRatioTextOfSides(double ratio_h, double ratio_v, int32_t matrix_h, int32_t matrix_v, bool round) {
+  return common_drave::mire::CardRatioText(CardRatioSide(ratio_h, round), CardRatioSide(ratio_v, round),
+                                           std::max(matrix_h, 1), std::max(matrix_v, 1));
+}
 
 json DispatchGeneratorLotL8(const std::string& function, const json& in, const common_drave::ProjectorDatabase* db) {
   if (function == "ThrowRatioSpectralColor")
