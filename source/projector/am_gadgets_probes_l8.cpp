@@ -65,8 +65,14 @@ json GridToJson(const json& in) {
   const json& trs = in.at("trs");
   json graduation = json::array(), log_ticks = json::array(), texts = json::array();
   // Checked positional reads: a short span is the library's out-of-range error.
-  for (const json& span : spans) graduation.push_back(TrScaleGraduationToJson(span.at(0), span.at(1)));
-  for (const json& span : spans) log_ticks.push_back(common_drave::LogAxisTicks(span.at(0), span.at(1)));
+  for (const json& span : spans) {
+    const double lo = span.at(0), hi = span.at(1);
+    graduation.push_back(TrScaleGraduationToJson(lo, hi));
+  }
+  for (const json& span : spans) {
+    const double lo = span.at(0), hi = span.at(1);
+    log_ticks.push_back(common_drave::LogAxisTicks(lo, hi));
+  }
   for (const json& value : trs) {
     const double tr = value.get<double>();
     json fixed = json::array();
@@ -79,7 +85,11 @@ json GridToJson(const json& in) {
 }  // namespace
 
 json RunAmGadgetsLotL8(const std::string& function, const json& in) {
-  if (function == "LogAxisTicks") return {{"ticks", common_drave::LogAxisTicks(FiniteMember(in, "lo"), FiniteMember(in, "hi"))}};
+  // Keys are read one statement at a time, so a missing key is reported in the table's order.
+  if (function == "LogAxisTicks") {
+    const double lo = FiniteMember(in, "lo"), hi = FiniteMember(in, "hi");
+    return {{"ticks", common_drave::LogAxisTicks(lo, hi)}};
+  }
   if (function == "EvenAxisTicks") {
     const double lo = FiniteMember(in, "lo"), hi = FiniteMember(in, "hi");
     const common_drave::AxisTicks even = common_drave::EvenAxisTicks(lo, hi);
@@ -87,10 +97,14 @@ json RunAmGadgetsLotL8(const std::string& function, const json& in) {
     if (hi <= 3 * lo) out["decimals"] = TrScaleGraduationToJson(lo, hi)["step_decimals"];
     return out;
   }
-  if (function == "TrScaleGraduation") return TrScaleGraduationToJson(FiniteMember(in, "lo"), FiniteMember(in, "hi"));
+  if (function == "TrScaleGraduation") {
+    const double lo = FiniteMember(in, "lo"), hi = FiniteMember(in, "hi");
+    return TrScaleGraduationToJson(lo, hi);
+  }
   if (function == "InfoSheetRatio") {
-    return {{"text", cinema::GadgetStringToStdString(cinema::InfoSheetRatio(FiniteMember(in, "ratio_h"), FiniteMember(in, "ratio_v"),
-                                                            Int32Member(in, "matrix_h"), Int32Member(in, "matrix_v")))}};
+    const double rh = FiniteMember(in, "ratio_h"), rv = FiniteMember(in, "ratio_v");
+    const int32_t mh = Int32Member(in, "matrix_h"), mv = Int32Member(in, "matrix_v");
+    return {{"text", cinema::GadgetStringToStdString(cinema::InfoSheetRatio(rh, rv, mh, mv))}};
   }
   if (function == "FormatThrowRatio") return {{"text", ThrowRatioText(in)}};
   if (function == "Grid") return GridToJson(in);

@@ -141,8 +141,10 @@ json HandleCaseSetL8(const std::string& function, const json& in) {
   if (function == "ComposeAutoName") return ComposeAutoNameCase(in);
   if (function == "SampleGradient") return SampleGradientCase(in);
   if (function == "LumaRange") {
-    return {{"range", ProbeLumaRange(FiniteMember(in, "peak_lux"), FiniteMember(in, "min_lux"),
-                                     FiniteMember(in, "max_lux"), in.at("auto_range").get<bool>())}};
+    const bool automatic = in.at("auto_range").get<bool>();
+    const double max_lux = FiniteMember(in, "max_lux"), min_lux = FiniteMember(in, "min_lux");
+    const double peak_lux = FiniteMember(in, "peak_lux");
+    return {{"range", ProbeLumaRange(peak_lux, min_lux, max_lux, automatic)}};
   }
   if (function == "FormatLux") return {{"text", common_drave::FormatLuxValue(FiniteMember(in, "lux"))}};
   if (function == "ReconcileSolo") return {{"muted", ProbeReconcileSolo(in.at("solo"))}};

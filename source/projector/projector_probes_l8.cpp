@@ -141,8 +141,14 @@ json GridSweeps(const json& in) {
     gauge.push_back(FormatGaugeRatioText(tr.get<double>()));
   }
   // Checked positional reads: a short element is the library's out-of-range error.
-  for (const json& s : spans) mids.push_back(common_drave::LensWindowMidTr(s.at(0), s.at(1)));
-  for (const json& s : spans) log_ticks.push_back(common_drave::LogAxisTicks(s.at(0), s.at(1)));
+  for (const json& s : spans) {
+    const double a = s.at(0), b = s.at(1);
+    mids.push_back(common_drave::LensWindowMidTr(a, b));
+  }
+  for (const json& s : spans) {
+    const double a = s.at(0), b = s.at(1);
+    log_ticks.push_back(common_drave::LogAxisTicks(a, b));
+  }
   json ratio_texts = json::array();
   for (const json& r : ratios) {
     const double rh = r.at(0), rv = r.at(1);
@@ -152,8 +158,9 @@ json GridSweeps(const json& in) {
   }
   json rename_results = json::array(), splits = json::array();
   for (const json& q : renames) {
+    const std::string current = q.at(0).get<std::string>(), remembered = q.at(1).get<std::string>();
     const AutoName fresh{q.at(2).get<std::string>(), "", q.at(3).get<std::string>()};
-    rename_results.push_back(AutoNameRenameToJson(q.at(0).get<std::string>(), q.at(1).get<std::string>(), fresh));
+    rename_results.push_back(AutoNameRenameToJson(current, remembered, fresh));
   }
   for (const json& q : renames) splits.push_back(AutoNamePartsToJson(common_drave::SplitAutoName(q.at(1).get<std::string>())));
   return {{"colours", std::move(colours)}, {"gauge", std::move(gauge)},     {"mids", std::move(mids)},
@@ -171,14 +178,20 @@ std::string CardRatioTextOfSides(double ratio_h, double ratio_v, int32_t matrix_
 json DispatchGeneratorLotL8(const std::string& function, const json& in, const common_drave::ProjectorDatabase* db) {
   if (function == "ThrowRatioSpectralColor")
     return {{"rgb", ColourToJson(common_drave::ThrowRatioSpectralColor(FiniteMember(in, "tr")))}};
-  if (function == "LensWindowMidTr")
-    return {{"value", common_drave::LensWindowMidTr(FiniteMember(in, "tr_min"), FiniteMember(in, "tr_max"))}};
-  if (function == "LogAxisTicks")
-    return {{"ticks", common_drave::LogAxisTicks(FiniteMember(in, "lo"), FiniteMember(in, "hi"))}};
+  // Keys are read one statement at a time, so a missing key is reported in the table's order.
+  if (function == "LensWindowMidTr") {
+    const double lo = FiniteMember(in, "tr_min"), hi = FiniteMember(in, "tr_max");
+    return {{"value", common_drave::LensWindowMidTr(lo, hi)}};
+  }
+  if (function == "LogAxisTicks") {
+    const double lo = FiniteMember(in, "lo"), hi = FiniteMember(in, "hi");
+    return {{"ticks", common_drave::LogAxisTicks(lo, hi)}};
+  }
   if (function == "FormatThrowRatio") return {{"text", FormatGaugeRatioText(FiniteMember(in, "tr"))}};
   if (function == "FormatImageRatio") {
-    const std::string label = FormatImageRatio(FiniteMember(in, "ratio_h"), FiniteMember(in, "ratio_v"),
-                                               Int32Member(in, "matrix_h"), Int32Member(in, "matrix_v"));
+    const double rh = FiniteMember(in, "ratio_h"), rv = FiniteMember(in, "ratio_v");
+    const int32_t mh = Int32Member(in, "matrix_h"), mv = Int32Member(in, "matrix_v");
+    const std::string label = FormatImageRatio(rh, rv, mh, mv);
     return {{"text", label == "-" ? std::string() : label}, {"info", label}};
   }
   if (function == "ComposeAutoName") {
@@ -190,7 +203,9 @@ json DispatchGeneratorLotL8(const std::string& function, const json& in, const c
   if (function == "RenameWithAutoName") {
     const json& fresh = in.at("fresh");
     const AutoName parts{fresh.value("head", std::string()), "", fresh.value("lens", std::string())};
-    const json r = AutoNameRenameToJson(in.at("current").get<std::string>(), in.at("remembered").get<std::string>(), parts);
+    const std::string remembered = in.at("remembered").get<std::string>();
+    const std::string current = in.at("current").get<std::string>();
+    const json r = AutoNameRenameToJson(current, remembered, parts);
     return r.is_null() ? r : json{{"name", r[0]}, {"remember", r[1]}};
   }
   if (function == "BuildBrandCatalogue") {
