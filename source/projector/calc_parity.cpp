@@ -13,6 +13,7 @@
 #include "parity/lot_l1.h"
 #include "projector/calc_parity_l10.h"
 #include "projector/calc_parity_l12.h"
+#include "projector/calc_parity_l8.h"
 #include "projector/calc_parity_lots.h"
 #include "projector/projector_probe_lots.h"
 
@@ -28,18 +29,12 @@ std::string g_pending_input;
 std::string g_pending_output;
 bool g_ready = false;
 
-// Lots whose handlers come with their own work answer every case with this error.
-json NotYetAvailable(const char* lot, const std::string& function) {
-  throw std::runtime_error(std::string("lot ") + lot + " is not yet available: " + function);
-}
-json LotL8Handler(const std::string& f, const json&) { return NotYetAvailable("L8", f); }
-
 constexpr common_drave::LotTableEntry kLotTable[] = {
     {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
     {"L2", DispatchGeneratorLotL2},           {"L3", LotL3Handler},
     {"L4", DispatchGeneratorLotL4},         {"L5", DispatchGeneratorLotL5},
     {"L6", LotL6Handler},           {"L7", LotL7Handler},
-    {"L8", LotL8Handler},           {"L10", HandleCaseSetL10},
+    {"L8", HandleCaseSetL8},           {"L10", HandleCaseSetL10},
     {"L11", HandleCaseSetL11},        {"L12", HandleCaseSetL12},
     {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
     {"L15", HandleCaseSetL15},        {"L16", HandleCaseSetL16},

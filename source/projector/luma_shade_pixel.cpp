@@ -9,9 +9,7 @@ namespace {
 
 constexpr int kRampColours = 256;
 
-}  // namespace
-
-std::vector<common_drave::Colour> RenderDefaultLumaColours() {
+cinema::Gradient DefaultLumaHostGradient() {
   cinema::Gradient gradient;
   const std::vector<common_drave::LumaGradientStop> stops = common_drave::MakeDefaultLumaGradient();
   for (std::size_t i = 0; i < stops.size(); ++i) {
@@ -24,6 +22,10 @@ std::vector<common_drave::Colour> RenderDefaultLumaColours() {
     knot.interpolation = cinema::kGradientInterpolationSmooth;
     gradient.InsertKnot(knot);
   }
+  return gradient;
+}
+
+std::vector<common_drave::Colour> RenderedColours(cinema::Gradient& gradient) {
   std::vector<common_drave::Colour> colours;
   if (!gradient.InitRender()) return colours;
   colours.reserve(kRampColours);
@@ -32,6 +34,23 @@ std::vector<common_drave::Colour> RenderDefaultLumaColours() {
     colours.push_back({c.x, c.y, c.z});
   }
   return colours;
+}
+
+}  // namespace
+
+std::vector<common_drave::Colour> RenderDefaultLumaColours() {
+  cinema::Gradient gradient = DefaultLumaHostGradient();
+  return RenderedColours(gradient);
+}
+
+bool SampleLumaDefaultGradient(double t, common_drave::Colour* colour, common_drave::Colour* lookup) {
+  cinema::Gradient gradient = DefaultLumaHostGradient();
+  const std::vector<common_drave::Colour> table = RenderedColours(gradient);
+  if (table.empty()) return false;
+  const cinema::Vector c = gradient.CalcGradientPixel(t);
+  *colour = {c.x, c.y, c.z};
+  *lookup = common_drave::SampleColourRamp(table, t);
+  return true;
 }
 
 bool ShadeLumaPixel(std::array<float, 3>& colour, std::span<const common_drave::RampSample> fragments,

@@ -115,4 +115,15 @@ nlohmann::json RunAmGadgetsLotL12(const std::string& function, const nlohmann::j
 // "lumens_normal_ansi", "lumens_eco_iso", "lumens_eco_ansi", each -1 when absent).
 common_drave::ProjectorRow LumensRowFromJson(const nlohmann::json& input);
 
+// Lot "L8", the projector object's side: ratio colours, window middles, ticks, ratio texts,
+// automatic names and brand catalogues; "ComposeAutoName" and "DbScanPg" need the database.
+nlohmann::json DispatchGeneratorLotL8(const std::string& function, const nlohmann::json& input,
+                                      const common_drave::ProjectorDatabase* db);
+// Lot "L8", the gadget file's side: the Throw Ratio Scale's ticks, graduation and ratio texts,
+// and the Info Sheet's image-ratio text.
+nlohmann::json RunAmGadgetsLotL8(const std::string& function, const nlohmann::json& input);
+// The test card's ratio text of the ratio sides rounded (halves away from zero) or truncated,
+// 0 when not above 0, and of the matrix sides raised to 1.
+std::string CardRatioTextOfSides(double ratio_h, double ratio_v, int32_t matrix_h, int32_t matrix_v, bool round);
+
 }  // namespace talvo

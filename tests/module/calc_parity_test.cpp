@@ -276,11 +276,15 @@ TEST(CalcParityLotTable, HoldsTheLotsInSearchOrder) {
                                  "L14", "L15", "L16", "L17", "L18"));
 }
 
-TEST(CalcParityLotTable, LotsStillToComeAnswerEveryCaseWithAnError) {
-  const json r = talvo::RunParityLot(
-      "L8", json::parse(R"({"cases": [{"name": "x", "function": "DbScan", "expected": 1}]})"), "in");
-  EXPECT_EQ(r["failed"], 1);
-  EXPECT_EQ(r["cases"][0]["error"], "lot L8 is not yet available: DbScan");
+// Every lot has its handler: none answers a case with "not yet available".
+TEST(CalcParityLotTable, EveryLotAnswersWithItsOwnHandler) {
+  for (const auto& e : talvo::LotTable()) {
+    const json r = talvo::RunParityLot(
+        e.name, json::parse(R"({"cases": [{"name": "x", "function": "NoSuchFunction", "expected": 1}]})"), "in");
+    ASSERT_EQ(r["failed"], 1) << e.name;
+    const std::string error = r["cases"][0]["error"];
+    EXPECT_EQ(error.find("not yet available"), std::string::npos) << e.name << ": " << error;
+  }
 }
 
 // Conversions between host and engine space.
