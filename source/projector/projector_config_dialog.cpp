@@ -105,13 +105,19 @@ bool ProjectorQuickConfigDialog::CreateLayout() {
   return true;
 }
 
-bool ProjectorQuickConfigDialog::InitValues() {
+// The stored choices shown in the gadgets, the header, the card and the Apply button; ends a
+// busy phase.
+void ProjectorQuickConfigDialog::ShowChoices() {
   SetInt32(kQcType, ValueOr(ints, kQcType, 0));
   LoadChoicesIntoGadgets(customMode);
   UpdateHeader();
   busy = false;
   RefreshSpec();
   UpdateApplyButton();
+}
+
+bool ProjectorQuickConfigDialog::InitValues() {
+  ShowChoices();
   return true;
 }
 
@@ -229,12 +235,7 @@ void ProjectorQuickConfigDialog::ReloadFromChoices() {
   busy = true;
   customMode = ValueOr(ints, kQcType, 0) == 1;
   RebuildPanes();
-  SetInt32(kQcType, ValueOr(ints, kQcType, 0));
-  LoadChoicesIntoGadgets(customMode);
-  UpdateHeader();
-  busy = false;
-  RefreshSpec();
-  UpdateApplyButton();
+  ShowChoices();
 }
 
 // ---- panes ----

@@ -44,6 +44,7 @@ class ProjectorQuickConfigDialog : public GeDialog, public EyeOwner {
   void CreateDatabaseOptionsPane();
   void CreateCustomPane();
   void LoadChoicesIntoGadgets(bool customTable);
+  void ShowChoices();
   void CommitGadgetsToChoices(bool customTable);
   Int32 CountPendingChanges();
   void UpdateApplyButton();
