@@ -97,7 +97,7 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --set "Projector 02" 9106=Rig --set "Projector 01" 9105=1 \
       --input data/manager_rename.input.json --dialog 1069967 out/projector_manager_rename.png data/sample.scene.json
     # The configuration dialog's painted areas (header, eyes, series and model lists, the
-    # specification card) with a model of the sample database, drawn by their test.
+    # datasheet card) with a model of the sample database, drawn by their test.
     ./build/bin/talvo_module_tests --gtest_filter=ConfigAreasTest.PictureOfTheAreasWithASampleModel >/dev/null
     cp build/pictures/config_areas.png out/config_areas.png
     # A Projector Builder's preview: its body with the casing material (made when a parameter
@@ -105,7 +105,7 @@ case "$cmd" in
     ./build/bin/headless-host --plugins build/plugin --set "Projector Builder" 3102=1 \
       --render Camera out/projector_builder.png --size 960x540 data/builder.scene.json
     # The Projector Configuration window on a database projector (brand, series and model lists,
-    # specification card; Projector 01 is selected in the scene and takes its model's name) and
+    # datasheet card; Projector 01 is selected in the scene and takes its model's name) and
     # on a custom projector (its fields with their eyes).
     ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 5000=0 --set "Projector 01" 1001=1 \
       --set "Projector 01" 1002=3 --dialog 1069549 out/config_database.png data/sample.scene.json

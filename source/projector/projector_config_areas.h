@@ -1,5 +1,5 @@
 // The painted panels of the projector configuration dialog: the header naming the target
-// projector, the eyes of the tab-visibility toggles, the specification card of the chosen
+// projector, the eyes of the tab-visibility toggles, the datasheet card of the chosen
 // database model with its rows, and the two picker lists (series and models of a brand).
 #pragma once
 
@@ -31,7 +31,7 @@ class EyeOwner {
   ~EyeOwner() = default;
 };
 
-// One row of the specification card; an empty value is one the database lacks.
+// One row of the datasheet card; an empty value is one the database lacks.
 struct SpecSheetRow {
   String label;
   String value;
@@ -105,7 +105,7 @@ class ModelListArea : public PickerListArea {
   bool InputEvent(const BaseContainer& msg) override;
 };
 
-// The twelve specification rows of the model, then its frame rows for the frame choice.
+// The twelve datasheet rows of the model, then its frame rows for the frame choice.
 // False (and no rows) without a database, for a model id below 1 or one the database lacks.
 bool BuildSpecSheetRows(const common_drave::ProjectorDatabase* database, Int32 modelId, Int32 frameChoice,
                         std::vector<SpecSheetRow>* rows);

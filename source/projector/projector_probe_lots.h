@@ -104,7 +104,7 @@ nlohmann::json DispatchGeneratorLotL10(const std::string& function, const nlohma
                                        const common_drave::ProjectorDatabase& db);
 
 // Lot "L12", the projector object's side: published lumens, commercial windows, foreign keys
-// stored as text, the brand menu, a model pick, the information tab and the specification
+// stored as text, the brand menu, a model pick, the information tab and the datasheet
 // card; the last four need a database ("generator: L12 <name> needs a database").
 nlohmann::json DispatchGeneratorLotL12(const std::string& function, const nlohmann::json& input,
                                        const common_drave::ProjectorDatabase* db);
