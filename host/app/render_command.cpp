@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cinema/bitmap.h"
+#include "cinema/object.h"
 #include "cinema/render.h"
 
 namespace cinema::app {
@@ -39,6 +40,15 @@ bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
   if (!camera || camera->GetType() != kObjectCamera) {
     std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
     return false;
+  }
+  for (Int32 type : request.video_posts) {
+    BaseList2D* vp = BaseList2D::Alloc(type);
+    if (!vp || vp->GetKind() != NodeKind::VideoPost) {
+      std::fprintf(stderr, "headless-host: no video post %d\n", int(type));
+      BaseList2D::Free(vp);
+      return false;
+    }
+    doc->InsertVideoPostLast(vp);
   }
   // A camera of a cache is found again by its identifier after the render's evaluation.
   SetRenderCamera(doc, camera);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cinema/document.h"
 
@@ -11,6 +12,7 @@ struct RenderRequest {
   std::string camera;  // empty: none requested
   std::string out;
   Int32 width = 800, height = 450;
+  std::vector<Int32> video_posts;  // video post types added to the render data, in order
 };
 
 // Renders the document through the camera of that name (also one inside a generator's
