@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "cinema/memory.h"
 #include "cinema/object.h"
@@ -110,11 +111,24 @@ bool ComputePointLux(std::span<const LumaPoint> points, const common_drave::Luma
   lux.assign(points.size(), 0.0);
   const auto count = int32_t(points.size());
   const Int32 tasks = (count + kPointsPerTask - 1) / kPointsPerTask;
+  // Each task measures only the beams that may reach the box of its points.
   const auto task = [&](Int32 t) {
-    const int32_t end = std::min(count, (t + 1) * kPointsPerTask);
-    for (int32_t i = t * kPointsPerTask; i < end; ++i) {
+    const int32_t begin = t * kPointsPerTask, end = std::min(count, begin + kPointsPerTask);
+    common_drave::Vector3D lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int32_t i = begin; i < end; ++i) {
       const LumaPoint& p = points[std::size_t(i)];
-      if (p.weight > 0.0f) lux[std::size_t(i)] = common_drave::SumBeamLux(beams, {p.x, p.y, p.z});
+      if (p.weight <= 0.0f) continue;
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    if (lo.x > hi.x) return;  // no point with weight
+    std::vector<int32_t> reaching;
+    common_drave::CollectBeamsTouchingBox(beams.beams, lo, hi, reaching);
+    if (reaching.empty()) return;
+    for (int32_t i = begin; i < end; ++i) {
+      const LumaPoint& p = points[std::size_t(i)];
+      if (p.weight > 0.0f)
+        lux[std::size_t(i)] = common_drave::SumBeamLux(beams, {p.x, p.y, p.z}, reaching.data(), reaching.size());
     }
   };
   if (tasks > 0 && !ParallelFor(tasks, kTaskGranularity, task))
