@@ -12,6 +12,7 @@
 #include "lux_scene_fixture.h"
 #include "optics/luma_gradient.h"
 #include "projector/luma_scene.h"
+#include "projector/luma_shade_pixel.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -354,6 +355,23 @@ TEST_F(LumaMapVideoPostTest, RendererPaintsTheFrameAndHonoursStop) {
   EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, painted, 3, &late), kRenderResultUserBreak);
   BaseBitmap::Free(plain);
   BaseBitmap::Free(painted);
+}
+
+}  // namespace
+
+namespace {
+
+// A fragment sample's weight counts up to a whole pixel (256); more is still one pixel.
+TEST(LumaFragmentSampleTest, WeightAboveAWholePixelCountsAsOne) {
+  std::array<float, 3> whole{0.25f, 0.25f, 0.25f};
+  const LumaFragmentSample one[] = {{300.0, 256.0f}};
+  ASSERT_TRUE(ShadeLumaPixel(whole, one, 0.0, 1000.0, 0.75f, false, false));
+  for (float weight : {512.0f, 65535.0f}) {
+    std::array<float, 3> colour{0.25f, 0.25f, 0.25f};
+    const LumaFragmentSample heavy[] = {{300.0, weight}};
+    ASSERT_TRUE(ShadeLumaPixel(colour, heavy, 0.0, 1000.0, 0.75f, false, false));
+    EXPECT_EQ(colour, whole) << weight;
+  }
 }
 
 }  // namespace
