@@ -36,8 +36,8 @@ BaseObject* FindCamera(BaseDocument* doc, const std::string& path) {
 
 // A video post from "TYPE[:ID=VALUE,...]"; null when the type is no video post or the text is
 // not of that form.
-BaseList2D* MakeVideoPost(const std::string& spec) {
-  std::istringstream in(spec);
+BaseList2D* MakeVideoPost(const std::string& text) {
+  std::istringstream in(text);
   Int32 type = 0;
   if (!(in >> type)) return nullptr;
   BaseList2D* vp = BaseList2D::Alloc(type);
@@ -71,10 +71,10 @@ bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
     std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
     return false;
   }
-  for (const std::string& spec : request.video_posts) {
-    BaseList2D* vp = MakeVideoPost(spec);
+  for (const std::string& text : request.video_posts) {
+    BaseList2D* vp = MakeVideoPost(text);
     if (!vp) {
-      std::fprintf(stderr, "headless-host: no video post \"%s\"\n", spec.c_str());
+      std::fprintf(stderr, "headless-host: no video post \"%s\"\n", text.c_str());
       return false;
     }
     doc->InsertVideoPostLast(vp);

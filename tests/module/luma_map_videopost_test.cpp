@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cinema/bitmap.h"
+#include "cinema/plugins.h"
 #include "cinema/render.h"
 #include "cinema/video_post.h"
 #include "cinema_testing.h"
@@ -319,6 +320,22 @@ TEST_F(LumaMapVideoPostTest, SettingsAreReadWithinTheirRanges) {
   EXPECT_TRUE(own->RenderEngineCheck(vp_, 0));
 }
 
+// A thread that asks to stop once told to; and a video post that tells the render's thread.
+class StopSwitch : public BaseThread {
+ public:
+  bool TestBreak() override { return on; }
+  bool on = false;
+};
+constexpr Int32 kStopperId = 1999001;
+class Stopper : public VideoPostData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<Stopper>(); }
+  Int32 Execute(BaseList2D*, VideoPostStruct* vps) override {
+    static_cast<StopSwitch*>(vps->thread)->on = true;
+    return 0;
+  }
+};
+
 // The centre pixel of a 64 x 36 picture.
 std::array<Int32, 3> Rgb(const BaseBitmap* bmp) {
   std::array<Int32, 3> c{};
@@ -349,10 +366,17 @@ TEST_F(LumaMapVideoPostTest, RendererPaintsTheFrameAndHonoursStop) {
   ASSERT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, painted, 3, nullptr), kRenderResultOk);
   EXPECT_EQ(Rgb(plain), Rgb(painted));
   settings.SetInt32(kRenderSettingsEngine, 0);
-  StopAfter stop(1 << 30);
-  ASSERT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, painted, 3, &stop), kRenderResultOk);
-  StopAfter late(stop.asked_);  // asks to stop at its last question: in the video post
-  EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, painted, 3, &late), kRenderResultUserBreak);
+  // A stop asked for once the frame is traced, before the luma map: the picture stays as
+  // rendered and the render reports the break.
+  ASSERT_TRUE(RegisterVideoPostPlugin(kStopperId, "Stopper", 0, Stopper::Alloc, "", 0, 500));
+  BaseList2D* stopper = BaseList2D::Alloc(kStopperId);
+  ASSERT_NE(stopper, nullptr);
+  vp_->Remove();
+  doc_->InsertVideoPostLast(stopper);
+  doc_->InsertVideoPostLast(vp_);
+  StopSwitch thread;
+  EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, painted, 3, &thread), kRenderResultUserBreak);
+  EXPECT_EQ(Rgb(plain), Rgb(painted));
   BaseBitmap::Free(plain);
   BaseBitmap::Free(painted);
 }
