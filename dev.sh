@@ -62,6 +62,10 @@ case "$cmd" in
       ./build/bin/headless-host --plugins build/plugin \
         --render "$camera" "out/sample_${file}.png" --size 1280x720 data/sample.scene.json
     done
+    # The sample installation with the Luma Map video post: the projectors' illuminance in colour,
+    # unlit surfaces (the shadows) in the gradient's dark end.
+    ./build/bin/headless-host --plugins build/plugin --video-post 1069770:2003=1 \
+      --render Camera out/sample_luma_map.png --size 1280x720 data/sample.scene.json
     # The sample installation's viewport through its camera and from the top, both projectors
     # drawn (also unselected) with their screens.
     for view in Camera top; do

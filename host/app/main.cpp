@@ -3,7 +3,7 @@
 // prints what it holds, then ends the modules.
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
-//                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]
+//                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [--attributes-png OUT.png] [--attributes-tab GROUP ...] [--dialog COMMAND_ID OUT.png]
 //                 [--select OBJECT_NAME ...] [scene.scene.json ...] [module arguments ...]
@@ -27,6 +27,8 @@
 // --select selects the objects (after the edits, before the dialog and the view).
 // --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
 // within that object, into the PNG (render_command.h).
+// --video-post ID[:PARAM=VALUE,...] (repeatable) adds a video post of that type, with those
+// parameters, to the rendered scenes' render data.
 // --size gives the size of both pictures.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
@@ -311,6 +313,8 @@ int main(int argc, char** argv) {
     } else if (a == "--render" && i + 2 < argc) {
       render_request.camera = argv[++i];
       render_request.out = argv[++i];
+    } else if (a == "--video-post" && i + 1 < argc) {
+      render_request.video_posts.push_back(argv[++i]);
     } else if (a == "--size" && i + 1 < argc) {
       if (!ParseSize(argv[++i], &view_request.width, &view_request.height)) {
         std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
@@ -335,7 +339,7 @@ int main(int argc, char** argv) {
       selections.push_back(argv[++i]);
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
-                  "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--size WxH]\n"
+                  "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]\n"
                   "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [--attributes-png OUT.png] [--attributes-tab GROUP ...]\n"
                   "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "cinema/bitmap.h"
+#include "cinema/object.h"
 #include "cinema/render.h"
 
 namespace cinema::app {
@@ -32,6 +34,35 @@ BaseObject* FindCamera(BaseDocument* doc, const std::string& path) {
   return FindBelow(owner->GetDown(), name);
 }
 
+// A video post from "TYPE[:ID=VALUE,...]"; null when the type is no video post or the text is
+// not of that form.
+BaseList2D* MakeVideoPost(const std::string& text) {
+  std::istringstream in(text);
+  Int32 type = 0;
+  if (!(in >> type)) return nullptr;
+  BaseList2D* vp = BaseList2D::Alloc(type);
+  if (!vp || vp->GetKind() != NodeKind::VideoPost) {
+    BaseList2D::Free(vp);
+    return nullptr;
+  }
+  char sep = 0;
+  while (in >> sep) {
+    Int32 id = 0;
+    char eq = 0;
+    double value = 0;
+    if ((sep != ':' && sep != ',') || !(in >> id >> eq >> value) || eq != '=') {
+      BaseList2D::Free(vp);
+      return nullptr;
+    }
+    BaseContainer* bc = vp->GetDataInstance();
+    if (bc->GetType(id) == Int32(DataType::Float))
+      bc->SetFloat(id, value);
+    else
+      bc->SetInt32(id, Int32(value));
+  }
+  return vp;
+}
+
 }  // namespace
 
 bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
@@ -39,6 +70,14 @@ bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
   if (!camera || camera->GetType() != kObjectCamera) {
     std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
     return false;
+  }
+  for (const std::string& text : request.video_posts) {
+    BaseList2D* vp = MakeVideoPost(text);
+    if (!vp) {
+      std::fprintf(stderr, "headless-host: no video post \"%s\"\n", text.c_str());
+      return false;
+    }
+    doc->InsertVideoPostLast(vp);
   }
   // A camera of a cache is found again by its identifier after the render's evaluation.
   SetRenderCamera(doc, camera);

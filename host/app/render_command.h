@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cinema/document.h"
 
@@ -11,6 +12,9 @@ struct RenderRequest {
   std::string camera;  // empty: none requested
   std::string out;
   Int32 width = 800, height = 450;
+  // Video posts added to the render data, in order: "TYPE" or "TYPE:ID=VALUE,ID=VALUE..."
+  // (numbers; each into the parameter of that id, keeping its integer or float type).
+  std::vector<std::string> video_posts;
 };
 
 // Renders the document through the camera of that name (also one inside a generator's

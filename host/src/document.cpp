@@ -258,6 +258,11 @@ BaseDocument* BaseDocument::GetClone() const {
     ok = c != nullptr;
     if (c) copy->scene_hooks_.InsertLast(c);
   }
+  for (BaseList2D* vp = GetFirstVideoPost(); vp && ok; vp = vp->GetNext()) {
+    BaseList2D* c = internal::SnapshotNode(*vp, false);
+    ok = c != nullptr;
+    if (c) copy->video_posts_.InsertLast(c);
+  }
   if (!ok) BaseDocument::Free(copy);
   return copy;
 }

@@ -1,4 +1,5 @@
 #include "cinema/render.h"
+#include "cinema/video_post.h"
 
 #include <embree3/rtcore.h>
 #include <sched.h>
@@ -422,6 +423,10 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
   if (width < 1) width = bmp->GetBw();
   if (height < 1) height = bmp->GetBh();
   if (bmp->Init(width, height, 24) != kImageOk) return kRenderResultOutOfMemory;
+  // The video posts that read fragments get them also when the caller keeps none.
+  const Int32 engine = settings.GetInt32(kRenderSettingsEngine, 0);
+  VolumeData own_volume;
+  if (!volume && internal::VideoPostsKeepFragments(doc, engine)) volume = &own_volume;
   if (volume && !volume->ResetInternal(width, height)) return kRenderResultOutOfMemory;
   if (thread && thread->TestBreak()) return kRenderResultUserBreak;
   doc->ExecutePasses(true, true, true, kBuildFlagsRender);
@@ -469,7 +474,11 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
     State().last = {traced.load(), scene.triangle_count, Int32(workers.size() + 1), ms(prepared - start),
                     ms(end - prepared)};
   }
-  return broke ? kRenderResultUserBreak : kRenderResultOk;
+  if (broke) return kRenderResultUserBreak;
+  if (!doc->GetFirstVideoPost()) return kRenderResultOk;
+  const Int32 post = internal::RunVideoPosts(doc, engine, bmp, volume, thread);
+  if (post != 0) return post;
+  return thread && thread->TestBreak() ? kRenderResultUserBreak : kRenderResultOk;
 }
 
 }  // namespace cinema

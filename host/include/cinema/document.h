@@ -62,6 +62,10 @@ class CINEMA_API BaseDocument {
   // scene hook); null when no scene hook of that identifier is registered.
   BaseSceneHook* FindSceneHook(Int32 id);
   BaseSceneHook* GetFirstSceneHook() const { return static_cast<BaseSceneHook*>(scene_hooks_.GetFirst()); }
+  // The video posts of the active render data, in the order the renderer runs them; inserting
+  // hands the node (from BaseList2D::Alloc of a video post type) to the document, last.
+  BaseList2D* GetFirstVideoPost() const { return static_cast<BaseList2D*>(video_posts_.GetFirst()); }
+  void InsertVideoPostLast(BaseList2D* vp) { video_posts_.InsertLast(vp); }
 
   // The scene hooks' draw and input calls for a view of the document, in ascending
   // registered priority (with a view, each hook's draw starts a pass of the view's draw
@@ -139,6 +143,7 @@ class CINEMA_API BaseDocument {
   NodeList objects_{this};
   NodeList materials_{this};
   NodeList scene_hooks_{this};
+  NodeList video_posts_{this};
   std::vector<std::unique_ptr<UndoBracket>> undo_;
   std::unique_ptr<UndoBracket> open_undo_;
   Int32 undo_depth_ = 0;

@@ -142,8 +142,17 @@ class CINEMA_API ShaderData : public NodeData {
   virtual bool InitGLImage(BaseShader* sh, BaseDocument* doc, BaseBitmap* bmp, bool linear) { return false; }
 };
 
-// Video post effects.
-class CINEMA_API VideoPostData : public NodeData {};
+// Video post effects (video_post.h): the renderer runs every enabled video post of the
+// document's render data after the frame. GetRenderInfo answers kVideoPostInfoKeepFragments
+// to have the fragments of every pixel kept for Execute; RenderEngineCheck refuses engines
+// the effect cannot run with. Execute answers 0, or kRenderResultOutOfMemory (1).
+struct VideoPostStruct;
+class CINEMA_API VideoPostData : public NodeData {
+ public:
+  virtual Int32 GetRenderInfo(BaseList2D* node) { return 0; }
+  virtual Int32 Execute(BaseList2D* node, VideoPostStruct* vps) { return 0; }
+  virtual bool RenderEngineCheck(const BaseList2D* node, Int32 engine) const { return true; }
+};
 
 // Scene hooks: one instance per document, created with the document. The hook's
 // AddToExecution decides when it executes; a hook whose AddToExecution adds nothing (answers
