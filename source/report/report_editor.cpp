@@ -41,6 +41,19 @@ RbFieldLook RbEditor::TakeFieldLook() {
   return look;
 }
 
+bool RbRegionContains(const RbHitRegion& r, double px, double py) {
+  return std::max(r.x, r.clip_x0) <= px && px < std::min(r.clip_x1, r.x + r.w) && std::max(r.y, r.clip_y0) <= py &&
+         py < std::min(r.clip_y1, r.y + r.h);
+}
+
+RbHitRegion& RbEditor::AddRegion(RbRegionKind kind, double x, double y, double w, double h) {
+  RbHitRegion& r = regions.emplace_back();
+  r.kind = kind;
+  r.x = x, r.y = y, r.w = w, r.h = h;
+  r.clip_x0 = region_clip.x0, r.clip_y0 = region_clip.y0, r.clip_x1 = region_clip.x1, r.clip_y1 = region_clip.y1;
+  return r;
+}
+
 void RbEditor::DropPagePictures() {
   if (page_pictures.empty()) return;
   for (cinema::BaseBitmap*& picture : page_pictures) cinema::BaseBitmap::Free(picture);

@@ -59,6 +59,7 @@ struct RbHitRegion {
   bool disabled = false;
   int32_t field_id = 0, field_section_id = 0, field_block_id = 0;
   bool multi_line = false;
+  RbFieldLook look;  // FieldRegion: the look the field was drawn with
   std::string tooltip_title, tooltip_body;
 };
 
@@ -70,6 +71,7 @@ struct RbFocusedField {
   bool multi_line = false;
   double box_x = 0, box_y = 0, box_w = 0;
   double scroll_x = 0, scroll_y = 0;
+  RbFieldLook look;  // the field's style, size and line factor, for measuring its text
 };
 
 // Identity of the hovered control.
@@ -81,6 +83,9 @@ struct RbHoverKey {
 struct RbRegionClip {
   double x0 = 0, y0 = 0, x1 = 1e9, y1 = 1e9;  // 0, 0, 1e9, 1e9: unclipped
 };
+
+// max(x, x0) <= px < min(x1, x + w), and the same down.
+bool RbRegionContains(const RbHitRegion& region, double px, double py);
 
 class RbEditor {
  public:
@@ -125,6 +130,9 @@ class RbEditor {
   std::vector<cinema::BaseBitmap*> page_pictures;  // owned, one per page of the Pages mode
   std::unique_ptr<RbCanvas> page_canvas;           // made on first use by the Pages mode
   bool page_pictures_stale = false;
+
+  // Appends a region of the kind and pixel rectangle under the current region clip.
+  RbHitRegion& AddRegion(RbRegionKind kind, double x, double y, double w, double h);
 
   // Frees the page pictures.
   void DropPagePictures();
