@@ -433,9 +433,9 @@ double DrawTextField(RbEditor& editor, double x, double y, double w, const RbFie
     a = std::min(caret, Clamped(text, f.anchor));
     b = std::max(caret, Clamped(text, f.anchor));
     caret_line = CaretLine(canvas, text, lines, caret, look.style, size);
-    const double t = caret_line.line * h;
-    if (t - f.scroll_y > (height - 8 * s) - h) f.scroll_y = t - (height - 8 * s) + h;
-    if (t - f.scroll_y < 0) f.scroll_y = t;
+    // The field grows with its text, so every line, the caret's too, is in view: no vertical
+    // scroll (keeping a margin of 8 here would shift the text on the last line and cut the first).
+    f.scroll_y = 0;
     v = f.scroll_y;
     f.box_x = X + 3 * s, f.box_y = Y + s - v, f.box_w = box_w, f.multi_line = true, f.look = region.look;
   }

@@ -509,6 +509,25 @@ TEST_F(ReportEditorControlsTest, MultiLineFieldsWrapMoveBetweenLinesAndSelectLin
   ExpectPixel(end_of_three + 6, int(line2 + h / 2), kWhite, "past the break");
 }
 
+TEST_F(ReportEditorControlsTest, AFocusedMultiLineFieldKeepsEveryLineInPlaceWhereverTheCaretIs) {
+  // "Two projectors" / "stacked": the caret on the last line and on the first.
+  Field({8, 10, 20}, true, 10, 10, 200);
+  const double unfocused_top = editor.regions.back().y + 1;
+  const RbHitRegion region = Edit({8, 10, 20}, true, 10, 10, 200);
+  const double h = std::round(1.55 * 12);
+  ASSERT_EQ(region.h, 2 + 2 * h);
+  for (const int32_t caret : {22, 0, 17}) {
+    editor.focused.caret = editor.focused.anchor = caret;
+    editor.regions.clear();
+    Field({8, 10, 20}, true, 10, 10, 200);
+    EXPECT_EQ(editor.focused.scroll_y, 0) << caret;
+    EXPECT_EQ(editor.focused.box_y, unfocused_top) << caret;
+    // A click in the top row of the first line lands on the first line.
+    EXPECT_EQ(CaretFromPoint(editor, 13, 12), 0) << caret;
+    EXPECT_EQ(CaretFromPoint(editor, 1000, 11 + h + 1), 22) << caret;
+  }
+}
+
 TEST_F(ReportEditorControlsTest, TypingFiltersControlBytesAndReplacesTheSelection) {
   struct Case {
     const char* what;
