@@ -427,22 +427,19 @@ double DrawTextField(RbEditor& editor, double x, double y, double w, const RbFie
   RbFocusedField& f = editor.focused;
   int32_t caret = 0, a = 0, b = 0;
   RbCaretLine caret_line;
-  double v = 0;
   if (focused) {
     caret = Clamped(text, f.caret);
     a = std::min(caret, Clamped(text, f.anchor));
     b = std::max(caret, Clamped(text, f.anchor));
     caret_line = CaretLine(canvas, text, lines, caret, look.style, size);
-    // The field grows with its text, so every line, the caret's too, is in view: no vertical
-    // scroll (keeping a margin of 8 here would shift the text on the last line and cut the first).
+    // The field is as tall as its lines, so all of them, the caret's too, are in view: it
+    // never scrolls.
     f.scroll_y = 0;
-    v = f.scroll_y;
-    f.box_x = X + 3 * s, f.box_y = Y + s - v, f.box_w = box_w, f.multi_line = true, f.look = region.look;
+    f.box_x = X + 3 * s, f.box_y = Y + s, f.box_w = box_w, f.multi_line = true, f.look = region.look;
   }
   canvas.PushClip(X + s, Y + s, W - 2 * s, height - 2 * s);
   const double text_x = X + 3 * s;
-  auto line_top = [&](std::size_t i) { return Y + s - v + double(i) * h; };
-  auto meets = [&](std::size_t i) { return line_top(i) < Y + height && line_top(i) + h > Y; };
+  auto line_top = [&](std::size_t i) { return Y + s + double(i) * h; };
   if (!focused && text.empty()) {
     canvas.DrawText(text_x, canvas.BaselineFor(line_top(0), h, look.style, size), placeholder, look.style, size,
                     kRbSheetRuleGrey);
@@ -450,7 +447,7 @@ double DrawTextField(RbEditor& editor, double x, double y, double w, const RbFie
     if (focused && a < b) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const RbTextLine& l = lines[i];
-        if (!meets(i) || !(l.start < b && l.end >= a)) continue;
+        if (!(l.start < b && l.end >= a)) continue;
         const double x0 = text_x + Width(canvas, text, l.start, std::max(a, l.start), look.style, size);
         const double x1 =
             text_x + Width(canvas, text, l.start, std::min(l.end, b), look.style, size) + (l.end < b ? 4 * s : 0);
@@ -458,7 +455,6 @@ double DrawTextField(RbEditor& editor, double x, double y, double w, const RbFie
       }
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!meets(i)) continue;
       const RbTextLine& l = lines[i];
       canvas.DrawText(text_x, canvas.BaselineFor(line_top(i), h, look.style, size),
                       text.substr(std::size_t(l.start), std::size_t(l.end - l.start)), look.style, size, look.colour);
