@@ -165,6 +165,29 @@ TEST_F(LumaCellsTest, UnlitReceiversShowOnlyWhenAsked) {
   }
 }
 
+// Polygons with an index outside the points, no area or coordinates that are not numbers give
+// no patch; the others keep their own index.
+TEST_F(LumaCellsTest, BrokenPolygonsGiveNoPatch) {
+  BaseObject* projector = AddProjector("A", {0, 0, 0});
+  PolygonObject* source = AddRectangle(projector, 20, 20);
+  PolygonObject* op = PolygonObject::Alloc(6, 7);
+  for (int i = 0; i < 4; ++i) op->GetPointW()[i] = source->GetPointR()[i];
+  op->GetPointW()[4] = (source->GetPointR()[0] + source->GetPointR()[1]) * 0.5;  // on the edge 0-1
+  op->GetPointW()[5] = {std::nan(""), 0, 0};
+  const CPolygon polygons[7] = {{0, 1, 2, 3}, {0, 1, 2, -1}, {0, 1, 6, 3}, {0, 4, 1, 1},
+                                {0, 0, 0, 0}, {5, 1, 2, 3}, {3, 2, 1, 0}};
+  for (int i = 0; i < 7; ++i) op->GetPolygonW()[i] = polygons[i];
+  source->Remove();
+  BaseObject* freed = source;
+  BaseObject::Free(freed);
+  doc_->InsertObject(op, nullptr, nullptr);
+  settings_.showUnlit = true;
+  Build();
+  std::vector<int32_t> indices;
+  for (const LumaPatch& t : map_.tiles) indices.push_back(t.polygonIndex);
+  EXPECT_EQ(indices, std::vector<int32_t>({0, 6}));
+}
+
 // A cell splits where its illuminance changes by more than 6 % of its brightest corner, while
 // the depth, its size and both budgets allow; a refused split marks the tile partial and gives
 // back what it took.
