@@ -1,24 +1,20 @@
 // The luma map's cells: every polygon of the receivers becomes a patch with a grid of cells of
-// about the chosen cell size, cut into tiles of at most 8 x 4 cells. Each tile measures the
-// illuminance at its grid points and splits cells where it changes sharply, up to the edge
-// refinement depth. Budgets of grid points, measured points and cells bound one build, and a
+// about the chosen cell size, cut into tiles of at most 8 x 4 cells, which are measured (see
+// luma_tile.h) in the host's parallel loop. Budgets of grid points, measured points and cells bound one build, and a
 // tile whose inputs did not change takes its cells from the previous build. Host units (cm,
 // Y up) throughout, except that illuminance is measured in library metres.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "optics/colour.h"
 #include "optics/luma_beam.h"
-#include "optics/vector3d.h"
 #include "projector/luma_map_videopost.h"
 #include "projector/luma_scene.h"
+#include "projector/luma_tile.h"
 
 namespace talvo {
 
@@ -32,74 +28,7 @@ inline constexpr int32_t kLumaMaxCellsPerSide = 64;
 inline constexpr int32_t kLumaTileColumns = 8;
 inline constexpr int32_t kLumaTileRows = 4;
 inline constexpr double kLumaMinCellSize = 0.2;
-// A cell with an edge below this (host units) never splits.
-inline constexpr double kLumaMinSplitEdge = 0.15;
 inline constexpr int32_t kLumaDepthMapResolution = 512;
-
-struct LumaSample {
-  double x = 0.0, y = 0.0, z = 0.0;  // host world
-  double lux = 0.0;
-};
-
-// Corners in the order (uA, vA), (uB, vA), (uB, vB), (uA, vB) of the cell's parameter
-// rectangle; colours in the same order, black until the overlay colours the cell.
-struct LumaCell {
-  std::array<LumaSample, 4> corners;
-  std::array<common_drave::Colour, 4> colours;
-};
-
-// A polygon's bilinear surface, or one tile of it: Q(u, v) = (1 - v)((1 - u) P0 + u P1)
-// + v((1 - u) P3 + u P2) + lift, grid point (i, j) at u = i / nu, v = j / nv.
-struct LumaPatch {
-  std::array<common_drave::Vector3D, 4> corners;  // host world
-  common_drave::Vector3D lift;                     // along the polygon's normal
-  int32_t nu = 1, nv = 1;                          // cells along P0->P1 and P0->P3
-  int32_t vFrom = 0, vTo = 1;                      // the tile's rows
-  int32_t uFrom = 0, uTo = 1;                      // the tile's columns
-  int32_t candidateStart = 0, candidateCount = 0;  // slice of the build's candidate beams
-  uint64_t key = 0;                                // identity in the tile cache
-  uint64_t hash = 0;                               // inputs
-  uint64_t receiverHash = 0;                       // the receiver's geometry hash
-  int32_t polygonIndex = 0;
-  bool reused = false;
-
-  common_drave::Vector3D PointAt(double u, double v) const;
-};
-
-struct LumaTileResult {
-  uint64_t hash = 0;
-  uint64_t receiverHash = 0;
-  int32_t polygonIndex = 0;
-  int64_t measuredPoints = 0;  // illuminance evaluations
-  int64_t cellCount = 0;       // base cells plus 3 per split
-  bool partial = false;        // a budget ran out inside the tile
-  std::vector<LumaCell> cells;
-};
-
-// The refinement budgets shared by the tiles of one build.
-struct LumaRefineBudgets {
-  std::atomic<int64_t> points{0};
-  std::atomic<int64_t> cells{0};
-};
-
-// What a tile is measured with; candidates holds the build's candidate beam indices.
-struct LumaTileInputs {
-  const common_drave::LumaBeamSet* beams = nullptr;
-  const std::vector<int32_t>* candidates = nullptr;
-  LumaRefineBudgets* budgets = nullptr;  // null: no splits
-  int32_t edgeRefinement = 0;
-  bool showUnlit = false;
-};
-
-// The sample at (u, v) of the tile; counts one measured point into result.
-LumaSample SampleLumaPatch(const LumaPatch& tile, double u, double v, const LumaTileInputs& inputs,
-                           LumaTileResult& result);
-LumaTileResult MeasureLumaTile(const LumaPatch& tile, const LumaTileInputs& inputs);
-// Emits the cell over uA..uB x vA..vB with corners c (see LumaCell), or splits it into four
-// at depth + 1 when its illuminance changes sharply and the budgets allow.
-void RefineLumaCell(const LumaPatch& tile, double uA, double uB, double vA, double vB,
-                    const std::array<LumaSample, 4>& c, int32_t depth, const LumaTileInputs& inputs,
-                    LumaTileResult& result);
 
 struct LumaCellCounters {
   double mapsMilliseconds = 0.0;
