@@ -148,6 +148,31 @@ TEST_F(LumaCellsTest, CornersCarryTheLibrarysLux) {
   EXPECT_LT(lit, int(4 * map_.cells.size()));
 }
 
+// When the host's parallel loop cannot run, the tiles are cut and measured in turn, to the
+// same cells.
+TEST_F(LumaCellsTest, FailedParallelLoopGivesTheSameCellsInTurn) {
+  BaseObject* a = AddProjector("A", {0, 0, 0});
+  AddProjector("B", Unit(Light(a).matrix.v1) * 60);
+  AddRectangle(a, 320, 160);
+  settings_.cellSize = 3;
+  settings_.edgeRefinement = 3;
+  Build();
+  const std::vector<LumaCell> parallel = map_.cells;
+  ASSERT_GT(parallel.size(), 3000u);
+  map_.Reset();
+  cinema::testing::Failures f;
+  f.all_allocations = true;
+  cinema::testing::SetFailures(f);
+  BuildFromReceivers();
+  cinema::testing::SetFailures({});
+  ASSERT_EQ(map_.cells.size(), parallel.size());
+  for (std::size_t i = 0; i < parallel.size(); ++i)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(map_.cells[i].corners[k].x, parallel[i].corners[k].x);
+      EXPECT_EQ(map_.cells[i].corners[k].lux, parallel[i].corners[k].lux);
+    }
+}
+
 // A receiver that no beam reaches shows only with show-unlit: one cell of lux 0 per polygon.
 TEST_F(LumaCellsTest, UnlitReceiversShowOnlyWhenAsked) {
   BaseObject* projector = AddProjector("A", {0, 0, 0});
