@@ -1,8 +1,9 @@
 // The luma map's cells: every polygon of the receivers becomes a patch with a grid of cells of
 // about the chosen cell size, cut into tiles of at most 8 x 4 cells, which are measured (see
-// luma_tile.h) in the host's parallel loop. Budgets of grid points, measured points and cells bound one build, and a
-// tile whose inputs did not change takes its cells from the previous build. Host units (cm,
-// Y up) throughout, except that illuminance is measured in library metres.
+// luma_tile.h) in the host's parallel loop. Budgets of grid points, measured points and cells
+// bound one build, and a tile whose inputs did not change takes its cells from the previous
+// build. Host units (cm, Y up) throughout, except that illuminance is measured in library
+// metres.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,7 @@ namespace talvo {
 inline constexpr int64_t kLumaPatchPointBudget = 220000;
 // Illuminance evaluations of one build, reused tiles included.
 inline constexpr int64_t kLumaPointBudget = 400000;
-// Cells of one build.
+// Cells of one build: refinement stops at it.
 inline constexpr int64_t kLumaCellBudget = 160000;
 inline constexpr int32_t kLumaMaxCellsPerSide = 64;
 inline constexpr int32_t kLumaTileColumns = 8;
