@@ -1,0 +1,115 @@
+// Building the viewport luma map's cells: a screen of 160 polygons of 40 x 25 cells (160000
+// cells) under 16 custom projectors, occlusion off and no refinement, every tile measured
+// (cache emptied) and every tile reused.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "cinema/document.h"
+#include "cinema_testing.h"
+#include "main/plugin_ids.h"
+#include "projector/luma_cells.h"
+#include "projector/projector_config_dialog_command.h"
+#include "projector/projector_params.h"
+#include "projector/projector_services.h"
+
+namespace {
+
+using namespace cinema;
+using namespace talvo;
+
+constexpr int kColumns = 16, kRows = 10;
+
+struct Scene {
+  BaseDocument* doc = nullptr;
+  LumaMapSettings settings;
+  LumaScene scene;
+  common_drave::LumaBeamSet beams;
+  std::vector<LumaReceiver> receivers;
+  LumaCellMap map;
+
+  Scene() {
+    testing::ResetHost();
+    RegisterAmGadgets();
+    RegisterProjectorGenerator();
+    doc = BaseDocument::Alloc();
+    InsertBaseDocument(doc);
+    SetActiveDocument(doc);
+    ProjectorLightInfo first;
+    Vector centre;
+    for (int i = 0; i < 16; ++i) {
+      BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+      BaseContainer* bc = op->GetDataInstance();
+      bc->SetInt32(kProjSource, 1);
+      bc->SetBool(kProjKeepsViewportLight, true);
+      bc->SetFloat(kProjImageWidth, 200);
+      bc->SetFloat(kProjThrowRatio, 1.5);
+      bc->SetFloat(kProjCustomLumens, 6000);
+      bc->SetInt32(kProjCustomMatrixW, 1920);
+      bc->SetInt32(kProjCustomMatrixH, 1080);
+      doc->InsertObject(op, nullptr, nullptr);
+      if (i > 0) op->SetRelPos(first.matrix.v1 * (40.0 * (i % 4)) + first.matrix.v2 * (25.0 * (i / 4)));
+      doc->ExecutePasses(false, true, true);
+      if (i == 0) {
+        QueryProjectorLight(op, &first);
+        first.matrix.v1 = first.matrix.v1 * (1 / Length(first.matrix.v1));
+        first.matrix.v2 = first.matrix.v2 * (1 / Length(first.matrix.v2));
+        centre = first.matrix.off + first.matrix.v3 * first.screen_distance;
+      }
+    }
+    // 320 x 125 cm over the middle of the images, polygons a hair under 20 x 12.5 cm.
+    const Vector u = first.matrix.v1, v = first.matrix.v2;
+    const Vector origin = centre + u * 60 + v * 37.5 - u * 160 - v * 62.5;
+    PolygonObject* screen = PolygonObject::Alloc(4 * kColumns * kRows, kColumns * kRows);
+    Vector* p = screen->GetPointW();
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kColumns; ++c) {
+        const int k = r * kColumns + c;
+        const Vector at = origin + u * (20.0 * c) + v * (12.5 * r);
+        p[4 * k] = at, p[4 * k + 1] = at + u * 19.9, p[4 * k + 2] = at + u * 19.9 + v * 12.45,
+        p[4 * k + 3] = at + v * 12.45;
+        screen->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+      }
+    doc->InsertObject(screen, nullptr, nullptr);
+    doc->ExecutePasses(false, true, true);
+    settings.cellSize = 0.5;
+    settings.edgeRefinement = 0;
+    settings.occlusion = false;
+    uint64_t h = 0;
+    scene.GatherGeometry(doc, &receivers, h);
+    std::vector<BaseObject*> projectors;
+    CollectLumaBeams(doc->GetFirstObject(), beams, projectors);
+    scene.projectorObjects = projectors;
+  }
+  ~Scene() { testing::ResetHost(); }
+};
+
+void Report(benchmark::State& state, const LumaCellMap& map) {
+  state.counters["cells"] = double(map.cells.size());
+  state.counters["measured_tiles"] = double(map.counters.measured);
+  state.counters["samples"] = double(map.counters.samples);
+}
+
+void BM_LumaCellsMeasured(benchmark::State& state) {
+  Scene s;
+  for (auto _ : state) {
+    s.map.Reset();
+    s.map.BuildLumaMapCells(s.doc, s.settings, s.receivers, s.beams, s.scene);
+    benchmark::DoNotOptimize(s.map.cells.data());
+  }
+  Report(state, s.map);
+}
+BENCHMARK(BM_LumaCellsMeasured)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LumaCellsReused(benchmark::State& state) {
+  Scene s;
+  s.map.BuildLumaMapCells(s.doc, s.settings, s.receivers, s.beams, s.scene);
+  for (auto _ : state) {
+    s.map.BuildLumaMapCells(s.doc, s.settings, s.receivers, s.beams, s.scene);
+    benchmark::DoNotOptimize(s.map.cells.data());
+  }
+  Report(state, s.map);
+}
+BENCHMARK(BM_LumaCellsReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
