@@ -11,6 +11,7 @@
 
 #include "cinema/host_app.h"
 #include "host_state.h"
+#include "worker_pool.h"
 
 namespace cinema {
 
@@ -97,38 +98,7 @@ std::thread CreateThread(std::function<void()> body) {
 
 bool ParallelFor(Int32 count, Int32 granularity, const std::function<void(Int32)>& task) {
   if (State().ConsumeAllocationFailure()) return false;
-  if (count <= 0 || !task) return true;
-  const Int32 chunk = std::max<Int32>(granularity, 1);
-  const Int32 chunks = count / chunk + (count % chunk != 0);
-  std::atomic<Int32> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    for (Int32 c; (c = next.fetch_add(1)) < chunks;) {
-      const Int32 end = c == chunks - 1 ? count : (c + 1) * chunk;
-      for (Int32 i = c * chunk; i < end; ++i) {
-        try {
-          task(i);
-        } catch (...) {
-          std::lock_guard lock(failure_mutex);
-          if (!failure) failure = std::current_exception();
-        }
-      }
-    }
-  };
-  const Int32 helpers =
-      std::min<Int32>(chunks - 1, Int32(std::max(1u, std::thread::hardware_concurrency())) - 1);
-  std::vector<std::thread> threads;
-  for (Int32 k = 0; k < helpers; ++k) {
-    try {
-      threads.push_back(CreateThread(work));
-    } catch (const std::system_error&) {
-      break;  // fewer helpers: the calling thread takes the rest
-    }
-  }
-  work();
-  for (std::thread& t : threads) t.join();
-  if (failure) std::rethrow_exception(failure);
+  if (task) internal::RunOnWorkers(count, granularity, task);
   return true;
 }
 

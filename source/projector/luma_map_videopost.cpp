@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "cinema/memory.h"
 #include "cinema/object.h"
@@ -38,6 +39,12 @@ const BaseContainer* ContainerOf(const GeListNode* node) {
 // A fragment's world point (host cm, Y up) in library metres, Z up.
 LumaPoint PointOf(const RenderFragment& f, float weight, int32_t pixel) {
   return {kMetresPerUnit * f.p.x, kMetresPerUnit * f.p.z, kMetresPerUnit * f.p.y, weight, pixel};
+}
+
+// Runs task(0) .. task(count - 1) on the host's threads, or here when the host cannot.
+void RunTasks(Int32 count, Int32 granularity, const std::function<void(Int32)>& task) {
+  if (count > 0 && !ParallelFor(count, granularity, task))
+    for (Int32 t = 0; t < count; ++t) task(t);
 }
 
 }  // namespace
@@ -131,8 +138,7 @@ bool ComputePointLux(std::span<const LumaPoint> points, const common_drave::Luma
         lux[std::size_t(i)] = common_drave::SumBeamLux(beams, {p.x, p.y, p.z}, reaching.data(), reaching.size());
     }
   };
-  if (tasks > 0 && !ParallelFor(tasks, kTaskGranularity, task))
-    for (Int32 t = 0; t < tasks; ++t) task(t);
+  RunTasks(tasks, kTaskGranularity, task);
   return !(vps && vps->ThreadBreak());
 }
 
@@ -203,28 +209,40 @@ Int32 LumaMapVideoPost::Execute(BaseList2D* node, VideoPostStruct* vps) {
   const common_drave::LumaRange range =
       common_drave::ResolveLumaRange(peak, settings.minLux, settings.maxLux, settings.autoRange);
 
-  auto* row = static_cast<float*>(NewMemClear(sizeof(float) * std::size_t(channels) * std::size_t(w)));
-  if (!row) return kRenderResultOutOfMemory;
+  // One line of colours per row of a band: the rows are painted side by side.
+  const std::size_t line = std::size_t(channels) * std::size_t(w);
+  auto* lines = static_cast<float*>(NewMemClear(sizeof(float) * line * std::size_t(kBandRows)));
+  if (!lines) return kRenderResultOutOfMemory;
   const bool linear = vps->linear;
   const auto opacity = float(settings.opacity);
   std::vector<int32_t> starts;
-  std::vector<LumaFragmentSample> samples;
   for (Int32 band = y1; band <= y2; band += kBandRows) {
     const Int32 rows = std::min(kBandRows, y2 - band + 1);
-    points.clear();
+    // The band's points in pixel order: each pixel's fragment count, row by row, gives the
+    // pixel's first point; then every row places its points.
     starts.assign(std::size_t(rows) * w + 1, 0);
-    for (Int32 r = 0; r < rows; ++r) {
+    RunTasks(rows, 1, [&](Int32 r) {
+      for (Int32 c = 0; c < w; ++c) {
+        int32_t n = 0;
+        for (const RenderFragment* f = vd.GetFragments(x1 + c, band + r); f; f = f->next) ++n;
+        starts[std::size_t(c + r * w) + 1] = n;
+      }
+    });
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    points.resize(std::size_t(starts.back()));  // every point is written below
+    RunTasks(rows, 1, [&](Int32 r) {
       for (Int32 c = 0; c < w; ++c) {
         const int32_t pixel = c + r * w;
-        starts[std::size_t(pixel)] = int32_t(points.size());
+        std::size_t i = std::size_t(starts[std::size_t(pixel)]);
         for (const RenderFragment* f = vd.GetFragments(x1 + c, band + r); f; f = f->next)
-          points.push_back(PointOf(*f, float(f->weight) * kFragmentWeightScale, pixel));
+          points[i++] = PointOf(*f, float(f->weight) * kFragmentWeightScale, pixel);
       }
-    }
-    starts.back() = int32_t(points.size());
+    });
     if (!ComputePointLux(points, beams, vps, lux)) break;  // the bands done stay painted
-    for (Int32 r = 0; r < rows; ++r) {
-      if (!image->GetLine(x1, band + r, w, row)) continue;
+    RunTasks(rows, 1, [&](Int32 r) {
+      float* row = lines + std::size_t(r) * line;
+      if (!image->GetLine(x1, band + r, w, row)) return;
+      std::vector<LumaFragmentSample> samples;
       for (Int32 c = 0; c < w; ++c) {
         const std::size_t pixel = std::size_t(c + r * w);
         if (starts[pixel] == starts[pixel + 1]) continue;
@@ -238,9 +256,9 @@ Int32 LumaMapVideoPost::Execute(BaseList2D* node, VideoPostStruct* vps) {
           std::copy(colour.begin(), colour.end(), p);
       }
       image->SetLine(x1, band + r, w, row);
-    }
+    });
   }
-  DeleteMem(row);
+  DeleteMem(lines);
   return 0;
 }
 

@@ -165,6 +165,44 @@ TEST_F(LumaMapVideoPostTest, PixelsTakeTheGradientColourOfTheirLux) {
   }
 }
 
+// Pixels with none to three fragments over two bands: each pixel blends its own points only.
+TEST_F(LumaMapVideoPostTest, UnevenFragmentCountsStayWithTheirPixels) {
+  LumaMapSettings settings;
+  ASSERT_TRUE(ReadLumaMapSettings(vp_, doc_, settings));
+  constexpr Int32 kW = 40, kH = 20;
+  MakeFrame(kW, kH, 3);
+  const auto count_of = [](Int32 x, Int32 y) { return (x + 2 * y) % 4; };
+  for (Int32 y = 0; y < kH; ++y) {
+    for (Int32 x = 0; x < kW; ++x) {
+      RenderFragment* f = volume_.SlotInternal(x, y);
+      const int n = count_of(x, y);
+      if (n == 0) f->op = nullptr;
+      for (int k = 1; k <= n; ++k, f = const_cast<RenderFragment*>(f->next)) {
+        f->weight = std::uint16_t(kWholePixel / n);
+        if (k == n) f->next = nullptr;
+      }
+    }
+  }
+  ASSERT_EQ(Execute(), 0);
+  int lit = 0;
+  for (Int32 y = 0; y < kH; ++y) {
+    for (Int32 x = 0; x < kW; ++x) {
+      const double lux = ReferenceLux({projector_}, PointOf(x, y, kW, kH));
+      if (count_of(x, y) == 0 || lux <= 0) {
+        EXPECT_TRUE(Untouched(x, y)) << x << " " << y;
+        continue;
+      }
+      ++lit;
+      const common_drave::Colour c = SampleLumaSettingsColour(settings, lux / (2 * Centre()));
+      const std::array<float, 3> p = Pixel(x, y);
+      EXPECT_NEAR(p[0], c.r, 2e-4) << x << " " << y;
+      EXPECT_NEAR(p[1], c.g, 2e-4) << x << " " << y;
+      EXPECT_NEAR(p[2], c.b, 2e-4) << x << " " << y;
+    }
+  }
+  EXPECT_GT(lit, 300);
+}
+
 TEST_F(LumaMapVideoPostTest, AutoRangeFollowsTheBrightestPoint) {
   bc_->SetBool(kLumaAutoRange, true);
   MakeFrame(41, 9);

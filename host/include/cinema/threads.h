@@ -34,9 +34,10 @@ CINEMA_API void CancelTimer(TimerHandle handle);
 
 // The host's parallel loop: task(i) for every i in [0, count), in chunks of granularity
 // consecutive indices (at least 1) shared out among the host's worker threads and the calling
-// thread; returns when all have run. An exception raised by a task is raised again here once
-// the loop is over. false, with no task run, when the loop cannot be set up (its job cannot
-// be allocated): the caller then runs the tasks itself.
+// thread; returns when all have run. A loop started from inside a task runs on that task's
+// thread. An exception raised by a task is raised again here once the loop is over. false,
+// with no task run, when the loop cannot be set up (its job cannot be allocated): the caller
+// then runs the tasks itself.
 CINEMA_API bool ParallelFor(Int32 count, Int32 granularity, const std::function<void(Int32)>& task);
 
 // Creates an operating-system thread; raises std::system_error when the thread cannot be
