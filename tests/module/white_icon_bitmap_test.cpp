@@ -88,9 +88,11 @@ class ParityHudIconTest : public ModuleTest {
 };
 
 TEST_F(ParityHudIconTest, OnlyTheThreeToolIconsAndNoFileReadForOthers) {
+  // The resources are the process's: count what these calls add to earlier tests' reads.
+  const auto calls_before = ProcessViewportResources().FileSystemCalls();
   for (const auto& [which, size] : {std::pair{3, 16}, std::pair{-1, 16}, std::pair{4, 16}, std::pair{1, 0}})
     EXPECT_EQ(ParityHudIcon(which, size), nullptr) << which << " " << size;
-  EXPECT_EQ(ProcessViewportResources().FileSystemCalls(), 0);
+  EXPECT_EQ(ProcessViewportResources().FileSystemCalls(), calls_before);
   for (int which = 0; which < 3; ++which) {
     const BitmapPtr icon = ParityHudIcon(which, 16);
     ASSERT_TRUE(icon) << which;
