@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cinema/document.h"
+#include "bench_projector_grid.h"
 #include "cinema_testing.h"
 #include "main/plugin_ids.h"
 #include "projector/luma_cells.h"
@@ -35,28 +36,9 @@ struct Scene {
     doc = BaseDocument::Alloc();
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
-    ProjectorLightInfo first;
-    Vector centre;
-    for (int i = 0; i < 16; ++i) {
-      BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
-      BaseContainer* bc = op->GetDataInstance();
-      bc->SetInt32(kProjSource, 1);
-      bc->SetBool(kProjKeepsViewportLight, true);
-      bc->SetFloat(kProjImageWidth, 200);
-      bc->SetFloat(kProjThrowRatio, 1.5);
-      bc->SetFloat(kProjCustomLumens, 6000);
-      bc->SetInt32(kProjCustomMatrixW, 1920);
-      bc->SetInt32(kProjCustomMatrixH, 1080);
-      doc->InsertObject(op, nullptr, nullptr);
-      if (i > 0) op->SetRelPos(first.matrix.v1 * (40.0 * (i % 4)) + first.matrix.v2 * (25.0 * (i / 4)));
-      doc->ExecutePasses(false, true, true);
-      if (i == 0) {
-        QueryProjectorLight(op, &first);
-        first.matrix.v1 = first.matrix.v1 * (1 / Length(first.matrix.v1));
-        first.matrix.v2 = first.matrix.v2 * (1 / Length(first.matrix.v2));
-        centre = first.matrix.off + first.matrix.v3 * first.screen_distance;
-      }
-    }
+    const bench_projectors::ProjectorGrid grid = bench_projectors::AddProjectorGrid(doc, 40.0, 25.0);
+    const ProjectorLightInfo& first = grid.first;
+    const Vector centre = grid.centre;
     // 320 x 125 cm over the middle of the images, polygons a hair under 20 x 12.5 cm.
     const Vector u = first.matrix.v1, v = first.matrix.v2;
     const Vector origin = centre + u * 60 + v * 37.5 - u * 160 - v * 62.5;

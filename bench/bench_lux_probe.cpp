@@ -10,6 +10,7 @@
 #include "cinema/plugins.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
+#include "bench_projector_grid.h"
 #include "cinema_testing.h"
 #include "main/plugin_ids.h"
 #include "projector/lux_meter_tool.h"
@@ -38,27 +39,9 @@ struct LitScene {
     doc = BaseDocument::Alloc();
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
-    ProjectorLightInfo first;
-    for (int i = 0; i < 16; ++i) {
-      BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
-      BaseContainer* bc = op->GetDataInstance();
-      bc->SetInt32(kProjSource, 1);
-      bc->SetBool(kProjKeepsViewportLight, true);
-      bc->SetFloat(kProjImageWidth, 200);
-      bc->SetFloat(kProjThrowRatio, 1.5);
-      bc->SetFloat(kProjCustomLumens, 6000);
-      bc->SetInt32(kProjCustomMatrixW, 1920);
-      bc->SetInt32(kProjCustomMatrixH, 1080);
-      doc->InsertObject(op, nullptr, nullptr);
-      if (i > 0) op->SetRelPos(first.matrix.v1 * (20.0 * (i % 4)) + first.matrix.v2 * (10.0 * (i / 4)));
-      doc->ExecutePasses(false, true, true);
-      if (i == 0) {
-        QueryProjectorLight(op, &first);
-        first.matrix.v1 = first.matrix.v1 * (1 / Length(first.matrix.v1));
-        first.matrix.v2 = first.matrix.v2 * (1 / Length(first.matrix.v2));
-        centre = first.matrix.off + first.matrix.v3 * first.screen_distance;
-      }
-    }
+    const bench_projectors::ProjectorGrid grid = bench_projectors::AddProjectorGrid(doc, 20.0, 10.0);
+    const ProjectorLightInfo& first = grid.first;
+    centre = grid.centre;
     // The screen: 500 x 1000 quads, 1,000,000 triangles, 10 m square.
     const Int32 nx = 500, ny = 1000;
     PolygonObject* screen = PolygonObject::Alloc((nx + 1) * (ny + 1), nx * ny);
