@@ -23,6 +23,7 @@
 #include "projector/projector_scenehook.h"
 #include "projector/sonde_generator.h"
 #include "report/report_command.h"
+#include "report/report_test_mode.h"
 #include "shader/texture_shaders.h"
 
 namespace talvo {

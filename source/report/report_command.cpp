@@ -12,8 +12,4 @@ bool RegisterReportBuilderCommand() {
                                        new PendingCommand("Installation Report"));
 }
 
-void ParseReportTestArgs(int, char**) {}
-
-void RunReportSelfTest() {}
-
 }  // namespace talvo

@@ -1,10 +1,8 @@
-// The installation report's registration and its command-line self test.
+// The Installation Report command.
 #pragma once
 
 namespace talvo {
 
 bool RegisterReportBuilderCommand();
-void ParseReportTestArgs(int argc, char** argv);
-void RunReportSelfTest();
 
 }  // namespace talvo

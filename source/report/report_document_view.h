@@ -1,0 +1,15 @@
+// What the editor draws: the toolbar, the Edit mode's continuous sheet with its controls and
+// insert bars, and the Pages mode's page pictures.
+#pragma once
+
+#include "report/report_editor.h"
+
+namespace talvo {
+
+// The toolbar across the top 44 units of the view.
+void DrawToolbar(RbEditor& editor, double width);
+// The view rectangle below the toolbar, in pixels.
+void DrawEditView(RbEditor& editor, double x, double y, double w, double h);
+void DrawPagesView(RbEditor& editor, double x, double y, double w, double h);
+
+}  // namespace talvo
