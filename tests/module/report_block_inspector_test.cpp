@@ -445,15 +445,38 @@ TEST_F(BlockInspectorTest, EachMenuTicksTheCurrentEntryAndAPickChangesTheBlock) 
 }
 
 TEST_F(BlockInspectorTest, NoPickTheCurrentEntryOrAnIdOutsideTheMenuChangesNothing) {
-  RbBlock& block = AddBlock(RbBlockKind::RenderFrames, [](RbBlock& b) { b.ratio = RbFrameRatio::Ratio4x3; });
-  const RbBlock before = block;
-  for (const int32_t answer : {0, 900002, 899999, 900004, -5}) {
-    SCOPED_TRACE(answer);
-    Pick(block, 18, 0, answer);
-    EXPECT_EQ(block, before);
-    EXPECT_TRUE(host.changed.empty());
+  struct Case {
+    const char* what;
+    RbBlockKind kind;
+    std::function<void(RbBlock&)> set_up;
+    int32_t action, frame;
+    int32_t current, entries;
+  };
+  const Case cases[] = {
+      {"quality", RbBlockKind::AllVpsView, [](RbBlock& b) { b.quality = RbRenderQuality::Realistic; }, 17, 0, 1, 2},
+      {"ratio", RbBlockKind::RenderFrames, [](RbBlock& b) { b.ratio = RbFrameRatio::Ratio4x3; }, 18, 0, 2, 4},
+      {"camera", RbBlockKind::RenderFrames,
+       [](RbBlock& b) { b.layout = RbFrameLayout::SideBySide, b.cameras = {"top", "cam:audience"}; }, 19, 1, 2, 7},
+      {"per row", RbBlockKind::AllVpsView, [](RbBlock& b) { b.vpColumns = 1; }, 20, 0, 0, 3},
+      {"table kind", RbBlockKind::Table, [](RbBlock& b) { b.tableKind = RbTableKind::PowerBudget; }, 21, 0, 3, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RbBlock& block = AddBlock(c.kind, c.set_up);
+    const RbBlock before = block;
+    host.menus.clear();
+    // Closed without a pick, the current entry, and ids before and past the entries.
+    for (const int32_t answer : {0, 900000 + c.current, 899999, 900000 + c.entries, -5}) {
+      SCOPED_TRACE(answer);
+      Pick(block, c.action, c.frame, answer);
+      EXPECT_EQ(block, before);
+      EXPECT_TRUE(host.changed.empty());
+    }
+    ASSERT_EQ(host.menus.size(), 5u);
+    EXPECT_EQ(host.menus[0].size(), std::size_t(c.entries));
+    EXPECT_NE(host.menus[0].at(std::size_t(c.current)).label.find("&c&"), std::string::npos);
+    Section().blocks.clear();
   }
-  EXPECT_EQ(host.menus.size(), 5u);
 }
 
 TEST_F(BlockInspectorTest, AMissingCameraShowsMissingAndItsMenuTicksNothing) {
