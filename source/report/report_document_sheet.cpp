@@ -281,12 +281,17 @@ double DrawBlockContent(RbEditor& editor, double x, double y, double w, const Rb
   }
   const double painted = PaintBlockItems(editor, x, y + 8, block.id);
   if (block.kind == RbBlockKind::RenderFrames || block.kind == RbBlockKind::AllVpsView) {
+    // The flow sets a caption below the frames; the field's strip covers it. Without a caption
+    // there is no such room, and a strip over the frames' bottom would hide their labels: the
+    // strip then goes below them.
     const double g = LineHeight(editor, 9) + 2;
-    const double strip_y = y + 8 + painted - g;
+    const bool room = !block.caption.empty();
+    const double strip_y = y + 8 + painted - (room ? g : 0);
     const double s = editor.scale;
     if (!editor.measuring) editor.canvas->FillRect(x * s, strip_y * s, w * s, g * s, kRbSheetPaper);
     SheetLook(editor, 9, Ui, kRbSheetMutedInk, false);
     DrawLineField(editor, x, strip_y, w, {9, section.id, block.id}, "Caption\u2026");
+    if (!room) return painted + g + 8;
   }
   return painted + 8;
 }

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,12 @@
 #include "report/report_document_sheet.h"
 #include "report/report_editor_controls.h"
 #include "report/report_editor_host.h"
+#include "report/report_frame_store.h"
 #include "report/report_hit_map.h"
 #include "report/report_pages.h"
 #include "report/report_sample_data.h"
 #include "report_editor_frame.h"
+#include "report_sample_fixture.h"
 
 namespace talvo {
 namespace {
@@ -50,6 +54,7 @@ class ReportDocumentViewTest : public ::testing::Test {
     RbBlock frames = MakeStandardBlock(report, RbBlockKind::RenderFrames);
     frames.caption = "From the balcony";
     views.blocks.push_back(frames);
+    views.blocks.push_back(MakeStandardBlock(report, RbBlockKind::AllVpsView));  // no caption
     editor.report = &report;
     editor.scene = &scene;
     editor.host = &host;
@@ -295,7 +300,7 @@ TEST_F(ReportDocumentViewTest, BlocksCarryTheirSelectRegionButtonsAndContentOfTh
     int32_t section, block;
     int32_t field;  // the content's field id, 0 for none
   };
-  const Case cases[] = {{0, 0, 8}, {0, 1, 0}, {1, 0, 9}};
+  const Case cases[] = {{0, 0, 8}, {0, 1, 0}, {1, 0, 9}, {1, 1, 9}};
   const double k = 560.0 / 595.276;
   for (const Case& c : cases) {
     const RbSection& section = report.sections[std::size_t(c.section)];
@@ -318,7 +323,9 @@ TEST_F(ReportDocumentViewTest, BlocksCarryTheirSelectRegionButtonsAndContentOfTh
           last = e.top + e.height;
         }
       ASSERT_GE(first, 0) << what;
-      EXPECT_NEAR(height, (last - first) * k + 8, 1e-9) << what;
+      // Without a caption the caption strip adds its height below the frames.
+      const double strip = c.field == 9 && block.caption.empty() ? std::round(9 * 1.55) + 2 : 0;
+      EXPECT_NEAR(height, (last - first) * k + 8 + strip, 1e-9) << what;
     }
     const struct {
       int32_t action;
@@ -348,7 +355,7 @@ TEST_F(ReportDocumentViewTest, BlocksCarryTheirSelectRegionButtonsAndContentOfTh
     if (c.field == 8) {  // the paragraph 8 below the top, 367.5 wide, the block 8 taller
       ExpectRect(field, kColumnX, y + 8, 367.5, height - 8, what);
       EXPECT_TRUE(field->multi_line);
-    } else {  // the caption strip over the bottom of the painted frames
+    } else {  // the caption strip at the block's bottom: over the flow's caption, or below the frames
       ExpectRect(field, kColumnX, y + height - (std::round(9 * 1.55) + 2), kColumnW, std::round(9 * 1.55) + 2, what);
       EXPECT_FALSE(field->multi_line);
     }
@@ -604,4 +611,60 @@ TEST_F(ReportDocumentViewTest, TheSheetKeepsItsFixedGreysInBothThemes) {
 }
 
 }  // namespace
+
+#if defined(TALVO_PLUGIN_DIR) && defined(TALVO_SAMPLE_SCENE)
+
+// A frame rendered again after a new layout: its page must show the new picture, also when the
+// new picture sits at the address of the one it replaced (the store frees the old one first).
+// Here the stored picture is repainted in place, which is that case exactly.
+TEST_F(ReportSampleTest, PagesShowAFrameRenderedAgainAfterANewLayout) {
+  const std::unique_ptr<cinema::RbSceneData> data = BuildSceneData(sample_);
+  RbReport report;
+  report.showHeader = false;
+  RbSection& section = AppendSection(report, "Views");
+  RbBlock frames = MakeStandardBlock(report, RbBlockKind::RenderFrames);
+  frames.cameras = {"top"};
+  section.blocks.push_back(frames);
+  RbFrameStore store;
+  store.QueueBlock(section.blocks[0], *data);
+  std::string failure;
+  ASSERT_TRUE(store.RenderNext(sample_, report, *data, failure));
+  ASSERT_TRUE(failure.empty()) << failure;
+  std::vector<RbPage> pages =
+      PaginateReport(report, *data, [&store](int b, int f) { return store.EditorFrameState(b, f); });
+  const RbPageItem* image = nullptr;
+  for (const RbPageItem& item : pages.at(0).items)
+    if (item.kind == RbItemKind::Image) image = &item;
+  ASSERT_NE(image, nullptr);
+
+  RbEditor editor;
+  editor.report = &report;
+  editor.scene = data.get();
+  editor.frames = &store;
+  editor.pages = &pages;
+  editor.mode = Pages;
+  RbCanvas canvas;
+  const double k = 560 / 595.276;
+  const int px = RbRound((kWidth - 560) / 2 + (image->x + image->w / 2) * k);
+  const int py = RbRound(44 + 24 + (image->y + image->h / 2) * k);
+  auto centre = [&] {
+    EXPECT_TRUE(canvas.Begin(kWidth, kHeight));
+    DrawEditorFrame(editor, canvas, kWidth, kHeight, 1);
+    canvas.End();
+    cinema::Int32 r = 0, g = 0, b = 0;
+    canvas.GetBitmap()->GetPixel(px, py, &r, &g, &b);
+    return std::array<cinema::Int32, 3>{r, g, b};
+  };
+  const std::array<cinema::Int32, 3> rendered = centre();
+  ASSERT_NE(rendered, (std::array<cinema::Int32, 3>{255, 0, 0}));
+
+  auto* picture = const_cast<cinema::BaseBitmap*>(store.GetPicture(section.blocks[0].id, 0));
+  ASSERT_NE(picture, nullptr);
+  for (int y = 0; y < picture->GetBh(); ++y)
+    for (int x = 0; x < picture->GetBw(); ++x) picture->SetPixel(x, y, 255, 0, 0);
+  editor.DropPagePictures();  // the layout that follows every render
+  EXPECT_EQ(centre(), (std::array<cinema::Int32, 3>{255, 0, 0}));
+}
+
+#endif
 }  // namespace talvo
