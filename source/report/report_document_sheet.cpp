@@ -9,7 +9,7 @@
 #include "report/report_canvas.h"
 #include "report/report_document.h"
 #include "report/report_editor_controls.h"
-#include "report/report_frame_store.h"
+#include "report/report_document_view.h"
 #include "report/report_hit_map.h"
 #include "report/report_pagination.h"
 
@@ -121,12 +121,6 @@ bool OutsideClip(const RbCanvas& canvas, double top, double bottom) {
 }
 
 }  // namespace
-
-RbPictureSource EditorPictureSource(const RbEditor& editor) {
-  const RbFrameStore* frames = editor.frames;
-  if (!frames) return {};
-  return [frames](int block_id, int frame_index) { return frames->GetPicture(block_id, frame_index); };
-}
 
 double DrawHeaderFields(RbEditor& editor, double x, double y, double w) {
   if (!editor.canvas) return 0;

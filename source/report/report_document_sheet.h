@@ -9,15 +9,11 @@
 #include <cstdint>
 
 #include "report/report_editor.h"
-#include "report/report_pdf.h"
 
 namespace talvo {
 
 struct RbBlock;
 struct RbSection;
-
-// The frame store's pictures, or none when the editor holds no frame store.
-RbPictureSource EditorPictureSource(const RbEditor& editor);
 
 // The cover header with its remove button, or the "+ Header" button when the header is off.
 double DrawHeader(RbEditor& editor, double x, double y, double w);

@@ -12,6 +12,7 @@
 #include "report/report_document.h"
 #include "report/report_document_sheet.h"
 #include "report/report_editor_controls.h"
+#include "report/report_frame_store.h"
 #include "report/report_scene_data.h"
 
 namespace talvo {
@@ -86,6 +87,12 @@ double ClampedScroll(double scroll, double content_height, double visible_height
 }
 
 }  // namespace
+
+RbPictureSource EditorPictureSource(const RbEditor& editor) {
+  const RbFrameStore* frames = editor.frames;
+  if (!frames) return {};
+  return [frames](int block_id, int frame_index) { return frames->GetPicture(block_id, frame_index); };
+}
 
 void DrawToolbar(RbEditor& editor, double width) {
   if (!editor.canvas || editor.measuring) return;
