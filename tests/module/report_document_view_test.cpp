@@ -495,6 +495,13 @@ TEST_F(ReportDocumentViewTest, EditScrollStaysWithinTheContentAndMovesTheSheet) 
     EXPECT_DOUBLE_EQ(editor.edit_scroll, c.kept) << c.asked;
     EXPECT_DOUBLE_EQ(Field(1)->y, title_y - c.kept) << c.asked;
   }
+  // Scrolled to the end: the paper, sized by the measuring pass, ends 44 + 14 below the content
+  // it measured (everything but the end bar), which the drawing pass put in the same place.
+  const RbHitRegion* last_bar = Region(32, int32_t(Regions(32).size()) - 1);
+  const int sheet_bottom = RbRound(last_bar->y - 1 + 44 + 14);
+  ExpectPixel(400 + 5, sheet_bottom - 1, editor.theme[kThemeBorder], "sheet's bottom outline");
+  ExpectPixel(400 + 5, sheet_bottom - 2, kRbSheetPaper, "paper above it");
+  ExpectPixel(400 + 5, sheet_bottom, editor.theme[kThemeWorkspace], "workspace below the sheet");
   // The regions are clipped to the view, so a scrolled-away title field cannot be hit.
   EXPECT_EQ(Field(1)->clip_y0, 44);
   EXPECT_EQ(Field(1)->clip_y1, kHeight);
@@ -577,6 +584,29 @@ TEST_F(ReportDocumentViewTest, PagesModeDrawsVisiblePagesFromPicturesAtTwiceThei
   Draw(1.5, kWidth, height);
   EXPECT_FALSE(editor.page_pictures_stale);
   EXPECT_NE(editor.page_pictures[0], nullptr);
+}
+
+TEST_F(ReportDocumentViewTest, PagesAreDrawnStraightOntoTheViewWhenThePageCanvasCannotBeMade) {
+  editor.mode = Pages;
+  Draw();  // the view's own canvas is made before the host refuses allocations
+  const std::vector<unsigned char> from_pictures = canvas.GetBitmap()->RgbInternal();
+  editor.DropPagePictures();
+  editor.page_canvas.reset();
+  ASSERT_TRUE(canvas.Begin(kWidth, kHeight));
+  cinema::testing::SetFailures({.all_allocations = true});
+  DrawEditorFrame(editor, canvas, kWidth, kHeight, 1);
+  cinema::testing::SetFailures({});
+  canvas.End();
+  for (const cinema::BaseBitmap* picture : editor.page_pictures) EXPECT_EQ(picture, nullptr);
+  // The page painted directly: its paper, outline and title text where the picture had them.
+  const int left = (kWidth - 560) / 2, top = 44 + 24;
+  ExpectPixel(left + 5, top + 5, kRbSheetPaper, "page paper");
+  ExpectPixel(left, top + 300, editor.theme[kThemeBorder], "page outline");
+  const std::vector<unsigned char>& direct = canvas.GetBitmap()->RgbInternal();
+  ASSERT_EQ(direct.size(), from_pictures.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < direct.size(); ++i) differing += std::abs(int(direct[i]) - int(from_pictures[i])) > 48;
+  EXPECT_LT(differing, direct.size() / 200) << "the direct painting looks like the pictures";
 }
 
 TEST_F(ReportDocumentViewTest, PagesModeWithoutPagesDrawsOnlyTheWorkspace) {
