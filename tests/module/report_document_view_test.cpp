@@ -180,6 +180,22 @@ TEST_F(ReportDocumentViewTest, TheActiveModeSegmentAndExportAreFilledWithTheActi
   }
 }
 
+TEST_F(ReportDocumentViewTest, TheSheetScalesWithTheEditorAndKeepsRoomForTheInspector) {
+  for (const double s : {1.0, 1.25, 2.0}) {
+    Draw(s);
+    const std::string at = " at scale " + std::to_string(s);
+    // In units: the sheet centred with 240 kept for the inspector, at least 24 from the left.
+    const double sheet_left = std::max((kWidth / s - 800) / 2, 24.0);
+    const double column_x = sheet_left + 44, column_y = 44 + 24 + 44;
+    ExpectRect(Region(31), (column_x + 472 - 20) * s, column_y * s, 20 * s, 20 * s, "header remove" + at);
+    const RbHitRegion* block_remove = Region(8);
+    ASSERT_NE(block_remove, nullptr);
+    EXPECT_NEAR(block_remove->x, (column_x + 472 - 20) * s, 1e-9) << at;
+    EXPECT_NEAR(Region(27)->x, (column_x - 8) * s, 1e-9) << at;
+    EXPECT_NEAR(Region(27)->w, (472 + 16) * s, 1e-9) << at;
+  }
+}
+
 TEST_F(ReportDocumentViewTest, SectionBarsCarryTheirVariantsAndTooltips) {
   struct Expected {
     int32_t index;
