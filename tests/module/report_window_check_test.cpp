@@ -169,6 +169,28 @@ TEST_F(WindowTestTest, TwoFramesDoneWithinOneTickGiveOneProgressLine) {
   EXPECT_EQ(frames, (std::vector<std::string>{"frame 2/6", "frame 3/6", "frame 4/6", "frame 5/6", "frame 6/6"}));
 }
 
+TEST_F(WindowTestTest, AfterTheLastFrameItWaitsForAPendingLayoutAndIgnoresDocumentSwitches) {
+  StartWindowTest(*dialog_, dir_);
+  BaseDocument* other = BaseDocument::Alloc();
+  InsertBaseDocument(other);
+  SetActiveDocument(other);
+  EventAdd();
+  EXPECT_EQ(dialog_->ReportDocument(), sample_) << "the test keeps its document";
+
+  std::string failure;
+  for (int k = 0; k < 6; ++k) {
+    ht::InjectRenderResult(kRenderResultOk);
+    ASSERT_TRUE(dialog_->frames.RenderNext(sample_, dialog_->report, dialog_->scene, failure));
+  }
+  dialog_->Changed(-1);  // laid out 80 ms from now
+  EXPECT_EQ(RunUntilClosed(true, 1), 1);
+  EXPECT_TRUE(dialog_->IsOpen());
+  EXPECT_FALSE(fs::exists(dir_ / "dialog_test.txt"));
+  EXPECT_EQ(RunUntilClosed(true, 1), 1);
+  EXPECT_FALSE(dialog_->IsOpen());
+  EXPECT_EQ(Lines(dir_ / "dialog_test.txt").back(), "ALL PASSED");
+}
+
 }  // namespace
 }  // namespace talvo
 
