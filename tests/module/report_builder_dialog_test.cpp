@@ -124,6 +124,8 @@ TEST_F(ReportDialogTest, TheCommandOpensOneWindowOnTheActiveDocument) {
   EXPECT_EQ(dialog->GetTitle().GetUtf8(), "Installation Report");
   EXPECT_EQ(dialog->GetType(), kDialogAsync);
   EXPECT_EQ(dialog->GetPluginId(), kReportCommandId);
+  EXPECT_EQ(std::make_pair(dialog->GetWidth(), dialog->GetHeight()),
+            std::make_pair(kReportWindowWidth, kReportWindowHeight));
   EXPECT_EQ(dialog->FindUserArea(kReportAreaGadget), &dialog->area);
   GadgetRect rect;
   ASSERT_TRUE(dialog->GetGadgetRect(kReportAreaGadget, &rect));
@@ -259,6 +261,22 @@ TEST_F(ReportDialogTest, TheAutosavedReportSurvivesSavingAndLoadingTheScene) {
   EventAdd();
   EXPECT_EQ(dialog->ReportDocument(), loaded);
   EXPECT_EQ(dialog->report.venue, "Quai des Arts");
+}
+
+TEST_F(ReportDialogTest, ClosingTheWindowStoresEditsNotYetStored) {
+  ReportBuilderDialog* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  dialog->report.dates = "1 - 3 May";
+  dialog->Changed(-1);
+  Tick();  // well before the autosave
+  EXPECT_FALSE(Stored(sample_));
+  EXPECT_TRUE(ht::CloseDialogAsUser(dialog));
+  EXPECT_EQ(StoredReport(sample_).dates, "1 - 3 May");
+
+  // Reopened, the window shows the stored report.
+  ASSERT_EQ(Open(), dialog);
+  EXPECT_EQ(dialog->report.dates, "1 - 3 May");
+  EXPECT_FALSE(dialog->changedSinceStored);
 }
 
 TEST_F(ReportDialogTest, SwitchingDocumentsStoresTheEditsInTheirOwnDocumentFirst) {
