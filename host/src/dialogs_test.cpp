@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "cinema/dialog.h"
 #include "cinema_testing.h"
@@ -34,7 +37,7 @@ TEST_F(HostDialogsTest, StatusBarSpinsUntilCleared) {
 }
 
 TEST_F(HostDialogsTest, ExecutingAFileRecordsItOnlyWhenItExists) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "cinema_execute_file_test.pdf";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / ("cinema_execute_file_test_" + std::to_string(::getpid()) + ".pdf");
   std::ofstream(file) << "%PDF";
   EXPECT_TRUE(GeExecuteFile(Filename(file)));
   EXPECT_FALSE(GeExecuteFile(Filename(std::filesystem::path(file.string() + ".missing"))));
