@@ -1,5 +1,7 @@
 #include "projector/calc_parity_l7_scratch.h"
 
+#include "projector/calc_parity_scratch_folder.h"
+
 #include <stdexcept>
 #include <system_error>
 
@@ -61,8 +63,7 @@ json MakeProbeAccessorySpec(const std::string& type_label, int32_t conflict) {
 
 void BuildL7ScratchDatabase(const json& spec, L7ScratchDatabase* out) {
   ++g_scratch_counter;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("talvo_parity_l7_" + std::to_string(g_scratch_counter) + ".db");
+  const std::filesystem::path path = ParityScratchFolder() / ("talvo_parity_l7_" + std::to_string(g_scratch_counter) + ".db");
   RemoveScratchFiles(path);
   const std::filesystem::path source = common_drave::DefaultProjectorDatabasePath();
   std::error_code ec;

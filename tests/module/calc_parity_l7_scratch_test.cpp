@@ -1,6 +1,3 @@
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -11,6 +8,7 @@
 
 #include "projector/calc_parity_l7_scratch.h"
 #include "projector/calc_parity_lots.h"
+#include "projector/calc_parity_scratch_folder.h"
 #include "projector/projector_accessory_probes.h"
 #include "projector/projector_probe_lots.h"
 
@@ -21,31 +19,17 @@ using nlohmann::json;
 
 std::vector<fs::path> ScratchFiles() {
   std::vector<fs::path> found;
-  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+  for (const auto& entry : fs::directory_iterator(talvo::ParityScratchFolder()))
     if (entry.path().filename().string().rfind("talvo_parity_l7_", 0) == 0) found.push_back(entry.path());
   return found;
 }
 
-// Each test in a temporary folder of its own: scratch numbers restart in every process.
+// Every scratch file goes into the process's private scratch folder and is gone after its case.
 class L7ScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tmp = getenv("TMPDIR")) saved_tmpdir_ = tmp;
-    dir_ = fs::temp_directory_path() / ("talvo_l7_scratch_test_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-    setenv("TMPDIR", dir_.c_str(), 1);
-    before_ = ScratchFiles();
-  }
-  void TearDown() override {
-    EXPECT_EQ(ScratchFiles(), before_) << "scratch files left behind";
-    if (saved_tmpdir_.empty()) unsetenv("TMPDIR");
-    else setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override { before_ = ScratchFiles(); }
+  void TearDown() override { EXPECT_EQ(ScratchFiles(), before_) << "scratch files left behind"; }
   std::vector<fs::path> before_;
-  fs::path dir_;
-  std::string saved_tmpdir_;
 };
 
 json Links() {
@@ -93,6 +77,7 @@ TEST_F(L7ScratchTest, BuildsNumberedCopiesAndTranslatesIds) {
     talvo::BuildL7ScratchDatabase(Links(), &scratch);
     ASSERT_TRUE(scratch.database);
     EXPECT_TRUE(fs::exists(scratch.path));
+    EXPECT_EQ(scratch.path.parent_path(), talvo::ParityScratchFolder());
     const std::string name = scratch.path.filename().string();
     number = std::stoi(name.substr(std::string("talvo_parity_l7_").size()));
     EXPECT_EQ(name, "talvo_parity_l7_" + std::to_string(number) + ".db");
