@@ -32,6 +32,11 @@ struct RbBlockMenu {
   int32_t current = -1;
 };
 
+// The panel beside the selected block and its content box: wide enough for the row of four
+// layout swatches (4 x 48 + 3 x 6), which a 180-wide content box would leave sticking out.
+inline constexpr double kRbInspectorPanelWidth = 230;
+inline constexpr double kRbInspectorContentWidth = kRbInspectorPanelWidth - 20;
+
 // Draws the panel content in the box (x, y, w in editor units) and adds its regions; the
 // height used, computed alike while the editor is measuring.
 double DrawInspector(RbEditor& editor, double x, double y, double w, const RbSection& section, const RbBlock& block);

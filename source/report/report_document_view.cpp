@@ -23,7 +23,7 @@ namespace {
 constexpr double kToolbarBand = 43;
 constexpr double kViewMargin = 24;
 constexpr double kSheetWidth = 560, kSheetHeight = 792, kSheetMargin = 44, kColumnWidth = 472;
-constexpr double kInspectorRoom = 240, kInspectorWidth = 200;
+constexpr double kInspectorRoom = 240;
 constexpr double kPageGap = 16;
 
 std::string UpperAscii(std::string text) {
@@ -61,11 +61,11 @@ void DrawInspectorPanel(RbEditor& editor, double sheet_left) {
       const double x = sheet_left + kSheetWidth + 10, y = editor.selected_block_top / s;
       const bool was = editor.measuring;
       editor.measuring = true;
-      const double height = DrawInspector(editor, x + 10, y + 8, 180, section, block);
+      const double height = DrawInspector(editor, x + 10, y + 8, kRbInspectorContentWidth, section, block);
       editor.measuring = was;
-      editor.canvas->FillRect(x * s, y * s, kInspectorWidth * s, (height + 16) * s, editor.theme[kThemePanel]);
-      editor.canvas->StrokeRect(x * s, y * s, kInspectorWidth * s, (height + 16) * s, editor.theme[kThemeBorder], 1);
-      DrawInspector(editor, x + 10, y + 8, 180, section, block);
+      editor.canvas->FillRect(x * s, y * s, kRbInspectorPanelWidth * s, (height + 16) * s, editor.theme[kThemePanel]);
+      editor.canvas->StrokeRect(x * s, y * s, kRbInspectorPanelWidth * s, (height + 16) * s, editor.theme[kThemeBorder], 1);
+      DrawInspector(editor, x + 10, y + 8, kRbInspectorContentWidth, section, block);
       return;
     }
 }

@@ -636,7 +636,7 @@ TEST_F(BlockInspectorTest, MeasuringGivesTheDrawnHeightAndNeitherPaintsNorAddsRe
 }
 
 TEST_F(BlockInspectorTest, PictureOfEachKindSideBySide) {
-  // One panel per kind, as the Edit view frames it: 200 wide, the content 10 in and 8 down.
+  // One panel per kind, as the Edit view frames it: the content 10 in and 8 down.
   const std::vector<std::function<void(RbBlock&)>> set_ups = {
       [](RbBlock& b) { b.kind = RbBlockKind::Text; },
       [](RbBlock& b) {
@@ -659,25 +659,25 @@ TEST_F(BlockInspectorTest, PictureOfEachKindSideBySide) {
   double tallest = 0;
   editor.scale = s;
   editor.measuring = true;
-  for (const RbBlock* b : blocks) tallest = std::max(tallest, DrawInspector(editor, 0, 0, kW, Section(), *b));
+  for (const RbBlock* b : blocks) tallest = std::max(tallest, DrawInspector(editor, 0, 0, kRbInspectorContentWidth, Section(), *b));
   editor.measuring = false;
-  const int width = int(4 * 210 * s + 10 * s), height = int((tallest + 16 + 20) * s);
+  const double pitch = kRbInspectorPanelWidth + 10;
+  const int width = int((4 * pitch + 10) * s), height = int((tallest + 16 + 20) * s);
   Start(s, width, height);
   canvas.FillRect(0, 0, width, height, editor.theme[kThemeWorkspace]);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const double px = 10 + double(i) * 210, py = 10;
+    const double px = 10 + double(i) * pitch, py = 10;
     editor.measuring = true;
-    const double h = DrawInspector(editor, px + 10, py + 8, kW, Section(), *blocks[i]);
+    const double h = DrawInspector(editor, px + 10, py + 8, kRbInspectorContentWidth, Section(), *blocks[i]);
     editor.measuring = false;
-    canvas.FillRect(px * s, py * s, 200 * s, (h + 16) * s, editor.theme[kThemePanel]);
-    canvas.StrokeRect(px * s, py * s, 200 * s, (h + 16) * s, editor.theme[kThemeBorder], 1);
+    canvas.FillRect(px * s, py * s, kRbInspectorPanelWidth * s, (h + 16) * s, editor.theme[kThemePanel]);
+    canvas.StrokeRect(px * s, py * s, kRbInspectorPanelWidth * s, (h + 16) * s, editor.theme[kThemeBorder], 1);
     const std::size_t first = editor.regions.size();
-    EXPECT_DOUBLE_EQ(DrawInspector(editor, px + 10, py + 8, kW, Section(), *blocks[i]), h);
-    // Every control but the layout swatches stays inside the panel; the row of four swatches is
-    // 4 x 48 + 3 x 6 = 210 wide and reaches past the 180 of the content.
+    EXPECT_DOUBLE_EQ(DrawInspector(editor, px + 10, py + 8, kRbInspectorContentWidth, Section(), *blocks[i]), h);
+    // Every control, the row of four layout swatches included, stays inside the panel's content.
     for (std::size_t r = first; r < editor.regions.size(); ++r)
-      if (editor.regions[r].kind != SwatchRegion)
-        EXPECT_LE(editor.regions[r].x + editor.regions[r].w, (px + 200) * s) << "region " << r << " leaves panel " << i;
+      EXPECT_LE(editor.regions[r].x + editor.regions[r].w, (px + 10 + kRbInspectorContentWidth) * s)
+          << "region " << r << " leaves panel " << i;
   }
   std::filesystem::create_directories(TALVO_TEST_PICTURES_DIR);
   ASSERT_EQ(canvas.GetBitmap()->Save(

@@ -543,12 +543,12 @@ TEST_F(ReportDocumentViewTest, TheSelectedBlockGetsTheAccentBarAndThePanelBeside
   ASSERT_NE(body, nullptr);
   EXPECT_EQ(editor.selected_block_top, body->y);
   ExpectPixel(int(kColumnX - 7), int(body->y + body->h / 2), editor.theme[kThemeAccent], "accent bar");
-  // The panel 10 right of the sheet at the block's top, 200 wide, outlined in border.
+  // The panel 10 right of the sheet at the block's top, 230 wide, outlined in border.
   const int panel_x = 400 + 560 + 10, panel_y = int(body->y);
   ExpectPixel(panel_x, panel_y, editor.theme[kThemeBorder], "panel outline");
   ExpectPixel(panel_x + 3, panel_y + 3, editor.theme[kThemePanel], "panel");
-  ExpectPixel(panel_x + 196, panel_y + 3, editor.theme[kThemePanel], "panel's right side");
-  ExpectPixel(panel_x + 202, panel_y + 3, editor.theme[kThemeWorkspace], "right of the panel");
+  ExpectPixel(panel_x + 226, panel_y + 3, editor.theme[kThemePanel], "panel's right side");
+  ExpectPixel(panel_x + 232, panel_y + 3, editor.theme[kThemeWorkspace], "right of the panel");
 
   // A selection that points at a deleted block draws no panel.
   editor.selected_block_id = 9999;
