@@ -12,6 +12,7 @@
 
 #include "cinema/document.h"
 #include "cinema/node_data.h"
+#include "projector/luma_map_overlay.h"
 #include "projector/map_cameras.h"
 #include "projectordatabase/database_registry.h"
 #include "projectordatabase/projector_database.h"
@@ -38,6 +39,9 @@ class ProjectorSceneHook : public SceneHookData {
 
   ExecutionResult Execute(BaseSceneHook* node, BaseDocument* doc, Int32 priority, Int32 flags) override;
   bool AddToExecution(BaseSceneHook* node, PriorityList* list) override;
+  // The draw pass (flags bit 1) of the document's active view draws the luma map overlay.
+  bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt,
+            Int32 flags) override;
 
   // Points the link of the object's identifier hash at it, adding one when new.
   void LinkProjector(BaseObject* op);
@@ -69,6 +73,8 @@ class ProjectorSceneHook : public SceneHookData {
     std::unordered_map<const BaseObject*, int> slide_refreshes;
   };
   TrackedWork& Work() { return work_; }
+
+  LumaOverlayState& LumaOverlay() { return luma_overlay_; }
 
  private:
   void RunMainThreadPass(BaseDocument* doc);
@@ -104,6 +110,7 @@ class ProjectorSceneHook : public SceneHookData {
   UInt64 prefs_hash_ = 0;
   UInt64 database_hash_ = 0;
   TrackedWork work_;
+  LumaOverlayState luma_overlay_;
 };
 
 }  // namespace cinema
