@@ -1,7 +1,7 @@
 // The viewport luma map overlay on the luma cells benchmark's scene (16 custom projectors, a
 // screen of 160 polygons giving 160000 cells at a cell size of 0.5 cm, occlusion off, no
-// refinement): a rebuild from nothing (every cache dropped), a rebuild whose tiles are all
-// reused (a setting changed), and a drawing of an unchanged map.
+// refinement): a rebuild measuring every tile, the first drawing (every cache dropped), a
+// rebuild whose tiles are all reused (a setting changed), and a drawing of an unchanged map.
 #include <benchmark/benchmark.h>
 
 #include "bench_projector_grid.h"
@@ -64,7 +64,25 @@ void Report(benchmark::State& bench, const LumaOverlayState& s) {
   bench.counters["draw_ms"] = s.drawMs;
 }
 
+// Every tile measured again (the cell size moves by a hair), the caches kept.
 void BM_LumaOverlayRebuild(benchmark::State& bench) {
+  Scene s;
+  s.Draw();
+  BaseContainer* bc = s.vp->GetDataInstance();
+  bool nudged = false;
+  for (auto _ : bench) {
+    nudged = !nudged;
+    bc->SetFloat(kLumaCellSize, nudged ? 0.5 + 1e-9 : 0.5);
+    s.vp->SetDirty(kDirtyData);
+    s.Draw();
+    benchmark::DoNotOptimize(s.state.cells.cells.data());
+  }
+  Report(bench, s.state);
+}
+BENCHMARK(BM_LumaOverlayRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first drawing after the overlay was switched on: every cache dropped.
+void BM_LumaOverlayFirstDrawing(benchmark::State& bench) {
   Scene s;
   for (auto _ : bench) {
     ResetLumaOverlay(s.state);
@@ -73,7 +91,7 @@ void BM_LumaOverlayRebuild(benchmark::State& bench) {
   }
   Report(bench, s.state);
 }
-BENCHMARK(BM_LumaOverlayRebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LumaOverlayFirstDrawing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LumaOverlayRebuildReusingTiles(benchmark::State& bench) {
   Scene s;

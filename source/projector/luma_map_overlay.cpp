@@ -13,6 +13,7 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
+#include "cinema/threads.h"
 #include "cinema/view.h"
 #include "main/plugin_ids.h"
 #include "optics/luma_gradient.h"
@@ -34,6 +35,8 @@ constexpr Int32 kDocumentLinearWorkflow = 2102;
 constexpr Int32 kProjectorChangeFlags = 22;
 constexpr Int32 kCellDepthOffset = 6;
 constexpr int32_t kLegendSteps = 32;
+constexpr std::size_t kCellsPerColourTask = 2048;
+constexpr Int32 kTaskGranularity = 16;
 
 using Clock = std::chrono::steady_clock;
 
@@ -225,10 +228,17 @@ void ColourLumaCells(LumaOverlayState& state, const talvo::LumaMapSettings& sett
   state.rangeLow = range.low;
   state.rangeHigh = range.high;
   const double span = range.high - range.low;
-  for (talvo::LumaCell& cell : state.cells.cells)
-    for (std::size_t k = 0; k < cell.corners.size(); ++k)
-      cell.colours[k] =
-          ToViewColour(state, talvo::SampleLumaSettingsColour(settings, (cell.corners[k].lux - range.low) / span));
+  std::vector<talvo::LumaCell>& cells = state.cells.cells;
+  const auto colour = [&](Int32 task) {
+    const std::size_t end = std::min(cells.size(), std::size_t(task + 1) * kCellsPerColourTask);
+    for (std::size_t i = std::size_t(task) * kCellsPerColourTask; i < end; ++i)
+      for (std::size_t k = 0; k < 4; ++k)
+        cells[i].colours[k] =
+            ToViewColour(state, talvo::SampleLumaSettingsColour(settings, (cells[i].corners[k].lux - range.low) / span));
+  };
+  const auto tasks = Int32((cells.size() + kCellsPerColourTask - 1) / kCellsPerColourTask);
+  if (tasks > 0 && !ParallelFor(tasks, kTaskGranularity, colour))
+    for (Int32 t = 0; t < tasks; ++t) colour(t);
 }
 
 Colour ToViewColour(const LumaOverlayState& state, const Colour& colour) {
