@@ -178,6 +178,17 @@ TEST_F(LumaOverlayTest, ActiveViewDrawPassDrawsCellsAndLegend) {
   EXPECT_DOUBLE_EQ(s.rangeHigh, PeakCornerLux(s));
   EXPECT_EQ(Texts(ops), (std::vector<std::string>{FormatLux(s.rangeHigh), FormatLux(s.rangeLow), "Luma Map"}));
   EXPECT_EQ(OpsOf<Line2DOp>(ops).size(), 3u);  // the corner grip
+  // The brightest corners take the gradient's top colour, the darkest its bottom one.
+  LumaMapSettings settings;
+  ASSERT_TRUE(FindLumaMapSettings(doc_, settings));
+  int top = 0, bottom = 0;
+  for (const LumaCell& cell : s.cells.cells)
+    for (int k = 0; k < 4; ++k) {
+      if (cell.corners[k].lux == s.rangeHigh) top += cell.colours[k] == settings.colours.back() ? 1 : -1000;
+      if (cell.corners[k].lux == 0) bottom += cell.colours[k] == settings.colours.front() ? 1 : -1000;
+    }
+  EXPECT_GT(top, 0);
+  EXPECT_GT(bottom, 0);
   // An unchanged scene draws the same cells without rebuilding.
   EXPECT_EQ(OpsOf<PolygonOp>(HookOps(bd_)), polygons);
   EXPECT_EQ(Hook()->LumaOverlay().rebuildCount, 1);
