@@ -66,6 +66,12 @@ case "$cmd" in
     # unlit surfaces (the shadows) in the gradient's dark end.
     ./build/bin/headless-host --plugins build/plugin --video-post 1069770:2003=1 \
       --render Camera out/sample_luma_map.png --size 1280x720 data/sample.scene.json
+    # The same map as the viewport's overlay (view switch 1072 on), its legend at the right and
+    # the overlay's statistics line beside the picture.
+    rm -f out/sample_view_luma_overlay_stats.txt
+    TALVO_LUMA_STATS_FILE=out/sample_view_luma_overlay_stats.txt ./build/bin/headless-host --plugins build/plugin \
+      --pref 1070099 1070=1 --video-post 1069770:2003=1 --view-param 1072=1 \
+      --view Camera out/sample_view_luma_overlay.png --size 1280x720 data/sample.scene.json
     # The sample installation's viewport through its camera and from the top, both projectors
     # drawn (also unselected) with their screens.
     for view in Camera top; do

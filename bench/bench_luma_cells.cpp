@@ -19,8 +19,6 @@ namespace {
 using namespace cinema;
 using namespace talvo;
 
-constexpr int kColumns = 16, kRows = 10;
-
 struct Scene {
   BaseDocument* doc = nullptr;
   LumaMapSettings settings;
@@ -36,24 +34,7 @@ struct Scene {
     doc = BaseDocument::Alloc();
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
-    const bench_projectors::ProjectorGrid grid = bench_projectors::AddProjectorGrid(doc, 40.0, 25.0);
-    const ProjectorLightInfo& first = grid.first;
-    const Vector centre = grid.centre;
-    // 320 x 125 cm over the middle of the images, polygons a hair under 20 x 12.5 cm.
-    const Vector u = first.matrix.v1, v = first.matrix.v2;
-    const Vector origin = centre + u * 60 + v * 37.5 - u * 160 - v * 62.5;
-    PolygonObject* screen = PolygonObject::Alloc(4 * kColumns * kRows, kColumns * kRows);
-    Vector* p = screen->GetPointW();
-    for (int r = 0; r < kRows; ++r)
-      for (int c = 0; c < kColumns; ++c) {
-        const int k = r * kColumns + c;
-        const Vector at = origin + u * (20.0 * c) + v * (12.5 * r);
-        p[4 * k] = at, p[4 * k + 1] = at + u * 19.9, p[4 * k + 2] = at + u * 19.9 + v * 12.45,
-        p[4 * k + 3] = at + v * 12.45;
-        screen->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
-      }
-    doc->InsertObject(screen, nullptr, nullptr);
-    doc->ExecutePasses(false, true, true);
+    bench_projectors::AddLumaScreen(doc, bench_projectors::AddProjectorGrid(doc, 40.0, 25.0));
     settings.cellSize = 0.5;
     settings.edgeRefinement = 0;
     settings.occlusion = false;

@@ -1,5 +1,5 @@
 // Sixteen custom projectors (200 cm images at throw ratio 1.5, 6000 lm, 1920 x 1080) in a 4 x 4
-// grid, for the benchmarks of the lighting analysis.
+// grid, and the screen of the luma map benchmarks, for the benchmarks of the lighting analysis.
 #pragma once
 
 #include "cinema/document.h"
@@ -42,6 +42,28 @@ inline ProjectorGrid AddProjectorGrid(cinema::BaseDocument* doc, double step_u, 
     }
   }
   return grid;
+}
+
+// A screen of 16 x 10 polygons a hair under 20 x 12.5 cm (320 x 125 cm in all) over the middle
+// of the grid's images, facing the projectors; inserted and evaluated.
+inline cinema::PolygonObject* AddLumaScreen(cinema::BaseDocument* doc, const ProjectorGrid& grid) {
+  using namespace cinema;
+  constexpr int kColumns = 16, kRows = 10;
+  const Vector u = grid.first.matrix.v1, v = grid.first.matrix.v2;
+  const Vector origin = grid.centre + u * 60 + v * 37.5 - u * 160 - v * 62.5;
+  PolygonObject* screen = PolygonObject::Alloc(4 * kColumns * kRows, kColumns * kRows);
+  Vector* p = screen->GetPointW();
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      const int k = r * kColumns + c;
+      const Vector at = origin + u * (20.0 * c) + v * (12.5 * r);
+      p[4 * k] = at, p[4 * k + 1] = at + u * 19.9, p[4 * k + 2] = at + u * 19.9 + v * 12.45,
+      p[4 * k + 3] = at + v * 12.45;
+      screen->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+    }
+  doc->InsertObject(screen, nullptr, nullptr);
+  doc->ExecutePasses(false, true, true);
+  return screen;
 }
 
 }  // namespace bench_projectors

@@ -3,7 +3,7 @@
 // prints what it holds, then ends the modules.
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
-//                 [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
+//                 [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [--attributes-png OUT.png] [--attributes-tab GROUP ...] [--dialog COMMAND_ID OUT.png]
 //                 [--select OBJECT_NAME ...] [scene.scene.json ...] [module arguments ...]
@@ -17,6 +17,8 @@
 // a camera of the scene (seen from the perspective view); --input first plays a scripted
 // input timeline into that view; --tool makes the registered tool of that identifier the
 // active one (its cursor, clicks and drawing) for the input and the picture.
+// --view-param sets a parameter of that view before it draws (keeping its integer or float
+// type; the luma map overlay's switch is 1072=1).
 // --dialog runs the command on each scene, takes the dialog it opened, plays the --input
 // timeline into it (instead of a view; positions in screen pixels) and writes its picture.
 // --attributes prints the object's attribute page instead of the scene listing; --set first
@@ -28,7 +30,7 @@
 // --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
 // within that object, into the PNG (render_command.h).
 // --video-post ID[:PARAM=VALUE,...] (repeatable) adds a video post of that type, with those
-// parameters, to the rendered scenes' render data.
+// parameters, to the scenes' render data (for --view and --render).
 // --size gives the size of both pictures.
 // Arguments ending in ".scene.json" are scene files; every other argument but the host's own
 // options goes to the modules as the host's command line (message 1002).
@@ -132,6 +134,7 @@ struct ViewRequest {
   Int32 width = 800, height = 600;
   std::string input;
   Int32 tool = 0;
+  std::vector<std::pair<Int32, double>> params;  // --view-param
 };
 
 bool ParseSize(const std::string& text, Int32* width, Int32* height) {
@@ -163,6 +166,13 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   doc->SetActiveBaseDraw(index);
   bd->SetFrame(request.width, request.height);
   bd->SetSceneCamera(camera);
+  for (const auto& [id, value] : request.params) {
+    BaseContainer* bc = bd->GetDataInstance();
+    if (bc->GetType(id) == Int32(DataType::Float))
+      bc->SetFloat(id, value);
+    else
+      bc->SetInt32(id, Int32(value));
+  }
   Vector min, max;
   if (!camera && GetSceneBounds(doc, &min, &max)) bd->FrameBox(min, max);
   if (request.tool) SetActiveToolId(doc, request.tool);
@@ -300,6 +310,21 @@ int main(int argc, char** argv) {
     } else if (a == "--view" && i + 2 < argc) {
       view_request.view = argv[++i];
       view_request.out = argv[++i];
+    } else if (a == "--view-param" && i + 1 < argc) {
+      const std::string setting = argv[++i];
+      char* id_end = nullptr;
+      char* value_end = nullptr;
+      const std::size_t eq = setting.find('=');
+      const std::string id_text = setting.substr(0, eq == std::string::npos ? 0 : eq);
+      const std::string value_text = eq == std::string::npos ? "" : setting.substr(eq + 1);
+      const long id = std::strtol(id_text.c_str(), &id_end, 10);
+      const double value = std::strtod(value_text.c_str(), &value_end);
+      if (id_text.empty() || *id_end != '\0' || id < 0 || id > 2147483647L || value_text.empty() ||
+          *value_end != '\0' || !std::isfinite(value) || std::fabs(value) > 2147483647.0) {
+        std::fprintf(stderr, "headless-host: --view-param takes ID=NUMBER, not \"%s\"\n", setting.c_str());
+        return 1;
+      }
+      view_request.params.push_back({Int32(id), value});
     } else if (a == "--dialog" && i + 2 < argc) {
       const std::string id = argv[++i];
       char* end = nullptr;
@@ -339,7 +364,7 @@ int main(int argc, char** argv) {
       selections.push_back(argv[++i]);
     } else if (a == "--help") {
       std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
-                  "                     [--view VIEW_OR_CAMERA OUT.png] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]\n"
+                  "                     [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]\n"
                   "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [--attributes-png OUT.png] [--attributes-tab GROUP ...]\n"
                   "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
@@ -416,6 +441,7 @@ int main(int argc, char** argv) {
     }
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
+    if (!app::AddRequestedVideoPosts(doc, render_request.video_posts)) status = 1;
     doc->ExecutePasses(true, true, true);
     host::RunMainThreadJobs();
     std::printf("Scene %s:\n", path.c_str());

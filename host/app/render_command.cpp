@@ -65,19 +65,23 @@ BaseList2D* MakeVideoPost(const std::string& text) {
 
 }  // namespace
 
-bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
-  BaseObject* camera = FindCamera(doc, request.camera);
-  if (!camera || camera->GetType() != kObjectCamera) {
-    std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
-    return false;
-  }
-  for (const std::string& text : request.video_posts) {
+bool AddRequestedVideoPosts(BaseDocument* doc, const std::vector<std::string>& video_posts) {
+  for (const std::string& text : video_posts) {
     BaseList2D* vp = MakeVideoPost(text);
     if (!vp) {
       std::fprintf(stderr, "headless-host: no video post \"%s\"\n", text.c_str());
       return false;
     }
     doc->InsertVideoPostLast(vp);
+  }
+  return true;
+}
+
+bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
+  BaseObject* camera = FindCamera(doc, request.camera);
+  if (!camera || camera->GetType() != kObjectCamera) {
+    std::fprintf(stderr, "headless-host: no camera \"%s\"\n", request.camera.c_str());
+    return false;
   }
   // A camera of a cache is found again by its identifier after the render's evaluation.
   SetRenderCamera(doc, camera);

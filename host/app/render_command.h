@@ -17,6 +17,11 @@ struct RenderRequest {
   std::vector<std::string> video_posts;
 };
 
+// Adds the video posts of the texts ("TYPE" or "TYPE:ID=VALUE,...") to the document's render
+// data, for its views and its render; prints an error on stderr and answers false at the
+// first text that names no video post.
+bool AddRequestedVideoPosts(BaseDocument* doc, const std::vector<std::string>& video_posts);
+
 // Renders the document through the camera of that name (also one inside a generator's
 // cache, such as a projector's "ProjectorCamera") into the PNG; prints a line, or an error
 // on stderr and false.

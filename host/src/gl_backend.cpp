@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "cinema/bitmap.h"
@@ -26,6 +27,7 @@ std::mutex& GlMutex() {
 
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
+constexpr double kRelativeDepthStep = 1e-3;  // perspective: share of the distance per unit
 constexpr Int32 kMeshEdgeOffset = 4;
 constexpr Int32 kMeshProjectionOffset = 2;
 constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
@@ -64,12 +66,33 @@ class Renderer {
     glDisable(GL_LIGHTING);
     glDisable(GL_CULL_FACE);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (const DrawOp& op : list_.ops) std::visit([this](const auto& o) { Do(o); }, op);
+    // The scene first, then what is drawn in screen pixels over it, each in list order: a
+    // panel drawn in an early pass stays over geometry drawn by a later one.
+    for (const bool screen : {false, true}) {
+      state_ = State{};
+      for (const DrawOp& op : list_.ops) {
+        const std::optional<bool> on_screen = DrawsOnScreen(op);
+        if (!on_screen || *on_screen == screen) std::visit([this](const auto& o) { Do(o); }, op);
+      }
+    }
     glFinish();
     for (auto& [bitmap, name] : textures_) glDeleteTextures(1, &name);
   }
 
  private:
+  // Whether the drawing op draws in screen pixels (in the present state); none for an op that
+  // only changes the state.
+  std::optional<bool> DrawsOnScreen(const DrawOp& op) const {
+    if (std::holds_alternative<MeshOp>(op)) return false;
+    if (std::holds_alternative<LineOp>(op) || std::holds_alternative<PolygonOp>(op) ||
+        std::holds_alternative<TextureOp>(op))
+      return state_.space == DrawSpace::Screen;
+    if (std::holds_alternative<Line2DOp>(op) || std::holds_alternative<HandleOp>(op) ||
+        std::holds_alternative<TextOp>(op) || std::holds_alternative<BitmapOp>(op))
+      return true;
+    return std::nullopt;
+  }
+
   // --- projection
   void ComputeDepthRange() {
     Float zmin = 1e300, zmax = -1e300;
@@ -105,12 +128,16 @@ class Renderer {
       near_ = zmin - pad;
       far_ = zmax + pad;
     } else {
+      // At most 1000 : 1 between far and near, so that the depth buffer resolves what lies
+      // far off even when geometry reaches behind the camera.
       far_ = std::max(zmax * 1.05 + 1, 2.0);
-      near_ = std::max({zmin > 0 ? zmin * 0.5 : 0.0, far_ * 1e-5, 1e-3});
+      near_ = std::max({zmin > 0 ? zmin * 0.5 : 0.0, far_ * 1e-3, 1e-3});
     }
   }
 
-  void LoadViewProjection() {
+  // nearer: the depth of every point scaled by it (below 1 draws nearer the viewer; the
+  // picture stays where it is).
+  void LoadViewProjection(double nearer = 1) {
     GLdouble p[16] = {};
     const double fox = view_.film_offset_x, foy = view_.film_offset_y;
     if (view_.IsParallel()) {
@@ -129,7 +156,7 @@ class Renderer {
       p[9] = -2 * foy;
       p[10] = -(far_ + near_) / (far_ - near_);
       p[11] = -1;
-      p[14] = -2 * far_ * near_ / (far_ - near_);
+      p[14] = -2 * far_ * near_ / (far_ - near_) / nearer;
     }
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixd(p);
@@ -160,15 +187,19 @@ class Renderer {
   // Prepares the space, depth test and depth offset of a drawing; lines add the line offset.
   void Prepare(bool line) {
     const bool screen = state_.space == DrawSpace::Screen;
+    const Int32 offset = state_.depth_offset + (line ? state_.line_offset : 0);
+    // A perspective view offsets by a share of the distance (a window-depth shift would
+    // span metres far from the camera); a parallel one by a window-depth shift.
+    const bool relative = !screen && !view_.IsParallel();
     if (screen) {
       LoadScreenProjection();
     } else {
-      LoadViewProjection();
+      LoadViewProjection(relative ? 1 - std::clamp(offset * kRelativeDepthStep, -0.5, 0.5) : 1);
       LoadModelView(state_.matrix);
     }
     if (screen || !state_.depth_test) glDisable(GL_DEPTH_TEST);
     else glEnable(GL_DEPTH_TEST);
-    const double shift = (state_.depth_offset + (line ? state_.line_offset : 0)) * kDepthStep;
+    const double shift = relative ? 0 : offset * kDepthStep;
     if (shift >= 0) glDepthRange(0, 1 - std::min(shift, 0.5));
     else glDepthRange(std::min(-shift, 0.5), 1);
     glDepthMask(GL_TRUE);

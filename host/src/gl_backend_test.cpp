@@ -91,6 +91,45 @@ TEST(GlBackend, DepthHidesAFarSquareBehindANearOne) {
   }
 }
 
+// A polygon drawn nearer by a depth offset shows over a face a little in front of it, also far
+// from the camera in a scene that reaches behind it (the near plane then comes from the far
+// end), while a face well in front still hides it.
+TEST(GlBackend, DepthOffsetDrawsNearerFarFromTheCamera) {
+  struct Case {
+    Float gap;  // how far the face lies in front of the offset square, at depth 2000
+    Rgb centre;
+  } cases[] = {{2, kBlue}, {200, kRed}};
+  for (const Case& c : cases) {
+    DrawList list = ListOfView();
+    const ViewProjection& v = list.view;
+    MeshOp behind;  // a floor from behind the camera to the far end
+    behind.triangles = {{-5000, -3000, -500}, {5000, -3000, -500}, {0, -3000, 4000}};
+    MeshOp face;
+    face.colour = {1, 0, 0};
+    face.triangles = {v.SW({0, 0, 2000 - c.gap}), v.SW({199, 0, 2000 - c.gap}), v.SW({0, 149, 2000 - c.gap})};
+    list.ops = {behind, face, PassOp{}, MatrixOp{DrawSpace::Matrix, Matrix(), 0, 6},
+                SquareAt(v, 20, 20, 60, 60, 2000, {0, 0, 1})};
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    EXPECT_EQ(Pixel(out.bmp, 25, 25), c.centre) << c.gap;
+  }
+}
+
+// What a pass draws in screen pixels stays over what a later pass draws in the scene.
+TEST(GlBackend, ScreenDrawingOfAnEarlyPassStaysOverLaterSceneDrawing) {
+  DrawList list = ListOfView();
+  const ViewProjection& v = list.view;
+  list.ops = {PassOp{},
+              MatrixOp{DrawSpace::Screen, Matrix(), 0, 0},
+              PolygonOp{{{10, 10, 0}, {60, 10, 0}, {60, 60, 0}, {10, 60, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}},
+              PassOp{DrawPassKind::SceneHook, 7, 1},
+              SquareAt(v, 0, 0, 199, 149, 500, {1, 0, 0})};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 30, 30), kBlue);
+  EXPECT_EQ(Pixel(out.bmp, 100, 100), kRed);
+}
+
 // A scene mesh facing the camera is lit fully; screen lines, handles, text and bitmaps draw
 // over it; transparency blends.
 TEST(GlBackend, MeshesShadeAndScreenDrawingCoversThem) {

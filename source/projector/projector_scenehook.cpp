@@ -109,6 +109,13 @@ bool ProjectorSceneHook::AddToExecution(BaseSceneHook* node, PriorityList* list)
   return true;
 }
 
+bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp*, BaseThread*,
+                              Int32 flags) {
+  if (doc && bd && bd == doc->GetActiveBaseDraw() && (flags & kDrawFlagsDrawPass))
+    UpdateLumaMapOverlay(luma_overlay_, doc, bd);
+  return true;
+}
+
 ExecutionResult ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, Int32, Int32) {
   if (!doc || doc != GetActiveDocument()) return ExecutionResult::Ok;
   if (GeIsMainThread()) {

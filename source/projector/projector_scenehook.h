@@ -45,6 +45,9 @@ class ProjectorSceneHook : public SceneHookData {
                   const BaseContainer& msg) override;
   bool GetCursorInfo(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
                      BaseContainer& bc) override;
+  // The draw pass (flags bit 1) of the document's active view draws the luma map overlay.
+  bool Draw(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, BaseDrawHelp* bh, BaseThread* bt,
+            Int32 flags) override;
 
   // Points the link of the object's identifier hash at it, adding one when new.
   void LinkProjector(BaseObject* op);

@@ -132,9 +132,8 @@ TEST_F(SceneHookInputTest, CtrlDragOnTheGripResizesTheProjectorPanelFromItsCorne
   EXPECT_NEAR(grown.y, start.y, 0.0005 * (grown.maxY - grown.minY) + 1e-9);
 }
 
-// The legend is tested before the projector panel, for the drag and for the cursor. This needs the luma legend's own hit test
-// and layout, built beside this hook; it is enabled with them.
-TEST_F(SceneHookInputTest, DISABLED_NeedsLumaLegend_WhereLegendAndPanelOverlapTheLegendIsDragged) {
+// The legend is tested before the projector panel, for the drag and for the cursor.
+TEST_F(SceneHookInputTest, WhereLegendAndPanelOverlapTheLegendIsDragged) {
   hook_->LumaOverlay().legendShown = true;
   const OverlayPanelLayout legend = LayoutLumaLegend(bd_, LegendPrefs());
   ASSERT_TRUE(legend.valid);

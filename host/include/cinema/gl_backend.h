@@ -1,6 +1,7 @@
 // The viewport backend: renders a view's draw list through OpenGL on Mesa's off-screen
 // renderer (OSMesa) into a bitmap: the scene meshes shaded with depth, then the passes'
-// drawing with the depth test, blending and offsets the list asks for.
+// drawing with the depth test, blending and offsets the list asks for, and last, over all
+// of it, what the passes draw in screen pixels.
 #pragma once
 
 #include "cinema/draw_list.h"
