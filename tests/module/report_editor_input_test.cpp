@@ -155,6 +155,28 @@ TEST_F(ReportEditorInputTest, DisabledInertAndEmptyClicksDoNothing) {
   EXPECT_TRUE(host.changed.empty());
 }
 
+TEST_F(ReportEditorInputTest, CheckBoxesAndSwatchesActAndMenusStartNoDrag) {
+  editor.regions.clear();
+  RbHitRegion& box = editor.AddRegion(CheckboxRegion, 0, 0, 50, 20);
+  box.action = 16;
+  box.block_id = 20;
+  RbHitRegion& swatch = editor.AddRegion(SwatchRegion, 100, 0, 50, 20);
+  swatch.action = 14;
+  swatch.block_id = 20;
+  swatch.index = 3;
+  editor.AddRegion(MenuRegion, 200, 0, 50, 20).action = 17;
+  const RbReport before = report;
+  EXPECT_FALSE(EditorClick(editor, 10, 10, false));
+  EXPECT_FALSE(EditorClick(editor, 110, 10, false));
+  EXPECT_FALSE(EditorClick(editor, 210, 10, false));
+  EXPECT_EQ(editor.drag_mode, 0);
+  RbReport expected = before;
+  expected.sections[0].blocks[0].testPatternAll = false;
+  expected.sections[0].blocks[0].layout = RbFrameLayout::TwoSmallOneLarge;
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(host.changed, (std::vector<int32_t>{20, 20}));
+}
+
 TEST_F(ReportEditorInputTest, AClickIntoAFieldBeginsEditingWithTheCaretUnderThePointer) {
   EXPECT_TRUE(EditorClick(editor, XAfter(1, "quick b"), MidY(1), false));
   EXPECT_EQ(editor.focused.field_id, 1);
