@@ -67,6 +67,20 @@ class ReportEditorActionsTest : public ::testing::Test {
 
 RbBlock& BlockOf(RbReport& r, std::size_t section, std::size_t block) { return r.sections[section].blocks[block]; }
 
+// The small report with a new section (id 6, one empty Text block 7) first or last.
+std::function<void(RbReport&)> NewSection(bool first, bool new_page) {
+  return [first, new_page](RbReport& r) {
+    RbSection s;
+    s.id = 6;
+    s.title = "New section";
+    s.newPage = new_page;
+    s.blocks.push_back(RbBlock{});
+    s.blocks[0].id = 7;
+    r.sections.insert(first ? r.sections.begin() : r.sections.end(), s);
+    r.nextId = 8;
+  };
+}
+
 TEST_F(ReportEditorActionsTest, EachActionChangesTheReportAndReportsAsItsTableSays) {
   struct Case {
     const char* name;
@@ -127,29 +141,10 @@ TEST_F(ReportEditorActionsTest, EachActionChangesTheReportAndReportsAsItsTableSa
        [](RbReport& r) { std::swap(BlockOf(r, 0, 0), BlockOf(r, 0, 1)); }, {-1}},
       {"last block down", Region(29, 4, 5), [](RbReport&) {}, {}},
       {"header remove", Region(31), [](RbReport& r) { r.showHeader = false; }, {-1}},
-      {"add section at the end", Region(32, 0, 0, 0, 0),
-       [](RbReport& r) {
-         RbSection s;
-         s.id = 6;
-         s.title = "New section";
-         s.blocks.push_back(RbBlock{});
-         s.blocks[0].id = 7;
-         r.sections.push_back(s);
-         r.nextId = 8;
-       },
-       {-1}},
-      {"add page at the top", Region(32, 0, 0, 0, 3),
-       [](RbReport& r) {
-         RbSection s;
-         s.id = 6;
-         s.title = "New section";
-         s.newPage = true;
-         s.blocks.push_back(RbBlock{});
-         s.blocks[0].id = 7;
-         r.sections.insert(r.sections.begin(), s);
-         r.nextId = 8;
-       },
-       {-1}},
+      {"add section at the end", Region(32, 0, 0, 0, 0), NewSection(false, false), {-1}},
+      {"add page at the top", Region(32, 0, 0, 0, 3), NewSection(true, true), {-1}},
+      {"add section at the top", Region(32, 0, 0, 0, 1), NewSection(true, false), {-1}},
+      {"add page at the end", Region(32, 0, 0, 0, 2), NewSection(false, true), {-1}},
       {"expand stacks", Region(33, 4, 5), [](RbReport& r) { BlockOf(r, 1, 0).expandStacks = false; }, {5}},
       {"flag range", Region(34, 4, 5), [](RbReport& r) { BlockOf(r, 1, 0).flagShifts = false; }, {5}},
       {"unknown section", Region(26, 99), [](RbReport&) {}, {}},
