@@ -129,6 +129,16 @@ case "$cmd" in
     ./build/bin/report-pdf --render --copies 40 out/report_large.pdf data/sample.scene.json
     pdftoppm -png -r 60 out/report_sample.pdf out/report_sample_page
     pdftoppm -png -r 60 -f 2 -l 3 out/report_large.pdf out/report_large_page
+    # The report editor's block inspector for each block kind side by side, drawn by its test.
+    ./build/bin/talvo_module_tests --gtest_filter=BlockInspectorTest.PictureOfEachKindSideBySide >/dev/null
+    cp build/pictures/report_inspector.png out/report_inspector.png
+    # The report editor on the sample installation with every frame rendered: the Edit mode with
+    # the render block selected beside its inspector and the pointer on the text block above it
+    # (its bar and controls at full strength), the same in a light interface, and the Pages mode.
+    ./build/bin/report-editor-png --render --select 2 --hover 760,420 out/report_editor_edit.png data/sample.scene.json
+    ./build/bin/report-editor-png --render --select 2 --theme light out/report_editor_edit_light.png \
+      data/sample.scene.json
+    ./build/bin/report-editor-png --render --mode pages out/report_editor_pages.png data/sample.scene.json
     # The attribute page of Projector 01 as a database projector with a rigging frame: its Optics
     # tab with the Calculation Block and Throw Ratio Scale, and its Spec tab with the Info Sheet;
     # then the same page with Projector 02 selected too (the sheet's mixed view).

@@ -3,6 +3,7 @@
 #include "cinema/console.h"
 #include "host_state.h"
 
+#include <filesystem>
 #include <optional>
 
 namespace cinema {
@@ -18,6 +19,32 @@ void MessageDialog(const String& text, Int32 style) {
 void StatusSetText(const String& text) {
   std::lock_guard lock(internal::State().mutex);
   internal::State().status_texts.push_back(text.GetUtf8());
+}
+
+void StatusSetSpin() {
+  std::lock_guard lock(internal::State().mutex);
+  internal::State().status_spinning = true;
+}
+
+void StatusClear() {
+  std::lock_guard lock(internal::State().mutex);
+  internal::State().status_spinning = false;
+  internal::State().status_texts.push_back(std::string());
+}
+
+bool GeExecuteFile(const Filename& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path.GetPath(), ec)) return false;
+  std::lock_guard lock(internal::State().mutex);
+  internal::State().executed_files.push_back(path.GetString().GetUtf8());
+  return true;
+}
+
+PopupMenu PopupMenuFromContainer(const BaseContainer& menu) {
+  PopupMenu out;
+  for (const auto& [id, value] : menu.Entries())
+    if (menu.GetType(id) == Int32(DataType::String)) out.Add(id, menu.GetString(id));
+  return out;
 }
 
 namespace {

@@ -80,6 +80,8 @@ struct HostState {
   UInt32 redraw_duration = 0;  // ms a DrawViews takes on the fake clock
   std::vector<testing::MessageDialogCall> message_dialogs;
   std::vector<std::string> status_texts;
+  bool status_spinning = false;
+  std::vector<std::string> executed_files;
   std::deque<std::optional<Filename>> file_select_answers;
   std::vector<testing::FileSelectCall> file_selects;
   std::deque<bool> question_answers;

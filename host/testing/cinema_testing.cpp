@@ -40,6 +40,8 @@ void ResetHost() {
   state.redraw_duration = 0;
   state.message_dialogs.clear();
   state.status_texts.clear();
+  state.status_spinning = false;
+  state.executed_files.clear();
   state.file_select_answers.clear();
   state.file_selects.clear();
   state.question_answers.clear();
@@ -181,6 +183,23 @@ std::vector<MessageDialogCall> MessageDialogCalls() {
 std::vector<std::string> StatusTexts() {
   std::lock_guard lock(State().mutex);
   return State().status_texts;
+}
+
+bool StatusSpinning() {
+  std::lock_guard lock(State().mutex);
+  return State().status_spinning;
+}
+
+std::vector<std::string> ExecutedFiles() {
+  std::lock_guard lock(State().mutex);
+  return State().executed_files;
+}
+
+bool CloseDialogAsUser(GeDialog* dialog) {
+  if (!dialog || !dialog->IsOpen()) return false;
+  bool keep = false;
+  internal::RunGuarded([&] { keep = dialog->AskClose(); });
+  return !keep && dialog->Close();
 }
 
 void ScriptFileSelect(std::optional<Filename> answer) {

@@ -11,6 +11,10 @@
 #include "cinema/input.h"
 #include "cinema/types.h"
 
+namespace cinema {
+class GeDialog;
+}
+
 namespace cinema::testing {
 
 // Frees documents, registrations, world preferences, jobs and timers, and clears every
@@ -88,8 +92,15 @@ struct MessageDialogCall {
 };
 CINEMA_API std::vector<std::string> MessageDialogTexts();
 CINEMA_API std::vector<MessageDialogCall> MessageDialogCalls();
-// Status bar texts shown since the last reset.
+// Status bar texts shown since the last reset (StatusClear adds an empty one).
 CINEMA_API std::vector<std::string> StatusTexts();
+// Whether the status bar shows its busy indicator.
+CINEMA_API bool StatusSpinning();
+// Files opened with their associated application (GeExecuteFile) since the last reset.
+CINEMA_API std::vector<std::string> ExecutedFiles();
+// The user clicks the window's close box: AskClose, then, unless it keeps the dialog open,
+// Close (DestroyWindow). True when the window closed.
+CINEMA_API bool CloseDialogAsUser(GeDialog* dialog);
 
 // Queues the answer of the next file selection dialog: a file chooses it, nullopt cancels.
 // A dialog without a queued answer is cancelled.

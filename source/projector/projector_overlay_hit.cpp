@@ -67,7 +67,18 @@ ProjectorOverlayLayout ProjectorOverlayLayoutAt(const BaseDraw* bd, const Projec
   out.min_x = grid.min_x, out.max_x = grid.max_x, out.min_y = grid.min_y, out.max_y = grid.max_y;
   out.x = grid.origin_x, out.y = grid.origin_y;
   out.cell_size = grid.cell_size, out.header = grid.header;
+  out.width = grid.panel_width, out.height = grid.panel_height;
   return out;
+}
+
+void LayoutProjectorOverlayPanel(OverlayPanelLayout* out, const BaseDraw* bd, double x, double y, double scale) {
+  if (!out) return;
+  const ProjectorOverlayLayout grid = ProjectorOverlayLayoutAt(bd, {x, y, scale});
+  *out = {};
+  out->valid = grid.valid;
+  out->minX = grid.min_x, out->maxX = grid.max_x, out->minY = grid.min_y, out->maxY = grid.max_y;
+  out->x = grid.x, out->y = grid.y;
+  out->width = grid.width, out->height = grid.height;
 }
 
 }  // namespace talvo

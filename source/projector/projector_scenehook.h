@@ -12,6 +12,7 @@
 
 #include "cinema/document.h"
 #include "cinema/node_data.h"
+#include "projector/luma_map_overlay.h"
 #include "projector/map_cameras.h"
 #include "projectordatabase/database_registry.h"
 #include "projectordatabase/projector_database.h"
@@ -38,6 +39,12 @@ class ProjectorSceneHook : public SceneHookData {
 
   ExecutionResult Execute(BaseSceneHook* node, BaseDocument* doc, Int32 priority, Int32 flags) override;
   bool AddToExecution(BaseSceneHook* node, PriorityList* list) override;
+  // Viewport input: Ctrl-drags of the luma legend and the projector overlay panel, the
+  // lens-shift pad drag with its double-click reset, and the handle drag of tool 200000088.
+  bool MouseInput(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, EditorWindow* win,
+                  const BaseContainer& msg) override;
+  bool GetCursorInfo(BaseSceneHook* node, BaseDocument* doc, BaseDraw* bd, Float x, Float y,
+                     BaseContainer& bc) override;
 
   // Points the link of the object's identifier hash at it, adding one when new.
   void LinkProjector(BaseObject* op);
@@ -69,6 +76,8 @@ class ProjectorSceneHook : public SceneHookData {
     std::unordered_map<const BaseObject*, int> slide_refreshes;
   };
   TrackedWork& Work() { return work_; }
+
+  LumaOverlayState& LumaOverlay() { return luma_overlay_; }
 
  private:
   void RunMainThreadPass(BaseDocument* doc);
@@ -104,6 +113,11 @@ class ProjectorSceneHook : public SceneHookData {
   UInt64 prefs_hash_ = 0;
   UInt64 database_hash_ = 0;
   TrackedWork work_;
+  LumaOverlayState luma_overlay_;
+  // The click memory of the double-click test: the projector whose pad was last clicked
+  // without moving (compared, never dereferenced) and the host timer then.
+  BaseObject* last_picked_projector_ = nullptr;
+  UInt32 last_pick_time_ = 0;
 };
 
 }  // namespace cinema

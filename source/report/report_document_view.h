@@ -3,13 +3,18 @@
 #pragma once
 
 #include "report/report_editor.h"
+#include "report/report_pdf.h"
 
 namespace talvo {
 
-// The toolbar across the top 44 units of the view.
+// The toolbar across the top 44 units of the view; the width in pixels.
 void DrawToolbar(RbEditor& editor, double width);
 // The view rectangle below the toolbar, in pixels.
 void DrawEditView(RbEditor& editor, double x, double y, double w, double h);
 void DrawPagesView(RbEditor& editor, double x, double y, double w, double h);
+
+// The pictures both modes paint frames with: the frame store's, or none when the editor holds
+// no frame store.
+RbPictureSource EditorPictureSource(const RbEditor& editor);
 
 }  // namespace talvo

@@ -113,6 +113,12 @@ void RbFrameStore::DropBlock(int32_t block_id) {
   finish_times_.erase(block_id);
 }
 
+void RbFrameStore::DropFrame(int32_t block_id, int32_t frame_index) {
+  const FrameKey key{block_id, frame_index};
+  std::erase(queue_, key);
+  pictures_.erase(key);
+}
+
 void RbFrameStore::ClearAll() {
   pictures_.clear();
   queue_.clear();

@@ -37,6 +37,9 @@ class RbFrameStore {
   // "hh:mm" of the moment the block's last queued frame was done; empty when none.
   std::string FinishTime(int32_t block_id) const;
   void DropBlock(int32_t block_id);
+  // Forgets one frame's picture and takes it out of the queue.
+  void DropFrame(int32_t block_id, int32_t frame_index);
+  bool QueueEmpty() const { return queue_.empty(); }
   void ClearAll();
 
   // The editor's state of a frame: Queued first, then Rendered, else None.

@@ -2,6 +2,7 @@
 // lower-right corner, the cells with their header bands, and the grid of one panel at a place.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "projector/hud_layout.h"
@@ -50,6 +51,23 @@ TEST_F(ProjectorOverlayHitTest, ThePlaceMovesTheGridBetweenItsBounds) {
   EXPECT_LT(top_left.min_x, top_left.max_x);
   EXPECT_GT(ProjectorOverlayLayoutAt(bd_, {0, 0, 2}).cell_size, top_left.cell_size);
   EXPECT_FALSE(ProjectorOverlayLayoutAt(nullptr, {0, 0, 1}).valid);
+}
+
+// The drag's view of one panel: the same bounds and corner, its size growing with the scale.
+TEST_F(ProjectorOverlayHitTest, ThePanelAsTheDragLaysItOut) {
+  const ProjectorOverlayLayout grid = ProjectorOverlayLayoutAt(bd_, {0.3, 0.6, 1});
+  OverlayPanelLayout panel, twice, none;
+  LayoutProjectorOverlayPanel(&panel, bd_, 0.3, 0.6, 1);
+  LayoutProjectorOverlayPanel(&twice, bd_, 0.3, 0.6, 2);
+  ASSERT_TRUE(panel.valid);
+  EXPECT_EQ((std::array{panel.minX, panel.maxX, panel.minY, panel.maxY, panel.x, panel.y}),
+            (std::array{grid.min_x, grid.max_x, grid.min_y, grid.max_y, grid.x, grid.y}));
+  EXPECT_GT(panel.width, 0);
+  EXPECT_GT(panel.height, panel.width * 0.5);
+  EXPECT_DOUBLE_EQ(twice.width, 2 * panel.width);
+  none.valid = true;
+  LayoutProjectorOverlayPanel(&none, nullptr, 0.3, 0.6, 1);
+  EXPECT_FALSE(none.valid);
 }
 
 }  // namespace

@@ -190,6 +190,20 @@ TEST_F(FrameStoreTest, ASoloViewFrameIsRenderedThroughItsLensWithOnlyItsProjecto
   cinema::BaseBitmap::Free(both);
 }
 
+TEST_F(FrameStoreTest, DroppingOneFrameKeepsTheBlocksOtherFrames) {
+  store_.QueueBlock(three_, *scene_);
+  ASSERT_TRUE(Next());
+  ASSERT_TRUE(Next());
+  store_.DropFrame(three_.id, 0);  // rendered
+  store_.DropFrame(three_.id, 2);  // still queued
+  EXPECT_EQ(store_.GetPicture(three_.id, 0), nullptr);
+  EXPECT_NE(store_.GetPicture(three_.id, 1), nullptr);
+  EXPECT_EQ(store_.QueuedCount(three_.id), 0);
+  EXPECT_TRUE(store_.QueueEmpty());
+  store_.DropFrame(one_.id, 5);  // nothing of it: no change
+  EXPECT_NE(store_.GetPicture(three_.id, 1), nullptr);
+}
+
 #endif
 
 }  // namespace

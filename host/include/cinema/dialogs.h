@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "cinema/container.h"
 #include "cinema/types.h"
 
 namespace cinema {
@@ -16,6 +17,14 @@ CINEMA_API void MessageDialog(const String& text, Int32 style = kMessageDialogSt
 
 // Shows the text in the host's status bar (recorded headless).
 CINEMA_API void StatusSetText(const String& text);
+// The status bar's busy indicator, on until StatusClear.
+CINEMA_API void StatusSetSpin();
+// Empties the status bar: no text, no busy indicator.
+CINEMA_API void StatusClear();
+
+// Opens the file with the system's associated application (recorded headless, nothing runs);
+// false when the file does not exist.
+CINEMA_API bool GeExecuteFile(const Filename& path);
 
 // The yes/no question: true for yes. Headless it takes the next scripted answer
 // (testing::ScriptQuestion); without one it is answered no.
@@ -44,6 +53,11 @@ struct PopupMenu {
 // Headless: the next scripted answer (an id that is not an entry counts as dismissed);
 // without one, dismissed.
 CINEMA_API Int32 ShowPopupMenu(const PopupMenu& menu, Int32 x, Int32 y, Int32 flags);
+// Position of ShowPopupMenu: where the mouse is.
+inline constexpr Int32 kPopupAtMouse = 2147483647;
+// The menu a container describes: its string entries in identifier order, each an entry with
+// that identifier and label (a label ending in "&c&" is shown ticked).
+CINEMA_API PopupMenu PopupMenuFromContainer(const BaseContainer& menu);
 
 // The clipboard's text; false when it holds no text.
 CINEMA_API bool GetStringFromClipboard(String* text);

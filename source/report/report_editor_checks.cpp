@@ -1,0 +1,7 @@
+#include "report/report_editor_checks.h"
+
+namespace talvo {
+
+void EditorChecks(TestLog&, cinema::RbSceneData&) {}
+
+}  // namespace talvo
