@@ -214,7 +214,7 @@ void EditorEndDrag(RbEditor& editor) { editor.drag_mode = 0; }
 
 bool EditorWheel(RbEditor& editor, double steps) {
   if (!std::isfinite(steps)) return false;
-  // The area already limits its steps to 3 a notch; a caller that does not is held to the same.
+  // The user area limits its steps to -3 .. 3; any other caller is held to the same.
   steps = std::clamp(steps, -3.0, 3.0);
   const ScrollBar b = ScrollBarOf(editor, editor.mode == Pages);
   const double scroll = std::clamp(*b.scroll - kWheelStep * editor.scale * steps, 0.0, b.Range());
