@@ -35,17 +35,37 @@ double Width(RbCanvas& canvas, std::string_view text, int32_t from, int32_t to, 
 }
 
 // The boundary of [start, end) whose width from start is closest to x, the earlier on a tie.
+// Widths grow with the prefix, so the boundaries are searched by halves: a caret in a long
+// (pasted) line costs a few measures, not one measure of a growing prefix per character.
 int32_t ClosestBoundary(RbCanvas& canvas, std::string_view text, RbTextLine line, double x, int32_t style,
                         double size) {
-  int32_t best = line.start;
-  double best_distance = std::abs(x);
+  std::vector<int32_t> bounds{line.start};
   for (int32_t b = line.start; b < line.end;) {
     b = NextCharBoundary(text, b);
     if (b > line.end) break;
-    const double d = std::abs(Width(canvas, text, line.start, b, style, size) - x);
-    if (d < best_distance - 1e-9) best = b, best_distance = d;  // a tie, up to rounding, keeps the earlier
+    bounds.push_back(b);
   }
-  return best;
+  const auto width = [&](int32_t i) { return Width(canvas, text, line.start, bounds[std::size_t(i)], style, size); };
+  // The first boundary whose width is at least w; the count when none is.
+  const auto first_at_least = [&](double w) {
+    int32_t lo = 0, hi = int32_t(bounds.size());
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (width(mid) < w)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  const int32_t after = first_at_least(x);
+  if (after == 0) return bounds.front();
+  // The earliest boundary as wide as the one before x.
+  const double before_width = width(after - 1);
+  const int32_t before = first_at_least(before_width);
+  if (after == int32_t(bounds.size())) return bounds[std::size_t(before)];
+  // A tie, up to rounding, keeps the earlier.
+  return width(after) - x < x - before_width - 1e-9 ? bounds[std::size_t(after)] : bounds[std::size_t(before)];
 }
 
 bool IsFocused(const RbEditor& editor, const RbFieldKey& field) {

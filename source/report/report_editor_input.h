@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "report/report_editor.h"
@@ -34,6 +36,19 @@ inline constexpr int32_t kRbKeyEnd = 61831;
 inline constexpr int32_t kRbShift = 1;
 inline constexpr int32_t kRbCtrl = 2;
 
+// A named control: a FieldRegion with the field id when it is not 0; otherwise a region of
+// another kind with the action and, when the index is not -1, the index.
+struct RbRegionName {
+  std::string_view name;
+  int32_t action = 0;
+  int32_t field_id = 0;
+  int32_t index = -1;
+};
+
+// The fixed table of the editor's control names, in its order.
+std::span<const RbRegionName> RbRegionNames();
+bool RbRegionMatchesName(const RbHitRegion& region, const RbRegionName& name);
+
 void AttachEditor(RbEditor& editor, RbReport* report, cinema::RbSceneData* scene, RbFrameStore* frames,
                   cinema::RbEditorHost* host);
 void DrawEditor(RbEditor& editor, RbCanvas& canvas, int32_t width, int32_t height, double scale);
@@ -51,6 +66,8 @@ bool BlinkCaret(RbEditor& editor);
 // True when handled.
 bool EditorKey(RbEditor& editor, int32_t key, int32_t modifiers, std::string_view typed);
 void EndFieldEditing(RbEditor& editor);
+// The report's text of the field being edited, or null (none edited, or its text is gone).
+std::string* FocusedFieldText(RbEditor& editor);
 void CancelFieldEditing(RbEditor& editor);
 // The region added last under the point, or null.
 const RbHitRegion* HitRegionAt(const RbEditor& editor, double x, double y);

@@ -19,30 +19,10 @@ void ClampEnds(TextField& f) {
   f.anchor = std::clamp(f.anchor, 0, Length(f));
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // s itself when it is UTF-8; else s with every ill-formed byte as U+FFFD.
 std::string WellFormed(const std::string& s) {
   if (String::IsUtf8(s)) return s;
-  std::string out;
-  for (char32_t c : common_drave::mire::DecodeUtf8(s)) AppendUtf8(out, c);
-  return out;
+  return common_drave::mire::WellFormedUtf8(s);
 }
 
 bool DeleteSelection(TextField& f) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,5 +13,13 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // truncated or overlong sequence, a surrogate, a value above U+10FFFF)
 // becomes one U+FFFD and decoding resumes at the next byte.
 std::vector<char32_t> DecodeUtf8(std::string_view text);
+
+// The code point as UTF-8 (a scalar value is expected; a surrogate or a value
+// above U+10FFFF is written as U+FFFD).
+void AppendUtf8(std::string& out, char32_t c);
+
+// The text when it is well-formed UTF-8; otherwise the text with every byte
+// that DecodeUtf8 replaces written as U+FFFD.
+std::string WellFormedUtf8(std::string_view text);
 
 }  // namespace common_drave::mire

@@ -54,5 +54,32 @@ TEST(DecodeUtf8, RandomBytesNeverGiveMoreCodePointsThanBytesOrInvalidScalars) {
   }
 }
 
+TEST(WellFormedUtf8, KeepsValidTextAndReplacesEachBadByte) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    const char* name;
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {"valid kept", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+      {"stray continuation", "a\x80" "b", "a" + r + "b"},
+      {"truncated at end", "a\xE2\x82", "a" + r + r},
+      {"surrogate", "\xED\xA0\x80", r + r + r},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WellFormedUtf8(c.text), c.expected) << c.name;
+}
+
+TEST(WellFormedUtf8, RandomBytesBecomeTextThatDecodesToTheSameCodePoints) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(rng() % 24, '\0');
+    for (char& c : text) c = static_cast<char>(rng());
+    const std::string repaired = WellFormedUtf8(text);
+    // Repairing is idempotent and loses no decoded code point.
+    EXPECT_EQ(WellFormedUtf8(repaired), repaired);
+    EXPECT_EQ(DecodeUtf8(repaired), DecodeUtf8(text));
+  }
+}
+
 }  // namespace
 }  // namespace common_drave::mire
