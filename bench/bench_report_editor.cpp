@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/module/report_editor_frame.h"
 #include "cinema/bitmap.h"
 #include "report/report_canvas.h"
 #include "report/report_document.h"
+#include "report/report_editor_input.h"
 #include "report/report_pages.h"
 #include "report/report_sample_data.h"
 
@@ -43,7 +43,7 @@ struct LongReport {
   }
   void Redraw() {
     canvas.Begin(kWidth, kHeight);
-    DrawEditorFrame(editor, canvas, kWidth, kHeight, 1.0);
+    DrawEditor(editor, canvas, kWidth, kHeight, 1.0);
     canvas.End();
   }
 

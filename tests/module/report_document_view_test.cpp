@@ -21,11 +21,11 @@
 #include "report/report_document_sheet.h"
 #include "report/report_editor_controls.h"
 #include "report/report_editor_host.h"
+#include "report/report_editor_input.h"
 #include "report/report_frame_store.h"
 #include "report/report_hit_map.h"
 #include "report/report_pages.h"
 #include "report/report_sample_data.h"
-#include "report_editor_frame.h"
 #include "report_sample_fixture.h"
 
 namespace talvo {
@@ -75,7 +75,7 @@ class ReportDocumentViewTest : public ::testing::Test {
   void Draw(double scale = 1, int width = kWidth, int height = kHeight) {
     canvas.End();
     ASSERT_TRUE(canvas.Begin(width, height));
-    DrawEditorFrame(editor, canvas, width, height, scale);
+    DrawEditor(editor, canvas, width, height, scale);
     canvas.End();
   }
   std::vector<const RbHitRegion*> Regions(int32_t action, RbRegionKind kind = ButtonRegion) const {
@@ -610,7 +610,7 @@ TEST_F(ReportDocumentViewTest, PagesAreDrawnStraightOntoTheViewWhenThePageCanvas
   editor.page_canvas.reset();
   ASSERT_TRUE(canvas.Begin(kWidth, kHeight));
   cinema::testing::SetFailures({.all_allocations = true});
-  DrawEditorFrame(editor, canvas, kWidth, kHeight, 1);
+  DrawEditor(editor, canvas, kWidth, kHeight, 1);
   cinema::testing::SetFailures({});
   canvas.End();
   for (const cinema::BaseBitmap* picture : editor.page_pictures) EXPECT_EQ(picture, nullptr);
@@ -695,7 +695,7 @@ TEST_F(ReportSampleTest, PagesShowAFrameRenderedAgainAfterANewLayout) {
   const int py = RbRound(44 + 24 + (image->y + image->h / 2) * k);
   auto centre = [&] {
     EXPECT_TRUE(canvas.Begin(kWidth, kHeight));
-    DrawEditorFrame(editor, canvas, kWidth, kHeight, 1);
+    DrawEditor(editor, canvas, kWidth, kHeight, 1);
     canvas.End();
     cinema::Int32 r = 0, g = 0, b = 0;
     canvas.GetBitmap()->GetPixel(px, py, &r, &g, &b);

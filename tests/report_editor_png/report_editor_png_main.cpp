@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "../module/report_editor_frame.h"
 #include "cinema/bitmap.h"
 #include "cinema/entry.h"
 #include "cinema/host_app.h"
 #include "cinema/scene_file.h"
 #include "main/plugin_main.h"
+#include "report/report_canvas.h"
+#include "report/report_editor_input.h"
 #include "report/report_frame_store.h"
 #include "report/report_pages.h"
 #include "report/report_sample_data.h"
@@ -97,7 +98,7 @@ int DrawPicture(const Options& o, BaseDocument* doc, RbSceneData& data) {
       return 1;
     }
     if (pass == 1) editor.edit_scroll = editor.pages_scroll = o.scroll;
-    talvo::DrawEditorFrame(editor, canvas, o.width, o.height, o.scale);
+    talvo::DrawEditor(editor, canvas, o.width, o.height, o.scale);
     canvas.End();
   }
   const BaseBitmap* picture = canvas.GetBitmap();
