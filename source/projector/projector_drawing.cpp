@@ -17,6 +17,7 @@
 #include "projector/gauge_layout.h"
 #include "projector/hud_drawing.h"
 #include "projector/hud_handles.h"
+#include "projector/luma_map_overlay.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
@@ -275,17 +276,13 @@ void DrawBankingGizmo(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, con
   bd->SetDrawMatrix(op, lens_frame);
 }
 
-// The luma-map overlay of the lighting analysis hides both fills; that analysis does not
-// exist yet, so the overlay is never shown.
-constexpr bool kLumaMapOverlayShown = false;
-
 void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseDrawHelp* bh, const BaseContainer* bc,
                     const ProjectorState& state) {
   BaseDocument* doc = bh->GetDocument();
   const HudInteraction interaction = CurrentHudInteraction(gen, bh);
   const bool emitting = ProjectorEmits(op);
-  const bool luma_shown = kLumaMapOverlayShown;
-  const bool fills = emitting && !luma_shown;
+  // The luma map shown over the receivers hides both fills.
+  const bool fills = emitting && !IsLumaMapOverlayShown(doc, bd);
 
   const Matrix lens_frame = ProjectorLensFrame(op, *gen);
   const DrawInputs in = ReadDrawInputs(bc, state, *gen, lens_frame);

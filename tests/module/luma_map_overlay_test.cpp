@@ -465,6 +465,21 @@ TEST_F(LumaOverlayTest, OpacitySetsTheTransparencyAndZeroDrawsNoCell) {
   }
 }
 
+// While the map is shown the projector draws no screen fill and no cone fill; with opacity 0 or
+// the view's switch off they come back.
+TEST_F(LumaOverlayTest, ShownMapHidesTheProjectorsFills) {
+  doc_->SetActiveObject(projector_);  // an unselected projector draws nothing
+  const auto textures = [&](double opacity) {
+    SetSetting(kLumaOpacity, opacity);
+    return OpsOf<TextureOp>(DrawView(doc_, bd_).PassOps(projector_->GetGUID(), kDrawPassObject)).size();
+  };
+  const std::size_t shown = textures(0.8), transparent = textures(0.0);
+  bd_->SetParameter(DescID(1072), GeData(false));
+  const std::size_t switched_off = textures(0.8);
+  EXPECT_GT(transparent, shown);
+  EXPECT_EQ(switched_off, transparent);
+}
+
 // The range and the legend's labels: fixed range, a range turned round, auto range on a
 // dark map and on a lit one.
 TEST_F(LumaOverlayTest, RangeFollowsTheSettings) {
