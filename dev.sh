@@ -129,6 +129,9 @@ case "$cmd" in
     ./build/bin/report-pdf --render --copies 40 out/report_large.pdf data/sample.scene.json
     pdftoppm -png -r 60 out/report_sample.pdf out/report_sample_page
     pdftoppm -png -r 60 -f 2 -l 3 out/report_large.pdf out/report_large_page
+    # The report's self test on its sample data: report_test.txt with its verdict, the editor's
+    # view and every page of four sample reports as pictures, and their PDF files.
+    ./build/bin/headless-host -vt_report_test=out/report-selftest >/dev/null
     # The attribute page of Projector 01 as a database projector with a rigging frame: its Optics
     # tab with the Calculation Block and Throw Ratio Scale, and its Spec tab with the Info Sheet;
     # then the same page with Projector 02 selected too (the sheet's mixed view).
