@@ -145,6 +145,9 @@ case "$cmd" in
     ./build/bin/report-editor-png --render --select 2 --theme light out/report_editor_edit_light.png \
       data/sample.scene.json
     ./build/bin/report-editor-png --render --mode pages out/report_editor_pages.png data/sample.scene.json
+    # The report's self test on its sample data: report_test.txt with its verdict, the editor's
+    # view and every page of four sample reports as pictures, and their PDF files.
+    ./build/bin/headless-host -vt_report_test=out/report-selftest >/dev/null
     # The attribute page of Projector 01 as a database projector with a rigging frame: its Optics
     # tab with the Calculation Block and Throw Ratio Scale, and its Spec tab with the Info Sheet;
     # then the same page with Projector 02 selected too (the sheet's mixed view).

@@ -32,8 +32,9 @@
 // --video-post ID[:PARAM=VALUE,...] (repeatable) adds a video post of that type, with those
 // parameters, to the scenes' render data (for --view and --render).
 // --size gives the size of both pictures.
-// Arguments ending in ".scene.json" are scene files; every other argument but the host's own
-// options goes to the modules as the host's command line (message 1002).
+// Arguments ending in ".scene.json" are scene files, unless they begin with "-" (a module's
+// option with a scene as its value); every other argument but the host's own options goes to
+// the modules as the host's command line (message 1002).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
                   "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
                   "                     [module arguments ...]\n");
       return 0;
-    } else if (EndsWith(a, ".scene.json")) {
+    } else if (EndsWith(a, ".scene.json") && !a.starts_with("-")) {
       scenes.push_back(a);
     } else {
       module_args.push_back(a);

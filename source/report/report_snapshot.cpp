@@ -1,10 +1,93 @@
 #include "report/report_snapshot.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cinema/bitmap.h"
+#include "report/report_canvas.h"
+#include "report/report_editor.h"
+#include "report/report_editor_input.h"
+#include "report/report_frame_store.h"
+#include "report/report_pages.h"
+#include "report/report_pdf.h"
+#include "report/report_pdf_check.h"
+#include "report/report_test_log.h"
+
 namespace talvo {
+namespace {
 
-void WriteReportSnapshot(const std::filesystem::path&, std::string_view, const RbReport&, cinema::RbSceneData&,
-                         RbFrameStore&, int32_t, int32_t, double, double, TestLog&) {}
+// A page picture is 560 pixels wide at scale 1.
+constexpr int32_t kPagePixelsWide = 560;
+constexpr int32_t kPagePixelsHigh = 792;
 
-bool SavePng(const cinema::BaseBitmap*, const std::filesystem::path&) { return false; }
+// Page n (from 1) at 1x and 2x; a canvas that cannot begin or a failed save skips the picture.
+void WritePagePictures(const std::filesystem::path& folder, const std::string& name, const std::vector<RbPage>& pages,
+                       const RbPictureSource& pictures) {
+  for (std::size_t n = 1; n <= pages.size(); ++n) {
+    for (int32_t s = 1; s <= 2; ++s) {
+      RbCanvas canvas;
+      if (!canvas.Begin(kPagePixelsWide * s, kPagePixelsHigh * s)) continue;
+      canvas.PaintItems(pages[n - 1].items, 0, 0, kPagePixelsWide * s / kPdfPageWidth, pictures);
+      canvas.End();
+      const std::string file = name + "_page" + std::to_string(n) + (s == 1 ? ".png" : "@2x.png");
+      SavePng(canvas.GetBitmap(), folder / file);
+    }
+  }
+}
+
+}  // namespace
+
+bool SavePng(const cinema::BaseBitmap* bitmap, const std::filesystem::path& path) {
+  if (!bitmap) return false;
+  return bitmap->Save(cinema::Filename(path), cinema::kFilterPng, nullptr, 0) == cinema::kImageOk;
+}
+
+void WriteReportSnapshot(const std::filesystem::path& folder, std::string_view name_view, const RbReport& source,
+                         cinema::RbSceneData& scene, RbFrameStore& frames, int32_t canvas_width,
+                         int32_t canvas_height, double edit_scroll, double pages_scroll, TestLog& log) {
+  const std::string name(name_view);
+  RbReport report = source;
+  RbCanvas canvas;
+  RbEditor editor;
+  TestHost host;
+  AttachEditor(editor, &report, &scene, &frames, &host);
+
+  const RbFrameStateSource frame_state = [&frames](int block_id, int frame_index) {
+    return frames.EditorFrameState(block_id, frame_index);
+  };
+  const RbPictureSource pictures = [&frames](int block_id, int frame_index) {
+    return frames.GetPicture(block_id, frame_index);
+  };
+  std::vector<RbPage> pages = PaginateReport(report, scene, frame_state);
+  RbHitMap hit_map = BuildHitMap(report, scene, frame_state);
+  SetEditorLayout(editor, pages, hit_map);
+
+  // Two full drawings; the second, with the scroll offsets set, is the one saved.
+  for (int pass = 1; pass <= 2; ++pass) {
+    if (pass == 2) {
+      editor.edit_scroll = edit_scroll;
+      editor.pages_scroll = pages_scroll;
+    }
+    if (!canvas.Begin(canvas_width, canvas_height)) {
+      log.Check(false, name + ": canvas");
+      return;
+    }
+    DrawEditor(editor, canvas, canvas_width, canvas_height, 1.0);
+    canvas.End();
+  }
+  log.Check(SavePng(canvas.GetBitmap(), folder / (name + ".png")), name + ".png written");
+
+  WritePagePictures(folder, name, pages, pictures);
+
+  const std::filesystem::path pdf = folder / (name + ".pdf");
+  std::string error;
+  const bool written = WriteReportPdf(cinema::Filename(pdf), pages, report.title, pictures, &error);
+  log.Check(written, name + ".pdf written " + error);
+  std::string message;
+  const bool well_formed = written && CheckPdfStructure(ReadWholeFile(cinema::Filename(pdf)), message);
+  log.Check(well_formed, name + ".pdf well formed " + message);
+  log.Detail(name + ": " + std::to_string(pages.size()) + " page(s)");
+}
 
 }  // namespace talvo

@@ -4,6 +4,8 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/threads.h"
+#include "report/report_pages.h"
+#include "report/report_scene_data.h"
 #include "report/report_text.h"
 
 namespace talvo {
@@ -38,7 +40,9 @@ void ProgressLog::Write(std::string_view line) const {
 
 double TestClockMs() { return static_cast<double>(cinema::GeGetTimer()); }
 
-std::string FormatTriple(const cinema::Vector& v) {
+std::string FormatTriple(const cinema::Vector& v) { return FormatTriple(cinema::RbVec3{v.x, v.y, v.z}); }
+
+std::string FormatTriple(const cinema::RbVec3& v) {
   return RbFixed(v.x, 1) + " / " + RbFixed(v.y, 1) + " / " + RbFixed(v.z, 1);
 }
 
@@ -56,10 +60,22 @@ uint64_t PictureFingerprint(const cinema::BaseBitmap* bitmap) {
   return h;
 }
 
-// The rig's refresh, lookup, click and typing come with the self-test driver.
-void EditorTestRig::RefreshRig() {}
-std::optional<RbAreaPoint> EditorTestRig::FindRegion(std::string_view, int32_t) { return std::nullopt; }
-bool EditorTestRig::ClickRegion(std::string_view, int32_t) { return false; }
-void EditorTestRig::TypeText(std::string_view) {}
+RbRigTextFlags ScanRigTableText(RbReport& report, const cinema::RbSceneData& scene, bool expand, bool flag_shifts) {
+  RbRigTextFlags flags;
+  if (report.sections.empty() || report.sections.front().blocks.empty()) return flags;
+  RbBlock& table = report.sections.front().blocks.front();
+  table.expandStacks = expand;
+  table.flagShifts = flag_shifts;
+  for (const RbPage& page : PaginateReport(report, scene, {})) {
+    for (const RbPageItem& item : page.items) {
+      if (item.kind != RbItemKind::TextRun) continue;
+      flags.red = flags.red || (item.colour.r > 0.6 && item.colour.g < 0.3 && item.colour.b < 0.3);
+      flags.legend = flags.legend || item.text.starts_with("In red:");
+      flags.pitch = flags.pitch || item.text.find("8,8") != std::string::npos;
+      flags.machines = flags.machines || item.text.find("machines") != std::string::npos;
+    }
+  }
+  return flags;
+}
 
 }  // namespace talvo

@@ -17,6 +17,7 @@
 namespace cinema {
 class BaseBitmap;
 struct RbSceneData;
+struct RbVec3;
 }  // namespace cinema
 
 namespace talvo {
@@ -64,9 +65,26 @@ double TestClockMs();
 
 // "x / y / z", each with one decimal.
 std::string FormatTriple(const cinema::Vector& v);
+std::string FormatTriple(const cinema::RbVec3& v);
 
 // FNV-style hash of every third pixel of every third row; the start value without a picture.
 uint64_t PictureFingerprint(const cinema::BaseBitmap* bitmap);
+
+// Gives the editor a new layout: it drops its cached page pictures and draws afresh.
+void SetEditorLayout(RbEditor& editor, std::vector<RbPage>& pages, RbHitMap& hit_map);
+
+// What the text items of a laid-out rig table show.
+struct RbRigTextFlags {
+  bool red = false;       // some text is drawn in red
+  bool legend = false;    // some text begins with "In red:"
+  bool pitch = false;     // some text contains "8,8"
+  bool machines = false;  // some text contains "machines"
+};
+
+// Sets "Expand stacks" and "Flag shifts out of lens range" of the first block of the first
+// section (a table block), lays the report out and scans its text items; all false when the
+// report has no such block.
+RbRigTextFlags ScanRigTableText(RbReport& report, const cinema::RbSceneData& scene, bool expand, bool flag_shifts);
 
 // One editor driven the way a user would: refreshed, drawn at zoom 1, clicked by region name.
 struct EditorTestRig {
