@@ -92,40 +92,10 @@ double AxesDeviation(const cinema::Matrix& m) {
                    cinema::Length(m.v3 - Vector{0, 0, 1})});
 }
 
-// The machines of one rig as its projector object built them, against the report's lines.
-void CheckRig(const RbProjectorInfo& p, const BaseObject* op, TestLog& log) {
-  const BaseObject* root = op->GetCache();
-  log.Check(root != nullptr, p.id + ": the rig has been built");
-  if (root == nullptr) return;
-  size_t built = 0;
-  for (const BaseObject* child = root->GetDown(); child != nullptr; child = child->GetNext()) {
-    const cinema::BaseContainer* bc = child->GetDataInstance();
-    if (bc == nullptr || !bc->Contains(kProjUnitRow)) continue;
-    const int32_t row = bc->GetInt32(kProjUnitRow), column = bc->GetInt32(kProjUnitColumn);
-    const std::string label = p.id + "." + std::to_string(row) + "," + std::to_string(column);
-    const RbRigUnit* unit = nullptr;
-    for (const RbRigUnit& u : p.units)
-      if (u.row == row && u.column == column) unit = &u;
-    log.Check(unit != nullptr, label + " built machine has a line in the table");
-    if (unit == nullptr) continue;
-    const Vector table = ToVector(unit->position), cache = child->GetMg().off;
-    log.Check(cinema::Length(table - cache) < 0.5, label + " lens exit is where the cache puts it: table " +
-                                                       FormatTriple(table) + " cache " + FormatTriple(cache));
-    log.Check(AxesDeviation(child->GetMl()) < 0.000001, label + " stands parallel to the rig");
-    const Vector unit_hpb = ToVector(unit->rotation), rig_hpb = ToVector(p.rotation);
-    log.Check(cinema::Length(unit_hpb - rig_hpb) < 0.001, label + " points where the rig points: table HPB " +
-                                                              FormatTriple(unit_hpb) + " rig HPB " +
-                                                              FormatTriple(rig_hpb));
-    ++built;
-  }
-  log.Check(built == p.units.size(), p.id + ": one built machine per table line (" + std::to_string(built) +
-                                         " built, " + std::to_string(p.units.size()) + " lines)");
-}
-
 void CheckRigs(const BaseDocument* doc, const RbSceneData& scene, TestLog& log) {
   const std::vector<BaseObject*> objects = ListProjectorsInDocument(doc);
   for (size_t j = 0; j < scene.projectors.size() && j < objects.size(); ++j)
-    if (scene.projectors[j].units.size() > 1) CheckRig(scene.projectors[j], objects[j], log);
+    if (scene.projectors[j].units.size() > 1) CheckRigHierarchy(scene.projectors[j], objects[j], log);
 }
 
 std::string Seconds(double since_ms) { return RbFixed((TestClockMs() - since_ms) / 1000.0, 2) + " s"; }
@@ -189,6 +159,35 @@ bool OpenReportWindow(const std::filesystem::path&) {
 }
 
 }  // namespace
+
+void CheckRigHierarchy(const cinema::RbProjectorInfo& p, const cinema::BaseObject* op, TestLog& log) {
+  const BaseObject* root = op->GetCache();
+  log.Check(root != nullptr, p.id + ": the rig has been built");
+  if (root == nullptr) return;
+  size_t built = 0;
+  for (const BaseObject* child = root->GetDown(); child != nullptr; child = child->GetNext()) {
+    const cinema::BaseContainer* bc = child->GetDataInstance();
+    if (bc == nullptr || !bc->Contains(kProjUnitRow)) continue;
+    const int32_t row = bc->GetInt32(kProjUnitRow), column = bc->GetInt32(kProjUnitColumn);
+    const std::string label = p.id + "." + std::to_string(row) + "," + std::to_string(column);
+    const RbRigUnit* unit = nullptr;
+    for (const RbRigUnit& u : p.units)
+      if (u.row == row && u.column == column) unit = &u;
+    log.Check(unit != nullptr, label + " built machine has a line in the table");
+    if (unit == nullptr) continue;
+    const Vector table = ToVector(unit->position), cache = child->GetMg().off;
+    log.Check(cinema::Length(table - cache) < 0.5, label + " lens exit is where the cache puts it: table " +
+                                                       FormatTriple(table) + " cache " + FormatTriple(cache));
+    log.Check(AxesDeviation(child->GetMl()) < 0.000001, label + " stands parallel to the rig");
+    const Vector unit_hpb = ToVector(unit->rotation), rig_hpb = ToVector(p.rotation);
+    log.Check(cinema::Length(unit_hpb - rig_hpb) < 0.001, label + " points where the rig points: table HPB " +
+                                                              FormatTriple(unit_hpb) + " rig HPB " +
+                                                              FormatTriple(rig_hpb));
+    ++built;
+  }
+  log.Check(built == p.units.size(), p.id + ": one built machine per table line (" + std::to_string(built) +
+                                         " built, " + std::to_string(p.units.size()) + " lines)");
+}
 
 void RunSceneChecks(const std::filesystem::path& folder, const std::filesystem::path& scene_file, bool render,
                     TestLog& log) {

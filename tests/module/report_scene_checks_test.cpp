@@ -5,16 +5,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cinema/entry.h"
+#include "cinema/object.h"
 #include "cinema/scene_file.h"
 #include "main/plugin_main.h"
 #include "module_fixture.h"
 #include "networkconfig/network_test_support.h"
+#include "projector/projector_manager_command.h"
+#include "projector/projector_params.h"
+#include "report/report_scene_data.h"
 #include "report/report_test_log.h"
 
 namespace {
@@ -256,6 +262,83 @@ TEST_F(SampleSceneChecksTest, ASceneWithoutProjectorsRunsNoProbeButStillOpensThe
   EXPECT_EQ(Matching(progress, "probe"), std::vector<std::string>{});
   EXPECT_EQ(progress.back(), "opening the Report Builder window");
   EXPECT_EQ(cinema::ListDocuments().size(), 1u);
+}
+
+// The rig check on Projector 02's record and object, each altered to show one fault.
+TEST_F(SampleSceneChecksTest, EachRigFaultFailsItsOwnLines) {
+  std::string error;
+  cinema::BaseDocument* doc = cinema::LoadDocument(cinema::Filename(TALVO_SAMPLE_SCENE), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  ASSERT_TRUE(doc->ExecutePasses(true, true, true));
+  const std::unique_ptr<cinema::RbSceneData> scene = talvo::BuildSceneData(doc);
+  cinema::BaseObject* rig = talvo::ListProjectorsInDocument(doc).at(1);
+  const cinema::RbProjectorInfo record = scene->projectors.at(1);
+  ASSERT_EQ(record.units.size(), 2u);
+  ASSERT_NE(rig->GetCache(), nullptr);
+  cinema::BaseObject* second = rig->GetCache()->GetDown();
+  while (second && !(second->GetDataInstance()->Contains(talvo::kProjUnitRow) &&
+                     second->GetDataInstance()->GetInt32(talvo::kProjUnitRow) == 1))
+    second = second->GetNext();
+  ASSERT_NE(second, nullptr);
+  const cinema::Matrix built = second->GetMl();
+  cinema::BaseObject* unbuilt = cinema::BaseObject::Alloc(talvo::kProjectorGeneratorId);
+
+  struct Case {
+    const char* what;
+    std::function<void(cinema::RbProjectorInfo&)> alter_record;
+    std::function<void()> alter_cache;
+    cinema::BaseObject* object;
+    std::vector<std::string> failing;
+    size_t lines;  // without a hierarchy one; else per machine with a line four, and the two rig lines
+  };
+  const Case cases[] = {
+      {"as built", [](cinema::RbProjectorInfo&) {}, [] {}, rig, {}, 10},
+      {"a machine without its line",
+       [](cinema::RbProjectorInfo& r) { r.units[1].row = 5; },
+       [] {},
+       rig,
+       {"P2.1,0 built machine has a line in the table", "P2: one built machine per table line (1 built, 2 lines)"},
+       7},
+      {"a lens exit 1 cm away",
+       [](cinema::RbProjectorInfo& r) { r.units[0].position.x += 1; },
+       [] {},
+       rig,
+       {"P2.0,0 lens exit is where the cache puts it: table 401.0 / 310.8 / -275.7 cache 400.0 / 310.8 / -275.7"},
+       10},
+      {"a machine turned in the rig",
+       [](cinema::RbProjectorInfo&) {},
+       [&] {
+         cinema::Matrix turned = cinema::HPBToMatrix(cinema::Vector{0.01, 0, 0});
+         turned.off = built.off;
+         second->SetMl(turned);
+       },
+       rig,
+       {"P2.1,0 stands parallel to the rig"},
+       10},
+      {"a machine aimed elsewhere",
+       [](cinema::RbProjectorInfo& r) { r.units[1].rotation.x = 0.5; },
+       [] {},
+       rig,
+       {"P2.1,0 points where the rig points: table HPB 0.5 / -16.5 / 0.0 rig HPB 0.0 / -16.5 / 0.0"},
+       10},
+      {"no generated hierarchy", [](cinema::RbProjectorInfo&) {}, [] {}, unbuilt, {"P2: the rig has been built"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cinema::RbProjectorInfo altered = record;
+    c.alter_record(altered);
+    c.alter_cache();
+    talvo::TestLog log;
+    talvo::CheckRigHierarchy(altered, c.object, log);
+    second->SetMl(built);
+    std::vector<std::string> failing;
+    for (const std::string& line : Matching(Lines(log.text), "^FAIL  ")) failing.push_back(line.substr(6));
+    EXPECT_EQ(failing, c.failing) << log.text;
+    EXPECT_EQ(log.failures, int(c.failing.size()));
+    EXPECT_EQ(Lines(log.text).size(), c.lines) << log.text;
+  }
+  cinema::BaseObject::Free(unbuilt);
+  cinema::BaseDocument::Free(doc);
 }
 
 #endif
