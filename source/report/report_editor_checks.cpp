@@ -209,11 +209,12 @@ void EditorChecks(TestLog& log, cinema::RbSceneData& scene) {
   RbReport report = MakeDemoReport(scene);
   RbFrameStore frames;
   CountingHost host;
+  // Everything the editor borrows outlives it.
+  std::vector<RbPage> pages = PaginateReport(report, scene, {});
+  RbHitMap hit_map = BuildHitMap(report, scene, {});
   RbCanvas canvas;
   RbEditor editor;
   AttachEditor(editor, &report, &scene, &frames, &host);
-  std::vector<RbPage> pages = PaginateReport(report, scene, {});
-  RbHitMap hit_map = BuildHitMap(report, scene, {});
   editor.pages = &pages;
   editor.hit_map = &hit_map;
   EditorTestRig rig{&pages, &report, &scene, &hit_map, &editor, &canvas, 1332, 1212};
