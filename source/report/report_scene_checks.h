@@ -4,11 +4,20 @@
 
 #include <filesystem>
 
+namespace cinema {
+class BaseObject;
+struct RbProjectorInfo;
+}  // namespace cinema
+
 namespace talvo {
 
 struct TestLog;
 
 void RunSceneChecks(const std::filesystem::path& folder, const std::filesystem::path& scene_file, bool render,
                     TestLog& log);
+
+// The machines that the rig projector's object built into its generated hierarchy, checked
+// against the record's lines of the machines table: one line, lens exit, axes and aim each.
+void CheckRigHierarchy(const cinema::RbProjectorInfo& record, const cinema::BaseObject* object, TestLog& log);
 
 }  // namespace talvo
