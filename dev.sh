@@ -6,7 +6,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config libsqlite3-dev libssl-dev openssl zlib1g-dev nlohmann-json3-dev
           libcpp-httplib-dev libstb-dev fonts-dejavu-core libpng-dev libjpeg62-turbo-dev libtiff-dev
           libgtest-dev libgmock-dev libbenchmark-dev locales-all nginx tinyproxy-bin libosmesa6-dev
-          libcairo2-dev libembree-dev qpdf poppler-utils)
+          libcairo2-dev libembree-dev qpdf poppler-utils libfontconfig-dev)
 FUZZ_PACKAGES=(clang-16 libclang-rt-16-dev)  # clang 15 or later has std::source_location
 JOBS=${JOBS:-$(nproc)}
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 #include "cinema/bitmap.h"
 #include "cinema/container.h"
+#include "font_fallback.h"
 #include "host_state.h"
 
 namespace cinema {
@@ -27,6 +29,22 @@ void UseFont(cairo_t* cr, Float size, bool bold = false) {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
+}
+
+// Calls fn with each run of the text, the run's font selected on the context; the context
+// holds the host font at the size (UseFont). Characters the host font lacks come from the
+// first installed font that has them.
+template <class Fn>
+void ForEachFontRun(cairo_t* cr, Float size, bool bold, const char* text, Fn&& fn) {
+  bool host_font = true;
+  for (const internal::FontRun& run : internal::SplitByFont(cr, text, kFontFamily, bold)) {
+    if (run.face)
+      cairo_set_font_face(cr, run.face);
+    else if (!host_font)
+      UseFont(cr, size, bold);
+    host_font = !run.face;
+    fn(std::string(run.text));
+  }
 }
 
 // Runs fn with a context for measuring text at the size.
@@ -224,9 +242,13 @@ bool GeClipMap::SetFont(const BaseContainer* font, Float pixels) {
 
 Int32 GeClipMap::GetTextWidth(const String& text) const {
   return Measure(font_size_, bold_, [&](cairo_t* cr) {
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, text.GetUtf8().c_str(), &e);
-    return Int32(std::ceil(e.x_advance));
+    Float advance = 0;
+    ForEachFontRun(cr, font_size_, bold_, text.GetUtf8().c_str(), [&](const std::string& run) {
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, run.c_str(), &e);
+      advance += e.x_advance;
+    });
+    return Int32(std::ceil(advance));
   });
 }
 
@@ -249,7 +271,8 @@ void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
   cairo_font_extents(cr, &fe);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);
   cairo_move_to(cr, x, y + fe.ascent);
-  cairo_show_text(cr, text.GetUtf8().c_str());
+  ForEachFontRun(cr, font_size_, bold_, text.GetUtf8().c_str(),
+                 [&](const std::string& run) { cairo_show_text(cr, run.c_str()); });
   cairo_restore(cr);
 }
 

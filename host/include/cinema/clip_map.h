@@ -1,5 +1,6 @@
 // Clip maps: an RGBA drawing surface in screen pixels (rectangles, lines, ellipses, polygons,
 // text in DejaVu Sans, single pixels) drawn with cairo, read back as pixels or as a bitmap.
+// Characters DejaVu Sans lacks are drawn, and measured, in the first installed font that has them.
 // Every drawing call is also recorded, in call order, for tests to read.
 #pragma once
 
