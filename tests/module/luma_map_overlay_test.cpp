@@ -75,17 +75,6 @@ class PixelProbe : public VideoPostData {
   }
 };
 
-// A thread that asks to stop from its nth question on.
-class StopAfter : public BaseThread {
- public:
-  explicit StopAfter(int n) : n_(n) {}
-  bool TestBreak() override { return ++asked_ >= n_; }
-  int asked_ = 0;
-
- private:
-  int n_;
-};
-
 // One projector lighting a large screen past an occluder, the document's Luma Map video post
 // and its active view looking at the screen with the overlay switched on.
 class LumaOverlayTest : public LuxSceneTest {

@@ -23,17 +23,6 @@ namespace {
 constexpr float kGrey = 0.25f;
 constexpr std::uint16_t kWholePixel = 65535;
 
-// A thread that asks to stop from its nth question on.
-class StopAfter : public BaseThread {
- public:
-  explicit StopAfter(int n) : n_(n) {}
-  bool TestBreak() override { return ++asked_ >= n_; }
-  int asked_ = 0;
-
- private:
-  int n_;
-};
-
 // One projector lighting a screen, its Luma Map video post and a synthetic frame: a grey
 // image whose pixels see points of the screen (a row of pixels spans the image from left to
 // right, pixel row y a little lower), one fragment each.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "cinema/render.h"
 #include "cinema/view.h"
 #include "main/plugin_ids.h"
 #include "module_fixture.h"
@@ -17,6 +18,17 @@
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 #include "projector/sonde_generator.h"
+
+// A render thread that asks to stop from its nth question on.
+class StopAfter : public cinema::BaseThread {
+ public:
+  explicit StopAfter(int n) : n_(n) {}
+  bool TestBreak() override { return ++asked_ >= n_; }
+  int asked_ = 0;
+
+ private:
+  int n_;
+};
 
 class LuxSceneTest : public ModuleTest {
  protected:

@@ -18,6 +18,7 @@
 #include "cinema/render.h"
 #include "cinema/scene_file.h"
 #include "cinema/threads.h"
+#include "qpdf_check.h"
 #include "report/report_command.h"
 #include "report/report_pages.h"
 #include "report/report_storage.h"
@@ -37,16 +38,6 @@ std::string ReadFile(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-bool QpdfAccepts(const fs::path& path) {
-  const int status = std::system(("qpdf --check '" + path.string() + "' >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool HaveQpdf() {
-  const int status = std::system("qpdf --version >/dev/null 2>&1");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class ReportDialogTest : public ReportSampleTest {

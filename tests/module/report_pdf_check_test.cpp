@@ -16,6 +16,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/types.h"
+#include "qpdf_check.h"
 #include "report/report_document.h"
 #include "report/report_pages.h"
 #include "report/report_pdf.h"
@@ -120,19 +121,6 @@ class PdfFileTest : public ::testing::Test {
   }
   fs::path dir_;
 };
-
-// True when qpdf checks the file without errors or warnings; qpdf exits 2 on errors, 3 on
-// warnings (a damaged file it could recover).
-bool QpdfAccepts(const fs::path& path) {
-  const std::string command = "qpdf --check '" + path.string() + "' >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool HaveQpdf() {
-  const int status = std::system("qpdf --version >/dev/null 2>&1");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST_F(PdfFileTest, FilesOfTheWriterPass) {
   const bool qpdf = HaveQpdf();

@@ -17,6 +17,7 @@
 #include "cinema/render.h"
 #include "cinema/threads.h"
 #include "picture_files.h"
+#include "qpdf_check.h"
 #include "report/report_builder_dialog.h"
 #include "report/report_command.h"
 #include "report/report_frame_renderer.h"
@@ -42,11 +43,6 @@ std::vector<std::string> Lines(const fs::path& path) {
 std::string Unstamped(const std::string& line) {
   const std::size_t at = line.find(" s  ");
   return at == std::string::npos ? line : line.substr(at + 4);
-}
-
-bool QpdfAccepts(const fs::path& path) {
-  const int status = std::system(("qpdf --check '" + path.string() + "' >/dev/null 2>&1").c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class WindowTestTest : public ReportSampleTest {
