@@ -17,11 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "../report_pdf/module_session.h"
 #include "cinema/bitmap.h"
-#include "cinema/entry.h"
-#include "cinema/host_app.h"
 #include "cinema/scene_file.h"
-#include "main/plugin_main.h"
 #include "report/report_canvas.h"
 #include "report/report_editor_input.h"
 #include "report/report_frame_store.h"
@@ -147,14 +145,7 @@ int main(int argc, char** argv) {
   }
   if (o.out.empty()) return Usage();
 
-  host::SetPluginFolder(Filename(std::filesystem::absolute(plugins)));
-  if (c4d_main(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)), nullptr, nullptr) != kEntryOk ||
-      c4d_main(kEntryStart, nullptr, nullptr, nullptr) != kEntryOk) {
-    std::fprintf(stderr, "report-editor-png: the module did not start\n");
-    return 1;
-  }
-  host::SendPluginMessage(c4d_main, kMessageInitResources);
-  host::RunMainThreadJobs();
+  if (!talvo::StartModuleSession(plugins, "report-editor-png")) return 1;
 
   int status = 0;
   if (o.scene.empty()) {
@@ -167,19 +158,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "report-editor-png: cannot open %s: %s\n", o.scene.c_str(), error.c_str());
       status = 1;
     } else {
-      InsertBaseDocument(doc);
-      SetActiveDocument(doc);
-      doc->ExecutePasses(true, true, true);
-      host::RunMainThreadJobs();
-      doc->ExecutePasses(true, true, true);
+      talvo::ActivateEvaluated(doc, [](BaseDocument*) {});
       const std::unique_ptr<RbSceneData> data = talvo::BuildSceneData(doc);
       status = DrawPicture(o, doc, *data);
     }
   }
-  host::RunMainThreadJobs();
-  host::SendPluginMessage(c4d_main, kMessageEndActivity);
-  host::RunMainThreadJobs();
-  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
-  host::Shutdown();
+  talvo::EndModuleSession();
   return status;
 }

@@ -13,10 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "cinema/entry.h"
-#include "cinema/host_app.h"
 #include "cinema/scene_file.h"
-#include "main/plugin_main.h"
+#include "module_session.h"
 #include "projector_copies.h"
 #include "report/report_frame_store.h"
 #include "report/report_pages.h"
@@ -53,14 +51,7 @@ int main(int argc, char** argv) {
   }
   if (out.empty()) return Usage();
 
-  host::SetPluginFolder(Filename(std::filesystem::absolute(plugins)));
-  if (c4d_main(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)), nullptr, nullptr) != kEntryOk ||
-      c4d_main(kEntryStart, nullptr, nullptr, nullptr) != kEntryOk) {
-    std::fprintf(stderr, "report-pdf: the module did not start\n");
-    return 1;
-  }
-  host::SendPluginMessage(c4d_main, kMessageInitResources);
-  host::RunMainThreadJobs();
+  if (!talvo::StartModuleSession(plugins, "report-pdf")) return 1;
 
   int status = 0;
   std::string error;
@@ -69,12 +60,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "report-pdf: cannot open %s: %s\n", scene.c_str(), error.c_str());
     status = 1;
   } else {
-    InsertBaseDocument(doc);
-    SetActiveDocument(doc);
-    talvo::AddProjectorCopies(doc, copies);
-    doc->ExecutePasses(true, true, true);
-    host::RunMainThreadJobs();
-    doc->ExecutePasses(true, true, true);
+    talvo::ActivateEvaluated(doc, [copies](BaseDocument* d) { talvo::AddProjectorCopies(d, copies); });
 
     const std::unique_ptr<RbSceneData> data = talvo::BuildSceneData(doc);
     talvo::RbReport report = talvo::MakeDemoReport(*data);
@@ -97,10 +83,6 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  host::RunMainThreadJobs();
-  host::SendPluginMessage(c4d_main, kMessageEndActivity);
-  host::RunMainThreadJobs();
-  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
-  host::Shutdown();
+  talvo::EndModuleSession();
   return status;
 }
