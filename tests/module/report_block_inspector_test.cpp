@@ -22,34 +22,10 @@
 #include "report/report_sample_data.h"
 #include "report/report_table.h"
 #include "report/report_tables.h"
+#include "report_recording_host.h"
 
 namespace talvo {
 namespace {
-
-// Records what the editor reports and the menus it shows; answers each menu with a preset id.
-class RecordingHost : public cinema::RbEditorHost {
- public:
-  struct Entry {
-    int32_t id;
-    std::string label;
-    friend bool operator==(const Entry&, const Entry&) = default;
-  };
-  void Changed(int32_t block_id) override { changed.push_back(block_id); }
-  void Action(int32_t, int32_t) override {}
-  void RequestFocus() override {}
-  int32_t PopupMenu(const cinema::BaseContainer& menu) override {
-    std::vector<Entry>& shown = menus.emplace_back();
-    for (const auto& [id, value] : menu.Entries()) shown.push_back({id, value.GetString().GetUtf8()});
-    return answer;
-  }
-  int32_t answer = 0;
-  std::vector<int32_t> changed;
-  std::vector<std::vector<Entry>> menus;
-};
-
-std::ostream& operator<<(std::ostream& out, const RecordingHost::Entry& e) {
-  return out << e.id << " '" << e.label << "'";
-}
 
 constexpr double kX = 10, kY = 8, kW = 180;
 constexpr int32_t kSectionId = 1;

@@ -26,18 +26,11 @@
 #include "report/report_hit_map.h"
 #include "report/report_pages.h"
 #include "report/report_sample_data.h"
+#include "report/report_test_log.h"
 #include "report_sample_fixture.h"
 
 namespace talvo {
 namespace {
-
-class QuietHost : public cinema::RbEditorHost {
- public:
-  void Changed(int32_t) override {}
-  void Action(int32_t, int32_t) override {}
-  void RequestFocus() override {}
-  int32_t PopupMenu(const cinema::BaseContainer&) override { return 0; }
-};
 
 constexpr int kWidth = 1600, kHeight = 1000;
 
@@ -118,7 +111,7 @@ class ReportDocumentViewTest : public ::testing::Test {
   RbHitMap hit_map;
   RbCanvas canvas;
   RbEditor editor;
-  QuietHost host;
+  TestHost host;
 };
 
 void ExpectRect(const RbHitRegion* r, double x, double y, double w, double h, const std::string& what) {

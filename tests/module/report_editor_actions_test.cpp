@@ -13,19 +13,10 @@
 #include "report/report_document.h"
 #include "report/report_editor_host.h"
 #include "report/report_editor_input.h"
+#include "report_recording_host.h"
 
 namespace talvo {
 namespace {
-
-class RecordingHost : public cinema::RbEditorHost {
- public:
-  void Changed(int32_t block_id) override { changed.push_back(block_id); }
-  void Action(int32_t code, int32_t key) override { actions.emplace_back(code, key); }
-  void RequestFocus() override {}
-  int32_t PopupMenu(const cinema::BaseContainer&) override { return 0; }
-  std::vector<int32_t> changed;
-  std::vector<std::pair<int32_t, int32_t>> actions;
-};
 
 // Section 1 "Intro" (Text 2, Render frames 3), section 4 "Tables" (Table 5); next id 6.
 RbReport SmallReport() {

@@ -15,21 +15,13 @@
 #include "report/report_canvas.h"
 #include "report/report_document.h"
 #include "report/report_editor_host.h"
+#include "report_recording_host.h"
 
 namespace talvo {
 namespace {
 
 const RbColor kBlack{0, 0, 0};
 const RbColor kWhite{1, 1, 1};
-
-class RecordingHost : public cinema::RbEditorHost {
- public:
-  void Changed(int32_t) override {}
-  void Action(int32_t, int32_t) override {}
-  void RequestFocus() override { ++focus_requests; }
-  int32_t PopupMenu(const cinema::BaseContainer&) override { return 0; }
-  int focus_requests = 0;
-};
 
 class ReportEditorControlsTest : public ::testing::Test {
  protected:

@@ -20,27 +20,12 @@
 #include "report/report_document.h"
 #include "report/report_editor_controls.h"
 #include "report/report_editor_host.h"
+#include "report_recording_host.h"
 
 namespace talvo {
 namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-
-class RecordingHost : public cinema::RbEditorHost {
- public:
-  void Changed(int32_t block_id) override { changed.push_back(block_id); }
-  void Action(int32_t code, int32_t key) override { actions.emplace_back(code, key); }
-  void RequestFocus() override { ++focus_requests; }
-  int32_t PopupMenu(const cinema::BaseContainer&) override { return 0; }
-  void Clear() {
-    changed.clear();
-    actions.clear();
-    focus_requests = 0;
-  }
-  std::vector<int32_t> changed;
-  std::vector<std::pair<int32_t, int32_t>> actions;
-  int focus_requests = 0;
-};
 
 constexpr RbFieldKey kTitle{1, 0, 0};
 constexpr RbFieldKey kSummary{6, 0, 0};

@@ -14,20 +14,10 @@
 #include "report/report_editor_host.h"
 #include "report/report_editor_input.h"
 #include "report/report_sample_data.h"
+#include "report_recording_host.h"
 
 namespace talvo {
 namespace {
-
-class RecordingHost : public cinema::RbEditorHost {
- public:
-  void Changed(int32_t block_id) override { changed.push_back(block_id); }
-  void Action(int32_t code, int32_t key) override { actions.emplace_back(code, key); }
-  void RequestFocus() override { ++focus_requests; }
-  int32_t PopupMenu(const cinema::BaseContainer&) override { return 0; }
-  std::vector<int32_t> changed;
-  std::vector<std::pair<int32_t, int32_t>> actions;
-  int focus_requests = 0;
-};
 
 constexpr int32_t kWidth = 1100, kHeight = 4000;
 
