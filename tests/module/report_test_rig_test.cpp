@@ -1,7 +1,9 @@
 // The editor checks' rig: each refresh lays the report out afresh and draws the editor at the
-// rig's size; a region is looked for down the Edit view, and what is not found is not clicked.
+// rig's size; a region is looked for down the Edit view to the scroll offset 3600, what is not
+// found is not clicked, and clicks and typing reach the report.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,41 @@ TEST_F(EditorTestRigTest, ARigWithoutItsPartsDoesNothing) {
   EXPECT_FALSE(empty.FindRegion("demo", 0).has_value());
   EXPECT_FALSE(empty.ClickRegion("demo", 0));
   empty.TypeText("abc");
+}
+
+TEST_F(EditorTestRigTest, RegionsAreFoundInTheFirstViewOrFurtherDown) {
+  const std::optional<RbAreaPoint> title = rig_.FindRegion("field_title", 0);
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(editor_.edit_scroll, 0);
+  // The last section's "+ Section" lies below the first view of the demo content.
+  ASSERT_TRUE(rig_.FindRegion("add_section_end", 0).has_value());
+  EXPECT_GT(editor_.edit_scroll, 0);
+}
+
+TEST_F(EditorTestRigTest, ARegionBelowTheLastScrollOffsetIsNotFound) {
+  // Sections of long texts push the last section bar far below 3600 units.
+  for (int s = 0; s < 6; ++s) {
+    RbSection& section = AppendSection(report_, "Long " + std::to_string(s));
+    for (int i = 0; i < 8; ++i) AppendTextBlock(report_, section, std::string(1200, 'x'));
+  }
+  rig_.RefreshRig();
+  ASSERT_GT(editor_.edit_content_height, 3600 + editor_.view_height + 400);
+  EXPECT_FALSE(rig_.FindRegion("add_section_end", 0).has_value());
+  EXPECT_TRUE(rig_.FindRegion("add_section_top", 0).has_value());
+}
+
+TEST_F(EditorTestRigTest, AClickActsOnTheReportAndTypingGoesIntoTheFieldBeingEdited) {
+  const std::size_t sections = report_.sections.size();
+  ASSERT_TRUE(rig_.ClickRegion("add_section_end", 0));
+  ASSERT_EQ(report_.sections.size(), sections + 1);
+  EXPECT_EQ(report_.sections.back().title, "New section");
+
+  const std::string title = report_.title;
+  ASSERT_TRUE(rig_.ClickRegion("field_title", 0));
+  ASSERT_NE(editor_.focused.field_id, 0);
+  EditorKey(editor_, kRbKeyEnd, 0, "");
+  rig_.TypeText("!?");
+  EXPECT_EQ(report_.title, title + "!?");
 }
 
 }  // namespace
