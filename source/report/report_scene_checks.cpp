@@ -178,7 +178,7 @@ bool OpenReportWindow(const std::filesystem::path& folder) {
 }  // namespace
 
 void CheckRigHierarchy(const cinema::RbProjectorInfo& p, const cinema::BaseObject* op, TestLog& log) {
-  const BaseObject* root = op->GetCache();
+  const BaseObject* root = op ? op->GetCache() : nullptr;
   log.Check(root != nullptr, p.id + ": the rig has been built");
   if (root == nullptr) return;
   size_t built = 0;
