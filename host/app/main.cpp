@@ -1,6 +1,7 @@
 // headless-host: loads the modules of the plug-in folder through their entry function, as the
-// host application does, sends the start-up messages, opens and evaluates the scene files and
-// prints what it holds, then ends the modules.
+// host application does, sends the start-up messages (and runs the windows the modules open
+// then until they close), opens and evaluates the scene files and prints what it holds, then
+// ends the modules.
 //
 //   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
 //                 [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
@@ -36,12 +37,14 @@
 // option with a scene as its value); every other argument but the host's own options goes to
 // the modules as the host's command line (message 1002).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cinema/config_vars.h"
@@ -253,6 +256,16 @@ bool DrawRequestedDialog(BaseDocument* doc, const DialogRequest& request, const 
   return saved;
 }
 
+// Windows that the modules opened on their own while the host started (a self test's window)
+// work on the main loop's jobs and timers until they close, as in the application; at most
+// ten minutes.
+void RunStartupWindows() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (!OpenDialogs().empty() && std::chrono::steady_clock::now() < end)
+    if (host::RunMainThreadJobs() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (!OpenDialogs().empty()) std::fprintf(stderr, "headless-host: a window opened at start-up is still open\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -426,6 +439,7 @@ int main(int argc, char** argv) {
     m->SendMessage(kMessageProgramStarted);
   }
   host::RunMainThreadJobs();
+  RunStartupWindows();
   for (const Pref& pref : prefs) {
     BaseContainer bc(pref.page);
     bc.SetFloat(pref.id, pref.value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "cinema/scene_file.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
+#include "report/report_builder_dialog.h"
 #include "report/report_document.h"
 #include "report/report_frame_renderer.h"
 #include "report/report_frame_store.h"
@@ -19,6 +21,7 @@
 #include "report/report_table.h"
 #include "report/report_test_log.h"
 #include "report/report_text.h"
+#include "report/report_window_check.h"
 
 namespace talvo {
 namespace {
@@ -34,6 +37,8 @@ using cinema::Vector;
 constexpr double kProbeTimeLimit = 45;
 constexpr cinema::Int32 kProbeWidth = 320, kProbeHeight = 200;
 constexpr cinema::Int32 kTopWidth = 480, kTopHeight = 300;
+// The size of the snapshot's editor view and of the report window.
+constexpr cinema::Int32 kViewWidth = 1332, kViewHeight = 1212;
 
 // The probes through the first projector's lens, rendered before the test pattern on / off pair.
 struct LensProbe {
@@ -152,16 +157,28 @@ void RunRenderProbes(const BaseDocument* doc, const RbSceneData& scene, const st
   KeepProbe(top, folder / "probe_top.png");
 }
 
+// The window of the last run with the render flag, kept while its test goes on on the window's
+// timer after the checks have returned; a later run closes and replaces it.
+std::unique_ptr<cinema::ReportBuilderDialog>& SceneCheckWindow() {
+  static std::unique_ptr<cinema::ReportBuilderDialog> window;
+  return window;
+}
+
 // Opens the report window on the active document and starts its test there; false when the
-// window cannot open.
-bool OpenReportWindow(const std::filesystem::path&) {
-  return false;  // this build has no report window yet
+// window cannot be made or opened.
+bool OpenReportWindow(const std::filesystem::path& folder) {
+  std::unique_ptr<cinema::ReportBuilderDialog>& window = SceneCheckWindow();
+  if (window) window->Close();
+  window.reset(new (std::nothrow) cinema::ReportBuilderDialog);
+  if (!window || !window->Open(cinema::kDialogAsync, 0, -1, -1, kViewWidth, kViewHeight)) return false;
+  StartWindowTest(*window, folder);
+  return true;
 }
 
 }  // namespace
 
 void CheckRigHierarchy(const cinema::RbProjectorInfo& p, const cinema::BaseObject* op, TestLog& log) {
-  const BaseObject* root = op->GetCache();
+  const BaseObject* root = op ? op->GetCache() : nullptr;
   log.Check(root != nullptr, p.id + ": the rig has been built");
   if (root == nullptr) return;
   size_t built = 0;
@@ -213,7 +230,7 @@ void RunSceneChecks(const std::filesystem::path& folder, const std::filesystem::
   if (!render) {
     progress.Write("snapshot");
     RbFrameStore frames;
-    WriteReportSnapshot(folder, "scene", MakeDemoReport(*scene), *scene, frames, 1332, 1212, 0, 0, log);
+    WriteReportSnapshot(folder, "scene", MakeDemoReport(*scene), *scene, frames, kViewWidth, kViewHeight, 0, 0, log);
     BaseDocument::Free(doc);
     return;
   }

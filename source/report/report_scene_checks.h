@@ -18,6 +18,7 @@ void RunSceneChecks(const std::filesystem::path& folder, const std::filesystem::
 
 // The machines that the rig projector's object built into its generated hierarchy, checked
 // against the record's lines of the machines table: one line, lens exit, axes and aim each.
+// A null object counts as one without a hierarchy.
 void CheckRigHierarchy(const cinema::RbProjectorInfo& record, const cinema::BaseObject* object, TestLog& log);
 
 }  // namespace talvo

@@ -75,8 +75,7 @@ TEST_F(EditorChecksTest, EveryCheckIsLoggedOnceInItsOrder) {
   EXPECT_EQ(labels, std::vector<std::string>(std::begin(kLabels), std::end(kLabels)));
 }
 
-// Runs once the editor's view and input, document view and inspector are in this build.
-TEST_F(EditorChecksTest, DISABLED_EveryCheckPassesOnTheSampleScene) {
+TEST_F(EditorChecksTest, EveryCheckPassesOnTheSampleScene) {
   talvo::TestLog log;
   Run(log);
   EXPECT_EQ(log.failures, 0) << log.text;

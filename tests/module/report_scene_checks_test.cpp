@@ -1,6 +1,7 @@
 // The self test's checks on a scene file: the log lines that describe the projectors and rigs,
-// the rig checks against the generated hierarchy, the render probes, the hand-over of the
-// document to the host, and the single failing line of a scene that does not load.
+// the rig checks against the generated hierarchy, the snapshot or the render probes and the
+// report window, the hand-over of the document to the host, and the single failing line of a
+// scene that does not load.
 #include "report/report_scene_checks.h"
 
 #include <filesystem>
@@ -12,14 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "cinema/bitmap.h"
+#include "cinema/dialog.h"
 #include "cinema/entry.h"
 #include "cinema/object.h"
 #include "cinema/scene_file.h"
 #include "main/plugin_main.h"
 #include "module_fixture.h"
 #include "networkconfig/network_test_support.h"
+#include "picture_files.h"
 #include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
+#include "report/report_builder_dialog.h"
 #include "report/report_scene_data.h"
 #include "report/report_test_log.h"
 
@@ -40,10 +45,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // The progress file's texts without their "<seconds> s  " prefix, which every line must have.
-std::vector<std::string> ProgressTexts(const std::filesystem::path& folder) {
+std::vector<std::string> ProgressTexts(const std::filesystem::path& folder, const char* file = "report_progress.txt") {
   std::vector<std::string> texts;
   static const std::regex prefix(R"(^\d+\.\d s  (.*)$)");
-  for (const std::string& line : Lines(ReadFile(folder / "report_progress.txt"))) {
+  for (const std::string& line : Lines(ReadFile(folder / file))) {
     std::smatch m;
     EXPECT_TRUE(std::regex_match(line, m, prefix)) << line;
     texts.push_back(m.size() > 1 ? m[1].str() : line);
@@ -177,6 +182,10 @@ TEST_F(SampleSceneChecksTest, TheSampleIsDescribedAndItsRigMatchesTheTable) {
                                              "snapshot"};
   EXPECT_EQ(ProgressTexts(Out()), progress);
   EXPECT_EQ(cinema::ListDocuments().size(), 0u);  // the loaded document was freed
+  for (const char* file : {"scene.png", "scene.pdf", "scene_page1.png"})
+    EXPECT_TRUE(std::filesystem::exists(Out() / file)) << file;
+  EXPECT_FALSE(std::filesystem::exists(Out() / "probe_1.png"));
+  EXPECT_EQ(cinema::OpenDialogs().size(), 0u);
 }
 
 TEST_F(SampleSceneChecksTest, SingleMachinesGiveNoUnitLinesAndNoRigChecks) {
@@ -231,6 +240,58 @@ TEST_F(SampleSceneChecksTest, WithTheRenderFlagTheProbesRenderAndTheHostTakesThe
   ASSERT_EQ(cinema::ListDocuments().size(), 1u);
   EXPECT_EQ(cinema::GetActiveDocument(), cinema::ListDocuments()[0]);
   EXPECT_EQ(cinema::GetActiveDocument()->GetDocumentName().GetUtf8(), "Sample installation");
+
+  // Every probe's picture at its size; the card and the content differ.
+  struct Picture {
+    const char* file;
+    cinema::Int32 width, height;
+  };
+  std::vector<uint64_t> fingerprints;
+  for (const Picture& p :
+       {Picture{"probe_1.png", 320, 200}, Picture{"probe_2.png", 320, 200}, Picture{"probe_3.png", 320, 200},
+        Picture{"probe_4.png", 320, 200}, Picture{"probe_card.png", 320, 200}, Picture{"probe_content.png", 320, 200},
+        Picture{"probe_top.png", 480, 300}}) {
+    cinema::BaseBitmap* bitmap = LoadPicture(Out() / p.file);
+    ASSERT_NE(bitmap, nullptr) << p.file;
+    EXPECT_EQ(bitmap->GetBw(), p.width) << p.file;
+    EXPECT_EQ(bitmap->GetBh(), p.height) << p.file;
+    fingerprints.push_back(talvo::PictureFingerprint(bitmap));
+    cinema::BaseBitmap::Free(bitmap);
+  }
+  EXPECT_NE(fingerprints[4], fingerprints[5]);
+  EXPECT_FALSE(std::filesystem::exists(Out() / "scene.png"));
+}
+
+// The window opens on the loaded scene as an asynchronous window of the test's size, and its own
+// test renders every frame on its timer, writes its files and closes it.
+TEST_F(SampleSceneChecksTest, TheWindowOpensOnTheSceneAndItsTestRunsOnItsTimer) {
+  cinema::testing::UseFakeClock(50000);
+  talvo::TestLog log;
+  talvo::RunSceneChecks(Out(), TALVO_SAMPLE_SCENE, true, log);
+  EXPECT_EQ(Matching(Lines(log.text), "^PASS  window: the Report Builder opens on the scene$").size(), 1u) << log.text;
+  ASSERT_EQ(cinema::OpenDialogs().size(), 1u);
+  cinema::GeDialog* window = cinema::OpenDialogs()[0];
+  EXPECT_EQ(window->GetType(), cinema::kDialogAsync);
+  EXPECT_EQ(window->GetPluginId(), 0);
+  EXPECT_EQ(window->GetWidth(), 1332);
+  EXPECT_EQ(window->GetHeight(), 1212);
+  EXPECT_EQ(dynamic_cast<cinema::ReportBuilderDialog*>(window)->document, cinema::GetActiveDocument());
+
+  for (int tick = 0; tick < 100 && window->IsOpen(); ++tick) {
+    cinema::testing::AdvanceClock(cinema::kReportTimerMs);
+    cinema::testing::PumpJobs();
+  }
+  EXPECT_FALSE(window->IsOpen());
+  const std::vector<std::string> window_log = Lines(ReadFile(Out() / "dialog_test.txt"));
+  ASSERT_FALSE(window_log.empty());
+  EXPECT_EQ(window_log.back(), "ALL PASSED") << ReadFile(Out() / "dialog_test.txt");
+  EXPECT_EQ(ProgressTexts(Out(), "dialog_progress.txt").front(), "window open on Sample installation, 2 projector(s)");
+
+  // A second run closes the first window and opens its own.
+  talvo::TestLog again;
+  talvo::RunSceneChecks(Out(), TALVO_SAMPLE_SCENE, true, again);
+  EXPECT_EQ(cinema::OpenDialogs().size(), 1u);
+  EXPECT_EQ(Matching(Lines(again.text), "^PASS  window: ").size(), 1u) << again.text;
 }
 
 TEST_F(SampleSceneChecksTest, ProbesThatCannotRenderShowTheirFailureAndFailTheCardCheck) {
@@ -262,6 +323,8 @@ TEST_F(SampleSceneChecksTest, ASceneWithoutProjectorsRunsNoProbeButStillOpensThe
   EXPECT_EQ(Matching(progress, "probe"), std::vector<std::string>{});
   EXPECT_EQ(progress.back(), "opening the Report Builder window");
   EXPECT_EQ(cinema::ListDocuments().size(), 1u);
+  EXPECT_EQ(Matching(lines, "^PASS  window: the Report Builder opens on the scene$").size(), 1u) << log.text;
+  EXPECT_EQ(ProgressTexts(Out(), "dialog_progress.txt").front(), "window open on Empty, 0 projector(s)");
 }
 
 // The rig check on Projector 02's record and object, each altered to show one fault.
