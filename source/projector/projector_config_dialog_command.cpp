@@ -4,7 +4,6 @@
 
 #include "cinema/object.h"
 #include "cinema/plugins.h"
-#include "main/pending_plugins.h"
 #include "main/plugin_ids.h"
 #include "ui/command_icons.h"
 #include "projector/projector_builder.h"
