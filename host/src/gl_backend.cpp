@@ -262,8 +262,8 @@ class Renderer {
     return bmp.GetBw() <= most && bmp.GetBh() <= most;
   }
 
-  void TexturedQuad(const BaseBitmap* bmp, const std::array<Vector, 4>& pts, const std::array<Vector, 4>& cols,
-                    const std::array<Vector, 4>& uvs) {
+  // Four points, colours and texture coordinates each.
+  void TexturedQuad(const BaseBitmap* bmp, const Vector* pts, const Vector* cols, const Vector* uvs) {
     if (!bmp || bmp->GetBw() <= 0 || bmp->GetBh() <= 0) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, Texture(bmp));
@@ -388,7 +388,8 @@ class Renderer {
   void Do(const TextureOp& o) {
     Prepare(false);
     if (o.flags & kDrawTextureNoDepthWrite) glDepthMask(GL_FALSE);
-    TexturedQuad(o.bitmap, o.points, o.colours, o.uvs);
+    if (o.points.size() >= 4 && o.colours.size() >= 4 && o.uvs.size() >= 4)
+      TexturedQuad(o.bitmap, o.points.data(), o.colours.data(), o.uvs.data());
     glDepthMask(GL_TRUE);
   }
 
@@ -467,8 +468,10 @@ class Renderer {
     state_ = keep;
     const Float x0 = o.x - 0.5, y0 = o.y - 0.5, x1 = x0 + o.w, y1 = y0 + o.h;
     const Vector white{1, 1, 1};
-    TexturedQuad(o.bitmap, {Vector{x0, y0, 0}, Vector{x1, y0, 0}, Vector{x1, y1, 0}, Vector{x0, y1, 0}},
-                 {white, white, white, white}, {Vector{0, 0, 0}, Vector{1, 0, 0}, Vector{1, 1, 0}, Vector{0, 1, 0}});
+    const Vector points[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+    const Vector colours[4] = {white, white, white, white};
+    const Vector uvs[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    TexturedQuad(o.bitmap, points, colours, uvs);
   }
 
   const DrawList& list_;

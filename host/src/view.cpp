@@ -158,20 +158,16 @@ void BaseDraw::DrawLine2D(const Vector& a, const Vector& b) { list_.ops.push_bac
 
 void BaseDraw::DrawPolygon(const Vector* points, const Vector* colours, Int32 count) {
   if (!points || !colours || count < 3) return;
-  list_.ops.push_back(PolygonOp{{points, points + count}, {colours, colours + count}});
+  auto& op = std::get<PolygonOp>(list_.ops.emplace_back(std::in_place_type<PolygonOp>));
+  op.points.assign(points, points + count);
+  op.colours.assign(colours, colours + count);
 }
 
 void BaseDraw::DrawTexture(const BaseBitmap* bitmap, const Vector* points, const Vector* colours,
                            const Vector* normals, const Vector* uvs, Int32 alpha_mode, Int32 flags) {
   if (!bitmap || !points || !colours || !normals || !uvs) return;
-  TextureOp op{bitmap, {}, {}, {}, {}, alpha_mode, flags};
-  for (int i = 0; i < 4; ++i) {
-    op.points[i] = points[i];
-    op.colours[i] = colours[i];
-    op.normals[i] = normals[i];
-    op.uvs[i] = uvs[i];
-  }
-  list_.ops.push_back(op);
+  list_.ops.push_back(TextureOp{bitmap, {points, points + 4}, {colours, colours + 4}, {normals, normals + 4},
+                                {uvs, uvs + 4}, alpha_mode, flags});
 }
 
 void BaseDraw::DrawHandle(const Vector& position, Int32 size) { list_.ops.push_back(HandleOp{position, size}); }

@@ -73,7 +73,9 @@ void LumaCellMap::Reset() {
 void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMapSettings& settings,
                                     const std::vector<LumaReceiver>& receivers, common_drave::LumaBeamSet& beams,
                                     LumaScene& scene) {
-  cells.clear();
+  // The previous cells' storage takes the new cells (see below); cells stays empty until then.
+  std::vector<LumaCell> storage;
+  storage.swap(cells);
   tiles.clear();
   partial = false;
   auto clock = std::chrono::steady_clock::now();
@@ -273,15 +275,22 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
       measured[measureList[k]] = MeasureLumaTile(tiles[measureList[k]], inputs);
   });
 
-  std::size_t cellTotal = 0;
-  for (const LumaTileResult* r : results) cellTotal += r->cells.size();
-  cells.reserve(cellTotal);
+  // The tiles' cells in order, copied in the host's parallel loop into the previous storage:
+  // a map of the same size is overwritten in place rather than cleared and filled again.
+  std::vector<std::size_t> offsets(results.size() + 1, 0);
   int64_t samples = 0;
-  for (const LumaTileResult* r : results) {
-    partial = partial || r->partial;
-    samples += r->measuredPoints;
-    cells.insert(cells.end(), r->cells.begin(), r->cells.end());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    offsets[i + 1] = offsets[i] + results[i]->cells.size();
+    partial = partial || results[i]->partial;
+    samples += results[i]->measuredPoints;
   }
+  if (storage.capacity() < offsets.back()) storage.clear();  // nothing old to move on growing
+  storage.resize(offsets.back());
+  RunTasks(cinema::Int32(results.size()), [&](cinema::Int32 i) {
+    const std::vector<LumaCell>& from = results[std::size_t(i)]->cells;
+    std::copy(from.begin(), from.end(), storage.begin() + std::ptrdiff_t(offsets[std::size_t(i)]));
+  });
+  cells.swap(storage);
   // Coincident receivers give tiles of one key, which may share one old entry: the first
   // moves it, and only once every tile's cells are out.
   std::unordered_map<uint64_t, LumaTileResult> cache;

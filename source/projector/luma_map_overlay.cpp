@@ -36,7 +36,7 @@ constexpr Int32 kProjectorChangeFlags = 22;
 constexpr Int32 kCellDepthOffset = 6;
 constexpr int32_t kLegendSteps = 32;
 constexpr std::size_t kCellsPerColourTask = 2048;
-constexpr Int32 kTaskGranularity = 16;
+constexpr Int32 kColourTaskGranularity = 1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -219,26 +219,40 @@ talvo::OverlayPanelLayout LayoutLumaLegend(BaseDraw* bd, const talvo::OverlayPan
 }
 
 void ColourLumaCells(LumaOverlayState& state, const talvo::LumaMapSettings& settings) {
+  std::vector<talvo::LumaCell>& cells = state.cells.cells;
+  const auto tasks = Int32((cells.size() + kCellsPerColourTask - 1) / kCellsPerColourTask);
+  // Each task takes kCellsPerColourTask cells in the host's parallel loop (in turn when it fails).
+  const auto run = [&](const auto& cellsOfTask) {
+    const auto task = [&](Int32 t) {
+      const std::size_t begin = std::size_t(t) * kCellsPerColourTask;
+      cellsOfTask(t, begin, std::min(cells.size(), begin + kCellsPerColourTask));
+    };
+    if (tasks > 0 && !ParallelFor(tasks, kColourTaskGranularity, task))
+      for (Int32 t = 0; t < tasks; ++t) task(t);
+  };
+
   double peak = 0;
-  if (settings.autoRange)
-    for (const talvo::LumaCell& cell : state.cells.cells)
-      for (const talvo::LumaSample& s : cell.corners) peak = std::max(peak, s.lux);
+  if (settings.autoRange) {
+    std::vector<double> peaks(std::size_t(tasks), 0.0);
+    run([&](Int32 t, std::size_t begin, std::size_t end) {
+      double p = 0;
+      for (std::size_t i = begin; i < end; ++i)
+        for (const talvo::LumaSample& s : cells[i].corners) p = std::max(p, s.lux);
+      peaks[std::size_t(t)] = p;
+    });
+    for (const double p : peaks) peak = std::max(peak, p);
+  }
   const common_drave::LumaRange range =
       common_drave::ResolveLumaRange(peak, settings.minLux, settings.maxLux, settings.autoRange);
   state.rangeLow = range.low;
   state.rangeHigh = range.high;
   const double span = range.high - range.low;
-  std::vector<talvo::LumaCell>& cells = state.cells.cells;
-  const auto colour = [&](Int32 task) {
-    const std::size_t end = std::min(cells.size(), std::size_t(task + 1) * kCellsPerColourTask);
-    for (std::size_t i = std::size_t(task) * kCellsPerColourTask; i < end; ++i)
+  run([&](Int32, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i)
       for (std::size_t k = 0; k < 4; ++k)
         cells[i].colours[k] =
             ToViewColour(state, talvo::SampleLumaSettingsColour(settings, (cells[i].corners[k].lux - range.low) / span));
-  };
-  const auto tasks = Int32((cells.size() + kCellsPerColourTask - 1) / kCellsPerColourTask);
-  if (tasks > 0 && !ParallelFor(tasks, kTaskGranularity, colour))
-    for (Int32 t = 0; t < tasks; ++t) colour(t);
+  });
 }
 
 Colour ToViewColour(const LumaOverlayState& state, const Colour& colour) {

@@ -440,6 +440,37 @@ TEST_F(LumaCellsTest, OnlyChangedTilesAreMeasuredAgain) {
   EXPECT_TRUE(map_.tileCache.empty());
 }
 
+// A map rebuilt over its previous cells, growing, shrinking and keeping its size, equals a
+// map built from nothing, cell for cell.
+TEST_F(LumaCellsTest, RebuiltMapEqualsAFreshOne) {
+  BaseObject* a = AddProjector("A", {0, 0, 0});
+  AddRectangle(a, 120, 80);
+  AddRectangle(a, 60, 60, Unit(Light(a).matrix.v2) * 50);
+  const double cellSizes[] = {10, 4, 4, 20, 3, 10};
+  std::vector<std::size_t> sizes;
+  for (const double cellSize : cellSizes) {
+    SCOPED_TRACE(cellSize);
+    settings_.cellSize = cellSize;
+    Build();
+    LumaCellMap fresh;
+    fresh.BuildLumaMapCells(doc_, settings_, receivers_, beams_, scene_);
+    ASSERT_EQ(map_.cells.size(), fresh.cells.size());
+    for (std::size_t i = 0; i < fresh.cells.size(); ++i)
+      for (int k = 0; k < 4; ++k) {
+        const LumaSample &got = map_.cells[i].corners[k], &want = fresh.cells[i].corners[k];
+        ASSERT_EQ((std::array<double, 4>{got.x, got.y, got.z, got.lux}),
+                  (std::array<double, 4>{want.x, want.y, want.z, want.lux}))
+            << "cell " << i << " corner " << k;
+        ASSERT_EQ(map_.cells[i].colours[k].r + map_.cells[i].colours[k].g + map_.cells[i].colours[k].b, 0.0);
+      }
+    sizes.push_back(map_.cells.size());
+  }
+  // The table grows, keeps and shrinks the map.
+  EXPECT_LT(sizes[0], sizes[1]);
+  EXPECT_EQ(sizes[1], sizes[2]);
+  EXPECT_GT(sizes[2], sizes[3]);
+}
+
 // Two coincident copies of one receiver share tile keys; both keep their cells when reused.
 TEST_F(LumaCellsTest, CoincidentReceiversBothKeepTheirCells) {
   BaseObject* projector = AddProjector("A", {0, 0, 0});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cinema/types.h"
+#include "cinema/vector_list.h"
 #include "cinema/view_projection.h"
 
 namespace cinema {
@@ -100,14 +101,16 @@ struct Line2DOp {
 };
 // A filled triangle fan (three or more points) with a colour per point.
 struct PolygonOp {
-  std::vector<Vector> points;
-  std::vector<Vector> colours;
+  VectorList points;
+  VectorList colours;
   friend bool operator==(const PolygonOp&, const PolygonOp&) = default;
 };
-// A textured quad. The bitmap must live until the list is drawn.
+// A textured quad: four points, colours, normals and texture coordinates (on the heap, so that
+// the list's records stay small: textured quads are few). The bitmap must live until the list
+// is drawn.
 struct TextureOp {
   const BaseBitmap* bitmap = nullptr;
-  std::array<Vector, 4> points, colours, normals, uvs;
+  std::vector<Vector> points, colours, normals, uvs;
   Int32 alpha_mode = 0;
   Int32 flags = 0;
   friend bool operator==(const TextureOp&, const TextureOp&) = default;
