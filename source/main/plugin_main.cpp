@@ -85,6 +85,8 @@ bool PluginStart() {
 void PluginEnd() {
   // The end of the host's activity already waited; this covers a host that skips it.
   StopBackgroundThreads();
+  // The next start finds its folder afresh.
+  g_plugin_root.clear();
 }
 
 bool PluginMessage(cinema::Int32 id, void* data) {
