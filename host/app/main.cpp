@@ -385,7 +385,10 @@ int main(int argc, char** argv) {
                   "                     [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json") && !a.starts_with("-")) {
+      // The modules see the scene files among their arguments, as the application hands its
+      // whole command line on: a module option may take one as its value.
       scenes.push_back(a);
+      module_args.push_back(a);
     } else {
       module_args.push_back(a);
     }
