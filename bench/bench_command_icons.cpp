@@ -1,7 +1,7 @@
 // The drawn command icons, made afresh at each registration.
 #include <benchmark/benchmark.h>
 
-#include "ui/command_icons.h"
+#include "core/command_icons.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 
 #include "bench_database.h"
 #include "cinema_testing.h"
-#include "projector/projector_config_dialog_command.h"
-#include "projector/projector_gauge_probes.h"
-#include "projector/projector_scenehook.h"
+#include "config/projector_config_dialog_command.h"
+#include "parity/projector_gauge_probes.h"
+#include "projector/projector_generator.h"
 #include "projectordatabase/database_registry.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 
 #include <vector>
 
-#include "cinema/document.h"
 #include "bench_projector_grid.h"
+#include "cinema/document.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/luma_cells.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "lighting/luma_cells.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 

@@ -5,14 +5,15 @@
 
 #include <vector>
 
+#include "bench_projector_grid.h"
 #include "cinema/document.h"
 #include "cinema/render.h"
 #include "cinema/video_post.h"
-#include "bench_projector_grid.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/luma_map_videopost.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "lighting/luma_map_videopost.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 

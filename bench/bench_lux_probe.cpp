@@ -6,19 +6,20 @@
 
 #include <string>
 
+#include "bench_projector_grid.h"
 #include "cinema/document.h"
 #include "cinema/plugins.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
-#include "bench_projector_grid.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/lux_meter_tool.h"
-#include "projector/lux_probe.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "lighting/lux_meter_tool.h"
+#include "lighting/lux_probe.h"
+#include "lighting/sonde_generator.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
-#include "projector/sonde_generator.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "core/polygon_meshes.h"
 #include "projector/projector_builders.h"
 
 namespace {

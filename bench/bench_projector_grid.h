@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cinema/document.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 

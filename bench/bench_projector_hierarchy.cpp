@@ -13,11 +13,12 @@
 
 #include "cinema/document.h"
 #include "cinema_testing.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
-#include "main/plugin_ids.h"
 #include "openbox/openbox.h"
-#include "projector/projector_config_dialog_command.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/database_registry.h"
 

@@ -12,12 +12,13 @@
 #include "cinema/plugins.h"
 #include "cinema/user_area.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_config_dialog_command.h"
-#include "projector/projector_manager_command.h"
-#include "projector/projector_manager_dialog.h"
-#include "projector/projector_manager_rows.h"
-#include "projector/projector_scenehook.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "manager/projector_manager_command.h"
+#include "manager/projector_manager_dialog.h"
+#include "manager/projector_manager_rows.h"
+#include "projector/projector_generator.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace {
 

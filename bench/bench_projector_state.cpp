@@ -9,9 +9,10 @@
 
 #include "cinema/document.h"
 #include "cinema_testing.h"
-#include "main/background_threads.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/background_threads.h"
+#include "core/plugin_ids.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/database_registry.h"
 

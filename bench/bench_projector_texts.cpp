@@ -7,13 +7,14 @@
 
 #include "cinema/document.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
 #include "projectordatabase/database_registry.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace {
 

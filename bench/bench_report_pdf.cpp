@@ -15,7 +15,7 @@
 #include "cinema/host_app.h"
 #include "cinema/scene_file.h"
 #include "cinema_testing.h"
-#include "main/plugin_main.h"
+#include "core/plugin_folder.h"
 #include "report/report_frame_layouts.h"
 #include "report/report_frame_renderer.h"
 #include "report/report_frame_store.h"

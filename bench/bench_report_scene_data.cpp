@@ -4,8 +4,9 @@
 
 #include "cinema/document.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_config_dialog_command.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
 #include "report/report_scene_data.h"

@@ -7,9 +7,10 @@
 
 #include "cinema/document.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_config_dialog_command.h"
-#include "projector/projector_scenehook.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/plugin_ids.h"
+#include "projector/projector_generator.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cinema/host_app.h"
 #include "cinema/object.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "mire/card_picture.h"
 #include "shader/card_cache.h"
 #include "shader/test_pattern_shader.h"

@@ -9,12 +9,12 @@
 #include "cinema/entry.h"
 #include "cinema/host_app.h"
 #include "cinema_testing.h"
-#include "main/plugin_ids.h"
-#include "projector/gauge_layout.h"
-#include "projector/hud_drawing.h"
+#include "core/plugin_ids.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/tr_scale_overlay.h"
+#include "projector/viewport/gauge_layout.h"
+#include "projector/viewport/hud_drawing.h"
+#include "projector/viewport/tr_scale_overlay.h"
 
 namespace {
 

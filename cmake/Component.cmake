@@ -71,3 +71,18 @@ function(talvo_unprivileged_test PROGRAM TEST)
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
     FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]|\\[  FAILED  \\]")
 endfunction()
+
+# talvo_module_fuzz_target(NAME SOURCES files... [LINK targets...])
+#
+# A libFuzzer program over a few of the module's files, for a fuzz build (which leaves the
+# module out). SOURCES are relative to source/, whose folders are on the include path.
+function(talvo_module_fuzz_target NAME)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  list(TRANSFORM ARG_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/source/)
+  add_executable(${NAME} ${ARG_SOURCES})
+  target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/source)
+  target_link_libraries(${NAME} PRIVATE ${ARG_LINK})
+  target_compile_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY TALVO_FUZZ_TARGETS ${NAME})
+endfunction()

@@ -4,8 +4,8 @@
 
 #include "cinema/dialogs.h"
 #include "cinema/plugins.h"
-#include "main/plugin_ids.h"
-#include "ui/command_icons.h"
+#include "core/command_icons.h"
+#include "core/plugin_ids.h"
 
 namespace talvo {
 

@@ -1,10 +1,10 @@
 #include "database/database_update.h"
 
 #include "cinema/config_vars.h"
-#include "main/plugin_main.h"
-#include "records/ascii.h"
+#include "core/plugin_folder.h"
 #include "networkconfig/database_sync_client.h"
 #include "networkconfig/url.h"
+#include "records/ascii.h"
 
 namespace talvo {
 

@@ -4,11 +4,11 @@
 #include "cinema/dialogs.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
+#include "core/command_icons.h"
+#include "core/plugin_ids.h"
 #include "database/database_update.h"
-#include "main/plugin_ids.h"
-#include "ui/command_icons.h"
-#include "records/ascii.h"
 #include "networkconfig/deployment_config.h"
+#include "records/ascii.h"
 
 namespace talvo {
 

@@ -4,11 +4,11 @@
 
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
+#include "core/host_units.h"
+#include "core/plugin_ids.h"
+#include "core/polygon_meshes.h"
 #include "geometry/procedural_preset_format.h"
 #include "geometry/tube_frame_mesh.h"
-#include "main/plugin_ids.h"
-#include "projector/model_placement.h"
-#include "projector/projector_builders.h"
 
 namespace talvo {
 

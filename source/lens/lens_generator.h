@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cinema/object.h"
-#include "main/param_row.h"
+#include "core/param_row.h"
 
 namespace talvo {
 

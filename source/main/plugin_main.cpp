@@ -1,5 +1,3 @@
-#include "main/plugin_main.h"
-
 #include <memory>
 
 #include "catalog/catalog_commands.h"
@@ -7,30 +5,33 @@
 #include "cinema/entry.h"
 #include "cinema/files.h"
 #include "cinema/resource.h"
+#include "config/projector_config_dialog_command.h"
+#include "core/background_threads.h"
+#include "core/plugin_folder.h"
+#include "core/test_mode.h"
+#include "database/shared_database.h"
 #include "database/startup_update.h"
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
-#include "main/background_threads.h"
-#include "main/test_mode.h"
+#include "lighting/luma_map_videopost.h"
+#include "lighting/lux_meter_tool.h"
+#include "lighting/sonde_generator.h"
+#include "manager/projector_manager_command.h"
 #include "openbox/openbox.h"
-#include "projector/beam_overlay_command.h"
-#include "projector/calc_parity.h"
-#include "projector/lux_meter_tool.h"
-#include "projector/luma_map_videopost.h"
-#include "projector/projector_config_dialog_command.h"
-#include "projector/projector_manager_command.h"
+#include "parity/calc_parity.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
-#include "projector/sonde_generator.h"
+#include "projector/projector_switches.h"
 #include "report/report_command.h"
 #include "report/report_test_mode.h"
+#include "scenehook/beam_overlay_command.h"
+#include "scenehook/projector_scenehook.h"
 #include "shader/texture_shaders.h"
 
 namespace talvo {
 
 namespace {
 
-std::filesystem::path g_plugin_root;
 cinema::GeResource g_resource;
 
 // The host's folder as a C string, then a path through the file-system code page (UTF-8).
@@ -41,8 +42,6 @@ std::filesystem::path PathFromHost(const cinema::Filename& folder) {
 
 }  // namespace
 
-const std::filesystem::path& GetPluginPathString() { return g_plugin_root; }
-
 }  // namespace talvo
 
 using namespace talvo;
@@ -51,7 +50,7 @@ bool PluginStart() {
   ResetBackgroundThreads();
   const cinema::Filename folder = cinema::GeGetPluginPath();
   cinema::ApplicationOutput("Plugin path: @", folder);
-  g_plugin_root = folder.IsPopulated() ? PathFromHost(folder) : std::filesystem::path();
+  SetPluginPathString(folder.IsPopulated() ? PathFromHost(folder) : std::filesystem::path());
   SetProjectorDatabaseCandidates();
 
   using Registration = bool (*)();
@@ -86,7 +85,7 @@ void PluginEnd() {
   // The end of the host's activity already waited; this covers a host that skips it.
   StopBackgroundThreads();
   // The next start finds its folder afresh.
-  g_plugin_root.clear();
+  SetPluginPathString({});
 }
 
 bool PluginMessage(cinema::Int32 id, void* data) {

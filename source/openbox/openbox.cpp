@@ -3,9 +3,9 @@
 #include "cinema/description.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
+#include "core/plugin_ids.h"
+#include "core/polygon_meshes.h"
 #include "geometry/projection_gate_mesh.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_builders.h"
 
 namespace talvo {
 

@@ -64,6 +64,4 @@ LensPose ResolveModelPlacementCm(const LensRecord& r) {
   return pose;
 }
 
-double RoundedCentimetres(double metres) { return std::round(metres * 100 * 1e6) / 1e6; }
-
 }  // namespace talvo

@@ -44,7 +44,4 @@ LensPose ResolveModelPlacementCm(const LensRecord& record);
 LensRecord MergeConstrainedGeometryCm(const LensRecord& input, const common_drave::BodyPreset& body,
                                       const common_drave::LensPreset& lens);
 
-// A metre length as a centimetre parameter value: x 100, rounded to 1e-6.
-double RoundedCentimetres(double metres);
-
 }  // namespace talvo

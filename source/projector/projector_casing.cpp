@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/display_colours.h"
 #include "projector/model_placement.h"
 #include "projector/projector_generator.h"

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cinema/object.h"
+#include "core/plugin_ids.h"
 #include "lens/lens_generator.h"
-#include "main/plugin_ids.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"
 

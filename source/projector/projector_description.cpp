@@ -9,19 +9,19 @@
 
 #include "cinema/node_data.h"
 #include "cinema/threads.h"
+#include "core/plugin_ids.h"
+#include "core/tr_scale_data.h"
+#include "database/shared_database.h"
 #include "lenses/projector_lenses.h"
-#include "main/plugin_ids.h"
 #include "optics/lens_shift_limits.h"
 #include "optics/lens_throw_window.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/frame_accessory_choices.h"
-#include "ui/tr_scale_data.h"
 
 namespace talvo {
 

@@ -7,7 +7,7 @@
 #include "cinema/container.h"
 #include "cinema/description.h"
 #include "cinema/object.h"
-#include "ui/calc_block_data.h"
+#include "core/calc_block_data.h"
 
 namespace talvo {
 

@@ -5,22 +5,21 @@
 #include <mutex>
 
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/projection_gate.h"
 #include "optics/stack_layout.h"
-#include "projector/projector_drawing.h"
+#include "projector/installed_calls.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
-#include "projector/projector_manager_command.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
+#include "projector/projector_switches.h"
 #include "projector/projector_texts.h"
 #include "projector/stacking_notices.h"
-#include "projector/unbuilt_subsystems.h"
+#include "projector/viewport/projector_drawing.h"
 
 namespace talvo {
 
@@ -232,7 +231,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       }
       return;
     case kProjectorExecuteBeforeGenerators:
-      RegisterProjectorWithSceneHook(op);
+      ProjectorSceneHookLinker()(op);
       if (!op || !op->GetDataInstance()) return;
       if (gen->restore_pending) {
         RestoreSavedPosition(gen, op);

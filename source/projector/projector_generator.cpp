@@ -4,20 +4,22 @@
 
 #include "cinema/hyperfile.h"
 #include "cinema/memory.h"
-#include "main/plugin_ids.h"
+#include "cinema/plugins.h"
+#include "cinema/threads.h"
+#include "core/command_icons.h"
+#include "core/plugin_ids.h"
 #include "optics/axis_hold.h"
 #include "optics/throw_rules.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
-#include "projector/projector_drawing.h"
 #include "projector/projector_hierarchy.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_redshift_light.h"
 #include "projector/projector_state.h"
-#include "cinema/threads.h"
 #include "projector/projector_texts.h"
+#include "projector/viewport/projector_drawing.h"
 
 namespace talvo {
 
@@ -55,6 +57,11 @@ void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProj
   bc->SetFloat(kProjFrameHeight, cm(f.frame_height));
   bc->SetFloat(kProjFrameDepth, cm(f.frame_depth));
   bc->SetFloat(kProjFrameTube, cm(f.frame_tube_diameter));
+}
+
+bool RegisterProjectorGenerator() {
+  return RegisterObjectPlugin(kProjectorGeneratorId, "Custom Projector", kObjectGenerator | kObjectCallAddExecution,
+                              ProjectorGenerator::Alloc, "projector", GetCommandIcon(kIconGenerator).get(), 1);
 }
 
 }  // namespace talvo

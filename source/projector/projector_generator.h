@@ -15,13 +15,13 @@
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
 #include "optics/point2d.h"
+#include "projector/model_placement.h"
+#include "projector/projector_params.h"
+#include "projector/viewport/gauge_layout.h"
+#include "projector/viewport/projector_handles.h"
+#include "projector/viewport/viewport_bitmaps.h"
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
-#include "projector/gauge_layout.h"
-#include "projector/model_placement.h"
-#include "projector/projector_handles.h"
-#include "projector/projector_params.h"
-#include "projector/viewport_bitmaps.h"
 
 namespace talvo {
 
@@ -139,6 +139,9 @@ struct ProjectorInteractionState {
 // those values are rounded to 1e-6. A lens type other than 1 or 2 is written as 0.
 void WriteCustomFieldsToParams(cinema::BaseContainer* bc, const common_drave::CustomProjectorFields& fields,
                                bool rounding);
+
+// Registers the projector object ("Custom Projector").
+bool RegisterProjectorGenerator();
 
 }  // namespace talvo
 

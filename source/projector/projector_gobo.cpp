@@ -14,7 +14,7 @@
 
 #include "cinema/files.h"
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "shader/test_pattern_shader.h"
 #include "shader/texture_ram_disk.h"
 

@@ -4,22 +4,24 @@
 #include <numbers>
 #include <vector>
 
+#include "core/host_units.h"
+#include "core/plugin_ids.h"
+#include "core/polygon_meshes.h"
 #include "frame/frame.h"
-#include "lens/lens_generator.h"
-#include "main/plugin_ids.h"
-#include "optics/display_colours.h"
 #include "geometry/casing_atlas.h"
+#include "lens/lens_generator.h"
+#include "optics/display_colours.h"
+#include "optics/stack_layout.h"
 #include "projector/model_placement.h"
+#include "projector/projector_aim.h"
 #include "projector/projector_builders.h"
 #include "projector/projector_casing.h"
-#include "projector/projector_manager_command.h"
+#include "projector/projector_gobo.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_pbr_materials.h"
-#include "projector/projector_aim.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_projection.h"
-#include "projector/projector_gobo.h"
-#include "optics/stack_layout.h"
+#include "projector/projector_switches.h"
 #include "projector/stack_units.h"
 
 namespace talvo {

@@ -9,15 +9,15 @@
 #include "cinema/threads.h"
 #include "cinema/view.h"
 #include "cinema/view_drawing.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/auto_name.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_handles.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_texts.h"
+#include "projector/viewport/projector_handles.h"
 
 namespace talvo {
 

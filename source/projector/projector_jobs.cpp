@@ -6,7 +6,7 @@
 #include "cinema/dialogs.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_generator.h"
 

@@ -6,31 +6,31 @@
 #include "cinema/description.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "mire/card_layout.h"
 #include "optics/aiming_frames.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
-#include "projectordatabase/catalog_queries.h"
 #include "projector/drave_axes.h"
+#include "projector/installed_calls.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_description.h"
 #include "projector/projector_execution.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_handles.h"
 #include "projector/projector_interaction.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_presets.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
 #include "projector/stacking_notices.h"
-#include "projector/unbuilt_subsystems.h"
+#include "projector/viewport/projector_handles.h"
+#include "projectordatabase/catalog_queries.h"
 
 namespace talvo {
 
@@ -84,7 +84,7 @@ Matrix WithoutOffset(Matrix m) {
 
 // The configuration dialog for the object (none: the dialog picks its own target).
 void OpenQuickConfig(BaseObject* op) {
-  if (GetUnbuiltSubsystems().open_projector_quick_config) GetUnbuiltSubsystems().open_projector_quick_config(op);
+  ProjectorQuickConfigOpener()(op);
 }
 
 BaseMaterial* LinkedSlideMaterial(BaseObject* op) {

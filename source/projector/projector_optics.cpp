@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "database/shared_database.h"
 #include "geometry/procedural_casing.h"
 #include "optics/image_circle_limits.h"
 #include "optics/lens_shift_limits.h"
@@ -11,9 +12,8 @@
 #include "optics/throw_ratio_gauge.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_handles.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_texts.h"
+#include "projector/viewport/projector_handles.h"
 
 namespace talvo {
 

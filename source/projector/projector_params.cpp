@@ -1,7 +1,7 @@
 #include "projector/projector_params.h"
 
 #include "cinema/description.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 
 namespace talvo {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 

@@ -12,8 +12,8 @@
 #include "cinema/files.h"
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
-#include "main/plugin_ids.h"
-#include "projector/projector_manager_command.h"
+#include "core/plugin_ids.h"
+#include "projector/projector_switches.h"
 
 namespace talvo {
 

@@ -8,7 +8,7 @@
 #include "cinema/document.h"
 #include "cinema/files.h"
 #include "cinema/threads.h"
-#include "main/test_mode.h"
+#include "core/test_mode.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"

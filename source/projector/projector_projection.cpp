@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cinema/in_exclude.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "openbox/openbox.h"
 #include "optics/projection_gate.h"
 #include "projector/projector_aim.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "cinema/render.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/projection_gate.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_params.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/image_circle_limits.h"
 #include "optics/lens_shift_limits.h"
 #include "optics/lens_throw_window.h"
@@ -16,7 +16,6 @@
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_hierarchy.h"
-#include "projector/projector_manager_command.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_messages.h"
 #include "projector/projector_optics.h"
@@ -25,6 +24,7 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_state.h"
+#include "projector/projector_switches.h"
 
 namespace talvo {
 

@@ -4,19 +4,19 @@
 #include <cmath>
 
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
-#include "optics/throw_rules.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "lenses/compose_auto_name.h"
 #include "mire/card_texts.h"
+#include "optics/throw_rules.h"
 #include "projector/conditional_setters.h"
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
 #include "projector/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_state.h"
+#include "projector/projector_switches.h"
 
 namespace talvo {
 

@@ -7,9 +7,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core/info_sheet_data.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "geometry/db_model_placement.h"
 #include "lenses/projector_lenses.h"
-#include "main/plugin_ids.h"
 #include "optics/display_colours.h"
 #include "optics/image_circle_limits.h"
 #include "optics/image_circle_outline.h"
@@ -17,11 +19,9 @@
 #include "optics/throw_rules.h"
 #include "projector/model_placement.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_texts.h"
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/material_resolution.h"
-#include "ui/info_sheet_data.h"
 
 namespace talvo {
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/calc_block_data.h"
+#include "core/tr_scale_data.h"
+#include "database/shared_database.h"
 #include "optics/image_circle_limits.h"
 #include "optics/lens_shift_limits.h"
 #include "optics/number_format.h"
@@ -18,10 +21,7 @@
 #include "optics/throw_ratio_gauge.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
 #include "projectordatabase/catalog_queries.h"
-#include "ui/calc_block_data.h"
-#include "ui/tr_scale_data.h"
 
 namespace talvo {
 

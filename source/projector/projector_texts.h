@@ -9,10 +9,10 @@
 
 #include "cinema/container.h"
 #include "cinema/object.h"
+#include "core/tr_scale_data.h"
 #include "optics/throw_ratio_gauge.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/projector_database.h"
-#include "ui/tr_scale_data.h"
 
 namespace talvo {
 

@@ -11,7 +11,7 @@
 #include "cinema/input.h"
 #include "cinema/node_data.h"
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "optics/image_circle_limits.h"
 #include "optics/stack_layout.h"
 #include "projector/projector_execution.h"

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "cinema/plugins.h"
-#include "main/plugin_ids.h"
-#include "ui/command_icons.h"
+#include "core/command_icons.h"
+#include "core/plugin_ids.h"
 
 namespace cinema {
 

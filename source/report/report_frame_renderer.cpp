@@ -8,14 +8,14 @@
 #include "cinema/render.h"
 #include "cinema/threads.h"
 #include "cinema/view.h"
-#include "projector/projector_manager_command.h"
-#include "projector/projector_manager_rows.h"
+#include "manager/projector_manager_rows.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
 #include "projector/projector_slide.h"
+#include "projector/projector_switches.h"
 #include "report/report_scene_data.h"
 #include "report/report_text.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace talvo {
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
-#include "projector/projector_scenehook.h"
 #include "projector/projector_services.h"
+#include "projector/projector_switches.h"
 #include "projectordatabase/database_service.h"
 #include "projectordatabase/projector_database.h"
+#include "scenehook/projector_scenehook.h"
 
 namespace talvo {
 

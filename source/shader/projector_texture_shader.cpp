@@ -5,11 +5,11 @@
 
 #include "cinema/console.h"
 #include "cinema/memory.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "geometry/casing_texture.h"
-#include "main/plugin_ids.h"
 #include "mire/card_image.h"
 #include "mire/srgb_table.h"
-#include "projector/projector_scenehook.h"
 
 namespace talvo {
 

@@ -9,7 +9,7 @@
 
 #include "cinema/memory.h"
 #include "cinema/threads.h"
-#include "main/plugin_ids.h"
+#include "core/plugin_ids.h"
 #include "mire/srgb_table.h"
 #include "shader/card_cache.h"
 #include "shader/card_parameters.h"

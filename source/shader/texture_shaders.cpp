@@ -1,8 +1,8 @@
 #include "shader/texture_shaders.h"
 
 #include "cinema/plugins.h"
-#include "main/plugin_ids.h"
-#include "ui/command_icons.h"
+#include "core/command_icons.h"
+#include "core/plugin_ids.h"
 #include "shader/projector_texture_shader.h"
 #include "shader/test_pattern_shader.h"
 

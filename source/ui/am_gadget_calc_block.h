@@ -11,7 +11,7 @@
 
 #include "cinema/container.h"
 #include "cinema/types.h"
-#include "ui/calc_block_data.h"
+#include "core/calc_block_data.h"
 #include "ui/am_gadget_base.h"
 
 namespace cinema {

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "cinema/hyperfile.h"
+#include "core/calc_block_data.h"
+#include "core/info_sheet_data.h"
+#include "core/tr_scale_data.h"
 #include "ui/am_gadget_base.h"
-#include "ui/calc_block_data.h"
-#include "ui/info_sheet_data.h"
-#include "ui/tr_scale_data.h"
 
 namespace cinema::am_gadgets {
 

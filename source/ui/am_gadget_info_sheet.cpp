@@ -5,17 +5,17 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "main/plugin_ids.h"
+#include "core/info_sheet_data.h"
+#include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "optics/lens_throw_window.h"
 #include "optics/number_format.h"
-#include "projector/projector_manager_command.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_scenehook.h"
+#include "projector/projector_switches.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/frame_accessory_choices.h"
 #include "projectordatabase/projector_database.h"
-#include "ui/info_sheet_data.h"
 
 namespace cinema {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cinema/types.h"
+#include "core/tr_scale_data.h"
 #include "ui/am_gadget_base.h"
 #include "ui/text_field.h"
-#include "ui/tr_scale_data.h"
 
 namespace cinema {
 

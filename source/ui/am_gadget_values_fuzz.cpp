@@ -11,9 +11,9 @@
 #include "cinema/object.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
+#include "core/calc_block_data.h"
 #include "ui/am_gadget_base.h"
 #include "ui/am_gadget_data_classes.h"
-#include "ui/calc_block_data.h"
 
 namespace {
 

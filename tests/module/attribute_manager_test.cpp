@@ -13,13 +13,14 @@
 #include "cinema/object.h"
 #include "cinema/resource.h"
 #include "cinema/scene_file.h"
+#include "core/calc_block_data.h"
+#include "core/info_sheet_data.h"
+#include "core/tr_scale_data.h"
 #include "module_fixture.h"
+#include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
 #include "ui/am_gadget_base.h"
-#include "ui/calc_block_data.h"
-#include "ui/info_sheet_data.h"
-#include "ui/tr_scale_data.h"
 
 namespace {
 

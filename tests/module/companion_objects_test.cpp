@@ -9,9 +9,9 @@
 #include "cinema/document.h"
 #include "cinema/memory.h"
 #include "cinema/scene_file.h"
+#include "core/plugin_ids.h"
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
-#include "main/plugin_ids.h"
 #include "module_fixture.h"
 #include "openbox/openbox.h"
 

@@ -11,7 +11,7 @@
 #include "cinema/entry.h"
 #include "cinema/host_app.h"
 #include "cinema/scene_file.h"
-#include "main/plugin_main.h"
+#include "core/plugin_folder.h"
 
 namespace talvo {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cinema/document.h"
-#include "projector/projector_manager_command.h"
+#include "projector/projector_switches.h"
 
 namespace talvo {
 

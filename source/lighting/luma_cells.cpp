@@ -1,0 +1,316 @@
+#include "lighting/luma_cells.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include "cinema/console.h"
+#include "cinema/threads.h"
+
+namespace talvo {
+
+using common_drave::kLumaHashBasis;
+using common_drave::kLumaHashPrime;
+using common_drave::LumaHashDouble;
+using common_drave::LumaHashWord;
+using common_drave::Vector3D;
+
+namespace {
+
+constexpr cinema::Int32 kTaskGranularity = 16;
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void RunTasks(cinema::Int32 count, const std::function<void(cinema::Int32)>& task) {
+  if (count > 0 && !cinema::ParallelFor(count, kTaskGranularity, task))
+    for (cinema::Int32 i = 0; i < count; ++i) task(i);
+}
+
+// A polygon's patch while the map's polygons are gathered, with its own candidate beams.
+struct PatchDraft {
+  LumaPatch patch;
+  std::vector<int32_t> candidates;
+  int32_t sizeClass = 0;  // the area in steps of 1/64 of a doubling, so that near-equal areas tie
+  int64_t order = 0;  // receivers, then polygons, in order
+};
+
+// Larger first; among equal sizes a scrambled order, so that the polygons kept of an even
+// mesh spread over all of it.
+uint64_t Scrambled(int64_t order) { return uint64_t(order) * 0x9e3779b97f4a7c15ull; }
+bool Larger(const PatchDraft& a, const PatchDraft& b) {
+  return a.sizeClass != b.sizeClass ? a.sizeClass > b.sizeClass : Scrambled(a.order) < Scrambled(b.order);
+}
+
+int64_t GridPoints(const LumaPatch& p) { return int64_t(p.nu + 1) * (p.nv + 1); }
+
+// Every patch takes at least 2 x 2 grid points, so no more patches than this fit the budget.
+constexpr std::size_t kMaxPatches = std::size_t(kLumaPatchPointBudget / 4);
+
+// Keeps the kMaxPatches largest drafts.
+void KeepLargest(std::vector<PatchDraft>& drafts) {
+  if (drafts.size() <= kMaxPatches) return;
+  std::nth_element(drafts.begin(), drafts.begin() + kMaxPatches, drafts.end(), Larger);
+  drafts.resize(kMaxPatches);
+}
+
+struct TiledPatch {
+  std::vector<LumaPatch> tiles;
+  std::vector<int32_t> candidates;
+};
+
+}  // namespace
+
+void LumaCellMap::Reset() {
+  cells.clear();
+  tiles.clear();
+  tileCache.clear();
+  partial = false;
+}
+
+void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMapSettings& settings,
+                                    const std::vector<LumaReceiver>& receivers, common_drave::LumaBeamSet& beams,
+                                    LumaScene& scene) {
+  // The previous cells' storage takes the new cells (see below); cells stays empty until then.
+  std::vector<LumaCell> storage;
+  storage.swap(cells);
+  tiles.clear();
+  partial = false;
+  auto clock = std::chrono::steady_clock::now();
+
+  const std::size_t beamCount = beams.beams.size();
+  if (settings.occlusion) {
+    scene.UpdateDepthMaps(beams, kLumaDepthMapResolution);
+  } else {
+    scene.dirtyBoxes.clear();
+    scene.depthMapSerials.clear();
+    scene.forceRebuild = true;
+    beams.depthMaps.assign(beamCount, nullptr);
+  }
+
+  counters = {};
+  counters.mapsMilliseconds = Milliseconds(clock);
+  counters.mapsRebuilt = settings.occlusion ? scene.mapsRebuilt : 0;
+  counters.beams = int64_t(beamCount);
+  counters.receivers = int64_t(receivers.size());
+  clock = std::chrono::steady_clock::now();
+
+  if (beamCount == 0 || receivers.empty()) {
+    tileCache.clear();
+    counters.sampleMilliseconds = Milliseconds(clock);
+    return;
+  }
+
+  // A beam's key changes with the beam, its projector and, with occlusion, its depth map.
+  std::vector<uint64_t> beamKeys(beamCount);
+  for (std::size_t i = 0; i < beamCount; ++i) {
+    const uint64_t projector =
+        i < scene.projectorObjects.size() ? uint64_t(reinterpret_cast<uintptr_t>(scene.projectorObjects[i])) : 0;
+    const uint64_t serial = settings.occlusion && i < scene.depthMapSerials.size() ? scene.depthMapSerials[i] : 0;
+    beamKeys[i] = ((beams.beams[i].Hash() ^ projector) * kLumaHashPrime ^ serial) * kLumaHashPrime;
+  }
+
+  uint64_t baseHash = LumaHashWord(kLumaHashBasis, uint64_t(int64_t(settings.edgeRefinement)));
+  baseHash = LumaHashWord(baseHash, settings.showUnlit ? 1 : 2);
+  baseHash = LumaHashDouble(baseHash, settings.cellSize);
+  const double cellSize = std::max(kLumaMinCellSize, settings.cellSize);
+
+  // Patches: one per polygon that a beam may reach (or every polygon when unlit ones show).
+  std::vector<PatchDraft> drafts;
+  std::vector<int32_t> touching;
+  int64_t order = 0;
+  for (const LumaReceiver& receiver : receivers) {
+    const auto* poly = static_cast<const cinema::PolygonObject*>(receiver.object);
+    if (!poly) continue;
+    const cinema::Int32 pointCount = poly->GetPointCount(), polygonCount = poly->GetPolygonCount();
+    const cinema::Vector* points = poly->GetPointR();
+    const cinema::CPolygon* polygons = poly->GetPolygonR();
+    if (!points || !polygons) continue;
+    const auto world = [&](cinema::Int32 k) {
+      const cinema::Vector p = receiver.globalMatrix * points[k];
+      return Vector3D{p.x, p.y, p.z};
+    };
+    for (cinema::Int32 i = 0; i < polygonCount; ++i, ++order) {
+      const cinema::CPolygon& q = polygons[i];
+      const auto valid = [&](cinema::Int32 k) { return k >= 0 && k < pointCount; };
+      if (!valid(q.a) || !valid(q.b) || !valid(q.c) || !valid(q.d)) continue;
+      const std::array<Vector3D, 4> p = {world(q.a), world(q.b), world(q.c), world(q.d)};
+      const Vector3D n = (p[1] - p[0]).Cross(p[2] - p[0]);
+      const double nLength = n.Length();
+      if (!(nLength >= 1e-12)) continue;
+      const double maxU = std::max((p[1] - p[0]).Length(), (p[2] - p[3]).Length());
+      const double maxV = std::max((p[2] - p[1]).Length(), (p[3] - p[0]).Length());
+      const double extent = std::max(maxU, maxV);
+      if (!(extent >= 1e-9)) continue;
+
+      Vector3D lo = LumaToLibraryMetres(p[0]), hi = lo;
+      for (const Vector3D& corner : p) {
+        const Vector3D e = LumaToLibraryMetres(corner);
+        lo = {std::min(lo.x, e.x), std::min(lo.y, e.y), std::min(lo.z, e.z)};
+        hi = {std::max(hi.x, e.x), std::max(hi.y, e.y), std::max(hi.z, e.z)};
+      }
+      const double margin = 0.0001 * extent + 0.0001;
+      common_drave::CollectBeamsTouchingBox(beams.beams, lo - Vector3D{margin, margin, margin},
+                                            hi + Vector3D{margin, margin, margin}, touching);
+      if (touching.empty() && !settings.showUnlit) continue;
+
+      PatchDraft draft;
+      draft.patch.corners = p;
+      draft.patch.lift = n * (std::max(0.002, 0.002 * extent) / nLength);
+      if (!touching.empty()) {
+        draft.patch.nu = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxU / cellSize))), 1, kLumaMaxCellsPerSide);
+        draft.patch.nv = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxV / cellSize))), 1, kLumaMaxCellsPerSide);
+      }
+      draft.patch.receiverHash = receiver.geometryHash;
+      draft.patch.polygonIndex = i;
+      draft.candidates = touching;
+      const double area = 0.5 * (p[2] - p[0]).Cross(p[3] - p[1]).Length();
+      draft.sizeClass = int32_t(std::lround(std::clamp(std::log2(area), -1e6, 1e6) * 64));
+      draft.order = order;
+      drafts.push_back(std::move(draft));
+      // More polygons than can take even one cell each within the grid budget: only the
+      // largest stay, which also bounds the memory of a receiver with millions of polygons.
+      if (drafts.size() >= 2 * kMaxPatches) KeepLargest(drafts);
+    }
+  }
+  if (drafts.size() > kMaxPatches) {
+    KeepLargest(drafts);
+    partial = true;
+  }
+
+  // Grid budget: every grid shrinks alike.
+  int64_t estimate = 0;
+  for (const PatchDraft& d : drafts) estimate += GridPoints(d.patch);
+  if (estimate > kLumaPatchPointBudget) {
+    partial = true;
+    const double s = std::sqrt(double(kLumaPatchPointBudget) / double(estimate));
+    for (PatchDraft& d : drafts) {
+      d.patch.nu = std::max(1, int32_t(d.patch.nu * s));
+      d.patch.nv = std::max(1, int32_t(d.patch.nv * s));
+    }
+  }
+  std::sort(drafts.begin(), drafts.end(), [](const PatchDraft& a, const PatchDraft& b) { return a.order < b.order; });
+
+  // Tiling: at most kLumaTileColumns x kLumaTileRows cells per tile, with the patch's
+  // candidates that may reach the tile.
+  std::vector<TiledPatch> tiled(drafts.size());
+  RunTasks(cinema::Int32(drafts.size()), [&](cinema::Int32 index) {
+    const PatchDraft& d = drafts[std::size_t(index)];
+    const LumaPatch& patch = d.patch;
+    TiledPatch& out = tiled[std::size_t(index)];
+    for (int32_t vFrom = 0; vFrom < patch.nv; vFrom += kLumaTileRows) {
+      for (int32_t uFrom = 0; uFrom < patch.nu; uFrom += kLumaTileColumns) {
+        LumaPatch tile = patch;
+        tile.vFrom = vFrom, tile.vTo = std::min(vFrom + kLumaTileRows, patch.nv);
+        tile.uFrom = uFrom, tile.uTo = std::min(uFrom + kLumaTileColumns, patch.nu);
+        const double u0 = double(tile.uFrom) / patch.nu, u1 = double(tile.uTo) / patch.nu;
+        const double v0 = double(tile.vFrom) / patch.nv, v1 = double(tile.vTo) / patch.nv;
+        const Vector3D around[4] = {LumaToLibraryMetres(patch.PointAt(u0, v0)), LumaToLibraryMetres(patch.PointAt(u1, v0)),
+                                    LumaToLibraryMetres(patch.PointAt(u1, v1)), LumaToLibraryMetres(patch.PointAt(u0, v1))};
+        tile.candidateStart = int32_t(out.candidates.size());
+        for (int32_t b : d.candidates)
+          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 4)) out.candidates.push_back(b);
+        tile.candidateCount = int32_t(out.candidates.size()) - tile.candidateStart;
+        if (tile.candidateCount == 0 && !settings.showUnlit) continue;
+        tile.key = (patch.receiverHash * 1000003ull + uint64_t(int64_t(patch.polygonIndex))) * 1048583ull +
+                   uint64_t(vFrom) * 1024ull + uint64_t(uFrom);
+        out.tiles.push_back(tile);
+      }
+    }
+  });
+
+  std::vector<int32_t> candidates;
+  for (TiledPatch& t : tiled) {
+    const int32_t offset = int32_t(candidates.size());
+    candidates.insert(candidates.end(), t.candidates.begin(), t.candidates.end());
+    for (LumaPatch& tile : t.tiles) {
+      tile.candidateStart += offset;
+      uint64_t h = baseHash;
+      for (const Vector3D& c : tile.corners) h = LumaHashDouble(LumaHashDouble(LumaHashDouble(h, c.x), c.y), c.z);
+      h = LumaHashWord(h, uint64_t(uint32_t(tile.nu)) << 32 | uint32_t(tile.nv));
+      h = LumaHashWord(h, uint64_t(uint32_t(tile.vFrom)) << 32 | uint32_t(tile.vTo));
+      h = LumaHashWord(h, uint64_t(uint32_t(tile.uFrom)) << 32 | uint32_t(tile.uTo));
+      for (int32_t k = 0; k < tile.candidateCount; ++k)
+        h = LumaHashWord(h, beamKeys[std::size_t(candidates[std::size_t(tile.candidateStart + k)])]);
+      tile.hash = h;
+      tiles.push_back(tile);
+    }
+  }
+  tiled = {};
+  drafts = {};
+
+  // Reuse of unchanged tiles; the others are measured.
+  std::vector<LumaTileResult> measured(tiles.size());
+  std::vector<LumaTileResult*> results(tiles.size());
+  std::vector<std::size_t> measureList;
+  int64_t newPoints = 0, newCells = 0, reusedPoints = 0, reusedCells = 0;
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    LumaPatch& tile = tiles[i];
+    const auto it = tileCache.find(tile.key);
+    if (it != tileCache.end() && it->second.hash == tile.hash && it->second.receiverHash == tile.receiverHash &&
+        it->second.polygonIndex == tile.polygonIndex) {
+      tile.reused = true;
+      results[i] = &it->second;
+      reusedPoints += it->second.measuredPoints;
+      reusedCells += it->second.cellCount;
+    } else {
+      results[i] = &measured[i];
+      measureList.push_back(i);
+      newPoints += int64_t(tile.vTo - tile.vFrom + 1) * (tile.uTo - tile.uFrom + 1);
+      newCells += int64_t(tile.vTo - tile.vFrom) * (tile.uTo - tile.uFrom);
+    }
+  }
+
+  LumaRefineBudgets budgets;
+  budgets.points = std::max<int64_t>(0, kLumaPointBudget - newPoints - reusedPoints);
+  budgets.cells = std::max<int64_t>(0, kLumaCellBudget - newCells - reusedCells);
+  const LumaTileInputs inputs{&beams, &candidates, &budgets, settings.edgeRefinement, settings.showUnlit};
+  const std::size_t perTask = std::clamp<std::size_t>(measureList.size() / 512, 1, 16);
+  const std::size_t taskCount = (measureList.size() + perTask - 1) / perTask;
+  RunTasks(cinema::Int32(taskCount), [&](cinema::Int32 task) {
+    const std::size_t end = std::min(measureList.size(), (std::size_t(task) + 1) * perTask);
+    for (std::size_t k = std::size_t(task) * perTask; k < end; ++k)
+      measured[measureList[k]] = MeasureLumaTile(tiles[measureList[k]], inputs);
+  });
+
+  // The tiles' cells in order, copied in the host's parallel loop into the previous storage:
+  // a map of the same size is overwritten in place rather than cleared and filled again.
+  std::vector<std::size_t> offsets(results.size() + 1, 0);
+  int64_t samples = 0;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    offsets[i + 1] = offsets[i] + results[i]->cells.size();
+    partial = partial || results[i]->partial;
+    samples += results[i]->measuredPoints;
+  }
+  if (storage.capacity() < offsets.back()) storage.clear();  // nothing old to move on growing
+  storage.resize(offsets.back());
+  RunTasks(cinema::Int32(results.size()), [&](cinema::Int32 i) {
+    const std::vector<LumaCell>& from = results[std::size_t(i)]->cells;
+    std::copy(from.begin(), from.end(), storage.begin() + std::ptrdiff_t(offsets[std::size_t(i)]));
+  });
+  cells.swap(storage);
+  // Coincident receivers give tiles of one key, which may share one old entry: the first
+  // moves it, and only once every tile's cells are out.
+  std::unordered_map<uint64_t, LumaTileResult> cache;
+  cache.reserve(results.size());
+  for (std::size_t i = 0; i < results.size(); ++i) cache.try_emplace(tiles[i].key, std::move(*results[i]));
+  tileCache = std::move(cache);
+
+  counters.cells = int64_t(cells.size());
+  counters.samples = samples;
+  counters.tasks = int64_t(tiles.size());
+  counters.measured = int64_t(measureList.size());
+  counters.sampleMilliseconds = Milliseconds(clock);
+
+  if (partial && !budgetNoticeShown) {
+    cinema::ApplicationOutput(
+        "@",
+        "[LumaMap] overlay budget reached: the map is coarser than asked. Raise \"Detail (cell size)\", lower "
+        "\"Edge Refinement\", or hide geometry. (The rendered map is per-pixel and unaffected.)");
+    budgetNoticeShown = true;
+  }
+}
+
+}  // namespace talvo

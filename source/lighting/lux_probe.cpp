@@ -1,0 +1,354 @@
+#include "lighting/lux_probe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "cinema/bitmap.h"
+#include "cinema/console.h"
+#include "optics/occlusion_segment.h"
+#include "optics/projector_light_source.h"
+#include "projector/projector_params.h"
+#include "projector/projector_services.h"
+#include "projector/projector_switches.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr double kMinimumSegment = 1e-6;
+constexpr std::size_t kMaxColliders = 512;
+constexpr Float kRayLength = 1e20;
+
+common_drave::Vector3D ToLibrary(const Vector& p) { return {p.x / 100.0, p.z / 100.0, p.y / 100.0}; }
+Vector ToHost(const common_drave::Vector3D& p) { return {100.0 * p.x, 100.0 * p.z, 100.0 * p.y}; }
+Vector ToHostVector(const common_drave::Vector3D& p) { return {p.x, p.y, p.z}; }
+bool Finite(const Vector& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool Hidden(const BaseObject* op, bool parent_hidden) {
+  switch (op->GetEditorMode()) {
+    case kModeOff: return true;
+    case kModeOn: return false;
+    default: return parent_hidden;
+  }
+}
+
+// The hit takes the point when it has none yet or the point is nearer.
+void Offer(ProbeHit* hit, const Vector& point, const Vector& origin) {
+  const double d = Length(point - origin);
+  if (!hit->hit || d < hit->distance) *hit = {true, point, d};
+}
+
+std::string Part(const char* format, double value) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+LuxSegment LuxOcclusionSegment(const Vector& from, const Vector& to) {
+  const common_drave::OcclusionSegment s =
+      common_drave::MakeOcclusionSegment({from.x, from.y, from.z}, {to.x, to.y, to.z}, kMinimumSegment);
+  return {s.valid, ToHostVector(s.start), ToHostVector(s.direction), s.distance, s.length};
+}
+
+bool LuxOcclusionSegmentBlocks(const Vector& from, const Vector& to, double hit_distance) {
+  const common_drave::OcclusionSegment s =
+      common_drave::MakeOcclusionSegment({from.x, from.y, from.z}, {to.x, to.y, to.z}, kMinimumSegment);
+  return common_drave::OcclusionSegmentHitsBefore(s, hit_distance);
+}
+
+const BaseSelect* FindGateSelection(const BaseObject* op) {
+  for (const BaseTag* tag = op ? op->GetFirstTag() : nullptr; tag; tag = tag->GetNext())
+    if (tag->GetType() == kTagPolygonSelection && tag->GetName().GetUtf8() == "diapo")
+      return static_cast<const SelectionTag*>(tag)->GetBaseSelect();
+  return nullptr;
+}
+
+LuxProbeState::LuxProbeState() {
+  colliders_.rehash(8);
+  colliders_.max_load_factor(1.0f);
+}
+
+LuxProbeState::~LuxProbeState() {
+  ResetColliders();
+  GeClipMap::Free(clip_map_);
+}
+
+void LuxProbeState::ResetColliders() { colliders_.clear(); }
+
+void LuxProbeState::ResetCache() {
+  ResetColliders();
+  owner_ = nullptr;
+  readings_.clear();
+  total_ = 0;
+  texts_dirty_ = true;
+}
+
+void LuxProbeState::UseDocument(BaseDocument* doc) {
+  if (doc == owner_) return;
+  ResetColliders();
+  owner_ = doc;
+}
+
+GeRayCollider* LuxProbeState::ColliderFor(const BaseObject* op) {
+  if (!op || op->GetType() != kObjectPolygon) return nullptr;
+  if (colliders_.size() > kMaxColliders) colliders_.clear();
+  auto& slot = colliders_[op];
+  if (!slot) slot.reset(GeRayCollider::Alloc());
+  if (!slot || !slot->Init(static_cast<const PolygonObject*>(op), false)) return nullptr;
+  return slot.get();
+}
+
+void LuxProbeState::TestObject(const BaseObject* op, bool occlusion, bool owned, const Vector& origin,
+                               const Vector& direction, ProbeHit* hit) {
+  GeRayCollider* collider = ColliderFor(op);
+  if (!collider) return;
+  const Matrix mg = op->GetMg();
+  const Matrix inverse = Inverse(mg);
+  const Vector local_origin = inverse * origin;
+  Vector local_direction = TransformDirection(inverse, direction);
+  const Float length = Length(local_direction);
+  if (!(length > 1e-9)) return;
+  local_direction = local_direction * (1.0 / length);
+  const BaseSelect* slide = occlusion ? FindGateSelection(op) : nullptr;
+  if (!collider->Intersect(local_origin, local_direction, kRayLength, !slide)) return;
+  GeRayColResult r;
+  if (slide) {
+    for (Int32 i = 0; i < collider->GetIntersectionCount(); ++i) {
+      if (!collider->GetIntersection(i, &r)) continue;
+      if (!common_drave::OccluderShadowsBeam(owned, true, slide->IsSelected(r.face_id))) continue;
+      Offer(hit, mg * r.hitpos, origin);
+    }
+  } else if (collider->GetNearestIntersection(&r)) {
+    Offer(hit, mg * r.hitpos, origin);
+  }
+}
+
+void LuxProbeState::WalkOccluders(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
+                                  const BaseObject* emitter, bool owned_by_emitter, const Vector& origin,
+                                  const Vector& direction, ProbeHit* hit) {
+  for (const BaseObject* op = first; op; op = op->GetNext()) {
+    if (op == skip) continue;
+    const bool owned = owned_by_emitter || op == emitter;
+    const bool hidden = Hidden(op, parent_hidden);
+    if (const BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+      if (!hidden) WalkOccluders(cache, false, occlusion, skip, emitter, owned, origin, direction, hit);
+    } else if ((!occlusion || common_drave::OccluderShadowsBeam(owned, FindGateSelection(op) != nullptr, false)) &&
+               !hidden && !op->GetBit(kBitControlObject) && op->GetType() == kObjectPolygon) {
+      TestObject(op, occlusion, owned, origin, direction, hit);
+    }
+    WalkOccluders(op->GetDown(), hidden, occlusion, skip, emitter, owned, origin, direction, hit);
+  }
+}
+
+ProbeHit LuxProbeState::RayHit(BaseDocument* doc, const Vector& origin, const Vector& direction, bool occlusion,
+                               const BaseObject* skip) {
+  ProbeHit hit;
+  if (!doc || !Finite(origin) || !Finite(direction)) return hit;
+  UseDocument(doc);
+  WalkOccluders(doc->GetFirstObject(), false, occlusion, skip, nullptr, false, origin, direction, &hit);
+  return hit;
+}
+
+ProbeHit LuxProbeState::PickAtCursor(BaseDocument* doc, BaseDraw* bd, Float x, Float y) {
+  ProbeHit hit;
+  if (!doc || !bd || !std::isfinite(x) || !std::isfinite(y)) return hit;
+  Vector origin = bd->SW({x, y, 0});
+  const Vector far = bd->SW({x, y, 1000});
+  Vector direction = far - origin;
+  const Float length = Length(direction);
+  if (!(length >= 1e-9) || !Finite(origin)) return hit;
+  direction = direction * (1.0 / length);
+  if (bd->GetProjection() != kProjectionPerspective) origin = origin - direction * 1000000.0;
+  UseDocument(doc);
+  WalkOccluders(doc->GetFirstObject(), false, false, nullptr, nullptr, false, origin, direction, &hit);
+  return hit;
+}
+
+bool LuxProbeState::SegmentBlocked(BaseDocument* doc, const Vector& from, const Vector& to, const BaseObject* skip,
+                                   const BaseObject* emitter) {
+  if (!doc) return false;
+  const LuxSegment s = LuxOcclusionSegment(from, to);
+  if (!s.valid) return false;
+  UseDocument(doc);
+  ProbeHit hit;
+  WalkOccluders(doc->GetFirstObject(), false, true, skip, emitter, false, s.origin, s.direction, &hit);
+  return hit.hit && hit.distance < s.max_hit_distance;
+}
+
+void CollectProjectorLightSources(BaseDocument* doc, std::vector<common_drave::ProjectorLightSource>* sources,
+                                  std::vector<BaseObject*>* objects,
+                                  const std::function<void(const BaseObject*)>& singular) {
+  for (BaseObject* op : ListProjectorsInDocument(doc)) {
+    ProjectorLightInfo info;
+    if (!op->GetDeformMode() || !QueryProjectorLight(op, &info)) continue;
+    common_drave::ProjectorLightSource source = MakeProjectorLightSource(info, "");
+    try {
+      (void)source.cone_world.Inverse();
+    } catch (const std::exception&) {
+      if (singular) singular(op);
+      continue;
+    }
+    sources->push_back(std::move(source));
+    objects->push_back(op);
+  }
+}
+
+void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& point, bool occlusion,
+                     const BaseObject* skip) {
+  if (!doc) return;
+  state.UseDocument(doc);
+  std::vector<common_drave::ProjectorLightSource> sources;
+  std::vector<BaseObject*> objects;
+  CollectProjectorLightSources(doc, &sources, &objects, [&](const BaseObject* op) {
+    // A projector whose frame cannot be inverted lights nothing; said once per projector.
+    if (state.reported_singular_.insert(op->GetGUID()).second)
+      ApplicationOutput("[Projector] lux probe: @ skipped, its light frame is singular", op->GetName().GetUtf8());
+  });
+  std::vector<Int32> columns;
+  for (const BaseObject* op : objects) columns.push_back(op->GetDataInstance()->GetInt32(kProjOpticsResolutionW));
+
+  std::vector<LuxReading> readings;
+  double total = 0;
+  if (Finite(point)) {
+    const common_drave::Vector3D at = ToLibrary(point);
+    common_drave::IlluminanceOcclusionTest test;
+    if (occlusion)
+      test = [&](std::size_t i, const common_drave::ProjectorLightSource& source, const common_drave::Vector3D&) {
+        const BaseObject* emitter = i < objects.size() ? objects[i] : nullptr;
+        return state.SegmentBlocked(doc, ToHost(source.cone_world.Position()), point, skip, emitter);
+      };
+    try {
+      const common_drave::IlluminanceResult result = common_drave::GatherIlluminanceAtPoint(sources, at, test);
+      total = result.total;
+      for (const common_drave::IlluminanceContribution& c : result.contributions) {
+        const std::size_t i = std::size_t(c.source_index);
+        readings.push_back({objects[i]->GetName(), c.lux, c.distance * 100.0,
+                            common_drave::PixelSizeMmAtPoint(sources[i], at, columns[i])});
+      }
+    } catch (const std::exception&) {
+      readings.clear();  // frames were checked above; nothing else throws
+      total = 0;
+    }
+  }
+  if (readings == state.readings_ && total == state.total_) return;
+  state.readings_ = std::move(readings);
+  state.total_ = total;
+  state.texts_dirty_ = true;
+}
+
+void LuxProbeState::SetShowFlags(bool lux, bool distance, bool pixel_size) {
+  if (lux == show_lux_ && distance == show_distance_ && pixel_size == show_pixel_size_) return;
+  show_lux_ = lux;
+  show_distance_ = distance;
+  show_pixel_size_ = pixel_size;
+  texts_dirty_ = true;
+}
+
+bool LuxProbeState::BuildReadingTexts() {
+  std::vector<String> lines;
+  if (readings_.empty()) {
+    lines.push_back("No projector lights this point");
+  } else {
+    if (show_lux_ && readings_.size() >= 2) {
+      char buffer[160];
+      std::snprintf(buffer, sizeof buffer, "Total: %.1f lux (%d projectors)", total_, int(readings_.size()));
+      lines.push_back(buffer);
+    }
+    for (const LuxReading& r : readings_) {
+      std::string line;
+      auto add = [&](const std::string& part) { line += (line.empty() ? "" : " | ") + part; };
+      if (show_lux_) add(Part("%.1f lux", r.lux));
+      if (show_distance_) add(Part("%.2f m", r.distance / 100.0));
+      if (show_pixel_size_ && r.pixel_size > 0) add(Part("%.2f mm/px", r.pixel_size));
+      if (!line.empty()) lines.push_back(line);
+    }
+  }
+  if (!clip_map_) clip_map_ = GeClipMap::Alloc();
+  if (!clip_map_ || clip_map_->Init(1, 1, 32) != kImageOk) return false;
+  clip_map_->BeginDraw();
+  line_height_ = std::max<Int32>(clip_map_->GetTextHeight(), 10);
+  line_step_ = line_height_ + 2;
+  Int32 widest = 0;
+  for (const String& l : lines) widest = std::max(widest, clip_map_->GetTextWidth(l));
+  clip_map_->EndDraw();
+  panel_width_ = widest + 18;
+  panel_height_ = (Int32(lines.size()) - 1) * line_step_ + line_height_ + 12;
+  lines_ = std::move(lines);
+  return true;
+}
+
+void DrawProbeCross(BaseDraw* bd, const Vector& point) {
+  if (!bd || !Finite(point)) return;
+  bd->SetDrawMatrix(nullptr, Matrix{});
+  bd->SetPen({1, 1, 0});
+  const Float half = 8 * bd->WorldPixelSize(bd->WS(point).z);
+  bd->DrawLine(point - Vector{half, 0, 0}, point + Vector{half, 0, 0});
+  bd->DrawLine(point - Vector{0, half, 0}, point + Vector{0, half, 0});
+  bd->DrawLine(point - Vector{0, 0, half}, point + Vector{0, 0, half});
+}
+
+void LuxProbeState::DrawReadingPanel(BaseDraw* bd, const Vector& point, const BaseObject* anchor) {
+  if (!bd || !Finite(point)) return;
+  if (texts_dirty_) {
+    texts_dirty_ = false;
+    has_texts_ = BuildReadingTexts();
+  }
+  if (!has_texts_ || lines_.empty()) return;
+  Int32 fl, ft, fr, fb;
+  bd->GetFrame(&fl, &ft, &fr, &fb);
+  const Vector s = bd->WS(point);
+  Float ax = s.x, ay = s.y;
+  if (anchor) {
+    const Matrix mg = anchor->GetMg();
+    const Vector mp = anchor->GetMp(), rad = anchor->GetRad();
+    Float min_x = s.x, max_y = s.y;
+    for (int k = 0; k < 8; ++k) {
+      const Vector corner{mp.x + ((k & 1) ? rad.x : -rad.x), mp.y + ((k & 2) ? rad.y : -rad.y),
+                          mp.z + ((k & 4) ? rad.z : -rad.z)};
+      const Vector c = bd->WS(mg * corner);
+      min_x = std::min(min_x, c.x);
+      max_y = std::max(max_y, c.y);
+    }
+    ax = std::max(min_x, s.x - 140);
+    ay = std::min(max_y, s.y + 140);
+  }
+  const Float x0 = ax - 30 - panel_width_, y0 = ay + 30;
+  const Float left = std::clamp<Float>(x0, fl, std::max<Float>(fl, fr - panel_width_));
+  const Float top = std::clamp<Float>(y0, ft, std::max<Float>(ft, fb - panel_height_));
+  const Float right = left + panel_width_, bottom = top + panel_height_;
+
+  bd->SetScreenMatrix();
+  const Float r = std::min<Float>({panel_height_ / 2.0, panel_width_ / 2.0, 6.0});
+  std::vector<Vector> outline;
+  if (r > 0) {
+    const Vector centres[4] = {{left + r, top + r, 0}, {right - r, top + r, 0}, {right - r, bottom - r, 0},
+                               {left + r, bottom - r, 0}};
+    const double starts[4] = {180, 270, 0, 90};
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 5; ++k) {
+        const double a = (starts[c] + k * 22.5) * 3.14159265358979323846 / 180.0;
+        outline.push_back(centres[c] + Vector{r * std::cos(a), r * std::sin(a), 0});
+      }
+  } else {
+    outline = {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}};
+  }
+  const std::vector<Vector> black(outline.size(), Vector{0, 0, 0});
+  bd->SetTransparency(-60);
+  bd->DrawPolygon(outline.data(), black.data(), Int32(outline.size()));
+  bd->SetTransparency(0);
+  bd->SetPen({0.55, 0.55, 0.55});
+  bd->DrawLine2D({right - 6, top, 0}, {s.x, s.y, 0});
+  bd->SetPen({1, 1, 1});
+  // The view's text is placed by its top edge: each line starts 6 pixels in from the panel's
+  // corner, one line step below the one before, so the margins above and below are equal.
+  for (std::size_t j = 0; j < lines_.size(); ++j)
+    bd->DrawText(lines_[j], Int32(left) + 6, Int32(top) + 6 + Int32(j) * line_step_);
+}
+
+}  // namespace talvo

@@ -1,0 +1,8 @@
+// The Projector Manager command's registration.
+#pragma once
+
+namespace talvo {
+
+bool RegisterProjectorManagerCommand();
+
+}  // namespace talvo

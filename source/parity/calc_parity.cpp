@@ -1,0 +1,154 @@
+#include "parity/calc_parity.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+#include "cinema/console.h"
+#include "cinema/files.h"
+#include "parity/calc_parity_l10.h"
+#include "parity/calc_parity_l12.h"
+#include "parity/calc_parity_l8.h"
+#include "parity/calc_parity_lots.h"
+#include "parity/lot_l1.h"
+#include "parity/projector_probe_lots.h"
+
+namespace talvo {
+
+using nlohmann::json;
+
+namespace {
+
+// Process-wide, touched only on the thread that delivers the host's messages.
+std::string g_pending_lot;
+std::string g_pending_input;
+std::string g_pending_output;
+bool g_ready = false;
+
+constexpr common_drave::LotTableEntry kLotTable[] = {
+    {"adapter", LotAdapterHandler}, {"L1", common_drave::LotL1Handler},
+    {"L2", DispatchGeneratorLotL2},           {"L3", LotL3Handler},
+    {"L4", DispatchGeneratorLotL4},         {"L5", DispatchGeneratorLotL5},
+    {"L6", LotL6Handler},           {"L7", LotL7Handler},
+    {"L8", HandleCaseSetL8},           {"L10", HandleCaseSetL10},
+    {"L11", HandleCaseSetL11},        {"L12", HandleCaseSetL12},
+    {"L13", HandleCaseSetL13},         {"L14", DispatchGeneratorLotL14},
+    {"L15", HandleCaseSetL15},        {"L16", HandleCaseSetL16},
+    {"L17", DispatchGeneratorLotL17},         {"L18", DispatchGeneratorLotL18},
+};
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+json ReadAndRunLot(const std::string& lot, const std::string& input) {
+  std::ifstream in(PathFromUtf8(input), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + input);
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    throw std::runtime_error("cannot read " + input);
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + input);
+  return RunParityLot(lot, common_drave::ParseLotDocument(text), input);
+}
+
+json ErrorDocument(const std::string& lot, const std::string& input, const std::string& error) {
+  return {{"format", 1}, {"lot", lot}, {"in", input}, {"error", error}};
+}
+
+// Writes the ".part" file and moves it over the result file; on failure the result file
+// is left as it was, the ".part" file is removed, and the reason is returned.
+bool PutResultInPlace(const std::string& output, const std::string& text, std::string& failure) {
+  const std::filesystem::path target = PathFromUtf8(output);
+  std::filesystem::path part = target;
+  part += ".part";
+  const auto drop_part = [&] {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(part, ec);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+      std::filesystem::remove(part, ec);
+  };
+  if (!cinema::WriteHostFile(cinema::Filename(part), text)) {
+    drop_part();
+    failure = "cannot write " + output + ".part";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, target, ec);
+  if (ec) {
+    drop_part();
+    failure = "cannot replace " + output + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const common_drave::LotTableEntry> LotTable() { return kLotTable; }
+
+json RunParityLot(const std::string& lot, const json& document, const std::string& input_path) {
+  return common_drave::RunParityLot(LotTable(), lot, document, input_path);
+}
+
+bool ParseCalcParityArgs(int argc, char** argv) {
+  for (int i = 0; argv && i < argc; ++i) {
+    if (!argv[i] || std::strcmp(argv[i], "-vt_calc_parity") != 0) continue;
+    if (i + 3 >= argc || !argv[i + 1] || !argv[i + 2] || !argv[i + 3]) continue;
+    g_pending_lot = argv[i + 1];
+    g_pending_input = argv[i + 2];
+    g_pending_output = argv[i + 3];
+    break;
+  }
+  if (g_pending_lot.empty()) return false;
+  if (g_ready) RunCalcParity();
+  return true;
+}
+
+bool RunCalcParity() {
+  g_ready = true;
+  if (g_pending_lot.empty()) return false;
+  const std::string lot = g_pending_lot;
+  const std::string input = g_pending_input;
+  const std::string output = g_pending_output;
+  g_pending_lot.clear();
+
+  json result;
+  try {
+    result = ReadAndRunLot(lot, input);
+  } catch (const std::exception& e) {
+    result = ErrorDocument(lot, input, e.what());
+  } catch (...) {
+    result = ErrorDocument(lot, input, "unknown exception");
+  }
+
+  std::string failure;
+  const bool placed = PutResultInPlace(output, common_drave::SerializeResultDocument(result), failure);
+
+  const auto count = [&](const char* key) {
+    const auto it = result.find(key);
+    return it != result.end() && it->is_number_integer() ? it->get<int64_t>() : int64_t(0);
+  };
+  const auto error = result.find("error");
+  const std::string suffix = error != result.end() && error->is_string() ? " -- " + error->get<std::string>() : "";
+  cinema::ApplicationOutput("@", "vt_calc_parity " + lot + ": " + std::to_string(count("passed")) + " passed, " +
+                                     std::to_string(count("failed")) + " failed, " +
+                                     std::to_string(count("recorded")) + " recorded" + suffix + " -> " + output);
+  if (!placed) cinema::ApplicationOutput("@", "vt_calc_parity " + lot + ": " + failure);
+  return placed;
+}
+
+void ResetCalcParityForTesting() {
+  g_pending_lot.clear();
+  g_pending_input.clear();
+  g_pending_output.clear();
+  g_ready = false;
+}
+
+}  // namespace talvo

@@ -1,0 +1,969 @@
+#include "projector/viewport/projector_handles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "cinema/document.h"
+#include "cinema/handle.h"
+#include "cinema/input.h"
+#include "cinema/threads.h"
+#include "cinema/view.h"
+#include "core/plugin_ids.h"
+#include "optics/axis_hold.h"
+#include "optics/projected_image.h"
+#include "optics/throw_rules.h"
+#include "projector/drave_axes.h"
+#include "projector/projector_aim.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_hierarchy.h"
+#include "projector/projector_interaction.h"
+#include "projector/projector_optics.h"
+#include "projector/projector_prefs.h"
+#include "projector/projector_services.h"
+#include "projector/projector_state.h"
+#include "projector/projector_texts.h"
+#include "projector/viewport/hud_handles.h"
+#include "projector/viewport/hud_layout.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+constexpr double kCm = 100;
+
+double SquaredLength(const Vector& v) { return Dot(v, v); }
+
+// The object's origin moved to a world point (through the parent's inverse matrix).
+void SetWorldPosition(BaseObject* op, const Vector& world) { op->SetRelPos(Inverse(op->GetUpMg()) * world); }
+
+// A rotation given in world space, in the frame of the object's parent.
+Matrix InParentFrame(const BaseObject* op, const Matrix& world_rotation) {
+  return op->GetUp() ? Inverse(op->GetUpMg()) * world_rotation : world_rotation;
+}
+
+void RecordLastPosition(ProjectorGenerator* gen, const BaseObject* op) {
+  gen->last_position = op->GetMg().off;
+  gen->has_last_position = true;
+}
+
+// Every object of the generated cache, and every child camera that the projector made,
+// receives the inverse of the object's move, so that it keeps its world placement.
+void KeepGeneratedPlacement(BaseObject* op, const Matrix& before) {
+  const Matrix after = op->GetMg();
+  if (SquaredLength(after.off - before.off) <= 1e-6) return;
+  const Matrix change = Inverse(after) * before;
+  for (BaseObject* c = op->GetCache(); c; c = c->GetNext()) c->SetMl(change * c->GetMl());
+  for (BaseObject* c = op->GetDown(); c; c = c->GetNext())
+    if (c->GetType() == kObjectCamera && c->GetDataInstance()->GetInt32(kProjectorGeneratorId) == 1)
+      c->SetMl(change * c->GetMl());
+}
+
+// Depth first through a tree, not below a node for which visit answers true.
+template <typename Visit>
+void WalkTree(BaseObject* first, Visit&& visit) {
+  for (BaseObject* c = first; c; c = c->GetNext())
+    if (!visit(c)) WalkTree(c->GetDown(), visit);
+}
+
+// The picture's aspect (rows / columns) of the custom matrix or the state, else 1920 x 1080.
+double MatrixAspect(const BaseContainer& bc, const ProjectorState* state) {
+  int32_t columns = 1920, rows = 1080;
+  if (bc.GetInt32(kProjSource) != 0) {
+    columns = bc.GetInt32(kProjCustomMatrixW), rows = bc.GetInt32(kProjCustomMatrixH);
+  } else if (state && state->loaded) {
+    columns = state->matrix_width, rows = state->matrix_height;
+  }
+  return double(std::max(rows, 1)) / double(std::max(columns, 1));
+}
+
+common_drave::Vector3D ToV3(const Vector& v) { return {v.x, v.y, v.z}; }
+Vector FromV3(const common_drave::Vector3D& v) { return {v.x, v.y, v.z}; }
+
+// The body of a database projector, or of a custom one.
+bool IsBodyName(const String& name) { return name == String("Body") || name == String("Body (Custom)"); }
+
+bool Inside(const GaugeBox& b, double x, double y) { return x >= b.left && x <= b.right && y >= b.top && y <= b.bottom; }
+
+// The scale's axis ends in pixels: along x left to right, along y bottom (low ratios) to top.
+void GaugeAxis(const GaugeLayout& layout, double* start, double* end) {
+  *start = layout.along_x ? layout.bar_box.left : layout.bar_box.bottom;
+  *end = layout.along_x ? layout.bar_box.right : layout.bar_box.top;
+}
+
+// The bar under the point: within its extent along the axis widened by 1 pixel (5 for a
+// fixed-ratio lens), within half of thickness + gap of its centre line across it; the nearest
+// centre line wins, a later bar a tie. Null for none.
+const GaugeBand* GaugeBarAt(const GaugeLayout& layout, double x, double y) {
+  const GaugeBand* best = nullptr;
+  double best_distance = 0;
+  const double reach = (layout.band_thickness + layout.band_gap) / 2;
+  for (const GaugeBand& b : layout.bands) {
+    const double widen = b.single_ratio ? 5 : 1;
+    const double along = layout.along_x ? x : y, across = layout.along_x ? y : x;
+    const double lo = layout.along_x ? std::min(b.x1, b.x2) : std::min(b.y1, b.y2);
+    const double hi = layout.along_x ? std::max(b.x1, b.x2) : std::max(b.y1, b.y2);
+    const double centre = layout.along_x ? (b.y1 + b.y2) / 2 : (b.x1 + b.x2) / 2;
+    const double distance = std::abs(across - centre);
+    if (along < lo - widen || along > hi + widen || distance > reach) continue;
+    if (!best || distance <= best_distance) best = &b, best_distance = distance;
+  }
+  return best;
+}
+
+// The lens of a picked bar taken: the state rebuilt for it and what follows from it.
+void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 lens) {
+  bc->SetInt32(kProjLens, lens);
+  gen->pending_lens_id = lens;
+  gen->InvalidateState();
+  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  ReaimAfterBuildChange(gen, op, state.get());
+  RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), false);
+  ApplyProjectorAutoName(op, false);
+}
+
+// A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
+// undo step, which joins the step of the drag when the click opens one.
+void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
+  common_drave::LensThrowWindow window;
+  window.lens_id = bar.lens_id;
+  window.tr_min = bar.window_min;
+  window.tr_max = bar.window_max;
+  const common_drave::GaugeLensPickResult pick = PickGaugeLens(op, window);
+  const bool switch_lens = bar.lens_id != bc->GetInt32(kProjLens);
+  if (!pick.move_tr && !switch_lens) return;
+  BaseDocument* doc = op->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+  }
+  if (pick.move_tr) ApplyGaugeThrowRatio(gen, op, pick.tr);
+  if (switch_lens) SwitchGaugeLens(gen, op, bc, bar.lens_id);
+  if (doc) doc->EndUndo();
+}
+
+}  // namespace
+
+void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
+  if (!gen || !op || !gen->aim.has_follow) return;
+  SetWorldPosition(op, gen->aim.follow);
+  gen->aim.lens_offset = Vector{};
+  gen->aim.has_follow = false;
+  gen->has_aim_orientation = false;
+}
+
+void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
+  if (!drag) return;
+  drag->width_start = std::max(bc.GetFloat(kProjImageWidth), 0.001);
+  drag->width_distance = ProjectorNominalThrowDistance(bc);
+}
+
+
+void PublishDrawnDrag(ProjectorGenerator* gen) {
+  const ProjectorDragState& d = gen->drag;
+  const std::lock_guard<std::mutex> lock(gen->state_mutex);
+  gen->drawn_drag = {d.gauge_begun, d.gauge_range_min, d.gauge_range_max, d.lens_shift_drag};
+}
+
+DrawnDragState CurrentDrawnDrag(const ProjectorGenerator& gen) {
+  const std::lock_guard<std::mutex> lock(gen.state_mutex);
+  return gen.drawn_drag;
+}
+
+GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) {
+  const std::lock_guard<std::mutex> lock(gen.state_mutex);
+  return gen.gauge_layout;
+}
+
+void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
+  if (!gen || !bd) return;
+  const GaugeLayout layout = CurrentGaugeLayout(*gen);
+  ProjectorDragState& d = gen->drag;
+  Int32 l = 0, t = 0, r = 0, b = 0;
+  bd->GetFrame(&l, &t, &r, &b);
+  d.gauge_started = false;
+  d.gauge_mouse_x = x, d.gauge_mouse_y = y;
+  d.gauge_view_width = std::max(1.0, double(r - l)), d.gauge_view_height = std::max(1.0, double(b - t));
+  d.gauge_panel_dx = layout.panel_box.left - l, d.gauge_panel_dy = layout.panel_box.top - t;
+  d.gauge_length = GetProjectorPref1022(), d.gauge_thickness = GetProjectorPref1021();
+  d.gauge_range_min = layout.range_min, d.gauge_range_max = layout.range_max;
+  d.gauge_start_pixel = layout.marker_position;
+  d.gauge_begun = true;
+  PublishDrawnDrag(gen);
+}
+
+bool ProjectorBankingRing(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, BankingRing* out) {
+  BankingGeometry g;
+  if (!BankingCircle(&gen, op, bc, ProjectorHudProjectionFrame(gen), &g)) return false;
+  *out = {g.centre, g.u, g.w, g.v, g.radius};
+  return true;
+}
+
+bool ProjectorShiftPad(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, ShiftPadMapping* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = {zone.scale, zone.offset_x, zone.offset_y};
+  return true;
+}
+
+bool ProjectorToolbar(const ProjectorGenerator& gen, const BaseObject* op, const BaseDraw* bd, HudToolbar* out) {
+  const ShiftZoneMapping zone = ShiftZoneLayout(&gen, op, bd);
+  if (!zone.valid) return false;
+  *out = HudToolbarLayout(zone.centre_x, zone.centre_y, zone.mean_radius, true);
+  return true;
+}
+
+static bool ProjectorHandleMark(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, const HudHandleLayout& layout,
+                         Int32 id, bool own_camera, HandleMark* out) {
+  for (int k = 0; k < kHudHandleCount; ++k)
+    if (kHudHandles[k] == id && layout.present[k]) {
+      *out = {layout.position[k].x, layout.position[k].y, GetProjectorPref1010() * 0.5 + 4};
+      return true;
+    }
+  if (!own_camera) return false;
+  Vector p;
+  if ((id == kHandleTarget || id == kHandleWidth) && CameraViewHandlePosition(op, bd, id, &p)) {
+    *out = {p.x, p.y, id == kHandleTarget ? 14.0 : 22.0};
+    return true;
+  }
+  double angle = 0;
+  if (id == kHandleBanking &&
+      BankingIconThroughCamera(&gen, op, bd, op->GetDataInstance(), ProjectorHudProjectionFrame(gen), id, &p, &angle)) {
+    *out = {p.x, p.y, 16};
+    return true;
+  }
+  return false;
+}
+
+Vector ProjectorLensPoint(const ProjectorGenerator& gen, const BaseObject* op) {
+  if (gen.aim.has_follow) return gen.aim.follow;
+  return op ? op->GetMg() * -gen.aim.lens_offset : -gen.aim.lens_offset;
+}
+
+double BankingAngleFromDrag(double start, double dx, bool snap) {
+  constexpr double pi = std::numbers::pi;
+  double a = start + dx * pi / 300;
+  if (snap) a = std::round(a / (pi / 4)) * (pi / 4);
+  if (!std::isfinite(a)) return start;
+  a = std::remainder(a, 2 * pi);
+  return a;
+}
+
+double WidthFromDrag(double start, double dx, double step) {
+  const double w = start + dx * std::max(start, 0.01) / 400;
+  if (!std::isfinite(w)) return std::max(start, step);
+  return std::max(std::round(w / step) * step, step);
+}
+
+bool MidpointHandle(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, Vector* midpoint,
+                    Vector* lens_point) {
+  if (!op || !bc || !gen.aim.has_target || bc->GetBool(kProjAimLock)) return false;
+  const Vector lens = ProjectorLensPoint(gen, op);
+  if (SquaredLength(gen.aim.target - lens) < 1e-6) return false;
+  if (midpoint) *midpoint = (lens + gen.aim.target) * 0.5;
+  if (lens_point) *lens_point = lens;
+  return true;
+}
+
+bool HitTestProjectorBody(const ProjectorGenerator&, const BaseObject* op, BaseDraw* bd, Int32 x, Int32 y) {
+  if (!op || !bd) return false;
+  bool hit = false;
+  WalkTree(op->GetCache(), [&](BaseObject* c) {
+    if (!IsBodyName(c->GetName())) return false;
+    const Vector mp = c->GetMp(), rad = c->GetRad();
+    if (hit || rad == Vector{}) return true;
+    const Matrix mg = c->GetMg();
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int i = 0; i < 8; ++i) {
+      const Vector corner{mp.x + (i & 1 ? rad.x : -rad.x), mp.y + (i & 2 ? rad.y : -rad.y),
+                          mp.z + (i & 4 ? rad.z : -rad.z)};
+      const Vector s = bd->WS(mg * corner);
+      x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+    }
+    hit = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    return true;
+  });
+  return hit;
+}
+
+void DuplicateProjector(BaseObject* op) {
+  ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
+  if (!gen) return;
+  gen->drag.duplicate = false;
+  BaseObject* clone = op->GetClone();
+  if (!clone) return;
+  clone->DelBit(kBitActive);
+  BaseDocument* doc = op->GetDocument();
+  if (!doc) {
+    BaseObject::Free(clone);
+    return;
+  }
+  doc->InsertObject(clone, op->GetUp(), op);
+  doc->AddUndo(kUndoNew, clone);
+}
+
+void CollectShiftPadProjectors(BaseObject* first, std::vector<BaseObject*>* out) {
+  if (!out) return;
+  WalkTree(first, [&](BaseObject* c) {
+    const BaseContainer* bc = c->GetDataInstance();
+    if (c->GetType() == kProjectorGeneratorId && bc->GetBool(kProjDrawHud) &&
+        (bc->GetBool(kProjDrawUnselected) || c->GetBit(kBitActive)))
+      out->push_back(c);
+    return false;
+  });
+}
+
+common_drave::GaugeLensPickResult PickGaugeLens(const BaseObject* op, const common_drave::LensThrowWindow& bar) {
+  const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return {};
+  return common_drave::GaugeLensPick(bar, bc->GetFloat(kProjThrowRatio), bc->GetInt32(kProjLens));
+}
+
+void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc) return;
+  const Matrix before = op->GetMg();
+  ProjectorDragState& d = gen->drag;
+  d.view_started = false;
+  d.duplicate = false;
+  d.has_axis = false;
+  d.lens_shift_drag = false;
+  PublishDrawnDrag(gen);
+  gen->has_aim_orientation = false;
+  ProjectorInteractionState& aim = gen->aim;
+  switch (id) {
+    case kHandleShiftPad:
+      LeaveFollowMode(gen, op);
+      aim.mode = id;
+      d.pad_shift_h = bc->GetFloat(kProjShiftH);
+      d.pad_shift_v = bc->GetFloat(kProjShiftV);
+      d.pad_started = false;
+      break;
+    case kHandleWidth:
+      aim.mode = id;
+      NoteWidthDragStart(&d, *bc);
+      d.width_started = false;
+      break;
+    case kHandleBanking:
+      LeaveFollowMode(gen, op);
+      aim.mode = id;
+      d.rotation_started = false;
+      break;
+    case kHandleGauge:
+    case kHandleGaugePanel:
+    case kHandleGaugeResize:
+      LeaveFollowMode(gen, op);
+      aim.mode = id;
+      d.gauge_started = false;
+      break;
+    default: {
+      if (id == kHandleTarget || id == kHandleMidpoint) LeaveFollowMode(gen, op);
+      const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
+      if (!aim.has_target && width > 0.001 && ratio > 0.001) {
+        aim.target = op->GetMg() * (-aim.lens_offset + Vector{0, 0, width * ratio});
+        aim.has_target = true;
+      }
+      if (id == kHandleLens && aim.has_follow) {
+        const Vector follow = aim.follow;
+        LeaveFollowMode(gen, op);
+        aim.mode = id;
+        gen->last_position = follow;
+        gen->has_last_position = true;
+        break;
+      }
+      const Matrix mg = op->GetMg(), inv = Inverse(mg);
+      Vector pivot;
+      if (id == kHandleBodyCentre) {
+        double depth = 110;
+        if (bc->GetInt32(kProjSource) != 0) {
+          depth = bc->GetFloat(kProjBodyDepth);
+        } else if (const auto state = gen->CurrentState(); state && state->loaded) {
+          depth = state->body_size.z;
+        }
+        pivot = inv * ProjectorLensPoint(*gen, op) + Vector{0, 0, -depth / 2};
+      } else if (id == kHandleTarget) {
+        pivot = inv * aim.target;
+      } else if (id == kHandleMidpoint) {
+        Vector mid;
+        if (MidpointHandle(*gen, op, bc, &mid, nullptr)) pivot = inv * mid;
+      }
+      const Vector lens = ProjectorLensPoint(*gen, op);
+      SetWorldPosition(op, mg * pivot);
+      aim.lens_offset = aim.lens_offset + pivot;
+      aim.mode = id;
+      if (id == kHandleTarget || id == kHandleMidpoint) {
+        aim.follow = lens;
+        aim.has_follow = true;
+      } else {
+        aim.has_follow = false;
+      }
+      RecordLastPosition(gen, op);
+      break;
+    }
+  }
+  // Every mode change is saved, also one that only left a follow mode.
+  StoreAimContainer(op, bc);
+  KeepGeneratedPlacement(op, before);
+}
+
+}  // namespace talvo
+
+namespace cinema {
+
+using namespace talvo;
+
+Int32 ProjectorGenerator::GetHandleCount(const BaseObject* op) const { return op ? kProjectorHandleCount : 0; }
+
+void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
+  info = HandleInfo{};
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  const Matrix mg = op->GetMg(), inv = Inverse(mg);
+  const Vector lens = inv * ProjectorLensPoint(*this, op);
+  const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
+  const auto free_handle = [&](const Vector& position, const Vector& direction) {
+    info.position = position;
+    info.direction = direction;
+    info.type = kHandleConstraintFree;
+  };
+  switch (i) {
+    case kHandleLens:
+      free_handle(lens, {0, 0, 1});
+      break;
+    case kHandleTarget: {
+      const double d = common_drave::NominalThrowDistance(std::max(width, 0.001), std::max(ratio, 0.001), kCm);
+      free_handle(aim.has_target ? inv * aim.target : lens + Vector{0, 0, d}, {0, 0, 1});
+      break;
+    }
+    case kHandleWidth: {
+      const Vector lens_world = ProjectorLensPoint(*this, op);
+      const double measured = aim.has_target ? Length(aim.target - lens_world) : 0;
+      const double distance =
+          common_drave::ScreenDistance(measured, width, ratio, common_drave::UnitTolerances(kCm).lengthEpsilon);
+      common_drave::ProjectionCone cone;
+      cone.throw_ratio = ratio;
+      cone.aspect = MatrixAspect(*bc, CurrentState().get());
+      cone.screen_width = width;
+      cone.shift_h = bc->GetFloat(kProjShiftH) + bc->GetFloat(kProjScreenOffsetX);
+      cone.shift_v = bc->GetFloat(kProjShiftV) + bc->GetFloat(kProjScreenOffsetY);
+      // The aim frame is a body frame: X = -right, Y = up, Z = -forward.
+      const Matrix frame = last_build_valid ? aim_frame : AimMatrixWithRoll({0, 0, 1}, {0, 1, 0}, 0);
+      const common_drave::Vector3D p =
+          common_drave::ImagePoint(ToV3(lens), ToV3(-frame.v1), ToV3(frame.v2), ToV3(-frame.v3), cone, distance, 0, 0.5);
+      Vector beam = aim.has_target ? aim.target - lens_world : TransformDirection(mg, -frame.v3);
+      Vector horizontal = Cross({0, 1, 0}, beam);
+      if (SquaredLength(horizontal) <= 1e-9 * std::max(SquaredLength(beam), 1e-300)) horizontal = {1, 0, 0};
+      info.position = FromV3(p);
+      info.direction = NormalizeVector(TransformDirection(inv, NormalizeVector(horizontal)));
+      info.type = kHandleConstraintLinear;
+      break;
+    }
+    case kHandleShiftPad:
+      if (bc->GetBool(kProjDrawHud)) free_handle(lens, {1, 1, 0});
+      break;
+    case kHandleGauge:
+    case kHandleGaugePanel:
+    case kHandleGaugeResize:
+      free_handle(lens, {1, 1, 0});
+      break;
+    case kHandleBanking: {
+      BankingRing ring;
+      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(*this, op, bc, &ring)) break;
+      const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
+      info.position = ring.centre + (ring.u * std::cos(a) + ring.w * std::sin(a)) * ring.radius;
+      info.direction = ring.v;
+      info.center = ring.centre;
+      info.radius = ring.radius;
+      info.type = kHandleConstraintRadial;
+      break;
+    }
+    case kHandleMidpoint: {
+      Vector mid;
+      if (MidpointHandle(*this, op, bc, &mid, nullptr)) free_handle(inv * mid, {0, 0, 1});
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo&) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  aim.mode = i;
+  const InputState input = GetInputState();
+  switch (i) {
+    case kHandleTarget: {
+      if (aim.has_follow) break;
+      const double t = aim.lens_offset.z + p.z;
+      if (!(t > 0.001)) break;
+      const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
+      const int32_t mode = bc->GetInt32(kProjOpticsMode);
+      if (mode == 2) {
+        const common_drave::TargetOpticsResult r =
+            common_drave::OpticsFromTarget(1, t, std::max(width, 0.001), ratio, kCm);
+        bc->SetFloat(kProjDistance, t);
+        if (r.valid && ratio > 0.001) bc->SetFloat(kProjImageWidth, r.width);
+      } else {
+        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(OpticsModeCode(mode), t, width, ratio, kCm);
+        if (r.valid && width > 0.001) bc->SetFloat(kProjThrowRatio, r.ratio);
+      }
+      const auto state = ResolveState(bc);
+      RefreshProjectorOptics(op, state.get());
+      FillCalcBlock(op, state.get(), true);
+      const double d = common_drave::NominalThrowDistance(bc->GetFloat(kProjImageWidth),
+                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCm);
+      aim.target = op->GetMg() * (-aim.lens_offset + Vector{0, 0, d});
+      aim.has_target = true;
+      break;
+    }
+    case kHandleWidth: {
+      if (!drag.width_started) {
+        drag.width_started = true;
+        drag.width_mouse_x = p.x;
+      }
+      const double step = input.qualifiers & kQualifierShift ? 0.1 : 1.0;
+      double w = WidthFromDrag(drag.width_start, p.x - drag.width_mouse_x, step);
+      const auto state = ResolveState(bc);
+      if (drag.width_distance > 0.001)
+        w = std::max(ScreenWidthForThrowDistance(bc, state.get(), w, drag.width_distance), step);
+      if (std::abs(w - bc->GetFloat(kProjImageWidth)) <= 1e-6) break;
+      bc->SetFloat(kProjRequestedWidth, w);
+      bc->SetFloat(kProjImageWidth, w);
+      if (drag.width_distance > 0.001 && w > 0.001) {
+        const common_drave::TargetOpticsResult r =
+            common_drave::OpticsFromTarget(0, drag.width_distance, w, bc->GetFloat(kProjThrowRatio), kCm);
+        if (r.valid) bc->SetFloat(kProjThrowRatio, r.ratio);
+      }
+      ReselectProjectorLens(this, op);
+      const auto current = ResolveState(bc);
+      RefreshProjectorOptics(op, current.get());
+      FillCalcBlock(op, current.get(), true);
+      break;
+    }
+    case kHandleShiftPad: {
+      if (!drag.pad_started) {
+        drag.pad_started = true;
+        drag.pad_mouse_x = input.x;
+        drag.pad_mouse_y = input.y;
+        drag.pad_shift_h = bc->GetFloat(kProjShiftH);
+        drag.pad_shift_v = bc->GetFloat(kProjShiftV);
+        seed_shift = {drag.pad_shift_h, drag.pad_shift_v};
+      }
+      const double s = drag.pad_pixels_per_unit > 1e-6 ? drag.pad_pixels_per_unit : 1.0;
+      RefreshStackUnitPolygons(bc);
+      const common_drave::Point2D shift = ShiftFromImagePoint(drag.pad_shift_h + (input.x - drag.pad_mouse_x) / s,
+                                                              drag.pad_shift_v - (input.y - drag.pad_mouse_y) / s);
+      bc->SetFloat(kProjShiftH, shift.x);
+      bc->SetFloat(kProjShiftV, shift.y);
+      RefreshProjectorOptics(op, CurrentState().get());
+      break;
+    }
+    case kHandleBanking:
+      if (!drag.rotation_started) {
+        drag.rotation_started = true;
+        drag.rotation_mouse_x = input.x;
+        drag.rotation_start = bc->GetFloat(kProjRotation);
+      }
+      bc->SetFloat(kProjRotation, BankingAngleFromDrag(drag.rotation_start, input.x - drag.rotation_mouse_x,
+                                                       input.qualifiers & kQualifierShift));
+      break;
+    default:
+      break;
+  }
+  if (i != kHandleLens) {
+    op->SetDirty(kDirtyData);
+    EventAdd();
+  }
+  if (i != kHandleShiftPad) drag.pad_started = false;
+}
+
+namespace {
+
+// The view drag's world point under the mouse.
+Vector ViewDragPoint(const ProjectorDragState& d, BaseDraw* bd, const Vector& mouse) {
+  if (d.camera_plane) {
+    const ViewProjection view = bd->GetViewProjection();
+    return d.plane_target + d.plane_right * (mouse.x - (view.width - 1) * 0.5) -
+           d.plane_up * (mouse.y - (view.height - 1) * 0.5);
+  }
+  return bd->SW({mouse.x, mouse.y, bd->WS(d.reference_point).z});
+}
+
+// The drag in the projector camera's plane: its right and up axes per pixel at the target.
+void BeginCameraPlaneDrag(ProjectorDragState& d, const BaseObject* camera, const Vector& follow, const Vector& target,
+                          BaseDraw* bd) {
+  const double distance = Length(target - follow);
+  const Vector dir = (target - follow) * (1.0 / distance);
+  const Matrix cm = camera->GetMg();
+  Vector right = cm.v1, up = cm.v2;
+  if (Length(right) < 3e-5 || Length(up) < 3e-5) {
+    right = Cross({0, 1, 0}, dir);
+    right = SquaredLength(right) > 0 ? NormalizeVector(right) : Vector{1, 0, 0};
+    up = NormalizeVector(Cross(dir, right));
+  } else {
+    right = NormalizeVector(right);
+    up = NormalizeVector(up);
+  }
+  const BaseContainer* cbc = camera->GetDataInstance();
+  const double focal = std::max(cbc ? cbc->GetFloat(kCameraFocalLength, 36) : 36.0, 0.001);
+  const double aperture = std::max(cbc ? cbc->GetFloat(kCameraAperture, 36) : 36.0, 0.001);
+  const double per_pixel = aperture * distance / focal / std::max(bd->GetViewProjection().width, 1);
+  d.camera_plane = true;
+  d.plane_target = target;
+  d.plane_right = right * per_pixel;
+  d.plane_up = up * per_pixel;
+}
+
+// The start of a view drag: the object's position, the target and the reference point whose
+// screen depth the mouse is un-projected at.
+void BeginViewDrag(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, Int32 id) {
+  ProjectorDragState& d = gen.drag;
+  d.view_started = true;
+  d.view_first_point = false;
+  d.camera_plane = false;
+  d.start_position = op->GetMg().off;
+  d.start_target = gen.aim.target;
+  d.start_follow = gen.aim.follow;
+  d.reference_point = id == kHandleTarget ? gen.aim.target : d.start_position;
+  BaseObject* camera = FindProjectorCamera(op->GetCache());
+  if (id == kHandleTarget && camera && bd->GetSceneCamera(op->GetDocument()) == camera &&
+      SquaredLength(gen.aim.target - gen.aim.follow) > 1e-6)
+    BeginCameraPlaneDrag(d, camera, gen.aim.follow, gen.aim.target, bd);
+}
+
+// The first point of a view drag, and the axis constraint's screen direction per unit there.
+void ViewDragFirstPoint(ProjectorDragState& d, BaseDraw* bd, const Vector& world, const Vector& mouse) {
+  d.view_first_point = true;
+  d.first_world = world;
+  d.first_mouse = mouse;
+  if (d.has_axis) {
+    const double step = std::max(0.05 * bd->WC(world).z, 0.001);
+    const Vector a = bd->WS(world), b = bd->WS(world + d.axis * step);
+    d.axis_screen = Vector{b.x - a.x, b.y - a.y, 0} * (1.0 / step);
+  }
+}
+
+}  // namespace
+
+bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse, Int32 id,
+                                    Int32 qualifier, BaseDraw* bd) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || !bd) return true;
+  if (id >= kHandleGauge && id <= kHandleGaugeResize) {
+    // The throw-ratio scale's drags follow its layout; nothing moves without one.
+    aim.mode = id;
+    const GaugeLayout gauge = CurrentGaugeLayout(*this);
+    ProjectorDragState& d = drag;
+    if (!d.gauge_begun || !gauge.valid) return true;
+    if (!d.gauge_started) {
+      d.gauge_started = true;
+      d.gauge_mouse_x = mouse.x, d.gauge_mouse_y = mouse.y;
+    }
+    const double dx = mouse.x - d.gauge_mouse_x, dy = mouse.y - d.gauge_mouse_y;
+    if (id == kHandleGauge) {
+      double start = 0, end = 0;
+      GaugeAxis(gauge, &start, &end);
+      const double length = end - start;
+      const double along = gauge.along_x ? dx : dy;
+      const double t = std::abs(length) < 1e-6 ? 0 : std::clamp((along + d.gauge_start_pixel - start) / length, 0.0, 1.0);
+      const double lo = std::max(gauge.range_min, 1e-6), hi = std::max(gauge.range_max, 1e-6);
+      double ratio = std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * t);
+      ratio = common_drave::SnapRatioToSingleValueLens(gauge.windows, ratio, lo, hi, std::abs(length), 6);
+      ApplyGaugeThrowRatio(this, op, ratio);
+    } else if (id == kHandleGaugePanel) {
+      SetProjectorPref(1023, std::clamp((dx + d.gauge_panel_dx) / d.gauge_view_width, 0.0, 1.0));
+      SetProjectorPref(1024, std::clamp((dy + d.gauge_panel_dy) / d.gauge_view_height, 0.0, 1.0));
+    } else {
+      const double across = gauge.along_x ? dy : dx, along = gauge.along_x ? dx : dy;
+      const double extent = gauge.along_x ? d.gauge_view_width : d.gauge_view_height;
+      const double bars = std::max<double>(gauge.bands.size(), 1);
+      SetProjectorPref(1021, std::round(std::clamp(d.gauge_thickness + across / bars, 2.0, 24.0)));
+      const double factor = std::clamp(d.gauge_length + along / std::max(extent, 1.0), 0.1, 1.0);
+      SetProjectorPref(1022, std::round(factor / 0.002) * 0.002);
+    }
+    d.gauge_moved = true;
+    op->SetDirty(kDirtyData);
+    DrawViews(kDrawViewsDrag);
+    return true;
+  }
+  if (id == kHandleBanking) {
+    HandleInfo info;
+    GetHandle(op, id, info);
+    if (info.type == kHandleConstraintRadial) SetHandle(op, id, info.CalculateNewPosition(bd, op->GetMg(), mouse), info);
+    return true;
+  }
+  if (id == kHandleWidth) {
+    HandleInfo info;
+    GetHandle(op, id, info);
+    SetHandle(op, id, mouse, info);
+    return true;
+  }
+  const bool follow_drag = (id == kHandleTarget || id == kHandleMidpoint) && aim.has_follow;
+  if (id != kHandleLens && !follow_drag) {
+    if (original) return ObjectData::MoveHandle(op, original, mouse, id, qualifier, bd);
+    return true;
+  }
+
+  aim.mode = id;
+  ProjectorDragState& d = drag;
+  if (!d.view_started) BeginViewDrag(*this, op, bd, id);
+  const Vector world = ViewDragPoint(d, bd, mouse);
+  if (!d.view_first_point) ViewDragFirstPoint(d, bd, world, mouse);
+  Vector delta = world - d.first_world;
+  if (d.has_axis && id != kHandleTarget) {
+    const Vector m{mouse.x - d.first_mouse.x, mouse.y - d.first_mouse.y, 0};
+    const double l2 = SquaredLength(d.axis_screen);
+    delta = l2 < 1e-12 ? Vector{} : d.axis * (Dot(m, d.axis_screen) / l2);
+  }
+  if (!std::isfinite(delta.x) || !std::isfinite(delta.y) || !std::isfinite(delta.z)) return true;
+
+  if (id == kHandleMidpoint) {
+    if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
+    const Vector position = d.start_position + delta;
+    aim.follow = d.start_follow + delta;
+    aim.target = d.start_target + delta;
+    SetWorldPosition(op, position);
+    RecordLastPosition(this, op);
+    op->SetDirty(kDirtyData);
+    if (original) DrawViews(kDrawViewsDrag);
+    return true;
+  }
+  if (id == kHandleLens) {
+    view_drag_shift = qualifier & kQualifierShift;
+    if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
+    const Vector position = d.start_position + delta;
+    SetWorldPosition(op, position);
+    if (view_drag_shift && aim.has_target) {
+      aim.target = d.start_target + delta;
+      RecordLastPosition(this, op);
+    }
+    ApplyTargetDistance(op, bc);
+    ReselectProjectorLens(this, op);
+    op->SetDirty(kDirtyData);
+    return true;
+  }
+  // The target in follow mode: the origin is the target, the body keeps aiming from the lens.
+  aim.target = d.start_target + delta;
+  SetWorldPosition(op, aim.target);
+  const Vector back = aim.follow - aim.target;
+  if (SquaredLength(back) > 1e-6) SetProjectorRotation(op, InParentFrame(op, AimMatrix(back, {0, 1, 0})));
+  RecordLastPosition(this, op);
+  ApplyTargetDistance(op, bc);
+  ReselectProjectorLens(this, op);
+  op->SetDirty(kDirtyData);
+  DrawViews(kDrawViewsDrag);
+  return true;
+}
+
+bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id) {
+  if (id != kHandleBanking) {
+    SetProjectorAimMode(this, op, id);
+    return false;
+  }
+  const UInt32 now = GeGetTimer();
+  if (!drag.click_armed || now - drag.click_time > kBankingDoubleClickMs) {
+    drag.click_time = now;
+    drag.click_armed = true;
+    SetProjectorAimMode(this, op, id);
+    return false;
+  }
+  // The reset is an undo step, which joins the step of the drag when the click opens one.
+  BaseDocument* doc = op->GetDocument();
+  if (doc) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+  }
+  bc->SetFloat(kProjRotation, 0.0);
+  if (doc) doc->EndUndo();
+  drag.click_armed = false;
+  drag.rotation_started = false;
+  return true;
+}
+
+Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || !bd) return -1;
+  const bool click = qualifier & kQualifierMouseHit;
+  Int32 id = -1;
+  bool refresh = false;
+  const GaugeLayout gauge = CurrentGaugeLayout(*this);
+  if (qualifier & kQualifierCtrl) {
+    if (gauge.valid && Inside(gauge.panel_box, x, y)) {
+      id = Inside(gauge.grip_box, x, y) ? kHandleGaugeResize : kHandleGaugePanel;
+      if (click) {
+        SetProjectorAimMode(this, op, id);
+        BeginGaugeDrag(this, bd, x, y);
+      }
+    } else if (HitTestProjectorBody(*this, op, bd, x, y)) {
+      id = kHandleLens;
+      if (click) {
+        SetProjectorAimMode(this, op, kHandleLens);
+        drag.duplicate = true;
+      }
+    }
+  } else {
+    const BaseObject* camera = FindProjectorCamera(op->GetCache());
+    const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
+    const Matrix mg = op->GetMg();
+    const HudHandleLayout layout = LayoutHudHandles(this, op, bd, bc, own_camera, ProjectorHudProjectionFrame(*this));
+    if (gauge.valid && gauge.ratio_editable && Inside(gauge.panel_box, x, y)) {
+      id = kHandleGauge;
+      if (click) {
+        const GaugeBand* bar = GaugeBarAt(gauge, x, y);
+        const GaugeBand picked = bar ? *bar : GaugeBand{};
+        SetProjectorAimMode(this, op, kHandleGauge);
+        BeginGaugeDrag(this, bd, x, y);
+        if (bar && picked.lens_id > 0) PickGaugeBar(this, op, bc, picked);
+        double start = 0, end = 0;
+        GaugeAxis(gauge, &start, &end);
+        const double p = ScaleValueToPixel(gauge, bc->GetFloat(kProjThrowRatio));
+        drag.gauge_start_pixel = std::clamp(p, std::min(start, end), std::max(start, end));
+        refresh = true;
+      }
+    }
+    for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
+      if (i == kHandleShiftPad || i >= kHandleGauge) continue;
+      if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
+      HandleInfo info;
+      GetHandle(op, i, info);
+      if (info.type == kHandleConstraintInvalid) continue;
+      HandleMark m;
+      if (ProjectorHandleMark(*this, op, bd, layout, i, own_camera, &m)) {
+        if (std::abs(x - m.x) <= m.reach && std::abs(y - m.y) <= m.reach) id = i;
+        continue;
+      }
+      const Vector s = bd->WS(mg * info.position);
+      if (std::isfinite(s.x) && std::isfinite(s.y) && bd->PointInRange(s, x, y)) id = i;
+    }
+    if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
+
+    if (id < 0 && bc->GetBool(kProjDrawHud)) {
+      const LensShiftZone zone = CurrentShiftZone();
+      ShiftPadMapping pad;
+      if (zone.scale != 0 && !zone.polygon.empty() && ProjectorShiftPad(*this, op, bd, &pad)) {
+        const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
+        const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
+        const auto sx = [&](double u) { return std::round(u * pad.scale) + pad.offset_x; };
+        const auto sy = [&](double u) { return std::round(-u * pad.scale) + pad.offset_y; };
+        const double left = sx(h - 0.5), right = sx(h + 0.5), top = sy(v + k / 2), bottom = sy(v - k / 2);
+        if (x >= std::min(left, right) && x <= std::max(left, right) && y >= std::min(top, bottom) &&
+            y <= std::max(top, bottom)) {
+          id = kHandleShiftPad;
+          drag.pad_pixels_per_unit = pad.scale;
+          if (click) SetProjectorAimMode(this, op, id);
+        }
+      }
+    }
+    HudToolbar bar;
+    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && ProjectorToolbar(*this, op, bd, &bar)) {
+      for (Int32 k = 0; k < 5 && id < 0; ++k) {
+        const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
+        if (std::abs(x - cx) <= bar.icon_size / 2 && std::abs(y - bar.icon_row_y) <= bar.icon_size / 2) id = kToolbarHandles[k];
+      }
+      if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
+    }
+    if (id < 0 && HitTestProjectorBody(*this, op, bd, x, y)) {
+      id = kHandleLens;
+      if (click) SetProjectorAimMode(this, op, id);
+    }
+  }
+  hover_handle = id;
+  // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
+  if (!click && drag.gauge_begun) {
+    drag.gauge_begun = false;
+    talvo::PublishDrawnDrag(this);
+  }
+  if (click && id >= 0) {
+    BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
+    op->SetDirty(kDirtyData);
+  }
+  if (refresh) EventAdd();
+  return id;
+}
+
+}  // namespace cinema
+
+namespace talvo {
+
+void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, Int32 id, const Vector& mouse) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc || !bd || !std::isfinite(mouse.x) || !std::isfinite(mouse.y)) return;
+  ProjectorDragState& d = gen->drag;
+  switch (id) {
+    case kHandleWidth:
+      d.width_started = true;
+      d.width_mouse_x = mouse.x;
+      break;
+    case kHandleShiftPad:
+      d.pad_started = true;
+      d.pad_mouse_x = mouse.x;
+      d.pad_mouse_y = mouse.y;
+      d.pad_shift_h = bc->GetFloat(kProjShiftH);
+      d.pad_shift_v = bc->GetFloat(kProjShiftV);
+      gen->seed_shift = {d.pad_shift_h, d.pad_shift_v};
+      break;
+    case kHandleBanking:
+      d.rotation_started = true;
+      d.rotation_mouse_x = mouse.x;
+      d.rotation_start = bc->GetFloat(kProjRotation);
+      break;
+    case kHandleLens:
+    case kHandleTarget:
+    case kHandleMidpoint:
+      if (id != kHandleLens && !gen->aim.has_follow) break;
+      BeginViewDrag(*gen, op, bd, id);
+      ViewDragFirstPoint(d, bd, ViewDragPoint(d, bd, mouse), mouse);
+      break;
+    default:
+      break;
+  }
+}
+
+void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const ProjectorState* state) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!gen || !bc || !state || !state->loaded) return;
+  const bool aim_lock = bc->GetBool(kProjAimLock);
+  common_drave::AxisHoldGuards guards;
+  guards.automatic_switch = true;
+  guards.build_changed = false;
+  guards.previous_build = gen->has_axis_hold;
+  guards.previous_base_placed = gen->has_held_point;
+  guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
+  guards.from_database = bc->GetInt32(kProjSource) == 0;
+  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kHandleMidpoint;
+  guards.free_from_target = aim_lock;
+  guards.base_pivot_valid = true;
+  if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::MoveBody)) return;
+
+  Vector direction = DatabaseProjectionDirection(*state);
+  direction = Dot(direction, direction) < 1e-20 ? Vector{0, 0, -1} : NormalizeVector(direction);
+  const Vector exit = DatabaseLensExitPoint(*state);
+  const Matrix mg = op->GetMg();
+  Matrix rotation = mg;
+  rotation.off = Vector{};
+  std::optional<Vector> target;
+  if (gen->aim.has_target && !aim_lock) target = gen->aim.target;
+  const AimIterationCm solved =
+      SolveAimIterationCm(rotation * gen->aim_frame, gen->axis_hold_direction, gen->axis_hold_point, gen->held_point,
+                          direction, exit, target, ReadHeldUpState(bc), bc->GetFloat(kProjRotation));
+  // The origin keeps its place relative to the lens point.
+  const Vector origin = mg.off + (solved.lens_point - ProjectorLensPoint(*gen, op));
+  if (gen->aim.has_follow) gen->aim.follow = solved.lens_point;
+  if (SquaredLength(origin - mg.off) > 1e-6) {
+    SetWorldPosition(op, origin);
+    gen->last_position = origin;
+    gen->has_last_position = true;
+    gen->skip_next_move = true;
+  }
+  gen->axis_hold_point = exit;
+  gen->axis_hold_direction = direction;
+  gen->has_axis_hold = true;
+  gen->held_point = solved.base_point;
+}
+
+}  // namespace talvo

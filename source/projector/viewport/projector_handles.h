@@ -1,0 +1,193 @@
+// The projector's handles: the points and overlay zones that shape a projection in the
+// viewport, the interaction mode that decides where the object's origin sits (its pivot),
+// and the bookkeeping of a drag. ProjectorGenerator's handle slots (DetectHandle,
+// MoveHandle, GetHandleCount, GetHandle, SetHandle) are defined in projector_handles.cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cinema/object.h"
+#include "optics/lens_throw_window.h"
+#include "optics/throw_ratio_gauge.h"
+#include "projector/viewport/gauge_layout.h"
+#include "projector/viewport/hud_layout.h"
+
+namespace cinema {
+class BaseDraw;
+class ProjectorGenerator;
+}
+
+namespace talvo {
+
+struct ProjectorState;
+
+// Handle ids; the mode ids double as pivots.
+enum : cinema::Int32 {
+  kHandleLens = 0,         // moves the projector
+  kHandleBodyCentre = 1,   // a pivot only, never a handle
+  kHandleTarget = 2,       // the image centre
+  kHandleWidth = 3,        // the top centre of the image
+  kHandleShiftPad = 4,     // the lens-shift pad of the HUD panel
+  kHandleBanking = 5,      // the banking ring
+  kHandleMidpoint = 6,     // between lens and target
+  kHandleGauge = 7,        // the throw-ratio scale
+  kHandleGaugePanel = 8,   // moves the scale's panel (Ctrl)
+  kHandleGaugeResize = 9,  // the panel's grip (Ctrl)
+  kProjectorHandleCount = 10,
+};
+
+// Two clicks on the banking handle within this time reset the rotation.
+inline constexpr cinema::UInt32 kBankingDoubleClickMs = 400;
+
+// The banking ring in the object's local space: centre, unit axes u (to the ring's start),
+// v (its normal) and w (a quarter turn on), and the radius.
+struct BankingRing {
+  cinema::Vector centre, u, v, w;
+  double radius = 0;
+};
+
+// The lens-shift pad in a view: an image point (x, y), in picture widths, lies at the screen
+// point (round(x scale) + offset x, round(-y scale) + offset y).
+struct ShiftPadMapping {
+  double scale = 1;
+  double offset_x = 0, offset_y = 0;
+};
+
+// A handle drawn as a mark of its own (a HUD icon, or a fixed place in the projector camera's
+// view): its screen point, hit within reach pixels along both axes.
+struct HandleMark {
+  double x = 0, y = 0;
+  double reach = 0;
+};
+
+// The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
+inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
+
+// Where the display draws the handles' zones in a view; each answers false when it has none.
+// The banking ring the gizmo draws.
+bool ProjectorBankingRing(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                          const cinema::BaseContainer* bc, BankingRing* out);
+// The lens-shift diagram's mapping in the object's panel.
+bool ProjectorShiftPad(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                       ShiftPadMapping* out);
+// The toolbar row above the object's panel.
+bool ProjectorToolbar(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                      HudToolbar* out);
+
+// The bookkeeping of an interaction, kept in the generator instance only (never stored).
+struct ProjectorDragState {
+  // Width drag (handle 3).
+  double width_start = 0, width_distance = 0, width_mouse_x = 0;
+  bool width_started = false;
+  // Pad drag (handle 4, and the scene hook's pad drag).
+  double pad_mouse_x = 0, pad_mouse_y = 0, pad_shift_h = 0, pad_shift_v = 0;
+  bool pad_started = false;
+  double pad_pixels_per_unit = 1;
+  bool lens_shift_drag = false;
+  // Rotation drag (handle 5).
+  double rotation_mouse_x = 0, rotation_start = 0;
+  bool rotation_started = false;
+  // View drags (handles 0, 2, 6).
+  bool view_started = false, view_first_point = false, duplicate = false;
+  cinema::Vector start_position, start_target, start_follow, reference_point, first_world, first_mouse;
+  // Axis constraint (handles 0 and 6): the world axis and its screen direction per unit.
+  bool has_axis = false;
+  cinema::Vector axis, axis_screen;
+  // Handle 2 seen through the projector's own camera: the camera plane per pixel.
+  bool camera_plane = false;
+  cinema::Vector plane_target, plane_right, plane_up;
+  // Double-click memory of the banking handle and its toolbar button.
+  cinema::UInt32 click_time = 0;
+  bool click_armed = false;
+  // From the host's drag start to its end: Shift held at the start, and a viewport redraw
+  // asked for meanwhile.
+  bool shift_held = false;
+  bool redraw_requested = false;
+  // A distance edit moved the object along its beam: the next change of 2003 re-chooses the lens.
+  bool placement_moved = false;
+  // Throw-ratio scale drag (handles 7 to 9): begun on the press, started at the first move.
+  bool gauge_begun = false, gauge_started = false, gauge_moved = false;
+  double gauge_mouse_x = 0, gauge_mouse_y = 0;
+  double gauge_view_width = 1, gauge_view_height = 1;
+  double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
+  double gauge_thickness = 4, gauge_length = 1;   // 1021 and 1022 at the press
+  double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
+  double gauge_start_pixel = 0;
+};
+
+// What drawing reads of the drag: written on the main thread, read by drawing on any thread,
+// so a copy is handed over under the generator's state_mutex.
+struct DrawnDragState {
+  bool gauge_begun = false;
+  double gauge_range_min = 0, gauge_range_max = 0;
+  bool lens_shift_drag = false;
+};
+
+// Hands the drag's drawn fields to drawing; called after each change of them.
+void PublishDrawnDrag(cinema::ProjectorGenerator* gen);
+DrawnDragState CurrentDrawnDrag(const cinema::ProjectorGenerator& gen);
+
+// The width drag's start: the image width (at least 0.001) and its nominal throw distance.
+void NoteWidthDragStart(ProjectorDragState* drag, const cinema::BaseContainer& bc);
+
+// The lens point in world space: the follow point in a follow mode, else the object's matrix
+// applied to the negated lens offset.
+cinema::Vector ProjectorLensPoint(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op);
+
+// Leaves the follow mode: the origin goes back to the follow point, the lens offset is zeroed
+// and the remembered aim orientation dropped. Nothing outside the follow mode.
+void LeaveFollowMode(cinema::ProjectorGenerator* gen, cinema::BaseObject* op);
+
+// Begins the interaction for the id: moves the object's origin to the id's pivot (the
+// generated children keep their world placement), enters or leaves the follow mode and resets
+// the drag bookkeeping; the aim state is stored in the container.
+void SetProjectorAimMode(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, cinema::Int32 id);
+
+// Records the press that begins the drag of the handle: its point is the drag's start, so
+// that the first move already moves the handle.
+void BeginHandleDragAt(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, cinema::BaseDraw* bd, cinema::Int32 id,
+                       const cinema::Vector& mouse);
+
+// The midpoint between the lens point and the target, and the lens point, in world space;
+// false without a target, with the aim lock on or with the two closer than 0.001 cm.
+bool MidpointHandle(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                    const cinema::BaseContainer* bc, cinema::Vector* midpoint, cinema::Vector* lens_point);
+
+// Whether the screen point lies on the screen rectangle of one of the bodies ("Body", or
+// "Body (Custom)" of a custom projector) of the generated cache.
+bool HitTestProjectorBody(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, cinema::BaseDraw* bd,
+                          cinema::Int32 x, cinema::Int32 y);
+
+// The ratio a click on a lens's bar of the throw-ratio scale proposes: inside that lens's
+// window when the bar is another lens's or its window misses the current ratio.
+common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, const common_drave::LensThrowWindow& bar);
+
+// The throw-ratio scale as last laid out by the drawing (a copy taken under the state lock).
+GaugeLayout CurrentGaugeLayout(const cinema::ProjectorGenerator& gen);
+// Begins a drag of the scale (handles 7 to 9) at the view point: the drag starts at the first
+// move; remembers the view's size, the panel's offset from its corner, the bar thickness (1021)
+// and length factor (1022), the ratio range (frozen while the drag lasts) and the ratio's pixel.
+void BeginGaugeDrag(cinema::ProjectorGenerator* gen, cinema::BaseDraw* bd, double x, double y);
+// Copies the projector next to itself (the copy unselected, with a new-object undo); the
+// duplicate flag is cleared.
+void DuplicateProjector(cinema::BaseObject* op);
+
+// The projectors, from first and depth first through every child, whose HUD panel is on and
+// that either show it unselected or are selected.
+void CollectShiftPadProjectors(cinema::BaseObject* first, std::vector<cinema::BaseObject*>* out);
+
+// Keeps the picture in place after the build of a database projector changed (another lens):
+// when the axis hold asks to move the body (a lens the automatic choice switched to, target
+// storing on, a held point, not following the target), the lens goes where the solver puts the
+// new build and the object moves with it; the new build becomes the held one.
+void ReaimAfterBuildChange(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, const ProjectorState* state);
+
+// The rotation of a banking drag: start + dx 0.6 degrees per pixel, in steps of 45 degrees
+// with snap, wrapped into [-pi, pi].
+double BankingAngleFromDrag(double start, double dx, bool snap);
+// The width of a width-handle drag: start + dx x max(start, 0.01) / 400 (400 pixels double
+// it), a multiple of the step and at least one step.
+double WidthFromDrag(double start, double dx, double step);
+
+}  // namespace talvo

@@ -1,0 +1,151 @@
+#include "scenehook/projector_material_prune.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "cinema/threads.h"
+#include "config/projector_builder.h"
+#include "core/plugin_ids.h"
+#include "optics/display_colours.h"
+#include "projector/projector_casing.h"
+#include "projector/projector_generator.h"
+#include "projector/projector_materials.h"
+#include "projector/projector_params.h"
+#include "projector/projector_state.h"
+#include "projectordatabase/material_resolution.h"
+#include "scenehook/projector_scenehook.h"
+
+namespace talvo {
+
+using namespace cinema;
+
+namespace {
+
+const Vector kWhite{1, 1, 1};
+
+// The tinted name of the labelled material row, when there is one.
+void AddMaterialName(const common_drave::ProjectorDatabase& db, int32_t id, const Vector& tint,
+                     std::vector<std::string>* names) {
+  if (const common_drave::PbrMaterialRow* row = common_drave::FindLabelledPbrMaterial(db, id))
+    names->push_back(MaterialNameWithTint(String(row->Label), tint).GetUtf8());
+}
+
+void AddDatabaseProjectorNames(BaseObject* op, const BaseContainer& data, const common_drave::ProjectorDatabase& db,
+                               std::vector<std::string>* names) {
+  const int32_t model = data.GetInt32(kProjModel);
+  const common_drave::MaterialPlan plan =
+      common_drave::ResolveProjectorMaterialPlan(db, model, data.GetInt32(kProjLens), false);
+  if (plan.projector_found) {
+    // Tinted as the projector's state tints its body: the chassis colour brightened.
+    const Vector c = data.GetVector(kProjColour, kWhite);
+    const common_drave::Colour body = common_drave::BrightenChassisColour({c.x, c.y, c.z});
+    AddMaterialName(db, plan.entity.material_id, Vector{body.r, body.g, body.b}, names);
+    MaterialNamesOfModel(db, plan.entity.model_name, names);
+  }
+  if (plan.lens_found) {
+    AddMaterialName(db, plan.lens.material_id, kWhite, names);
+    MaterialNamesOfModel(db, plan.lens.model_name, names);
+  }
+  const auto add_accessory = [&](int32_t id) {
+    if (const common_drave::AccessoryRow* row = db.FindAccessory(id))
+      AddMaterialName(db, common_drave::ResolveEntityMaterial(db, *row).material_id, kWhite, names);
+  };
+  const int32_t frame_choice = GetProjectorFrameChoice(&data);
+  if (frame_choice > 1000) add_accessory(frame_choice - 1000);
+  for (const common_drave::ProjectorAccessoryRow* row : db.ProjectorAccessoriesOf(model))
+    if (!db.FindAccessoryFrame(row->IdAccessory)) add_accessory(row->IdAccessory);
+  auto* gen = op->GetNodeData<cinema::ProjectorGenerator>();
+  const std::shared_ptr<const ProjectorState> state = gen ? gen->ResolveState(&data) : nullptr;
+  if (!state || !state->loaded) return;
+  for (const auto* zones : {&state->body_zones, &state->lens_zones})
+    for (const common_drave::MaterialZone& zone : *zones) {
+      AddMaterialName(db, zone.base_material_id, kWhite, names);
+      AddMaterialName(db, zone.lit_material_id, kWhite, names);
+    }
+}
+
+void CollectInUse(BaseObject* first, std::set<const BaseMaterial*>* used) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    const BaseDocument* doc = op->GetDocument();
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext())
+      if (tag->GetType() == kTagTexture)
+        if (const auto* m = dynamic_cast<const BaseMaterial*>(tag->GetDataInstance()->GetLink(kTexTagMaterial, doc)))
+          used->insert(m);
+    CollectInUse(op->GetDown(), used);
+    CollectInUse(op->GetDeformCache(), used);
+    CollectInUse(op->GetCache(), used);
+  }
+}
+
+}  // namespace
+
+void MaterialNamesOfModel(const common_drave::ProjectorDatabase& db, const std::string& model,
+                          std::vector<std::string>* names) {
+  if (model.empty() || !names) return;
+  for (const common_drave::Model3DMaterialRow* row : db.Model3DMaterialsOf(model)) {
+    AddMaterialName(db, row->IdPbrMaterial, kWhite, names);
+    AddMaterialName(db, row->IdPbrMaterialOn, kWhite, names);
+  }
+}
+
+void CollectNeededMaterialNames(BaseObject* first, const common_drave::ProjectorDatabase* db,
+                                std::vector<std::string>* names) {
+  if (!names) return;
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    const BaseContainer* data = op->GetDataInstance();
+    if (op->GetType() == kProjectorBuilderId) {
+      String name;
+      if (ProjectorBuilderCasingName(op, &name)) names->push_back(name.GetUtf8());
+    } else if (op->GetType() == kProjectorGeneratorId && data) {
+      if (data->GetInt32(kProjSource) != 0) {
+        const CustomCasing casing = CustomCasingFromFields(*data);
+        names->push_back(CustomCasingMaterialName(casing, casing.colour).GetUtf8());
+      } else if (db) {
+        AddDatabaseProjectorNames(op, *data, *db, names);
+      }
+    }
+    CollectNeededMaterialNames(op->GetDown(), db, names);
+  }
+}
+
+std::set<const BaseMaterial*> CollectMaterialsInUse(BaseObject* first) {
+  std::set<const BaseMaterial*> used;
+  CollectInUse(first, &used);
+  return used;
+}
+
+bool PruneUnusedProjectorMaterials(BaseDocument* doc) {
+  if (!doc || !GeIsMainThread()) return false;
+  const std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
+  std::vector<std::string> needed;
+  CollectNeededMaterialNames(doc->GetFirstObject(), db.get(), &needed);
+  if (db)
+    for (const common_drave::Model3DMaterialRow& row : db->Model3DMaterials()) {
+      AddMaterialName(*db, row.IdPbrMaterial, kWhite, &needed);
+      AddMaterialName(*db, row.IdPbrMaterialOn, kWhite, &needed);
+    }
+  std::vector<BaseMaterial*> candidates;
+  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
+    const BaseContainer* data = m->GetDataInstance();
+    const Int32 marker = data->GetInt32(kMatProjectorMarker);
+    const std::string name = m->GetName().GetUtf8();
+    if ((marker == 1 || marker == 2) && std::find(needed.begin(), needed.end(), name) == needed.end())
+      candidates.push_back(m);
+    else if (marker == 3 && !dynamic_cast<BaseObject*>(data->GetLink(kMatProjectorLink, doc)))
+      candidates.push_back(m);
+  }
+  if (candidates.empty()) return true;
+  const std::set<const BaseMaterial*> used = CollectMaterialsInUse(doc->GetFirstObject());
+  bool all = true;
+  for (BaseMaterial* m : candidates) {
+    if (used.count(m)) {
+      all = false;
+      continue;
+    }
+    m->Remove();
+    BaseMaterial::Free(m);
+  }
+  return all;
+}
+
+}  // namespace talvo

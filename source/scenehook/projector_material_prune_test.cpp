@@ -1,0 +1,149 @@
+#include "scenehook/projector_material_prune.h"
+
+#include <string>
+#include <vector>
+
+#include "cinema/host_app.h"
+#include "cinema/threads.h"
+#include "core/plugin_ids.h"
+#include "module_fixture.h"
+#include "projector/projector_materials.h"
+#include "projector/projector_params.h"
+#include "projector/projector_state_fixture.h"
+#include "scenehook/projector_scenehook.h"
+#include "shader/texture_shaders.h"
+
+using namespace cinema;
+using namespace talvo;
+
+namespace {
+
+std::vector<std::string> Names(const BaseDocument* doc) {
+  std::vector<std::string> names;
+  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) names.push_back(m->GetName().GetUtf8());
+  return names;
+}
+
+BaseMaterial* AddMaterial(BaseDocument* doc, const char* name, Int32 marker) {
+  BaseMaterial* m = BaseMaterial::Alloc(kMaterialStandard);
+  m->SetName(name);
+  m->GetDataInstance()->SetInt32(kMatProjectorMarker, marker);
+  doc->InsertMaterial(m);
+  return m;
+}
+
+class PruneTest : public ProjectorObjectTest {
+ protected:
+  void SetUp() override {
+    ProjectorObjectTest::SetUp();
+    ASSERT_TRUE(RegisterProjectorTextureShader());
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    made_ = Names(doc_);
+    ASSERT_FALSE(made_.empty());
+  }
+  std::vector<std::string> made_;
+};
+
+TEST_F(PruneTest, WhatTheProjectorsNeedStaysAndStrayPluginMaterialsGo) {
+  AddMaterial(doc_, "Custom Casing 1.0x1.0x1.0 lens 1.0 at 0.0,0.0", 1);
+  AddMaterial(doc_, "Retired PBR", 2);
+  AddMaterial(doc_, "A designer's own", 0);
+  BaseMaterial* lit = AddMaterial(doc_, "LensOn_Gone", 3);
+  BaseObject* gone = BaseObject::Alloc(kProjectorGeneratorId);
+  doc_->InsertObject(gone, nullptr, nullptr);
+  lit->GetDataInstance()->SetLink(kMatProjectorLink, gone);
+  BaseMaterial* kept_lit = AddMaterial(doc_, "LensOn_Here", 3);
+  kept_lit->GetDataInstance()->SetLink(kMatProjectorLink, op_);
+  gone->Remove();
+  BaseObject::Free(gone);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  std::vector<std::string> expected = made_;
+  expected.push_back("A designer's own");
+  expected.push_back("LensOn_Here");
+  std::vector<std::string> names = Names(doc_);
+  std::sort(names.begin(), names.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+}
+
+TEST_F(PruneTest, AMaterialStillOnATextureTagIsKeptUntilTheTagIsGone) {
+  BaseMaterial* stray = AddMaterial(doc_, "Retired PBR", 2);
+  BaseObject* cube = BaseObject::Alloc(kObjectCube);
+  doc_->InsertObject(cube, nullptr, nullptr);
+  BaseTag* tag = AttachMaterialTag(cube, stray, String(), nullptr);
+  ASSERT_NE(tag, nullptr);
+  EXPECT_FALSE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Retired PBR"), stray);
+  tag->Remove();
+  BaseTag::Free(tag);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Retired PBR"), nullptr);
+}
+
+TEST_F(PruneTest, NothingIsRemovedOffTheMainThreadOrWithoutADocument) {
+  AddMaterial(doc_, "Retired PBR", 2);
+  cinema::testing::SetMainThreadOverride(false);
+  EXPECT_FALSE(PruneUnusedProjectorMaterials(doc_));
+  cinema::testing::SetMainThreadOverride(std::nullopt);
+  EXPECT_NE(doc_->SearchMaterial("Retired PBR"), nullptr);
+  EXPECT_FALSE(PruneUnusedProjectorMaterials(nullptr));
+}
+
+TEST_F(PruneTest, AGeneratedHierarchyCountsAsAUser) {
+  // The projector's own tree wears the casing material: taken out of the needed names by a
+  // change of the body, it stays while the old tree still shows it.
+  const std::vector<std::string> before = Names(doc_);
+  bc_->SetFloat(kProjBodyWidth, 95);
+  EXPECT_FALSE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(Names(doc_), before);
+}
+
+}  // namespace
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+namespace {
+
+TEST_F(ProjectorStateTest, EveryMaterialADatabaseProjectorMadeIsNeeded) {
+  ASSERT_TRUE(RegisterProjectorTextureShader());
+  for (auto [model, lens] : {std::pair{1, 3}, std::pair{5, 8}}) {
+    BaseObject* op = NewProjector(model, lens);
+    op->GetDataInstance()->SetInt32(kProjAccessoryChoice, 0);
+  }
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  const std::vector<std::string> made = Names(doc_);
+  ASSERT_GT(made.size(), 2u);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(Names(doc_), made);
+}
+
+}  // namespace
+
+#endif
+
+// The scene hook prunes when the document's hierarchy or the loaded database changed, and
+// tries again at its next execution while a stray material is still in use.
+TEST_F(PruneTest, TheSceneHookPrunesAndRetriesUntilNothingHoldsTheStrayMaterial) {
+  ASSERT_TRUE(RegisterProjectorSceneHook());
+  SetActiveDocument(doc_);
+  const auto execute = [this] {
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    cinema::host::RunMainThreadJobs();
+  };
+  BaseMaterial* held = AddMaterial(doc_, "Held PBR", 2);
+  BaseObject* cube = BaseObject::Alloc(kObjectCube);
+  doc_->InsertObject(cube, nullptr, nullptr);
+  BaseTag* tag = AttachMaterialTag(cube, held, String(), nullptr);
+  ASSERT_NE(tag, nullptr);
+  AddMaterial(doc_, "Retired PBR", 2);
+  AddMaterial(doc_, "A designer's own", 0);
+  execute();
+  EXPECT_EQ(doc_->SearchMaterial("Retired PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Held PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("A designer's own"), nullptr);
+  tag->Remove();
+  BaseTag::Free(tag);
+  execute();
+  EXPECT_EQ(doc_->SearchMaterial("Held PBR"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("A designer's own"), nullptr);
+}
