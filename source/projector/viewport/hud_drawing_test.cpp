@@ -460,7 +460,7 @@ TEST_F(HudPictureTest, PanelLiesAtItsAnchoredCornerAndThePictureIsWritten) {
     draw(bd, true, &gauge);
     ASSERT_TRUE(gauge.valid);
     ASSERT_TRUE(RenderDrawList(bd.GetDrawList(), picture.get()));
-    const std::filesystem::path out = std::filesystem::path(TALVO_DATA_DIR).parent_path() / "out";
+    const std::filesystem::path out = TALVO_TEST_PICTURES_DIR;
     std::filesystem::create_directories(out);
     EXPECT_EQ(picture->Save(Filename(out / c.file)), kImageOk);
     if (!c.left) continue;  // the scale's panel at the right, clear of the display's
