@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "cinema/document.h"
@@ -302,6 +303,64 @@ TEST_F(ReportStorageTest, AbsentAndDuplicateIdentifiersAreRenewed) {
   RbReport intact;
   ASSERT_TRUE(ReadReportContainer(WriteReportContainer(r), &intact));
   EXPECT_EQ(intact, r);
+}
+
+// The stored frames block of FullReport's first section.
+BaseContainer* FramesBlock(BaseContainer& report) {
+  return report.GetContainerInstance(9)->GetContainerInstance(1)->GetContainerInstance(3)->GetContainerInstance(2);
+}
+
+// A single element stored at the highest index: no list reads as long as that index.
+TEST_F(ReportStorageTest, AStrayElementAtAHugeIndexReadsNoLongerThanTheEntriesPresent) {
+  struct Case {
+    const char* what;
+    void (*apply)(BaseContainer& report);
+  };
+  const Case cases[] = {
+      {"cameras", [](BaseContainer& r) {
+         BaseContainer* cams = FramesBlock(r)->GetContainerInstance(7);
+         cams->SetInt32(0, INT_MAX);
+         cams->SetString(INT_MAX, "proj:0123456789abcdef");
+       }},
+      {"test patterns", [](BaseContainer& r) {
+         BaseContainer* bools = FramesBlock(r)->GetContainerInstance(10);
+         bools->SetInt32(0, INT_MAX);
+         bools->SetBool(INT_MAX, true);
+       }},
+      {"solo", [](BaseContainer& r) {
+         BaseContainer* bools = FramesBlock(r)->GetContainerInstance(13);
+         bools->SetInt32(0, INT_MAX);
+         bools->SetBool(INT_MAX, true);
+       }},
+      {"blocks", [](BaseContainer& r) {
+         BaseContainer* blocks = r.GetContainerInstance(9)->GetContainerInstance(1)->GetContainerInstance(3);
+         blocks->SetInt32(0, INT_MAX);
+         blocks->SetContainer(INT_MAX, *blocks->GetContainerInstance(1));
+       }},
+      {"sections", [](BaseContainer& r) {
+         BaseContainer* sections = r.GetContainerInstance(9);
+         sections->SetInt32(0, INT_MAX);
+         sections->SetContainer(INT_MAX, *sections->GetContainerInstance(1));
+       }},
+  };
+  const RbReport full = FullReport();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseContainer bc = WriteReportContainer(full);
+    c.apply(bc);
+    RbReport loaded;
+    ASSERT_TRUE(ReadReportContainer(bc, &loaded));
+    ASSERT_EQ(loaded.sections.size(), full.sections.size());  // the stray element lies past the sane maximum
+    for (size_t i = 0; i < full.sections.size(); ++i) {
+      ASSERT_EQ(loaded.sections[i].blocks.size(), full.sections[i].blocks.size());
+      for (size_t j = 0; j < full.sections[i].blocks.size(); ++j) {
+        const RbBlock &a = loaded.sections[i].blocks[j], &b = full.sections[i].blocks[j];
+        EXPECT_EQ(a.cameras, b.cameras);
+        EXPECT_EQ(a.testPattern, b.testPattern);
+        EXPECT_EQ(a.solo, b.solo);
+      }
+    }
+  }
 }
 
 }  // namespace
