@@ -95,23 +95,44 @@ RbBlock ReadBlock(const BaseContainer& bc) {
   return block;
 }
 
-// Gives a fresh identifier to every section and block whose identifier is not above 0 or is
-// already taken (0 means "nothing" to the editor, and blocks share keys by identifier).
+// Identifiers are 1 to INT32_MAX - 1, so that the next identifier stays above every one.
+bool UsableId(int32_t id) { return id > 0 && id < INT32_MAX; }
+
+// Gives every section and block an identifier from 1 up in report order.
+void RenumberIdentifiers(RbReport* report) {
+  int32_t next = 1;
+  for (RbSection& section : report->sections) {
+    section.id = next++;
+    for (RbBlock& block : section.blocks) block.id = next++;
+  }
+  report->nextId = next;
+}
+
+// Gives a fresh identifier to every section and block whose identifier is not usable or is
+// already taken (0 means "nothing" to the editor, and blocks share keys by identifier). When
+// the fresh ones would run out, or leave too few for the editor's later additions, every
+// identifier is renewed from 1: nothing refers to them before the report is loaded.
 void RepairIdentifiers(RbReport* report) {
+  constexpr int32_t kHeadroom = 1 << 24;
   std::unordered_set<int32_t> used;
+  bool renumber = false;
   auto repair = [&](int32_t& id) {
-    if (id <= 0 || !used.insert(id).second) {
-      id = report->nextId++;
-      used.insert(id);
+    if (UsableId(id) && used.insert(id).second) return;
+    if (report->nextId >= INT32_MAX) {
+      renumber = true;
+      return;
     }
+    id = report->nextId++;
+    used.insert(id);
   };
   for (RbSection& section : report->sections) {
     repair(section.id);
     for (RbBlock& block : section.blocks) repair(block.id);
   }
+  if (renumber || report->nextId > INT32_MAX - kHeadroom) RenumberIdentifiers(report);
 }
 
-int32_t Above(int32_t id) { return id < INT32_MAX ? id + 1 : id; }
+int32_t Above(int32_t id) { return UsableId(id) ? id + 1 : 1; }
 
 }  // namespace
 
@@ -169,7 +190,7 @@ bool ReadReportContainer(const BaseContainer& bc, RbReport* report) {
   loaded.dates = Text(bc, kDates);
   loaded.version = Text(bc, kVersion);
   loaded.summary = Text(bc, kSummary);
-  loaded.nextId = std::max(bc.GetInt32(kNextId, 1), 1);
+  loaded.nextId = std::clamp(bc.GetInt32(kNextId, 1), 1, INT32_MAX);
   loaded.showHeader = bc.GetBool(kShowHeader, true);
   if (const BaseContainer* sections = bc.GetContainerInstance(kSections)) {
     ForEachStoredContainer(*sections, [&](const BaseContainer& sc) {
