@@ -38,6 +38,18 @@ void ShowFailure(std::initializer_list<std::string> parts) {
   MessageDialog(String(text), kMessageDialogStyleDefault);
 }
 
+// A path as the dialog shows it: one longer than a line of the dialog keeps its start and its
+// end around an ellipsis.
+std::string ShownPath(const Filename& path) {
+  constexpr std::size_t kShown = 160;
+  const std::string text = path.GetString().GetUtf8();
+  if (text.size() <= kShown) return text;
+  std::size_t head = kShown / 2, tail = text.size() - kShown / 2;
+  while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80) --head;
+  while (tail < text.size() && (static_cast<unsigned char>(text[tail]) & 0xC0) == 0x80) ++tail;
+  return text.substr(0, head) + "\u2026" + text.substr(tail);
+}
+
 bool IsDirectory(const Filename& folder) {
   std::error_code ec;
   return !folder.GetPath().empty() && std::filesystem::is_directory(folder.GetPath(), ec);
@@ -60,7 +72,7 @@ void SaveBuilderPreset(BaseObject* op, bool isLens) {
   }
   if (!IsDirectory(folder)) {
     ShowFailure({"The " + kind + " preset was not saved: the save folder does not exist.",
-                 folder.GetString().GetUtf8(), "Create it, or choose another folder in \"Save Folder\"."});
+                 ShownPath(folder), "Create it, or choose another folder in \"Save Folder\"."});
     return;
   }
   const std::string name = bc->GetString(isLens ? kBuilderLensName : kBuilderProjectorName).GetUtf8();
@@ -71,16 +83,31 @@ void SaveBuilderPreset(BaseObject* op, bool isLens) {
     return;
   }
 
+  // The longest file name is the stem with ".json" or ".png"; a longer one is refused by the
+  // file system, which is not a matter of rights.
+  constexpr std::size_t kMaxFileName = 255;
+  if (stem.size() + 5 > kMaxFileName) {
+    ShowFailure({"The " + kind + " preset was not saved: \"" + nameLabel + "\" is too long for a file name (" +
+                     std::to_string(stem.size()) + " bytes, at most " + std::to_string(kMaxFileName - 5) + ").",
+                 "Shorten it, then press Save again."});
+    return;
+  }
   const ProjectorBuilderSettings settings = ReadBuilderSettings(*bc);
   const LensPose pose = ResolveModelPlacementCm(settings);
   const Filename json = folder + Filename(std::filesystem::path(stem + ".json"));
+  constexpr std::size_t kMaxPath = 4095;
+  if (json.GetString().GetUtf8().size() + 1 > kMaxPath) {
+    ShowFailure({"The " + kind + " preset was not saved: the path of its file is too long.", ShownPath(json),
+                 "Choose a folder with a shorter path in \"Save Folder\", or a shorter name."});
+    return;
+  }
   const std::string text = common_drave::ProceduralPresetToJson(BuilderPreset(settings, pose, isLens, name));
   const std::string cannotWrite =
       "Check that you are allowed to write in this folder and that the file is not open elsewhere.";
   // Replaced whole or not at all: a failed write keeps an earlier preset of the name.
   if (!ReplaceHostFile(json, text)) {
     ShowFailure({"The " + kind + " preset was not saved: the file could not be written.",
-                 json.GetString().GetUtf8(), cannotWrite});
+                 ShownPath(json), cannotWrite});
     return;
   }
   std::string status = "Saved " + json.GetString().GetUtf8();
@@ -88,7 +115,7 @@ void SaveBuilderPreset(BaseObject* op, bool isLens) {
     const Filename png = folder + Filename(std::filesystem::path(stem + ".png"));
     if (!SaveCasingTexturePng(png, settings, MountOf(pose))) {
       ShowFailure({"The projector preset was saved, but its texture could not be written.",
-                   png.GetString().GetUtf8(), cannotWrite});
+                   ShownPath(png), cannotWrite});
       return;
     }
     status += " and " + stem + ".png";

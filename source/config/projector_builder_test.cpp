@@ -395,6 +395,36 @@ TEST_F(BuilderTest, ASaveThatCannotBeMadeSaysWhyAndChangesNothing) {
   }
 }
 
+// A name too long for a file says so; a path too long for the system is named shortened, so
+// a 10,000-character path never fills the dialog.
+TEST_F(BuilderTest, ASaveWithAnOverlongNameOrPathSaysSo) {
+  struct Case {
+    const char* what;
+    fs::path folder;
+    std::string name;
+    const char* start;
+  };
+  const Case cases[] = {
+      {"300-character name", dir_, std::string(300, 'n'),
+       "The projector preset was not saved: \"Projector Name\" is too long for a file name (300 bytes, at most 250)."},
+      {"10,000-character path", dir_ / std::string(10000, 'p'), "Custom Projector",
+       "The projector preset was not saved: the save folder does not exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bc_->SetFilename(kBuilderSaveFolder, Filename(c.folder));
+    bc_->SetString(kBuilderProjectorName, String(c.name));
+    const std::size_t shown = cinema::testing::MessageDialogTexts().size();
+    SaveBuilderPreset(op_, false);
+    const std::vector<std::string> texts = cinema::testing::MessageDialogTexts();
+    ASSERT_EQ(texts.size(), shown + 1);
+    EXPECT_EQ(texts.back().rfind(c.start, 0), 0u) << texts.back();
+    EXPECT_EQ(texts.back().find("allowed to write"), std::string::npos);
+    EXPECT_LT(texts.back().size(), 600u);
+    EXPECT_TRUE(FilesIn(dir_).empty());
+  }
+}
+
 TEST_F(BuilderTest, ATextureThatCannotBeWrittenKeepsTheDocumentAndGivesNoStatus) {
   bc_->SetFilename(kBuilderSaveFolder, Filename(dir_));
   fs::create_directories(dir_ / "Custom Projector.png");  // the texture's name is taken by a folder

@@ -1,6 +1,10 @@
 #include "parity/calc_parity_l12_probes.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <system_error>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,20 +27,6 @@ bool IsEmptySections(const json& sections) {
   return sections.is_null() || (sections.is_object() && sections.empty()) || (sections.is_array() && sections.empty());
 }
 
-struct MatrixNumbers {
-  int32_t h = 0, v = 0, xpr_h = 0, xpr_v = 0;
-};
-
-// "H x V", or "H x V -> XH x XV (XPR)"; numbers stand only when at least two of them were read.
-MatrixNumbers ReadMatrixText(const std::string& text) {
-  int h = 0, v = 0, xh = 0, xv = 0;
-  const int read = std::sscanf(text.c_str(), "%d x %d -> %d x %d", &h, &v, &xh, &xv);
-  MatrixNumbers m;
-  if (read >= 2) m.h = h, m.v = v;
-  if (read == 4) m.xpr_h = xh, m.xpr_v = xv;
-  return m;
-}
-
 int32_t FrameChoiceOfReference(int32_t frame_ref) {
   if (frame_ref == -1) return 1;
   if (frame_ref < 1) return 0;
@@ -44,6 +34,41 @@ int32_t FrameChoiceOfReference(int32_t frame_ref) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads what sscanf's " %d" would, without its undefined behaviour outside the int range:
+// spaces, an optional sign and digits; false (and nothing read) when none or out of range.
+bool ReadInt(std::string_view text, std::size_t& at, int32_t* value) {
+  std::size_t i = at;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  if (i < text.size() && text[i] == '+') ++i;
+  const auto [end, error] = std::from_chars(text.data() + i, text.data() + text.size(), *value);
+  if (error != std::errc()) return false;
+  at = std::size_t(end - text.data());
+  return true;
+}
+
+// Skips spaces, then the literal; false when it is not there.
+bool ReadLiteral(std::string_view text, std::size_t& at, std::string_view literal) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  if (text.substr(at, literal.size()) != literal) return false;
+  at += literal.size();
+  return true;
+}
+
+}  // namespace
+
+MatrixNumbers ReadMatrixText(const std::string& text) {
+  int32_t h = 0, v = 0, xh = 0, xv = 0;
+  std::size_t at = 0;
+  MatrixNumbers m;
+  if (!ReadInt(text, at, &h) || !ReadLiteral(text, at, "x") || !ReadInt(text, at, &v)) return m;
+  m.h = h, m.v = v;
+  if (ReadLiteral(text, at, "->") && ReadInt(text, at, &xh) && ReadLiteral(text, at, "x") && ReadInt(text, at, &xv))
+    m.xpr_h = xh, m.xpr_v = xv;
+  return m;
+}
 
 json ProbeProjectorPick(const common_drave::ProjectorDatabase& db, int32_t projector, int32_t lens) {
   return DispatchGeneratorLotL12("Pick", {{"id_projector", projector}, {"current_lens_id", lens}}, &db);

@@ -32,6 +32,11 @@ double JsonNumberOr(const json& object, const char* key, double fallback) {
   return it != object.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
+// The member as a 32-bit integer (refused outside that range), or the fallback when absent.
+int32_t Int32Or(const json& object, const char* key, int32_t fallback) {
+  return object.is_object() && object.contains(key) ? common_drave::Int32Member(object, key) : fallback;
+}
+
 LensRecord ReadLensRecord(const json& body, const json& lens) {
   LensRecord r;
   r.body_width = JsonNumberOr(body, "width", 0.8) * kCm;
@@ -39,7 +44,7 @@ LensRecord ReadLensRecord(const json& body, const json& lens) {
   r.body_depth = JsonNumberOr(body, "depth", 1.1) * kCm;
   r.mount_x = JsonNumberOr(body, "lens_offset_x", 0) * kCm;
   r.mount_y = JsonNumberOr(body, "lens_offset_y", 0) * kCm;
-  r.lens_type = lens.value("type", 0);
+  r.lens_type = Int32Or(lens, "type", 0);
   r.diameter = JsonNumberOr(lens, "diameter", 0.1) * kCm;
   r.l1 = JsonNumberOr(lens, "l1", 0.05) * kCm;
   r.l2 = JsonNumberOr(lens, "l2", 0.2) * kCm;
@@ -149,9 +154,9 @@ json MappedPoint(const cinema::Matrix& m, const cinema::Vector& p) {
 }
 
 int32_t ProbeIndex(const json& element, int32_t limit, const char* refusal) {
-  const int64_t i = element.is_boolean() ? int64_t(element.get<bool>()) : element.get<int64_t>();
+  const int32_t i = common_drave::Int32FromJson(element, "index");
   if (i < 0 || i >= limit) throw std::runtime_error(refusal);
-  return static_cast<int32_t>(i);
+  return i;
 }
 
 json ProbeMesh(const cinema::PolygonObject* op, const json& selection, const cinema::Matrix& m) {
@@ -226,11 +231,11 @@ const cinema::Matrix kUnit;
 json BuildProceduralLensMesh(const json& in) {
   ScratchDocument doc;
   cinema::BaseObject* op = doc.Insert(kLensGeneratorId, "no Lens Generator");
-  const int32_t bend_segments = in.value("bend_segments", 1);
-  const int32_t segments = in.value("segments", 24);
+  const int32_t bend_segments = Int32Or(in, "bend_segments", 1);
+  const int32_t segments = Int32Or(in, "segments", 24);
   const json& lens = in.at("lens");
   cinema::BaseContainer* bc = op->GetDataInstance();
-  bc->SetInt32(1000, lens.at("type").get<int32_t>());
+  bc->SetInt32(1000, common_drave::Int32Member(lens, "type"));
   bc->SetFloat(1001, JsonNumberOr(lens, "diameter", 0.1) * kCm);
   bc->SetFloat(1002, JsonNumberOr(lens, "l1", 0.05) * kCm);
   bc->SetFloat(1003, JsonNumberOr(lens, "l2", 0.2) * kCm);
@@ -301,7 +306,7 @@ cinema::BaseObject* MakeCustomCasingProjector(ScratchDocument& doc, const json& 
   bc->SetFloat(kProjBodyDepth, JsonNumberOr(body, "depth", 1.1) * kCm);
   bc->SetFloat(5204, JsonNumberOr(body, "lens_offset_x", 0) * kCm);
   bc->SetFloat(5205, JsonNumberOr(body, "lens_offset_y", 0) * kCm);
-  bc->SetInt32(5201, lens.value("type", 0));
+  bc->SetInt32(5201, Int32Or(lens, "type", 0));
   bc->SetFloat(5202, JsonNumberOr(lens, "diameter", 0.1) * kCm);
   bc->SetFloat(5203, JsonNumberOr(lens, "l1", 0.05) * kCm);
   bc->SetFloat(5211, JsonNumberOr(lens, "l2", 0.2) * kCm);

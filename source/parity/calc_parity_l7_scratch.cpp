@@ -2,6 +2,7 @@
 
 #include "parity/calc_parity_scratch_folder.h"
 
+#include <climits>
 #include <stdexcept>
 #include <system_error>
 
@@ -144,6 +145,8 @@ void BuildL7ScratchDatabase(const json& spec, L7ScratchDatabase* out) {
 int32_t ToScratchAccessoryId(const L7ScratchDatabase& db, int32_t id) {
   const auto it = db.case_to_scratch.find(id);
   if (it != db.case_to_scratch.end()) return it->second;
+  if (id > INT32_MAX - kUnlistedIdOffset)
+    throw std::runtime_error("accessory id " + std::to_string(id) + " is too large for the scratch database");
   return id >= 1 ? id + kUnlistedIdOffset : id;
 }
 

@@ -1,9 +1,12 @@
 #include "parity/calc_parity_l8.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -56,6 +59,34 @@ TEST(L8ScratchDatabase, TheLensComesOnlyOnRequest) {
   EXPECT_GE(with.lens_id, 1);
   EXPECT_EQ(with.database->Lenses().size(), without.database->Lenses().size() + 1);
   EXPECT_EQ(with.database->FindLens(with.lens_id)->IdBrand, BrandOf(with));
+}
+
+// A process that made scratch copies leaves no folder behind when it ends.
+TEST(L8ScratchDatabase, TheRunsFolderIsRemovedWhenTheProcessEnds) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const talvo::L8ScratchDatabase copy = BuildL8ScratchDatabase({{"brand_label", "B"}});
+    const std::string folder = talvo::ParityScratchFolder().string();
+    const bool written = write(pipe_ends[1], folder.data(), folder.size()) == ssize_t(folder.size()) &&
+                         fs::is_regular_file(copy.path);
+    close(pipe_ends[1]);
+    std::exit(written ? 0 : 3);
+  }
+  close(pipe_ends[1]);
+  std::string folder;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) folder.append(buffer, size_t(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::temp_directory_path());
+  EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
 TEST(L8ScratchDatabase, CopiesAreNumberedInTheRunsPrivateFolder) {

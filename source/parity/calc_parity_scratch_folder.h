@@ -7,7 +7,8 @@
 
 namespace talvo {
 
-// The run's folder, made on first use and kept for the process. The standard library's
+// The run's folder, made on first use, kept for the process and removed with its content when
+// the process ends. The standard library's
 // filesystem error passes out when the temporary folder cannot be determined; a folder that
 // cannot be made raises std::runtime_error "cannot make a private scratch folder in <tmp>".
 const std::filesystem::path& ParityScratchFolder();

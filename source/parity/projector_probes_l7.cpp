@@ -63,6 +63,9 @@ json FaceGroupsFromResolutionCase(const json& in) {
     part.zones.push_back(std::move(zone));
   }
   const int32_t face_count = Int32Member(in, "face_count");
+  constexpr int32_t kMaxFaces = 1 << 24;
+  if (face_count < 0 || face_count > kMaxFaces)
+    throw std::runtime_error("face_count " + std::to_string(face_count) + " is outside 0 to " + std::to_string(kMaxFaces));
   common_drave::Mesh3D mesh;
   mesh.polygons.resize(static_cast<size_t>(std::max(face_count, 0)));
   for (const json& slot : in.at("face_materials").get<std::vector<json>>())

@@ -296,12 +296,16 @@ void ReportBuilderDialog::Attach() {
 }
 
 void ReportBuilderDialog::LoadForDocument(BaseDocument* doc) {
+  // Everything that can fail comes first: a load that throws leaves the window on the
+  // document and report it held, never one document's report bound to another.
+  auto built = BuildSceneData(doc);
+  RbReport loaded;
+  if (!LoadReportFromDocument(doc, &loaded)) loaded = NewReport();
   document = doc;
   frames.ClearAll();
   area.canvas.ClearPictureCache();
-  scene = std::move(*BuildSceneData(doc));
-  RbReport loaded;
-  report = LoadReportFromDocument(doc, &loaded) ? std::move(loaded) : NewReport();
+  scene = std::move(*built);
+  report = std::move(loaded);
   Attach();
   area.editor.edit_scroll = 0;
   area.editor.pages_scroll = 0;

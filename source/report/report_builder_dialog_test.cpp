@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,42 @@ TEST_F(ReportDialogTest, SwitchingDocumentsStoresTheEditsInTheirOwnDocumentFirst
 
   SetActiveDocument(sample_);
   EventAdd();
+  EXPECT_EQ(dialog->report.client, "Festival");
+}
+
+// A document whose stored report holds a stray element at the highest index: the window
+// shows that document's report, and what it stores there later is that report, never the
+// one it showed before.
+TEST_F(ReportDialogTest, SwitchingToADocumentWithADamagedReportShowsThatReport) {
+  ReportBuilderDialog* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  dialog->report.client = "Festival";
+  dialog->Changed(-1);
+  RbReport other_report = NewReport();
+  other_report.client = "Other client";
+  RbSection& section = AppendSection(other_report, "Views");
+  RbBlock frames = MakeStandardBlock(other_report, RbBlockKind::RenderFrames);
+  frames.cameras = {"top"};
+  section.blocks.push_back(frames);
+  BaseContainer stored = WriteReportContainer(other_report);
+  BaseContainer* cams = stored.GetContainerInstance(9)->GetContainerInstance(1)->GetContainerInstance(3)
+                            ->GetContainerInstance(1)->GetContainerInstance(7);
+  cams->SetInt32(0, INT_MAX);
+  cams->SetString(INT_MAX, "top");
+  BaseDocument* other = BaseDocument::Alloc();
+  other->GetDataInstance()->SetContainer(kReportContainerId, stored);
+  InsertBaseDocument(other);
+  SetActiveDocument(other);
+  EventAdd();
+  EXPECT_EQ(StoredReport(sample_).client, "Festival");
+  EXPECT_EQ(dialog->ReportDocument(), other);
+  EXPECT_EQ(dialog->report, other_report);
+  dialog->report.venue = "Hall";
+  dialog->Changed(-1);
+  SetActiveDocument(sample_);
+  EventAdd();
+  EXPECT_EQ(StoredReport(other).client, "Other client");
+  EXPECT_EQ(StoredReport(other).venue, "Hall");
   EXPECT_EQ(dialog->report.client, "Festival");
 }
 

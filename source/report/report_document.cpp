@@ -1,6 +1,7 @@
 #include "report/report_document.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 
 namespace talvo {
@@ -22,6 +23,23 @@ bool ListEntry(const std::vector<bool>& list, int32_t i) {
 
 }  // namespace
 
+int32_t NewReportId(RbReport& report) {
+  if (report.nextId >= 1 && report.nextId < INT32_MAX) return report.nextId++;
+  // The counter has run out: the lowest identifier no section or block holds.
+  std::vector<int32_t> used;
+  for (const RbSection& section : report.sections) {
+    used.push_back(section.id);
+    for (const RbBlock& block : section.blocks) used.push_back(block.id);
+  }
+  std::sort(used.begin(), used.end());
+  int32_t id = 1;
+  for (const int32_t taken : used)
+    if (taken == id) ++id;
+    else if (taken > id) break;
+  report.nextId = INT32_MAX;
+  return id;
+}
+
 RbReport NewReport() {
   RbReport report;
   report.title = "Untitled installation report";
@@ -31,7 +49,7 @@ RbReport NewReport() {
 
 RbBlock MakeStandardBlock(RbReport& report, RbBlockKind kind) {
   RbBlock block;
-  block.id = report.nextId++;
+  block.id = NewReportId(report);
   block.kind = kind;
   if (kind == RbBlockKind::RenderFrames) block.cameras = {"top"};
   if (kind == RbBlockKind::AllVpsView) block.caption = "View from each projector";
@@ -40,7 +58,7 @@ RbBlock MakeStandardBlock(RbReport& report, RbBlockKind kind) {
 
 RbSection& AppendSection(RbReport& report, const std::string& title) {
   RbSection section;
-  section.id = report.nextId++;
+  section.id = NewReportId(report);
   section.title = title;
   report.sections.push_back(std::move(section));
   return report.sections.back();

@@ -59,6 +59,9 @@ struct RbReport {
 };
 
 RbReport NewReport();
+// The report's next identifier, counted up; once the count reaches INT32_MAX, the lowest one
+// that no section or block of the report holds (a block made but not yet placed holds none).
+int32_t NewReportId(RbReport& report);
 // A block of the kind with its standard values and the report's next identifier.
 RbBlock MakeStandardBlock(RbReport& report, RbBlockKind kind);
 RbReport MakeDemoReport(const cinema::RbSceneData& scene);

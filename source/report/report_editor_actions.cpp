@@ -108,14 +108,13 @@ void InsertBlock(RbEditor& editor, const RbHitRegion& region, const Reporter& re
 
 void AddSection(RbReport& report, int32_t variant, const Reporter& reporter) {
   RbSection section;
-  section.id = report.nextId++;
+  section.id = NewReportId(report);
   section.title = "New section";
   section.newPage = (variant & 2) != 0;
-  section.blocks.push_back(MakeStandardBlock(report, RbBlockKind::Text));
-  if (variant & 1)
-    report.sections.insert(report.sections.begin(), std::move(section));
-  else
-    report.sections.push_back(std::move(section));
+  // Placed before its block is made, so that the block's identifier is not the section's.
+  RbSection& placed = (variant & 1) ? *report.sections.insert(report.sections.begin(), std::move(section))
+                                    : report.sections.emplace_back(std::move(section));
+  placed.blocks.push_back(MakeStandardBlock(report, RbBlockKind::Text));
   reporter.Changed(-1);
 }
 

@@ -1,6 +1,8 @@
 #include "report/report_storage.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 #include <unordered_set>
 
 namespace talvo {
@@ -30,14 +32,30 @@ BaseContainer WriteList(const std::vector<T>& list, Put put) {
   return bc;
 }
 
-// The number of elements to read: the stored count, never negative and never past the
-// highest element present, so a damaged count cannot make the reader allocate or loop for
-// entries that are not there.
+// No stored list is read longer than this: far above what a report holds.
+constexpr Int32 kMaxListLength = 1 << 16;
+
+// The number of elements to read: the stored count, never negative and never above the
+// maximum, and never past the highest element present within it, so a damaged count or a
+// stray element at a huge index cannot make the reader allocate or loop for entries that are
+// not there.
 Int32 ListLength(const BaseContainer& list) {
-  const Int32 count = std::max(list.GetInt32(0), 0);
-  const auto& entries = list.Entries();
-  const Int32 highest = entries.empty() ? 0 : std::max(entries.back().first, 0);
-  return std::min(count, highest);
+  const Int32 count = std::clamp(list.GetInt32(0), 0, kMaxListLength);
+  const auto& entries = list.Entries();  // ordered by identifier
+  const auto past = std::upper_bound(entries.begin(), entries.end(), count,
+                                     [](Int32 id, const auto& entry) { return id < entry.first; });
+  return past == entries.begin() ? 0 : std::max(std::prev(past)->first, 0);
+}
+
+// The containers stored at 1 to ListLength in order, absent ones and other values skipped.
+template <class Visit>
+void ForEachStoredContainer(const BaseContainer& list, Visit visit) {
+  const Int32 n = ListLength(list);
+  for (const auto& [id, value] : list.Entries()) {
+    if (id > n) break;
+    if (id < 1) continue;
+    if (const BaseContainer* bc = list.GetContainerInstance(id)) visit(*bc);
+  }
 }
 
 std::string Text(const BaseContainer& bc, Int32 id) { return bc.GetString(id).GetUtf8(); }
@@ -77,23 +95,44 @@ RbBlock ReadBlock(const BaseContainer& bc) {
   return block;
 }
 
-// Gives a fresh identifier to every section and block whose identifier is not above 0 or is
-// already taken (0 means "nothing" to the editor, and blocks share keys by identifier).
+// Identifiers are 1 to INT32_MAX - 1, so that the next identifier stays above every one.
+bool UsableId(int32_t id) { return id > 0 && id < INT32_MAX; }
+
+// Gives every section and block an identifier from 1 up in report order.
+void RenumberIdentifiers(RbReport* report) {
+  int32_t next = 1;
+  for (RbSection& section : report->sections) {
+    section.id = next++;
+    for (RbBlock& block : section.blocks) block.id = next++;
+  }
+  report->nextId = next;
+}
+
+// Gives a fresh identifier to every section and block whose identifier is not usable or is
+// already taken (0 means "nothing" to the editor, and blocks share keys by identifier). When
+// the fresh ones would run out, or leave too few for the editor's later additions, every
+// identifier is renewed from 1: nothing refers to them before the report is loaded.
 void RepairIdentifiers(RbReport* report) {
+  constexpr int32_t kHeadroom = 1 << 24;
   std::unordered_set<int32_t> used;
+  bool renumber = false;
   auto repair = [&](int32_t& id) {
-    if (id <= 0 || !used.insert(id).second) {
-      id = report->nextId++;
-      used.insert(id);
+    if (UsableId(id) && used.insert(id).second) return;
+    if (report->nextId >= INT32_MAX) {
+      renumber = true;
+      return;
     }
+    id = report->nextId++;
+    used.insert(id);
   };
   for (RbSection& section : report->sections) {
     repair(section.id);
     for (RbBlock& block : section.blocks) repair(block.id);
   }
+  if (renumber || report->nextId > INT32_MAX - kHeadroom) RenumberIdentifiers(report);
 }
 
-int32_t Above(int32_t id) { return id < INT32_MAX ? id + 1 : id; }
+int32_t Above(int32_t id) { return UsableId(id) ? id + 1 : 1; }
 
 }  // namespace
 
@@ -151,30 +190,24 @@ bool ReadReportContainer(const BaseContainer& bc, RbReport* report) {
   loaded.dates = Text(bc, kDates);
   loaded.version = Text(bc, kVersion);
   loaded.summary = Text(bc, kSummary);
-  loaded.nextId = std::max(bc.GetInt32(kNextId, 1), 1);
+  loaded.nextId = std::clamp(bc.GetInt32(kNextId, 1), 1, INT32_MAX);
   loaded.showHeader = bc.GetBool(kShowHeader, true);
   if (const BaseContainer* sections = bc.GetContainerInstance(kSections)) {
-    const Int32 n = ListLength(*sections);
-    for (Int32 k = 1; k <= n; ++k) {
-      const BaseContainer* sc = sections->GetContainerInstance(k);
-      if (!sc) continue;
+    ForEachStoredContainer(*sections, [&](const BaseContainer& sc) {
       RbSection section;
-      section.id = sc->GetInt32(kSectionId);
-      section.title = Text(*sc, kSectionTitle);
-      section.reservedFlag = sc->GetBool(kReserved, false);
-      section.newPage = sc->GetBool(kNewPage, false);
-      if (const BaseContainer* blocks = sc->GetContainerInstance(kBlocks)) {
-        const Int32 m = ListLength(*blocks);
-        for (Int32 j = 1; j <= m; ++j) {
-          const BaseContainer* b = blocks->GetContainerInstance(j);
-          if (!b) continue;
-          section.blocks.push_back(ReadBlock(*b));
+      section.id = sc.GetInt32(kSectionId);
+      section.title = Text(sc, kSectionTitle);
+      section.reservedFlag = sc.GetBool(kReserved, false);
+      section.newPage = sc.GetBool(kNewPage, false);
+      if (const BaseContainer* blocks = sc.GetContainerInstance(kBlocks)) {
+        ForEachStoredContainer(*blocks, [&](const BaseContainer& b) {
+          section.blocks.push_back(ReadBlock(b));
           loaded.nextId = std::max(loaded.nextId, Above(section.blocks.back().id));
-        }
+        });
       }
       loaded.nextId = std::max(loaded.nextId, Above(section.id));
       loaded.sections.push_back(std::move(section));
-    }
+    });
   }
   RepairIdentifiers(&loaded);
   *report = std::move(loaded);

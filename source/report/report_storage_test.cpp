@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "cinema/document.h"
@@ -302,6 +303,132 @@ TEST_F(ReportStorageTest, AbsentAndDuplicateIdentifiersAreRenewed) {
   RbReport intact;
   ASSERT_TRUE(ReadReportContainer(WriteReportContainer(r), &intact));
   EXPECT_EQ(intact, r);
+}
+
+// The stored frames block of FullReport's first section.
+BaseContainer* FramesBlock(BaseContainer& report) {
+  return report.GetContainerInstance(9)->GetContainerInstance(1)->GetContainerInstance(3)->GetContainerInstance(2);
+}
+
+// A single element stored at the highest index: no list reads as long as that index.
+TEST_F(ReportStorageTest, AStrayElementAtAHugeIndexReadsNoLongerThanTheEntriesPresent) {
+  struct Case {
+    const char* what;
+    void (*apply)(BaseContainer& report);
+  };
+  const Case cases[] = {
+      {"cameras", [](BaseContainer& r) {
+         BaseContainer* cams = FramesBlock(r)->GetContainerInstance(7);
+         cams->SetInt32(0, INT_MAX);
+         cams->SetString(INT_MAX, "proj:0123456789abcdef");
+       }},
+      {"test patterns", [](BaseContainer& r) {
+         BaseContainer* bools = FramesBlock(r)->GetContainerInstance(10);
+         bools->SetInt32(0, INT_MAX);
+         bools->SetBool(INT_MAX, true);
+       }},
+      {"solo", [](BaseContainer& r) {
+         BaseContainer* bools = FramesBlock(r)->GetContainerInstance(13);
+         bools->SetInt32(0, INT_MAX);
+         bools->SetBool(INT_MAX, true);
+       }},
+      {"blocks", [](BaseContainer& r) {
+         BaseContainer* blocks = r.GetContainerInstance(9)->GetContainerInstance(1)->GetContainerInstance(3);
+         blocks->SetInt32(0, INT_MAX);
+         blocks->SetContainer(INT_MAX, *blocks->GetContainerInstance(1));
+       }},
+      {"sections", [](BaseContainer& r) {
+         BaseContainer* sections = r.GetContainerInstance(9);
+         sections->SetInt32(0, INT_MAX);
+         sections->SetContainer(INT_MAX, *sections->GetContainerInstance(1));
+       }},
+  };
+  const RbReport full = FullReport();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseContainer bc = WriteReportContainer(full);
+    c.apply(bc);
+    RbReport loaded;
+    ASSERT_TRUE(ReadReportContainer(bc, &loaded));
+    ASSERT_EQ(loaded.sections.size(), full.sections.size());  // the stray element lies past the sane maximum
+    for (size_t i = 0; i < full.sections.size(); ++i) {
+      ASSERT_EQ(loaded.sections[i].blocks.size(), full.sections[i].blocks.size());
+      for (size_t j = 0; j < full.sections[i].blocks.size(); ++j) {
+        const RbBlock &a = loaded.sections[i].blocks[j], &b = full.sections[i].blocks[j];
+        EXPECT_EQ(a.cameras, b.cameras);
+        EXPECT_EQ(a.testPattern, b.testPattern);
+        EXPECT_EQ(a.solo, b.solo);
+      }
+    }
+  }
+}
+
+// Identifiers at the top of the 32-bit range: no duplicate is handed out, none turns negative
+// and the next identifier stays above every one, after loading and for the blocks made later.
+TEST_F(ReportStorageTest, IdentifiersAtTheTopOfTheRangeAreRenewedWithoutOverflow) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;  // section A, its two blocks, section B, its block
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"the highest identifier twice", {INT_MAX, INT_MAX, 3, 4, 5}, INT_MAX},
+      {"the highest identifier and repairs", {INT_MAX - 1, 0, -7, INT_MAX - 1, INT_MAX}, 6},
+      {"a counter at the top", {1, 2, 3, 4, 5}, INT_MAX},
+      {"every identifier high", {INT_MAX - 4, INT_MAX - 3, INT_MAX - 2, INT_MAX - 1, INT_MAX - 1}, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RbReport r = NewReport();
+    RbSection& a = AppendSection(r, "A");
+    AppendTextBlock(r, a, "1");
+    AppendTextBlock(r, a, "2");
+    RbSection& b = AppendSection(r, "B");
+    AppendTextBlock(r, b, "3");
+    r.sections[0].id = c.ids[0];
+    r.sections[0].blocks[0].id = c.ids[1];
+    r.sections[0].blocks[1].id = c.ids[2];
+    r.sections[1].id = c.ids[3];
+    r.sections[1].blocks[0].id = c.ids[4];
+    r.nextId = c.next;
+    RbReport loaded;
+    ASSERT_TRUE(ReadReportContainer(WriteReportContainer(r), &loaded));
+    for (int added = 0; added < 3; ++added) {
+      std::set<int32_t> ids;
+      size_t count = 0;
+      for (const RbSection& s : loaded.sections) {
+        ids.insert(s.id);
+        ++count;
+        for (const RbBlock& blk : s.blocks) {
+          ids.insert(blk.id);
+          ++count;
+        }
+      }
+      EXPECT_EQ(ids.size(), count) << "no duplicate after " << added << " added";
+      EXPECT_GT(*ids.begin(), 0);
+      EXPECT_LT(*ids.rbegin(), loaded.nextId);
+      loaded.sections[1].blocks.push_back(MakeStandardBlock(loaded, RbBlockKind::Text));
+    }
+    RbReport again;
+    ASSERT_TRUE(ReadReportContainer(WriteReportContainer(loaded), &again));
+    EXPECT_EQ(again, loaded);
+  }
+}
+
+// The document's counter at its end hands out identifiers no section or block holds.
+TEST_F(ReportStorageTest, AnExhaustedCounterHandsOutFreeIdentifiers) {
+  RbReport r = NewReport();
+  r.nextId = INT_MAX - 1;
+  RbSection& s = AppendSection(r, "S");  // INT_MAX - 1
+  AppendTextBlock(r, s, "a");            // the counter is at its end: 1
+  AppendTextBlock(r, s, "b");            // 2
+  r.sections[0].blocks[0].id = 2;
+  r.sections[0].blocks[1].id = 1;
+  AppendTextBlock(r, s, "c");
+  std::vector<int32_t> ids{s.id};
+  for (const RbBlock& b : s.blocks) ids.push_back(b.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{INT_MAX - 1, 2, 1, 3}));
+  EXPECT_EQ(r.nextId, INT_MAX);
 }
 
 }  // namespace

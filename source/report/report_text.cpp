@@ -44,24 +44,89 @@ double WidthOfBytes(std::string_view bytes, double size, bool bold) {
   return static_cast<double>(sum) * size / 1000.0;
 }
 
-// Length of the UTF-8 character that starts with the byte (1 for a stray byte).
-size_t CharLength(unsigned char lead) {
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
+double Width(long advances, double size) { return static_cast<double>(advances) * size / 1000.0; }
+
+// Folds the character that starts at i into out; the position after it. A stray or broken
+// sequence gives "?" and ends before the first byte that does not continue it, which is read
+// again as a lead byte.
+size_t DecodeUnit(std::string_view text, size_t i, std::string& out) {
+  const unsigned char lead = static_cast<unsigned char>(text[i]);
+  if (lead < 0x80) {
+    AppendWinAnsi(lead, out);
+    return i + 1;
+  }
+  int more;
+  uint32_t cp;
+  if ((lead & 0xE0) == 0xC0) {
+    more = 1, cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    more = 2, cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    more = 3, cp = lead & 0x07;
+  } else {
+    out += '?';
+    return i + 1;
+  }
+  ++i;
+  for (int k = 0; k < more; ++k) {
+    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      out += '?';
+      return i;
+    }
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    ++i;
+  }
+  AppendWinAnsi(cp, out);
+  return i;
 }
 
-// Byte length of the longest prefix of whole characters of width at most the limit; at
-// least one character.
-size_t FittingPrefix(std::string_view text, double size, bool bold, double limit) {
-  size_t end = std::min(CharLength(static_cast<unsigned char>(text[0])), text.size());
-  for (size_t next = end; next < text.size(); end = next) {
-    next = std::min(next + CharLength(static_cast<unsigned char>(text[next])), text.size());
-    if (HelveticaWidth(text.substr(0, next), size, bold) > limit) break;
+// The summed advances of a text at each of its character boundaries, so that the width of any
+// stretch between two boundaries is one subtraction. A stretch decodes as it does inside the
+// whole text, so its width is exactly HelveticaWidth of it.
+class WidthIndex {
+ public:
+  WidthIndex(std::string_view text, bool bold) {
+    starts_.reserve(text.size() + 1);
+    sums_.reserve(text.size() + 1);
+    starts_.push_back(0);
+    sums_.push_back(0);
+    std::string bytes;
+    long sum = 0;
+    for (size_t i = 0; i < text.size();) {
+      bytes.clear();
+      i = DecodeUnit(text, i, bytes);
+      for (unsigned char b : bytes) sum += HelveticaAdvance(b, bold);
+      starts_.push_back(i);
+      sums_.push_back(sum);
+    }
   }
-  return end;
-}
+  // The boundary index of a byte offset that is a boundary.
+  size_t Unit(size_t offset) const {
+    return size_t(std::lower_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+  }
+  size_t Start(size_t unit) const { return starts_[unit]; }
+  long Sum(size_t unit) const { return sums_[unit]; }
+  size_t Units() const { return starts_.size(); }
+  long Advances(size_t a, size_t b) const { return sums_[Unit(b)] - sums_[Unit(a)]; }
+  // The end of the longest stretch from boundary a, not past boundary end, that is at most
+  // the limit wide; at least one character.
+  size_t Fitting(size_t a, size_t end, double size, double limit) const {
+    const size_t ua = Unit(a), ue = Unit(end);
+    size_t lo = ua + 1, hi = ue;  // the answer lies in [lo, hi]
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo + 1) / 2;
+      if (Width(sums_[mid] - sums_[ua], size) <= limit)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    return starts_[lo];
+  }
+
+ private:
+  std::vector<size_t> starts_;
+  std::vector<long> sums_;
+};
 
 }  // namespace
 
@@ -95,42 +160,7 @@ void AppendWinAnsi(uint32_t cp, std::string& out) {
 std::string Utf8ToWinAnsi(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      AppendWinAnsi(lead, out);
-      ++i;
-      continue;
-    }
-    int more;
-    uint32_t cp;
-    if ((lead & 0xE0) == 0xC0) {
-      more = 1, cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      more = 2, cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      more = 3, cp = lead & 0x07;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    ++i;
-    bool broken = false;
-    for (int k = 0; k < more; ++k) {
-      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-        broken = true;  // the byte is read again as a lead byte
-        break;
-      }
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-      ++i;
-    }
-    if (broken)
-      out += '?';
-    else
-      AppendWinAnsi(cp, out);
-  }
+  for (size_t i = 0; i < text.size();) i = DecodeUnit(text, i, out);
   return out;
 }
 
@@ -169,43 +199,44 @@ void WrapParagraph(std::string_view paragraph, double size, bool bold, double fi
     lines.emplace_back();
     return;
   }
+  // Every line is a stretch of the paragraph (words joined by their single spaces, or a piece
+  // of a word too wide for a line), measured by the index in constant time.
+  const WidthIndex index(paragraph, bold);
   bool emitted = false;
   auto limit = [&] { return emitted ? width : first_width; };
-  auto emit = [&](std::string line) {
-    lines.push_back(std::move(line));
+  auto fits = [&](size_t a, size_t b) { return Width(index.Advances(a, b), size) <= limit(); };
+  auto emit = [&](size_t a, size_t b) {
+    lines.emplace_back(paragraph.substr(a, b - a));
     emitted = true;
   };
-  std::string current;
+  size_t line_start = 0, line_end = 0;  // the current line
   bool first_word = true;
   size_t start = 0;
   while (start <= paragraph.size()) {
     size_t space = paragraph.find(' ', start);
     if (space == std::string_view::npos) space = paragraph.size();
-    const std::string_view word = paragraph.substr(start, space - start);
+    const size_t word_start = start, word_end = space;
     start = space + 1;
-    if (!first_word) {
-      std::string candidate = current + ' ' + std::string(word);
-      if (HelveticaWidth(candidate, size, bold) <= limit()) {
-        current = std::move(candidate);
-        continue;
-      }
+    if (!first_word && fits(line_start, word_end)) {
+      line_end = word_end;
+      continue;
     }
-    if (first_word && HelveticaWidth(word, size, bold) <= limit()) {
-      current = std::string(word);
+    if (first_word && fits(word_start, word_end)) {
+      line_start = word_start, line_end = word_end;
       first_word = false;
       continue;
     }
-    if (!first_word) emit(current);
+    if (!first_word) emit(line_start, line_end);
     first_word = false;
-    std::string rest(word);
-    while (rest.size() >= 2 && HelveticaWidth(rest, size, bold) > limit()) {
-      const size_t cut = FittingPrefix(rest, size, bold, limit());
-      emit(rest.substr(0, cut));
-      rest.erase(0, cut);
+    size_t rest = word_start;
+    while (word_end - rest >= 2 && !fits(rest, word_end)) {
+      const size_t cut = index.Fitting(rest, word_end, size, limit());
+      emit(rest, cut);
+      rest = cut;
     }
-    current = std::move(rest);
+    line_start = rest, line_end = word_end;
   }
-  emit(current);
+  emit(line_start, line_end);
 }
 
 std::vector<std::string> RbWrap(std::string_view text, double size, bool bold, double first_width, double width) {
@@ -244,16 +275,25 @@ std::vector<std::string> RbWrapBalanced(std::string_view text, double size, bool
 }
 
 std::string ElideToWidth(std::string_view text, double size, bool bold, double width) {
-  if (HelveticaWidth(text, size, bold) <= width) return std::string(text);
+  const WidthIndex index(text, bold);
+  const size_t units = index.Units();
+  if (Width(index.Sum(units - 1), size) <= width) return std::string(text);
   static constexpr std::string_view kEllipsis = "\u2026";
-  std::string kept(text);
-  while (!kept.empty()) {
-    size_t cut = kept.size() - 1;
-    while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
-    kept.erase(cut);
-    if (HelveticaWidth(kept + std::string(kEllipsis), size, bold) <= width) break;
+  const long ellipsis = HelveticaAdvance(0x85, bold);
+  // The longest cut before the last character whose width with the ellipsis fits, found by
+  // halving over the summed advances, which grow with the cut.
+  size_t lo = 0, hi = units >= 2 ? units - 2 : 0;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo + 1) / 2;
+    if (Width(index.Sum(mid) + ellipsis, size) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
-  return kept + std::string(kEllipsis);
+  // A cut falls before a lead byte only, never after a stray continuation byte.
+  while (lo > 0 && (static_cast<unsigned char>(text[index.Start(lo)]) & 0xC0) == 0x80) --lo;
+  if (lo == 0 || Width(index.Sum(lo) + ellipsis, size) > width) lo = 0;
+  return std::string(text.substr(0, index.Start(lo))) + std::string(kEllipsis);
 }
 
 std::string RbFixed(double value, int decimals) {

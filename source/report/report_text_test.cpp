@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,93 @@ TEST(ReportTextTest, FixedDecimals) {
   };
   for (const Case& c : cases) EXPECT_EQ(RbFixed(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
   EXPECT_EQ(RbFixed(1e308, 0).size(), 309u);
+}
+
+
+// The measured wrapping and elision against their plain forms, which measure every candidate
+// whole, over random texts of ASCII, accented letters, symbols and runs of spaces.
+std::vector<std::string> ReferenceWrap(std::string_view paragraph, double size, bool bold, double width) {
+  std::vector<std::string> lines;
+  if (paragraph.empty()) return {""};
+  std::string current;
+  bool first_word = true;
+  size_t start = 0;
+  while (start <= paragraph.size()) {
+    size_t space = paragraph.find(' ', start);
+    if (space == std::string_view::npos) space = paragraph.size();
+    const std::string word(paragraph.substr(start, space - start));
+    start = space + 1;
+    if (!first_word && HelveticaWidth(current + ' ' + word, size, bold) <= width) {
+      current += ' ' + word;
+      continue;
+    }
+    if (first_word && HelveticaWidth(word, size, bold) <= width) {
+      current = word;
+      first_word = false;
+      continue;
+    }
+    if (!first_word) lines.push_back(current);
+    first_word = false;
+    std::string rest = word;
+    while (rest.size() >= 2 && HelveticaWidth(rest, size, bold) > width) {
+      size_t end = (static_cast<unsigned char>(rest[0]) & 0xE0) == 0xC0 ? 2 : 1;
+      for (size_t next = end; next < rest.size(); end = next) {
+        next += (static_cast<unsigned char>(rest[next]) & 0xE0) == 0xC0 ? 2 : 1;
+        if (HelveticaWidth(rest.substr(0, next), size, bold) > width) break;
+      }
+      lines.push_back(rest.substr(0, end));
+      rest.erase(0, end);
+    }
+    current = rest;
+  }
+  lines.push_back(current);
+  return lines;
+}
+
+std::string ReferenceElide(const std::string& text, double size, bool bold, double width) {
+  if (HelveticaWidth(text, size, bold) <= width) return text;
+  std::string kept = text;
+  while (!kept.empty()) {
+    size_t cut = kept.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(kept[cut]) & 0xC0) == 0x80) --cut;
+    kept.erase(cut);
+    if (HelveticaWidth(kept + "\u2026", size, bold) <= width) break;
+  }
+  return kept + "\u2026";
+}
+
+TEST(ReportTextTest, MeasuredWrappingAndElisionMatchTheirPlainForms) {
+  std::mt19937 random(41);
+  const std::vector<std::string> pieces = {"a", "W", "i", "m", "1", " ", " ", "  ", "\u00e9", "\u00c6", "-", "."};
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int length = std::uniform_int_distribution<int>(0, 90)(random);
+    for (int k = 0; k < length; ++k) text += pieces[random() % pieces.size()];
+    const bool bold = random() % 2 == 0;
+    const double width = std::uniform_real_distribution<double>(1, 160)(random);
+    SCOPED_TRACE(text);
+    std::vector<std::string> wrapped;
+    WrapParagraph(text, 10, bold, width, width, wrapped);
+    EXPECT_EQ(wrapped, ReferenceWrap(text, 10, bold, width)) << width;
+    EXPECT_EQ(ElideToWidth(text, 10, bold, width), ReferenceElide(text, 10, bold, width)) << width;
+  }
+}
+
+// Texts that are not well-formed UTF-8 wrap into lines that hold every byte and fit.
+TEST(ReportTextTest, BrokenUtf8WrapsIntoFittingLinesAndElidesToAFittingPrefix) {
+  for (const std::string& text : {std::string("ab\xE2\x80" "cd\xC3" "ef\x80\x80gh"), std::string("\xF0\x9F\x98xyz\xE2w"),
+                                 std::string(40, '\x80')}) {
+    std::string joined;
+    for (const std::string& line : RbWrap(text, 10, false, 12)) {
+      if (HelveticaWidth(line, 10, false) > 12) {
+        EXPECT_EQ(Utf8ToWinAnsi(line).size(), 1u) << line;
+      }
+      joined += line;
+    }
+    EXPECT_EQ(joined, text);
+    const std::string elided = ElideToWidth(text, 10, false, 20);
+    EXPECT_LE(HelveticaWidth(elided, 10, false), 20);
+  }
 }
 
 }  // namespace

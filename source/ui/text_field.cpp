@@ -55,6 +55,22 @@ Int32 TextField::NextCharBoundary(Int32 p) const {
   return std::min(n, length);
 }
 
+namespace {
+
+// A C0 control, DEL or a C1 control (U+0080 to U+009F) anywhere in the text.
+bool HasControlCharacter(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TextFieldHandleKey(TextField& f, Int32 key, Int32 qualifier, const std::string& typed) {
   if (!f.active) return false;
   ClampEnds(f);
@@ -108,7 +124,7 @@ bool TextFieldHandleKey(TextField& f, Int32 key, Int32 qualifier, const std::str
     f.caret = length;
     return true;
   }
-  if (typed.empty() || static_cast<unsigned char>(typed[0]) < 32) return false;
+  if (typed.empty() || HasControlCharacter(typed)) return false;
   f.ReplaceSelection(typed);
   return true;
 }

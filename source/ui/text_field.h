@@ -28,7 +28,7 @@ struct TextField {
 // Applies one key (host key code, qualifier bits Shift 1 and Ctrl 2, the text the key typed)
 // to the field: Backspace, Delete, Left, Right, Home, End, Ctrl+A, or typed text. False when
 // the field is not active or the key is not one of these (Enter, Escape, other Ctrl keys,
-// typed text that is empty or starts with a control character).
+// typed text that is empty or holds a control character anywhere).
 bool TextFieldHandleKey(TextField& field, Int32 key, Int32 qualifier, const std::string& typed);
 
 }  // namespace cinema

@@ -157,5 +157,22 @@ TEST(TextField, PastedBytesThatAreNotUtf8AreInsertedAsReplacementCharacters) {
   testing::ResetHost();
 }
 
+// Typed or pasted text with a control character anywhere is refused whole.
+TEST(TextField, ControlCharactersAnywhereInTypedTextAreRefused) {
+  for (const std::string& typed : {std::string("Front\nRear\a"), std::string("ab\tc"), std::string("x\x7F"),
+                                  std::string("x\xC2\x85y"), std::string("name\r"), std::string("a\0b", 3)}) {
+    TextField f;
+    f.active = true;
+    f.text = "P";
+    f.caret = f.anchor = 1;
+    EXPECT_FALSE(TextFieldHandleKey(f, 0, 0, typed)) << typed;
+    EXPECT_EQ(f.text, "P");
+  }
+  TextField f;
+  f.active = true;
+  EXPECT_TRUE(TextFieldHandleKey(f, 0, 0, "Caf\xC3\xA9 \xC2\xA0" "1"));
+  EXPECT_EQ(f.text, "Caf\xC3\xA9 \xC2\xA0" "1");
+}
+
 }  // namespace
 }  // namespace cinema
