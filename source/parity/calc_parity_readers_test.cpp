@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "module_fixture.h"
-#include "projector/calc_parity_l12_probes.h"
-#include "projector/calc_parity_l7_scratch.h"
-#include "projector/calc_parity_lots.h"
-#include "projector/projector_probe_lots.h"
+#include "parity/calc_parity_l12_probes.h"
+#include "parity/calc_parity_l7_scratch.h"
+#include "parity/calc_parity_lots.h"
+#include "parity/projector_probe_lots.h"
 
 namespace {
 
