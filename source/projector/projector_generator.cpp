@@ -253,7 +253,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
       aim.follow = follow;
       aim.has_follow = true;
       const double d = talvo::ProjectorNominalThrowDistance(*bc);
-      aim.lens_offset = Vector{0, 0, d * (aim.mode == 6 ? 0.5 : 1.0)};
+      aim.lens_offset = Vector{0, 0, d * (aim.mode == kAimModeMidpoint ? 0.5 : 1.0)};
     }
     last_position = op->GetMg().off;
     has_last_position = true;
@@ -269,7 +269,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
       skip_next_move = false;
       last_position = position;
       if (Dot(delta, delta) > 1e-8 && !aim_lock) {
-        if (aim.mode == 2 && aim.has_target && aim.has_follow) {
+        if (aim.mode == kAimModeTarget && aim.has_target && aim.has_follow) {
           aim.target = aim.target + delta;
           const Vector s = aim.follow - aim.target;
           if (Dot(s, s) > 1e-6) {
@@ -277,10 +277,10 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
             SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
           }
           ApplyTargetDistance(op, bc);
-        } else if ((aim.mode == 0 || aim.mode == 1) && aim.has_target) {
+        } else if ((aim.mode == kAimModeLens || aim.mode == kAimModeBodyCentre) && aim.has_target) {
           if (view_drag_shift) aim.target = aim.target + delta;
           ApplyTargetDistance(op, bc);
-        } else if (aim.mode == 6 && aim.has_target && aim.has_follow) {
+        } else if (aim.mode == kAimModeMidpoint && aim.has_target && aim.has_follow) {
           aim.target = aim.target + delta;
           aim.follow = aim.follow + delta;
         }
@@ -330,7 +330,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   }
 
   // Keep the object facing its aim point.
-  if (!aim_lock && aim.has_target && !(aim.mode == 6 && aim.has_follow)) {
+  if (!aim_lock && aim.has_target && !(aim.mode == kAimModeMidpoint && aim.has_follow)) {
     const Vector d = (aim.has_follow ? aim.follow : aim.target) - op->GetMg().off;
     const Vector z = NormalizeVector(op->GetMg().v3);
     if (Dot(d, d) > 1e-6 && Dot(z, NormalizeVector(d)) < 0.99999) {
@@ -403,7 +403,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
     guards.previous_base_placed = has_held_point;
     guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
     guards.from_database = bc->GetInt32(kProjSource) == 0;
-    guards.target_handle_armed = aim.has_follow && aim.mode != 6;
+    guards.target_handle_armed = aim.has_follow && aim.mode != kAimModeMidpoint;
     guards.free_from_target = aim_lock;
     guards.base_pivot_valid = exit_valid;
     if (common_drave::ChooseAxisHold(guards) == int(common_drave::AxisHoldMode::SlideLensAnchor)) {

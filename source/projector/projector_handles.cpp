@@ -338,26 +338,26 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   switch (id) {
     case kHandleShiftPad:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.pad_shift_h = bc->GetFloat(kProjShiftH);
       d.pad_shift_v = bc->GetFloat(kProjShiftV);
       d.pad_started = false;
       break;
     case kHandleWidth:
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       NoteWidthDragStart(&d, *bc);
       d.width_started = false;
       break;
     case kHandleBanking:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.rotation_started = false;
       break;
     case kHandleGauge:
     case kHandleGaugePanel:
     case kHandleGaugeResize:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.gauge_started = false;
       break;
     default: {
@@ -370,7 +370,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       if (id == kHandleLens && aim.has_follow) {
         const Vector follow = aim.follow;
         LeaveFollowMode(gen, op);
-        aim.mode = id;
+        aim.mode = AimModeOfHandle(id);
         gen->last_position = follow;
         gen->has_last_position = true;
         break;
@@ -394,7 +394,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       const Vector lens = ProjectorLensPoint(*gen, op);
       SetWorldPosition(op, mg * pivot);
       aim.lens_offset = aim.lens_offset + pivot;
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       if (id == kHandleTarget || id == kHandleMidpoint) {
         aim.follow = lens;
         aim.has_follow = true;
@@ -494,7 +494,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
 void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo&) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
-  aim.mode = i;
+  aim.mode = AimModeOfHandle(i);
   const InputState input = GetInputState();
   switch (i) {
     case kHandleTarget: {
@@ -656,7 +656,7 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
   if (!bc || !bd) return true;
   if (id >= kHandleGauge && id <= kHandleGaugeResize) {
     // The throw-ratio scale's drags follow its layout; nothing moves without one.
-    aim.mode = id;
+    aim.mode = AimModeOfHandle(id);
     const GaugeLayout gauge = CurrentGaugeLayout(*this);
     ProjectorDragState& d = drag;
     if (!d.gauge_begun || !gauge.valid) return true;
@@ -709,7 +709,7 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
     return true;
   }
 
-  aim.mode = id;
+  aim.mode = AimModeOfHandle(id);
   ProjectorDragState& d = drag;
   if (!d.view_started) BeginViewDrag(*this, op, bd, id);
   const Vector world = ViewDragPoint(d, bd, mouse);
@@ -935,7 +935,7 @@ void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const Projec
   guards.previous_base_placed = gen->has_held_point;
   guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
   guards.from_database = bc->GetInt32(kProjSource) == 0;
-  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kHandleMidpoint;
+  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kAimModeMidpoint;
   guards.free_from_target = aim_lock;
   guards.base_pivot_valid = true;
   if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::MoveBody)) return;

@@ -12,6 +12,7 @@
 #include "optics/throw_ratio_gauge.h"
 #include "projector/gauge_layout.h"
 #include "projector/hud_layout.h"
+#include "projector/projector_handle_ids.h"
 
 namespace cinema {
 class BaseDraw;
@@ -21,21 +22,6 @@ class ProjectorGenerator;
 namespace talvo {
 
 struct ProjectorState;
-
-// Handle ids; the mode ids double as pivots.
-enum : cinema::Int32 {
-  kHandleLens = 0,         // moves the projector
-  kHandleBodyCentre = 1,   // a pivot only, never a handle
-  kHandleTarget = 2,       // the image centre
-  kHandleWidth = 3,        // the top centre of the image
-  kHandleShiftPad = 4,     // the lens-shift pad of the HUD panel
-  kHandleBanking = 5,      // the banking ring
-  kHandleMidpoint = 6,     // between lens and target
-  kHandleGauge = 7,        // the throw-ratio scale
-  kHandleGaugePanel = 8,   // moves the scale's panel (Ctrl)
-  kHandleGaugeResize = 9,  // the panel's grip (Ctrl)
-  kProjectorHandleCount = 10,
-};
 
 // Two clicks on the banking handle within this time reset the rotation.
 inline constexpr cinema::UInt32 kBankingDoubleClickMs = 400;
@@ -62,7 +48,8 @@ struct HandleMark {
 };
 
 // The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
-inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
+inline constexpr cinema::Int32 kToolbarHandles[5] = {kHandleLens, kHandleMidpoint, kHandleTarget, kHandleWidth,
+                                                     kHandleBanking};
 
 // Where the display draws the handles' zones in a view; each answers false when it has none.
 // The banking ring the gizmo draws.
