@@ -98,7 +98,7 @@ struct ProjectorDragState {
   double gauge_mouse_x = 0, gauge_mouse_y = 0;
   double gauge_view_width = 1, gauge_view_height = 1;
   double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
-  double gauge_thickness = 4, gauge_length = 1;   // 1021 and 1022 at the press
+  double gauge_thickness = 4, gauge_length = 1;   // the preferences at the press
   double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
   double gauge_start_pixel = 0;
 };
@@ -153,8 +153,9 @@ common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, co
 // The throw-ratio scale as last laid out by the drawing (a copy taken under the state lock).
 GaugeLayout CurrentGaugeLayout(const cinema::ProjectorGenerator& gen);
 // Begins a drag of the scale (handles 7 to 9) at the view point: the drag starts at the first
-// move; remembers the view's size, the panel's offset from its corner, the bar thickness (1021)
-// and length factor (1022), the ratio range (frozen while the drag lasts) and the ratio's pixel.
+// move; remembers the view's size, the panel's offset from its corner, the bar thickness
+// (kPrefGaugeThickness) and length factor (kPrefGaugeLength), the ratio range (frozen while the
+// drag lasts) and the ratio's pixel.
 void BeginGaugeDrag(cinema::ProjectorGenerator* gen, cinema::BaseDraw* bd, double x, double y);
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.
