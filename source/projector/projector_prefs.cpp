@@ -51,7 +51,8 @@ const std::vector<ProjectorPrefRow>& ProjectorPrefTable() {
 }
 
 const std::vector<ProjectorPrefRow>& ProjectorPrefTable2() {
-  static const std::vector<ProjectorPrefRow> rows = {{kPrefGaugePanelX, -1, -1, 1, kPrefReal}, {kPrefGaugePanelY, -1, -1, 1, kPrefReal}};
+  static const std::vector<ProjectorPrefRow> rows = {{kPrefGaugePanelX, -1, -1, 1, kPrefReal},
+                                                     {kPrefGaugePanelY, -1, -1, 1, kPrefReal}};
   return rows;
 }
 
