@@ -3,39 +3,11 @@
 // then until they close), opens and evaluates the scene files and prints what it holds, then
 // ends the modules.
 //
-//   headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...] [--pref PLUGIN_ID ID=NUMBER ...]
-//                 [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
-//                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
-//                 [--attributes-png OUT.png] [--attributes-tab GROUP ...] [--dialog COMMAND_ID OUT.png]
-//                 [--select OBJECT_NAME ...] [scene.scene.json ...] [module arguments ...]
-//
-// The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
-// build/bin/headless-host), wherever the program is started from.
-// --config sets a host configuration variable before the modules load.
-// --pref sets a number in a plug-in's world preferences once the modules have started, before
-// the scenes open (as a user's saved preference).
-// --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
-// a camera of the scene (seen from the perspective view); --input first plays a scripted
-// input timeline into that view; --tool makes the registered tool of that identifier the
-// active one (its cursor, clicks and drawing) for the input and the picture.
-// --view-param sets a parameter of that view before it draws (keeping its integer or float
-// type; the luma map overlay's switch is 1072=1).
-// --dialog runs the command on each scene, takes the dialog it opened, plays the --input
-// timeline into it (instead of a view; positions in screen pixels) and writes its picture.
-// --attributes prints the object's attribute page instead of the scene listing; --set first
-// applies an edit through the object's parameter access (in the order given);
-// --attributes-png selects the --attributes objects together and writes the attribute
-// manager's page of that selection, custom interfaces drawn by themselves; --attributes-tab
-// limits it to the tabs of those top-level groups.
-// --select selects the objects (after the edits, before the dialog and the view).
-// --render renders each scene through the camera of that name, or OBJECT/CAMERA for the camera
-// within that object, into the PNG (render_command.h).
-// --video-post ID[:PARAM=VALUE,...] (repeatable) adds a video post of that type, with those
-// parameters, to the scenes' render data (for --view and --render).
-// --size gives the size of both pictures.
+// The host's own options are the table kOptions below; `headless-host --help` prints it.
 // Arguments ending in ".scene.json" are scene files, unless they begin with "-" (a module's
-// option with a scene as its value); every other argument but the host's own options goes to
-// the modules as the host's command line (message 1002).
+// option with a scene as its value); every other argument, an option followed by fewer
+// arguments than it takes among them, goes to the modules as the host's command line
+// (message 1002).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -266,10 +238,15 @@ void RunStartupWindows() {
   if (!OpenDialogs().empty()) std::fprintf(stderr, "headless-host: a window opened at start-up is still open\n");
 }
 
-}  // namespace
+// A world preference of a plug-in, as a user would have set it on its page: a number.
+struct PrefSetting {
+  Int32 page, id;
+  double value;
+};
 
-int main(int argc, char** argv) {
-  std::filesystem::path plugins = DefaultPluginFolder(argv[0]);
+// What the command line asks of the host.
+struct HostRequest {
+  std::filesystem::path plugins;
   std::string save_dir;
   std::vector<std::string> scenes;
   std::vector<std::string> attribute_pages;
@@ -277,125 +254,357 @@ int main(int argc, char** argv) {
   std::vector<std::string> attribute_tabs;
   std::vector<AttributeEdit> attribute_edits;
   std::vector<std::string> selections;
-  struct Pref {
-    Int32 page, id;
-    double value;
-  };
-  std::vector<Pref> prefs;
-  std::vector<std::string> module_args{argv[0]};
-  ViewRequest view_request;
-  DialogRequest dialog_request;
-  app::RenderRequest render_request;
+  std::vector<PrefSetting> prefs;
+  std::vector<std::string> module_args;
+  ViewRequest view;
+  DialogRequest dialog;
+  app::RenderRequest render;
+};
+
+// What an option's handler leaves the program to do: go on with the next argument, or end at
+// once with status 0 (after --help) or 1 (an error, printed by the handler).
+enum class OptionOutcome { kGoOn, kEndOk, kEndFailed };
+constexpr OptionOutcome kGoOn = OptionOutcome::kGoOn;
+
+// One of the host's own options: its name, the values it takes (words separated by spaces,
+// one argument each), whether it may be repeated, its help line, and its handler, which gets
+// the values. An option followed by fewer arguments than it takes is not taken as the option.
+struct HostOption {
+  const char* name;
+  const char* values;
+  bool repeatable;
+  const char* help;
+  OptionOutcome (*handle)(HostRequest& request, const char* const* values);
+};
+
+std::size_t ValueCount(const HostOption& option) {
+  std::size_t count = 0;
+  bool in_word = false;
+  for (const char* c = option.values; *c; ++c) {
+    if (*c != ' ' && !in_word) ++count;
+    in_word = *c != ' ';
+  }
+  return count;
+}
+
+// The decimal number of the whole text, within [min, max]; false for any other text.
+bool ParseIdInRange(const std::string& text, long min, long max, long* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+// ID=NUMBER: a non-negative 32-bit id and a finite number of at most `limit` in magnitude.
+bool ParseIdAssignment(const std::string& setting, double limit, Int32* id, double* value) {
+  const std::size_t eq = setting.find('=');
+  const std::string id_text = setting.substr(0, eq == std::string::npos ? 0 : eq);
+  const std::string value_text = eq == std::string::npos ? "" : setting.substr(eq + 1);
+  long id_number = 0;
+  char* value_end = nullptr;
+  const double number = std::strtod(value_text.c_str(), &value_end);
+  if (!ParseIdInRange(id_text, 0, 2147483647L, &id_number) || value_text.empty() || *value_end != '\0' ||
+      !std::isfinite(number) || std::fabs(number) > limit)
+    return false;
+  *id = Int32(id_number);
+  *value = number;
+  return true;
+}
+
+OptionOutcome ConfigOption(HostRequest&, const char* const* values) {
+  const std::string setting = values[0];
+  const std::size_t eq = setting.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    std::fprintf(stderr, "headless-host: --config needs NAME=VALUE, not \"%s\"\n", setting.c_str());
+    return OptionOutcome::kEndFailed;
+  }
+  SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
+  return kGoOn;
+}
+
+OptionOutcome PrefOption(HostRequest& request, const char* const* values) {
+  const std::string page = values[0], setting = values[1];
+  long page_id = 0;
+  if (!ParseIdInRange(page, 1, 2147483647L, &page_id) || setting.find('=') == std::string::npos) {
+    std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER\n");
+    return OptionOutcome::kEndFailed;
+  }
+  PrefSetting pref{Int32(page_id), 0, 0};
+  if (!ParseIdAssignment(setting, HUGE_VAL, &pref.id, &pref.value)) {
+    std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER, not \"%s\"\n", setting.c_str());
+    return OptionOutcome::kEndFailed;
+  }
+  request.prefs.push_back(pref);
+  return kGoOn;
+}
+
+OptionOutcome ViewParamOption(HostRequest& request, const char* const* values) {
+  Int32 id = 0;
+  double value = 0;
+  if (!ParseIdAssignment(values[0], 2147483647.0, &id, &value)) {
+    std::fprintf(stderr, "headless-host: --view-param takes ID=NUMBER, not \"%s\"\n", values[0]);
+    return OptionOutcome::kEndFailed;
+  }
+  request.view.params.push_back({id, value});
+  return kGoOn;
+}
+
+OptionOutcome DialogOption(HostRequest& request, const char* const* values) {
+  long command = 0;
+  if (!ParseIdInRange(values[0], 1, 2147483647L, &command)) {
+    std::fprintf(stderr, "headless-host: --dialog takes a command id, not \"%s\"\n", values[0]);
+    return OptionOutcome::kEndFailed;
+  }
+  request.dialog.command = Int32(command);
+  request.dialog.out = values[1];
+  return kGoOn;
+}
+
+OptionOutcome SizeOption(HostRequest& request, const char* const* values) {
+  if (!ParseSize(values[0], &request.view.width, &request.view.height)) {
+    std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
+    return OptionOutcome::kEndFailed;
+  }
+  request.render.width = request.view.width;
+  request.render.height = request.view.height;
+  return kGoOn;
+}
+
+OptionOutcome HelpOption(HostRequest&, const char* const*);
+
+// The host's options, in the order --help lists them.
+const HostOption kOptions[] = {
+    {"--plugins", "DIR", false, "the plug-in folder (by default ../plugin beside the program)",
+     [](HostRequest& r, const char* const* v) { r.plugins = v[0]; return kGoOn; }},
+    {"--save", "DIR", false, "saves each scene, after the edits, into the folder",
+     [](HostRequest& r, const char* const* v) { r.save_dir = v[0]; return kGoOn; }},
+    {"--config", "NAME=VALUE", true, "sets a host configuration variable before the modules load", ConfigOption},
+    {"--pref", "PLUGIN_ID ID=NUMBER", true,
+     "sets a number in a plug-in's world preferences once the modules have started, before the scenes open",
+     PrefOption},
+    {"--view", "VIEW_OR_CAMERA OUT.png", false,
+     "draws a view of each scene into the PNG: perspective, top, right, front, or a camera of the scene",
+     [](HostRequest& r, const char* const* v) {
+       r.view.view = v[0];
+       r.view.out = v[1];
+       return kGoOn;
+     }},
+    {"--view-param", "ID=NUMBER", true,
+     "sets a parameter of that view before it draws, keeping its type (the luma map overlay is 1072=1)",
+     ViewParamOption},
+    {"--render", "CAMERA OUT.png", false,
+     "renders each scene through the camera of that name, or OBJECT/CAMERA within that object, into the PNG",
+     [](HostRequest& r, const char* const* v) {
+       r.render.camera = v[0];
+       r.render.out = v[1];
+       return kGoOn;
+     }},
+    {"--video-post", "ID[:P=V,...]", true,
+     "adds a video post of that type, with those parameters, to the scenes' render data",
+     [](HostRequest& r, const char* const* v) { r.render.video_posts.push_back(v[0]); return kGoOn; }},
+    {"--size", "WxH", false, "the size of the view's and the render's pictures", SizeOption},
+    {"--input", "FILE.json", false, "plays a scripted input timeline into the view (or into the dialog) first",
+     [](HostRequest& r, const char* const* v) { r.view.input = v[0]; return kGoOn; }},
+    {"--tool", "ID", false, "makes the registered tool of that id the active one for the input and the view",
+     [](HostRequest& r, const char* const* v) { r.view.tool = std::atoi(v[0]); return kGoOn; }},
+    {"--attributes", "OBJECT_NAME", true, "prints the object's attribute page instead of the scene listing",
+     [](HostRequest& r, const char* const* v) { r.attribute_pages.push_back(v[0]); return kGoOn; }},
+    {"--set", "OBJECT_NAME ID=VALUE", true, "first applies an edit through the object's parameter access, in order",
+     [](HostRequest& r, const char* const* v) { r.attribute_edits.push_back({v[0], v[1]}); return kGoOn; }},
+    {"--attributes-png", "OUT.png", false,
+     "writes the attribute manager's page of the --attributes objects selected together",
+     [](HostRequest& r, const char* const* v) { r.attributes_png = v[0]; return kGoOn; }},
+    {"--attributes-tab", "GROUP", true, "limits that page to the tabs of those top-level groups",
+     [](HostRequest& r, const char* const* v) { r.attribute_tabs.push_back(v[0]); return kGoOn; }},
+    {"--dialog", "COMMAND_ID OUT.png", false,
+     "runs the command on each scene, plays the input into the dialog it opened and writes its picture",
+     DialogOption},
+    {"--select", "OBJECT_NAME", true, "selects the objects, after the edits, before the dialog and the view",
+     [](HostRequest& r, const char* const* v) { r.selections.push_back(v[0]); return kGoOn; }},
+    {"--help", "", false, "prints this help", HelpOption},
+};
+
+// "[--name VALUES]", with " ..." for a repeatable option.
+std::string Synopsis(const HostOption& option) {
+  std::string text = std::string("[") + option.name;
+  if (*option.values) text += std::string(" ") + option.values;
+  if (option.repeatable) text += " ...";
+  return text + "]";
+}
+
+OptionOutcome HelpOption(HostRequest&, const char* const*) {
+  const std::string lead = "usage: headless-host ";
+  const std::string indent(lead.size(), ' ');
+  std::vector<std::string> words;
+  for (const HostOption& option : kOptions) words.push_back(Synopsis(option));
+  words.push_back("[scene.scene.json ...]");
+  words.push_back("[module arguments ...]");
+  std::string line = lead;
+  for (const std::string& word : words) {
+    if (line.size() > lead.size() && line.size() + 1 + word.size() > 100) {
+      std::printf("%s\n", line.c_str());
+      line = indent;
+    }
+    if (line.size() > lead.size()) line += " ";
+    line += word;
+  }
+  std::printf("%s\n\n", line.c_str());
+  for (const HostOption& option : kOptions) {
+    const std::string form = std::string(option.name) + (*option.values ? std::string(" ") + option.values : "");
+    std::printf("  %-30s %s\n", form.c_str(), option.help);
+  }
+  return OptionOutcome::kEndOk;
+}
+
+// The option of that name when enough arguments follow it; null otherwise.
+const HostOption* FindOption(const std::string& argument, int following) {
+  for (const HostOption& option : kOptions)
+    if (argument == option.name && ValueCount(option) < std::size_t(following) + 1) return &option;
+  return nullptr;
+}
+
+// Reads the command line into the request; false when the program is to end with `status`.
+bool ReadCommandLine(int argc, char** argv, HostRequest* request, int* status) {
+  request->plugins = DefaultPluginFolder(argv[0]);
+  request->module_args = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--plugins" && i + 1 < argc) {
-      plugins = argv[++i];
-    } else if (a == "--save" && i + 1 < argc) {
-      save_dir = argv[++i];
-    } else if (a == "--config" && i + 1 < argc) {
-      const std::string setting = argv[++i];
-      const std::size_t eq = setting.find('=');
-      if (eq == std::string::npos || eq == 0) {
-        std::fprintf(stderr, "headless-host: --config needs NAME=VALUE, not \"%s\"\n", setting.c_str());
-        return 1;
+    if (const HostOption* option = FindOption(a, argc - 1 - i)) {
+      const OptionOutcome outcome = option->handle(*request, argv + i + 1);
+      if (outcome != OptionOutcome::kGoOn) {
+        *status = outcome == OptionOutcome::kEndOk ? 0 : 1;
+        return false;
       }
-      SetConfigVariable(setting.substr(0, eq), setting.substr(eq + 1));
-    } else if (a == "--pref" && i + 2 < argc) {
-      // A world preference of a plug-in, as a user would have set it on its page: a number.
-      const std::string page = argv[++i], setting = argv[++i];
-      char* end = nullptr;
-      const long page_id = std::strtol(page.c_str(), &end, 10);
-      const std::size_t eq = setting.find('=');
-      if (page.empty() || *end != '\0' || page_id <= 0 || page_id > 2147483647L || eq == std::string::npos) {
-        std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER\n");
-        return 1;
-      }
-      char* id_end = nullptr;
-      char* value_end = nullptr;
-      const std::string id_text = setting.substr(0, eq), value_text = setting.substr(eq + 1);
-      const long id = std::strtol(id_text.c_str(), &id_end, 10);
-      const double value = std::strtod(value_text.c_str(), &value_end);
-      if (id_text.empty() || *id_end != '\0' || id < 0 || id > 2147483647L || value_text.empty() ||
-          *value_end != '\0' || !std::isfinite(value)) {
-        std::fprintf(stderr, "headless-host: --pref takes PLUGIN_ID ID=NUMBER, not \"%s\"\n", setting.c_str());
-        return 1;
-      }
-      prefs.push_back({Int32(page_id), Int32(id), value});
-    } else if (a == "--view" && i + 2 < argc) {
-      view_request.view = argv[++i];
-      view_request.out = argv[++i];
-    } else if (a == "--view-param" && i + 1 < argc) {
-      const std::string setting = argv[++i];
-      char* id_end = nullptr;
-      char* value_end = nullptr;
-      const std::size_t eq = setting.find('=');
-      const std::string id_text = setting.substr(0, eq == std::string::npos ? 0 : eq);
-      const std::string value_text = eq == std::string::npos ? "" : setting.substr(eq + 1);
-      const long id = std::strtol(id_text.c_str(), &id_end, 10);
-      const double value = std::strtod(value_text.c_str(), &value_end);
-      if (id_text.empty() || *id_end != '\0' || id < 0 || id > 2147483647L || value_text.empty() ||
-          *value_end != '\0' || !std::isfinite(value) || std::fabs(value) > 2147483647.0) {
-        std::fprintf(stderr, "headless-host: --view-param takes ID=NUMBER, not \"%s\"\n", setting.c_str());
-        return 1;
-      }
-      view_request.params.push_back({Int32(id), value});
-    } else if (a == "--dialog" && i + 2 < argc) {
-      const std::string id = argv[++i];
-      char* end = nullptr;
-      const long value = std::strtol(id.c_str(), &end, 10);
-      if (id.empty() || *end != '\0' || value <= 0 || value > 2147483647L) {
-        std::fprintf(stderr, "headless-host: --dialog takes a command id, not \"%s\"\n", id.c_str());
-        return 1;
-      }
-      dialog_request.command = Int32(value);
-      dialog_request.out = argv[++i];
-    } else if (a == "--render" && i + 2 < argc) {
-      render_request.camera = argv[++i];
-      render_request.out = argv[++i];
-    } else if (a == "--video-post" && i + 1 < argc) {
-      render_request.video_posts.push_back(argv[++i]);
-    } else if (a == "--size" && i + 1 < argc) {
-      if (!ParseSize(argv[++i], &view_request.width, &view_request.height)) {
-        std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
-        return 1;
-      }
-      render_request.width = view_request.width;
-      render_request.height = view_request.height;
-    } else if (a == "--input" && i + 1 < argc) {
-      view_request.input = argv[++i];
-    } else if (a == "--tool" && i + 1 < argc) {
-      view_request.tool = std::atoi(argv[++i]);
-    } else if (a == "--attributes" && i + 1 < argc) {
-      attribute_pages.push_back(argv[++i]);
-    } else if (a == "--attributes-png" && i + 1 < argc) {
-      attributes_png = argv[++i];
-    } else if (a == "--attributes-tab" && i + 1 < argc) {
-      attribute_tabs.push_back(argv[++i]);
-    } else if (a == "--set" && i + 2 < argc) {
-      const std::string object = argv[++i];
-      attribute_edits.push_back({object, argv[++i]});
-    } else if (a == "--select" && i + 1 < argc) {
-      selections.push_back(argv[++i]);
-    } else if (a == "--help") {
-      std::printf("usage: headless-host [--plugins DIR] [--save DIR] [--config NAME=VALUE ...]\n"
-                  "                     [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]\n"
-                  "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
-                  "                     [--attributes-png OUT.png] [--attributes-tab GROUP ...]\n"
-                  "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
-                  "                     [module arguments ...]\n");
-      return 0;
+      i += int(ValueCount(*option));
     } else if (EndsWith(a, ".scene.json") && !a.starts_with("-")) {
       // The modules see the scene files among their arguments, as the application hands its
       // whole command line on: a module option may take one as its value.
-      scenes.push_back(a);
-      module_args.push_back(a);
+      request->scenes.push_back(a);
+      request->module_args.push_back(a);
     } else {
-      module_args.push_back(a);
+      request->module_args.push_back(a);
     }
   }
+  return true;
+}
+
+// The modules of the folder, each checked and started; status becomes 1 when one fails.
+std::vector<std::unique_ptr<host::Module>> LoadModules(const std::vector<std::filesystem::path>& libraries,
+                                                       int* status) {
+  std::vector<std::unique_ptr<host::Module>> modules;
+  for (const auto& lib : libraries) {
+    std::string error;
+    auto m = host::Module::Load(Filename(lib), &error);
+    if (!m) {
+      std::fprintf(stderr, "headless-host: cannot load %s: %s\n", lib.string().c_str(), error.c_str());
+      *status = 1;
+      continue;
+    }
+    const Int32 init = m->Call(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)));
+    std::printf("Module %s: interface check %d\n", lib.filename().string().c_str(), int(init));
+    if (init != kEntryOk) {
+      *status = 1;
+      continue;
+    }
+    const Int32 start = m->Call(kEntryStart);
+    std::printf("Module %s: start %d\n", lib.filename().string().c_str(), int(start));
+    if (start != kEntryOk) *status = 1;
+    modules.push_back(std::move(m));
+  }
+  return modules;
+}
+
+// The start-up messages with the modules' command line, the windows they open then, and the
+// requested preferences.
+void StartModules(const std::vector<std::unique_ptr<host::Module>>& modules, HostRequest& request) {
+  std::vector<char*> c_args;
+  for (auto& a : request.module_args) c_args.push_back(a.data());
+  c_args.push_back(nullptr);
+  CommandLineArgs args{Int32(request.module_args.size()), c_args.data()};
+  for (auto& m : modules) {
+    std::printf("Message 1 (resources): %d\n", int(m->SendMessage(kMessageInitResources)));
+    m->SendMessage(kMessageCommandLine, &args);
+    m->SendMessage(kMessageProgramStarted);
+  }
+  host::RunMainThreadJobs();
+  RunStartupWindows();
+  for (const PrefSetting& pref : request.prefs) {
+    BaseContainer bc(pref.page);
+    bc.SetFloat(pref.id, pref.value);
+    SetWorldPluginData(pref.page, bc, true);
+  }
+}
+
+// Applies the edits and selections, then prints, draws, renders and saves the open scene as
+// requested; false when any of it failed.
+bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest& request) {
+  bool ok = true;
+  std::string error;
+  bool edited = false;
+  for (const AttributeEdit& edit : request.attribute_edits) {
+    if (ApplyAttributeEdit(doc, edit, &error)) {
+      edited = true;
+    } else {
+      std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+      ok = false;
+    }
+  }
+  if (edited) {
+    doc->ExecutePasses(true, true, true);
+    host::RunMainThreadJobs();
+  }
+  for (std::size_t k = 0; k < request.selections.size(); ++k) {
+    if (BaseObject* op = doc->SearchObject(String(request.selections[k]))) {
+      doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
+    } else {
+      std::fprintf(stderr, "headless-host: no object \"%s\" to select\n", request.selections[k].c_str());
+      ok = false;
+    }
+  }
+  for (const std::string& name : request.attribute_pages) {
+    if (!PrintAttributePage(doc, name, stdout)) {
+      std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", name.c_str());
+      ok = false;
+    }
+  }
+  if (!request.attributes_png.empty() &&
+      !DrawAttributePage(doc, request.attribute_pages, request.attribute_tabs, request.attributes_png, &error)) {
+    std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+    ok = false;
+  }
+  if (request.attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
+  if (request.dialog.command != 0) {
+    if (!DrawRequestedDialog(doc, request.dialog, request.view.input)) ok = false;
+  }
+  ViewRequest view = request.view;
+  if (request.dialog.command != 0) view.input.clear();  // the input went to the dialog
+  if (!view.view.empty() && !DrawRequestedView(doc, view)) ok = false;
+  if (!request.render.camera.empty() && !app::RenderRequested(doc, request.render)) ok = false;
+  if (!request.save_dir.empty()) {
+    std::error_code ec;
+    const std::filesystem::path out =
+        std::filesystem::path(request.save_dir) / std::filesystem::path(path).filename();
+    std::filesystem::create_directories(request.save_dir, ec);
+    if (SaveDocument(doc, Filename(out), &error)) {
+      std::printf("Saved %s\n", out.string().c_str());
+    } else {
+      std::fprintf(stderr, "headless-host: %s\n", error.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostRequest request;
+  int status = 0;
+  if (!ReadCommandLine(argc, argv, &request, &status)) return status;
 
   std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::absolute(plugins, ec);
+  const std::filesystem::path folder = std::filesystem::absolute(request.plugins, ec);
   host::SetPluginFolder(Filename(folder));
   std::vector<std::filesystem::path> libraries;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec))
@@ -406,50 +615,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int status = 0;
-  std::vector<std::unique_ptr<host::Module>> modules;
-  for (const auto& lib : libraries) {
-    std::string error;
-    auto m = host::Module::Load(Filename(lib), &error);
-    if (!m) {
-      std::fprintf(stderr, "headless-host: cannot load %s: %s\n", lib.string().c_str(), error.c_str());
-      status = 1;
-      continue;
-    }
-    const Int32 init = m->Call(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)));
-    std::printf("Module %s: interface check %d\n", lib.filename().string().c_str(), int(init));
-    if (init != kEntryOk) {
-      status = 1;
-      continue;
-    }
-    const Int32 start = m->Call(kEntryStart);
-    std::printf("Module %s: start %d\n", lib.filename().string().c_str(), int(start));
-    if (start != kEntryOk) status = 1;
-    modules.push_back(std::move(m));
-  }
-
+  std::vector<std::unique_ptr<host::Module>> modules = LoadModules(libraries, &status);
   std::printf("Registered plug-ins:\n");
   for (const PluginInfo& p : ListPlugins())
     std::printf("  %-16s %9d  %s\n", PluginKindName(p.kind), int(p.id), p.name.GetUtf8().c_str());
+  StartModules(modules, request);
 
-  std::vector<char*> c_args;
-  for (auto& a : module_args) c_args.push_back(a.data());
-  c_args.push_back(nullptr);
-  CommandLineArgs args{Int32(module_args.size()), c_args.data()};
-  for (auto& m : modules) {
-    std::printf("Message 1 (resources): %d\n", int(m->SendMessage(kMessageInitResources)));
-    m->SendMessage(kMessageCommandLine, &args);
-    m->SendMessage(kMessageProgramStarted);
-  }
-  host::RunMainThreadJobs();
-  RunStartupWindows();
-  for (const Pref& pref : prefs) {
-    BaseContainer bc(pref.page);
-    bc.SetFloat(pref.id, pref.value);
-    SetWorldPluginData(pref.page, bc, true);
-  }
-
-  for (const std::string& path : scenes) {
+  for (const std::string& path : request.scenes) {
     std::string error;
     BaseDocument* doc = LoadDocument(Filename(std::filesystem::path(path)), &error);
     if (!doc) {
@@ -459,59 +631,11 @@ int main(int argc, char** argv) {
     }
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
-    if (!app::AddRequestedVideoPosts(doc, render_request.video_posts)) status = 1;
+    if (!app::AddRequestedVideoPosts(doc, request.render.video_posts)) status = 1;
     doc->ExecutePasses(true, true, true);
     host::RunMainThreadJobs();
     std::printf("Scene %s:\n", path.c_str());
-    bool edited = false;
-    for (const AttributeEdit& edit : attribute_edits) {
-      if (ApplyAttributeEdit(doc, edit, &error)) {
-        edited = true;
-      } else {
-        std::fprintf(stderr, "headless-host: %s\n", error.c_str());
-        status = 1;
-      }
-    }
-    if (edited) {
-      doc->ExecutePasses(true, true, true);
-      host::RunMainThreadJobs();
-    }
-    for (std::size_t k = 0; k < selections.size(); ++k) {
-      if (BaseObject* op = doc->SearchObject(String(selections[k]))) {
-        doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
-      } else {
-        std::fprintf(stderr, "headless-host: no object \"%s\" to select\n", selections[k].c_str());
-        status = 1;
-      }
-    }
-    for (const std::string& name : attribute_pages) {
-      if (!PrintAttributePage(doc, name, stdout)) {
-        std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", name.c_str());
-        status = 1;
-      }
-    }
-    if (!attributes_png.empty() && !DrawAttributePage(doc, attribute_pages, attribute_tabs, attributes_png, &error)) {
-      std::fprintf(stderr, "headless-host: %s\n", error.c_str());
-      status = 1;
-    }
-    if (attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
-    if (dialog_request.command != 0) {
-      if (!DrawRequestedDialog(doc, dialog_request, view_request.input)) status = 1;
-    }
-    ViewRequest view = view_request;
-    if (dialog_request.command != 0) view.input.clear();  // the input went to the dialog
-    if (!view.view.empty() && !DrawRequestedView(doc, view)) status = 1;
-    if (!render_request.camera.empty() && !app::RenderRequested(doc, render_request)) status = 1;
-    if (!save_dir.empty()) {
-      const std::filesystem::path out = std::filesystem::path(save_dir) / std::filesystem::path(path).filename();
-      std::filesystem::create_directories(save_dir, ec);
-      if (SaveDocument(doc, Filename(out), &error)) {
-        std::printf("Saved %s\n", out.string().c_str());
-      } else {
-        std::fprintf(stderr, "headless-host: %s\n", error.c_str());
-        status = 1;
-      }
-    }
+    if (!ProcessScene(doc, path, request)) status = 1;
   }
 
   host::RunMainThreadJobs();

@@ -65,7 +65,7 @@ DistanceEditResult RunDistanceEditProbe(bool measured, const cinema::Vector& pos
   mg.off = position;
   op->SetMg(mg);
   gen->aim.lens_offset = cinema::Vector{0, 0, 0};
-  gen->aim.mode = 0;
+  gen->aim.mode = kAimModeLens;
   gen->aim.has_target = measured;
   gen->aim.target = target;
 

@@ -420,7 +420,7 @@ void RunProjectorSceneProbe(json& out, const std::string& path) {
     const cinema::BaseContainer* bc = op->GetDataInstance();
     if (gen && bc) {
       cinema::HandleInfo handle;
-      gen->GetHandle(op, 3, handle);
+      gen->GetHandle(op, kHandleWidth, handle);
       entry["handle"] = {{"position", VectorToJson(handle.position)}, {"direction", VectorToJson(handle.direction)}};
       entry["draw"] = DrawGeometryToJson(*gen, op, bc);
       ProjectorLightInfo info;

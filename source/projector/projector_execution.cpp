@@ -207,7 +207,7 @@ void MoveProjectorBy(BaseObject* op, const Vector& offset) {
   if (!gen || Dot(offset, offset) < 1e-12) return;
   const Vector position = op->GetMg().off + offset;
   PlaceAtWorldPosition(op, position);
-  if ((gen->aim.mode == 2 || gen->aim.mode == 6) && gen->aim.has_follow) gen->aim.follow = gen->aim.follow + offset;
+  if (IsFollowAimMode(gen->aim.mode) && gen->aim.has_follow) gen->aim.follow = gen->aim.follow + offset;
   if (gen->aim.has_target) gen->aim.target = gen->aim.target + offset;
   if (gen->has_held_point) gen->held_point = gen->held_point + offset;
   gen->last_position = position;

@@ -210,6 +210,303 @@ Matrix WithoutOffset(Matrix m) {
   return m;
 }
 
+// A rotation given in world space, in the frame of the object's parent.
+Matrix InParentFrame(const BaseObject* op, const Matrix& world_rotation) {
+  return op->GetUp() ? Inverse(op->GetUpMg()) * world_rotation : world_rotation;
+}
+
+// What the steps of one build share: the object, its parameters and the host's context, the
+// render key of this evaluation, the aim lock (2014) and the banking angle (2013).
+struct BuildPass {
+  BaseObject* op = nullptr;
+  BaseContainer* bc = nullptr;
+  const HierarchyHelp* hh = nullptr;
+  talvo::RenderKey key{};
+  bool aim_lock = false;
+  double roll = 0;
+};
+
+// The tree the hierarchy builder made, and what it says of the beam: the body's projection
+// direction and the lens exit point in the root's frame (when known).
+struct BuiltTree {
+  BaseObject* root = nullptr;
+  BaseObject* earlier = nullptr;  // the previous cache, whose projector camera the tree takes over
+  Vector direction{0, 0, -1};
+  Vector exit_point;
+  bool exit_valid = false;
+};
+
+// The aim in the object's own frame: the lens point and the aim frame turned onto the target.
+struct LocalAim {
+  Vector lens_point;
+  Matrix frame;
+};
+
+// Stores the render key of this evaluation; whether it differs from the last one.
+bool StoreRenderKey(ProjectorGenerator& gen, const talvo::RenderKey& key) {
+  const bool changed = key[0] != gen.render_key[0] || key[1] != gen.render_key[1];
+  gen.render_key[0] = key[0];
+  gen.render_key[1] = key[1];
+  return changed;
+}
+
+// The host asks for a new cache, the data changed, the object moved since the last build or
+// the render key changed.
+bool NeedsRebuild(const ProjectorGenerator& gen, BaseObject* op, const HierarchyHelp* hh, bool key_changed) {
+  return op->CheckCache(hh) || op->IsDirty(kDirtyData) ||
+         (gen.last_build_valid && MatricesDiffer(op->GetMg(), gen.last_build_matrix)) || key_changed;
+}
+
+// The first build of this instance takes over the saved aim state.
+void RestoreSavedAimOnce(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc) {
+  if (gen.first_build_done) return;
+  gen.first_build_done = true;
+  if (bc->GetInt32(kProjStoreTarget) != 1) bc->SetInt32(kProjStoreTarget, 1);
+  const BaseContainer saved = bc->GetContainer(kProjAimContainer);
+  const Vector origin = saved.GetVector(kAimOrigin), target = saved.GetVector(kAimTarget);
+  const Vector follow = saved.GetVector(kAimFollow);
+  ProjectorInteractionState& aim = gen.aim;
+  if (!(origin == Vector{})) {
+    aim.mode = saved.GetInt32(kAimMode);
+    gen.restored_origin = origin;
+    gen.has_restored_origin = true;
+    // The execution pass puts the object back there; without a saved origin there is
+    // nothing to restore, and a move made before that pass keeps carrying the aim.
+    gen.restore_pending = true;
+  }
+  if (!(target == Vector{})) {
+    aim.target = target;
+    aim.has_target = true;
+  }
+  if (!(follow == Vector{})) {
+    aim.follow = follow;
+    aim.has_follow = true;
+    const double d = talvo::ProjectorNominalThrowDistance(*bc);
+    aim.lens_offset = Vector{0, 0, d * (aim.mode == kAimModeMidpoint ? 0.5 : 1.0)};
+  }
+  gen.last_position = op->GetMg().off;
+  gen.has_last_position = true;
+}
+
+// The object's own motion carries the aim as the interaction mode says; a move the handles
+// made themselves (skip next move) is only taken note of.
+void CarryAimWithMotion(ProjectorGenerator& gen, const BuildPass& pass, const Vector& position) {
+  if (!gen.has_last_position) {
+    gen.last_position = position;
+    gen.has_last_position = true;
+    return;
+  }
+  const Vector delta = position - gen.last_position;
+  if (gen.skip_next_move && Dot(delta, delta) > 1e-8) {
+    gen.skip_next_move = false;
+    return;
+  }
+  gen.skip_next_move = false;
+  gen.last_position = position;
+  if (!(Dot(delta, delta) > 1e-8) || pass.aim_lock) return;
+  ProjectorInteractionState& aim = gen.aim;
+  if (aim.mode == kAimModeTarget && aim.has_target && aim.has_follow) {
+    aim.target = aim.target + delta;
+    const Vector s = aim.follow - aim.target;
+    if (Dot(s, s) > 1e-6) gen.SetProjectorRotation(pass.op, InParentFrame(pass.op, AimMatrix(s, {0, 1, 0})));
+    ApplyTargetDistance(pass.op, pass.bc);
+  } else if ((aim.mode == kAimModeLens || aim.mode == kAimModeBodyCentre) && aim.has_target) {
+    if (gen.view_drag_shift) aim.target = aim.target + delta;
+    ApplyTargetDistance(pass.op, pass.bc);
+  } else if (aim.mode == kAimModeMidpoint && aim.has_target && aim.has_follow) {
+    aim.target = aim.target + delta;
+    aim.follow = aim.follow + delta;
+  }
+}
+
+// The protection tag's rotation lock is released once, on the main thread only.
+void ReleaseRotationLockOnce(ProjectorGenerator& gen, BaseObject* op) {
+  if (gen.lock_released || !GeIsMainThread()) return;
+  gen.lock_released = true;
+  SetRotationLock(op, false);
+}
+
+// Manual rotations turn the target (and the follow point) about the object.
+void TurnAimWithManualRotation(ProjectorGenerator& gen, const BuildPass& pass, const Vector& position) {
+  ProjectorInteractionState& aim = gen.aim;
+  if (pass.aim_lock || !aim.has_target) {
+    gen.has_aim_orientation = false;
+    return;
+  }
+  const Matrix r = WithoutOffset(pass.op->GetMg());
+  if (!gen.has_aim_orientation) {
+    gen.aim_orientation = r;
+    gen.has_aim_orientation = true;
+  } else if (MatricesDiffer(r, gen.aim_orientation)) {
+    const Matrix d = r * Inverse(gen.aim_orientation);
+    gen.aim_orientation = r;
+    aim.target = position + TransformDirection(d, aim.target - position);
+    if (aim.has_follow) aim.follow = position + TransformDirection(d, aim.follow - position);
+  }
+}
+
+// Materials are made on the main thread; a build elsewhere that misses one asks for it after
+// the build. Clears the missing-material note; whether this is the main thread.
+bool PrepareMaterials(BaseObject* op) {
+  const bool main_thread = GeIsMainThread();
+  if (main_thread) EnsureProjectorMaterials(op, op->GetDocument());
+  TakeMaterialMissing();
+  return main_thread;
+}
+
+// A fresh projector aims along its local +Z at the throw distance.
+void PlaceDefaultTarget(ProjectorGenerator& gen, const BuildPass& pass) {
+  ProjectorInteractionState& aim = gen.aim;
+  const double width = pass.bc->GetFloat(kProjImageWidth), ratio = pass.bc->GetFloat(kProjThrowRatio);
+  if (pass.aim_lock || aim.has_target || !(width > 0.001 && ratio > 0.001)) return;
+  const Vector o = aim.lens_offset;
+  aim.target = pass.op->GetMg() * Vector{-o.x, -o.y, ratio * width - o.z};
+  aim.has_target = true;
+  UpdateTargetDistance(pass.op, pass.aim_lock);
+}
+
+// Keeps the object facing its aim point (the follow point, else the target).
+void FaceAimPoint(ProjectorGenerator& gen, const BuildPass& pass) {
+  const ProjectorInteractionState& aim = gen.aim;
+  if (pass.aim_lock || !aim.has_target || (aim.mode == kAimModeMidpoint && aim.has_follow)) return;
+  const Vector d = (aim.has_follow ? aim.follow : aim.target) - pass.op->GetMg().off;
+  const Vector z = NormalizeVector(pass.op->GetMg().v3);
+  if (!(Dot(d, d) > 1e-6 && Dot(z, NormalizeVector(d)) < 0.99999)) return;
+  const Vector up = aim.has_follow ? Vector{0, 1, 0} : ResolveHeldAimUp(pass.bc, d, false);
+  gen.SetProjectorRotation(pass.op, InParentFrame(pass.op, AimMatrix(d, up)));
+}
+
+// The new tree; the model parts of the previous cache are taken over when it was built from
+// the same state.
+BuiltTree BuildTree(ProjectorGenerator& gen, BaseObject* op, const std::shared_ptr<const ProjectorState>& state) {
+  BuiltTree tree;
+  tree.earlier = op->GetCache();
+  BaseObject* reusable = state && state == gen.built_state ? tree.earlier : nullptr;
+  tree.root = BuildProjectorHierarchy(op, state.get(), &tree.direction, &tree.exit_point, &tree.exit_valid, reusable);
+  return tree;
+}
+
+// The projection direction as a unit vector; (0, 0, -1) when it vanishes.
+void NormaliseBeamDirection(BuiltTree& tree) {
+  if (Dot(tree.direction, tree.direction) < 1e-20) tree.direction = {0, 0, -1};
+  tree.direction = NormalizeVector(tree.direction);
+}
+
+// The lens point (the follow point, else the negated lens offset) and the aim frame towards
+// the target in the object's frame: straight ahead with the aim lock on or without a target,
+// banked by 2013 unless locked.
+LocalAim AimInObjectFrame(const ProjectorGenerator& gen, const BuildPass& pass, const Matrix& mg) {
+  const ProjectorInteractionState& aim = gen.aim;
+  const Matrix inv = Inverse(mg);
+  const Vector lens_point = aim.has_follow ? inv * aim.follow : -aim.lens_offset;
+  Vector aim_dir{0, 0, 1}, up = TransformDirection(inv, {0, 1, 0});
+  if (pass.aim_lock) {
+    up = {0, 1, 0};
+  } else if (aim.has_target) {
+    const Vector t = inv * aim.target - lens_point;
+    if (Length(t) > 0.001) {
+      aim_dir = t * (1.0 / Length(t));
+      up = TransformDirection(inv, ResolveHeldAimUp(pass.bc, TransformDirection(mg, aim_dir), true));
+    }
+  }
+  if (Dot(up, up) < 1e-12) up = {0, 1, 0};
+  return {lens_point, AimMatrixWithRoll(aim_dir, up, pass.aim_lock ? 0.0 : pass.roll)};
+}
+
+// Turns the root so that the body's beam runs along the aim frame, which is kept.
+void TurnRootOntoBeam(ProjectorGenerator& gen, const BuiltTree& tree, const LocalAim& local) {
+  const Matrix rel = MatrixFromDraveAxes(
+      common_drave::BeamFrameRelativeToBody(BeamFrameFromHostMatrix(local.frame), ToDraveDir(tree.direction)));
+  tree.root->SetRelRot(MatrixToHPB(rel));
+  gen.aim_frame = local.frame;
+}
+
+// The lens point in world space (60016) and the target in force (60017, 60018) for the other
+// parts to read.
+void WriteAimResults(const ProjectorGenerator& gen, const BuildPass& pass, const Matrix& mg, const LocalAim& local) {
+  pass.bc->SetVector(kProjLensPoint, mg * local.lens_point);
+  if (!pass.aim_lock && gen.aim.has_target) {
+    pass.bc->SetVector(kProjLastTarget, gen.aim.target);
+    pass.bc->SetBool(kProjTargetInForce, true);
+  } else {
+    pass.bc->SetBool(kProjTargetInForce, false);
+  }
+}
+
+// The projection boxes at the root and the first one of every stack unit take the body's frame.
+void TurnProjectionBoxes(const BuiltTree& tree) {
+  const Matrix body_host = HostBeamMatrix(common_drave::BodyBeamFrame(ToDraveDir(tree.direction)));
+  for (BaseObject* child = tree.root->GetDown(); child; child = child->GetNext()) {
+    if (child->GetType() == kOpenBoxId) child->SetRelRot(MatrixToHPB(body_host));
+    if (child->GetType() == kObjectNull && child->GetDataInstance()->Contains(kProjUnitRow))
+      for (BaseObject* box = child->GetDown(); box; box = box->GetNext())
+        if (box->GetType() == kOpenBoxId) {
+          box->SetRelRot(MatrixToHPB(body_host));
+          break;
+        }
+  }
+}
+
+// The root goes to the lens point: moved by the negated lens offset, or onto the follow point.
+void PlaceRootAtLens(const ProjectorGenerator& gen, const BuildPass& pass, const BuiltTree& tree,
+                     const LocalAim& local) {
+  const ProjectorInteractionState& aim = gen.aim;
+  if (pass.aim_lock || !aim.has_follow) {
+    if (Dot(aim.lens_offset, aim.lens_offset) > 1e-6) tree.root->SetRelPos(tree.root->GetRelPos() - aim.lens_offset);
+  } else {
+    tree.root->SetRelPos(local.lens_point);
+  }
+}
+
+// The axis-hold key of the tree: its lens exit point (zero when unknown) and beam direction.
+common_drave::AxisHoldBuildKey TreeAxisHoldKey(const BuiltTree& tree) {
+  const Vector key_point = tree.exit_valid ? tree.exit_point : Vector{};
+  return {ToDravePoint(key_point), ToDraveDir(tree.direction)};
+}
+
+// A changed build (model, lens) slides the held lens point along the new beam axis.
+void SlideHeldLensAlongBeam(ProjectorGenerator& gen, const BuildPass& pass, const BuiltTree& tree, const Matrix& mg,
+                            const LocalAim& local) {
+  ProjectorInteractionState& aim = gen.aim;
+  const common_drave::AxisHoldBuildKey current = TreeAxisHoldKey(tree);
+  const common_drave::AxisHoldBuildKey previous{ToDravePoint(gen.axis_hold_point), ToDraveDir(gen.axis_hold_direction)};
+  common_drave::AxisHoldGuards guards;
+  guards.automatic_switch = gen.pending_lens_id == pass.bc->GetInt32(kProjLens);
+  gen.pending_lens_id = 0;
+  guards.build_changed = gen.has_axis_hold && common_drave::BuildKeyChanged(previous, current, 1e-6, 1e-10);
+  guards.previous_build = gen.has_axis_hold;
+  guards.previous_base_placed = gen.has_held_point;
+  guards.proj_base_mode = pass.bc->GetInt32(kProjStoreTarget) == 1;
+  guards.from_database = pass.bc->GetInt32(kProjSource) == 0;
+  guards.target_handle_armed = aim.has_follow && aim.mode != kAimModeMidpoint;
+  guards.free_from_target = pass.aim_lock;
+  guards.base_pivot_valid = tree.exit_valid;
+  if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::SlideLensAnchor)) return;
+  const common_drave::AxisSlide slide = common_drave::ProjectPointOnBeamAxis(
+      BeamFrameFromHostMatrix(WithoutOffset(mg) * local.frame), previous, current, ToDravePoint(aim.follow));
+  if (!slide.valid) return;
+  aim.follow = FromDravePoint(slide.point);
+  pass.bc->SetVector(kProjLensPoint, aim.follow);
+  tree.root->SetRelPos(Inverse(mg) * aim.follow);
+}
+
+// Keeps the tree's axis-hold key and the world position of its lens exit (the held point).
+void RememberAxisHold(ProjectorGenerator& gen, const BuiltTree& tree, const Matrix& mg) {
+  gen.axis_hold_point = tree.exit_valid ? tree.exit_point : Vector{};
+  gen.axis_hold_direction = tree.direction;
+  gen.has_axis_hold = true;
+  gen.held_point = mg * (tree.root->GetMl() * gen.axis_hold_point);
+  gen.has_held_point = tree.exit_valid;
+}
+
+// The projector camera, the stack map cameras, the lights and boxes of the tree.
+void FinishTree(const BuildPass& pass, const BuiltTree& tree, const ProjectorState* state) {
+  const bool rendering = pass.hh && (pass.hh->GetBuildFlags() & (2 | 4));
+  const talvo::GoboRequest context = talvo::MakeRenderContext(pass.op, pass.key);
+  FinishProjectorTree(pass.op, tree.root, tree.earlier, tree.direction, state, rendering,
+                      pass.key[0] ? &context : nullptr);
+}
+
 }  // namespace
 
 void ProjectorGenerator::SetProjectorRotation(BaseObject* op, const Matrix& rotation) {
@@ -226,219 +523,45 @@ Int32 ProjectorGenerator::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDra
 BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return nullptr;
-  const talvo::RenderKey key = talvo::ComputeRenderKey(op, hh);
-  const bool key_changed = key[0] != render_key[0] || key[1] != render_key[1];
-  render_key[0] = key[0];
-  render_key[1] = key[1];
-  const bool rebuild = op->CheckCache(hh) || op->IsDirty(kDirtyData) ||
-                       (last_build_valid && MatricesDiffer(op->GetMg(), last_build_matrix)) || key_changed;
-  if (!rebuild) return op->GetCache();
+  BuildPass pass{op, bc, hh, talvo::ComputeRenderKey(op, hh)};
+  const bool key_changed = StoreRenderKey(*this, pass.key);
+  if (!NeedsRebuild(*this, op, hh, key_changed)) return op->GetCache();
+  pass.aim_lock = bc->GetBool(kProjAimLock);
+  pass.roll = bc->GetFloat(kProjRotation);
 
-  const bool aim_lock = bc->GetBool(kProjAimLock);
-  const double roll = bc->GetFloat(kProjRotation);
-
-  // First build of this instance: the saved aim state.
-  if (!first_build_done) {
-    first_build_done = true;
-    if (bc->GetInt32(kProjStoreTarget) != 1) bc->SetInt32(kProjStoreTarget, 1);
-    const BaseContainer saved = bc->GetContainer(kProjAimContainer);
-    const Vector origin = saved.GetVector(kAimOrigin), target = saved.GetVector(kAimTarget);
-    const Vector follow = saved.GetVector(kAimFollow);
-    if (!(origin == Vector{})) {
-      aim.mode = saved.GetInt32(kAimMode);
-      restored_origin = origin;
-      has_restored_origin = true;
-      // The execution pass puts the object back there; without a saved origin there is
-      // nothing to restore, and a move made before that pass keeps carrying the aim.
-      restore_pending = true;
-    }
-    if (!(target == Vector{})) {
-      aim.target = target;
-      aim.has_target = true;
-    }
-    if (!(follow == Vector{})) {
-      aim.follow = follow;
-      aim.has_follow = true;
-      const double d = talvo::ProjectorNominalThrowDistance(*bc);
-      aim.lens_offset = Vector{0, 0, d * (aim.mode == 6 ? 0.5 : 1.0)};
-    }
-    last_position = op->GetMg().off;
-    has_last_position = true;
-  }
-
-  // The object's own motion carries the aim as the interaction mode says.
+  // Keep the aim in step with what happened to the object since the last build.
+  RestoreSavedAimOnce(*this, op, bc);
   const Vector position = op->GetMg().off;
-  if (has_last_position) {
-    const Vector delta = position - last_position;
-    if (skip_next_move && Dot(delta, delta) > 1e-8) {
-      skip_next_move = false;
-    } else {
-      skip_next_move = false;
-      last_position = position;
-      if (Dot(delta, delta) > 1e-8 && !aim_lock) {
-        if (aim.mode == 2 && aim.has_target && aim.has_follow) {
-          aim.target = aim.target + delta;
-          const Vector s = aim.follow - aim.target;
-          if (Dot(s, s) > 1e-6) {
-            const Matrix m = AimMatrix(s, {0, 1, 0});
-            SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
-          }
-          ApplyTargetDistance(op, bc);
-        } else if ((aim.mode == 0 || aim.mode == 1) && aim.has_target) {
-          if (view_drag_shift) aim.target = aim.target + delta;
-          ApplyTargetDistance(op, bc);
-        } else if (aim.mode == 6 && aim.has_target && aim.has_follow) {
-          aim.target = aim.target + delta;
-          aim.follow = aim.follow + delta;
-        }
-      }
-    }
-  } else {
-    last_position = position;
-    has_last_position = true;
-  }
-
-  // The protection tag's rotation lock is released once, on the main thread only.
-  if (!lock_released && GeIsMainThread()) {
-    lock_released = true;
-    SetRotationLock(op, false);
-  }
-
-  // Manual rotations turn the target about the object.
-  if (aim_lock || !aim.has_target) {
-    has_aim_orientation = false;
-  } else {
-    const Matrix r = WithoutOffset(op->GetMg());
-    if (!has_aim_orientation) {
-      aim_orientation = r;
-      has_aim_orientation = true;
-    } else if (MatricesDiffer(r, aim_orientation)) {
-      const Matrix d = r * Inverse(aim_orientation);
-      aim_orientation = r;
-      aim.target = position + TransformDirection(d, aim.target - position);
-      if (aim.has_follow) aim.follow = position + TransformDirection(d, aim.follow - position);
-    }
-  }
-
+  CarryAimWithMotion(*this, pass, position);
+  ReleaseRotationLockOnce(*this, op);
+  TurnAimWithManualRotation(*this, pass, position);
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
-  UpdateTargetDistance(op, aim_lock);
-  // Materials are made on the main thread; a build elsewhere that misses one asks for it.
-  const bool main_thread = GeIsMainThread();
-  if (main_thread) EnsureProjectorMaterials(op, op->GetDocument());
-  TakeMaterialMissing();
+  UpdateTargetDistance(op, pass.aim_lock);
+  const bool main_thread = PrepareMaterials(op);
+  PlaceDefaultTarget(*this, pass);
+  FaceAimPoint(*this, pass);
 
-  // A fresh projector aims along its local +Z at the throw distance.
-  const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
-  if (!aim_lock && !aim.has_target && width > 0.001 && ratio > 0.001) {
-    const Vector o = aim.lens_offset;
-    aim.target = op->GetMg() * Vector{-o.x, -o.y, ratio * width - o.z};
-    aim.has_target = true;
-    UpdateTargetDistance(op, aim_lock);
-  }
-
-  // Keep the object facing its aim point.
-  if (!aim_lock && aim.has_target && !(aim.mode == 6 && aim.has_follow)) {
-    const Vector d = (aim.has_follow ? aim.follow : aim.target) - op->GetMg().off;
-    const Vector z = NormalizeVector(op->GetMg().v3);
-    if (Dot(d, d) > 1e-6 && Dot(z, NormalizeVector(d)) < 0.99999) {
-      const Vector up = aim.has_follow ? Vector{0, 1, 0} : ResolveHeldAimUp(bc, d, false);
-      const Matrix m = AimMatrix(d, up);
-      SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
-    }
-  }
-
-  Vector direction{0, 0, -1}, exit_point;
-  bool exit_valid = false;
-  BaseObject* const earlier_tree = op->GetCache();
-  BaseObject* earlier = state && state == built_state ? earlier_tree : nullptr;
-  BaseObject* root = BuildProjectorHierarchy(op, state.get(), &direction, &exit_point, &exit_valid, earlier);
-
+  // Build the tree and turn it onto the beam.
+  BuiltTree tree = BuildTree(*this, op, state);
   const Matrix mg = op->GetMg();
-  if (root) {
-    if (Dot(direction, direction) < 1e-20) direction = {0, 0, -1};
-    direction = NormalizeVector(direction);
-    const common_drave::BeamFrame body_frame = common_drave::BodyBeamFrame(ToDraveDir(direction));
-    const Matrix inv = Inverse(mg);
-    const Vector lens_point = aim.has_follow ? inv * aim.follow : -aim.lens_offset;
-    Vector aim_dir{0, 0, 1}, up = TransformDirection(inv, {0, 1, 0});
-    if (aim_lock) {
-      up = {0, 1, 0};
-    } else if (aim.has_target) {
-      const Vector t = inv * aim.target - lens_point;
-      if (Length(t) > 0.001) {
-        aim_dir = t * (1.0 / Length(t));
-        up = TransformDirection(inv, ResolveHeldAimUp(bc, TransformDirection(mg, aim_dir), true));
-      }
-    }
-    if (Dot(up, up) < 1e-12) up = {0, 1, 0};
-    const Matrix m_aim = AimMatrixWithRoll(aim_dir, up, aim_lock ? 0.0 : roll);
-    const Matrix rel = MatrixFromDraveAxes(
-        common_drave::BeamFrameRelativeToBody(BeamFrameFromHostMatrix(m_aim), ToDraveDir(direction)));
-    root->SetRelRot(MatrixToHPB(rel));
-    aim_frame = m_aim;
-    bc->SetVector(kProjLensPoint, mg * lens_point);
-    if (!aim_lock && aim.has_target) {
-      bc->SetVector(kProjLastTarget, aim.target);
-      bc->SetBool(kProjTargetInForce, true);
-    } else {
-      bc->SetBool(kProjTargetInForce, false);
-    }
-    const Matrix body_host = HostBeamMatrix(body_frame);
-    for (BaseObject* child = root->GetDown(); child; child = child->GetNext()) {
-      if (child->GetType() == kOpenBoxId) child->SetRelRot(MatrixToHPB(body_host));
-      if (child->GetType() == kObjectNull && child->GetDataInstance()->Contains(kProjUnitRow))
-        for (BaseObject* box = child->GetDown(); box; box = box->GetNext())
-          if (box->GetType() == kOpenBoxId) {
-            box->SetRelRot(MatrixToHPB(body_host));
-            break;
-          }
-    }
-    if (aim_lock || !aim.has_follow) {
-      if (Dot(aim.lens_offset, aim.lens_offset) > 1e-6) root->SetRelPos(root->GetRelPos() - aim.lens_offset);
-    } else {
-      root->SetRelPos(lens_point);
-    }
-    // A changed build (model, lens) slides the held lens point along the new beam axis.
-    const Vector key_point = exit_valid ? exit_point : Vector{};
-    const common_drave::AxisHoldBuildKey current{ToDravePoint(key_point), ToDraveDir(direction)};
-    const common_drave::AxisHoldBuildKey previous{ToDravePoint(axis_hold_point), ToDraveDir(axis_hold_direction)};
-    common_drave::AxisHoldGuards guards;
-    guards.automatic_switch = pending_lens_id == bc->GetInt32(kProjLens);
-    pending_lens_id = 0;
-    guards.build_changed = has_axis_hold && common_drave::BuildKeyChanged(previous, current, 1e-6, 1e-10);
-    guards.previous_build = has_axis_hold;
-    guards.previous_base_placed = has_held_point;
-    guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
-    guards.from_database = bc->GetInt32(kProjSource) == 0;
-    guards.target_handle_armed = aim.has_follow && aim.mode != 6;
-    guards.free_from_target = aim_lock;
-    guards.base_pivot_valid = exit_valid;
-    if (common_drave::ChooseAxisHold(guards) == int(common_drave::AxisHoldMode::SlideLensAnchor)) {
-      const common_drave::AxisSlide slide = common_drave::ProjectPointOnBeamAxis(
-          BeamFrameFromHostMatrix(WithoutOffset(mg) * m_aim), previous, current, ToDravePoint(aim.follow));
-      if (slide.valid) {
-        aim.follow = FromDravePoint(slide.point);
-        bc->SetVector(kProjLensPoint, aim.follow);
-        root->SetRelPos(inv * aim.follow);
-      }
-    }
-    axis_hold_point = key_point;
-    axis_hold_direction = direction;
-    has_axis_hold = true;
-    held_point = mg * (root->GetMl() * axis_hold_point);
-    has_held_point = exit_valid;
+  if (tree.root) {
+    NormaliseBeamDirection(tree);
+    const LocalAim local = AimInObjectFrame(*this, pass, mg);
+    TurnRootOntoBeam(*this, tree, local);
+    WriteAimResults(*this, pass, mg, local);
+    TurnProjectionBoxes(tree);
+    PlaceRootAtLens(*this, pass, tree, local);
+    SlideHeldLensAlongBeam(*this, pass, tree, mg, local);
+    RememberAxisHold(*this, tree, mg);
   }
   RememberBuildMatrix(mg);
-  if (root) {
-    const bool rendering = hh && (hh->GetBuildFlags() & (2 | 4));
-    const talvo::GoboRequest context = talvo::MakeRenderContext(op, key);
-    FinishProjectorTree(op, root, earlier_tree, direction, state.get(), rendering, key[0] ? &context : nullptr);
-  }
+  if (tree.root) FinishTree(pass, tree, state.get());
+
   // A tree that misses a material is not taken over by the next build, which dresses anew.
   const bool missing = TakeMaterialMissing();
   if (missing && !main_thread) QueueEnsureProjectorMaterials(op);
-  built_state = root && !missing ? state : nullptr;
-  return root;
+  built_state = tree.root && !missing ? state : nullptr;
+  return tree.root;
 }
 
 }  // namespace cinema

@@ -217,14 +217,14 @@ bool PickDragAxis(const BaseObject* op, BaseDraw* bd, double x, double y, Vector
 bool BeginProjectorHandleDrag(BaseObject* op, bool ctrl, BaseDraw* bd, double x, double y) {
   ProjectorGenerator* gen = nullptr;
   if (!bd || !Projector(op, &gen)) return false;
-  if (gen->aim.mode == kHandleMidpoint && gen->aim.has_follow) {
+  if (gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow) {
     gen->drag.view_started = false;
   } else {
     SetProjectorAimMode(gen, op, kHandleLens);
   }
   gen->drag.duplicate = ctrl;
   gen->drag.has_axis = PickDragAxis(op, bd, x, y, &gen->drag.axis);
-  const Int32 id = gen->aim.mode == kHandleMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
+  const Int32 id = gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
   BeginHandleDragAt(gen, op, bd, id, {x, y, 0});
   op->SetDirty(kDirtyData);
   return true;
@@ -233,7 +233,7 @@ bool BeginProjectorHandleDrag(BaseObject* op, bool ctrl, BaseDraw* bd, double x,
 bool DragProjectorHandle(BaseObject* op, BaseDraw* bd, double x, double y, bool shift) {
   ProjectorGenerator* gen = nullptr;
   if (!bd || !Projector(op, &gen) || !Finite(x) || !Finite(y)) return false;
-  const Int32 id = gen->aim.mode == kHandleMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
+  const Int32 id = gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
   return gen->MoveHandle(op, nullptr, {x, y, 0}, id, shift ? kQualifierShift : 0, bd);
 }
 

@@ -235,7 +235,7 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   } else {
     if (id == kProjEndInteraction || id == kProjEndInteraction2) {
       op->SetDirty(kDirtyData);
-      if (gen->aim.mode == 3) gen->aim.mode = 0;
+      if (gen->aim.mode == kAimModeWidth) gen->aim.mode = kAimModeLens;
       StoreAimContainer(op, bc);
     }
     if (id == kProjAimLock) {
@@ -436,7 +436,7 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
   ReleaseAimPlacement(op);
-  gen->aim.mode = 0;
+  gen->aim.mode = kAimModeLens;
   const Matrix rotation = WithoutOffset(op->GetMg());
   const Matrix beam = rotation * gen->aim_frame;
   if (on) {
@@ -502,10 +502,10 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
         gen->drag.redraw_requested = false;
         PrefsDragRedraw();
       }
-      const Int32 idle = gen->aim.has_follow ? 2 : 0;
-      if (gen->aim.mode >= 7 && gen->aim.mode <= 9) gen->aim.mode = idle;
+      const Int32 idle = gen->aim.has_follow ? kAimModeTarget : kAimModeLens;
+      if (gen->aim.mode >= kAimModeGauge && gen->aim.mode <= kAimModeGaugeResize) gen->aim.mode = idle;
       if (bc) {
-        if (gen->aim.mode == 3 || gen->aim.mode == 5) gen->aim.mode = idle;
+        if (gen->aim.mode == kAimModeWidth || gen->aim.mode == kAimModeBanking) gen->aim.mode = idle;
         op->SetDirty(kDirtyData);
         StoreAimContainer(op, bc);
       }

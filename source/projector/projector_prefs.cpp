@@ -51,7 +51,8 @@ const std::vector<ProjectorPrefRow>& ProjectorPrefTable() {
 }
 
 const std::vector<ProjectorPrefRow>& ProjectorPrefTable2() {
-  static const std::vector<ProjectorPrefRow> rows = {{1023, -1, -1, 1, kPrefReal}, {1024, -1, -1, 1, kPrefReal}};
+  static const std::vector<ProjectorPrefRow> rows = {{kPrefGaugePanelX, -1, -1, 1, kPrefReal},
+                                                     {kPrefGaugePanelY, -1, -1, 1, kPrefReal}};
   return rows;
 }
 
@@ -93,12 +94,12 @@ void SetProjectorPref(int32_t id, double value) {
 
 double GetProjectorPref1000() { return GetProjectorPref(1000); }
 double GetProjectorPref1001() { return GetProjectorPref(1001); }
-double GetProjectorPref1010() { return GetProjectorPref(1010); }
-double GetProjectorPref1011() { return GetProjectorPref(1011); }
-double GetProjectorPref1012() { return GetProjectorPref(1012); }
-bool GetProjectorPref1020() { return GetProjectorPref(1020) >= 0.5; }
-double GetProjectorPref1021() { return GetProjectorPref(1021); }
-double GetProjectorPref1022() { return GetProjectorPref(1022); }
+double GetProjectorPref1010() { return GetProjectorPref(kPrefHudIconSize); }
+double GetProjectorPref1011() { return GetProjectorPref(kPrefToolbarIconSize); }
+double GetProjectorPref1012() { return GetProjectorPref(kPrefHudPanelOpacity); }
+bool GetProjectorPref1020() { return GetProjectorPref(kPrefGaugeAlongX) >= 0.5; }
+double GetProjectorPref1021() { return GetProjectorPref(kPrefGaugeThickness); }
+double GetProjectorPref1022() { return GetProjectorPref(kPrefGaugeLength); }
 bool GetProjectorPref1030() { return GetProjectorPref(1030) >= 0.5; }
 bool GetProjectorPref1050() { return GetProjectorPref(1050) >= 0.5; }
 int32_t GetProjectorPref1051() { return int32_t(GetProjectorPref(1051) + 0.5); }
@@ -113,7 +114,7 @@ Filename GetProjectorPref1180() {
 }
 
 bool GetGaugePanelPlace(double* x, double* y) {
-  const double px = GetProjectorPref(1023), py = GetProjectorPref(1024);
+  const double px = GetProjectorPref(kPrefGaugePanelX), py = GetProjectorPref(kPrefGaugePanelY);
   if (px < 0 || py < 0) return false;
   if (x) *x = px;
   if (y) *y = py;
@@ -134,17 +135,17 @@ void GetProjectorPrefs1070To1072(double* a, double* b, double* c) {
 
 void SetGaugePanelPlace(double x, double y) {
   if (x < 0) {
-    SetProjectorPref(1023, -1);
-    SetProjectorPref(1024, -1);
+    SetProjectorPref(kPrefGaugePanelX, -1);
+    SetProjectorPref(kPrefGaugePanelY, -1);
   } else {
-    SetProjectorPref(1023, x);
-    SetProjectorPref(1024, y);
+    SetProjectorPref(kPrefGaugePanelX, x);
+    SetProjectorPref(kPrefGaugePanelY, y);
   }
 }
 
 void SetGaugeSize(double length, double thickness) {
-  SetProjectorPref(1022, std::round(length * 500) / 500);
-  SetProjectorPref(1021, std::round(thickness));
+  SetProjectorPref(kPrefGaugeLength, std::round(length * 500) / 500);
+  SetProjectorPref(kPrefGaugeThickness, std::round(thickness));
 }
 
 void SetProjectorPrefs1060To1062(double a, double b, double c) {
@@ -420,7 +421,7 @@ bool ProjectorPrefsDialog::SetDParameter(GeListNode*, const DescID& id, const Ge
     double v = row->kind == kPrefSwitch ? (value.GetFloat() != 0 ? 1.0 : 0.0) : value.GetFloat();
     if (row->kind == kPrefReal && row->maximum <= 1 && v > 1) v /= 100;  // a typed percentage
     SetProjectorPref(pid, v);
-    if (pid == 1020) SetGaugePanelPlace(-1, -1);
+    if (pid == kPrefGaugeAlongX) SetGaugePanelPlace(-1, -1);
     Refresh();
     EventAdd();
   } else {
@@ -440,7 +441,8 @@ bool ProjectorPrefsDialog::Message(GeListNode*, Int32 type, void* data) {
   }
   if (button == kPrefResetPanelPlaces) {
     SetGaugePanelPlace(-1, -1);
-    SetGaugeSize(FindProjectorPrefRow(1022)->default_value, FindProjectorPrefRow(1021)->default_value);
+    SetGaugeSize(FindProjectorPrefRow(kPrefGaugeLength)->default_value,
+                 FindProjectorPrefRow(kPrefGaugeThickness)->default_value);
     for (int32_t id : {1060, 1061, 1062, 1070, 1071, 1072}) SetProjectorPref(id, FindProjectorPrefRow(id)->default_value);
     Refresh();
     EventAdd();

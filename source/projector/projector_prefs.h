@@ -30,6 +30,18 @@ const std::vector<ProjectorPrefRow>& ProjectorPrefTable2();
 // The row of an identifier (first table, then second); null when in neither.
 const ProjectorPrefRow* FindProjectorPrefRow(int32_t id);
 
+// The viewport's preferences: HUD icons and panel, and the throw-ratio scale.
+enum : int32_t {
+  kPrefHudIconSize = 1010,      // pixels
+  kPrefToolbarIconSize = 1011,  // pixels
+  kPrefHudPanelOpacity = 1012,
+  kPrefGaugeAlongX = 1020,      // the scale laid along x (on at 0.5 or more)
+  kPrefGaugeThickness = 1021,   // a bar's thickness, pixels
+  kPrefGaugeLength = 1022,      // the scale's length, fraction of the view
+  kPrefGaugePanelX = 1023,      // the scale panel's place, fraction of the view; negative: automatic
+  kPrefGaugePanelY = 1024,
+};
+
 // Gradient keys of the container.
 enum : int32_t {
   kPrefLumaGradient = 1031,

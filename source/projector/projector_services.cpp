@@ -319,7 +319,7 @@ bool ProjectorGenerator::GetProjectorLightInfo(const BaseObject* op, talvo::Proj
 
   const Matrix mg = op->GetMg();
   Matrix frame = mg * FacingFrame(aim_frame);
-  const bool follow = (aim.mode == 2 || aim.mode == 6) && aim.has_follow;
+  const bool follow = IsFollowAimMode(aim.mode) && aim.has_follow;
   frame.off = follow ? aim.follow : mg * -aim.lens_offset;
   out.matrix = frame;
   const double typed = aim.has_target ? Length(aim.target - frame.off) : 0.0;

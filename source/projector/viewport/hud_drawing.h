@@ -9,6 +9,7 @@
 #include "cinema/container.h"
 #include "cinema/object.h"
 #include "cinema/view.h"
+#include "projector/projector_handle_ids.h"
 #include "projector/viewport/hud_layout.h"
 
 namespace cinema {
@@ -20,12 +21,13 @@ namespace talvo {
 // Handle indices of the toolbar's slots, left to right: projector, axis centre, lens shift,
 // screen width, banking.
 inline constexpr int32_t kHudToolbarSlots = 5;
-inline constexpr int32_t kHudToolbarSlotHandles[kHudToolbarSlots] = {0, 6, 2, 3, 5};
+inline constexpr int32_t kHudToolbarSlotHandles[kHudToolbarSlots] = {kHandleLens, kHandleMidpoint, kHandleTarget,
+                                                                       kHandleWidth, kHandleBanking};
 inline constexpr int32_t kHudToolbarSlotIcons[kHudToolbarSlots] = {3, 4, 1, 0, 2};
 // The slot of a handle; -1 when the toolbar has none for it.
 int32_t HudToolbarSlotOfHandle(int32_t handle);
 // The lens-shift handle: the shifted image is emphasised while it is hovered or dragged.
-inline constexpr int32_t kHudShiftHandle = 4;
+inline constexpr int32_t kHudShiftHandle = kHandleShiftPad;
 
 // What the viewport drawing knows of the cursor and the current drag.
 struct HudInteraction {

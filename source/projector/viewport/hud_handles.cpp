@@ -80,10 +80,10 @@ bool BankingCircle(const ProjectorGenerator* generator, const BaseObject* op, co
 }
 
 bool CameraViewHandlePosition(const BaseObject* op, const BaseDraw* bd, int32_t handle, Vector* out) {
-  if ((handle != 2 && handle != 3) || !out || !OwnCameraOfView(op, bd)) return false;
+  if ((handle != kHandleTarget && handle != kHandleWidth) || !out || !OwnCameraOfView(op, bd)) return false;
   Int32 l = 0, t = 0, r = 0, b = 0;
   bd->GetFrame(&l, &t, &r, &b);
-  *out = Vector((l + r) / 2.0, (t + b) / 2.0 - (handle == 3 ? kCameraViewWidthIconRise : 0), 0);
+  *out = Vector((l + r) / 2.0, (t + b) / 2.0 - (handle == kHandleWidth ? kCameraViewWidthIconRise : 0), 0);
   return true;
 }
 
@@ -132,7 +132,7 @@ HudHandleLayout LayoutHudHandles(ProjectorGenerator* generator, BaseObject* op, 
   std::array<common_drave::ScreenMarker, kHudHandleCount> markers{};
   for (int32_t i = 0; i < kHudHandleCount; ++i) {
     const int32_t handle = kHudHandles[i];
-    if (camera_view && handle == 6) continue;
+    if (camera_view && handle == kHandleMidpoint) continue;
     HandleInfo info;
     generator->GetHandle(op, handle, info);
     if (info.type == kHandleConstraintInvalid) continue;

@@ -9,6 +9,7 @@
 #include "cinema/container.h"
 #include "cinema/object.h"
 #include "cinema/view.h"
+#include "projector/projector_handle_ids.h"
 
 namespace cinema {
 class ProjectorGenerator;
@@ -18,8 +19,8 @@ namespace talvo {
 
 // The handles of the display icons, in layout order.
 inline constexpr int32_t kHudHandleCount = 4;
-inline constexpr int32_t kHudHandles[kHudHandleCount] = {2, 5, 3, 6};
-inline constexpr int32_t kHudHandleBanking = 5;
+inline constexpr int32_t kHudHandles[kHudHandleCount] = {kHandleTarget, kHandleBanking, kHandleWidth, kHandleMidpoint};
+inline constexpr int32_t kHudHandleBanking = kHandleBanking;
 // Pixels between the view centre and the screen-width icon in the projector camera's view.
 inline constexpr double kCameraViewWidthIconRise = 110;
 

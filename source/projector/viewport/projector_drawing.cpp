@@ -370,10 +370,10 @@ void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
   const double icon_size = GetProjectorPref1010();
   const Matrix mg = op->GetMg();
   bd->SetDrawMatrix(op, mg);
-  for (Int32 i = 0; i < 10; ++i) {
-    if (i == 4 || i >= 7) continue;
-    if (camera_view && (i == 1 || i == 6)) continue;
-    if ((i == 2 || i == 3) && !bc->GetBool(kProjDrawHandles)) continue;
+  for (Int32 i = 0; i < kProjectorHandleCount; ++i) {
+    if (i == kHandleShiftPad || i >= kHandleGauge) continue;
+    if (camera_view && (i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
+    if ((i == kHandleTarget || i == kHandleWidth) && !bc->GetBool(kProjDrawHandles)) continue;
     HandleInfo info;
     gen->GetHandle(op, i, info);
     if (info.type == kHandleConstraintInvalid) continue;
@@ -382,16 +382,16 @@ void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
     const Vector world = mg * info.position;
     Vector p;
     switch (i) {
-      case 1:
+      case kHandleBodyCentre:
         bd->DrawHandle(info.position, kHandleBig);
         break;
-      case 2:
-      case 3:
+      case kHandleTarget:
+      case kHandleWidth:
         if (!CameraViewHandlePosition(op, bd, i, &p)) p = bd->WS(world);
         laid_out(i, &p);
-        DrawHudIcon(bd, op, icons[i == 3 ? kHudIconScreenWidth : kHudIconLensShift], p, icon_size);
+        DrawHudIcon(bd, op, icons[i == kHandleWidth ? kHudIconScreenWidth : kHudIconLensShift], p, icon_size);
         break;
-      case 5: {
+      case kHandleBanking: {
         double angle = 0;
         if (!BankingIconThroughCamera(gen, op, bd, bc, frame, i, &p, &angle)) {
           p = bd->WS(world);
@@ -408,7 +408,7 @@ void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
         DrawRotatedHudIcon(bd, op, icons[kHudIconBanking], p, icon_size, angle);
         break;
       }
-      case 6:
+      case kHandleMidpoint:
         p = bd->WS(world);
         laid_out(i, &p);
         DrawHudIcon(bd, op, icons[kHudIconAxisCentre], p, icon_size);

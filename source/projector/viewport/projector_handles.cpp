@@ -189,7 +189,7 @@ void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
   d.gauge_mouse_x = x, d.gauge_mouse_y = y;
   d.gauge_view_width = std::max(1.0, double(r - l)), d.gauge_view_height = std::max(1.0, double(b - t));
   d.gauge_panel_dx = layout.panel_box.left - l, d.gauge_panel_dy = layout.panel_box.top - t;
-  d.gauge_length = GetProjectorPref1022(), d.gauge_thickness = GetProjectorPref1021();
+  d.gauge_length = GetProjectorPref(kPrefGaugeLength), d.gauge_thickness = GetProjectorPref(kPrefGaugeThickness);
   d.gauge_range_min = layout.range_min, d.gauge_range_max = layout.range_max;
   d.gauge_start_pixel = layout.marker_position;
   d.gauge_begun = true;
@@ -221,7 +221,7 @@ static bool ProjectorHandleMark(ProjectorGenerator& gen, BaseObject* op, BaseDra
                          Int32 id, bool own_camera, HandleMark* out) {
   for (int k = 0; k < kHudHandleCount; ++k)
     if (kHudHandles[k] == id && layout.present[k]) {
-      *out = {layout.position[k].x, layout.position[k].y, GetProjectorPref1010() * 0.5 + 4};
+      *out = {layout.position[k].x, layout.position[k].y, GetProjectorPref(kPrefHudIconSize) * 0.5 + 4};
       return true;
     }
   if (!own_camera) return false;
@@ -338,26 +338,26 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   switch (id) {
     case kHandleShiftPad:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.pad_shift_h = bc->GetFloat(kProjShiftH);
       d.pad_shift_v = bc->GetFloat(kProjShiftV);
       d.pad_started = false;
       break;
     case kHandleWidth:
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       NoteWidthDragStart(&d, *bc);
       d.width_started = false;
       break;
     case kHandleBanking:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.rotation_started = false;
       break;
     case kHandleGauge:
     case kHandleGaugePanel:
     case kHandleGaugeResize:
       LeaveFollowMode(gen, op);
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       d.gauge_started = false;
       break;
     default: {
@@ -370,7 +370,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       if (id == kHandleLens && aim.has_follow) {
         const Vector follow = aim.follow;
         LeaveFollowMode(gen, op);
-        aim.mode = id;
+        aim.mode = AimModeOfHandle(id);
         gen->last_position = follow;
         gen->has_last_position = true;
         break;
@@ -394,7 +394,7 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
       const Vector lens = ProjectorLensPoint(*gen, op);
       SetWorldPosition(op, mg * pivot);
       aim.lens_offset = aim.lens_offset + pivot;
-      aim.mode = id;
+      aim.mode = AimModeOfHandle(id);
       if (id == kHandleTarget || id == kHandleMidpoint) {
         aim.follow = lens;
         aim.has_follow = true;
@@ -494,7 +494,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
 void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo&) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
-  aim.mode = i;
+  aim.mode = AimModeOfHandle(i);
   const InputState input = GetInputState();
   switch (i) {
     case kHandleTarget: {
@@ -648,6 +648,118 @@ void ViewDragFirstPoint(ProjectorDragState& d, BaseDraw* bd, const Vector& world
   }
 }
 
+// The throw-ratio scale's drag (handles 7 to 9) from its start: the ratio under the pointer
+// along the frozen range, snapped to a single-value lens.
+void DragGaugeRatio(ProjectorGenerator& gen, BaseObject* op, const GaugeLayout& gauge, double dx, double dy) {
+  const ProjectorDragState& d = gen.drag;
+  double start = 0, end = 0;
+  GaugeAxis(gauge, &start, &end);
+  const double length = end - start;
+  const double along = gauge.along_x ? dx : dy;
+  const double t = std::abs(length) < 1e-6 ? 0 : std::clamp((along + d.gauge_start_pixel - start) / length, 0.0, 1.0);
+  const double lo = std::max(gauge.range_min, 1e-6), hi = std::max(gauge.range_max, 1e-6);
+  double ratio = std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * t);
+  ratio = common_drave::SnapRatioToSingleValueLens(gauge.windows, ratio, lo, hi, std::abs(length), 6);
+  ApplyGaugeThrowRatio(&gen, op, ratio);
+}
+
+// The scale's panel moved: its place as fractions of the view.
+void DragGaugePanel(const ProjectorDragState& d, double dx, double dy) {
+  SetProjectorPref(kPrefGaugePanelX, std::clamp((dx + d.gauge_panel_dx) / d.gauge_view_width, 0.0, 1.0));
+  SetProjectorPref(kPrefGaugePanelY, std::clamp((dy + d.gauge_panel_dy) / d.gauge_view_height, 0.0, 1.0));
+}
+
+// The panel's grip: across the scale the bars' thickness, along it the scale's length.
+void DragGaugeResize(const ProjectorDragState& d, const GaugeLayout& gauge, double dx, double dy) {
+  const double across = gauge.along_x ? dy : dx, along = gauge.along_x ? dx : dy;
+  const double extent = gauge.along_x ? d.gauge_view_width : d.gauge_view_height;
+  const double bars = std::max<double>(gauge.bands.size(), 1);
+  SetProjectorPref(kPrefGaugeThickness, std::round(std::clamp(d.gauge_thickness + across / bars, 2.0, 24.0)));
+  const double factor = std::clamp(d.gauge_length + along / std::max(extent, 1.0), 0.1, 1.0);
+  SetProjectorPref(kPrefGaugeLength, std::round(factor / 0.002) * 0.002);
+}
+
+// A move of the scale's drags; they follow its layout, and nothing moves without one or before
+// the press began the drag.
+void MoveGaugeHandle(ProjectorGenerator& gen, BaseObject* op, const Vector& mouse, Int32 id) {
+  gen.aim.mode = AimModeOfHandle(id);
+  const GaugeLayout gauge = CurrentGaugeLayout(gen);
+  ProjectorDragState& d = gen.drag;
+  if (!d.gauge_begun || !gauge.valid) return;
+  if (!d.gauge_started) {
+    d.gauge_started = true;
+    d.gauge_mouse_x = mouse.x, d.gauge_mouse_y = mouse.y;
+  }
+  const double dx = mouse.x - d.gauge_mouse_x, dy = mouse.y - d.gauge_mouse_y;
+  if (id == kHandleGauge) {
+    DragGaugeRatio(gen, op, gauge, dx, dy);
+  } else if (id == kHandleGaugePanel) {
+    DragGaugePanel(d, dx, dy);
+  } else {
+    DragGaugeResize(d, gauge, dx, dy);
+  }
+  d.gauge_moved = true;
+  op->SetDirty(kDirtyData);
+  DrawViews(kDrawViewsDrag);
+}
+
+// How far a view drag has come: the world offset from its first point, along the drag's axis
+// when it has one (not for the target).
+Vector ViewDragDelta(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, const Vector& mouse, Int32 id) {
+  ProjectorDragState& d = gen.drag;
+  if (!d.view_started) BeginViewDrag(gen, op, bd, id);
+  const Vector world = ViewDragPoint(d, bd, mouse);
+  if (!d.view_first_point) ViewDragFirstPoint(d, bd, world, mouse);
+  if (!d.has_axis || id == kHandleTarget) return world - d.first_world;
+  const Vector m{mouse.x - d.first_mouse.x, mouse.y - d.first_mouse.y, 0};
+  const double l2 = SquaredLength(d.axis_screen);
+  return l2 < 1e-12 ? Vector{} : d.axis * (Dot(m, d.axis_screen) / l2);
+}
+
+// The midpoint handle moves the whole projection: object, follow point and target.
+void DragMidpoint(ProjectorGenerator& gen, BaseObject* op, BaseObject* original, const Vector& delta) {
+  const ProjectorDragState& d = gen.drag;
+  if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
+  const Vector position = d.start_position + delta;
+  gen.aim.follow = d.start_follow + delta;
+  gen.aim.target = d.start_target + delta;
+  SetWorldPosition(op, position);
+  RecordLastPosition(&gen, op);
+  op->SetDirty(kDirtyData);
+  if (original) DrawViews(kDrawViewsDrag);
+}
+
+// The lens handle moves the projector; with Shift the target goes along, else the throw
+// distance follows the target.
+void DragLens(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, const Vector& delta, Int32 qualifier) {
+  const ProjectorDragState& d = gen.drag;
+  gen.view_drag_shift = qualifier & kQualifierShift;
+  if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
+  const Vector position = d.start_position + delta;
+  SetWorldPosition(op, position);
+  if (gen.view_drag_shift && gen.aim.has_target) {
+    gen.aim.target = d.start_target + delta;
+    RecordLastPosition(&gen, op);
+  }
+  ApplyTargetDistance(op, bc);
+  ReselectProjectorLens(&gen, op);
+  op->SetDirty(kDirtyData);
+}
+
+// The target in follow mode: the origin is the target, the body keeps aiming from the lens.
+void DragFollowedTarget(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, const Vector& delta) {
+  ProjectorInteractionState& aim = gen.aim;
+  aim.target = gen.drag.start_target + delta;
+  SetWorldPosition(op, aim.target);
+  const Vector back = aim.follow - aim.target;
+  if (SquaredLength(back) > 1e-6) gen.SetProjectorRotation(op, InParentFrame(op, AimMatrix(back, {0, 1, 0})));
+  RecordLastPosition(&gen, op);
+  ApplyTargetDistance(op, bc);
+  ReselectProjectorLens(&gen, op);
+  op->SetDirty(kDirtyData);
+  DrawViews(kDrawViewsDrag);
+}
+
 }  // namespace
 
 bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse, Int32 id,
@@ -655,108 +767,36 @@ bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const 
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !bd) return true;
   if (id >= kHandleGauge && id <= kHandleGaugeResize) {
-    // The throw-ratio scale's drags follow its layout; nothing moves without one.
-    aim.mode = id;
-    const GaugeLayout gauge = CurrentGaugeLayout(*this);
-    ProjectorDragState& d = drag;
-    if (!d.gauge_begun || !gauge.valid) return true;
-    if (!d.gauge_started) {
-      d.gauge_started = true;
-      d.gauge_mouse_x = mouse.x, d.gauge_mouse_y = mouse.y;
-    }
-    const double dx = mouse.x - d.gauge_mouse_x, dy = mouse.y - d.gauge_mouse_y;
-    if (id == kHandleGauge) {
-      double start = 0, end = 0;
-      GaugeAxis(gauge, &start, &end);
-      const double length = end - start;
-      const double along = gauge.along_x ? dx : dy;
-      const double t = std::abs(length) < 1e-6 ? 0 : std::clamp((along + d.gauge_start_pixel - start) / length, 0.0, 1.0);
-      const double lo = std::max(gauge.range_min, 1e-6), hi = std::max(gauge.range_max, 1e-6);
-      double ratio = std::exp(std::log(lo) + (std::log(hi) - std::log(lo)) * t);
-      ratio = common_drave::SnapRatioToSingleValueLens(gauge.windows, ratio, lo, hi, std::abs(length), 6);
-      ApplyGaugeThrowRatio(this, op, ratio);
-    } else if (id == kHandleGaugePanel) {
-      SetProjectorPref(1023, std::clamp((dx + d.gauge_panel_dx) / d.gauge_view_width, 0.0, 1.0));
-      SetProjectorPref(1024, std::clamp((dy + d.gauge_panel_dy) / d.gauge_view_height, 0.0, 1.0));
-    } else {
-      const double across = gauge.along_x ? dy : dx, along = gauge.along_x ? dx : dy;
-      const double extent = gauge.along_x ? d.gauge_view_width : d.gauge_view_height;
-      const double bars = std::max<double>(gauge.bands.size(), 1);
-      SetProjectorPref(1021, std::round(std::clamp(d.gauge_thickness + across / bars, 2.0, 24.0)));
-      const double factor = std::clamp(d.gauge_length + along / std::max(extent, 1.0), 0.1, 1.0);
-      SetProjectorPref(1022, std::round(factor / 0.002) * 0.002);
-    }
-    d.gauge_moved = true;
-    op->SetDirty(kDirtyData);
-    DrawViews(kDrawViewsDrag);
+    MoveGaugeHandle(*this, op, mouse, id);
     return true;
   }
-  if (id == kHandleBanking) {
+  // The banking and width handles go through the handle slots.
+  if (id == kHandleBanking || id == kHandleWidth) {
     HandleInfo info;
     GetHandle(op, id, info);
-    if (info.type == kHandleConstraintRadial) SetHandle(op, id, info.CalculateNewPosition(bd, op->GetMg(), mouse), info);
+    if (id == kHandleWidth) {
+      SetHandle(op, id, mouse, info);
+    } else if (info.type == kHandleConstraintRadial) {
+      SetHandle(op, id, info.CalculateNewPosition(bd, op->GetMg(), mouse), info);
+    }
     return true;
   }
-  if (id == kHandleWidth) {
-    HandleInfo info;
-    GetHandle(op, id, info);
-    SetHandle(op, id, mouse, info);
-    return true;
-  }
+  // The view drags: the lens, and the target or the midpoint in follow mode.
   const bool follow_drag = (id == kHandleTarget || id == kHandleMidpoint) && aim.has_follow;
   if (id != kHandleLens && !follow_drag) {
     if (original) return ObjectData::MoveHandle(op, original, mouse, id, qualifier, bd);
     return true;
   }
-
-  aim.mode = id;
-  ProjectorDragState& d = drag;
-  if (!d.view_started) BeginViewDrag(*this, op, bd, id);
-  const Vector world = ViewDragPoint(d, bd, mouse);
-  if (!d.view_first_point) ViewDragFirstPoint(d, bd, world, mouse);
-  Vector delta = world - d.first_world;
-  if (d.has_axis && id != kHandleTarget) {
-    const Vector m{mouse.x - d.first_mouse.x, mouse.y - d.first_mouse.y, 0};
-    const double l2 = SquaredLength(d.axis_screen);
-    delta = l2 < 1e-12 ? Vector{} : d.axis * (Dot(m, d.axis_screen) / l2);
-  }
+  aim.mode = AimModeOfHandle(id);
+  const Vector delta = ViewDragDelta(*this, op, bd, mouse, id);
   if (!std::isfinite(delta.x) || !std::isfinite(delta.y) || !std::isfinite(delta.z)) return true;
-
   if (id == kHandleMidpoint) {
-    if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
-    const Vector position = d.start_position + delta;
-    aim.follow = d.start_follow + delta;
-    aim.target = d.start_target + delta;
-    SetWorldPosition(op, position);
-    RecordLastPosition(this, op);
-    op->SetDirty(kDirtyData);
-    if (original) DrawViews(kDrawViewsDrag);
-    return true;
+    DragMidpoint(*this, op, original, delta);
+  } else if (id == kHandleLens) {
+    DragLens(*this, op, bc, delta, qualifier);
+  } else {
+    DragFollowedTarget(*this, op, bc, delta);
   }
-  if (id == kHandleLens) {
-    view_drag_shift = qualifier & kQualifierShift;
-    if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
-    const Vector position = d.start_position + delta;
-    SetWorldPosition(op, position);
-    if (view_drag_shift && aim.has_target) {
-      aim.target = d.start_target + delta;
-      RecordLastPosition(this, op);
-    }
-    ApplyTargetDistance(op, bc);
-    ReselectProjectorLens(this, op);
-    op->SetDirty(kDirtyData);
-    return true;
-  }
-  // The target in follow mode: the origin is the target, the body keeps aiming from the lens.
-  aim.target = d.start_target + delta;
-  SetWorldPosition(op, aim.target);
-  const Vector back = aim.follow - aim.target;
-  if (SquaredLength(back) > 1e-6) SetProjectorRotation(op, InParentFrame(op, AimMatrix(back, {0, 1, 0})));
-  RecordLastPosition(this, op);
-  ApplyTargetDistance(op, bc);
-  ReselectProjectorLens(this, op);
-  op->SetDirty(kDirtyData);
-  DrawViews(kDrawViewsDrag);
   return true;
 }
 
@@ -785,105 +825,161 @@ bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id
   return true;
 }
 
-Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!bc || !bd) return -1;
-  const bool click = qualifier & kQualifierMouseHit;
-  Int32 id = -1;
-  bool refresh = false;
-  const GaugeLayout gauge = CurrentGaugeLayout(*this);
-  if (qualifier & kQualifierCtrl) {
-    if (gauge.valid && Inside(gauge.panel_box, x, y)) {
-      id = Inside(gauge.grip_box, x, y) ? kHandleGaugeResize : kHandleGaugePanel;
-      if (click) {
-        SetProjectorAimMode(this, op, id);
-        BeginGaugeDrag(this, bd, x, y);
-      }
-    } else if (HitTestProjectorBody(*this, op, bd, x, y)) {
-      id = kHandleLens;
-      if (click) {
-        SetProjectorAimMode(this, op, kHandleLens);
-        drag.duplicate = true;
-      }
-    }
-  } else {
-    const BaseObject* camera = FindProjectorCamera(op->GetCache());
-    const bool own_camera = camera && bd->GetSceneCamera(op->GetDocument()) == camera;
-    const Matrix mg = op->GetMg();
-    const HudHandleLayout layout = LayoutHudHandles(this, op, bd, bc, own_camera, ProjectorHudProjectionFrame(*this));
-    if (gauge.valid && gauge.ratio_editable && Inside(gauge.panel_box, x, y)) {
-      id = kHandleGauge;
-      if (click) {
-        const GaugeBand* bar = GaugeBarAt(gauge, x, y);
-        const GaugeBand picked = bar ? *bar : GaugeBand{};
-        SetProjectorAimMode(this, op, kHandleGauge);
-        BeginGaugeDrag(this, bd, x, y);
-        if (bar && picked.lens_id > 0) PickGaugeBar(this, op, bc, picked);
-        double start = 0, end = 0;
-        GaugeAxis(gauge, &start, &end);
-        const double p = ScaleValueToPixel(gauge, bc->GetFloat(kProjThrowRatio));
-        drag.gauge_start_pixel = std::clamp(p, std::min(start, end), std::max(start, end));
-        refresh = true;
-      }
-    }
-    for (Int32 i = 0, n = GetHandleCount(op); i < n && id < 0; ++i) {
-      if (i == kHandleShiftPad || i >= kHandleGauge) continue;
-      if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
-      HandleInfo info;
-      GetHandle(op, i, info);
-      if (info.type == kHandleConstraintInvalid) continue;
-      HandleMark m;
-      if (ProjectorHandleMark(*this, op, bd, layout, i, own_camera, &m)) {
-        if (std::abs(x - m.x) <= m.reach && std::abs(y - m.y) <= m.reach) id = i;
-        continue;
-      }
-      const Vector s = bd->WS(mg * info.position);
-      if (std::isfinite(s.x) && std::isfinite(s.y) && bd->PointInRange(s, x, y)) id = i;
-    }
-    if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
+namespace {
 
-    if (id < 0 && bc->GetBool(kProjDrawHud)) {
-      const LensShiftZone zone = CurrentShiftZone();
-      ShiftPadMapping pad;
-      if (zone.scale != 0 && !zone.polygon.empty() && ProjectorShiftPad(*this, op, bd, &pad)) {
-        const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
-        const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
-        const auto sx = [&](double u) { return std::round(u * pad.scale) + pad.offset_x; };
-        const auto sy = [&](double u) { return std::round(-u * pad.scale) + pad.offset_y; };
-        const double left = sx(h - 0.5), right = sx(h + 0.5), top = sy(v + k / 2), bottom = sy(v - k / 2);
-        if (x >= std::min(left, right) && x <= std::max(left, right) && y >= std::min(top, bottom) &&
-            y <= std::max(top, bottom)) {
-          id = kHandleShiftPad;
-          drag.pad_pixels_per_unit = pad.scale;
-          if (click) SetProjectorAimMode(this, op, id);
-        }
-      }
+// The pointer of a detection: the object, its parameters, the view and the point; a click
+// begins the interaction of what it hits, a hover only reports it.
+struct HandlePointer {
+  BaseObject* op;
+  BaseContainer* bc;
+  BaseDraw* bd;
+  Int32 x, y;
+  bool click;
+};
+
+// What a detection found: the handle (kHandleNone for none) and whether its click asks the
+// host for a refresh.
+struct HandleHit {
+  Int32 id = kHandleNone;
+  bool refresh = false;
+};
+
+// With Ctrl: the scale's panel (its grip resizes) or a body, whose drag copies the projector.
+HandleHit DetectCtrlHandle(ProjectorGenerator& gen, const HandlePointer& p, const GaugeLayout& gauge) {
+  HandleHit hit;
+  if (gauge.valid && Inside(gauge.panel_box, p.x, p.y)) {
+    hit.id = Inside(gauge.grip_box, p.x, p.y) ? kHandleGaugeResize : kHandleGaugePanel;
+    if (p.click) {
+      SetProjectorAimMode(&gen, p.op, hit.id);
+      BeginGaugeDrag(&gen, p.bd, p.x, p.y);
     }
-    HudToolbar bar;
-    if (id < 0 && bc->GetBool(kProjDrawHudToolbar) && ProjectorToolbar(*this, op, bd, &bar)) {
-      for (Int32 k = 0; k < 5 && id < 0; ++k) {
-        const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
-        if (std::abs(x - cx) <= bar.icon_size / 2 && std::abs(y - bar.icon_row_y) <= bar.icon_size / 2) id = kToolbarHandles[k];
-      }
-      if (id >= 0 && click) refresh = ClickHandle(op, bc, id);
-    }
-    if (id < 0 && HitTestProjectorBody(*this, op, bd, x, y)) {
-      id = kHandleLens;
-      if (click) SetProjectorAimMode(this, op, id);
+  } else if (HitTestProjectorBody(gen, p.op, p.bd, p.x, p.y)) {
+    hit.id = kHandleLens;
+    if (p.click) {
+      SetProjectorAimMode(&gen, p.op, kHandleLens);
+      gen.drag.duplicate = true;
     }
   }
-  hover_handle = id;
+  return hit;
+}
+
+// The scale, when its ratio is editable: a click picks the bar under the point (its lens) and
+// begins the drag at the current ratio's pixel.
+HandleHit DetectGaugeScale(ProjectorGenerator& gen, const HandlePointer& p, const GaugeLayout& gauge) {
+  HandleHit hit;
+  if (!gauge.valid || !gauge.ratio_editable || !Inside(gauge.panel_box, p.x, p.y)) return hit;
+  hit.id = kHandleGauge;
+  if (!p.click) return hit;
+  const GaugeBand* bar = GaugeBarAt(gauge, p.x, p.y);
+  const GaugeBand picked = bar ? *bar : GaugeBand{};
+  SetProjectorAimMode(&gen, p.op, kHandleGauge);
+  BeginGaugeDrag(&gen, p.bd, p.x, p.y);
+  if (bar && picked.lens_id > 0) PickGaugeBar(&gen, p.op, p.bc, picked);
+  double start = 0, end = 0;
+  GaugeAxis(gauge, &start, &end);
+  const double pixel = ScaleValueToPixel(gauge, p.bc->GetFloat(kProjThrowRatio));
+  gen.drag.gauge_start_pixel = std::clamp(pixel, std::min(start, end), std::max(start, end));
+  hit.refresh = true;
+  return hit;
+}
+
+// The first point handle under the pointer: at its HUD icon or its place in the own camera's
+// view, else where it projects. Not the pad and the scale, nor in the own camera's view the
+// lens, the body centre and the midpoint.
+Int32 PointHandleAt(ProjectorGenerator& gen, const HandlePointer& p, const HudHandleLayout& layout, bool own_camera) {
+  const Matrix mg = p.op->GetMg();
+  for (Int32 i = 0, n = gen.GetHandleCount(p.op); i < n; ++i) {
+    if (i == kHandleShiftPad || i >= kHandleGauge) continue;
+    if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
+    HandleInfo info;
+    gen.GetHandle(p.op, i, info);
+    if (info.type == kHandleConstraintInvalid) continue;
+    HandleMark m;
+    if (ProjectorHandleMark(gen, p.op, p.bd, layout, i, own_camera, &m)) {
+      if (std::abs(p.x - m.x) <= m.reach && std::abs(p.y - m.y) <= m.reach) return i;
+      continue;
+    }
+    const Vector s = p.bd->WS(mg * info.position);
+    if (std::isfinite(s.x) && std::isfinite(s.y) && p.bd->PointInRange(s, p.x, p.y)) return i;
+  }
+  return kHandleNone;
+}
+
+// The picture's rectangle on the HUD panel's lens-shift pad; its pixels per shift unit are kept
+// for the drag.
+Int32 DetectShiftPad(ProjectorGenerator& gen, const HandlePointer& p) {
+  const LensShiftZone zone = gen.CurrentShiftZone();
+  ShiftPadMapping pad;
+  if (zone.scale == 0 || zone.polygon.empty() || !ProjectorShiftPad(gen, p.op, p.bd, &pad)) return kHandleNone;
+  const double h = p.bc->GetFloat(kProjShiftH), v = p.bc->GetFloat(kProjShiftV);
+  const double k = zone.aspect > 1e-6 ? zone.aspect : 1.0;
+  const auto sx = [&](double u) { return std::round(u * pad.scale) + pad.offset_x; };
+  const auto sy = [&](double u) { return std::round(-u * pad.scale) + pad.offset_y; };
+  const double left = sx(h - 0.5), right = sx(h + 0.5), top = sy(v + k / 2), bottom = sy(v - k / 2);
+  if (!(p.x >= std::min(left, right) && p.x <= std::max(left, right) && p.y >= std::min(top, bottom) &&
+        p.y <= std::max(top, bottom)))
+    return kHandleNone;
+  gen.drag.pad_pixels_per_unit = pad.scale;
+  if (p.click) SetProjectorAimMode(&gen, p.op, kHandleShiftPad);
+  return kHandleShiftPad;
+}
+
+// The handle of the HUD toolbar's button under the pointer.
+Int32 ToolbarButtonAt(const ProjectorGenerator& gen, const HandlePointer& p) {
+  HudToolbar bar;
+  if (!ProjectorToolbar(gen, p.op, p.bd, &bar)) return kHandleNone;
+  for (Int32 k = 0; k < 5; ++k) {
+    const double cx = bar.first_icon_x + k * (bar.icon_size + bar.gap);
+    if (std::abs(p.x - cx) <= bar.icon_size / 2 && std::abs(p.y - bar.icon_row_y) <= bar.icon_size / 2)
+      return kToolbarHandles[k];
+  }
+  return kHandleNone;
+}
+
+// Without Ctrl, in this order: the scale, the point handles, the lens-shift pad, the toolbar
+// and a body.
+HandleHit DetectPlainHandle(ProjectorGenerator& gen, const HandlePointer& p, const GaugeLayout& gauge) {
+  const BaseObject* camera = FindProjectorCamera(p.op->GetCache());
+  const bool own_camera = camera && p.bd->GetSceneCamera(p.op->GetDocument()) == camera;
+  const HudHandleLayout layout = LayoutHudHandles(&gen, p.op, p.bd, p.bc, own_camera, ProjectorHudProjectionFrame(gen));
+  HandleHit hit = DetectGaugeScale(gen, p, gauge);
+  if (hit.id < 0) hit.id = PointHandleAt(gen, p, layout, own_camera);
+  // A click on the scale also comes here: its mode is set once more, and the refresh it asked
+  // for is replaced by the click's answer.
+  if (hit.id >= 0 && p.click) hit.refresh = gen.ClickHandle(p.op, p.bc, hit.id);
+  if (hit.id < 0 && p.bc->GetBool(kProjDrawHud)) hit.id = DetectShiftPad(gen, p);
+  if (hit.id < 0 && p.bc->GetBool(kProjDrawHudToolbar)) {
+    hit.id = ToolbarButtonAt(gen, p);
+    if (hit.id >= 0 && p.click) hit.refresh = gen.ClickHandle(p.op, p.bc, hit.id);
+  }
+  if (hit.id < 0 && HitTestProjectorBody(gen, p.op, p.bd, p.x, p.y)) {
+    hit.id = kHandleLens;
+    if (p.click) SetProjectorAimMode(&gen, p.op, kHandleLens);
+  }
+  return hit;
+}
+
+}  // namespace
+
+Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc || !bd) return kHandleNone;
+  const HandlePointer pointer{op, bc, bd, x, y, (qualifier & kQualifierMouseHit) != 0};
+  const GaugeLayout gauge = CurrentGaugeLayout(*this);
+  const HandleHit hit = qualifier & kQualifierCtrl ? DetectCtrlHandle(*this, pointer, gauge)
+                                                   : DetectPlainHandle(*this, pointer, gauge);
+  hover_handle = hit.id;
   // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
-  if (!click && drag.gauge_begun) {
+  if (!pointer.click && drag.gauge_begun) {
     drag.gauge_begun = false;
     talvo::PublishDrawnDrag(this);
   }
-  if (click && id >= 0) {
-    BeginHandleDragAt(this, op, bd, id, {double(x), double(y), 0});
+  if (pointer.click && hit.id >= 0) {
+    BeginHandleDragAt(this, op, bd, hit.id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);
   }
-  if (refresh) EventAdd();
-  return id;
+  if (hit.refresh) EventAdd();
+  return hit.id;
 }
 
 }  // namespace cinema
@@ -935,7 +1031,7 @@ void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const Projec
   guards.previous_base_placed = gen->has_held_point;
   guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
   guards.from_database = bc->GetInt32(kProjSource) == 0;
-  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kHandleMidpoint;
+  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kAimModeMidpoint;
   guards.free_from_target = aim_lock;
   guards.base_pivot_valid = true;
   if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::MoveBody)) return;

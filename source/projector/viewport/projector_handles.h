@@ -10,6 +10,7 @@
 #include "cinema/object.h"
 #include "optics/lens_throw_window.h"
 #include "optics/throw_ratio_gauge.h"
+#include "projector/projector_handle_ids.h"
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/hud_layout.h"
 
@@ -21,21 +22,6 @@ class ProjectorGenerator;
 namespace talvo {
 
 struct ProjectorState;
-
-// Handle ids; the mode ids double as pivots.
-enum : cinema::Int32 {
-  kHandleLens = 0,         // moves the projector
-  kHandleBodyCentre = 1,   // a pivot only, never a handle
-  kHandleTarget = 2,       // the image centre
-  kHandleWidth = 3,        // the top centre of the image
-  kHandleShiftPad = 4,     // the lens-shift pad of the HUD panel
-  kHandleBanking = 5,      // the banking ring
-  kHandleMidpoint = 6,     // between lens and target
-  kHandleGauge = 7,        // the throw-ratio scale
-  kHandleGaugePanel = 8,   // moves the scale's panel (Ctrl)
-  kHandleGaugeResize = 9,  // the panel's grip (Ctrl)
-  kProjectorHandleCount = 10,
-};
 
 // Two clicks on the banking handle within this time reset the rotation.
 inline constexpr cinema::UInt32 kBankingDoubleClickMs = 400;
@@ -62,7 +48,8 @@ struct HandleMark {
 };
 
 // The HUD toolbar's five buttons (HudToolbar) stand for these handles, left to right.
-inline constexpr cinema::Int32 kToolbarHandles[5] = {0, 6, 2, 3, 5};
+inline constexpr cinema::Int32 kToolbarHandles[5] = {kHandleLens, kHandleMidpoint, kHandleTarget, kHandleWidth,
+                                                     kHandleBanking};
 
 // Where the display draws the handles' zones in a view; each answers false when it has none.
 // The banking ring the gizmo draws.
@@ -111,7 +98,7 @@ struct ProjectorDragState {
   double gauge_mouse_x = 0, gauge_mouse_y = 0;
   double gauge_view_width = 1, gauge_view_height = 1;
   double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
-  double gauge_thickness = 4, gauge_length = 1;   // 1021 and 1022 at the press
+  double gauge_thickness = 4, gauge_length = 1;   // the preferences at the press
   double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
   double gauge_start_pixel = 0;
 };
@@ -166,8 +153,9 @@ common_drave::GaugeLensPickResult PickGaugeLens(const cinema::BaseObject* op, co
 // The throw-ratio scale as last laid out by the drawing (a copy taken under the state lock).
 GaugeLayout CurrentGaugeLayout(const cinema::ProjectorGenerator& gen);
 // Begins a drag of the scale (handles 7 to 9) at the view point: the drag starts at the first
-// move; remembers the view's size, the panel's offset from its corner, the bar thickness (1021)
-// and length factor (1022), the ratio range (frozen while the drag lasts) and the ratio's pixel.
+// move; remembers the view's size, the panel's offset from its corner, the bar thickness
+// (kPrefGaugeThickness) and length factor (kPrefGaugeLength), the ratio range (frozen while the
+// drag lasts) and the ratio's pixel.
 void BeginGaugeDrag(cinema::ProjectorGenerator* gen, cinema::BaseDraw* bd, double x, double y);
 // Copies the projector next to itself (the copy unselected, with a new-object undo); the
 // duplicate flag is cleared.
