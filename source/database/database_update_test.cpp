@@ -143,6 +143,22 @@ TEST_F(DatabaseUpdateTest, WithoutALocalDatabaseTheFirstDownloadRunsEvenWithTheC
   EXPECT_GT(nginx_->AccessLog().size(), requests);
 }
 
+TEST_F(DatabaseUpdateTest, WithoutAConfiguredServerTheCheckIsNotAttemptedAndOneLineSaysHowToTurnItOn) {
+  plugin_ = scratch_.path() / "plugin";
+  std::filesystem::create_directories(plugin_);
+  cinema::host::SetPluginFolder(cinema::Filename(plugin_));
+  ASSERT_TRUE(PluginStart());
+  for (const bool enabled : {true, false}) {
+    cinema::testing::ConsoleCapture capture;
+    talvo::RunStartupUpdateCheck(&enabled);
+    cinema::testing::PumpJobs();
+    const auto lines = capture.Texts();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("[Projector] db sync -- ") + talvo::kUpdatesOffMessage, 0), 0u) << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(DatabaseFile()));  // no first download either
+  }
+}
+
 TEST_F(DatabaseUpdateTest, TheForcedDownloadCommandInstallsAndSaysSo) {
   StartServerAndPlugin();
   const talvo::DatabaseStatus missing = talvo::CheckDatabaseStatus();
@@ -235,7 +251,9 @@ TEST_F(DatabaseUpdateTest, AnUnusableDeploymentFileIsNamedInTheConsoleAndTheDial
     talvo::RunStartupUpdateCheck(&on);
     cinema::testing::PumpJobs();
     EXPECT_TRUE(AnyLineContains(capture.Texts(), "[Projector] db sync -- " + notice));
-    EXPECT_TRUE(AnyLineContains(capture.Texts(), "cannot resolve the host name \"updates.talvo.invalid\""));
+    // Unused, the file names no server: the start-up check is not attempted.
+    EXPECT_TRUE(AnyLineContains(capture.Texts(), std::string("[Projector] db sync -- ") + talvo::kUpdatesOffMessage));
+    EXPECT_FALSE(AnyLineContains(capture.Texts(), "cannot resolve the host name"));
 
     cinema::CommandData* command = cinema::FindCommandPlugin(talvo::kForceDatabaseUpdateId);
     ASSERT_NE(command, nullptr);

@@ -8,6 +8,7 @@
 #include "records/ascii.h"
 #include "networkconfig/database_sync_client.h"
 #include "networkconfig/deployment_config.h"
+#include "networkconfig/network_settings.h"
 
 namespace talvo {
 
@@ -31,6 +32,11 @@ void RunStartupUpdateCheck(const bool* check_enabled, std::stop_token stop) {
     if (const std::string notice = common_drave::DeploymentConfigNotice(common_drave::ReadDeploymentConfig());
         !notice.empty())
       PostConsoleLine("[Projector] db sync -- " + notice);
+    // Without a configured server nothing would answer: the check is not attempted.
+    if (!common_drave::UpdateServerConfigured()) {
+      PostConsoleLine(std::string("[Projector] db sync -- ") + kUpdatesOffMessage);
+      return;
+    }
     const bool enabled = check_enabled && *check_enabled;
     const common_drave::DatabaseSyncOutcome outcome =
         SyncPluginDatabase(common_drave::kDatabaseSyncStartupCheck, enabled, stop);

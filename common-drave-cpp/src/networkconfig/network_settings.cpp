@@ -42,6 +42,8 @@ std::string ResolveServerBaseUrl() {
   return std::string(kDefaultServerBaseUrl);
 }
 
+bool UpdateServerConfigured() { return ResolveServerBaseUrl() != kDefaultServerBaseUrl; }
+
 std::string ResolveUpdateServerToken() {
   if (const char* token = NonEmptyEnv("TALVO_TOKEN")) return token;
   const DeploymentConfig config = ReadDeploymentConfig();

@@ -17,6 +17,10 @@ inline constexpr std::string_view kDefaultServerBaseUrl = "https://updates.talvo
 // when the file was read and the value is not empty; else the default.
 std::string ResolveServerBaseUrl();
 
+// Whether an update server is configured (TALVO_SERVER, or the deployment
+// file's "server"): without one, ResolveServerBaseUrl gives the default.
+bool UpdateServerConfigured();
+
 // TALVO_TOKEN when set and not empty, else the deployment file's "token";
 // may be empty. Never log or show it.
 std::string ResolveUpdateServerToken();
