@@ -284,9 +284,11 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
             SetProjectorRotation(op, op->GetUp() ? Inverse(op->GetUpMg()) * m : m);
           }
           ApplyTargetDistance(op, bc);
+          ReselectProjectorLens(this, op);
         } else if ((aim.mode == 0 || aim.mode == 1) && aim.has_target) {
           if (view_drag_shift) aim.target = aim.target + delta;
           ApplyTargetDistance(op, bc);
+          ReselectProjectorLens(this, op);
         } else if (aim.mode == 6 && aim.has_target && aim.has_follow) {
           aim.target = aim.target + delta;
           aim.follow = aim.follow + delta;
@@ -322,6 +324,9 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
 
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
   UpdateTargetDistance(op, aim_lock);
+  // The optics and the calculation block follow the parameters before anything is built.
+  if (aim.mode != 2) RefreshProjectorOptics(op, state.get());
+  FillCalcBlock(op, state.get(), aim.mode == 2);
   // Materials are made on the main thread; a build elsewhere that misses one asks for it.
   const bool main_thread = GeIsMainThread();
   if (main_thread) EnsureProjectorMaterials(op, op->GetDocument());
