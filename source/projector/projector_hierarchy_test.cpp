@@ -82,10 +82,18 @@ TEST_F(HierarchyTest, ADatabaseProjectorHasItsLensAndBodyUnderTheRoot) {
 }
 
 TEST_F(HierarchyTest, ALensThatIsNotMountedLeavesTheRootWithoutLens) {
-  BaseObject* op = NewProjector(1, 1);
-  op->GetDataInstance()->SetBool(kProjLensLock, false);
-  op->GetDataInstance()->SetString(kProjLensCover, "0");
+  // Every build counts the lenses of the model that cover the ratio. Model 1's windows are
+  // 0.38, 0.65-0.80, 1.20-1.50, 1.50-2.00 and 2.00-4.00: a ratio of 1.0 (400 cm wide at
+  // 400 cm) lies in none, and lens 6 is not one of them to hold the ratio in its window.
+  BaseObject* op = NewProjector(1, 6);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, false);
+  bc->SetFloat(kProjThrowRatio, 1.0);
+  bc->SetFloat(kProjImageWidth, 400);
+  bc->SetFloat(kProjDistance, 400);
   Build();
+  EXPECT_EQ(bc->GetString(kProjLensCover).GetUtf8(), "0");
+  EXPECT_NEAR(bc->GetFloat(kProjThrowRatio), 1.0, 1e-12);
   const std::vector<std::string> names = ChildNames(op->GetCache());
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[1], "Body");
@@ -261,8 +269,11 @@ TEST_F(HierarchyTest, AFreshProjectorAimsAlongItsZAtTheThrowDistance) {
   BaseObject* op = NewCustom();
   op->GetDataInstance()->SetFloat(kProjImageWidth, 500);
   op->GetDataInstance()->SetFloat(kProjThrowRatio, 1.5);
+  // The ratio mode keeps the throw distance: that of this image, 500 x 1.5 = 750 cm.
+  op->GetDataInstance()->SetFloat(kProjDistance, 750);
   Build();
   ASSERT_TRUE(Gen(op)->aim.has_target);
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjImageWidth), 500.0, 1e-9);
   EXPECT_NEAR(Length(Gen(op)->aim.target - Vector{0, 0, 750}), 0.0, 1e-9);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjTargetInForce));
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjRequestedDistance), 750.0, 1e-9);
