@@ -27,15 +27,61 @@ def golden(name, text):
         path.write_text(text)
         return
     want = path.read_text()
+    if failures:
+        sys.exit("\n".join(failures))
     if text != want:
         sys.exit(f"{name}: the page differs from the golden file\n{text}")
 
 
 failures = []
 
+
+def page_number(page, label, unit):
+    """The first "label: number unit" line of the page (the parameter, before its text)."""
+    m = re.search(rf"^ +{re.escape(label)}: ([-0-9.e+]+){re.escape(unit)}$", page, re.M)
+    return float(m.group(1)) if m else None
+
+
+def check_optics(name, page, lumens, columns, rows, distance, ratio):
+    """The page's optics against the hand figures: the width is the throw distance over the
+    ratio, the pixel the width over the columns, the illuminance the lumens over the image."""
+    width = distance / ratio
+    height = width * rows / columns
+    want = {
+        ("Image width", " cm"): width,
+        ("Throw distance", " cm"): distance,
+        ("Throw ratio", ""): ratio,
+        ("Pixel size", " mm"): width * 10 / columns,
+        ("Illuminance", " lux"): lumens / (width / 100 * height / 100),
+        ("Image height", " cm"): height,
+    }
+    for (label, unit), value in want.items():
+        got = page_number(page, label, unit)
+        # The page shows six significant digits.
+        if got is None or abs(got - value) > 5e-6 * abs(value):
+            failures.append(f"{name}: {label} {got} instead of {value:.6g}")
+    texts = {"Pixel size": f'"{width * 10 / columns:.2f} mm"', "Illuminance": f'"{lumens / (width * height / 1e4):.0f} lux"'}
+    for label, text in texts.items():
+        if f"    {label}: {text}\n" not in page:
+            failures.append(f"{name}: no {label} text {text}")
+    if f"{lumens:.0f} lm on screen" not in page:
+        failures.append(f"{name}: the light output is not {lumens:.0f} lm")
+
+
+def pages_of(text):
+    return {m.group(1): m.group(0) for m in re.finditer(r'^Attributes of "([^"]*)":\n(?:(?!Attributes of ).*\n?)*', text, re.M)}
+
+
 code, custom_pages, err = run("--attributes", "Projector 01", "--attributes", "Projector 02")
 if code != 0:
     failures.append(f"sample pages: exit {code}: {err}")
+sample = pages_of(custom_pages)
+# Projector 01: 400 cm at 600 cm, ratio 1.5, 5,000 lm on 1920 x 1080: 4 m x 2.25 m gives
+# 555.6 lux, 4000 mm / 1920 = 2.08 mm. Projector 02: a new custom projector's 500 cm and ratio
+# 0.8 (the ratio mode keeps the distance), stacked two high: 625 cm wide, 2 x 5,000 lm over
+# 6.25 m x 3.5156 m = 455.1 lux, 6250 mm / 1920 = 3.26 mm.
+check_optics("Projector 01", sample.get("Projector 01", ""), 5000, 1920, 1080, 600, 1.5)
+check_optics("Projector 02", sample.get("Projector 02", ""), 10000, 1920, 1080, 500, 0.8)
 golden("attributes_sample.golden", custom_pages)
 
 database = ["--set", "Projector 02", "5000=0", "--set", "Projector 02", "1002=3"]
@@ -44,6 +90,10 @@ renamed = "Aurora Lumen Nova Pro 12 \u2013 Aurora Zoom 1.20-1.50"
 code, database_page, err = run(*database, "--attributes", renamed)
 if code != 0:
     failures.append(f"database page: exit {code}: {err}")
+# Nova Pro 12 (12,000 lm, 3840 x 2160) stacked two high with the lens Aurora Zoom 1.20-1.50,
+# which holds the ratio 0.8 to 1.2: 500 / 1.2 = 416.7 cm wide, 234.4 cm high, 24,000 lm over
+# 9.766 m2 = 2457.6 lux, 4166.7 mm / 3840 = 1.09 mm.
+check_optics("database", database_page, 24000, 3840, 2160, 500, 1.2)
 golden("attributes_database.golden", database_page)
 
 # Each bad edit is refused with the id in its message, and the page stays as it was.

@@ -59,6 +59,10 @@ class LuxSceneTest : public ModuleTest {
     bc->SetBool(kProjKeepsViewportLight, true);
     bc->SetFloat(kProjImageWidth, kWidth);
     bc->SetFloat(kProjThrowRatio, kRatio);
+    // The ratio mode keeps the throw distance and derives the width from it: the distance
+    // is the one of this image (kWidth x kRatio), not the 500 cm of a new projector.
+    bc->SetFloat(kProjDistance, kWidth * kRatio);
+    bc->SetFloat(kProjRequestedWidth, kWidth);
     bc->SetFloat(kProjCustomLumens, lumens);
     bc->SetInt32(kProjCustomMatrixW, 1920);
     bc->SetInt32(kProjCustomMatrixH, 1080);

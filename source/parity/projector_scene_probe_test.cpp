@@ -65,11 +65,16 @@ TEST_F(ProjectorSceneProbeTest, AnEmittingProjectorGetsItsGridMeterAndLitScreen)
 
 TEST_F(ProjectorSceneProbeTest, TheGridFollowsAShiftedImage) {
   cinema::BaseObject* op = AddProjector("P", {0, 0, 0});
-  op->GetDataInstance()->SetFloat(talvo::kProjShiftH, 0.3);
+  // Inside the custom projector's default travel (right 0.5 x 0.5 = 0.25 image widths, down
+  // 1.0 x 0.5625 x 0.5 = 0.28125): 0.15 / 0.25 + 0.1 / 0.28125 = 0.96 <= 1, so every build
+  // keeps the pair (0.3 would be held to 0.25, and the pair then scaled down by 1.36).
+  op->GetDataInstance()->SetFloat(talvo::kProjShiftH, 0.15);
   op->GetDataInstance()->SetFloat(talvo::kProjShiftV, -0.1);
+  op->SetDirty(cinema::kDirtyData);
   Evaluate();
   const talvo::ProjectorLightInfo info = Light(op);
-  ASSERT_NEAR(info.shift_x, 0.3, 1e-12);
+  ASSERT_NEAR(info.shift_x, 0.15, 1e-12);
+  ASSERT_NEAR(info.shift_y, -0.1, 1e-12);
   const json out = Probe();
   const json& probes = out.at("projectors")[0].at("probes");
   // Every lit point of the screen depth lies in the shifted image: columns -0.45 to 0.45 and

@@ -310,9 +310,11 @@ void CarryAimWithMotion(ProjectorGenerator& gen, const BuildPass& pass, const Ve
     const Vector s = aim.follow - aim.target;
     if (Dot(s, s) > 1e-6) gen.SetProjectorRotation(pass.op, InParentFrame(pass.op, AimMatrix(s, {0, 1, 0})));
     ApplyTargetDistance(pass.op, pass.bc);
+    ReselectProjectorLens(&gen, pass.op);
   } else if ((aim.mode == kAimModeLens || aim.mode == kAimModeBodyCentre) && aim.has_target) {
     if (gen.view_drag_shift) aim.target = aim.target + delta;
     ApplyTargetDistance(pass.op, pass.bc);
+    ReselectProjectorLens(&gen, pass.op);
   } else if (aim.mode == kAimModeMidpoint && aim.has_target && aim.has_follow) {
     aim.target = aim.target + delta;
     aim.follow = aim.follow + delta;
@@ -343,6 +345,14 @@ void TurnAimWithManualRotation(ProjectorGenerator& gen, const BuildPass& pass, c
     aim.target = position + TransformDirection(d, aim.target - position);
     if (aim.has_follow) aim.follow = position + TransformDirection(d, aim.follow - position);
   }
+}
+
+// The optics follow the parameters (not in the target mode, where the drag holds them) and the
+// calculation block shows them.
+void RefreshOpticsAndCalculation(const ProjectorGenerator& gen, BaseObject* op, const ProjectorState* state) {
+  const bool target_mode = gen.aim.mode == kAimModeTarget;
+  if (!target_mode) RefreshProjectorOptics(op, state);
+  FillCalcBlock(op, state, target_mode);
 }
 
 // Materials are made on the main thread; a build elsewhere that misses one asks for it after
@@ -537,6 +547,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   TurnAimWithManualRotation(*this, pass, position);
   const std::shared_ptr<const ProjectorState> state = ResolveState(bc);
   UpdateTargetDistance(op, pass.aim_lock);
+  RefreshOpticsAndCalculation(*this, op, state.get());
   const bool main_thread = PrepareMaterials(op);
   PlaceDefaultTarget(*this, pass);
   FaceAimPoint(*this, pass);

@@ -82,10 +82,18 @@ TEST_F(HierarchyTest, ADatabaseProjectorHasItsLensAndBodyUnderTheRoot) {
 }
 
 TEST_F(HierarchyTest, ALensThatIsNotMountedLeavesTheRootWithoutLens) {
-  BaseObject* op = NewProjector(1, 1);
-  op->GetDataInstance()->SetBool(kProjLensLock, false);
-  op->GetDataInstance()->SetString(kProjLensCover, "0");
+  // Every build counts the lenses of the model that cover the ratio. Model 1's windows are
+  // 0.38, 0.65-0.80, 1.20-1.50, 1.50-2.00 and 2.00-4.00: a ratio of 1.0 (400 cm wide at
+  // 400 cm) lies in none, and lens 6 is not one of them to hold the ratio in its window.
+  BaseObject* op = NewProjector(1, 6);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, false);
+  bc->SetFloat(kProjThrowRatio, 1.0);
+  bc->SetFloat(kProjImageWidth, 400);
+  bc->SetFloat(kProjDistance, 400);
   Build();
+  EXPECT_EQ(bc->GetString(kProjLensCover).GetUtf8(), "0");
+  EXPECT_NEAR(bc->GetFloat(kProjThrowRatio), 1.0, 1e-12);
   const std::vector<std::string> names = ChildNames(op->GetCache());
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[1], "Body");
@@ -261,11 +269,63 @@ TEST_F(HierarchyTest, AFreshProjectorAimsAlongItsZAtTheThrowDistance) {
   BaseObject* op = NewCustom();
   op->GetDataInstance()->SetFloat(kProjImageWidth, 500);
   op->GetDataInstance()->SetFloat(kProjThrowRatio, 1.5);
+  // The ratio mode keeps the throw distance: that of this image, 500 x 1.5 = 750 cm.
+  op->GetDataInstance()->SetFloat(kProjDistance, 750);
   Build();
   ASSERT_TRUE(Gen(op)->aim.has_target);
+  EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjImageWidth), 500.0, 1e-9);
   EXPECT_NEAR(Length(Gen(op)->aim.target - Vector{0, 0, 750}), 0.0, 1e-9);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjTargetInForce));
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjRequestedDistance), 750.0, 1e-9);
+}
+
+// The build fills the display resolution, so the shift reads back in the units it was typed.
+TEST_F(HierarchyTest, ATypedVerticalShiftReadsBackAsTyped) {
+  BaseObject* op = NewCustom();
+  Build();
+  ASSERT_TRUE(op->SetParameter(DescID(kProjShiftV), GeData(0.1)));
+  Build();
+  GeData v;
+  ASSERT_TRUE(op->GetParameter(DescID(kProjShiftV), v));
+  EXPECT_NEAR(v.GetFloat(), 0.1, 1e-9);
+}
+
+// With the lens locked, every build holds the ratio in the lens's window: lens 3 of model 1
+// spans 1.20 to 1.50, so 2.0 becomes 1.5 and 1.0 becomes 1.2.
+TEST_F(HierarchyTest, ALockedLensHoldsTheRatioInItsWindow) {
+  for (const auto& [typed, held] : {std::pair{2.0, 1.5}, {1.0, 1.2}, {1.3, 1.3}}) {
+    BaseObject* op = NewProjector(1, 3);
+    BaseContainer* bc = op->GetDataInstance();
+    bc->SetBool(kProjLensLock, true);
+    bc->SetFloat(kProjThrowRatio, typed);
+    Build();
+    EXPECT_NEAR(bc->GetFloat(kProjThrowRatio), held, 1e-9) << typed;
+    EXPECT_EQ(bc->GetInt32(kProjLens), 3);
+  }
+}
+
+// Moving the projector away from its target in the width mode raises the ratio; out of the
+// lens's window (1.20 to 1.50) the lens that covers it is chosen: 400 cm wide at 540 cm is
+// 1.35 (lens 3); 300 cm further back, 840 / 400 = 2.1 lies only in lens 5's 2.00 to 4.00.
+TEST_F(HierarchyTest, AMoveOutOfTheLensWindowPicksTheLensThatCoversIt) {
+  BaseObject* op = NewProjector(1, 3);
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetBool(kProjLensLock, false);
+  bc->SetInt32(kProjOpticsMode, 1);
+  bc->SetFloat(kProjImageWidth, 400);
+  bc->SetFloat(kProjRequestedWidth, 400);
+  bc->SetFloat(kProjThrowRatio, 1.35);
+  bc->SetFloat(kProjDistance, 540);
+  Build();
+  ASSERT_TRUE(Gen(op)->aim.has_target);
+  ASSERT_NEAR(bc->GetFloat(kProjThrowRatio), 1.35, 1e-9);
+  ASSERT_EQ(bc->GetInt32(kProjLens), 3);
+  const Vector target = Gen(op)->aim.target;
+  op->SetRelPos(op->GetMg().off - NormalizeVector(target - op->GetMg().off) * 300);
+  Build();
+  EXPECT_NEAR(bc->GetFloat(kProjThrowRatio), 2.1, 1e-6);
+  EXPECT_EQ(bc->GetInt32(kProjLens), 5);
+  EXPECT_EQ(bc->GetString(kProjLensCover).GetUtf8(), "1");
 }
 
 TEST_F(HierarchyTest, AimingStraightDownHoldsItsUpInTheParameters) {

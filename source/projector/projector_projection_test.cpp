@@ -81,22 +81,34 @@ class ProjectionTest : public ProjectorStateTest {
 // Three projectors whose throw ratio the library's optics solve gives: the camera sees that
 // ratio through its lens and the image offset through its film offsets.
 TEST_F(ProjectionTest, TheProjectorCameraHasTheLensOfTheSolvedOptics) {
+  // The build holds the shift in the custom travel (default 0.5 of the width left and right,
+  // 1.0 of the height up and down, half of each): each component into its travel, then the
+  // pair divided by the sum of their fractions when that exceeds 1. The display resolution
+  // is the custom matrix.
   struct Case {
     double width, distance, shift_x, shift_y;
     int res_w, res_h;
+    double held_x, held_y;
   };
-  for (const Case c : {Case{400, 600, 0, 0, 1920, 1080}, Case{250, 300, 0.1, -0.2, 1920, 1200},
-                       Case{500, 1000, -0.3, 0.4, 1400, 1050}}) {
+  for (const Case c : {Case{400, 600, 0, 0, 1920, 1080, 0, 0},
+                       // travel 0.25 and 0.3125: 0.1 / 0.25 + 0.2 / 0.3125 = 1.04
+                       Case{250, 300, 0.1, -0.2, 1920, 1200, 0.1 / 1.04, -0.2 / 1.04},
+                       // held to -0.25 and 0.375 first, their fractions sum to 2
+                       Case{500, 1000, -0.3, 0.4, 1400, 1050, -0.125, 0.1875}}) {
     BaseObject* op = NewCustom(true);
     BaseContainer* bc = op->GetDataInstance();
+    bc->SetInt32(kProjCustomMatrixW, c.res_w);
+    bc->SetInt32(kProjCustomMatrixH, c.res_h);
     ASSERT_TRUE(ApplyRequestedScreenWidth(bc, nullptr, c.width, c.distance));
     const common_drave::OpticsSolution solved = common_drave::SolveOptics(
         BuildProjectorOpticsInput(bc, false, nullptr, 1.0), BuildProjectorOpticsRequest(bc, 0));
     bc->SetFloat(kProjShiftH, c.shift_x);
     bc->SetFloat(kProjShiftV, c.shift_y);
-    bc->SetFloat(kProjOpticsResolutionW, c.res_w);
-    bc->SetFloat(kProjOpticsResolutionH, c.res_h);
     Build();
+    EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionW), c.res_w);
+    EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionH), c.res_h);
+    EXPECT_NEAR(bc->GetFloat(kProjShiftH), c.held_x, 1e-12);
+    EXPECT_NEAR(bc->GetFloat(kProjShiftV), c.held_y, 1e-12);
     const double ratio = bc->GetFloat(kProjThrowRatio);
     EXPECT_NEAR(ratio, solved.ratio, 1e-9) << c.width;
     BaseObject* camera = Child(op->GetCache(), "ProjectorCamera");
@@ -104,8 +116,8 @@ TEST_F(ProjectionTest, TheProjectorCameraHasTheLensOfTheSolvedOptics) {
     const BaseContainer* k = camera->GetDataInstance();
     EXPECT_DOUBLE_EQ(k->GetFloat(kCameraAperture), 36.0);
     EXPECT_NEAR(k->GetFloat(kCameraFocalLength), 36.0 * ratio, 1e-9);
-    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetX), c.shift_x, 1e-12);
-    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetY), c.shift_y / (double(c.res_h) / c.res_w), 1e-12);
+    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetX), c.held_x, 1e-12);
+    EXPECT_NEAR(k->GetFloat(kCameraFilmOffsetY), c.held_y / (double(c.res_h) / c.res_w), 1e-12);
     // The camera looks along the beam and is closed by its protection tag.
     EXPECT_EQ(k->GetInt32(kCameraNearClipOn), 1);
     BaseTag* protection = camera->GetTag(kTagProtection);
@@ -122,7 +134,11 @@ TEST_F(ProjectionTest, TheLightConeCoversTheShiftedImage) {
   Build();
   BaseObject* light = Child(op->GetCache(), "ProjectionLight");
   ASSERT_NE(light, nullptr);
-  const common_drave::GateCone cone = common_drave::FitTiltedProjectionCone(1.5, 1.0, {0, 0.3}, 1.02, 11.43);
+  // The default custom matrix 1920 x 1080 gives the aspect 0.5625 and an upward travel of
+  // 1.0 x 0.5625 x 0.5 = 0.28125 image widths, to which the shift of 0.3 is held.
+  EXPECT_DOUBLE_EQ(bc->GetFloat(kProjShiftV), 0.28125);
+  const common_drave::GateCone cone =
+      common_drave::FitTiltedProjectionCone(1.5, 0.5625, {0, 0.28125}, 1.02, 11.43);
   const BaseContainer* l = light->GetDataInstance();
   EXPECT_DOUBLE_EQ(l->GetFloat(kLightOuterAngle), 2 * std::atan(cone.max_u));
   EXPECT_DOUBLE_EQ(l->GetFloat(kLightInnerAngle), l->GetFloat(kLightOuterAngle));
@@ -171,14 +187,15 @@ TEST_F(ProjectionTest, TheProjectorCameraSurvivesARebuildWithWhatWasPutOnIt) {
   ASSERT_NE(camera, nullptr);
   const UInt64 id = camera->GetGUID();
   camera->MakeTag(kTagDisplay);
-  op->GetDataInstance()->SetFloat(kProjThrowRatio, 2.0);
+  // Inside the custom range 0.8 to 1.5 (2.0 would be held to 1.5).
+  op->GetDataInstance()->SetFloat(kProjThrowRatio, 1.2);
   op->SetDirty(kDirtyData);
   Build();
   camera = Child(op->GetCache(), "ProjectorCamera");
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->GetGUID(), id);
   EXPECT_NE(camera->GetTag(kTagDisplay), nullptr);
-  EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(kCameraFocalLength), 72.0);
+  EXPECT_DOUBLE_EQ(camera->GetDataInstance()->GetFloat(kCameraFocalLength), 36.0 * 1.2);
 }
 
 // The light's exclusion list names the body and the lens, which live beside it in the cache.

@@ -72,8 +72,10 @@ TEST_F(SceneDataTest, TheSampleSceneGivesItsTwoCustomProjectorsAndItsCamera) {
     double width;
     bool stacked;
   };
+  // Projector 01: 400 cm at 600 cm, ratio 1.5. Projector 02 keeps a new projector's 500 cm
+  // and ratio 0.8 in the ratio mode: 500 / 0.8 = 625 cm wide (its stored 352 is stale).
   const Expect expect[] = {{"P1", "Projector 01", "proj:281b768d371fe916", 400, false},
-                           {"P2", "Projector 02", "proj:84d5aba857c001a9", 352, true}};
+                           {"P2", "Projector 02", "proj:84d5aba857c001a9", 625, true}};
   for (int i = 0; i < 2; ++i) {
     const RbProjectorInfo& p = data->projectors[i];
     EXPECT_EQ(p.id, expect[i].id);
@@ -145,7 +147,8 @@ TEST_F(SceneDataTest, ARigSceneGivesDatabaseFactsUnitsGroupsAndNestedCameras) {
   const Expect expect[] = {
       {"Stack", "Aurora Lumen", "Nova 5K", "Aurora Zoom 1.20-1.50", "Stage left", 5000, 495, 1920, 1200, 2, 3},
       {"Plain", "Borealis Vision", "Fjord 9000", "", "", 9000, 795, 1920, 1200, 1, 1},
-      {"Unknown", "", "", "", "", -1, -1, 0, 0, 1, 1},
+      // The calculation falls back to the matrix fields (1920 x 1080 of a new projector).
+      {"Unknown", "", "", "", "", -1, -1, 1920, 1080, 1, 1},
   };
   for (int i = 0; i < 3; ++i) {
     const RbProjectorInfo& p = data->projectors[i];
@@ -189,7 +192,7 @@ TEST_F(SceneDataTest, ARigSceneGivesDatabaseFactsUnitsGroupsAndNestedCameras) {
                         {"cam:" + Hex16(inner->GetGUID()), "Camera: Close", "Close", 0, 0},
                         {data->projectors[0].key, "Camera: from P1 \u00b7 Stack", "From P1", 1920, 1200},
                         {data->projectors[1].key, "Camera: from P2 \u00b7 Plain", "From P2", 1920, 1200},
-                        {data->projectors[2].key, "Camera: from P3 \u00b7 Unknown", "From P3", 0, 0}});
+                        {data->projectors[2].key, "Camera: from P3 \u00b7 Unknown", "From P3", 1920, 1080}});
 }
 
 TEST_F(SceneDataTest, TheOpticsResolutionReplacesTheModelsOnlyWhenBothAreSet) {

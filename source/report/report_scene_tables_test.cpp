@@ -50,33 +50,39 @@ TEST_F(SceneTablesTest, TheSampleScene) {
   BaseDocument::Free(doc);
   const RbSceneData& s = *data;
 
-  // Two custom projectors at their defaults (5000 lm, 1920 x 1080, no power figure); Projector 02
-  // is stacked two high (rows 2 of the default stack), no throw ratios are stored.
+  // Two custom projectors at their defaults (5000 lm, 1920 x 1080, no power figure, the custom
+  // ratio window 0.80 to 1.50); Projector 02 is stacked two high (rows 2 of the default stack).
+  const std::string window = "0,80\u20131,50:1";
   ExpectTable(BuildReportTable(RbTableKind::Inventory, s),
-              {{RbRowKind::Ordinary, {"P1", "Custom projector", "5" + kNb + "000 lm", "1920\u00d71080", kDash, "unknown"}},
+              {{RbRowKind::Ordinary, {"P1", "Custom projector", "5" + kNb + "000 lm", "1920\u00d71080", window, "unknown"}},
                {RbRowKind::Ordinary,
-                {"P2", "Custom projector (rig of 2)", "2 \u00d7 5" + kNb + "000 lm", "1920\u00d71080", kDash, "unknown"}}});
+                {"P2", "Custom projector (rig of 2)", "2 \u00d7 5" + kNb + "000 lm", "1920\u00d71080", window, "unknown"}}});
 
   // P1 at (0, 250, -600) cm throwing 600 cm; P2 at the rig null's (400, 330, -270), tilted
   // asin(0.284088) = 16.5 degrees about X, throwing 500 cm. The two machines sit 20 cm above and
   // below the centre along the tilted up axis: y 330 -/+ 20 cos 16.5 = 310.8 / 349.2 and
-  // z -270 -/+ 20 sin 16.5 = -275.7 / -264.3; their shifts are 20 / 352 = 5.68 % of the width.
+  // z -270 -/+ 20 sin 16.5 = -275.7 / -264.3. P2 keeps its 500 cm at ratio 0.8: 625 cm wide.
+  // Their shifts are 20 / 625 = 0.032 widths, shown with the vertical gain 2 x 1920 / 1080:
+  // 0.11378, cut to 11.37 %. Lux: P1 5000 lm / (4 x 2.25 m) = 555.6, P2 2 x 5000 lm /
+  // (6.25 x 3.5156 m) = 455.1.
   ExpectTable(BuildReportTable(RbTableKind::Placement, s),
-              {{RbRowKind::Ordinary, {"P1", kDash, "0 / 2,5 / " + kMinus + "6", "0 / 0 / 0", "6,0 m", kPct0, kPct0, "~0"}},
+              {{RbRowKind::Ordinary, {"P1", kDash, "0 / 2,5 / " + kMinus + "6", "0 / 0 / 0", "6,0 m", kPct0, kPct0, "~556"}},
                {RbRowKind::Ordinary,
-                {"P2", kDash, "+4 / 3,3 / " + kMinus + "2,7", "0 / " + kMinus + "16,5 / 0", "5,0 m", kPct0, kPct0, "~0"}},
+                {"P2", kDash, "+4 / 3,3 / " + kMinus + "2,7", "0 / " + kMinus + "16,5 / 0", "5,0 m", kPct0, kPct0, "~455"}},
                {RbRowKind::Note,
                 {"Rig 2 \u00d7 1 \u2014 2 machines, 0,40 m apart \u00b7 2 \u00d7 5" + kNb + "000 = 10" + kNb + "000 lm"}},
                {RbRowKind::Machine,
                 {"P2" + kNb + "\u00b7" + kNb + "a", "", "+4 / 3,11 / " + kMinus + "2,76", "0 / " + kMinus + "16,5 / 0",
-                 "", kPct0, "+5,68" + kNb + "%", ""}},
+                 "", kPct0, "+11,37" + kNb + "%", ""}},
                {RbRowKind::Machine,
                 {"P2" + kNb + "\u00b7" + kNb + "b", "", "+4 / 3,49 / " + kMinus + "2,64", "0 / " + kMinus + "16,5 / 0",
-                 "", kPct0, kMinus + "5,68" + kNb + "%", ""}}});
+                 "", kPct0, kMinus + "11,37" + kNb + "%", ""}}});
 
-  // No groups: one row; images 400 x 225 and 352 x 198 cm, area 9 + 6.97 = 16 m2; no lux stored.
+  // No groups: one row; images 400 x 225 and 625 x 351.56 cm, area 9 + 21.97 = 31 m2; 455.1
+  // to 555.6 lux.
   ExpectTable(BuildReportTable(RbTableKind::Surfaces, s),
-              {{RbRowKind::Ordinary, {"Ungrouped", "P1, P2", "2 images, up to 4 \u00d7 2,25 m", "16 m\u00b2", "off"}}});
+              {{RbRowKind::Ordinary,
+                {"Ungrouped", "P1, P2", "2 images, up to 6,25 \u00d7 3,52 m", "31 m\u00b2", "455\u2013556 lux"}}});
 
   ExpectTable(BuildReportTable(RbTableKind::PowerBudget, s),
               {{RbRowKind::Ordinary, {"Projectors", "2 active of 2 (3 units)"}},
@@ -91,8 +97,8 @@ TEST_F(SceneTablesTest, TheSampleScene) {
               {{RbRowKind::Note,
                 {"P2 \u00b7 Custom projector (rig of 2) \u2014 Rig 2 \u00d7 1 \u2014 2 machines, 0,40 m apart \u00b7 2 "
                  "\u00d7 5" + kNb + "000 = 10" + kNb + "000 lm"}},
-               {RbRowKind::Machine, {"P2", "a", "row 1", kMinus + "0,2 up m", kPct0, "+5,68" + kNb + "%", lands}},
-               {RbRowKind::Machine, {"P2", "b", "row 2", "+0,2 up m", kPct0, kMinus + "5,68" + kNb + "%", lands}}});
+               {RbRowKind::Machine, {"P2", "a", "row 1", kMinus + "0,2 up m", kPct0, "+11,37" + kNb + "%", lands}},
+               {RbRowKind::Machine, {"P2", "b", "row 2", "+0,2 up m", kPct0, kMinus + "11,37" + kNb + "%", lands}}});
 }
 
 TEST_F(SceneTablesTest, ADatabaseRigOfTwoByThreeInAGroup) {
@@ -110,12 +116,14 @@ TEST_F(SceneTablesTest, ADatabaseRigOfTwoByThreeInAGroup) {
   const std::unique_ptr<RbSceneData> data = BuildSceneData(doc_);
   const RbSceneData& s = *data;
 
-  // Power: 795 + 6 x 495 = 3765 W.
+  // Power: 795 + 6 x 495 = 3765 W. Ratio windows: the model's lenses together, Fjord 9000
+  // 0.80 to 6.50 (lenses 6 to 10), Nova 5K 0.38 to 4.00 (lenses 1 to 5).
   ExpectTable(BuildReportTable(RbTableKind::Inventory, s),
-              {{RbRowKind::Ordinary, {"P1", "Borealis Vision Fjord 9000", "9" + kNb + "000 lm", "1920\u00d71200", kDash, "795 W"}},
+              {{RbRowKind::Ordinary, {"P1", "Borealis Vision Fjord 9000", "9" + kNb + "000 lm", "1920\u00d71200",
+                                      "0,80\u20136,50:1", "795 W"}},
                {RbRowKind::Ordinary,
                 {"P2", "Aurora Lumen Nova 5K (rig of 6)", "6 \u00d7 5" + kNb + "000 lm", "1920\u00d71200",
-                 "Aurora Zoom 1.20-1.50", "2" + kNb + "970 W"}}});
+                 "Aurora Zoom 1.20-1.50 \u00b7 0,38\u20134,00:1", "2" + kNb + "970 W"}}});
 
   // Machines 48 cm apart across (the body width) and 18 cm apart up; columns of the rig mirror
   // into X as the projector looks along -Z.
@@ -136,10 +144,13 @@ TEST_F(SceneTablesTest, ADatabaseRigOfTwoByThreeInAGroup) {
     EXPECT_EQ(row.cells[2].text, x + " / " + y + " / 0") << k;
   }
 
-  // 500 cm wide images, 500 x 1200 / 1920 = 312.5 cm high: 15.6 m2 each.
+  // Both keep a new projector's 500 cm. P1 at ratio 0.8 (no lens of its own to hold it):
+  // 625 x 390.6 cm = 24.4 m2, 9000 lm / 24.41 m2 = 368.6 lux. P2's lens 3 holds the ratio to
+  // 1.2: 416.7 x 260.4 cm = 10.9 m2, 6 x 5000 lm / 10.85 m2 = 2764.8 lux.
   ExpectTable(BuildReportTable(RbTableKind::Surfaces, s),
-              {{RbRowKind::Ordinary, {"Ungrouped", "P1", "5 \u00d7 3,13 m", "16 m\u00b2", "off"}},
-               {RbRowKind::Ordinary, {"Stage left", "P2", "5 \u00d7 3,13 m", "16 m\u00b2", "off"}}});
+              {{RbRowKind::Ordinary, {"Ungrouped", "P1", "6,25 \u00d7 3,91 m", "24 m\u00b2", "~369 lux"}},
+               {RbRowKind::Ordinary,
+                {"Stage left", "P2", "4,17 \u00d7 2,6 m", "11 m\u00b2", "~2" + kNb + "765 lux"}}});
 
   // 3765 W: 16.37 A, ceil(3765 / 2944) = 2 circuits, 12 846 BTU/h, 3.765 kWh.
   ExpectTable(BuildReportTable(RbTableKind::PowerBudget, s),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <vector>
 
 #include "cinema/host_app.h"
@@ -212,11 +213,18 @@ TEST_F(SceneHookTest, RenderSettingsFollowAProjectorCameraAndComeBack) {
   BaseObject* a = AddProjector("A");
   BaseObject* b = AddProjector("B");
   BaseObject* flat = AddProjector("Flat");
-  a->GetDataInstance()->SetInt32(kProjOpticsResolutionW, 1920);
-  a->GetDataInstance()->SetInt32(kProjOpticsResolutionH, 1080);
-  b->GetDataInstance()->SetInt32(kProjOpticsResolutionW, 1280);
-  b->GetDataInstance()->SetInt32(kProjOpticsResolutionH, 800);
-  flat->GetDataInstance()->SetInt32(kProjOpticsResolutionW, 1280);
+  // Every build writes the display resolution from the custom matrix.
+  for (auto [op, w, h] : {std::tuple{a, 1920, 1080}, {b, 1280, 800}, {flat, 1280, 800}}) {
+    op->GetDataInstance()->SetInt32(kProjCustomMatrixW, w);
+    op->GetDataInstance()->SetInt32(kProjCustomMatrixH, h);
+    op->SetDirty(kDirtyData);
+  }
+  Evaluate();
+  EXPECT_EQ(b->GetDataInstance()->GetInt32(kProjOpticsResolutionW), 1280);
+  EXPECT_EQ(b->GetDataInstance()->GetInt32(kProjOpticsResolutionH), 800);
+  // A resolution that lacks its height (as an object not yet built holds it); no data
+  // change, so it stays until the next edit.
+  flat->GetDataInstance()->RemoveData(kProjOpticsResolutionH);
   BaseContainer user;
   user.SetInt32(6002, 1);
   user.SetInt32(kRenderSettingsXResolution, 800);

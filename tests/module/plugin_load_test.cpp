@@ -23,7 +23,15 @@ void ExpectSameObjects(const BaseObject* a, const BaseObject* b) {
     EXPECT_EQ(a->GetName(), b->GetName());
     EXPECT_EQ(a->GetGUID(), b->GetGUID());
     EXPECT_EQ(a->GetMl(), b->GetMl());
-    EXPECT_EQ(*a->GetDataInstance(), *b->GetDataInstance()) << a->GetName().GetUtf8();
+    // The gadget records store only part of themselves (the calculation block its mode and
+    // scene values, the ratio scale its ratio), which every build fills again.
+    BaseContainer da = *a->GetDataInstance(), db = *b->GetDataInstance();
+    for (const Int32 id : {2015, 2017}) {
+      EXPECT_EQ(da.GetType(id), db.GetType(id)) << id;
+      da.RemoveData(id);
+      db.RemoveData(id);
+    }
+    EXPECT_EQ(da, db) << a->GetName().GetUtf8();
     ExpectSameObjects(a->GetDown(), b->GetDown());
   }
 }

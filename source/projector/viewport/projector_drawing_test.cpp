@@ -132,7 +132,10 @@ TEST_F(ProjectorDrawingTest, ACustomProjectorDrawsAimLineScreenConeFillsAndLensW
   EXPECT_EQ(*t.lens_frame, ProjectorLensFrame(op, *gen));
   const Vector target = Inverse(*t.lens_frame) * gen->aim.target;
   const double distance = Length(target);
-  EXPECT_NEAR(distance, 0.8 * 500, 1e-6);  // a fresh projector aims at its throw distance
+  // A fresh projector aims at its throw distance, 500 cm; the ratio mode keeps it, so its
+  // image is 500 / 0.8 = 625 cm wide.
+  EXPECT_NEAR(distance, 500, 1e-6);
+  EXPECT_NEAR(bc->GetFloat(kProjImageWidth), 625, 1e-9);
 
   const std::vector<LineOp> white = t.LinesIn(kWhite);
   ASSERT_EQ(white.size(), 5u);  // the aim line and the screen's four edges
@@ -143,9 +146,10 @@ TEST_F(ProjectorDrawingTest, ACustomProjectorDrawsAimLineScreenConeFillsAndLensW
     EXPECT_TRUE(Near(white[k + 1].a, screen[k])) << k;
     EXPECT_TRUE(Near(white[k + 1].b, screen[(k + 1) % 4])) << k;
   }
-  // The screen 500 wide at 400: a 500 x 281.25 rectangle raised by 0.2 widths, looking along -Z.
-  EXPECT_TRUE(Near(screen[0], {-250, 100 + 140.625, -400}));
-  EXPECT_TRUE(Near(screen[2], {250, 100 - 140.625, -400}));
+  // The screen 625 wide at 500: a 625 x 351.5625 rectangle raised by 0.2 widths (125),
+  // looking along -Z.
+  EXPECT_TRUE(Near(screen[0], {-312.5, 125 + 175.78125, -500}));
+  EXPECT_TRUE(Near(screen[2], {312.5, 125 - 175.78125, -500}));
 
   // The cone: four edges from the lens to the image corners, in the beam colour (the projector
   // colour of a custom projector, which has no lens list).
@@ -312,16 +316,19 @@ TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongT
     const Vector beam = bc->GetVector(kProjColour);
     const std::vector<LineOp> dashes = t.LinesIn(beam * 0.3 + Vector{0.196, 0.196, 0.21});
     const double distance = Length(Inverse(*t.lens_frame) * Gen(op)->aim.target);
+    // The build keeps the new projector's distance of 500 cm: the image is 500 / 0.8 = 625 wide.
+    const double width = 500 / 0.8;
+    EXPECT_NEAR(bc->GetFloat(kProjImageWidth), width, 1e-9);
     double tr_min = 0, tr_max = 0;
-    GetProjectorLensRange(bc, nullptr, 500, &tr_min, &tr_max);
-    const common_drave::ProjectionCone cone{0.8, 1080.0 / 1920.0, 500, 0, 0};
+    GetProjectorLensRange(bc, nullptr, width, &tr_min, &tr_max);
+    const common_drave::ProjectionCone cone{0.8, 1080.0 / 1920.0, width, 0, 0};
     const auto frames = common_drave::LensChangeFrames(cone, tr_min, tr_max, mode == 2, distance);
     if (mode == 2) {
       EXPECT_NEAR(frames[0].half_width, 0.5 * distance / tr_min, 1e-9);
       EXPECT_NEAR(frames[1].half_width, 0.5 * distance / tr_max, 1e-9);
     } else {
-      EXPECT_NEAR(frames[0].distance, 500 * tr_min, 1e-9);
-      EXPECT_NEAR(frames[1].distance, 500 * tr_max, 1e-9);
+      EXPECT_NEAR(frames[0].distance, width * tr_min, 1e-9);
+      EXPECT_NEAR(frames[1].distance, width * tr_max, 1e-9);
     }
     // Every dash lies on an edge of one of the two rectangles, and each rectangle's corners
     // are reached.
