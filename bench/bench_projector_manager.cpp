@@ -1,5 +1,6 @@
 // The Projector Manager's list with 500 projectors in 50 groups: painting it into the recorded
-// canvas (goal under 4 ms), and rasterising that canvas with cairo (reported).
+// canvas (goal under 4 ms), and rasterising that canvas with cairo (reported). The list with its
+// rename field open on a 10,000-character name, painted as each caret blink does (goal under 4 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +29,7 @@ using namespace talvo;
 constexpr int kProjectors = 500;
 constexpr int kGroups = 50;
 
-ProjectorManagerDialog* OpenManager() {
+ProjectorManagerDialog* OpenManager(int projectors = kProjectors, const std::string& firstName = {}) {
   cinema::testing::ResetHost();
   RegisterAmGadgets();
   RegisterProjectorGenerator();
@@ -41,9 +42,9 @@ ProjectorManagerDialog* OpenManager() {
   for (int g = 0; g < kGroups; ++g) groups.push_back({"Group " + std::to_string(g + 1), false});
   SaveManagerGroups(doc, groups);
   BaseObject* last = nullptr;
-  for (int i = 0; i < kProjectors; ++i) {
+  for (int i = 0; i < projectors; ++i) {
     BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
-    op->SetName(String("Projector " + std::to_string(i + 1)));
+    op->SetName(String(i == 0 && !firstName.empty() ? firstName : "Projector " + std::to_string(i + 1)));
     doc->InsertObject(op, nullptr, last);
     SetProjectorGroup(op, groups[i % kGroups].name);
     last = op;
@@ -90,5 +91,30 @@ void BM_RasterizeManagerList(benchmark::State& state) {
   GeClipMap::Free(map);
 }
 BENCHMARK(BM_RasterizeManagerList)->Unit(benchmark::kMillisecond);
+
+void BM_PaintRenameField10000Characters(benchmark::State& state) {
+  std::string name;
+  for (int i = 0; name.size() < 10000; ++i) name += char('a' + i % 26);
+  ProjectorManagerDialog* dialog = OpenManager(10, name);
+  if (!dialog) {
+    state.SkipWithError("the manager did not open");
+    return;
+  }
+  ManagerList& list = dialog->list;
+  const auto it = std::find_if(list.items.begin(), list.items.end(), [&](const ManagerItem& i) { return i.name == name; });
+  if (it == list.items.end()) {
+    state.SkipWithError("no row of the long name");
+    return;
+  }
+  list.BeginRename(Int32(it - list.items.begin()));
+  list.field.caret = list.field.anchor = Int32(name.size() / 2);
+  for (auto _ : state) {
+    list.caretVisible = !list.caretVisible;
+    list.Paint();
+    benchmark::DoNotOptimize(list.GetDrawList());
+  }
+  state.counters["stops"] = static_cast<double>(list.caretStops.size());
+}
+BENCHMARK(BM_PaintRenameField10000Characters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

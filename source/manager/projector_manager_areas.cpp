@@ -378,25 +378,46 @@ void ManagerList::PaintRenameField(Int32 x, Int32 y, Int32 w, Int32 h) {
   SetupFont();
   const Int32 p = EmUnits(3);
   const std::string& text = field.text;
-  caretStops.clear();
+  // The byte indices the caret may stand at: the starts of the characters, and the end.
+  std::vector<Int32> cuts;
   for (std::size_t i = 0; i <= text.size(); ++i)
-    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-      caretStops.push_back({Int32(i), MeasureTextWidth(this, text.substr(0, i))});
-  Int32 caretX = 0;
-  for (const CaretStop& stop : caretStops)
-    if (stop.byteIndex <= field.caret) caretX = stop.x;
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(Int32(i));
+  const auto prefixWidth = [&](std::size_t k) { return MeasureTextWidth(this, text.substr(0, std::size_t(cuts[k]))); };
+  const std::size_t caretCut = std::size_t(std::upper_bound(cuts.begin() + 1, cuts.end(), field.caret) - cuts.begin() - 1);
+  const Int32 caretWidth = prefixWidth(caretCut), textWidth = prefixWidth(cuts.size() - 1);
+  Int32 caretX = caretWidth;
   const Int32 v = std::max(w - 2 * p, 1);
   if (caretX - fieldScroll > v) fieldScroll = caretX - v;
   if (caretX - fieldScroll < 0) fieldScroll = caretX;
-  fieldScroll = std::clamp(fieldScroll, 0, std::max(caretStops.back().x - v, 0));
+  fieldScroll = std::clamp(fieldScroll, 0, std::max(textWidth - v, 0));
+  // Only the stops in sight, and one on either side, are measured: the last stop at or left of
+  // the scroll is found by halving (the width grows with the prefix), the rest from it on.
+  std::size_t lo = 0, hi = cuts.size() - 1;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (prefixWidth(mid) <= fieldScroll) lo = mid;
+    else hi = mid - 1;
+  }
+  const Int32 loWidth = prefixWidth(lo);
+  caretStops.clear();
+  caretStops.push_back({cuts[lo], loWidth});
+  for (std::size_t k = lo + 1; k < cuts.size() && caretStops.back().x <= fieldScroll + v; ++k) {
+    const Int32 width =
+        k == caretCut ? caretWidth : loWidth + MeasureTextWidth(this, text.substr(std::size_t(cuts[lo]), std::size_t(cuts[k] - cuts[lo])));
+    caretStops.push_back({cuts[k], width});
+  }
   for (CaretStop& stop : caretStops) stop.x += x + p - fieldScroll;
   caretX += x + p - fieldScroll;
   SetClippingRegion(x + 1, y + 1, w - 2, h - 2);
   const Int32 ty = y + (h - textHeight) / 2;
-  const std::size_t a = std::size_t(std::min(field.caret, field.anchor)), b = std::size_t(std::max(field.caret, field.anchor));
-  Int32 tx = DrawTextFrom(this, x + p - fieldScroll, ty, text.substr(0, a), palette.textBright, palette.sunken);
+  // The text from the first stop to the last: the selection's bounds cut to them.
+  const std::size_t first = std::size_t(caretStops.front().byteIndex), last = std::size_t(caretStops.back().byteIndex);
+  const auto inSight = [&](std::size_t i) { return std::clamp(i, first, last); };
+  const std::size_t a = inSight(std::size_t(std::min(field.caret, field.anchor))),
+                    b = inSight(std::size_t(std::max(field.caret, field.anchor)));
+  Int32 tx = DrawTextFrom(this, caretStops.front().x, ty, text.substr(first, a - first), palette.textBright, palette.sunken);
   if (b > a) tx = DrawTextFrom(this, tx, ty, text.substr(a, b - a), Vector(1, 1, 1), kVtAccent);
-  DrawTextFrom(this, tx, ty, text.substr(b), palette.textBright, palette.sunken);
+  DrawTextFrom(this, tx, ty, text.substr(b, last - b), palette.textBright, palette.sunken);
   if (caretVisible && h >= 5) FillRect(this, caretX, y + 2, caretX + std::max(EmUnits(1), 1) - 1, y + h - 3, palette.textBright);
   ClearClippingRegion();
 }

@@ -24,6 +24,7 @@
 #include "projector/viewport/viewport_resources.h"
 #include "projectordatabase/database_registry.h"
 #include "scenehook/projector_scenehook.h"
+#include "ui/drawn_text.h"
 
 namespace talvo {
 namespace {
@@ -651,6 +652,77 @@ TEST_F(ManagerDialogTest, DraggingInTheRenameFieldSelectsText) {
     list.CancelRename();
   }
   EXPECT_EQ(front_->GetName().GetUtf8(), "Front");
+  dlg->Close();
+}
+
+// A short name fits its field: every caret stop stands at its prefix's width from the field's
+// inner edge, and the text is drawn whole in three runs around the selection.
+TEST_F(ManagerDialogTest, TheRenameFieldDrawsAShortNameWhole) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ManagerList& list = dlg->list;
+  const auto it = std::find_if(list.items.begin(), list.items.end(), [](const ManagerItem& i) { return i.name == "Front"; });
+  ASSERT_NE(it, list.items.end());
+  list.BeginRename(Int32(it - list.items.begin()));
+  list.field.anchor = 1, list.field.caret = 4;
+  list.Paint();
+  list.SetupFont();
+  const Int32 left = list.fieldX + list.EmUnits(3) - list.fieldScroll;
+  EXPECT_EQ(list.fieldScroll, 0);
+  ASSERT_EQ(list.caretStops.size(), 6u);
+  for (Int32 k = 0; k <= 5; ++k) {
+    EXPECT_EQ(list.caretStops[std::size_t(k)].byteIndex, k);
+    EXPECT_EQ(list.caretStops[std::size_t(k)].x, left + MeasureTextWidth(&list, std::string("Front").substr(0, std::size_t(k))));
+  }
+  std::vector<std::pair<std::string, Int32>> runs;
+  for (const AreaTextOp& op : list.GetDrawList().All<AreaTextOp>())
+    if (op.has_background && (op.background == list.palette.sunken || op.background == kVtAccent)) runs.push_back({op.text, op.x});
+  const std::vector<std::pair<std::string, Int32>> expected{
+      {"F", left}, {"ron", left + MeasureTextWidth(&list, "F")}, {"t", left + MeasureTextWidth(&list, "Fron")}};
+  EXPECT_EQ(runs, expected);
+  list.CancelRename();
+  dlg->Close();
+}
+
+// A 10,000-character name keeps only the caret stops in sight (and one on either side), each
+// at its prefix's width; the text drawn is the part in sight, wherever the caret stands.
+TEST_F(ManagerDialogTest, ALongNameKeepsOnlyTheCaretStopsInSight) {
+  std::string name;
+  for (int i = 0; name.size() < 10000; ++i) name += i % 7 == 6 ? "\xC3\xA9" : std::string(1, char('a' + i % 26));
+  front_->SetName(String(name));
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ManagerList& list = dlg->list;
+  const auto it = std::find_if(list.items.begin(), list.items.end(), [&](const ManagerItem& i) { return i.name == name; });
+  ASSERT_NE(it, list.items.end());
+  list.BeginRename(Int32(it - list.items.begin()));
+  struct Case {
+    const char* what;
+    Int32 caret;
+  } cases[] = {{"caret at the end", Int32(name.size())}, {"caret at the start", 0}, {"caret in the middle", Int32(name.find('a', 5000))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.field.caret = list.field.anchor = c.caret;
+    list.Paint();
+    list.SetupFont();
+    const Int32 left = list.fieldX + list.EmUnits(3) - list.fieldScroll;
+    ASSERT_GE(list.caretStops.size(), 2u);
+    EXPECT_LT(list.caretStops.size(), 200u);
+    EXPECT_LE(list.caretStops.front().x, list.fieldX + list.EmUnits(3));
+    EXPECT_GE(list.caretStops.back().x, list.fieldX + list.fieldWidth - list.EmUnits(3));
+    bool caretStop = false;
+    for (const auto& stop : list.caretStops) {
+      EXPECT_NEAR(stop.x, left + MeasureTextWidth(&list, name.substr(0, std::size_t(stop.byteIndex))), 1) << stop.byteIndex;
+      caretStop = caretStop || stop.byteIndex == c.caret;
+    }
+    EXPECT_TRUE(caretStop) << "the caret's own stop";
+    std::string drawn;
+    for (const AreaTextOp& op : list.GetDrawList().All<AreaTextOp>())
+      if (op.has_background && (op.background == list.palette.sunken || op.background == kVtAccent)) drawn += op.text;
+    const std::size_t from = std::size_t(list.caretStops.front().byteIndex), to = std::size_t(list.caretStops.back().byteIndex);
+    EXPECT_EQ(drawn, name.substr(from, to - from));
+  }
+  list.CancelRename();
   dlg->Close();
 }
 

@@ -15,6 +15,7 @@ namespace {
 struct RowGroup {
   std::vector<RbPageItem> items;
   double height = 0;
+  double line_height = 13.95;  // its lines start 3 below its top, one every line_height
 };
 
 std::vector<double> ColumnWidths(const RbTable& table) {
@@ -36,6 +37,31 @@ std::string UpperAscii(std::string text) {
 void CloseRow(RowGroup& row, double content_height, const RbColor& rule) {
   AddRule(row.items, 0, content_height + 6, kRbColumnWidth, rule);
   row.height = content_height + 7;
+}
+
+// A row taller than `room` as rows of whole lines that each fit it: the lines keep their place
+// in each piece (from 3 below its top), and the last piece keeps the rule under the row.
+std::vector<RowGroup> SplitRow(RowGroup row, double room) {
+  const double lh = row.line_height;
+  const int per_piece = std::max(1, int((room - 3 - 7) / lh));
+  if (row.height <= room) return {std::move(row)};
+  int lines = 0;
+  for (const RbPageItem& item : row.items)
+    if (item.kind == RbItemKind::TextRun) lines = std::max(lines, int((item.y - 3) / lh) + 1);
+  const int pieces = std::max(1, (lines + per_piece - 1) / per_piece);
+  std::vector<RowGroup> out(static_cast<size_t>(pieces));
+  for (int k = 0; k < pieces; ++k) {
+    out[size_t(k)].line_height = lh;
+    out[size_t(k)].height = 3 + per_piece * lh;
+  }
+  const double last_top = (pieces - 1) * per_piece * lh;
+  out.back().height = row.height - last_top;
+  for (RbPageItem& item : row.items) {
+    const int piece = item.kind == RbItemKind::TextRun ? std::min(int((item.y - 3) / lh) / per_piece, pieces - 1) : pieces - 1;
+    item.y -= piece * per_piece * lh;
+    out[size_t(piece)].items.push_back(std::move(item));
+  }
+  return out;
 }
 
 }  // namespace
@@ -67,6 +93,7 @@ bool FlowTable(const RbTable& table, bool expand_stacks, bool flag_shifts, std::
     if (source.kind == RbRowKind::Note) {
       const std::string text = source.cells.empty() ? std::string() : source.cells[0].text;
       height = AddWrappedText(row.items, text, 16, 3, 452, 8, false, kRbDarkAccent, 12.4);
+      row.line_height = 12.4;
     } else {
       height = 13.95;
       const bool machine = source.kind == RbRowKind::Machine;
@@ -108,13 +135,15 @@ bool FlowTable(const RbTable& table, bool expand_stacks, bool flag_shifts, std::
   head.items = std::move(header.items);
   head.keep_with_next = true;
   groups.push_back(std::move(head));
-  for (RowGroup& row : rows) {
-    RbFlowGroup group;
-    group.height = row.height;
-    group.items = std::move(row.items);
-    group.repeat_index = header_index;
-    groups.push_back(std::move(group));
-  }
+  // A row taller than a page under the header breaks between its lines.
+  for (RowGroup& whole : rows)
+    for (RowGroup& row : SplitRow(std::move(whole), kRbColumnHeight - header.height - 8)) {
+      RbFlowGroup group;
+      group.height = row.height;
+      group.items = std::move(row.items);
+      group.repeat_index = header_index;
+      groups.push_back(std::move(group));
+    }
   return red;
 }
 

@@ -121,4 +121,41 @@ TEST(ReportTableLayoutTest, TallTableSplitsIntoRowsThatRepeatTheHeader) {
   }
 }
 
+// A row taller than a page breaks between its lines: each piece fits a page under the repeated
+// header, every line is kept in order, and nothing on a page reaches past the column.
+TEST(ReportTableLayoutTest, ARowTallerThanAPageBreaksBetweenItsLines) {
+  for (const RbRowKind kind : {RbRowKind::Ordinary, RbRowKind::Note}) {
+    SCOPED_TRACE(kind == RbRowKind::Note ? "a note" : "an ordinary row");
+    RbTable table = Table({1, 3});
+    std::string names;
+    // A note spans the whole width: it needs more names to outgrow a page.
+    for (int i = 1, count = kind == RbRowKind::Note ? 3000 : 502; i <= count; ++i) names += (i > 1 ? " P" : "P") + std::to_string(i);
+    AddRow(table, {{"Before", false}, {"1", false}});
+    AddRow(table, {{names, false}, {"500", false}});
+    table.rows.back().kind = kind;
+    AddRow(table, {{"After", false}, {"1", false}});
+    std::vector<RbFlowGroup> groups;
+    FlowTable(table, true, true, groups);
+    ASSERT_GT(groups.size(), 4u);
+    const double header = groups[0].height;
+    std::string words;
+    for (size_t g = 1; g < groups.size(); ++g) {
+      EXPECT_LE(8 + header + groups[g].height, kRbColumnHeight) << "group " << g;
+      for (const RbPageItem& item : groups[g].items) {
+        EXPECT_LE(item.y, groups[g].height) << item.text;
+        if (item.kind == RbItemKind::TextRun && item.text.rfind("P", 0) == 0) words += (words.empty() ? "" : " ") + item.text;
+      }
+    }
+    EXPECT_EQ(words, names);
+    const RbPagination pagination = PaginateGroups(groups);
+    ASSERT_GT(pagination.pages.size(), 2u);
+    for (size_t p = 0; p < pagination.pages.size(); ++p) {
+      if (p > 0) EXPECT_EQ(pagination.pages[p][0].group, 0) << "header on page " << p + 1;
+      EXPECT_GT(pagination.pages[p].size(), 1u) << "page " << p + 1 << " holds more than the header";
+      for (const auto& placed : pagination.pages[p])
+        EXPECT_LE(placed.y + groups[size_t(placed.group)].height, kRbColumnHeight) << "page " << p + 1;
+    }
+  }
+}
+
 }  // namespace

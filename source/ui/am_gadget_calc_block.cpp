@@ -9,6 +9,7 @@
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "optics/throw_rules.h"
+#include "ui/drawn_text.h"
 #include "ui/typed_decimal.h"
 
 namespace cinema {
@@ -99,6 +100,7 @@ void CalcBlockEditor::Begin(Int32 editKind, const std::string& start) {
   text = start;
   anchor = 0;
   caret = Size(text);
+  firstShown = 0;
   caretVisible = true;
   hadFocus = false;
   blinkCount = 0;
@@ -169,7 +171,8 @@ CalcBlockKey CalcBlockEditKey(CalcBlockEditor& e, Int32 key, Int32 qualifier, co
   const bool has_separator = e.text.find_first_of(".,") != std::string::npos;
   const bool accepted = (c >= '0' && c <= '9') || ((c == '.' || c == ',') && !has_separator) ||
                         (c == '-' && std::min(e.caret, e.anchor) == 0 && e.text.find('-') == std::string::npos);
-  if (accepted) e.ReplaceSelection(std::string(1, c));
+  const bool room = std::size_t(length - std::abs(e.caret - e.anchor)) < kTypedDecimalMaxLength;
+  if (accepted && room) e.ReplaceSelection(std::string(1, c));
   return CalcBlockKey::Handled;
 }
 
@@ -348,15 +351,19 @@ void CalcBlockArea::DrawEditor(const GadgetPalette& p, Int32 x, Int32 y, Int32 w
   Fill(this, x + 2, y + 3, x + width - 3, y + 24, field);
   DrawSetFont(kFontBold);
   const std::string& t = editor.text;
-  editor.caretX.clear();
-  for (std::size_t n = 0; n <= t.size(); ++n) editor.caretX.push_back(x + DrawGetTextWidth(t.substr(0, n)) + 7);
-  const Int32 fh = DrawGetFontHeight();
-  const Int32 ty = y + 3 + (22 - fh) / 2;
   const Int32 length = Size(t);
   const Int32 caret = std::clamp(editor.caret, 0, length), anchor = std::clamp(editor.anchor, 0, length);
-  const Int32 start = std::min(caret, anchor), end = std::max(caret, anchor);
+  // The text starts 7 pixels inside the box; what does not fit 7 pixels before its right edge
+  // is left out, the caret kept in sight.
+  const TextWindow shown = FitTextWindow(this, t, std::size_t(caret), editor.firstShown, width - 14);
+  editor.firstShown = shown.first;
+  const Int32 first = Int32(shown.first), last = Int32(shown.last);
+  editor.caretX = TextWindowCaretStops(this, t, shown, x + 7);
+  const Int32 fh = DrawGetFontHeight();
+  const Int32 ty = y + 3 + (22 - fh) / 2;
+  const Int32 start = std::clamp(std::min(caret, anchor), first, last), end = std::clamp(std::max(caret, anchor), first, last);
   if (start != end) Fill(this, editor.caretX[std::size_t(start)], ty, editor.caretX[std::size_t(end)] - 1, ty + fh - 1, selection);
-  Text(this, t, x + 7, ty, textColour, nullptr);
+  Text(this, t.substr(shown.first, shown.last - shown.first), x + 7, ty, textColour, nullptr);
   if (start != end) {
     Text(this, t.substr(std::size_t(start), std::size_t(end - start)), editor.caretX[std::size_t(start)], ty,
          selectedText, nullptr);

@@ -44,7 +44,8 @@ void StoreCalcBlockRequest(talvo::CalcBlockData* data, Int32 kind, double value)
 std::string FormatCalcBlockValue(Int32 kind, double value);
 // The request of the mode as the editor starts with it (metres for lengths).
 std::string CalcBlockEditText(const talvo::CalcBlockData& data);
-// The one-line editor of the value box: ASCII digits, one separator, a leading minus.
+// The one-line editor of the value box: ASCII digits, one separator, a leading minus, at most
+// kTypedDecimalMaxLength characters.
 struct CalcBlockEditor {
   bool editing = false;
   Int32 kind = -1;
@@ -55,6 +56,7 @@ struct CalcBlockEditor {
   Int32 anchor = 0;
   std::string text;
   std::vector<Int32> caretX;  // one x per prefix length 0..size
+  std::size_t firstShown = 0;  // the first byte the box showed at the last draw
 
   void Begin(Int32 editKind, const std::string& start);
   void End();

@@ -311,6 +311,41 @@ TEST_F(CalcBlockInput, AMixedSelectionTakesNoInput) {
   EXPECT_EQ(Area().GetDrawList().Texts(), std::vector<std::string>{"Selection differs"});
 }
 
+// A typed value stops at kTypedDecimalMaxLength characters, and wherever the caret goes what
+// is drawn of it stays inside the value box, the row's label left alone.
+TEST_F(CalcBlockInput, ALongTypedValueStaysInsideTheBox) {
+  input.Click(TabX(3), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Type(std::string(400, '9')).PlayInto(panel->Dialog());
+  ASSERT_TRUE(Area().editor.editing);
+  EXPECT_EQ(Area().editor.text, std::string(kTypedDecimalMaxLength, '9'));
+  const Int32 left = Area().ValueBoxX() + 2, right = W() - 3;  // the box's filled field
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Int32, Int32>> keys;  // key, qualifier
+  } cases[] = {{"caret at the end", {}},
+               {"caret at the start", {{kKeyHome, 0}}},
+               {"caret three in, the rest selected", {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [key, q] : c.keys) input.Key(key, "", q);
+    input.PlayInto(panel->Dialog());
+    panel->Dialog()->Update();
+    Area().DrawSetFont(kFontBold);
+    std::string drawn;
+    for (const AreaTextOp& t : Area().GetDrawList().All<AreaTextOp>()) {
+      if (t.y < 29 || t.y > 50 || t.x < Area().ValueBoxX()) continue;  // the label, the other rows
+      EXPECT_GE(t.x, left) << t.text;
+      EXPECT_LE(t.x + Area().DrawGetTextWidth(t.text), right) << t.text;
+      if (t.text.find_first_not_of('9') == std::string::npos && t.text.size() > drawn.size()) drawn = t.text;
+    }
+    EXPECT_GT(drawn.size(), 3u) << "the part in sight is drawn";
+    for (const AreaLineOp& l : Area().GetDrawList().All<AreaLineOp>())
+      if (l.y1 >= 29 && l.y1 <= 50) {
+        EXPECT_TRUE(l.x1 >= left && l.x1 <= right) << "the caret at " << l.x1;
+      }
+  }
+  EXPECT_EQ(Area().editor.caret, Int32(kTypedDecimalMaxLength));
+}
+
 class TrScaleInput : public GadgetInputTest {
  protected:
   void SetUp() override {
@@ -383,6 +418,46 @@ TEST_F(TrScaleInput, TextsThatAreNoUsableRatioChangeNothing) {
   input.DoubleClick(BoxX(), Y(11)).Type("1.1").Key(kKeyEscape).PlayInto(panel->Dialog());
   EXPECT_TRUE(panel->reports().empty());
   EXPECT_EQ(Param(talvo::kProjThrowRatio), ratio);
+}
+
+// A typed ratio stops at kTypedDecimalMaxLength characters, and wherever the caret goes what is
+// drawn of it stays inside the value box, clear of the title.
+TEST_F(TrScaleInput, ALongTypedRatioStaysInsideTheBox) {
+  input.DoubleClick(BoxX(), Y(11)).Type(std::string(400, '7')).PlayInto(panel->Dialog());
+  ASSERT_TRUE(Area().field.active);
+  EXPECT_EQ(Area().field.text, std::string(kTypedDecimalMaxLength, '7'));
+  const Int32 left = W() - 86, right = W() - 11;  // the box
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Int32, Int32>> keys;  // key, qualifier
+  } cases[] = {{"caret at the end", {}},
+               {"caret at the start", {{kKeyHome, 0}}},
+               {"caret three in, the rest selected", {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [key, q] : c.keys) input.Key(key, "", q);
+    input.PlayInto(panel->Dialog());
+    panel->Dialog()->Update();
+    Area().DrawSetFont(kFontBold);
+    bool title = false;
+    std::string drawn;
+    for (const AreaTextOp& t : Area().GetDrawList().All<AreaTextOp>()) {
+      if (t.y > 21) continue;  // below the box's row
+      if (t.text == "Throw Ratio") {
+        title = true;
+        continue;
+      }
+      EXPECT_GE(t.x, left) << t.text;
+      EXPECT_LE(t.x + Area().DrawGetTextWidth(t.text), right) << t.text;
+      drawn += t.text;
+    }
+    EXPECT_TRUE(title);
+    EXPECT_GT(drawn.size(), 3u) << "the part in sight is drawn";
+    for (const AreaLineOp& l : Area().GetDrawList().All<AreaLineOp>())
+      if (l.y1 >= 2 && l.y1 <= 21 && l.x1 == l.x2) {
+        EXPECT_TRUE(l.x1 >= left && l.x1 <= right) << "the caret at " << l.x1;
+      }
+  }
 }
 
 TEST_F(TrScaleInput, CutCopyAndPasteThroughTheClipboard) {

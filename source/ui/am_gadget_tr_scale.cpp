@@ -12,6 +12,7 @@
 #include "optics/axis_ticks.h"
 #include "optics/number_format.h"
 #include "optics/throw_rules.h"
+#include "ui/drawn_text.h"
 #include "ui/typed_decimal.h"
 
 namespace cinema {
@@ -52,7 +53,7 @@ double TrScaleXToRatio(const TrScaleAxis& axis, const TrScaleData& data, double 
 }
 
 std::string TrScaleTypedText(const std::string& textWithoutSelection, const std::string& typed) {
-  if (typed.empty()) return {};
+  if (typed.empty() || textWithoutSelection.size() >= kTypedDecimalMaxLength) return {};
   const char c = typed[0];
   if (IsDigit(c) || (IsSeparator(c) && !HasSeparator(textWithoutSelection))) return std::string(1, c);
   return {};
@@ -62,7 +63,7 @@ std::string TrScalePastedText(const std::string& textWithoutSelection, const std
   bool separator = HasSeparator(textWithoutSelection);
   std::string taken;
   for (const char c : clipboard) {
-    if (taken.size() >= 16) break;
+    if (taken.size() >= 16 || textWithoutSelection.size() + taken.size() >= kTypedDecimalMaxLength) break;
     if (IsDigit(c)) {
       taken += c;
     } else if (IsSeparator(c) && !separator) {
@@ -245,11 +246,15 @@ void TrScaleArea::DrawGraduation(const GadgetPalette& p, const TrScaleAxis& axis
 void TrScaleArea::DrawEditor(const GadgetPalette& p, Int32 x, Int32 y) {
   DrawSetFont(kFontBold);
   const std::string& t = field.text;
-  const Int32 left = x + kBoxWidth - DrawGetTextWidth(t) - 6;
-  const Int32 top = y + (20 - DrawGetFontHeight()) / 2;
-  caretX.clear();
-  for (std::size_t n = 0; n <= t.size(); ++n) caretX.push_back(left + DrawGetTextWidth(t.substr(0, n)));
   const Int32 length = Int32(t.size());
+  // The text ends 6 pixels inside the box's right edge; what does not fit 4 pixels inside its
+  // left edge is left out, the caret kept in sight.
+  const TextWindow shown = FitTextWindow(this, t, std::size_t(std::clamp(field.caret, 0, length)), firstShown, kBoxWidth - 10);
+  firstShown = shown.first;
+  const std::size_t first = shown.first, last = shown.last;
+  const Int32 left = x + kBoxWidth - DrawGetTextWidth(t.substr(first, last - first)) - 6;
+  const Int32 top = y + (20 - DrawGetFontHeight()) / 2;
+  caretX = TextWindowCaretStops(this, t, shown, left);
   if (pendingClickX >= 0) {
     field.caret = field.anchor = std::clamp(Int32(NearestCaretStop(caretX, pendingClickX)), 0, length);
     pendingClickX = -1;
@@ -258,12 +263,13 @@ void TrScaleArea::DrawEditor(const GadgetPalette& p, Int32 x, Int32 y) {
   const Vector selection = fieldColour * 0.45 + Vector(0.2739, 0.28875, 0.4312);
   const Vector textColour = HostColour(1004, p.tint95);
   const Int32 caret = std::clamp(field.caret, 0, length), anchor = std::clamp(field.anchor, 0, length);
-  const std::size_t a = std::size_t(std::min(caret, anchor)), b = std::size_t(std::max(caret, anchor));
+  const std::size_t a = std::clamp(std::size_t(std::min(caret, anchor)), first, last),
+                    b = std::clamp(std::size_t(std::max(caret, anchor)), first, last);
   const DrawTextRun draw{this, textColour, &top};
   Int32 run = left;
-  if (a > 0) run = draw(run, t.substr(0, a), fieldColour);
+  if (a > first) run = draw(run, t.substr(first, a - first), fieldColour);
   if (b > a) run = draw(run, t.substr(a, b - a), selection);
-  if (b < t.size()) draw(run, t.substr(b), fieldColour);
+  if (b < last) draw(run, t.substr(b, last - b), fieldColour);
   if (caretVisible) {
     DrawSetPen(textColour);
     DrawLine(caretX[std::size_t(caret)], top, caretX[std::size_t(caret)], top + DrawGetFontHeight() - 1);
@@ -397,6 +403,7 @@ void TrScaleArea::BeginEdit() {
   field.caret = Int32(field.text.size());
   startText = field.text;
   caretX.clear();
+  firstShown = 0;
   pendingClickX = -1;
   caretVisible = true;
   blinkCount = 0;

@@ -29,10 +29,11 @@ double TrScaleRatioToX(const TrScaleAxis& axis, double ratio);
 double TrScaleXToRatio(const TrScaleAxis& axis, const talvo::TrScaleData& data, double x);
 
 // What a typed character adds to the value box: a digit, or a first "." or "," while the text
-// outside the selection holds none; else nothing.
+// outside the selection holds none; nothing once that text is kTypedDecimalMaxLength long.
 std::string TrScaleTypedText(const std::string& textWithoutSelection, const std::string& typed);
 // What a paste adds: the clipboard's digits and, while no separator is present or taken, its
-// first "." or ","; at most 16 characters.
+// first "." or ","; at most 16 characters, and no more than makes the text
+// kTypedDecimalMaxLength long.
 std::string TrScalePastedText(const std::string& textWithoutSelection, const std::string& clipboard);
 
 class TrScaleGui;
@@ -51,6 +52,7 @@ class TrScaleArea : public am_gadgets::VtDrawnArea {
   std::string startText;       // the text the edit began with
   std::vector<Int32> caretX;   // one x per byte prefix of the text
   Int32 pendingClickX = -1;    // a click to place the caret at the next draw
+  std::size_t firstShown = 0;  // the first byte the box showed at the last draw
 
   // Takes the value and the mixed flag and redraws.
   void SetValue(const talvo::TrScaleData& v, bool isMixed);

@@ -14,6 +14,7 @@
 #include "cinema_testing.h"
 #include "optics/axis_ticks.h"
 #include "ui/am_gadgets.h"
+#include "ui/typed_decimal.h"
 
 namespace cinema {
 namespace {
@@ -127,6 +128,10 @@ TEST(TrScaleRules, TypedAndPastedTextKeepDigitsAndOneSeparator) {
   EXPECT_EQ(TrScalePastedText("3,", "1.5"), "15");
   EXPECT_EQ(TrScalePastedText("", "12345678901234567890"), "1234567890123456");
   EXPECT_EQ(TrScalePastedText("", "none"), "");
+  // Nothing more once the text is as long as the box takes.
+  EXPECT_EQ(TrScaleTypedText(std::string(kTypedDecimalMaxLength, '1'), "2"), "");
+  EXPECT_EQ(TrScaleTypedText(std::string(kTypedDecimalMaxLength - 1, '1'), "2"), "2");
+  EXPECT_EQ(TrScalePastedText(std::string(kTypedDecimalMaxLength - 3, '1'), "98765"), "987");
 }
 
 class ScaleDialog : public GeDialog {

@@ -1,5 +1,6 @@
 #include "ui/drawn_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,43 @@ std::string ElideTextToWidth(GeUserArea* area, const std::string& text, Int32 ma
     else hi = mid;
   }
   return text.substr(0, cuts[lo - 1]) + "...";
+}
+
+TextWindow FitTextWindow(GeUserArea* area, const std::string& text, std::size_t caret, std::size_t first, Int32 width) {
+  const std::size_t n = text.size();
+  const auto fits = [&](std::size_t a, std::size_t b) { return MeasureTextWidth(area, text.substr(a, b - a)) <= width; };
+  if (fits(0, n)) return {0, n};
+  caret = std::min(caret, n);
+  // Widths grow with the run, so each end is found by halving: the earliest start from the last
+  // draw's (or the caret, when it moved before it) that fits up to the caret, the furthest end
+  // that fits from there and, at the text's end, the earliest start that still fits.
+  const auto earliestStart = [&](std::size_t lo, std::size_t hi, std::size_t end) {
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (fits(mid, end)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  std::size_t s = earliestStart(std::min(first, caret), caret, caret);
+  std::size_t lo = caret, hi = n;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo + 1) / 2;
+    if (fits(s, mid)) lo = mid;
+    else hi = mid - 1;
+  }
+  const std::size_t e = lo;
+  if (e == n) s = earliestStart(0, s, e);
+  return {s, e};
+}
+
+std::vector<Int32> TextWindowCaretStops(GeUserArea* area, const std::string& text, TextWindow window, Int32 left) {
+  std::vector<Int32> stops(text.size() + 1);
+  for (std::size_t n = window.first; n <= window.last && n < stops.size(); ++n)
+    stops[n] = left + MeasureTextWidth(area, text.substr(window.first, n - window.first));
+  for (std::size_t n = 0; n < window.first && n < stops.size(); ++n) stops[n] = stops[window.first] - Int32(window.first - n);
+  for (std::size_t n = window.last + 1; n < stops.size(); ++n) stops[n] = stops[window.last] + Int32(n - window.last);
+  return stops;
 }
 
 Int32 RoundedCornerInset(Int32 row, Int32 radius) {
