@@ -37,8 +37,8 @@ failures = []
 
 
 def page_number(page, label, unit):
-    """The first "label: number unit" line of the page (the parameter, before its text)."""
-    m = re.search(rf"^ +{re.escape(label)}: ([-0-9.e+]+){re.escape(unit)}$", page, re.M)
+    """The first "label [id]: number unit" line of the page (the parameter, before its text)."""
+    m = re.search(rf"^ +{re.escape(label)} \[[0-9]+\]: ([-0-9.e+]+){re.escape(unit)}$", page, re.M)
     return float(m.group(1)) if m else None
 
 
@@ -62,7 +62,7 @@ def check_optics(name, page, lumens, columns, rows, distance, ratio):
             failures.append(f"{name}: {label} {got} instead of {value:.6g}")
     texts = {"Pixel size": f'"{width * 10 / columns:.2f} mm"', "Illuminance": f'"{lumens / (width * height / 1e4):.0f} lux"'}
     for label, text in texts.items():
-        if f"    {label}: {text}\n" not in page:
+        if not re.search(rf"^    {re.escape(label)} \[[0-9]+\]: {re.escape(text)}$", page, re.M):
             failures.append(f"{name}: no {label} text {text}")
     if f"{lumens:.0f} lm on screen" not in page:
         failures.append(f"{name}: the light output is not {lumens:.0f} lm")
@@ -119,8 +119,14 @@ for assignment, named in bad:
         failures.append(f"{assignment}: the object changed")
 
 code, page, err = run("--set", "Projector 01", "2001=Screen width", "--attributes", "Projector 01")
-if code != 0 or "Optics mode: Screen width" not in page:
+if code != 0 or "Optics mode [2001]: Screen width" not in page:
     failures.append(f"a cycle by its label: exit {code}: {err}")
+
+# A refused choice lists the choices on offer, each by its key and label.
+code, page, err = run("--set", "Projector 01", "2001=Zoom", "--attributes", "Projector 01")
+choices = '1 "Screen width", 2 "Throw ratio", 3 "Pixel size", 4 "Illuminance"'
+if code == 0 or f'parameter 2001 takes one of its choices (key or label), not "Zoom"; its choices: {choices}' not in err:
+    failures.append(f"a refused choice does not list the choices: {err!r}")
 
 if failures:
     sys.exit("\n".join(failures))

@@ -56,6 +56,16 @@ std::optional<Int32> ParseCycle(const BaseContainer& settings, const std::string
   return std::nullopt;
 }
 
+// The choices of a cycle as the refusal lists them: key "label", ...
+std::string ChoicesOf(const BaseContainer& settings) {
+  const BaseContainer* list = settings.GetData(kDescCycle)->GetContainer();
+  std::string text;
+  if (list)
+    for (const auto& [key, label] : list->Entries())
+      text += (text.empty() ? "" : ", ") + std::to_string(key) + " \"" + label.GetString().GetUtf8() + "\"";
+  return text.empty() ? "none" : text;
+}
+
 }  // namespace
 
 bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::string* error) {
@@ -78,7 +88,9 @@ bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::strin
   const Int32 type = EntryType(*settings);
   if (IsCycle(*settings)) {
     const std::optional<Int32> key = ParseCycle(*settings, text);
-    if (!key) return fail(name + " takes one of its choices (key or label), not \"" + text + "\"");
+    if (!key)
+      return fail(name + " takes one of its choices (key or label), not \"" + text + "\"; its choices: " +
+                  ChoicesOf(*settings));
     value = GeData(*key);
   } else if (type == kDescTypeBool) {
     const std::optional<Int32> b = ParseBool(text);
@@ -114,11 +126,13 @@ bool PrintAttributePage(BaseDocument* doc, const std::string& object, std::FILE*
     } else if (row.type == kDescTypeSeparator) {
       line = "----";
     } else if (row.type == kDescTypeButton) {
-      line = "<" + row.label + ">";
+      line = "<" + row.label + "> [" + std::to_string(row.id.GetFirstId()) + "]";
     } else if (row.type == kDescTypeStaticText) {
       line = row.label;
     } else {
-      line = row.label + ": " + row.value + (row.enabled ? "" : " (disabled)");
+      // The id beside the label is what --set takes.
+      line = row.label + " [" + std::to_string(row.id.GetFirstId()) + "]: " + row.value +
+             (row.enabled ? "" : " (disabled)");
     }
     std::fprintf(out, "%*s%s\n", int(row.depth) * 2 + 2, "", line.c_str());
   }
