@@ -17,6 +17,7 @@
 #include "optics/lens_throw_window.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
+#include "projector/projector_params.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_slide.h"
@@ -398,7 +399,7 @@ bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id,
   } else if (i == kProjSlide) {
     value = GeData(Int32(BoolOr(*bc, kProjSlide, true) ? 1 : 0));
   } else if (i == kProjBrightness) {
-    value = GeData(std::max(bc->Contains(kProjBrightness) ? bc->GetFloat(kProjBrightness) : 1.0, 0.0));
+    value = GeData(ProjectorBrightness(*bc));
   } else if (i == kProjShiftH || i == kProjLegacyShiftH || i == kProjShiftV || i == kProjLegacyShiftV) {
     const bool horizontal = i == kProjShiftH || i == kProjLegacyShiftH;
     const double stored = bc->GetFloat(horizontal ? kProjShiftH : kProjShiftV);

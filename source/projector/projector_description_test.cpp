@@ -155,6 +155,19 @@ TEST_F(ProjectorDescriptionTest, SettingTheCardPushKeepsItAndPushesTheCard) {
   EXPECT_EQ(card->GetDataInstance()->GetString(kCardName).GetUtf8(), op_->GetName().GetUtf8());
 }
 
+TEST_F(ProjectorDescriptionTest, TheBrightnessReadsFlooredAtZeroAndANaNAsZero) {
+  for (auto [stored, shown] : {std::pair{2.5, 2.5}, {-3.0, 0.0}, {std::nan(""), 0.0}, {0.0, 0.0}}) {
+    bc_->SetFloat(kProjBrightness, stored);
+    GeData v;
+    Int32 flags = 0;
+    ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(kProjBrightness), v, flags));
+    EXPECT_EQ(v.GetFloat(), shown) << stored;
+    EXPECT_EQ(ProjectorBrightness(*bc_), shown) << stored;
+  }
+  bc_->RemoveData(kProjBrightness);
+  EXPECT_EQ(ProjectorBrightness(*bc_), 1.0);
+}
+
 TEST_F(ProjectorDescriptionTest, EnablingRules) {
   struct Case {
     Int32 id;
