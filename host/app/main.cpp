@@ -460,8 +460,7 @@ int main(int argc, char** argv) {
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
     if (!app::AddRequestedVideoPosts(doc, render_request.video_posts)) status = 1;
-    doc->ExecutePasses(true, true, true);
-    host::RunMainThreadJobs();
+    host::EvaluateUntilSettled(doc);
     std::printf("Scene %s:\n", path.c_str());
     bool edited = false;
     for (const AttributeEdit& edit : attribute_edits) {
@@ -472,10 +471,7 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
-    if (edited) {
-      doc->ExecutePasses(true, true, true);
-      host::RunMainThreadJobs();
-    }
+    if (edited) host::EvaluateUntilSettled(doc);
     for (std::size_t k = 0; k < selections.size(); ++k) {
       if (BaseObject* op = doc->SearchObject(String(selections[k]))) {
         doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
