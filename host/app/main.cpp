@@ -550,10 +550,7 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
       ok = false;
     }
   }
-  if (edited) {
-    doc->ExecutePasses(true, true, true);
-    host::RunMainThreadJobs();
-  }
+  if (edited) host::EvaluateUntilSettled(doc);
   for (std::size_t k = 0; k < request.selections.size(); ++k) {
     if (BaseObject* op = doc->SearchObject(String(request.selections[k]))) {
       doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
@@ -632,8 +629,7 @@ int main(int argc, char** argv) {
     InsertBaseDocument(doc);
     SetActiveDocument(doc);
     if (!app::AddRequestedVideoPosts(doc, request.render.video_posts)) status = 1;
-    doc->ExecutePasses(true, true, true);
-    host::RunMainThreadJobs();
+    host::EvaluateUntilSettled(doc);
     std::printf("Scene %s:\n", path.c_str());
     if (!ProcessScene(doc, path, request)) status = 1;
   }

@@ -1,6 +1,7 @@
 #include "cinema/document.h"
 
 #include "cinema/dialog.h"
+#include "cinema/host_app.h"
 #include "cinema/threads.h"
 
 #include <algorithm>
@@ -473,6 +474,28 @@ std::vector<BaseDocument*> ListDocuments() {
 }
 
 void KillDocument(BaseDocument* doc) { BaseDocument::Free(doc); }
+
+namespace host {
+
+Int32 EvaluateUntilSettled(BaseDocument* doc, Int32 rounds) {
+  if (!doc) return 0;
+  Int32 runs = 0;
+  while (runs < rounds) {
+    doc->ExecutePasses(true, true, true);
+    ++runs;
+    Int32 before = 0;
+    {
+      std::lock_guard lock(internal::State().mutex);
+      before = internal::State().event_count;
+    }
+    RunMainThreadJobs();
+    std::lock_guard lock(internal::State().mutex);
+    if (internal::State().event_count == before) break;
+  }
+  return runs;
+}
+
+}  // namespace host
 
 void EventAdd(Int32) {
   {

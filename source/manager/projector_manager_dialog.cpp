@@ -420,7 +420,13 @@ void ProjectorManagerDialog::CommitRename(BaseDocument* doc, Int32 index) {
   if (!valid || text.empty() || text == items[std::size_t(index)].name) return;
   const ManagerItem& item = items[std::size_t(index)];
   if (item.isGroup) {
-    talvo::SaveManagerGroups(doc, talvo::RenameGroup(talvo::LoadManagerGroups(doc), item.name, text));
+    // Renamed onto an existing group's name, the two groups become one entry.
+    talvo::ManagerGroups renamed = talvo::RenameGroup(talvo::LoadManagerGroups(doc), item.name, text);
+    talvo::ManagerGroups merged;
+    for (const talvo::ManagerGroup& g : renamed)
+      if (std::none_of(merged.begin(), merged.end(), [&](const talvo::ManagerGroup& m) { return m.name == g.name; }))
+        merged.push_back(g);
+    talvo::SaveManagerGroups(doc, merged);
     doc->StartUndo();
     for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) {
       if (talvo::ReadManagerRow(op).group != item.name) continue;
@@ -466,10 +472,15 @@ bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
       talvo::SaveManagerGroups(doc, talvo::ToggleGroupCollapsed(talvo::LoadManagerGroups(doc), items[std::size_t(value)].name));
       Rebuild();
       return true;
-    case kManagerSelect:
+    case kManagerSelect: {
+      // A double click on a projector's name has rebuilt the list and opened the rename field;
+      // every other selection refreshes and rebuilds below.
+      const bool renames = validRow && msg.GetBool(kClickDouble) && !items[std::size_t(value)].isGroup &&
+                           items[std::size_t(value)].object;
       Select(doc, validRow ? value : -1, msg.GetBool(kClickDouble));
-      if (validRow && msg.GetBool(kClickDouble)) return true;
+      if (renames) return true;
       break;
+    }
     case kManagerLookThrough: {
       BaseDraw* view = doc->GetActiveBaseDraw();
       if (!validRow || !view || !items[std::size_t(value)].object) return true;

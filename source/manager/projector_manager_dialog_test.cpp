@@ -310,6 +310,49 @@ TEST_F(ManagerDialogTest, DoubleClickOpensTheRenameFieldEnterRenamesEscapeCancel
   }
 }
 
+TEST_F(ManagerDialogTest, ADoubleClickOnAGroupsNameSelectsItsMembersAndShowsThem) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  doc_->SetActiveObject(front_, kSelectionNew);
+  dlg->Rebuild();
+  Int32 group = -1;
+  for (std::size_t i = 0; i < dlg->items.size(); ++i)
+    if (dlg->items[i].isGroup && dlg->items[i].name == "Stage") group = Int32(i);
+  ASSERT_GE(group, 0);
+  const auto [x, y] = At(dlg, dlg->list, kManagerSelect, group);
+  PlayDialogInput(dlg, InputTimeline{{{0, InputEventType::DoubleClick, x, y}}});
+  EXPECT_EQ(doc_->GetActiveObjects(), (std::vector<BaseObject*>{left_, right_}));
+  EXPECT_FALSE(dlg->list.field.active);
+  // The list was rebuilt: it highlights the members, no longer the projector selected before.
+  for (const ManagerItem& item : dlg->items)
+    if (item.object) EXPECT_EQ(item.selected, item.object != front_) << item.name;
+  dlg->Close();
+}
+
+TEST_F(ManagerDialogTest, RenamingAGroupOntoAnotherGroupsNameMergesThem) {
+  BaseObject* back = Add("Back", "Wall");
+  SaveManagerGroups(doc_, {{"Stage", false}, {"Wall", false}});
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  dlg->Rebuild();
+  Int32 wall = -1;
+  for (std::size_t i = 0; i < dlg->items.size(); ++i)
+    if (dlg->items[i].isGroup && dlg->items[i].name == "Wall") wall = Int32(i);
+  ASSERT_GE(wall, 0);
+  Click(dlg, dlg->list, kManagerSelect, wall);  // the list takes the keys
+  dlg->list.BeginRename(wall);
+  ASSERT_TRUE(dlg->list.field.active);
+  Keys(dlg, {{'S', "S"}, {'t', "t"}, {'a', "a"}, {'g', "g"}, {'e', "e"}});
+  EXPECT_EQ(dlg->list.field.text, "Stage");
+  Keys(dlg, {{kKeyEnter, ""}});
+  EXPECT_EQ(LoadManagerGroups(doc_), (ManagerGroups{{"Stage", false}}));
+  EXPECT_EQ(ReadManagerRow(back).group, "Stage");
+  const std::vector<std::string> rows = RowTexts(dlg->list);
+  for (const char* name : {"Stage", "Left", "Right", "Back", "Front"})
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string(name)), 1) << name;
+  dlg->Close();
+}
+
 TEST_F(ManagerDialogTest, FooterGroupsAndUngroupsTheSelection) {
   ProjectorManagerDialog* dlg = Open();
   ASSERT_NE(dlg, nullptr);

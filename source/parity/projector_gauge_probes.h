@@ -51,11 +51,9 @@ nlohmann::json TrScaleStateOfProbe(ProbeProjector probe, const nlohmann::json& i
 
 // The gauge replayed over every projector of the database, in table order: four window sets
 // (modes SW and L at two widths and distances) with spans, bar order, lens picks and scales at
-// up to nine probe ratios, and 24 recalculations of each projector with relations. A relation
-// row that cannot be replayed (a ratio or loss that is not finite, a lens id not above 0) is
-// left out and listed under the summary's "damaged" with its projector, lens and reason; the
-// replay goes on. The summary also counts the models, the relations replayed and the
-// recalculations.
+// up to nine probe ratios, and 24 recalculations of each projector with relations. Every
+// relation row of a projector is replayed as the projector object reads it, damaged values
+// (a ratio or loss that is not finite, a lens id not above 0) included: {"models": [...]}.
 nlohmann::json RunGaugeDbScan(const common_drave::ProjectorDatabase& db);
 // The same over the shared database; "the shared database is not loaded" without one.
 nlohmann::json RunGaugeDbScan();

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -34,15 +33,6 @@ struct WindowSet {
 constexpr WindowSet kWindowSets[] = {{"SW", 3, 5}, {"SW", 8, 15}, {"L", 3, 5}, {"L", 8, 15}};
 constexpr const char* kRecalcModes[] = {"SW", "L", "Pixel"};
 constexpr double kRecalcRatios[] = {0.4, 1.2, 2.5, 6.0};
-
-// Why a relation row cannot be replayed; empty when it can.
-std::string RelationDamage(const RelationRow& r) {
-  if (r.IdLens <= 0) return "lens id not above 0";
-  if (!std::isfinite(r.CommercialRatioMin) || !std::isfinite(r.CommercialRatioMax))
-    return "commercial ratio not finite";
-  if (!std::isfinite(r.LuminosityLossW) || !std::isfinite(r.LuminosityLossT)) return "luminosity loss not finite";
-  return {};
-}
 
 // The probe ratios around the window envelope [lo, hi], then 1.5; only 1.5 without one.
 std::vector<double> ProbeRatios(const std::vector<LensThrowWindow>& windows) {
@@ -208,44 +198,22 @@ json RunGaugeDbScan(const ProjectorDatabase& db) {
   for (const RelationRow& r : db.Relations()) by_projector[r.IdProjector].push_back(&r);
 
   json models = json::array();
-  json damaged = json::array();
-  int64_t replayed = 0, recalculations = 0;
-  std::set<int32_t> lenses;
   for (const common_drave::ProjectorRow& p : db.Projectors()) {
+    // Every relation row of the projector, in table order, as the object reads them.
     std::vector<RelationRow> rels;
-    if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end()) {
-      for (const RelationRow* r : it->second) {
-        const std::string damage = RelationDamage(*r);
-        if (!damage.empty()) {
-          damaged.push_back({{"IdProjector", r->IdProjector}, {"IdLens", r->IdLens}, {"reason", damage}});
-          continue;
-        }
-        rels.push_back(*r);
-        rels.back().ImageCirclePolygon.clear();
-        rels.back().ImageCirclePoints.clear();
-        lenses.insert(r->IdLens);
-      }
-    }
+    if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end())
+      for (const RelationRow* r : it->second) rels.push_back(*r);
     const int32_t mh = std::max(p.MatrixH, 1);
     const int32_t mv = std::max(p.MatrixV, 1);
     json sets = json::array();
     for (const WindowSet& set : kWindowSets) sets.push_back(WindowSetToJson(set, rels, p.IdProjector, mh, mv));
     json recalcs = RecalcsToJson(rels, p.IdProjector, mh, mv);
-    replayed += static_cast<int64_t>(rels.size());
-    recalculations += static_cast<int64_t>(recalcs.size());
     models.push_back({{"id", p.IdProjector},
                       {"relations", rels.size()},
                       {"sets", std::move(sets)},
                       {"recalcs", std::move(recalcs)}});
   }
-  const size_t model_count = models.size();
-  return {{"models", std::move(models)},
-          {"summary",
-           {{"models", model_count},
-            {"relations", replayed},
-            {"lenses", lenses.size()},
-            {"recalcs", recalculations},
-            {"damaged", std::move(damaged)}}}};
+  return {{"models", std::move(models)}};
 }
 
 json RunGaugeDbScan() {

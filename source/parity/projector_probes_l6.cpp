@@ -136,6 +136,9 @@ json ResolveDbModelPlacementCase(const json& in) {
   const cinema::Vector zero;
   json out(json::value_t::object);
   out["body_size"] = json::array({s.body_size.x / kCm, s.body_size.y / kCm, s.body_size.z / kCm});
+  out["body_center"] = StatePointToJson(s.has_body_center ? s.body_center : zero);
+  out["has_body_center"] = s.has_body_center;
+  out["body_box_origin"] = StatePointToJson(s.body_box_origin);
   out["body_base"] = StatePointToJson(s.has_model_origin ? s.model_origin : zero);
   out["base_pivot"] = StatePointToJson(s.model_origin);
   const bool box_origin = s.has_lens_offset && !s.procedural_lens;
@@ -146,7 +149,8 @@ json ResolveDbModelPlacementCase(const json& in) {
   out["has_body_mesh"] = s.has_body_mesh;
   out["has_body_base"] = s.has_model_origin;
   out["fallback_body"] = !s.has_body_mesh;
-  out["has_lens_geometry"] = s.has_lens_mesh;
+  out["has_lens_mesh"] = s.has_lens_mesh;
+  out["has_lens_geometry"] = s.has_lens_extent;
   out["has_mesh_shift"] = s.has_lens_offset;
   out["has_proj_dir"] = s.has_projection_direction;
   out["has_procedural_body"] = s.procedural_body;
@@ -154,7 +158,9 @@ json ResolveDbModelPlacementCase(const json& in) {
   out["fallback_lens"] = s.has_fallback_lens;
   out["lens_diameter"] = s.has_lens_extent ? s.lens_diameter / kCm : 0.0;
   out["lens_protrusion"] = s.has_lens_extent ? s.lens_length / kCm : 0.0;
-  out["procedural"] = {{"build_body", s.procedural_body}};
+  out["procedural"] = {{"build_body", s.procedural_body},
+                       {"build_lens", s.procedural_build_lens},
+                       {"mount", StatePointToJson(s.procedural_mount)}};
   if (s.has_fallback_lens) {
     out["fallback_lens_params"] = LensOfRecord(s.fallback_lens);
     out["fallback_lens_frame"] = FallbackLensFrameToJson(s.fallback_lens);

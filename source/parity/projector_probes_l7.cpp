@@ -117,7 +117,7 @@ std::vector<AccessoryChoiceEntry> ListAccessoryChoiceEntries(const ProjectorData
     object["id_accessory"] = common_drave::FrameIdFromFrameChoice(c.ChoiceCode);
     object["value"] = c.ChoiceCode;
     object["is_frame"] = frames;
-    object["name"] = c.Name;
+    object["name"] = c.DisplayLabel;
     entries.push_back({c.ChoiceCode, std::move(object)});
   }
   return entries;

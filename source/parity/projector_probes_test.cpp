@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -294,9 +295,9 @@ TEST_F(ProjectorProbeTest, TheLotsAnswerWithTheirOwnHandlers) {
   EXPECT_THROW(talvo::RunAmGadgetsLotL13("Nothing", json::object()), std::runtime_error);
 }
 
-// A database of three projectors: one with two default relations and a damaged one, one
-// without relations, and one whose matrix is missing.
-constexpr const char* kScanDatabase = R"(
+// A database of three projectors: one with two default relations, one without relations, and
+// one whose matrix is missing.
+const std::string kScanDatabase = R"(
 CREATE TABLE Brands (IdBrand INTEGER PRIMARY KEY, Label TEXT);
 CREATE TABLE Series (IdSerie INTEGER PRIMARY KEY, IdBrand INTEGER, Label TEXT);
 CREATE TABLE Projectors (IdProjector INTEGER PRIMARY KEY, IdBrand INTEGER, Label TEXT, Ref TEXT, MatrixH INTEGER,
@@ -324,31 +325,40 @@ INSERT INTO Lenses (IdLens, Ref, Label, IdBrand) VALUES (5, 'L-5', 'Wide', 1), (
   (7, 'L-7', 'Long', 1);
 INSERT INTO Relations VALUES (1, 5, 1.2, 2.0, NULL, NULL, NULL, NULL, NULL, 1, 0, 0, 0, -1, -1);
 INSERT INTO Relations VALUES (1, 6, 0.6, 1.0, NULL, NULL, NULL, NULL, NULL, 1, 0, 0, 0, -1, -1);
-INSERT INTO Relations VALUES (1, 7, 1e999, 4.0, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, 0, -1, -1);
 INSERT INTO Relations VALUES (3, 5, 1.5, 1.5, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, 0, -1, -1);
 )";
 
-TEST_F(ProjectorProbeTest, GaugeReplayReportsADamagedRelationAndGoesOn) {
+// The scan database, with extra statements run after it.
+std::unique_ptr<common_drave::ProjectorDatabase> ScanDatabase(const std::string& extra) {
   std::string pattern = (std::filesystem::temp_directory_path() / "talvo_probe_test_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  if (!mkdtemp(pattern.data())) return nullptr;
   const std::filesystem::path file = std::filesystem::path(pattern) / "scan.db";
   sqlite3* sql = nullptr;
-  ASSERT_EQ(sqlite3_open(file.string().c_str(), &sql), SQLITE_OK);
-  const int built = sqlite3_exec(sql, kScanDatabase, nullptr, nullptr, nullptr);
+  int built = sqlite3_open(file.string().c_str(), &sql);
+  if (built == SQLITE_OK) built = sqlite3_exec(sql, (kScanDatabase + extra).c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(sql);
-  ASSERT_EQ(built, SQLITE_OK);
-  common_drave::ProjectorDatabase db(file);
-  const bool loaded = db.Load();
+  auto db = std::make_unique<common_drave::ProjectorDatabase>(file);
+  const bool loaded = built == SQLITE_OK && db->Load();
   std::filesystem::remove_all(pattern);
-  ASSERT_TRUE(loaded);
+  return loaded ? std::move(db) : nullptr;
+}
 
-  const json report = talvo::RunGaugeDbScan(db);
-  EXPECT_EQ(report["summary"],
-            json::parse(R"({"models": 3, "relations": 3, "lenses": 2, "recalcs": 48,
-                            "damaged": [{"IdProjector": 1, "IdLens": 7, "reason": "commercial ratio not finite"}]})"));
+TEST_F(ProjectorProbeTest, GaugeReplayReplaysEveryRelationRowAndADamagedOneFailsTheCase) {
+  // A ratio that is no number cannot be replayed: the case fails instead of leaving the row out.
+  const auto damaged =
+      ScanDatabase("INSERT INTO Relations VALUES (1, 7, 1e999, 4.0, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, 0, -1, -1);");
+  ASSERT_NE(damaged, nullptr);
+  EXPECT_THROW(talvo::RunGaugeDbScan(*damaged), std::exception);
+
+  const auto db = ScanDatabase("");
+  ASSERT_NE(db, nullptr);
+  const json report = talvo::RunGaugeDbScan(*db);
+  EXPECT_EQ(report.size(), 1u);  // the models and nothing else
   const json& models = report["models"];
   ASSERT_EQ(models.size(), 3u);
   EXPECT_EQ(models[0]["relations"], 2);
+  EXPECT_EQ(models[1]["relations"], 0);
+  EXPECT_EQ(models[2]["relations"], 1);
   ASSERT_EQ(models[0]["recalcs"].size(), 24u);
   // The last default relation gives the lens; a locked lens stays.
   for (const json& r : models[0]["recalcs"]) {

@@ -17,8 +17,10 @@
 #include "optics/lens_throw_window.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
+#include "projector/projector_params.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
+#include "projector/projector_slide.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/frame_accessory_choices.h"
@@ -397,7 +399,7 @@ bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id,
   } else if (i == kProjSlide) {
     value = GeData(Int32(BoolOr(*bc, kProjSlide, true) ? 1 : 0));
   } else if (i == kProjBrightness) {
-    value = GeData(std::max(bc->Contains(kProjBrightness) ? bc->GetFloat(kProjBrightness) : 1.0, 0.0));
+    value = GeData(ProjectorBrightness(*bc));
   } else if (i == kProjShiftH || i == kProjLegacyShiftH || i == kProjShiftV || i == kProjLegacyShiftV) {
     const bool horizontal = i == kProjShiftH || i == kProjLegacyShiftH;
     const double stored = bc->GetFloat(horizontal ? kProjShiftH : kProjShiftV);
@@ -414,13 +416,23 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   const Int32 i = id.GetFirstId();
   if (i >= kProjCardFirst && i <= kProjCardLast) {
-    // Written into the slide material's Test Pattern shader; without one nothing is kept.
+    // Written into the slide material's Test Pattern shader. A missing material is made (main
+    // thread only) by pushing the card settings, which links it, and then looked up again.
     BaseMaterial* material = op ? SlideMaterial(*op) : nullptr;
+    if (op && !material && GeIsMainThread()) {
+      PushCardSettings(this, op, nullptr);
+      material = SlideMaterial(*op);
+    }
     if (BaseShader* shader = FindTestPatternShader(material)) {
       shader->SetParameter(DescID(i - kProjCardOffset), value);
       shader->Message(kMsgUpdate);
       material->Message(kMsgUpdate);
     }
+  } else if (i == kProjCardPush) {
+    // Stored as the host would store it, then the card settings are pushed again.
+    if (!bc) return ObjectData::SetDParameter(node, id, value, flags);
+    bc->SetData(i, value);
+    PushCardSettings(this, op, nullptr);
   } else if (i == kProjCalcBlock) {
     const CalcBlockData* block =
         value.GetType() == kCalcBlockDataId ? static_cast<const CalcBlockData*>(value.GetCustomDataType(kCalcBlockDataId))

@@ -10,6 +10,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_state_fixture.h"
 #include "projector/projector_texts.h"
+#include "shader/card_parameters.h"
 #include "shader/texture_shaders.h"
 
 using namespace talvo;
@@ -113,10 +114,16 @@ TEST_F(ProjectorDescriptionTest, TheCardSettingsAreTheSlideShadersOrTheDefaults)
   const bool fallback = defaults.GetBool(1030);
   EXPECT_EQ(v.GetType() != Int32(DataType::None), defaults.GetData(1030) != nullptr);
   EXPECT_EQ(v.GetInt32() != 0, fallback);
-  // Without a slide material a write keeps nothing.
+  // Without a slide material a write makes it, links it and keeps the value in its card.
   EXPECT_TRUE(Set(42030, GeData(Int32(!fallback))));
+  auto* made = dynamic_cast<BaseMaterial*>(bc_->GetLink(kProjSlideMaterial, doc_));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetName().GetUtf8(), "Diapositive_" + op_->GetName().GetUtf8());
+  ASSERT_NE(FindTestPatternShader(made), nullptr);
+  EXPECT_EQ(FindTestPatternShader(made)->GetDataInstance()->GetBool(1030), !fallback);
   ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(42030), v, flags));
-  EXPECT_EQ(v.GetInt32() != 0, fallback);
+  EXPECT_EQ(v.GetInt32() != 0, !fallback);
+  bc_->SetLink(kProjSlideMaterial, nullptr);
 
   BaseMaterial* material = BaseMaterial::Alloc(kMaterialStandard);
   ASSERT_NE(material, nullptr);
@@ -135,6 +142,30 @@ TEST_F(ProjectorDescriptionTest, TheCardSettingsAreTheSlideShadersOrTheDefaults)
   EXPECT_TRUE(Set(42030, GeData(Int32(1))));
   CountDrawnOverlays(*op_, &count, &total);
   EXPECT_EQ(count, before + 1);
+}
+
+TEST_F(ProjectorDescriptionTest, SettingTheCardPushKeepsItAndPushesTheCard) {
+  ASSERT_TRUE(RegisterTestPatternShader());
+  EXPECT_TRUE(Set(kProjCardPush, GeData(Int32(1))));
+  EXPECT_EQ(bc_->GetInt32(kProjCardPush), 1);
+  auto* made = dynamic_cast<BaseMaterial*>(bc_->GetLink(kProjSlideMaterial, doc_));
+  ASSERT_NE(made, nullptr);
+  const BaseShader* card = FindTestPatternShader(made);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GetDataInstance()->GetString(kCardName).GetUtf8(), op_->GetName().GetUtf8());
+}
+
+TEST_F(ProjectorDescriptionTest, TheBrightnessReadsFlooredAtZeroAndANaNAsZero) {
+  for (auto [stored, shown] : {std::pair{2.5, 2.5}, {-3.0, 0.0}, {std::nan(""), 0.0}, {0.0, 0.0}}) {
+    bc_->SetFloat(kProjBrightness, stored);
+    GeData v;
+    Int32 flags = 0;
+    ASSERT_TRUE(Gen()->GetDParameter(op_, DescID(kProjBrightness), v, flags));
+    EXPECT_EQ(v.GetFloat(), shown) << stored;
+    EXPECT_EQ(ProjectorBrightness(*bc_), shown) << stored;
+  }
+  bc_->RemoveData(kProjBrightness);
+  EXPECT_EQ(ProjectorBrightness(*bc_), 1.0);
 }
 
 TEST_F(ProjectorDescriptionTest, EnablingRules) {

@@ -8,6 +8,7 @@
 #include "core/plugin_ids.h"
 #include "optics/projection_gate.h"
 #include "optics/stack_layout.h"
+#include "projector/projector_params.h"
 #include "projector/installed_calls.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
@@ -165,7 +166,7 @@ void UpdateCameraClearance(BaseObject* op, BaseDocument* doc) {
   const double reach = LightReachInBounds(op->GetCache(), min, max);
   if (!(reach > 0)) return;
   const double need = common_drave::ShadowGateClearanceFor(reach * 0.01) * 100.0;
-  const double current = std::clamp(bc->GetFloat(kProjCameraClearance), kClearanceMin, kClearanceMax);
+  const double current = ClampOrLow(bc->GetFloat(kProjCameraClearance), kClearanceMin, kClearanceMax);
   const bool equal = std::abs(need - current) < 1e-6;
   if (bc->Contains(kProjCameraClearance) && ((need <= current && current <= need * kClearanceBand) || equal)) return;
   bc->SetFloat(kProjCameraClearance, need);

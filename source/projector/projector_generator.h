@@ -103,6 +103,11 @@ struct ProjectorState {
   LensRecord procedural_model;
   LensPose procedural_model_pose;  // the casing pose values that follow the procedural model
   cinema::Vector procedural_body_position;
+  bool procedural_build_lens = false;  // the procedural model builds its lens
+  cinema::Vector procedural_mount;     // where the procedural casing frame's origin goes
+  bool has_body_center = false;
+  cinema::Vector body_center;      // centre of the body's bounding box
+  cinema::Vector body_box_origin;  // centre of the body's front face
   cinema::Vector lens_exit{0, -20, 55};
   bool has_fallback_lens = true;
   LensRecord fallback_lens;

@@ -12,6 +12,7 @@
 #include "lens/lens_generator.h"
 #include "optics/display_colours.h"
 #include "optics/stack_layout.h"
+#include "projector/projector_params.h"
 #include "projector/model_placement.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_builders.h"
@@ -424,7 +425,7 @@ void FinishProjectorTree(BaseObject* op, BaseObject* root, BaseObject* earlier_r
   }
 
   const double brightness =
-      rendering ? 1.0 : std::max(data->Contains(kProjBrightness) ? data->GetFloat(kProjBrightness) : 1.0, 0.0);
+      rendering ? 1.0 : ProjectorBrightness(*data);
   const StackPlan plan = PlanStack(data, db ? state : nullptr);
   const common_drave::StackShiftFlags mode = common_drave::StackShiftMode(
       plan.stacked, GetFloatOrDefault(data, kProjThrowRatio, 1),

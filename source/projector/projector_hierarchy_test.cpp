@@ -134,6 +134,8 @@ TEST_F(HierarchyTest, ATwoByThreeRigHasSixUnitsWithTheirClonesOnTheLayoutGrid) {
   const BaseObject* root = op->GetCache();
   ASSERT_NE(root, nullptr);
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(op->GetDataInstance(), nullptr);
+  // Camera mapping is on by default and no projector has been selected, so the light budget
+  // keeps no light: the 9021 stored in the scene is cleared and no tree has a light or a box.
   std::vector<std::string> expected{"5140 BoxOrigin", "  5103 ProjectorCamera"};
   std::vector<Vector> positions;
   for (int row = 0; row < 2; ++row)
@@ -470,15 +472,11 @@ TEST(HierarchyTreeDump, TheHeadlessHostPrintsEachGeneratedTree) {
       "  object type 1067157 \"Custom Projector\" \"Database Projector\"",
       "    (cache: type 5140 \"BoxOrigin\")",
       "      (cache: type 5103 \"ProjectorCamera\")",
-      "      (cache: type 1067570 \"Projection\")",
-      "      (cache: type 5102 \"ProjectionLight\")",
       "      (cache: type 1068748 \"Lens\")",
       "      (cache: type 5100 \"Body\", 24 points, 6 polygons)",
       "  object type 1067157 \"Custom Projector\" \"Custom Projector\"",
       "    (cache: type 5140 \"BoxOrigin\")",
       "      (cache: type 5103 \"ProjectorCamera\")",
-      "      (cache: type 1067570 \"Custom_OpenBox\")",
-      "      (cache: type 5102 \"ProjectionLight\")",
       "      (cache: type 1067521 \"Chassis (Custom)\")",
       "      (cache: type 1068748 \"Lens\")",
       "      (cache: type 5100 \"Body (Custom)\", 24 points, 6 polygons)",

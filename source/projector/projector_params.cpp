@@ -234,4 +234,11 @@ const std::vector<ProjectorParamRow>& ProjectorParamTable() {
   return rows;
 }
 
+double ProjectorBrightness(const cinema::BaseContainer& bc) {
+  const double v = bc.Contains(kProjBrightness) ? bc.GetFloat(kProjBrightness) : 1.0;
+  return v > 0 ? v : 0.0;
+}
+
+double ClampOrLow(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
+
 }  // namespace talvo

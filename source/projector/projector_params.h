@@ -250,4 +250,10 @@ struct ProjectorParamRow {
 
 const std::vector<ProjectorParamRow>& ProjectorParamTable();
 
+// The viewport light's brightness 5013 (1 when absent), floored at 0; a value that is no
+// number counts as 0.
+double ProjectorBrightness(const cinema::BaseContainer& bc);
+// v clamped into [lo, hi]; a value that is no number gives lo.
+double ClampOrLow(double v, double lo, double hi);
+
 }  // namespace talvo

@@ -7,9 +7,12 @@
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
 #include "database/shared_database.h"
+#include "mire/card_image.h"
 #include "projector/projector_casing.h"
 #include "projector/projector_generator.h"
+#include "projector/projector_jobs.h"
 #include "projector/projector_materials.h"
+#include "projector/projector_messages.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_slide.h"
 #include "projector/projector_state.h"
@@ -43,6 +46,19 @@ int HexDigit(char c) {
 }
 
 }  // namespace
+
+Int32 TexturePreviewSizeCode(int32_t texture_id) {
+  if (texture_id < 1) return kPreviewSizeUnknown;
+  const auto db = AcquireSharedProjectorDatabase().database;
+  common_drave::TextureBlob blob;
+  if (!db || !db->ReadTexture(texture_id, blob) || blob.FileData.empty()) return kPreviewSizeUnknown;
+  const common_drave::mire::CardImage image = common_drave::mire::DecodeCardImage(blob.FileData);
+  if (image.Empty()) return kPreviewSizeUnknown;
+  const int32_t side = std::max(image.width, image.height);
+  Int32 code = 6;
+  for (int32_t limit = 64; code < 13 && side > limit; limit *= 2) ++code;
+  return code;
+}
 
 bool ParseHexColour(const std::string& text, Vector* out) {
   std::string_view t(text);
@@ -80,7 +96,7 @@ void UpdatePbrMaterialTexture(BaseMaterial* mat, const common_drave::PbrMaterial
   if (!shader) return;
   mat->InsertShader(shader);
   bc->SetLink(kMatColourTexture, shader);
-  bc->SetInt32(kMatPreviewSize, kPreviewSizeUnknown);
+  bc->SetInt32(kMatPreviewSize, TexturePreviewSizeCode(row.AlbedoTextureId));
   if (auto* old = dynamic_cast<BaseShader*>(linked)) {
     old->Remove();
     BaseShader::Free(old);
@@ -105,7 +121,7 @@ BaseMaterial* GetOrCreatePbrMaterial(BaseDocument* doc, int32_t id, bool body, c
   BaseContainer* bc = mat->GetDataInstance();
   if (body) {
     bc->SetInt32(kMatBodyPreview, 1);
-    bc->SetInt32(kMatPreviewSize, kPreviewSizeUnknown);
+    bc->SetInt32(kMatPreviewSize, TexturePreviewSizeCode(row->AlbedoTextureId));
   }
   Vector colour;
   const bool has_colour = ParseHexColour(row->AlbedoColor, &colour);
@@ -343,6 +359,9 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
       WriteCustomCasingParams(data, stored);
     }
     GetOrCreateCasingMaterial(doc, stored, stored.colour);
+    const CustomCasing fields = CustomCasingFromFields(*data);
+    if (CustomCasingMaterialName(stored, stored.colour) != CustomCasingMaterialName(fields, fields.colour))
+      ScheduleCasingRefresh(op);
     if (const auto db = AcquireSharedProjectorDatabase().database) {
       const uint64_t off = common_drave::LensMaterialIdsByLabel(*db, false);
       const uint64_t on = common_drave::LensMaterialIdsByLabel(*db, true);
@@ -350,6 +369,7 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
       GetOrCreatePbrMaterial(doc, int32_t(off >> 32), false, Vector{1, 1, 1});
       if ((on >> 32) != (off >> 32)) GetOrCreateLensOnMaterial(op, doc, int32_t(on >> 32));
     }
+    if (RefitCustomFrame(data)) op->SetDirty(kDirtyData | kDirtyDescription);
   } else if (auto* gen = op->GetNodeData<ProjectorGenerator>()) {
     if (const std::shared_ptr<const ProjectorState> state = gen->ResolveState(data); state && state->loaded) {
       GetOrCreatePbrMaterial(doc, state->body_material_id, true, state->body_colour);
@@ -368,8 +388,13 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
         }
     }
   }
+  const bool gained = Count(doc) != before;
+  if (gained) {
+    op->SetDirty(kDirtyData);
+    QueueProjectorRefresh();
+  }
   if (auto* gen = op->GetNodeData<ProjectorGenerator>()) gen->materials_done = true;
-  return Count(doc) != before;
+  return gained;
 }
 
 void QueueEnsureProjectorMaterials(BaseObject* op) {

@@ -61,6 +61,11 @@ cinema::BaseMaterial* GetOrCreateLensOnMaterial(cinema::BaseObject* projector, c
 void ApplyLensGlassMaterials(cinema::BaseObject* lens, cinema::BaseObject* projector, cinema::BaseDocument* doc,
                              bool lit);
 
+// The preview size code of a database texture by its larger side: 6 up to 64 pixels, one more
+// for each doubling, 13 above 4096; 10 for no id, no database, no data or a picture that does
+// not decode.
+cinema::Int32 TexturePreviewSizeCode(int32_t texture_id);
+
 // Main thread: creates every material that the projector's next build looks up by name, so
 // that builds on evaluation threads find them. True when the document gained materials.
 bool EnsureProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);

@@ -3,12 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "cinema/bitmap.h"
 #include "database/shared_database.h"
 #include "frame/frame.h"
 #include "lens/lens_generator.h"
 #include "openbox/openbox.h"
 #include "projector/projector_materials.h"
+#include "projector/projector_params.h"
 #include "projector/projector_state_fixture.h"
+#include "projectordatabase/database_writer.h"
+#include "projectordatabase/projector_database.h"
 #include "projectordatabase/material_resolution.h"
 
 using namespace cinema;
@@ -246,5 +250,89 @@ TEST_F(PbrMaterialTest, TheProjectorsOwnLitLensMaterialIsACloneInItsColourFollow
 }
 
 #endif
+
+// A PNG picture of the size.
+std::vector<uint8_t> PngOfSize(Int32 w, Int32 h) {
+  BaseBitmap* bitmap = BaseBitmap::Alloc();
+  std::string bytes;
+  if (bitmap && bitmap->Init(w, h, 24) == kImageOk) bitmap->EncodePng(&bytes, false);
+  BaseBitmap::Free(bitmap);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(PbrMaterialTest, ThePreviewSizeCodeFollowsTheTexturesLargerSide) {
+  struct Row {
+    Int32 w, h, code;
+  };
+  const Row rows[] = {{300, 200, 9}, {64, 64, 6},  {65, 1, 7},    {200, 256, 8},
+                      {1024, 8, 10}, {8, 1025, 11}, {4096, 2, 12}, {4097, 1, 13}};
+  std::vector<int32_t> ids;
+  int32_t damaged = 0, body = 0;
+  // A plain copy of the sample database with the textures, read in place of the packed one.
+  const std::filesystem::path plain = dir_ / "textured.db";
+  std::filesystem::copy_file(common_drave::DefaultProjectorDatabasePath(), plain);
+  {
+    common_drave::ProjectorDatabaseWriter writer(plain);
+    std::string error;
+    ASSERT_TRUE(writer.Open(&error)) << error;
+    for (const Row& r : rows) {
+      const std::string label = "size " + std::to_string(r.w) + "x" + std::to_string(r.h);
+      ids.push_back(writer.UpsertTexture(label, label + ".png", PngOfSize(r.w, r.h), "image/png", &error));
+      ASSERT_GE(ids.back(), 1) << error;
+    }
+    damaged = writer.UpsertTexture("damaged", "damaged.png", {0x89, 'P', 'N', 'G', 1, 2, 3}, "image/png", &error);
+    ASSERT_GE(damaged, 1) << error;
+    common_drave::PbrMaterialRow row;
+    row.Label = "Textured chassis";
+    row.AlbedoTextureId = ids[0];
+    body = writer.UpsertPbrMaterial(row, &error);
+    ASSERT_GE(body, 1) << error;
+  }
+  common_drave::GetProjectorDatabaseRegistry().SetLocations({plain});
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(TexturePreviewSizeCode(ids[i]), rows[i].code) << rows[i].w << " x " << rows[i].h;
+  for (const int32_t unknown : {0, -3, damaged, ids.back() + 100}) EXPECT_EQ(TexturePreviewSizeCode(unknown), 10);
+  // A textured body material takes its texture's code.
+  BaseMaterial* mat = GetOrCreatePbrMaterial(doc_, body, true, {1, 1, 1});
+  ASSERT_NE(mat, nullptr);
+  EXPECT_EQ(mat->GetDataInstance()->GetInt32(500), 9);
+}
+
+TEST_F(PbrMaterialTest, EnsuringMaterialsThatAddSomeMarksTheProjectorAndQueuesOneRefresh) {
+  BaseObject* op = NewProjector(1, 1);
+  const UInt32 before = op->GetDirty(kDirtyData);
+  ASSERT_EQ(cinema::testing::PendingJobCount(), 0);
+  EXPECT_TRUE(EnsureProjectorMaterials(op, doc_));
+  EXPECT_GT(op->GetDirty(kDirtyData), before);
+  EXPECT_EQ(cinema::testing::PendingJobCount(), 1);
+  cinema::testing::PumpJobs();
+  // Nothing new: neither mark nor refresh.
+  const UInt32 after = op->GetDirty(kDirtyData);
+  EXPECT_FALSE(EnsureProjectorMaterials(op, doc_));
+  EXPECT_EQ(op->GetDirty(kDirtyData), after);
+  EXPECT_EQ(cinema::testing::PendingJobCount(), 0);
+}
+
+TEST_F(PbrMaterialTest, AStaleCustomCasingSchedulesItsRefreshAndARefitFrameMarksTheProjector) {
+  BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
+  doc_->InsertObject(op, nullptr, nullptr);
+  BaseContainer* bc = op->GetDataInstance();
+  ASSERT_TRUE(EnsureProjectorMaterials(op, doc_));  // records the casing of the fields
+  cinema::testing::PumpJobs();
+  auto* gen = op->GetNodeData<ProjectorGenerator>();
+  EXPECT_EQ(gen->casing_timer_time, 0u);
+  EXPECT_FALSE(EnsureProjectorMaterials(op, doc_));
+  EXPECT_EQ(gen->casing_timer_time, 0u);  // the recorded casing is the fields' casing
+
+  bc->SetInt32(kProjFrameChoice, 1);
+  bc->SetVector(kProjCasingBodyAtRefit, Vector{80, 40, 110});
+  bc->SetFloat(kProjBodyWidth, 120);
+  const UInt32 description = op->GetDirty(kDirtyDescription);
+  EnsureProjectorMaterials(op, doc_);
+  EXPECT_NE(gen->casing_timer_time, 0u);
+  EXPECT_GT(op->GetDirty(kDirtyDescription), description);
+  EXPECT_EQ(bc->GetVector(kProjCasingBodyAtRefit).x, 120);
+  cinema::testing::PumpJobs();
+}
 
 }  // namespace

@@ -42,7 +42,7 @@ ProjectionOptics ReadProjectionOptics(const BaseContainer* data, double shift_x,
   const double w = data->GetFloat(kProjOpticsResolutionW), h = data->GetFloat(kProjOpticsResolutionH);
   o.aspect = w >= 1 && h >= 1 ? h / w : 1.0;
   o.offset = {data->GetFloat(kProjScreenOffsetX) + shift_x, data->GetFloat(kProjScreenOffsetY) + shift_y};
-  o.distance = std::clamp(data->GetFloat(kProjCameraClearance), 2.0, 25.0);
+  o.distance = ClampOrLow(data->GetFloat(kProjCameraClearance), 2.0, 25.0);
   return o;
 }
 

@@ -40,7 +40,8 @@ TEST(OpenBoxChild, ExtentsFollowTheThrowRatio) {
 
 TEST(ProjectionOptics, CameraDistanceIsClampedAndTheAspectComesFromTheResolution) {
   BaseContainer bc;
-  for (auto [given, expected] : {std::pair{40.0, 25.0}, {0.0, 2.0}, {7.0, 7.0}}) {
+  for (auto [given, expected] :
+       {std::pair{40.0, 25.0}, {0.0, 2.0}, {7.0, 7.0}, {std::nan(""), 2.0}, {-HUGE_VAL, 2.0}, {HUGE_VAL, 25.0}}) {
     bc.SetFloat(kProjCameraClearance, given);
     EXPECT_EQ(ReadProjectionOptics(&bc, 0, 0).distance, expected);
   }

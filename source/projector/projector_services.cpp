@@ -85,7 +85,7 @@ void RefreshProjectorLinkedMaterial(BaseObject* op) {
   auto* material = dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc));
   if (!material) return;
   const bool cut = ProjectorLightCutByBudget(op);
-  const double brightness = std::max(bc->GetFloat(kProjBrightness, 1.0), 0.0);
+  const double brightness = ProjectorBrightness(*bc);
   SetSlideMaterialMode(material, cut, brightness);
   const bool slide = bc->GetBool(kManagerSlide, true);
   const Vector colour = bc->GetVector(kManagerColour, kDefaultManagerColour);

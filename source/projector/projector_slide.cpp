@@ -107,7 +107,7 @@ void UpdateSlideMaterial(BaseObject* projector, BaseMaterial* mat) {
   if (!GeIsMainThread() || !projector || !mat) return;
   const BaseContainer* data = projector->GetDataInstance();
   const bool slide_lit = GetProjectorPref1050() && (!data || !data->GetBool(kProjKeepsViewportLight));
-  const double brightness = data ? std::max(data->GetFloat(kProjBrightness, 1.0), 0.0) : 1.0;
+  const double brightness = data ? ProjectorBrightness(*data) : 1.0;
   SetSlideMaterialMode(mat, slide_lit, brightness);
   const SlideMaterialRef ref{mat, slide_lit};
   const bool shown = data ? data->GetBool(kManagerSlide, true) : true;

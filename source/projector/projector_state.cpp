@@ -172,6 +172,8 @@ void ProjectorState::StorePlacementCm(ProjectorState& state, const common_drave:
   pose.exit_point = HostPointCm(casing.frame.lens_exit);
   pose.exit_direction = HostDirection(casing.frame.exit_dir);
   state.procedural_pose = true;
+  state.procedural_build_lens = casing.build_lens;
+  state.procedural_mount = HostPointCm(casing.mount);
 }
 
 void MeshToHostArrays(const Mesh3D& mesh, HostMesh* out, double scale) {
@@ -209,6 +211,9 @@ void ComputeBodyLensGeometry(ProjectorState* state, const Mesh3D* body, const Me
   state->has_model_origin = p.has_body_base;
   if (p.has_body_base) state->model_origin = HostPointCm(p.base_pivot);
   state->procedural_body_position = HostPointCm(p.procedural.body_center);
+  state->has_body_center = p.has_body_center;
+  state->body_center = p.has_body_center ? HostPointCm(p.body_center) : Vector();
+  state->body_box_origin = HostPointCm(p.body_box_origin);
   if (p.procedural.build_lens) {
     state->lens_exit = HostPointCm(p.procedural.frame.lens_exit);
   } else if (p.fallback_lens) {

@@ -182,8 +182,9 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   block.mode = mode;
   block.width = gauge.width;
   block.distance_needed = gauge.needed_distance;
-  block.pixel_size = bc->GetFloat(kProjPixelSize);
-  block.illuminance = bc->GetFloat(kProjIlluminance);
+  // What the scene gives; in modes 3 and 4 the parameters hold the user's request instead.
+  block.pixel_size = gauge.pixel_size;
+  block.illuminance = gauge.lux;
   block.width_wanted = gauge.wanted_width;
   block.pixel_size_requested = gauge.pixel_size_request;
   block.illuminance_requested = gauge.lux_request;

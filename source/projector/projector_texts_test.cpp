@@ -155,6 +155,49 @@ TEST_F(ProjectorTextsTest, ModesThreeAndFourKeepTheUsersValue) {
   }
 }
 
+TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTheRequest) {
+  // A lens window of 1.2 to 1.8 at a measured distance of 5 m: requests far out of it cannot be
+  // met, so the scene differs from the request.
+  bc_->SetFloat(kProjCustomRatioMin, 1.2);
+  bc_->SetFloat(kProjCustomRatioMax, 1.8);
+  bc_->SetFloat(kProjRequestedDistance, 500);
+  bc_->SetInt32(kProjOpticsMode, 1);
+  FillCalcBlock(op_, nullptr, false);
+  const double scene_pixel = bc_->GetFloat(kProjPixelSize), scene_lux = bc_->GetFloat(kProjIlluminance);
+  ASSERT_GT(scene_pixel, 0);
+  ASSERT_GT(scene_lux, 0);
+  const double columns = bc_->GetInt32(kProjOpticsResolutionW), lumens = bc_->GetFloat(kProjCustomLumens);
+  ASSERT_GT(columns, 0);
+  ASSERT_GT(lumens, 0);
+  struct Case {
+    int32_t mode;
+    double pixel, lux;  // what the parameters hold before the build
+  };
+  for (const Case& c : {Case{3, scene_pixel * 100, scene_lux}, Case{3, scene_pixel / 100, scene_lux},
+                        Case{4, scene_pixel, scene_lux * 100}, Case{4, scene_pixel, scene_lux / 100}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " pixel " << c.pixel << " lux " << c.lux);
+    bc_->SetInt32(kProjOpticsMode, c.mode);
+    bc_->SetFloat(kProjPixelSize, c.pixel);
+    bc_->SetFloat(kProjIlluminance, c.lux);
+    FillCalcBlock(op_, nullptr, false);
+    const auto* block = static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
+    ASSERT_NE(block, nullptr);
+    // The scene's values follow from the image the block shows: width / pixels, lumens / area.
+    EXPECT_NEAR(block->pixel_size, block->width * 10 / columns, 1e-9);
+    EXPECT_NEAR(block->illuminance, lumens / (block->width * block->height * 1e-4), 1e-6);
+    EXPECT_GE(block->distance / block->width, 1.2 - 1e-9);
+    EXPECT_LE(block->distance / block->width, 1.8 + 1e-9);
+    // The request stays in the parameter and is the block's request.
+    if (c.mode == 3) {
+      EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjPixelSize), c.pixel);
+      EXPECT_NEAR(block->pixel_size_requested, c.pixel, 1e-9);
+    } else {
+      EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjIlluminance), c.lux);
+      EXPECT_NEAR(block->illuminance_requested, c.lux, 1e-6);
+    }
+  }
+}
+
 TEST_F(ProjectorTextsTest, WithoutAContainerNothingHappens) {
   FillCalcBlock(nullptr, nullptr, false);
   FillStackTexts(nullptr);

@@ -67,6 +67,29 @@ class LightBudgetTest : public ModuleTest {
   BaseDocument* doc_ = nullptr;
 };
 
+// Whether the tree holds an object of the name.
+bool HoldsNamed(const BaseObject* op, const char* name) {
+  for (; op; op = op->GetNext())
+    if (op->GetName() == String(name) || HoldsNamed(op->GetDown(), name)) return true;
+  return false;
+}
+
+TEST_F(LightBudgetTest, ALightTheBudgetTakesAwayLeavesTheCacheInTheSamePass) {
+  SetProjectorPref(1051, 3);
+  BaseObject* op = AddProjector();
+  op->GetDataInstance()->SetBool(kProjKeepsViewportLight, true);  // stored kept, never selected
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));  // the build that the budget follows
+  cinema::host::EvaluateUntilSettled(doc_);
+  EXPECT_FALSE(op->GetDataInstance()->GetBool(kProjKeepsViewportLight));
+  ASSERT_NE(op->GetCache(), nullptr);
+  EXPECT_FALSE(HoldsNamed(op->GetCache(), "ProjectionLight"));
+  // Selected, it keeps its light, and its cache has it after the same evaluation.
+  op->SetBit(kBitActive);
+  cinema::host::EvaluateUntilSettled(doc_);
+  EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjKeepsViewportLight));
+  EXPECT_TRUE(HoldsNamed(op->GetCache(), "ProjectionLight"));
+}
+
 TEST_F(LightBudgetTest, TheMostRecentlySelectedProjectorsKeepTheirLightsWithinTheBudget) {
   struct Case {
     int budget;

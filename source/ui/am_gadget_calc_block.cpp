@@ -37,7 +37,10 @@ std::string Printf(const char* format, double value) {
 
 double FloorCalcBlockInput(Int32 kind, double value) {
   const Int32 k = kind >= kCalcBlockWidth && kind <= kCalcBlockIlluminance ? kind : kCalcBlockDistance;
-  return common_drave::ClampByKind(k, value, kUnitsPerMetre);
+  constexpr double kFieldCeiling = 1e18;  // a dialog number field's largest value
+  const double ceiling = k == kCalcBlockWidth || k == kCalcBlockDistance ? kFieldCeiling * kUnitsPerMetre : kFieldCeiling;
+  if (std::isnan(value)) value = -HUGE_VAL;
+  return common_drave::ClampByKind(k, std::min(value, ceiling), kUnitsPerMetre);
 }
 
 Int32 CalcBlockShownMode(const CalcBlockData& data) { return data.mode >= 1 && data.mode <= 4 ? data.mode : 1; }

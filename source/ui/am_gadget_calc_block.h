@@ -27,8 +27,9 @@ enum : Int32 {
   kCalcBlockHeight = 4,
 };
 
-// A request raised to the floor of its kind (0.01 cm, 1 cm, 0.001 mm, 0.1 lux); any other kind
-// is floored as a distance.
+// A request raised to the floor of its kind (0.01 cm, 1 cm, 0.001 mm, 0.1 lux; any other kind
+// is floored as a distance) and held below the ceiling of a number field, 1e18 in the unit the
+// block shows (so 1e20 cm for a width or distance). A request that is no number gives the floor.
 double FloorCalcBlockInput(Int32 kind, double value);
 
 // The mode as the block shows it: 1 to 4, anything else as 1.

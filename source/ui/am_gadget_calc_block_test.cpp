@@ -31,6 +31,9 @@ TEST(CalcBlockRules, RequestsAreRaisedToTheFloorOfTheirKind) {
       {kCalcBlockWidth, 0.001, 0.01},       {kCalcBlockWidth, 250, 250},        {kCalcBlockDistance, 0.5, 1},
       {kCalcBlockPixelSize, -2, 0.001},     {kCalcBlockPixelSize, 1.5, 1.5},    {kCalcBlockIlluminance, 0.05, 0.1},
       {kCalcBlockIlluminance, -30, 0.1},    {kCalcBlockHeight, 0.5, 1},         {-1, 0.02, 1},
+      // Thirty typed digits, an infinity or no number: the field's ceiling or the floor.
+      {kCalcBlockDistance, 1.2e31, 1e20},   {kCalcBlockWidth, HUGE_VAL, 1e20},  {kCalcBlockPixelSize, 1e30, 1e18},
+      {kCalcBlockIlluminance, 1e25, 1e18},  {kCalcBlockIlluminance, kNaN, 0.1}, {kCalcBlockWidth, kNaN, 0.01},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(FloorCalcBlockInput(c.kind, c.value), c.want) << c.kind << " " << c.value;
 }

@@ -8,6 +8,10 @@
 #include "cinema/entry.h"
 #include "cinema/types.h"
 
+namespace cinema {
+class BaseDocument;
+}
+
 namespace cinema::host {
 
 // Sets the plug-in folder reported by GeGetPluginPath.
@@ -20,6 +24,11 @@ CINEMA_API void Shutdown();
 
 // Runs the main-thread jobs queued so far and the timers that are due; returns how many ran.
 CINEMA_API Int32 RunMainThreadJobs();
+
+// Evaluates the document as the application does after a change: its passes, then the
+// main-thread jobs they queued; while those jobs announce a change (EventAdd), once more, at
+// most `rounds` times. Returns the number of evaluations run.
+CINEMA_API Int32 EvaluateUntilSettled(BaseDocument* doc, Int32 rounds = 4);
 
 // A module loaded with dlopen and its entry function.
 class CINEMA_API Module {

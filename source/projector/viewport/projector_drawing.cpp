@@ -323,7 +323,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
     std::vector<DrawCone> cones;
     if (draw_cones) cones = BuildCones(op, bc, state, in, lens_frame, p);
     if (fills && GetProjectorPref1030()) {
-      const BaseBitmap* fade = GetConeFadeTexture(doc, std::max(0.0, bc->GetFloat(kProjBrightness, 1.0)));
+      const BaseBitmap* fade = GetConeFadeTexture(doc, ProjectorBrightness(*bc));
       // The fill goes with the cones it fades.
       if (fade && !cones.empty()) {
         const Vector eye = Inverse(lens_frame) * bd->GetViewProjection().camera.off;
