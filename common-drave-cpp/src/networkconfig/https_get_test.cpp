@@ -1,6 +1,11 @@
 #include "networkconfig/https_get.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
@@ -142,6 +147,90 @@ TEST_F(HttpsGetTest, NetworkFailuresGiveNegativeStatuses) {
   got = Get(stall.BaseUrl() + "/x", &body);
   EXPECT_EQ(got.status, kHttpReadFailed) << got.error;
   EXPECT_NE(got.error.find("timed out"), std::string::npos);
+}
+
+// Runs `body` in a child process whose SIGPIPE has its default disposition (the test process
+// ignores it once a server of the test support ran); how the child ended, as waitpid tells.
+int StatusOfChildWithDefaultSigpipe(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::_exit(body());
+  }
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return status;
+}
+
+std::string Ending(int status) {
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  return "status " + std::to_string(status);
+}
+
+TEST_F(HttpsGetTest, APeerThatHangsUpNeverRaisesSigpipe) {
+  // Reads the first 10 bytes of each ClientHello and hangs up.
+  int port = 0;
+  const int listener = testing::ListenOnLoopback(&port);
+  std::atomic<bool> done{false};
+  std::thread server([&] {
+    while (!done) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) continue;
+      char hello[10];
+      std::size_t got = 0;
+      while (got < sizeof hello) {
+        const ssize_t n = ::recv(fd, hello + got, sizeof hello - got, 0);
+        if (n <= 0) break;
+        got += std::size_t(n);
+      }
+      ::close(fd);
+    }
+  });
+  const int status = StatusOfChildWithDefaultSigpipe([&] {
+    for (int i = 0; i < 5; ++i) {
+      std::string body;
+      if (Get("https://127.0.0.1:" + std::to_string(port) + "/x", &body).status >= 0) return 2;
+    }
+    return 0;
+  });
+  done = true;
+  server.join();
+  ::close(listener);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+}
+
+TEST_F(HttpsGetTest, AStopDuringARequestNeverRaisesSigpipe) {
+  testing::MisbehavingServer stall(*pki_, testing::MisbehavingServer::Mode::kStall, "", "");
+  const int status = StatusOfChildWithDefaultSigpipe([&] {
+    SetNetworkTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(10000)});
+    std::stop_source stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop.request_stop();
+    });
+    std::string body;
+    HttpsRequest request{stall.BaseUrl() + "/x", {}, 1 << 20};
+    request.stop = stop.get_token();
+    const HttpsResult got = HttpsGetText(request, &body);
+    stopper.join();
+    return got.status == kHttpStopped ? 0 : 3;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
 }
 
 TEST_F(HttpsGetTest, ThroughTheProxyWithCredentialsThatNeverShow) {
