@@ -474,9 +474,22 @@ bool BaseList2D::RestoreFromInternal(const BaseList2D& source, bool whole) {
 
 BaseObject::BaseObject(Int32 type) : BaseList2D(NodeKind::Object, type) {}
 
+namespace {
+
+// Frees a cache with the objects placed beside it (they have no parent to free them).
+void DeleteCacheChain(BaseObject* first) {
+  while (first) {
+    BaseObject* next = first->GetNext();
+    delete first;
+    first = next;
+  }
+}
+
+}  // namespace
+
 BaseObject::~BaseObject() {
-  delete cache_;
-  delete deform_cache_;
+  DeleteCacheChain(cache_);
+  DeleteCacheChain(deform_cache_);
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
@@ -536,7 +549,7 @@ void BaseObject::SetCacheInternal(BaseObject* cache) {
   }
   if (old) {
     old->holder_ = nullptr;
-    delete old;
+    DeleteCacheChain(old);
   }
 }
 
@@ -551,7 +564,7 @@ void BaseObject::SetDeformCacheInternal(BaseObject* cache) {
   }
   if (old) {
     old->holder_ = nullptr;
-    delete old;
+    DeleteCacheChain(old);
   }
 }
 
