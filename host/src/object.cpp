@@ -884,13 +884,9 @@ bool BaseShader::AttachNodeData(NodeData* data) {
 
 Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
   if (shader_data_) return shader_data_->InitRender(this, irs);
-  if (GetType() == kShaderBitmap) {
-    try {
-      picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
-    } catch (const std::bad_alloc&) {
-      return kInitRenderOutOfMemory;
-    }
-  }
+  // A picture that cannot be loaded is left out (LoadTextureFile says so); the render goes on.
+  if (GetType() == kShaderBitmap)
+    picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
   return kInitRenderOk;
 }
 
