@@ -7,11 +7,13 @@
 //                 [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]
 //                 [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]
 //                 [--attributes-png OUT.png] [--attributes-tab GROUP ...] [--dialog COMMAND_ID OUT.png]
-//                 [--select OBJECT_NAME ...] [scene.scene.json ...] [module arguments ...]
+//                 [--select OBJECT_NAME ...] [--wait-for FILE] [scene.scene.json ...] [module arguments ...]
 //
 // The plug-in folder is DIR, by default ../plugin beside the program (build/plugin for
 // build/bin/headless-host), wherever the program is started from.
 // --config sets a host configuration variable before the modules load.
+// --wait-for holds the scenes back (at most 60 s) until FILE exists: a test lets the modules'
+// start-up work get where it wants first.
 // --pref sets a number in a plug-in's world preferences once the modules have started, before
 // the scenes open (as a user's saved preference).
 // --view draws a view of each scene into a PNG: perspective, top, right, front, or the name of
@@ -272,6 +274,7 @@ int main(int argc, char** argv) {
   std::filesystem::path plugins = DefaultPluginFolder(argv[0]);
   std::string save_dir;
   std::vector<std::string> scenes;
+  std::filesystem::path wait_for;  // the scenes are loaded once this file exists
   std::vector<std::string> attribute_pages;
   std::string attributes_png;
   std::vector<std::string> attribute_tabs;
@@ -292,6 +295,8 @@ int main(int argc, char** argv) {
       plugins = argv[++i];
     } else if (a == "--save" && i + 1 < argc) {
       save_dir = argv[++i];
+    } else if (a == "--wait-for" && i + 1 < argc) {
+      wait_for = argv[++i];
     } else if (a == "--config" && i + 1 < argc) {
       const std::string setting = argv[++i];
       const std::size_t eq = setting.find('=');
@@ -381,7 +386,8 @@ int main(int argc, char** argv) {
                   "                     [--view VIEW_OR_CAMERA OUT.png] [--view-param ID=NUMBER ...] [--render CAMERA OUT.png] [--video-post ID[:P=V,...]] [--size WxH]\n"
                   "                     [--input FILE.json] [--tool ID] [--attributes OBJECT_NAME ...] [--set OBJECT_NAME ID=VALUE ...]\n"
                   "                     [--attributes-png OUT.png] [--attributes-tab GROUP ...]\n"
-                  "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [scene.scene.json ...]\n"
+                  "                     [--dialog COMMAND_ID OUT.png] [--select OBJECT_NAME ...] [--wait-for FILE]\n"
+                  "                     [scene.scene.json ...]\n"
                   "                     [module arguments ...]\n");
       return 0;
     } else if (EndsWith(a, ".scene.json") && !a.starts_with("-")) {
@@ -449,6 +455,13 @@ int main(int argc, char** argv) {
     SetWorldPluginData(pref.page, bc, true);
   }
 
+  // A test holds the scenes back until the modules' start-up work has got where it wants.
+  if (!wait_for.empty()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code exists_error;
+    while (!std::filesystem::exists(wait_for, exists_error) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (const std::string& path : scenes) {
     std::string error;
     BaseDocument* doc = LoadDocument(Filename(std::filesystem::path(path)), &error);
