@@ -1,11 +1,9 @@
 #include "networkconfig/https_get.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <functional>
+#include <utility>
 
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
@@ -149,43 +147,33 @@ TEST_F(HttpsGetTest, NetworkFailuresGiveNegativeStatuses) {
   EXPECT_NE(got.error.find("timed out"), std::string::npos);
 }
 
-// Runs `body` in a child process whose SIGPIPE has its default disposition (the test process
-// ignores it once a server of the test support ran); how the child ended, as waitpid tells.
-int StatusOfChildWithDefaultSigpipe(const std::function<int()>& body) {
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::_exit(body());
-  }
-  int status = 0;
+// Runs one request in a program of its own (its SIGPIPE at the default, which the test
+// process does not keep: a server of the test support ignores it); how it ended and what
+// it printed.
+std::pair<int, std::string> RunRequestInAChild(const std::string& url, const std::string& stop_after_ms,
+                                               const std::filesystem::path& log) {
+  std::vector<std::string> argv = {HTTPS_GET_CHILD_PROGRAM, url};
+  if (!stop_after_ms.empty()) argv.push_back(stop_after_ms);
+  std::filesystem::remove(log);
+  testing::ChildProcess child(argv, log);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return status;
+  while (child.Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return {child.Running() ? -1 : child.Status(), testing::ReadFileText(log)};
 }
 
 std::string Ending(int status) {
+  if (status == -1) return "still running";
   if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  return "status " + std::to_string(status);
+  return "exit " + std::to_string(WEXITSTATUS(status));
 }
 
-TEST_F(HttpsGetTest, APeerThatHangsUpNeverRaisesSigpipe) {
+TEST_F(HttpsGetTest, APeerThatHangsUpOrAStopNeverRaisesSigpipe) {
   // Reads the first 10 bytes of each ClientHello and hangs up.
   int port = 0;
   const int listener = testing::ListenOnLoopback(&port);
   std::atomic<bool> done{false};
-  std::thread server([&] {
+  std::thread hang_up([&] {
     while (!done) {
       pollfd p{listener, POLLIN, 0};
       if (::poll(&p, 1, 50) <= 0) continue;
@@ -194,6 +182,8 @@ TEST_F(HttpsGetTest, APeerThatHangsUpNeverRaisesSigpipe) {
       char hello[10];
       std::size_t got = 0;
       while (got < sizeof hello) {
+        pollfd q{fd, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
         const ssize_t n = ::recv(fd, hello + got, sizeof hello - got, 0);
         if (n <= 0) break;
         got += std::size_t(n);
@@ -201,36 +191,26 @@ TEST_F(HttpsGetTest, APeerThatHangsUpNeverRaisesSigpipe) {
       ::close(fd);
     }
   });
-  const int status = StatusOfChildWithDefaultSigpipe([&] {
-    for (int i = 0; i < 5; ++i) {
-      std::string body;
-      if (Get("https://127.0.0.1:" + std::to_string(port) + "/x", &body).status >= 0) return 2;
-    }
-    return 0;
-  });
-  done = true;
-  server.join();
-  ::close(listener);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
-}
-
-TEST_F(HttpsGetTest, AStopDuringARequestNeverRaisesSigpipe) {
   testing::MisbehavingServer stall(*pki_, testing::MisbehavingServer::Mode::kStall, "", "");
-  const int status = StatusOfChildWithDefaultSigpipe([&] {
-    SetNetworkTimeouts({std::chrono::milliseconds(3000), std::chrono::milliseconds(10000)});
-    std::stop_source stop;
-    std::thread stopper([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      stop.request_stop();
-    });
-    std::string body;
-    HttpsRequest request{stall.BaseUrl() + "/x", {}, 1 << 20};
-    request.stop = stop.get_token();
-    const HttpsResult got = HttpsGetText(request, &body);
-    stopper.join();
-    return got.status == kHttpStopped ? 0 : 3;
-  });
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status);
+  const std::string hang_up_url = "https://127.0.0.1:" + std::to_string(port) + "/x";
+  struct Case {
+    const char* label;
+    std::string url, stop_after_ms, said;
+  };
+  const std::vector<Case> cases = {
+      {"a server that hangs up mid-handshake", hang_up_url, "", "status -"},
+      {"a stop while connecting to it", hang_up_url, "0", "status -"},
+      {"a stop while a server stalls", stall.BaseUrl() + "/x", "300", "status -7: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [status, said] = RunRequestInAChild(c.url, c.stop_after_ms, scratch_->path() / "child.log");
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status) << "\n" << said;
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+  }
+  done = true;
+  hang_up.join();
+  ::close(listener);
 }
 
 TEST_F(HttpsGetTest, ThroughTheProxyWithCredentialsThatNeverShow) {
