@@ -249,6 +249,7 @@ struct HostRequest {
   std::filesystem::path plugins;
   std::string save_dir;
   std::vector<std::string> scenes;
+  std::filesystem::path wait_for;  // the scenes are loaded once this file exists
   std::vector<std::string> attribute_pages;
   std::string attributes_png;
   std::vector<std::string> attribute_tabs;
@@ -379,6 +380,10 @@ const HostOption kOptions[] = {
      [](HostRequest& r, const char* const* v) { r.plugins = v[0]; return kGoOn; }},
     {"--save", "DIR", false, "saves each scene, after the edits, into the folder",
      [](HostRequest& r, const char* const* v) { r.save_dir = v[0]; return kGoOn; }},
+    {"--wait-for", "FILE", false,
+     "holds the scenes back (at most 60 s) until the file exists, so a test lets the modules' start-up work "
+     "get where it wants first",
+     [](HostRequest& r, const char* const* v) { r.wait_for = v[0]; return kGoOn; }},
     {"--config", "NAME=VALUE", true, "sets a host configuration variable before the modules load", ConfigOption},
     {"--pref", "PLUGIN_ID ID=NUMBER", true,
      "sets a number in a plug-in's world preferences once the modules have started, before the scenes open",
@@ -618,6 +623,13 @@ int main(int argc, char** argv) {
     std::printf("  %-16s %9d  %s\n", PluginKindName(p.kind), int(p.id), p.name.GetUtf8().c_str());
   StartModules(modules, request);
 
+  // A test holds the scenes back until the modules' start-up work has got where it wants.
+  if (!request.wait_for.empty()) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::error_code exists_error;
+    while (!std::filesystem::exists(request.wait_for, exists_error) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (const std::string& path : request.scenes) {
     std::string error;
     BaseDocument* doc = LoadDocument(Filename(std::filesystem::path(path)), &error);

@@ -4,6 +4,8 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -46,20 +48,64 @@ Int32 BaseBitmap::Init(Int32 width, Int32 height, Int32 depth) {
   return kImageOk;
 }
 
+namespace {
+
+// Deflate packs at most about 1032 bytes into one.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+// Whether a PNG file of `file_bytes` can hold the pixels its header claims: its rows
+// (a filter byte and the packed samples each) come out of the deflate stream, which the
+// file's bytes bound. False too for a header that cannot be read.
+bool PngCanHoldItsPixels(const std::filesystem::path& path, std::uint64_t file_bytes) {
+  // Signature (8), chunk length (4), "IHDR" (4), width (4), height (4), bit depth, colour type.
+  unsigned char head[26];
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  if (!read || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  const auto be32 = [&](int at) {
+    return (std::uint64_t(head[at]) << 24) | (std::uint64_t(head[at + 1]) << 16) | (std::uint64_t(head[at + 2]) << 8) |
+           std::uint64_t(head[at + 3]);
+  };
+  const std::uint64_t width = be32(16), height = be32(20), depth = head[24];
+  std::uint64_t channels = 1;  // grey or palette
+  switch (head[25]) {
+    case 2: channels = 3; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: break;
+  }
+  const std::uint64_t row_bytes = 1 + (width * channels * depth + 7) / 8;
+  return height * row_bytes <= file_bytes * kMaxDeflateRatio;
+}
+
+}  // namespace
+
 Int32 BaseBitmap::Init(const Filename& path, Int32 frame) {
   if (frame != -1 && frame != 0) return kImageWrongType;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path.GetPath(), ec)) return kImageNotExisting;
+  const std::uint64_t file_bytes = std::filesystem::file_size(path.GetPath(), ec);
+  if (ec) return kImageNotExisting;
   png_image image;
   std::memset(&image, 0, sizeof(image));
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&image, path.GetPath().c_str())) return kImageWrongType;
-  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384) {
+  // A header may claim any size: nothing is allocated for more pixels than the file can hold.
+  if (image.width == 0 || image.height == 0 || image.width > 16384 || image.height > 16384 ||
+      !PngCanHoldItsPixels(path.GetPath(), file_bytes)) {
     png_image_free(&image);
     return kImageFileStructure;
   }
   image.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+  std::vector<unsigned char> rgba;
+  try {
+    rgba.resize(PNG_IMAGE_SIZE(image));
+  } catch (const std::bad_alloc&) {
+    png_image_free(&image);
+    return kImageOutOfMemory;
+  }
   if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
     png_image_free(&image);
     return kImageFileStructure;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "cinema_testing.h"
+#include "claiming_png.h"
 
 namespace cinema {
 namespace {
@@ -136,6 +140,73 @@ TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
   BaseBitmap* empty = BaseBitmap::Alloc();
   EXPECT_EQ(empty->EncodePng(&bytes), kImageWrongType);
   BaseBitmap::Free(empty);
+  std::filesystem::remove_all(dir);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;  // a limit on the address space stops the sanitizer itself
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The address space the process has mapped, in bytes.
+rlim_t MappedBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) return rlim_t(std::stoull(line.substr(7))) * 1024;
+  return 0;
+}
+
+// A header's claim is held against what the file can hold before any pixel is allocated:
+// the claimed pictures are refused also where memory is short, and real ones still load.
+TEST_F(BitmapTest, APngClaimingMorePixelsThanItsBytesHoldIsRefusedWithoutAllocatingThem) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bitmap_test_claims_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  struct Case {
+    std::uint32_t width, height;
+  };
+  std::vector<Filename> claims;
+  for (const Case c : {Case{16384, 16384}, Case{16384, 1}, Case{1, 16384}, Case{4096, 4096}}) {
+    const std::string bytes = testing::ClaimingPng(c.width, c.height);
+    claims.emplace_back(dir / ("claim_" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png"));
+    std::ofstream(claims.back().GetPath(), std::ios::binary) << bytes;
+  }
+  EXPECT_EQ(std::filesystem::file_size(claims[0].GetPath()), 66u);
+  // In a child whose address space leaves 128 MB free: a 1 GB allocation would end it.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (!kSanitized) {
+      const rlim_t limit = MappedBytes() + (rlim_t(128) << 20);
+      const rlimit r{limit, limit};
+      ::setrlimit(RLIMIT_AS, &r);
+    }
+    int wrong = 0;
+    for (const Filename& f : claims) {
+      BaseBitmap* b = BaseBitmap::Alloc();
+      wrong += b->Init(f) == kImageFileStructure ? 0 : 1;
+      BaseBitmap::Free(b);
+    }
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                              : "pictures not refused: " + std::to_string(WEXITSTATUS(status)));
+
+  // A real picture packed as tightly as deflate goes (one colour) still loads.
+  BaseBitmap* flat = BaseBitmap::Alloc();
+  ASSERT_EQ(flat->Init(2048, 2048, 24), kImageOk);
+  const Filename flat_file(dir / "flat.png");
+  ASSERT_EQ(flat->Save(flat_file, kFilterPng), kImageOk);
+  BaseBitmap* back = BaseBitmap::Alloc();
+  EXPECT_EQ(back->Init(flat_file), kImageOk);
+  EXPECT_EQ(back->GetBw(), 2048);
+  BaseBitmap::Free(back);
+  BaseBitmap::Free(flat);
   std::filesystem::remove_all(dir);
 }
 

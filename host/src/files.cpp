@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "cinema/host_app.h"
@@ -102,9 +103,13 @@ bool ReplaceHostFile(const Filename& path, std::string_view bytes) {
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  // The replaced file's mode stays (the new one would take the umask's).
+  struct stat old {};
+  const bool keep_mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   // An injected failure strikes halfway, as a full disk would.
   const bool injected = InjectedWriteFailure();
   bool ok = WriteAllBytes(fd, injected ? bytes.substr(0, bytes.size() / 2) : bytes) && !injected;
+  if (keep_mode) ok = ::fchmod(fd, old.st_mode & 07777) == 0 && ok;
   ok = ::fsync(fd) == 0 && ok;
   ok = ::close(fd) == 0 && ok;
   std::error_code ec;
@@ -113,6 +118,55 @@ bool ReplaceHostFile(const Filename& path, std::string_view bytes) {
     std::filesystem::remove(temporary, ec);
     return false;
   }
+  return true;
+}
+
+bool CreateHostFile(const Filename& path, std::string_view bytes) {
+  if (InjectedWriteFailure()) return false;
+  const int fd = ::open(path.GetPath().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAllBytes(fd, bytes);
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+bool ReadHostFile(const Filename& path, std::size_t max_bytes, std::string* bytes, std::string* error) {
+  const std::string name = path.GetString().GetUtf8();
+  const auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  // Non-blocking, so that a named pipe is refused instead of waited on.
+  const int fd = ::open(path.GetPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail("cannot read " + name + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot read " + name + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    return fail("cannot read " + name + ": " + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
+  if (std::uint64_t(st.st_size) > max_bytes)
+    return fail("cannot read " + name + ": it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                std::to_string(max_bytes) + " allowed");
+  std::string text;
+  try {
+    text.resize(std::size_t(st.st_size));
+  } catch (const std::exception&) {
+    return fail("cannot read " + name + ": not enough memory");
+  }
+  // A file that grew since fstat is read no further than the bound.
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot read " + name + ": " + std::strerror(errno));
+    if (n == 0) break;
+    got += std::size_t(n);
+  }
+  text.resize(got);
+  if (bytes) *bytes = std::move(text);
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "cinema/dialogs.h"
+#include "cinema/input.h"
+#include "cinema/scene_file.h"
 #include "cinema_testing.h"
 
 namespace cinema {
@@ -63,6 +65,72 @@ TEST_F(FilesTest, FailedReplacementKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(ReplaceHostFile(Filename(dir_ / "missing" / "a.txt"), "text"));
   EXPECT_FALSE(ReplaceHostFile(Filename(fs::path()), "text"));
   EXPECT_EQ(EntryCount(), 2u);
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsMode) {
+  for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0755)}) {
+    std::ofstream(dir_ / "a.pdf") << "earlier";
+    fs::permissions(dir_ / "a.pdf", mode);
+    ASSERT_TRUE(ReplaceHostFile(Filename(dir_ / "a.pdf"), "later"));
+    EXPECT_EQ(Read(dir_ / "a.pdf"), "later");
+    EXPECT_EQ(fs::status(dir_ / "a.pdf").permissions() & fs::perms::all, mode);
+    fs::remove(dir_ / "a.pdf");
+  }
+}
+
+// A new file is made where nothing is: a file or a link already there stays untouched.
+TEST_F(FilesTest, CreateMakesANewFileAndNeverWritesThroughWhatIsThere) {
+  ASSERT_TRUE(CreateHostFile(Filename(dir_ / "new.txt"), "made"));
+  EXPECT_EQ(Read(dir_ / "new.txt"), "made");
+  EXPECT_FALSE(CreateHostFile(Filename(dir_ / "new.txt"), "again"));
+  EXPECT_EQ(Read(dir_ / "new.txt"), "made");
+  std::ofstream(dir_ / "victim.txt") << "keep";
+  fs::create_symlink(dir_ / "victim.txt", dir_ / "link.txt");
+  fs::create_symlink(dir_ / "nowhere.txt", dir_ / "dangling.txt");
+  EXPECT_FALSE(CreateHostFile(Filename(dir_ / "link.txt"), "planted"));
+  EXPECT_FALSE(CreateHostFile(Filename(dir_ / "dangling.txt"), "planted"));
+  EXPECT_EQ(Read(dir_ / "victim.txt"), "keep");
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere.txt"));
+  testing::SetFailures({.file_writes = true});
+  EXPECT_FALSE(CreateHostFile(Filename(dir_ / "refused.txt"), "x"));
+  testing::SetFailures({});
+  EXPECT_FALSE(fs::exists(dir_ / "refused.txt"));
+}
+
+// The scene and timeline readers read regular files of a bounded size only, refused at
+// once with the reason: a device or named pipe would be read (or waited on) for ever.
+TEST_F(FilesTest, SceneAndTimelineReadersRefuseWhatIsNoBoundedRegularFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::ofstream(dir_ / "huge.json");
+  fs::resize_file(dir_ / "huge.json", std::uintmax_t(1) << 30);  // 1 GB, sparse
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {dir_ / "missing.json", "No such file or directory"},
+      {dir_, "it is a folder"},
+      {dir_ / "pipe", "it is not a regular file"},
+      {"/dev/zero", "it is not a regular file"},
+      {dir_ / "huge.json", "it holds 1073741824 bytes, more than the "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    std::string error;
+    EXPECT_EQ(LoadDocument(Filename(c.path), &error), nullptr);
+    EXPECT_EQ(error.rfind("cannot read " + c.path.string() + ": " + c.reason, 0), 0u) << error;
+    error.clear();
+    InputTimeline timeline;
+    EXPECT_FALSE(LoadInputTimeline(Filename(c.path), &timeline, &error));
+    EXPECT_EQ(error.rfind("cannot read " + c.path.string() + ": " + c.reason, 0), 0u) << error;
+  }
+  // The bounds themselves.
+  std::string bytes, error;
+  std::ofstream(dir_ / "small.txt") << "12345";
+  EXPECT_TRUE(ReadHostFile(Filename(dir_ / "small.txt"), 5, &bytes, &error));
+  EXPECT_EQ(bytes, "12345");
+  EXPECT_FALSE(ReadHostFile(Filename(dir_ / "small.txt"), 4, &bytes, &error));
+  EXPECT_EQ(error, "cannot read " + (dir_ / "small.txt").string() + ": it holds 5 bytes, more than the 4 allowed");
 }
 
 TEST_F(FilesTest, InputFileReadsRegularFilesOnly) {

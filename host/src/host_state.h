@@ -103,6 +103,8 @@ struct HostState {
   // main thread and clock
   std::thread::id main_thread = std::this_thread::get_id();
   std::atomic<bool> worker_threads{false};  // evaluation (and view drawing) on worker threads
+  std::atomic<Int32> threads_running{0};    // made by CreateThread, their body not yet back in the host
+  std::atomic<UInt32> thread_end_delay_ms{0};  // how long such a thread stays in the host after its body
   std::optional<bool> main_thread_override;
   std::atomic<Int32> materials_off_main_thread{0};  // materials inserted off the main thread
   std::atomic<bool> fake_clock{false};

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cinema/files.h"
 #include "cinema/input.h"
 
 namespace cinema {
@@ -139,19 +140,16 @@ bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* e
     if (error) *error = bad.reason;
   } catch (const Json::exception& e) {
     if (error) *error = std::string("not JSON: ") + e.what();
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "not enough memory to read the timeline";
   }
   return false;
 }
 
 bool LoadInputTimeline(const Filename& path, InputTimeline* out, std::string* error) {
-  std::ifstream in(path.GetPath(), std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read " + path.GetString().GetUtf8();
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ReadInputTimeline(text.str(), out, error);
+  std::string text;
+  if (!ReadHostFile(path, kMaxInputTimelineBytes, &text, error)) return false;
+  return ReadInputTimeline(text, out, error);
 }
 
 }  // namespace cinema

@@ -488,6 +488,60 @@ TEST_F(NodeLifecycleTest, ASceneKeepsShaderTreesUvwAndSelections) {
   EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
 }
 
+// Nesting of any kind beyond the bound is refused with the reason before it is read (the
+// readers recurse once per level); nesting within it loads.
+TEST_F(NodeLifecycleTest, ScenesNestedBeyondTheBoundAreRefusedAndThoseWithinLoad) {
+  const std::string head = R"({"format":"cinema.scene","version":1,"objects":)";
+  const auto nested = [](int levels, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    text.reserve(std::size_t(levels) * (open.size() + close.size()) + inner.size());
+    for (int i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (int i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  const std::string container = R"({"container":{"id":1,"entries":{"1":)";
+  const std::string int_value = R"({"int32":7})";
+  const auto object_with = [&](const std::string& parameters) {
+    return head + R"([{"type":5140,"parameters":{"1":)" + parameters + "}}]}";
+  };
+  struct Case {
+    const char* label;
+    std::string scene;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"100,000 nested lists as the objects", head + nested(100000, "[", "", "]") + "}", false},
+      {"10,000 nested containers", object_with(nested(10000, container, int_value, "}}}")), false},
+      {"100,000 nested lists as a name", head + R"([{"type":5140,"name":)" + nested(100000, "[", "", "]") + "}]}",
+       false},
+      {"300 nested children", head + "[" + nested(300, R"({"type":5140,"children":[)", "", "]}") + "]}", false},
+      {"a brace inside a text counts for nothing",
+       head + R"([{"type":5140,"name":")" + std::string(5000, '[') + R"("}]})", true},
+      {"200 nested children", head + "[" + nested(200, R"({"type":5140,"children":[)", "", "]}") + "]}", true},
+      {"100 nested containers", object_with(nested(100, container, int_value, "}}}")), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string error;
+    BaseDocument* doc = LoadDocumentFromText(c.scene, &error);
+    EXPECT_EQ(doc != nullptr, c.loads) << error;
+    if (!c.loads) {
+      EXPECT_EQ(error, "the scene is nested too deeply");
+    }
+    if (doc) BaseDocument::Free(doc);
+  }
+  // The nested containers are read whole.
+  std::string error;
+  BaseDocument* doc = LoadDocumentFromText(object_with(nested(100, container, int_value, "}}}")), &error);
+  ASSERT_NE(doc, nullptr) << error;
+  const BaseContainer* bc = doc->GetFirstObject()->GetDataInstance();
+  for (int i = 0; i < 100 && bc; ++i) bc = bc->GetContainerInstance(1);
+  ASSERT_NE(bc, nullptr);
+  EXPECT_EQ(bc->GetInt32(1), 7);
+  BaseDocument::Free(doc);
+}
+
 TEST_F(NodeLifecycleTest, SelectionsKeepSortedDisjointRanges) {
   BaseSelect s;
   for (Int32 i : {5, 3, 4, 9, 7}) s.Select(i);

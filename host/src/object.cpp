@@ -474,9 +474,22 @@ bool BaseList2D::RestoreFromInternal(const BaseList2D& source, bool whole) {
 
 BaseObject::BaseObject(Int32 type) : BaseList2D(NodeKind::Object, type) {}
 
+namespace {
+
+// Frees a cache with the objects placed beside it (they have no parent to free them).
+void DeleteCacheChain(BaseObject* first) {
+  while (first) {
+    BaseObject* next = first->GetNext();
+    delete first;
+    first = next;
+  }
+}
+
+}  // namespace
+
 BaseObject::~BaseObject() {
-  delete cache_;
-  delete deform_cache_;
+  DeleteCacheChain(cache_);
+  DeleteCacheChain(deform_cache_);
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
@@ -536,7 +549,7 @@ void BaseObject::SetCacheInternal(BaseObject* cache) {
   }
   if (old) {
     old->holder_ = nullptr;
-    delete old;
+    DeleteCacheChain(old);
   }
 }
 
@@ -551,7 +564,7 @@ void BaseObject::SetDeformCacheInternal(BaseObject* cache) {
   }
   if (old) {
     old->holder_ = nullptr;
-    delete old;
+    DeleteCacheChain(old);
   }
 }
 
@@ -871,13 +884,9 @@ bool BaseShader::AttachNodeData(NodeData* data) {
 
 Int32 BaseShader::InitRender(const InitRenderStruct& irs) {
   if (shader_data_) return shader_data_->InitRender(this, irs);
-  if (GetType() == kShaderBitmap) {
-    try {
-      picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
-    } catch (const std::bad_alloc&) {
-      return kInitRenderOutOfMemory;
-    }
-  }
+  // A picture that cannot be loaded is left out (LoadTextureFile says so); the render goes on.
+  if (GetType() == kShaderBitmap)
+    picture_ = render::LoadTextureFile(render::TexturePath(data_.GetFilename(render::kBitmapShaderFile), irs.doc));
   return kInitRenderOk;
 }
 

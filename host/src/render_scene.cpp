@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "cinema/bitmap.h"
+#include "cinema/console.h"
 #include "cinema/in_exclude.h"
 #include "cinema/render.h"
 
@@ -416,25 +417,48 @@ std::filesystem::path TexturePath(const Filename& file, const BaseDocument* doc)
   return path;
 }
 
+namespace {
+
+const char* ImageResultText(Int32 result) {
+  switch (result) {
+    case kImageNotExisting: return "no such file";
+    case kImageWrongType: return "not a picture that can be read";
+    case kImageOutOfMemory: return "not enough memory";
+    case kImageFileStructure: return "the file is damaged or claims more pixels than it holds";
+    default: return "it cannot be read";
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path) {
+  if (path.empty()) return nullptr;
   std::unique_ptr<Texture> tex;
+  Int32 result = kImageOutOfMemory;
   BaseBitmap* bmp = BaseBitmap::Alloc();
-  if (bmp && bmp->Init(Filename(path)) == kImageOk) {
-    tex = std::make_unique<Texture>();
-    tex->width = bmp->GetBw();
-    tex->height = bmp->GetBh();
-    tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
-    std::size_t k = 0;
-    for (Int32 y = 0; y < tex->height; ++y)
-      for (Int32 x = 0; x < tex->width; ++x) {
-        Int32 r, g, b;
-        bmp->GetPixel(x, y, &r, &g, &b);
-        tex->rgb[k++] = float(r) / 255.0f;
-        tex->rgb[k++] = float(g) / 255.0f;
-        tex->rgb[k++] = float(b) / 255.0f;
-      }
+  try {
+    if (bmp && (result = bmp->Init(Filename(path))) == kImageOk) {
+      tex = std::make_unique<Texture>();
+      tex->width = bmp->GetBw();
+      tex->height = bmp->GetBh();
+      tex->rgb.resize(std::size_t(tex->width) * std::size_t(tex->height) * 3);
+      std::size_t k = 0;
+      for (Int32 y = 0; y < tex->height; ++y)
+        for (Int32 x = 0; x < tex->width; ++x) {
+          Int32 r, g, b;
+          bmp->GetPixel(x, y, &r, &g, &b);
+          tex->rgb[k++] = float(r) / 255.0f;
+          tex->rgb[k++] = float(g) / 255.0f;
+          tex->rgb[k++] = float(b) / 255.0f;
+        }
+    }
+  } catch (const std::bad_alloc&) {
+    tex.reset();
+    result = kImageOutOfMemory;
   }
   BaseBitmap::Free(bmp);
+  // The render goes on without the picture.
+  if (!tex) ApplicationOutput("Render: the texture @ is left out (@)", path.string(), ImageResultText(result));
   return tex;
 }
 

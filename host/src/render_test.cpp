@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include "cinema/scene_file.h"
 #include "cinema/threads.h"
 #include "cinema_testing.h"
+#include "claiming_png.h"
 
 namespace cinema {
 namespace {
@@ -362,6 +366,26 @@ TEST_F(RenderTest, ColourChannelBitmapShowsThroughTheUVs) {
   EXPECT_GT(right.x, 100);
   EXPECT_GT(right.y, 100);
   EXPECT_EQ(right.z, 0);
+}
+
+// A picture that cannot be loaded is left out with a console line; the render goes on.
+TEST_F(RenderTest, ATextureThatCannotBeLoadedIsLeftOutAndTheRenderGoesOn) {
+  const Filename claim(dir_ / "claim.png");
+  std::ofstream(claim.GetPath(), std::ios::binary) << testing::ClaimingPng(16384, 16384);
+  const Filename missing(dir_ / "missing.png");
+  Texture(screen_, BitmapMaterial("Claim", 0, 8000, claim));
+  Texture(floor_, BitmapMaterial("Missing", 0, 8000, missing));
+  testing::ConsoleCapture console;
+  ASSERT_EQ(Render(), kRenderResultOk);
+  const std::vector<std::string> lines = console.Texts();
+  const auto said = [&lines](const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(said("Render: the texture " + claim.GetPath().string() +
+                   " is left out (the file is damaged or claims more pixels than it holds)"))
+      << ::testing::PrintToString(lines);
+  EXPECT_TRUE(said("Render: the texture " + missing.GetPath().string() + " is left out (no such file)"))
+      << ::testing::PrintToString(lines);
 }
 
 TEST_F(RenderTest, StopRequestAnswersUserBreak) {

@@ -109,9 +109,21 @@ UInt64 GuidFromText(const json& j) {
 }
 
 json ContainerToJson(const BaseContainer& bc);
-BaseContainer ContainerFromJson(const json& j);
+void ContainerFromJson(const json& j, BaseContainer& bc);
 json HyperFileToJson(const HyperFile& hf);
 HyperFile HyperFileFromJson(const json& j);
+
+// A member of j, or `absent` when j has none: a reference, never a copy (a copy of a
+// nested member would copy all that it holds).
+const json& Member(const json& j, const char* key, const json& absent) {
+  const auto it = j.find(key);
+  return it == j.end() ? absent : *it;
+}
+
+const json& ListMember(const json& j, const char* key) {
+  static const json empty = json::array();
+  return Member(j, key, empty);
+}
 
 json ValueToJson(const GeData& d) {
   const Int32 t = d.GetType();
@@ -177,8 +189,25 @@ GeData ValueFromJson(const json& j) {
   if (key == "string") return GeData(String(v.get<std::string>()));
   if (key == "filename") return GeData(Filename(String(v.get<std::string>())));
   if (key == "link") return GeData(BaseLink(GuidFromText(v)));
-  if (key == "container") return GeData(ContainerFromJson(v));
+  if (key == "container") {
+    BaseContainer bc;
+    ContainerFromJson(v, bc);
+    return GeData(bc);
+  }
   Fail("unknown value type \"" + key + "\"");
+}
+
+// A value stored straight into its container: a nested container is filled where it
+// lives, so that no level is copied with all that it holds.
+void SetValueFromJson(BaseContainer& bc, Int32 id, const json& j) {
+  if (j.is_object() && j.size() == 1 && j.begin().key() == "container") {
+    bc.SetData(id, GeData(BaseContainer()));
+    BaseContainer* sub = bc.GetContainerInstance(id);
+    if (!sub) Fail("a container cannot be allocated");
+    ContainerFromJson(j.begin().value(), *sub);
+    return;
+  }
+  bc.SetData(id, ValueFromJson(j));
 }
 
 json ContainerToJson(const BaseContainer& bc) {
@@ -200,19 +229,23 @@ Int32 IdFromKey(const std::string& key) {
   return Int32(v);
 }
 
-BaseContainer ParametersFromJson(const json& j) {
+void ParametersFromJson(const json& j, BaseContainer& bc) {
   if (!j.is_object()) Fail("parameters must be an object");
+  for (const auto& [key, value] : j.items()) SetValueFromJson(bc, IdFromKey(key), value);
+}
+
+BaseContainer ParametersFromJson(const json& j) {
   BaseContainer bc;
-  for (const auto& [key, value] : j.items()) bc.SetData(IdFromKey(key), ValueFromJson(value));
+  ParametersFromJson(j, bc);
   return bc;
 }
 
 json ParametersToJson(const BaseContainer& bc) { return ContainerToJson(bc)["entries"]; }
 
-BaseContainer ContainerFromJson(const json& j) {
-  BaseContainer bc = ParametersFromJson(j.at("entries"));
-  bc.SetId(Int32FromJson(j.value("id", json(0))));
-  return bc;
+void ContainerFromJson(const json& j, BaseContainer& bc) {
+  static const json zero = 0;
+  ParametersFromJson(j.at("entries"), bc);
+  bc.SetId(Int32FromJson(Member(j, "id", zero)));
 }
 
 json HyperFileToJson(const HyperFile& hf) {
@@ -280,7 +313,7 @@ json TagDataToJson(const BaseTag& tag) {
 
 void TagDataFromJson(const json& j, BaseTag& tag) {
   if (auto* uvw = dynamic_cast<UVWTag*>(&tag)) {
-    const json& a = j.value("uvw", json::array());
+    const json& a = ListMember(j, "uvw");
     if (!a.is_array()) Fail("\"uvw\" must be a list");
     if (a.size() > kMaxListEntries) Fail("too many UVW entries");
     if (!uvw->Resize(Int32(a.size()))) Fail("UVW storage cannot be allocated");
@@ -291,7 +324,7 @@ void TagDataFromJson(const json& j, BaseTag& tag) {
       uvw->SetSlow(Int32(i), UVWStruct{at(0), at(3), at(6), at(9)});
     }
   } else if (auto* sel = dynamic_cast<SelectionTag*>(&tag)) {
-    const json& a = j.value("selection", json::array());
+    const json& a = ListMember(j, "selection");
     if (!a.is_array()) Fail("\"selection\" must be a list");
     if (a.size() > kMaxListEntries) Fail("too many selection ranges");
     for (const json& r : a) {
@@ -361,7 +394,7 @@ BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
     }
     if (kind == NodeKind::Tag) TagDataFromJson(j, *static_cast<BaseTag*>(node));
     BaseShader* last = nullptr;
-    for (const json& sh : j.value("shaders", json::array())) {
+    for (const json& sh : ListMember(j, "shaders")) {
       BaseShader* shader = ShaderFromJson(sh);
       node->InsertShader(shader, last);
       last = shader;
@@ -398,7 +431,7 @@ BaseShader* ShaderFromJson(const json& j) {
   NestingGuard nesting;
   auto* shader = static_cast<BaseShader*>(NodeFromJson(j, NodeKind::Shader));
   try {
-    for (const json& c : j.value("children", json::array())) ShaderFromJson(c)->InsertUnderLast(shader);
+    for (const json& c : ListMember(j, "children")) ShaderFromJson(c)->InsertUnderLast(shader);
   } catch (...) {
     delete shader;
     throw;
@@ -444,8 +477,8 @@ BaseObject* ObjectFromJson(const json& j) {
       key[0] == 'e' ? op->SetEditorMode(mode) : op->SetRenderMode(mode);
     }
     if (auto* poly = dynamic_cast<PolygonObject*>(op)) {
-      const json& points = j.value("points", json::array());
-      const json& polygons = j.value("polygons", json::array());
+      const json& points = ListMember(j, "points");
+      const json& polygons = ListMember(j, "polygons");
       if (!points.is_array() || !polygons.is_array()) Fail("points and polygons must be lists");
       if (points.size() > kMaxListEntries || polygons.size() > kMaxListEntries) Fail("too many points or polygons");
       if (!poly->ResizeObject(Int32(points.size()), Int32(polygons.size()))) Fail("polygon storage cannot be allocated");
@@ -460,12 +493,12 @@ BaseObject* ObjectFromJson(const json& j) {
       }
     }
     BaseTag* last_tag = nullptr;
-    for (const json& t : j.value("tags", json::array())) {
+    for (const json& t : ListMember(j, "tags")) {
       auto* tag = static_cast<BaseTag*>(NodeFromJson(t, NodeKind::Tag));
       op->InsertTag(tag, last_tag);
       last_tag = tag;
     }
-    for (const json& c : j.value("children", json::array())) ObjectFromJson(c)->InsertUnderLast(op);
+    for (const json& c : ListMember(j, "children")) ObjectFromJson(c)->InsertUnderLast(op);
   } catch (...) {
     delete op;
     throw;
@@ -473,10 +506,49 @@ BaseObject* ObjectFromJson(const json& j) {
   return op;
 }
 
+// Nesting of lists and objects in a scene text: room for kMaxNesting levels of children,
+// each with its node's own values.
+constexpr int kMaxJsonNesting = 4 * kMaxNesting;
+
+// Whether the lists and objects of a JSON text nest no deeper than `limit` (strings are
+// skipped); a text that is no JSON is left to the parser.
+bool NestedWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
-  json j = json::parse(text.begin(), text.end(), nullptr, false);
+  // Every reader below recurses once per level, so the depth is bounded before any is reached.
+  if (!NestedWithin(text, kMaxJsonNesting)) {
+    if (error) *error = "the scene is nested too deeply";
+    return nullptr;
+  }
+  json j;
+  try {
+    j = json::parse(text.begin(), text.end(), nullptr, false);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = "not enough memory to read the scene";
+    return nullptr;
+  }
   if (j.is_discarded() || !j.is_object()) {
     if (error) *error = "not a JSON scene";
     return nullptr;
@@ -488,23 +560,24 @@ BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
   }
   try {
     if (j.value("format", std::string()) != "cinema.scene") Fail("\"format\" is not \"cinema.scene\"");
-    const json version = j.value("version", json());
+    static const json none;
+    const json& version = Member(j, "version", none);
     if (!version.is_number_integer() || version != 1) Fail("unsupported \"version\"");
     doc->SetDocumentName(String(j.value("name", std::string())));
     if (j.contains("parameters")) *doc->GetDataInstance() = ParametersFromJson(j.at("parameters"));
     BaseObject* last = nullptr;
-    for (const json& o : j.value("objects", json::array())) {
+    for (const json& o : ListMember(j, "objects")) {
       BaseObject* op = ObjectFromJson(o);
       doc->InsertObject(op, nullptr, last);
       last = op;
     }
     BaseMaterial* last_mat = nullptr;
-    for (const json& m : j.value("materials", json::array())) {
+    for (const json& m : ListMember(j, "materials")) {
       auto* mat = static_cast<BaseMaterial*>(NodeFromJson(m, NodeKind::Material));
       doc->InsertMaterial(mat, last_mat);
       last_mat = mat;
     }
-    for (const json& h : j.value("scene_hooks", json::array())) {
+    for (const json& h : ListMember(j, "scene_hooks")) {
       const Int32 type = Int32FromJson(h.at("type"));
       if (!FindPlugin(type, PluginKind::SceneHook)) continue;  // hooks of absent modules are dropped
       BaseSceneHook* existing = nullptr;
@@ -561,14 +634,9 @@ bool SaveDocumentToText(const BaseDocument* doc, std::string* text, std::string*
 }
 
 BaseDocument* LoadDocument(const Filename& path, std::string* error) {
-  std::ifstream in(path.GetPath(), std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + path.GetString().GetUtf8();
-    return nullptr;
-  }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  BaseDocument* doc = LoadDocumentFromText(ss.str(), error);
+  std::string text;
+  if (!ReadHostFile(path, kMaxSceneFileBytes, &text, error)) return nullptr;
+  BaseDocument* doc = LoadDocumentFromText(text, error);
   if (doc) {
     doc->SetDocumentPath(path.GetDirectory());
     if (doc->GetDocumentName().IsEmpty()) doc->SetDocumentName(path.GetFile().GetString());

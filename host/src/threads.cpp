@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <exception>
 #include <mutex>
@@ -93,7 +94,19 @@ std::thread CreateThread(std::function<void()> body) {
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                               "thread creation refused");
   }
-  return std::thread(std::move(body));
+  State().threads_running.fetch_add(1);
+  try {
+    return std::thread([body = std::move(body)]() mutable {
+      body();
+      body = nullptr;  // the plug-in's callable goes while the plug-in is there
+      if (const UInt32 ms = State().thread_end_delay_ms.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      State().threads_running.fetch_sub(1);
+    });
+  } catch (...) {
+    State().threads_running.fetch_sub(1);
+    throw;
+  }
 }
 
 bool ParallelFor(Int32 count, Int32 granularity, const std::function<void(Int32)>& task) {

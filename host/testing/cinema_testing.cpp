@@ -61,6 +61,7 @@ void ResetHost() {
   state.materials_off_main_thread = 0;
   state.input = InputState{};
   state.worker_threads = false;
+  state.thread_end_delay_ms = 0;
   state.fake_clock = false;
   ClearConfigVariables();
 }
@@ -76,6 +77,10 @@ Failures GetFailures() {
 }
 
 void SetWorkerThreads(bool on) { State().worker_threads = on; }
+
+Int32 HostThreadsRunning() { return State().threads_running.load(); }
+
+void SetThreadEndDelay(UInt32 ms) { State().thread_end_delay_ms = ms; }
 
 Int32 PumpJobs() {
   Int32 total = 0;

@@ -64,6 +64,13 @@ CINEMA_API void SetInputState(const InputState& state);
 // application may, with the generators of a pass built in parallel; the caller waits.
 CINEMA_API void SetWorkerThreads(bool on);
 
+// Threads made by CreateThread whose body (the module's code) has not yet come back to the
+// host, or that are still in the host after it.
+CINEMA_API Int32 HostThreadsRunning();
+// Each thread made by CreateThread stays this long in the host after its body returned,
+// before it ends, as a thread may be descheduled there (0: none).
+CINEMA_API void SetThreadEndDelay(UInt32 ms);
+
 // While alive, console lines are recorded instead of printed.
 class CINEMA_API ConsoleCapture {
  public:

@@ -2,8 +2,11 @@
 
 #include <condition_variable>
 #include <exception>
+#include <list>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "cinema/console.h"
 #include "cinema/threads.h"
@@ -13,18 +16,35 @@ namespace talvo {
 namespace {
 
 struct Tracker {
-  std::mutex mutex;
+  std::mutex mutex;  // guards everything below but join_mutex
   std::condition_variable ended;
-  int running = 0;
+  int running = 0;  // bodies not yet ended
   bool stopped = false;
   std::stop_source stop;
+  // The threads not yet joined, with whether their body ended (such a thread is on its
+  // way out and is joined at the next start or wait).
+  std::list<std::pair<std::thread, bool>> threads;
+  std::mutex join_mutex;  // one waiter joins at a time
 
-  void End() {
+  void End(std::pair<std::thread, bool>* entry) {
     {
       std::lock_guard lock(mutex);
       --running;
+      entry->second = true;
     }
     ended.notify_all();
+  }
+
+  // Joins the threads whose body ended; the caller holds `mutex`.
+  void JoinEnded() {
+    for (auto it = threads.begin(); it != threads.end();) {
+      if (!it->second || it->first.get_id() == std::this_thread::get_id()) {
+        ++it;
+        continue;
+      }
+      if (it->first.joinable()) it->first.join();
+      it = threads.erase(it);
+    }
   }
 };
 
@@ -48,36 +68,50 @@ std::string CurrentExceptionText() {
 
 bool StartBackgroundThread(const char* what, std::function<void(std::stop_token stop)> body) {
   Tracker& t = GetTracker();
-  std::stop_token token;
-  {
-    std::lock_guard lock(t.mutex);
-    if (t.stopped) return false;
-    ++t.running;
-    token = t.stop.get_token();
-  }
-  auto run = [&t, what, token, body = std::move(body)]() mutable {
+  std::lock_guard lock(t.mutex);  // the new thread's end waits for its entry to be complete
+  if (t.stopped) return false;
+  t.JoinEnded();
+  auto& entry = t.threads.emplace_back(std::thread(), false);
+  ++t.running;
+  auto run = [&t, &entry, what, token = t.stop.get_token(), body = std::move(body)]() mutable {
     try {
       body(token);
     } catch (...) {
       cinema::ApplicationOutput("[Projector] @ thread failed: @", what, CurrentExceptionText());
     }
     body = nullptr;  // what the body holds goes before a waiter is released
-    t.End();
+    t.End(&entry);
   };
   try {
-    cinema::CreateThread(std::move(run)).detach();
+    entry.first = cinema::CreateThread(std::move(run));
     return true;
   } catch (...) {
     cinema::ApplicationOutput("[Projector] cannot start the @ thread: @", what, CurrentExceptionText());
   }
-  t.End();
+  --t.running;
+  t.threads.pop_back();
   return false;
 }
 
 void WaitForBackgroundThreads() {
   Tracker& t = GetTracker();
-  std::unique_lock lock(t.mutex);
-  t.ended.wait(lock, [&t] { return t.running == 0; });
+  std::lock_guard join_lock(t.join_mutex);
+  std::list<std::pair<std::thread, bool>> threads;
+  {
+    std::unique_lock lock(t.mutex);
+    t.ended.wait(lock, [&t] { return t.running == 0; });
+    threads.splice(threads.end(), t.threads);
+  }
+  // Joined outside the lock: a thread's end is its leaving the module, which only its join
+  // sees. A wait from one of these threads itself leaves that one to end on its own.
+  for (auto& [thread, ended] : threads) {
+    if (!thread.joinable()) continue;
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
 }
 
 void StopBackgroundThreads() {

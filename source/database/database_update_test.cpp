@@ -323,17 +323,16 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostSetsConfigurationVariablesFromItsComma
   std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin_ / "talvo.so");
   std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin_ / "res",
                         std::filesystem::copy_options::recursive);
-  // The scene comes through a pipe once the start-up sync (a first download) has ended.
-  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
-  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  // The scene is held back until the start-up sync (a first download) has ended.
+  const std::filesystem::path go = scratch_.path() / "go";
   const std::filesystem::path log = scratch_.path() / "headless-host.log";
   common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
-                                            "g_talvo_beta_database=1", scene.string()},
+                                            "g_talvo_beta_database=1", "--wait-for", go.string(), TALVO_SAMPLE_SCENE},
                                            log);
   const auto started = std::chrono::steady_clock::now();
   while (!std::filesystem::exists(ManifestFile()) && host.Running() && SecondsSince(started) < 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+  WriteFileText(go, "");
   while (host.Running() && SecondsSince(started) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(host.Running()) << ReadFileText(log);
   EXPECT_NE(nginx_->AccessLog().find("/api/downloads/db/test/full/projectors.db.enc"), std::string::npos)
@@ -411,25 +410,115 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostEndsSoonAfterItsSceneWhileADrippingSer
   std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin / "res",
                         std::filesystem::copy_options::recursive);
 
-  // The scene comes through a pipe, so the host reads it only once the sync is held.
-  const std::filesystem::path scene = scratch_.path() / "held.scene.json";
-  ASSERT_EQ(::mkfifo(scene.c_str(), 0600), 0);
+  // The scene is held back until the sync is held by the server.
+  const std::filesystem::path go = scratch_.path() / "go";
+  const std::string scene = TALVO_SAMPLE_SCENE;
   const std::filesystem::path log = scratch_.path() / "headless-host.log";
-  common_drave::testing::ChildProcess host({HEADLESS_HOST_PROGRAM, "--plugins", plugin.string(), scene.string()},
-                                           log);
+  common_drave::testing::ChildProcess host(
+      {HEADLESS_HOST_PROGRAM, "--plugins", plugin.string(), "--wait-for", go.string(), scene}, log);
   const auto started = std::chrono::steady_clock::now();
   while (drip.requests() == 0 && host.Running() && SecondsSince(started) < 10)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(drip.requests(), 1) << "the start-up sync is held by the server\n" << ReadFileText(log);
-  WriteFileText(scene, ReadFileText(TALVO_SAMPLE_SCENE));
+  WriteFileText(go, "");
 
   // From the scene's arrival to the end: its evaluation, then the end of the modules.
   const auto scene_given = std::chrono::steady_clock::now();
   while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_LT(SecondsSince(scene_given), 2.0) << ReadFileText(log);
   ASSERT_FALSE(host.Running()) << ReadFileText(log);
-  EXPECT_NE(ReadFileText(log).find("Scene " + scene.string()), std::string::npos) << ReadFileText(log);
+  EXPECT_NE(ReadFileText(log).find("Scene " + scene), std::string::npos) << ReadFileText(log);
   EXPECT_FALSE(std::filesystem::exists(plugin / "modules/common_drave/data/db/projectors.db.enc"));
+}
+
+// Takes connections and hangs up on each once it has read the first 10 bytes of the
+// ClientHello.
+class HangUpServer {
+ public:
+  HangUpServer() : listener_(common_drave::testing::ListenOnLoopback(&port_)), thread_([this] { Serve(); }) {}
+  ~HangUpServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+  }
+  HangUpServer(const HangUpServer&) = delete;
+  HangUpServer& operator=(const HangUpServer&) = delete;
+  std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+  int connections() const { return connections_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd p{listener_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      ++connections_;
+      char hello[10];
+      std::size_t got = 0;
+      while (got < sizeof hello) {
+        pollfd q{fd, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = ::recv(fd, hello + got, sizeof hello - got, 0);
+        if (n <= 0) break;
+        got += std::size_t(n);
+      }
+      ::close(fd);
+    }
+  }
+
+  int port_ = 0;
+  int listener_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> connections_{0};
+  std::thread thread_;  // last: starts once the rest is set
+};
+
+// No peer ends the host with SIGPIPE, which the host keeps at its default: a server that
+// hangs up in the middle of the handshake, nor the stop of a start-up sync that a server
+// holds (the stop shuts the socket down under OpenSSL's next write).
+TEST_F(DatabaseUpdateTest, APeerThatHangsUpOrAStoppedSyncNeverEndsTheHostWithSigpipe) {
+  pki_ = common_drave::testing::MakeThrowawayPki(scratch_.path());
+  NetworkEnvironment::Set("TALVO_CA_BUNDLE", pki_.ca_certificate.string());
+  const std::filesystem::path plugin = scratch_.path() / "plugin";  // no database: a first download
+  std::filesystem::create_directories(plugin);
+  std::filesystem::copy_file(std::filesystem::path(TALVO_PLUGIN_DIR) / "talvo.so", plugin / "talvo.so");
+  std::filesystem::copy(std::filesystem::path(TALVO_PLUGIN_DIR) / "res", plugin / "res",
+                        std::filesystem::copy_options::recursive);
+  HangUpServer hang_up;
+  common_drave::testing::MisbehavingServer drip(pki_, common_drave::testing::MisbehavingServer::Mode::kDripHeaders,
+                                                "", "");
+  struct Case {
+    const char* label;
+    std::string server;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<Case> cases = {
+      {"a server that hangs up mid-handshake", hang_up.BaseUrl(), {"--tree", TALVO_SAMPLE_SCENE}},
+      {"a sync held by a dripping server, stopped at the end", drip.BaseUrl(),
+       {"--wait-for", (scratch_.path() / "go").string(), TALVO_SAMPLE_SCENE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NetworkEnvironment::Set("TALVO_SERVER", c.server);
+    const std::filesystem::path log = scratch_.path() / "headless-host.log";
+    std::filesystem::remove(log);
+    std::filesystem::remove(scratch_.path() / "go");
+    std::vector<std::string> argv = {HEADLESS_HOST_PROGRAM, "--plugins", plugin.string()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    common_drave::testing::ChildProcess host(argv, log);
+    const auto started = std::chrono::steady_clock::now();
+    while (drip.requests() == 0 && host.Running() && SecondsSince(started) < 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WriteFileText(scratch_.path() / "go", "");  // the scene once the sync is held (or the host has ended)
+    while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(host.Running()) << ReadFileText(log);
+    const int status = host.Status();
+    EXPECT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << ReadFileText(log);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileText(log);
+  }
+  EXPECT_GT(hang_up.connections(), 0);
+  EXPECT_GT(drip.requests(), 0);
 }
 
 }  // namespace

@@ -388,8 +388,13 @@ TEST_F(LumaOverlayTest, StoppedRenderLeavesTheOverlayAlone) {
   StopAfter whole(1 << 30);  // counts the questions of a whole render
   ASSERT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, bmp, 3, &whole), kRenderResultOk);
   ASSERT_GT(whole.asked_, 2);
-  StopAfter thread(whole.asked_ / 2);
+  // The render asks once before it builds its scene, then after the first tile, which the
+  // calling thread always renders itself before any worker starts: a break given at the
+  // second question stops every render there, after its maps and one tile, however the
+  // workers are scheduled.
+  StopAfter thread(2);
   EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, bmp, 3, &thread), kRenderResultUserBreak);
+  EXPECT_EQ(thread.asked_, 2);
   BaseBitmap::Free(bmp);
   Update();
   EXPECT_EQ(state_.rebuildCount, 1);

@@ -154,3 +154,24 @@ TEST_F(PluginEntryTest, NoThreadStartsAfterTheEndOfActivity) {
 }
 
 }  // namespace
+
+// A thread counts as ended only once it is out of the module: the host may unload the module
+// as soon as the wait returns, also when a thread is slow to leave after its body.
+TEST_F(PluginEntryTest, TheWaitForThreadsReturnsOnlyOnceEveryThreadLeftTheModule) {
+  talvo::ResetBackgroundThreads();
+  cinema::testing::SetThreadEndDelay(200);
+  struct Case {
+    const char* label;
+    void (*wait)();
+  };
+  for (const Case& c : {Case{"wait", talvo::WaitForBackgroundThreads}, Case{"stop", talvo::StopBackgroundThreads}}) {
+    SCOPED_TRACE(c.label);
+    const Int32 before = cinema::testing::HostThreadsRunning();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(talvo::StartBackgroundThread("test", [](std::stop_token) {}));
+    c.wait();
+    EXPECT_EQ(cinema::testing::HostThreadsRunning(), before);
+    EXPECT_EQ(talvo::RunningBackgroundThreads(), 0);
+  }
+  cinema::testing::SetThreadEndDelay(0);
+  talvo::ResetBackgroundThreads();
+}

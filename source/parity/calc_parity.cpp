@@ -45,16 +45,13 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// The largest lot file that is read.
+constexpr std::size_t kMaxLotFileBytes = std::size_t(256) << 20;
+
 json ReadAndRunLot(const std::string& lot, const std::string& input) {
-  std::ifstream in(PathFromUtf8(input), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + input);
-  std::string text;
-  try {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  } catch (const std::ios_base::failure&) {
-    throw std::runtime_error("cannot read " + input);
-  }
-  if (in.bad()) throw std::runtime_error("cannot read " + input);
+  std::string text, error;
+  if (!cinema::ReadHostFile(cinema::Filename(PathFromUtf8(input)), kMaxLotFileBytes, &text, &error))
+    throw std::runtime_error(error);
   return RunParityLot(lot, common_drave::ParseLotDocument(text), input);
 }
 
@@ -63,7 +60,9 @@ json ErrorDocument(const std::string& lot, const std::string& input, const std::
 }
 
 // Writes the ".part" file and moves it over the result file; on failure the result file
-// is left as it was, the ".part" file is removed, and the reason is returned.
+// is left as it was, the ".part" file is removed, and the reason is returned. The ".part"
+// file is made anew: whatever was left at its name (a link planted there included) makes
+// the write fail and is removed, never written through.
 bool PutResultInPlace(const std::string& output, const std::string& text, std::string& failure) {
   const std::filesystem::path target = PathFromUtf8(output);
   std::filesystem::path part = target;
@@ -74,7 +73,7 @@ bool PutResultInPlace(const std::string& output, const std::string& text, std::s
     if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
       std::filesystem::remove(part, ec);
   };
-  if (!cinema::WriteHostFile(cinema::Filename(part), text)) {
+  if (!cinema::CreateHostFile(cinema::Filename(part), text)) {
     drop_part();
     failure = "cannot write " + output + ".part";
     return false;

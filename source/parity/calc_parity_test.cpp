@@ -1,5 +1,6 @@
 // The parity run inside the host: the command-line scan, the run at start-up, the result
 // file and its console line, the lot table, and the module-side lots' conversions.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -173,6 +174,10 @@ TEST_F(CalcParityTest, ResultReplacesTheOldFileAndTheConsoleLineCarriesTheCounts
 
 TEST_F(CalcParityTest, FailuresOfTheRunBecomeTheErrorDocument) {
   const std::string missing = (dir_ / "missing.json").string();
+  const std::string pipe = (dir_ / "pipe.json").string(), huge = (dir_ / "huge.json").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(huge).close();
+  fs::resize_file(huge, std::uintmax_t(1) << 30);  // 1 GB, sparse
   struct Case {
     const char* label;
     std::string lot;
@@ -182,6 +187,9 @@ TEST_F(CalcParityTest, FailuresOfTheRunBecomeTheErrorDocument) {
   const std::vector<Case> cases = {
       {"missing lot file", "L1", missing, "cannot read " + missing},
       {"lot file is a folder", "L1", dir_.string(), "cannot read " + dir_.string()},
+      {"lot file is a named pipe", "L1", pipe, "cannot read " + pipe + ": it is not a regular file"},
+      {"lot file is a device", "L1", "/dev/zero", "cannot read /dev/zero: it is not a regular file"},
+      {"lot file of 1 GB", "L1", huge, "cannot read " + huge + ": it holds 1073741824 bytes, more than the "},
       {"not JSON", "L1", Lot("{\"cases\": [}"), "[json.exception.parse_error.101]"},
       {"content after the document", "L1", Lot("{} []"), "[json.exception.parse_error.101]"},
       {"comment", "L1", Lot("/* c */ {}"), "[json.exception.parse_error.101]"},
@@ -239,6 +247,23 @@ TEST_F(CalcParityTest, UnwritableResultLeavesTheOldFileAndIsReported) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + ".part")));
     EXPECT_TRUE(fs::exists("/dev/full"));
     EXPECT_EQ(console_.Texts().size(), 2u);
+  }
+  {
+    SCOPED_TRACE("a link planted as the part file");
+    console_.Clear();
+    WriteFile(dir_ / "victim.txt", "not yours");
+    fs::create_symlink(dir_ / "victim.txt", out_ + ".part");
+    EXPECT_FALSE(Run("adapter", lot));
+    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "not yours");
+    EXPECT_EQ(ReadFile(out_), "old result");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + ".part")));
+    EXPECT_THAT(console_.Texts(), ElementsAre(summary, "vt_calc_parity adapter: cannot write " + out_ + ".part"));
+    // The next run finds the way clear.
+    console_.Clear();
+    EXPECT_TRUE(Run("adapter", lot));
+    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "not yours");
+    EXPECT_THAT(ReadFile(out_), StartsWith("{"));
+    WriteFile(out_, "old result");
   }
   {
     SCOPED_TRACE("the result path is a folder");

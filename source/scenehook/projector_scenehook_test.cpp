@@ -100,12 +100,19 @@ TEST_F(SceneHookTest, RegistersAndLinksEveryExecutedProjectorByItsIdentifier) {
   EXPECT_EQ(hook->FindProjectorOfCamera(camera, doc_), b);
   EXPECT_EQ(hook->FindProjectorOfCamera(nullptr, doc_), nullptr);
 
-  // A deleted projector's link stays and resolves to nothing.
+  // A deleted projector's link stays and resolves to nothing; its camera (kept out of its
+  // cache, so that it outlives the projector) then belongs to no projector.
+  camera->Remove();
   b->Remove();
   BaseObject::Free(b);
   Evaluate();
   EXPECT_EQ(hook->Links().size(), 2u);
+  int resolving = 0;
+  for (const auto& [key, link] : hook->Links()) resolving += link.GetLink(doc_) ? 1 : 0;
+  EXPECT_EQ(resolving, 1);
   EXPECT_EQ(hook->FindProjectorOfCamera(camera, doc_), nullptr);
+  EXPECT_EQ(hook->FindProjectorOfCamera(FindProjectorCamera(a->GetCache()), doc_), a);
+  BaseObject::Free(camera);
 }
 
 TEST_F(SceneHookTest, TracksProjectorsByIdentifierAcrossRenamesCopiesAndDeletions) {

@@ -287,8 +287,9 @@ TEST_F(InfoSheetTest, DrawingReadFromTheRecordedCanvas) {
   EXPECT_EQ(gui->CustomGuiHeight(), area->ContentHeight());
   EXPECT_EQ(list.height, area->ContentHeight());
   const Int32 half = list.width / 2;
-  const auto find = [&list](const std::string& text) -> const AreaTextOp* {
-    for (const AreaTextOp& t : list.All<AreaTextOp>())
+  const std::vector<AreaTextOp> text_ops = list.All<AreaTextOp>();  // kept: find points into it
+  const auto find = [&text_ops](const std::string& text) -> const AreaTextOp* {
+    for (const AreaTextOp& t : text_ops)
       if (t.text == text) return &t;
     return nullptr;
   };

@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -89,6 +91,41 @@ std::string Base64(std::string_view bytes) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Keeps SIGPIPE from the calling thread while alive: OpenSSL writes to its socket with
+// write(), so a peer that hung up (or a socket the stop shut down) would raise the signal,
+// whose default ends the process. The signal is blocked on this thread only, and one that
+// arose meanwhile is taken before the mask is put back; the process's disposition stays.
+class QuietSigpipe {
+ public:
+  QuietSigpipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    already_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+  }
+  ~QuietSigpipe() {
+    if (!blocked_) return;
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (!already_pending_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+      const timespec now{0, 0};
+      while (::sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  QuietSigpipe(const QuietSigpipe&) = delete;
+  QuietSigpipe& operator=(const QuietSigpipe&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t previous_;
+  bool already_pending_ = false;
+  bool blocked_ = false;
+};
 
 // Ends a request when its total time runs out or a stop is asked for: every
 // socket of the request is shut down, which wakes whatever waits on it, the
@@ -272,6 +309,7 @@ struct Hop {
 }  // namespace
 
 HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
+  const QuietSigpipe quiet_sigpipe;  // first: outlives every socket of the request
   HttpsResult result;
   const DeploymentConfig config = ReadDeploymentConfig();
   const CaBundleChoice ca = ResolveCaBundle(config);

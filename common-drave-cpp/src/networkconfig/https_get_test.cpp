@@ -1,6 +1,9 @@
 #include "networkconfig/https_get.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <utility>
 
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
@@ -142,6 +145,72 @@ TEST_F(HttpsGetTest, NetworkFailuresGiveNegativeStatuses) {
   got = Get(stall.BaseUrl() + "/x", &body);
   EXPECT_EQ(got.status, kHttpReadFailed) << got.error;
   EXPECT_NE(got.error.find("timed out"), std::string::npos);
+}
+
+// Runs one request in a program of its own (its SIGPIPE at the default, which the test
+// process does not keep: a server of the test support ignores it); how it ended and what
+// it printed.
+std::pair<int, std::string> RunRequestInAChild(const std::string& url, const std::string& stop_after_ms,
+                                               const std::filesystem::path& log) {
+  std::vector<std::string> argv = {HTTPS_GET_CHILD_PROGRAM, url};
+  if (!stop_after_ms.empty()) argv.push_back(stop_after_ms);
+  std::filesystem::remove(log);
+  testing::ChildProcess child(argv, log);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (child.Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return {child.Running() ? -1 : child.Status(), testing::ReadFileText(log)};
+}
+
+std::string Ending(int status) {
+  if (status == -1) return "still running";
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "exit " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST_F(HttpsGetTest, APeerThatHangsUpOrAStopNeverRaisesSigpipe) {
+  // Reads the first 10 bytes of each ClientHello and hangs up.
+  int port = 0;
+  const int listener = testing::ListenOnLoopback(&port);
+  std::atomic<bool> done{false};
+  std::thread hang_up([&] {
+    while (!done) {
+      pollfd p{listener, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) continue;
+      char hello[10];
+      std::size_t got = 0;
+      while (got < sizeof hello) {
+        pollfd q{fd, POLLIN, 0};
+        if (::poll(&q, 1, 2000) <= 0) break;
+        const ssize_t n = ::recv(fd, hello + got, sizeof hello - got, 0);
+        if (n <= 0) break;
+        got += std::size_t(n);
+      }
+      ::close(fd);
+    }
+  });
+  testing::MisbehavingServer stall(*pki_, testing::MisbehavingServer::Mode::kStall, "", "");
+  const std::string hang_up_url = "https://127.0.0.1:" + std::to_string(port) + "/x";
+  struct Case {
+    const char* label;
+    std::string url, stop_after_ms, said;
+  };
+  const std::vector<Case> cases = {
+      {"a server that hangs up mid-handshake", hang_up_url, "", "status -"},
+      {"a stop while connecting to it", hang_up_url, "0", "status -"},
+      {"a stop while a server stalls", stall.BaseUrl() + "/x", "300", "status -7: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto [status, said] = RunRequestInAChild(c.url, c.stop_after_ms, scratch_->path() / "child.log");
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status) << "\n" << said;
+    EXPECT_EQ(said.rfind(c.said, 0), 0u) << said;
+  }
+  done = true;
+  hang_up.join();
+  ::close(listener);
 }
 
 TEST_F(HttpsGetTest, ThroughTheProxyWithCredentialsThatNeverShow) {

@@ -64,7 +64,9 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// A child process that dies with its owner.
+// A child process that dies with its owner. It starts with the default disposition of
+// SIGPIPE, as a program a user starts does (the test process may ignore the signal, which
+// a child would inherit).
 class ChildProcess {
  public:
   ChildProcess() = default;
@@ -75,6 +77,7 @@ class ChildProcess {
 
   void Start(const std::vector<std::string>& argv, const std::filesystem::path& log) {
     Stop();
+    status_ = -1;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -92,6 +95,7 @@ class ChildProcess {
       }
       const int null_in = ::open("/dev/null", O_RDONLY);
       if (null_in >= 0) ::dup2(null_in, 0);
+      ::signal(SIGPIPE, SIG_DFL);
       ::execv(args[0], args.data());
       ::_exit(127);
     }
@@ -103,10 +107,13 @@ class ChildProcess {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
+      status_ = status;
       return false;
     }
     return true;
   }
+  // How the process ended (as waitpid tells), once Running() saw it end; -1 before.
+  int Status() const { return status_; }
 
   void Stop() {
     if (pid_ <= 0) return;
@@ -126,6 +133,7 @@ class ChildProcess {
 
  private:
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 // Runs a program to its end (at most 30 s); its exit code.

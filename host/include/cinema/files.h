@@ -30,7 +30,15 @@ CINEMA_API bool WriteHostFile(const Filename& path, std::string_view bytes);
 // Replaces a file's content only once the new bytes are complete: they go to a new temporary
 // file in the same folder, which is renamed over the target. On failure the temporary file
 // is removed and an earlier file stays as it was.
+// The replaced file's permission bits are kept.
 CINEMA_API bool ReplaceHostFile(const Filename& path, std::string_view bytes);
+// Writes a new file: false when anything is already at the path (a link there is never
+// followed) or the bytes cannot all be written (tests inject write failures).
+CINEMA_API bool CreateHostFile(const Filename& path, std::string_view bytes);
+
+// Reads a whole regular file of at most max_bytes (a device, a named pipe or a folder is
+// refused without waiting on it); false with the reason in *error, which names the path.
+CINEMA_API bool ReadHostFile(const Filename& path, std::size_t max_bytes, std::string* bytes, std::string* error);
 
 // A file opened for reading through the host's file interface.
 class CINEMA_API InputFile {

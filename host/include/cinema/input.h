@@ -4,6 +4,7 @@
 // modal mouse drags of an editor window.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ struct InputTimeline {
 // "end" | one character (UTF-8) | code, "text": the key's text (UTF-8, instead of the key's own),
 // "delta": wheel}]}; a clipboard event has "text". Times never go back. false with the reason for anything else.
 CINEMA_API bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error);
+// The largest timeline file that is read.
+inline constexpr std::size_t kMaxInputTimelineBytes = std::size_t(16) << 20;
+// The same from a file: only a regular file of at most kMaxInputTimelineBytes is read.
 CINEMA_API bool LoadInputTimeline(const Filename& path, InputTimeline* out, std::string* error);
 
 // The input message (container) of a mouse or key event.
