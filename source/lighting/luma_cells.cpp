@@ -158,7 +158,12 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
 
       PatchDraft draft;
       draft.patch.corners = p;
-      draft.patch.lift = n * (std::max(0.002, 0.002 * extent) / nLength);
+      // The lift points to the side of most of the beams that may reach it, where the surface
+      // is lit: on the far side the polygon itself would shadow its samples.
+      int32_t side = 0;
+      const Vector3D centre = LumaToLibraryMetres((p[0] + p[1] + p[2] + p[3]) * 0.25), normal = LumaToLibraryMetres(n);
+      for (int32_t b : touching) side += (beams.beams[std::size_t(b)].apex - centre).Dot(normal) < 0 ? -1 : 1;
+      draft.patch.lift = n * ((side < 0 ? -1.0 : 1.0) * std::max(0.002, 0.002 * extent) / nLength);
       if (!touching.empty()) {
         draft.patch.nu = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxU / cellSize))), 1, kLumaMaxCellsPerSide);
         draft.patch.nv = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxV / cellSize))), 1, kLumaMaxCellsPerSide);
@@ -207,11 +212,15 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
         tile.uFrom = uFrom, tile.uTo = std::min(uFrom + kLumaTileColumns, patch.nu);
         const double u0 = double(tile.uFrom) / patch.nu, u1 = double(tile.uTo) / patch.nu;
         const double v0 = double(tile.vFrom) / patch.nv, v1 = double(tile.vTo) / patch.nv;
-        const Vector3D around[4] = {LumaToLibraryMetres(patch.PointAt(u0, v0)), LumaToLibraryMetres(patch.PointAt(u1, v0)),
-                                    LumaToLibraryMetres(patch.PointAt(u1, v1)), LumaToLibraryMetres(patch.PointAt(u0, v1))};
+        // The tile's corners lifted to either side: a beam from behind is measured below it.
+        Vector3D around[8] = {patch.PointAt(u0, v0), patch.PointAt(u1, v0), patch.PointAt(u1, v1), patch.PointAt(u0, v1)};
+        for (int k = 0; k < 4; ++k) {
+          around[k + 4] = LumaToLibraryMetres(around[k] - patch.lift * 2);
+          around[k] = LumaToLibraryMetres(around[k]);
+        }
         tile.candidateStart = int32_t(out.candidates.size());
         for (int32_t b : d.candidates)
-          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 4)) out.candidates.push_back(b);
+          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 8)) out.candidates.push_back(b);
         tile.candidateCount = int32_t(out.candidates.size()) - tile.candidateStart;
         if (tile.candidateCount == 0 && !settings.showUnlit) continue;
         tile.key = (patch.receiverHash * 1000003ull + uint64_t(int64_t(patch.polygonIndex))) * 1048583ull +
