@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "cinema/console.h"
 #include "cinema/threads.h"
@@ -35,7 +36,42 @@ struct PatchDraft {
   std::vector<int32_t> candidates;
   int32_t sizeClass = 0;  // the area in steps of 1/64 of a doubling, so that near-equal areas tie
   int64_t order = 0;  // receivers, then polygons, in order
+  Vector3D areaNormal;  // along the winding normal, as long as the area
+  double extent = 0.0;
 };
+
+// Steps 2 to 6 of a patch over the corners p (host world), n their winding normal: the lift to
+// the side of most candidate beams and the grid of about the cell size. False when the corners
+// span no patch.
+bool MakeDraft(const std::array<Vector3D, 4>& p, const std::vector<int32_t>& candidates,
+               const common_drave::LumaBeamSet& beams, double cellSize, PatchDraft& draft) {
+  const Vector3D n = (p[1] - p[0]).Cross(p[2] - p[0]);
+  const double nLength = n.Length();
+  if (!(nLength >= 1e-12)) return false;
+  const double maxU = std::max((p[1] - p[0]).Length(), (p[2] - p[3]).Length());
+  const double maxV = std::max((p[2] - p[1]).Length(), (p[3] - p[0]).Length());
+  const double extent = std::max(maxU, maxV);
+  if (!(extent >= 1e-9) || !std::isfinite(extent)) return false;
+  draft.patch.corners = p;
+  // The lift points to the side of most of the beams that may reach it, where the surface is
+  // lit: on the far side the polygon itself would shadow its samples.
+  int32_t side = 0;
+  const Vector3D centre = LumaToLibraryMetres((p[0] + p[1] + p[2] + p[3]) * 0.25), normal = LumaToLibraryMetres(n);
+  for (int32_t b : candidates) side += (beams.beams[std::size_t(b)].apex - centre).Dot(normal) < 0 ? -1 : 1;
+  draft.patch.lift = n * ((side < 0 ? -1.0 : 1.0) * std::max(0.002, 0.002 * extent) / nLength);
+  draft.patch.nu = draft.patch.nv = 1;
+  if (!candidates.empty()) {
+    draft.patch.nu = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxU / cellSize))), 1, kLumaMaxCellsPerSide);
+    draft.patch.nv = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxV / cellSize))), 1, kLumaMaxCellsPerSide);
+  }
+  draft.candidates = candidates;
+  draft.areaNormal = (p[2] - p[0]).Cross(p[3] - p[1]) * 0.5;
+  if (draft.areaNormal.Dot(n) <= 0) draft.areaNormal = n * 0.5;  // a twisted quad: its first triangle
+  const double area = draft.areaNormal.Length();
+  draft.sizeClass = int32_t(std::lround(std::clamp(std::log2(area), -1e6, 1e6) * 64));
+  draft.extent = extent;
+  return true;
+}
 
 // Larger first; among equal sizes a scrambled order, so that the polygons kept of an even
 // mesh spread over all of it.
@@ -49,12 +85,155 @@ int64_t GridPoints(const LumaPatch& p) { return int64_t(p.nu + 1) * (p.nv + 1); 
 // Every patch takes at least 2 x 2 grid points, so no more patches than this fit the budget.
 constexpr std::size_t kMaxPatches = std::size_t(kLumaPatchPointBudget / 4);
 
-// Keeps the kMaxPatches largest drafts.
+// Keeps the kMaxPatches largest drafts: the last resort when merging cannot go coarser.
 void KeepLargest(std::vector<PatchDraft>& drafts) {
   if (drafts.size() <= kMaxPatches) return;
   std::nth_element(drafts.begin(), drafts.begin() + kMaxPatches, drafts.end(), Larger);
   drafts.resize(kMaxPatches);
 }
+
+// Patches left after merging, which leaves room for the polygons still to come.
+constexpr std::size_t kMergedPatches = kMaxPatches / 2;
+
+// Polygons merged into one coarser patch: those of one facing (main axis and sign of the
+// normal) whose centres fall into one cube of the bin size. The patch is the plane through
+// their centre with their mean normal, over the rectangle that holds their corners seen along
+// the main axis, so that the merged patches cover every polygon they took.
+struct MergedPatch {
+  Vector3D areaNormal, weightedCentre, lo, hi;
+  double weight = 0.0;
+  int32_t facing = 0;
+  std::vector<int32_t> candidates;  // ascending
+  uint64_t receiverHash = 0;  // of the first polygon taken
+  int32_t polygonIndex = 0;
+  int64_t order = 0;
+
+  Vector3D Centre() const { return weightedCentre * (1.0 / weight); }
+  void Take(const MergedPatch& other) {
+    areaNormal += other.areaNormal;
+    weightedCentre += other.weightedCentre;
+    weight += other.weight;
+    lo = {std::min(lo.x, other.lo.x), std::min(lo.y, other.lo.y), std::min(lo.z, other.lo.z)};
+    hi = {std::max(hi.x, other.hi.x), std::max(hi.y, other.hi.y), std::max(hi.z, other.hi.z)};
+    if (other.candidates != candidates) {
+      std::vector<int32_t> both;
+      std::set_union(candidates.begin(), candidates.end(), other.candidates.begin(), other.candidates.end(),
+                     std::back_inserter(both));
+      candidates.swap(both);
+    }
+    if (other.order < order) receiverHash = other.receiverHash, polygonIndex = other.polygonIndex, order = other.order;
+  }
+};
+
+double Axis(const Vector3D& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+double& Axis(Vector3D& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+MergedPatch MergedFromDraft(const PatchDraft& d) {
+  MergedPatch m;
+  m.areaNormal = d.areaNormal;
+  const Vector3D a{std::abs(d.areaNormal.x), std::abs(d.areaNormal.y), std::abs(d.areaNormal.z)};
+  const int axis = a.x >= a.y && a.x >= a.z ? 0 : a.y >= a.z ? 1 : 2;
+  m.facing = axis * 2 + (Axis(d.areaNormal, axis) < 0 ? 1 : 0);
+  const std::array<Vector3D, 4>& p = d.patch.corners;
+  m.weight = std::max(d.areaNormal.Length(), 1e-300);
+  m.weightedCentre = (p[0] + p[1] + p[2] + p[3]) * (0.25 * m.weight);
+  m.lo = m.hi = p[0];
+  for (const Vector3D& c : p) {
+    m.lo = {std::min(m.lo.x, c.x), std::min(m.lo.y, c.y), std::min(m.lo.z, c.z)};
+    m.hi = {std::max(m.hi.x, c.x), std::max(m.hi.y, c.y), std::max(m.hi.z, c.z)};
+  }
+  m.candidates = d.candidates;
+  m.receiverHash = d.patch.receiverHash;
+  m.polygonIndex = d.patch.polygonIndex;
+  m.order = d.order;
+  return m;
+}
+
+// The draft of the merged patch; false when its rectangle spans no patch.
+bool DraftFromMerged(const MergedPatch& m, const common_drave::LumaBeamSet& beams, double cellSize,
+                     PatchDraft& draft) {
+  const int axis = m.facing / 2, i = (axis + 1) % 3, j = (axis + 2) % 3;
+  const Vector3D centre = m.Centre();
+  const double na = Axis(m.areaNormal, axis);
+  if (!(std::abs(na) > 0)) return false;
+  const auto onPlane = [&](double x, double y) {
+    Vector3D q = centre;
+    Axis(q, i) = x;
+    Axis(q, j) = y;
+    Axis(q, axis) = Axis(centre, axis) - (Axis(m.areaNormal, i) * (x - Axis(centre, i)) +
+                                          Axis(m.areaNormal, j) * (y - Axis(centre, j))) / na;
+    return q;
+  };
+  const double x0 = Axis(m.lo, i), x1 = Axis(m.hi, i), y0 = Axis(m.lo, j), y1 = Axis(m.hi, j);
+  std::array<Vector3D, 4> p = {onPlane(x0, y0), onPlane(x1, y0), onPlane(x1, y1), onPlane(x0, y1)};
+  if ((p[1] - p[0]).Cross(p[2] - p[0]).Dot(m.areaNormal) < 0) std::swap(p[1], p[3]);  // wind as the polygons
+  if (!MakeDraft(p, m.candidates, beams, cellSize, draft)) return false;
+  draft.patch.receiverHash = m.receiverHash;
+  draft.patch.polygonIndex = m.polygonIndex;
+  draft.order = m.order;
+  return true;
+}
+
+// Merges polygons into coarser patches once there are more than the grid budget can take:
+// the bin size starts at the cell size (or where the area asks for a larger one) and doubles
+// until few enough patches remain. Polygons as large as a bin keep their own patch.
+class PatchMerger {
+ public:
+  bool merging() const { return binSize_ > 0; }
+  std::size_t size() const { return bins_.size(); }
+  // Whether the draft fits a bin, where it is then merged.
+  bool Take(const PatchDraft& d) {
+    if (!merging() || !(d.extent < binSize_)) return false;
+    Add(MergedFromDraft(d));
+    return true;
+  }
+  void Coarsen(std::vector<PatchDraft>& drafts, double cellSize) {
+    if (!merging()) {
+      double area = 0.0;
+      for (const PatchDraft& d : drafts) area += d.areaNormal.Length();
+      binSize_ = std::max(cellSize, std::sqrt(area / double(kMergedPatches)));
+    } else {
+      binSize_ *= 2;
+    }
+    for (;;) {
+      std::vector<MergedPatch> old;
+      old.reserve(bins_.size());
+      for (auto& [key, m] : bins_) old.push_back(std::move(m));
+      bins_.clear();
+      for (MergedPatch& m : old) Add(std::move(m));
+      std::size_t kept = 0;
+      for (PatchDraft& d : drafts)
+        if (!Take(d)) drafts[kept++] = std::move(d);
+      drafts.resize(kept);
+      if (drafts.size() + bins_.size() <= kMergedPatches || !(binSize_ < 1e300)) break;
+      binSize_ *= 2;
+    }
+  }
+  // The merged patches, appended to the drafts.
+  void Finish(std::vector<PatchDraft>& drafts, const common_drave::LumaBeamSet& beams, double cellSize) {
+    for (const auto& [key, m] : bins_) {
+      PatchDraft d;
+      if (DraftFromMerged(m, beams, cellSize, d)) drafts.push_back(std::move(d));
+    }
+    bins_.clear();
+  }
+
+ private:
+  void Add(MergedPatch m) {
+    const Vector3D c = m.Centre();
+    const auto cell = [&](double v) { return uint64_t(int64_t(std::clamp(std::floor(v / binSize_), -1e15, 1e15))); };
+    uint64_t key = LumaHashWord(kLumaHashBasis, uint64_t(m.facing));
+    key = LumaHashWord(LumaHashWord(LumaHashWord(key, cell(c.x)), cell(c.y)), cell(c.z));
+    auto [it, added] = bins_.try_emplace(key);
+    if (added)
+      it->second = std::move(m);
+    else
+      it->second.Take(m);
+  }
+
+  double binSize_ = 0.0;
+  std::unordered_map<uint64_t, MergedPatch> bins_;
+};
 
 struct TiledPatch {
   std::vector<LumaPatch> tiles;
@@ -119,6 +298,7 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
 
   // Patches: one per polygon that a beam may reach (or every polygon when unlit ones show).
   std::vector<PatchDraft> drafts;
+  PatchMerger merger;
   std::vector<int32_t> touching;
   int64_t order = 0;
   for (const LumaReceiver& receiver : receivers) {
@@ -157,25 +337,21 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
       if (touching.empty() && !settings.showUnlit) continue;
 
       PatchDraft draft;
-      draft.patch.corners = p;
-      draft.patch.lift = n * (std::max(0.002, 0.002 * extent) / nLength);
-      if (!touching.empty()) {
-        draft.patch.nu = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxU / cellSize))), 1, kLumaMaxCellsPerSide);
-        draft.patch.nv = std::clamp<int32_t>(int32_t(std::min(1e6, std::ceil(maxV / cellSize))), 1, kLumaMaxCellsPerSide);
-      }
+      if (!MakeDraft(p, touching, beams, cellSize, draft)) continue;
       draft.patch.receiverHash = receiver.geometryHash;
       draft.patch.polygonIndex = i;
-      draft.candidates = touching;
-      const double area = 0.5 * (p[2] - p[0]).Cross(p[3] - p[1]).Length();
-      draft.sizeClass = int32_t(std::lround(std::clamp(std::log2(area), -1e6, 1e6) * 64));
       draft.order = order;
-      drafts.push_back(std::move(draft));
-      // More polygons than can take even one cell each within the grid budget: only the
-      // largest stay, which also bounds the memory of a receiver with millions of polygons.
-      if (drafts.size() >= 2 * kMaxPatches) KeepLargest(drafts);
+      if (!merger.Take(draft)) drafts.push_back(std::move(draft));
+      // More polygons than can take even one cell each within the grid budget: neighbours merge
+      // into coarser patches, which also bounds the memory of a receiver with millions of them.
+      if (drafts.size() + merger.size() > kMaxPatches) merger.Coarsen(drafts, cellSize);
     }
   }
-  if (drafts.size() > kMaxPatches) {
+  if (merger.merging()) {
+    merger.Finish(drafts, beams, cellSize);
+    partial = true;
+  }
+  if (drafts.size() > kMaxPatches) {  // only when the bins could not grow any further
     KeepLargest(drafts);
     partial = true;
   }
@@ -207,11 +383,15 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
         tile.uFrom = uFrom, tile.uTo = std::min(uFrom + kLumaTileColumns, patch.nu);
         const double u0 = double(tile.uFrom) / patch.nu, u1 = double(tile.uTo) / patch.nu;
         const double v0 = double(tile.vFrom) / patch.nv, v1 = double(tile.vTo) / patch.nv;
-        const Vector3D around[4] = {LumaToLibraryMetres(patch.PointAt(u0, v0)), LumaToLibraryMetres(patch.PointAt(u1, v0)),
-                                    LumaToLibraryMetres(patch.PointAt(u1, v1)), LumaToLibraryMetres(patch.PointAt(u0, v1))};
+        // The tile's corners lifted to either side: a beam from behind is measured below it.
+        Vector3D around[8] = {patch.PointAt(u0, v0), patch.PointAt(u1, v0), patch.PointAt(u1, v1), patch.PointAt(u0, v1)};
+        for (int k = 0; k < 4; ++k) {
+          around[k + 4] = LumaToLibraryMetres(around[k] - patch.lift * 2);
+          around[k] = LumaToLibraryMetres(around[k]);
+        }
         tile.candidateStart = int32_t(out.candidates.size());
         for (int32_t b : d.candidates)
-          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 4)) out.candidates.push_back(b);
+          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 8)) out.candidates.push_back(b);
         tile.candidateCount = int32_t(out.candidates.size()) - tile.candidateStart;
         if (tile.candidateCount == 0 && !settings.showUnlit) continue;
         tile.key = (patch.receiverHash * 1000003ull + uint64_t(int64_t(patch.polygonIndex))) * 1048583ull +

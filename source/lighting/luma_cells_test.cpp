@@ -63,6 +63,31 @@ class LumaCellsTest : public LuxSceneTest {
     return smallest;
   }
 
+  // Points of a grid over the rectangle w x h centred at c along the units u and v (off the
+  // edges of regular meshes) that no cell holds, seen along u x v.
+  int Holes(const Vector& c, const Vector& u, const Vector& v, double w, double h) const {
+    const auto covered = [&](double x, double y) {
+      for (const LumaCell& cell : map_.cells) {
+        double sign = 0;
+        bool inside = true;
+        for (int k = 0; k < 4 && inside; ++k) {
+          const LumaSample &a = cell.corners[k], &b = cell.corners[(k + 1) % 4];
+          const Vector pa = Vector{a.x, a.y, a.z} - c, pb = Vector{b.x, b.y, b.z} - c;
+          const double ax = Dot(pa, u), ay = Dot(pa, v), bx = Dot(pb, u), by = Dot(pb, v);
+          const double cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax);
+          if (sign == 0) sign = cross;
+          inside = cross * sign >= 0;
+        }
+        if (inside) return true;
+      }
+      return false;
+    };
+    int holes = 0;
+    for (int i = 0; i < 97; ++i)
+      for (int j = 0; j < 53; ++j) holes += !covered(-w / 2 + w * (i + 0.37) / 97, -h / 2 + h * (j + 0.41) / 53);
+    return holes;
+  }
+
   LumaMapSettings settings_;
   LumaScene scene_;
   LumaBeamSet beams_;
@@ -146,6 +171,54 @@ TEST_F(LumaCellsTest, CornersCarryTheLibrarysLux) {
   }
   EXPECT_GT(lit, 100);
   EXPECT_LT(lit, int(4 * map_.cells.size()));
+}
+
+// A floor is measured on the side of each projector that lights it, whichever way its polygon
+// winds: from above, from below or from both, the depth maps leave its cells as lit as without
+// occlusion, and each beam's lux is taken just off the floor on its own side.
+TEST_F(LumaCellsTest, FloorIsMeasuredOnTheSideOfEachProjector) {
+  constexpr double kFloor = -50, kHalf = 1000, kLift = 0.002 * 2 * kHalf;
+  const Vector up{0, 1, 0};
+  struct Case {
+    std::string what;
+    bool reversed, fromAbove, fromBelow;
+  };
+  const Case cases[] = {{"from above", false, true, false},          {"from above, reversed", true, true, false},
+                        {"from below", false, false, true},          {"from below, reversed", true, false, true},
+                        {"from both sides", false, true, true},      {"from both sides, reversed", true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Vector> corners = {{-kHalf, kFloor, -kHalf}, {-kHalf, kFloor, kHalf}, {kHalf, kFloor, kHalf},
+                                   {kHalf, kFloor, -kHalf}};  // winding normal up
+    if (c.reversed) std::reverse(corners.begin(), corners.end());
+    PolygonObject* floor = AddPolygon(corners);
+    std::vector<BaseObject*> lighting;
+    if (c.fromAbove) lighting.push_back(AddProjector("Above", {0, 0, 0}));  // along +Z, the floor 50 cm below
+    if (c.fromBelow) lighting.push_back(AddProjector("Below", {0, -100, 0}));
+    std::size_t withoutOcclusion = 0;
+    for (const bool occlusion : {false, true}) {
+      SCOPED_TRACE(occlusion);
+      settings_.occlusion = occlusion;
+      Build();
+      if (!occlusion) withoutOcclusion = map_.cells.size();
+      ASSERT_GT(map_.cells.size(), 100u);
+      EXPECT_EQ(map_.cells.size(), withoutOcclusion);
+      for (const LumaCell& cell : map_.cells)
+        for (const LumaSample& s : cell.corners) {
+          const Vector on{s.x, kFloor, s.z};
+          EXPECT_NEAR(std::abs(s.y - kFloor), kLift, 1e-9);
+          double want = 0;
+          if (c.fromAbove) want += ReferenceLux({lighting.front()}, on + up * kLift);
+          if (c.fromBelow) want += ReferenceLux({lighting.back()}, on - up * kLift);
+          ASSERT_NEAR(s.lux, want, 1e-9 * std::max(1.0, want)) << s.x << " " << s.z;
+        }
+    }
+    lighting.push_back(floor);
+    for (BaseObject* op : lighting) {
+      op->Remove();
+      BaseObject::Free(op);
+    }
+  }
 }
 
 // When the host's parallel loop cannot run, the tiles are cut and measured in turn, to the
@@ -337,8 +410,9 @@ TEST_F(LumaCellsTest, GridBudgetScalesEveryGridAndTellsOnce) {
   EXPECT_GT(lines[0].line, 0);
 }
 
-// A receiver of ten million triangles stays within the budgets of one build: its largest
-// polygons take one cell each, and neither the cells nor the measured points exceed their caps.
+// A receiver of ten million triangles stays within the budgets of one build: its triangles
+// merge into coarser patches that cover all of it, and neither the cells nor the measured points
+// exceed their caps.
 TEST_F(LumaCellsTest, TenMillionTrianglesStayWithinTheBudgets) {
   BaseObject* projector = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(projector);
@@ -365,17 +439,75 @@ TEST_F(LumaCellsTest, TenMillionTrianglesStayWithinTheBudgets) {
   cinema::testing::ConsoleCapture console;
   BuildFromReceivers();
   EXPECT_TRUE(map_.partial);
-  EXPECT_GT(map_.cells.size(), 40000u);
+  EXPECT_EQ(Holes(c, u, v, 150, 100), 0);
   EXPECT_LE(int64_t(map_.cells.size()), kLumaCellBudget);
   EXPECT_LE(map_.counters.samples, kLumaPointBudget);
   int64_t gridPoints = 0;
   for (const LumaPatch& t : map_.tiles) gridPoints += int64_t(t.nu + 1) * (t.nv + 1);
   EXPECT_LE(gridPoints, kLumaPatchPointBudget);
   EXPECT_EQ(console.Lines().size(), 1u);
-  // The polygons kept spread over the whole mesh.
+  // The cells spread evenly over the whole mesh.
   int left = 0;
   for (const LumaCell& cell : map_.cells) left += Dot(Vector{cell.corners[0].x, cell.corners[0].y, cell.corners[0].z} - c, u) < 0;
   EXPECT_NEAR(double(left) / double(map_.cells.size()), 0.5, 0.05);
+}
+
+// More lit polygons than the grid budget can give a cell each: neighbouring polygons merge into
+// coarser patches, so that the map still covers every part of the screen, within the budgets, in
+// one mesh or spread over many receivers.
+TEST_F(LumaCellsTest, PolygonsBeyondThePatchBudgetMergeWithoutHoles) {
+  BaseObject* projector = AddProjector("A", {0, 0, 0});
+  const ProjectorLightInfo info = Light(projector);
+  const Vector c = ImageCentre(projector), u = Unit(info.matrix.v1), v = Unit(info.matrix.v2);
+  constexpr Int32 kColumns = 300, kRows = 200;  // 60000 quads of 0.6 x 0.5 cm over 180 x 100 cm
+  constexpr double kW = 180, kH = 100;
+  const auto at = [&](Int32 k, Int32 r) { return c + u * (kW * k / kColumns - kW / 2) + v * (kH * r / kRows - kH / 2); };
+  // Receivers of rows rowsEach rows of the screen each.
+  const auto addScreen = [&](Int32 rowsEach) {
+    std::vector<PolygonObject*> parts;
+    for (Int32 first = 0; first < kRows; first += rowsEach) {
+      PolygonObject* op = PolygonObject::Alloc((kColumns + 1) * (rowsEach + 1), kColumns * rowsEach);
+      for (Int32 r = 0; r <= rowsEach; ++r)
+        for (Int32 k = 0; k <= kColumns; ++k) op->GetPointW()[r * (kColumns + 1) + k] = at(k, first + r);
+      for (Int32 r = 0; r < rowsEach; ++r)
+        for (Int32 k = 0; k < kColumns; ++k) {
+          const Int32 a = r * (kColumns + 1) + k;
+          op->GetPolygonW()[r * kColumns + k] = {a, a + 1, a + kColumns + 2, a + kColumns + 1};
+        }
+      doc_->InsertObject(op, nullptr, nullptr);
+      parts.push_back(op);
+    }
+    return parts;
+  };
+  for (const Int32 rowsEach : {kRows, Int32(1)}) {
+    SCOPED_TRACE(rowsEach);
+    const std::vector<PolygonObject*> parts = addScreen(rowsEach);
+    cinema::testing::ConsoleCapture console;
+    Build();
+    EXPECT_TRUE(map_.partial);
+    EXPECT_EQ(console.Lines().size(), rowsEach == kRows ? 1u : 0u);  // once per map
+    EXPECT_LE(int64_t(map_.cells.size()), kLumaCellBudget);
+    EXPECT_LE(map_.counters.samples, kLumaPointBudget);
+    int64_t gridPoints = 0;
+    for (const LumaPatch& t : map_.tiles) gridPoints += int64_t(t.nu + 1) * (t.nv + 1);
+    EXPECT_LE(gridPoints, kLumaPatchPointBudget);
+    EXPECT_EQ(Holes(c, u, v, kW, kH), 0);
+    // Every cell lies on the screen, lifted off it by at most 0.2 % of its patch, and carries
+    // the library's lux at its corners.
+    for (const LumaCell& cell : map_.cells)
+      for (const LumaSample& s : cell.corners) {
+        const Vector p{s.x, s.y, s.z};
+        EXPECT_LE(std::abs(Dot(p - c, Unit(info.matrix.v3))), 0.002 * 250);
+        EXPECT_LE(std::abs(Dot(p - c, u)), kW / 2 + 1);
+        EXPECT_LE(std::abs(Dot(p - c, v)), kH / 2 + 1);
+        EXPECT_NEAR(s.lux, common_drave::SumBeamLux(beams_, Metres(s.x, s.y, s.z)), 1e-9 * std::max(1.0, s.lux));
+      }
+    for (PolygonObject* op : parts) {
+      op->Remove();
+      BaseObject* freed = op;
+      BaseObject::Free(freed);
+    }
+  }
 }
 
 // Tiles whose inputs did not change take their cells from the previous build: a brightness

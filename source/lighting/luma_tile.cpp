@@ -31,9 +31,23 @@ LumaSample SampleLumaPatch(const LumaPatch& tile, double u, double v, const Luma
   const Vector3D q = tile.PointAt(u, v);
   ++result.measuredPoints;
   double lux = 0.0;
-  if (tile.candidateCount > 0 && inputs.beams && inputs.candidates)
-    lux = common_drave::SumBeamLux(*inputs.beams, LumaToLibraryMetres(q), inputs.candidates->data() + tile.candidateStart,
-                                   std::size_t(tile.candidateCount));
+  if (tile.candidateCount > 0 && inputs.beams && inputs.candidates) {
+    const common_drave::LumaBeamSet& set = *inputs.beams;
+    const int32_t* candidates = inputs.candidates->data() + tile.candidateStart;
+    const auto count = std::size_t(tile.candidateCount);
+    const Vector3D lifted = LumaToLibraryMetres(q), lift = LumaToLibraryMetres(tile.lift), on = lifted - lift;
+    // A beam whose lens lies behind the surface is measured just off the surface on its side.
+    const auto behind = [&](int32_t b) {
+      return b >= 0 && std::size_t(b) < set.beams.size() && (set.beams[std::size_t(b)].apex - on).Dot(lift) < 0;
+    };
+    if (std::none_of(candidates, candidates + count, behind)) {
+      lux = common_drave::SumBeamLux(set, lifted, candidates, count);
+    } else {
+      const Vector3D under = on - lift;
+      for (std::size_t k = 0; k < count; ++k)
+        lux += common_drave::SumBeamLux(set, behind(candidates[k]) ? under : lifted, candidates + k, 1);
+    }
+  }
   return {q.x, q.y, q.z, lux};
 }
 

@@ -37,7 +37,7 @@ struct LumaCell {
 // + v((1 - u) P3 + u P2) + lift, grid point (i, j) at u = i / nu, v = j / nv.
 struct LumaPatch {
   std::array<common_drave::Vector3D, 4> corners;  // host world
-  common_drave::Vector3D lift;                     // along the polygon's normal
+  common_drave::Vector3D lift;                     // off the surface along its normal, on the beams' side
   int32_t nu = 1, nv = 1;                          // cells along P0->P1 and P0->P3
   int32_t vFrom = 0, vTo = 1;                      // the tile's rows
   int32_t uFrom = 0, uTo = 1;                      // the tile's columns
@@ -76,7 +76,8 @@ struct LumaTileInputs {
   bool showUnlit = false;
 };
 
-// The sample at (u, v) of the tile; counts one measured point into result.
+// The sample at (u, v) of the tile, at the lifted point; each beam's lux is measured the lift
+// off the surface on the side of its lens. Counts one measured point into result.
 LumaSample SampleLumaPatch(const LumaPatch& tile, double u, double v, const LumaTileInputs& inputs,
                            LumaTileResult& result);
 LumaTileResult MeasureLumaTile(const LumaPatch& tile, const LumaTileInputs& inputs);

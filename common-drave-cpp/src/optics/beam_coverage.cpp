@@ -57,7 +57,7 @@ bool MakeBeamClipVolume(const ProjectorLightSource& source, BeamClipVolume& volu
   const double h = w * a;
   double hx = 0.0, hy = 0.0;
   if (source.nominal_distance > 1e-6) {
-    const double k = source.matrix_width;
+    const double k = ShiftDivisor(source.matrix_width);
     const double base = source.shift_base_is_height ? h : w;
     hx = -(source.lens_shift_h / k) * w / source.nominal_distance;
     hy = (source.lens_shift_v / k) * base / source.nominal_distance;

@@ -180,7 +180,7 @@ LumaBeam MakeLumaBeam(const ProjectorLightSource& source) {
   b.valid = true;
   const double nominal = source.nominal_distance;
   if (nominal > 1e-6) {
-    const double k = source.matrix_width > 0.0 && std::isfinite(source.matrix_width) ? source.matrix_width : 1.0;
+    const double k = ShiftDivisor(source.matrix_width);
     const double base = source.shift_base_is_height ? w * a : w;
     b.shiftX = -(source.lens_shift_h / k) * w / nominal;
     b.shiftY = (source.lens_shift_v / k) * base / nominal;

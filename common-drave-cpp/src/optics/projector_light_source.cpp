@@ -28,8 +28,9 @@ double DividedBy(double a, double b) { return b == 1.0 ? a : a / b; }
   if (s.nominal_distance > 1e-6) {
     const double base = s.shift_base_is_height ? w0 * a : w0;
     const double growth = s.nominal_distance == s.screen_distance ? k : depth / s.nominal_distance;
-    cx = -DividedBy(s.lens_shift_h, s.matrix_width) * w0 * growth;
-    cy = DividedBy(s.lens_shift_v, s.matrix_width) * base * growth;
+    const double divisor = ShiftDivisor(s.matrix_width);
+    cx = -DividedBy(s.lens_shift_h, divisor) * w0 * growth;
+    cy = DividedBy(s.lens_shift_v, divisor) * base * growth;
   }
   if (std::abs(p.x - cx) > w0 * k * 0.5 || std::abs(p.y - cy) > w0 * a * k * 0.5) return false;
   const double ap = std::max(s.aperture_width, 0.0);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,7 @@ struct ProjectorLightSource {
   double screen_distance = 0.0;
   double lens_shift_h = 0.0;  // in units of matrix_width of the image width
   double lens_shift_v = 0.0;
-  double matrix_width = 1.0;  // divisor of the two shifts
+  double matrix_width = 1.0;  // divisor of the two shifts (see ShiftDivisor)
   double lumens = 0.0;
   double aperture_width = 0.0;  // beam width at the lens
   bool shift_base_is_height = false;  // vertical shift as a fraction of the image height
@@ -41,6 +42,11 @@ struct ProjectorLightSource {
   // Never throws.
   bool IlluminanceAt(const Matrix4x4& inverse_frame, const Vector3D& point, double& lux) const;
 };
+
+// The divisor of the lens shifts: the matrix width, or 1 when it is not a positive number.
+inline double ShiftDivisor(double matrix_width) {
+  return matrix_width > 0.0 && matrix_width <= std::numeric_limits<double>::max() ? matrix_width : 1.0;
+}
 
 struct IlluminanceContribution {
   uint64_t source_index = 0;  // position in the source list

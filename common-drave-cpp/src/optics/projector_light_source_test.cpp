@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
 
+#include "optics/beam_coverage.h"
+#include "optics/luma_beam.h"
 #include "optics/test_printers.h"
 
 namespace common_drave {
@@ -29,8 +32,9 @@ bool IlluminanceAtReference(const ProjectorLightSource& s, const Matrix4x4& inve
   if (s.nominal_distance > 1e-6) {
     const double base = s.shift_base_is_height ? w0 * a : w0;
     const double growth = depth / s.nominal_distance;
-    cx = -(s.lens_shift_h / s.matrix_width) * w0 * growth;
-    cy = (s.lens_shift_v / s.matrix_width) * base * growth;
+    const double divisor = s.matrix_width > 0.0 ? s.matrix_width : 1.0;
+    cx = -(s.lens_shift_h / divisor) * w0 * growth;
+    cy = (s.lens_shift_v / divisor) * base * growth;
   }
   if (std::abs(p.x - cx) > w0 * k * 0.5 || std::abs(p.y - cy) > w0 * a * k * 0.5) return false;
   const double ap = std::max(s.aperture_width, 0.0);
@@ -258,6 +262,48 @@ TEST(IlluminanceTest, RandomSourcesAndPointsMatchTheReference) {
       double distance = -1.0;
       ASSERT_EQ(s.IlluminanceAndDistanceAt(point, distance_lux, distance), in);
       ASSERT_EQ(std::memcmp(&distance_lux, &want, sizeof lux), 0) << distance_lux << " vs " << want;
+    }
+  }
+}
+
+// A matrix width that is not a positive number divides the shifts as 1, in the light source,
+// the luma beam and the coverage's clip volume alike: no point far outside the image is lit.
+TEST(IlluminanceTest, MatrixWidthThatIsNotPositiveDividesTheShiftsAsOne) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  for (const std::pair<double, double>& shifts : {std::pair{0.0, 0.0}, {0.25, -0.4}}) {
+    ProjectorLightSource unit = ProjectorLightSourceFromCone("S", {0, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 2.0,
+                                                             0.5625, 1.5, 3.0, shifts, 3000.0, 0.1);
+    BeamClipVolume unitVolume;
+    ASSERT_TRUE(MakeBeamClipVolume(unit, unitVolume));
+    for (const double width : {0.0, -0.0, -1.0, kNaN, kInf}) {
+      SCOPED_TRACE(::testing::Message() << "shift " << shifts.first << " width " << width);
+      ProjectorLightSource s = unit;
+      s.matrix_width = width;
+      // Far beside the image, 3 m out: nothing.
+      const IlluminanceResult far = GatherIlluminanceAtPoint({s}, {40.0, 3.0, -25.0}, {});
+      EXPECT_EQ(far.total, 0.0);
+      EXPECT_TRUE(far.contributions.empty());
+      const LumaBeam beam = MakeLumaBeam(s);
+      const Matrix4x4 inverse = s.cone_world.Inverse();
+      for (const Vector3D& point : {Vector3D{0, 3, 0}, {-0.5, 3, 0.3}, {0.9, 3, -0.2}, {1.6, 6, 0.7},
+                                    {-1.2, 6, -0.9}, {40, 3, -25}, {0, -3, 0}}) {
+        SCOPED_TRACE(::testing::Message() << point.x << " " << point.y << " " << point.z);
+        double lux = -1, want = -1, beamLux = -1;
+        const bool in = s.IlluminanceAt(inverse, point, lux);
+        EXPECT_EQ(in, unit.IlluminanceAt(inverse, point, want));
+        EXPECT_EQ(lux, want);
+        EXPECT_EQ(beam.LuxAtWorldPoint(point, beamLux), in);
+        EXPECT_NEAR(beamLux, want, 1e-9 * want);
+      }
+      BeamClipVolume volume;
+      ASSERT_TRUE(MakeBeamClipVolume(s, volume));
+      for (std::size_t i = 0; i < std::size(volume.planes); ++i) {
+        EXPECT_EQ(volume.planes[i].a, unitVolume.planes[i].a) << i;
+        EXPECT_EQ(volume.planes[i].b, unitVolume.planes[i].b) << i;
+        EXPECT_EQ(volume.planes[i].c, unitVolume.planes[i].c) << i;
+        EXPECT_EQ(volume.planes[i].d, unitVolume.planes[i].d) << i;
+      }
     }
   }
 }
