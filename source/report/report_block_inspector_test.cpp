@@ -222,10 +222,12 @@ TEST_F(BlockInspectorTest, EachKindShowsItsControlsWithTheirLabelsAndActions) {
       EXPECT_GE(r.x, kX);
       EXPECT_GE(r.y, kY);
       EXPECT_LE(r.y + r.h, kY + height + 1e-9) << r.action;
-      for (const RbHitRegion& o : editor.regions)
-        if (&o != &r)
+      for (const RbHitRegion& o : editor.regions) {
+        if (&o != &r) {
           EXPECT_FALSE(r.x < o.x + o.w && o.x < r.x + r.w && r.y < o.y + o.h && o.y < r.y + r.h)
               << r.action << " overlaps " << o.action;
+        }
+      }
     }
     Section().blocks.clear();
   }
