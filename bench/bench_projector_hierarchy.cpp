@@ -26,13 +26,15 @@ namespace {
 std::atomic<std::size_t> g_allocated{0};
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Out of line, new and delete both: inlined, GCC pairs malloc and free with the operators and
+// reports a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   g_allocated.fetch_add(n, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

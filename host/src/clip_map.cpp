@@ -152,12 +152,12 @@ void GeClipMap::EndDraw() {
 
 void GeClipMap::SetColor(Int32 r, Int32 g, Int32 b, Int32 a) {
   r_ = Clamp255(r), g_ = Clamp255(g), b_ = Clamp255(b), a_ = Clamp255(a);
-  ops_.push_back(ClipColorOp{r_, g_, b_, a_});
+  ops_.emplace_back(std::in_place_type<ClipColorOp>, r_, g_, b_, a_);
 }
 
 void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   if (!cr_) return;
-  ops_.push_back(ClipRectOp{x1, y1, x2, y2});
+  ops_.emplace_back(std::in_place_type<ClipRectOp>, x1, y1, x2, y2);
   cairo_t* cr = Context(cr_);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);
   cairo_rectangle(cr, std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
@@ -166,7 +166,7 @@ void GeClipMap::FillRect(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
 
 void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   if (!cr_) return;
-  ops_.push_back(ClipLineOp{x1, y1, x2, y2});
+  ops_.emplace_back(std::in_place_type<ClipLineOp>, x1, y1, x2, y2);
   cairo_t* cr = Context(cr_);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
@@ -177,7 +177,7 @@ void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
 
 void GeClipMap::FillEllipse(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   if (!cr_) return;
-  ops_.push_back(ClipEllipseOp{x1, y1, x2, y2});
+  ops_.emplace_back(std::in_place_type<ClipEllipseOp>, x1, y1, x2, y2);
   const Float w = std::abs(x2 - x1) + 1, h = std::abs(y2 - y1) + 1;
   cairo_t* cr = Context(cr_);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);

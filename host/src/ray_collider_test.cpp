@@ -60,14 +60,14 @@ TEST_F(RayColliderTest, EveryCrossingInOrderWithItsPolygonOrOnlyTheNearest) {
     bool nearest_only;
     Int32 count, first_face;
   };
-  for (const Case c : {Case{{0, 0, 0}, {0, 0, 1}, 2, false, 1, 0}, Case{{0, 0, 2}, {0, 0, 1}, 100, true, 1, 1},
+  for (const Case& c : {Case{{0, 0, 0}, {0, 0, 1}, 2, false, 1, 0}, Case{{0, 0, 2}, {0, 0, 1}, 100, true, 1, 1},
                        Case{{0, 0, 6}, {0, 0, -1}, 100, false, 3, 2}, Case{{5, 0, 0}, {0, 0, 1}, 100, false, 0, -1},
                        Case{{0, 0, 0}, {0, 0, 1}, 0, false, 0, -1}}) {
     EXPECT_EQ(collider_->Intersect(c.origin, c.direction, c.length, c.nearest_only), c.count > 0);
     EXPECT_EQ(collider_->GetIntersectionCount(), c.count);
     GeRayColResult r;
     EXPECT_EQ(collider_->GetNearestIntersection(&r), c.count > 0);
-    if (c.count > 0) EXPECT_EQ(r.face_id, c.first_face);
+    if (c.count > 0) { EXPECT_EQ(r.face_id, c.first_face); }
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(collider_->Intersect({nan, 0, 0}, {0, 0, 1}, 100));

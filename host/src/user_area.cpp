@@ -269,10 +269,10 @@ void GeUserArea::DrawBitmap(const BaseBitmap* bitmap, Int32 x, Int32 y, Int32 w,
 }
 
 void GeUserArea::SetClippingRegion(Int32 x, Int32 y, Int32 w, Int32 h) {
-  list_.ops.push_back(AreaClipOp{true, x, y, w, h});
+  list_.ops.emplace_back(std::in_place_type<AreaClipOp>, true, x, y, w, h);
 }
 
-void GeUserArea::ClearClippingRegion() { list_.ops.push_back(AreaClipOp{}); }
+void GeUserArea::ClearClippingRegion() { list_.ops.emplace_back(std::in_place_type<AreaClipOp>); }
 
 void GeUserArea::Paint() {
   list_ = AreaDrawList{width_, height_, {}};

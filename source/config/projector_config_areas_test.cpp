@@ -8,6 +8,7 @@
 #include "cinema/bitmap.h"
 #include "cinema/dialog.h"
 #include "cinema_testing.h"
+#include "config_areas_picture.h"
 #include "lenses/brand_catalogue.h"
 #include "projectordatabase/projector_database.h"
 #include "ui/drawn_text.h"
@@ -15,8 +16,10 @@
 namespace cinema {
 namespace {
 
-constexpr Int32 kHeaderId = 1001, kCardId = 1002, kEyeIds = 1100;
-const std::array<Int32, 3> kBack{20, 24, 38}, kFore{233, 233, 237};
+using demo_pictures::AreasDialog;
+using demo_pictures::kCardId;
+using demo_pictures::kEyeIds;
+using demo_pictures::kHeaderId;
 const Vector kBg(20 / 255.0, 24 / 255.0, 38 / 255.0), kFg(233 / 255.0, 233 / 255.0, 237 / 255.0);
 const Vector kAccent(0.498, 0.525, 0.784);
 
@@ -34,56 +37,6 @@ const AreaTextOp* FindText(const AreaDrawList& list, const std::string& text) {
   return nullptr;
 }
 
-// A dialog holding the areas as the configuration dialog does, with the tab toggles of its
-// eyes in a map.
-class AreasDialog : public GeDialog, public EyeOwner {
- public:
-  bool CreateLayout() override {
-    SetTitle("Projector Configuration");
-    GroupBegin(1, kLayoutFillWidth | kLayoutFillHeight, 1, 0, String(), 0);
-    AddUserArea(kHeaderId, kLayoutFillWidth);
-    AttachUserArea(header, kHeaderId);
-    GroupBegin(2, kLayoutFillWidth, Int32(eyes.size()), 1, String(), 0);
-    for (std::size_t i = 0; i < eyes.size(); ++i) {
-      AddUserArea(kEyeIds + Int32(i), 0, 20, 16);
-      AttachUserArea(eyes[i], kEyeIds + Int32(i));
-    }
-    GroupEnd();
-    GroupBegin(3, kLayoutFillWidth | kLayoutFillHeight, 2, 1, String(), 0);
-    AddUserArea(kSeriesListGadget, kLayoutFillHeight);
-    AttachUserArea(series, kSeriesListGadget);
-    AddUserArea(kModelListGadget, kLayoutFillWidth | kLayoutFillHeight);
-    AttachUserArea(models, kModelListGadget);
-    GroupEnd();
-    AddUserArea(kCardId, kLayoutFillWidth);
-    AttachUserArea(card, kCardId);
-    GroupEnd();
-    series.gadgetId = kSeriesListGadget;
-    models.gadgetId = kModelListGadget;
-    return true;
-  }
-  bool Command(Int32 id, const BaseContainer& msg) override {
-    ids.push_back(id);
-    messages.push_back(msg);
-    return true;
-  }
-  bool EyeState(Int32 key) override { return !tabs.contains(key) || tabs[key]; }
-  void EyeClicked(Int32 key) override {
-    clicked.push_back(key);
-    tabs[key] = !EyeState(key);
-  }
-
-  ConfigHeaderArea header;
-  std::array<EyeArea, 3> eyes;
-  SeriesListArea series;
-  ModelListArea models;
-  SpecCardArea card;
-  std::map<Int32, bool> tabs;
-  std::vector<Int32> clicked;
-  std::vector<Int32> ids;
-  std::vector<BaseContainer> messages;
-};
-
 common_drave::BrandCatalogueItem Item(int32_t ref, std::string name, std::string series, double lumens) {
   return {ref, std::move(name), std::move(series), lumens};
 }
@@ -92,23 +45,15 @@ class ConfigAreasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetHost();
-    testing::SetInterfaceColor(1000, kBack);
-    testing::SetInterfaceColor(1003, kFore);
+    demo_pictures::PrepareAreas(dlg);
     catalogue = common_drave::BuildBrandCatalogue({Item(11, "Aurora 5", "Aurora", 5000), Item(12, "Aurora 7", "Aurora", 7000),
                                                     Item(21, "Borealis 6", "Borealis", 6000), Item(31, "Solo", "", 8000)});
-    for (std::size_t i = 0; i < dlg.eyes.size(); ++i) {
-      dlg.eyes[i].dialog = &dlg;
-      dlg.eyes[i].key = std::array<Int32, 3>{2020, 2001, 1302}[i];
-    }
   }
   void TearDown() override {
     dlg.Close();
     testing::ResetHost();
   }
-  void Open() {
-    ASSERT_TRUE(dlg.Open(kDialogAsync, 1, -1, -1, 640, 520));
-    dlg.Update();
-  }
+  void Open() { ASSERT_TRUE(demo_pictures::OpenAreas(dlg)); }
   // Plays events at the gadget's coordinates.
   void Play(Int32 gadget, std::vector<InputEvent> events) {
     GadgetRect rect;
@@ -533,22 +478,9 @@ TEST(BuildSpecSheetRows, FrameRowsFollowTheFrameChoice) {
 TEST_F(ConfigAreasTest, PictureOfTheAreasWithASampleModel) {
   common_drave::ProjectorDatabase db(TALVO_SAMPLE_DATABASE);
   ASSERT_TRUE(db.Load());
-  catalogue = common_drave::BrandCatalogueFromDatabase(db, 1);
-  ASSERT_FALSE(catalogue.items.empty());
-  const Int32 model = catalogue.items.front().ref;
-  catalogue.selected_group = catalogue.GroupOfModel(model);
-  catalogue.selected_model = model;
-  dlg.series.catalogue = dlg.models.catalogue = &catalogue;
-  dlg.series.scrollToRow = catalogue.selected_group;
-  dlg.tabs[1302] = false;
-  std::vector<SpecSheetRow> rows;
-  ASSERT_TRUE(BuildSpecSheetRows(&db, model, 1001, &rows));
-  dlg.card.SetRows(rows, true);
-  dlg.header.SetTexts(String("Projector 01"), String("Database"), 2, true);
-  Open();
-
-  BaseBitmap* picture = DrawDialog(&dlg);
-  ASSERT_NE(picture, nullptr);
+  std::string error;
+  BaseBitmap* picture = demo_pictures::DrawAreasWithASampleModel(dlg, catalogue, db, &error);
+  ASSERT_NE(picture, nullptr) << error;
   std::filesystem::create_directories(TALVO_TEST_PICTURES_DIR);
   ASSERT_EQ(picture->Save(Filename(std::filesystem::path(TALVO_TEST_PICTURES_DIR) / "config_areas.png")), kImageOk);
   // The header's accent line and the card's title band, read back from the picture.

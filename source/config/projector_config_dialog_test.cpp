@@ -432,7 +432,7 @@ TEST_F(QuickConfigTest, TabTogglesAreReadSwitchedByTheEyesAndWritten) {
   ProjectorQuickConfigDialog dlg;
   Open(dlg);
   for (const QuickConfigTab& t : TabTable()) {
-    if (t.bit != 0) EXPECT_TRUE(dlg.TabVisible(t.id)) << t.id;
+    if (t.bit != 0) { EXPECT_TRUE(dlg.TabVisible(t.id)) << t.id; }
   }
   EXPECT_FALSE(dlg.TabVisible(1331));  // absent: hidden
   EXPECT_TRUE(dlg.TabVisible(1329));   // absent: shown

@@ -455,7 +455,7 @@ TEST_F(LumaOverlayTest, OpacitySetsTheTransparencyAndZeroDrawsNoCell) {
     EXPECT_FALSE(s.cells.cells.empty());
     EXPECT_EQ(OpsOf<PolygonOp>(ops).size(), 32 + c.polygons * s.cells.cells.size());
     EXPECT_EQ(IsLumaMapOverlayShown(doc_, bd_), c.opacity > 0);
-    if (c.polygons) EXPECT_EQ(OpsOf<TransparencyOp>(ops).front().value, c.transparency);
+    if (c.polygons) { EXPECT_EQ(OpsOf<TransparencyOp>(ops).front().value, c.transparency); }
   }
 }
 

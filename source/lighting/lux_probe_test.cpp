@@ -115,7 +115,7 @@ TEST_F(LuxProbeTest, AProjectorsOwnGeometryNeverShadowsItButAGateDoesOutsideItsS
     bool select_all;
     std::size_t readings;
   };
-  for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+  for (const Case& c : {Case{true, 1}, Case{false, 0}}) {
     slide->DeselectAll();
     if (c.select_all) slide->SelectRange(0, 5);
     ProbeLuxAtPoint(probe_, doc_, centre, true, nullptr);
@@ -231,13 +231,13 @@ TEST_F(LuxProbeTest, TextsFollowTheShowFlagsAndChangeOnlyWithTheReadings) {
   std::snprintf(total, sizeof total, "Total: %.1f lux (2 projectors)", probe_.GetTotal());
   const LuxReading& r = probe_.GetReadings()[0];
   std::snprintf(line, sizeof line, "%.1f lux | %.2f m | %.2f mm/px", r.lux, r.distance / 100, r.pixel_size);
-  for (const Case c : {Case{true, false, false, 3, total}, Case{false, true, true, 2, ""},
+  for (const Case& c : {Case{true, false, false, 3, total}, Case{false, true, true, 2, ""},
                        Case{true, true, true, 3, total}, Case{false, false, false, 0, ""}}) {
     probe_.SetShowFlags(c.lux, c.distance, c.pixel);
     ASSERT_TRUE(probe_.BuildReadingTexts());
     ASSERT_EQ(probe_.GetDisplayLines().size(), c.lines);
-    if (!c.first.empty()) EXPECT_EQ(probe_.GetDisplayLines()[0].GetUtf8(), c.first);
-    if (c.lux && c.distance && c.pixel) EXPECT_EQ(probe_.GetDisplayLines()[1].GetUtf8(), line);
+    if (!c.first.empty()) { EXPECT_EQ(probe_.GetDisplayLines()[0].GetUtf8(), c.first); }
+    if (c.lux && c.distance && c.pixel) { EXPECT_EQ(probe_.GetDisplayLines()[1].GetUtf8(), line); }
   }
   // Measuring the unchanged scene again leaves the texts clean.
   probe_.SetShowFlags(true, true, true);

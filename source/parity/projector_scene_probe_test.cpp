@@ -178,7 +178,7 @@ TEST_F(ProjectorSceneProbeTest, AStackedRigReportsOneConePerUnit) {
     const json draw = talvo::DrawGeometryToJson(*op->GetNodeData<cinema::ProjectorGenerator>(), op, bc);
     const json& apexes = draw.at("apexes");
     ASSERT_EQ(apexes.size(), c.units);
-    if (c.units >= 2) EXPECT_NE(apexes[0].at("apex"), apexes[1].at("apex"));  // each unit its own lens
+    if (c.units >= 2) { EXPECT_NE(apexes[0].at("apex"), apexes[1].at("apex")); }  // each unit its own lens
     for (const json& unit : apexes) {
       ASSERT_EQ(unit.at("c").size(), 4u);
       // Each unit's shift lays its picture on the shared one: its cone ends on the image's corners.

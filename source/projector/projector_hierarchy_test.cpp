@@ -390,7 +390,7 @@ TEST(ThrowDistanceInput, TheLensModeDecidesWhetherTheWidthOrTheRatioFollows) {
     EXPECT_DOUBLE_EQ(bc.GetFloat(kProjRequestedDistance), c.distance) << c.lens_mode;
     EXPECT_NEAR(bc.GetFloat(kProjImageWidth), c.width, 1e-9) << c.lens_mode;
     EXPECT_NEAR(bc.GetFloat(kProjThrowRatio), c.ratio, 1e-9) << c.lens_mode;
-    if (c.lens_mode == 2) EXPECT_DOUBLE_EQ(bc.GetFloat(kProjDistance), c.distance);
+    if (c.lens_mode == 2) { EXPECT_DOUBLE_EQ(bc.GetFloat(kProjDistance), c.distance); }
   }
   BaseContainer near;
   near.SetFloat(kProjImageWidth, 500);
@@ -423,7 +423,7 @@ TEST_F(HierarchyTest, AMoveKeepsTheAimAsTheInteractionModeSays) {
     op->SetRelPos({200, 0, 0});
     Build();
     EXPECT_EQ(Length(gen->aim.target - target) > 1, c.target_moves) << c.mode;
-    if (c.target_moves) EXPECT_NEAR(Length(gen->aim.target - (target + Vector{200, 0, 0})), 0.0, 1e-9);
+    if (c.target_moves) { EXPECT_NEAR(Length(gen->aim.target - (target + Vector{200, 0, 0})), 0.0, 1e-9); }
     const Vector z = op->GetMg().v3;
     EXPECT_EQ(Length(z - z_before) > 1e-6, c.turns) << c.mode;
     if (c.turns) {

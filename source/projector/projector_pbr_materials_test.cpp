@@ -31,7 +31,7 @@ TEST(ParseHexColour, AcceptsSixOrEightHexDigitsWithAnOptionalHash) {
                         Case{"#GG8000", false, {}}, Case{"", false, {}}, Case{"#ff80001", false, {}}}) {
     Vector out{-1, -1, -1};
     EXPECT_EQ(ParseHexColour(c.text, &out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.colour) << c.text;
+    if (c.ok) { EXPECT_EQ(out, c.colour) << c.text; }
   }
 }
 
@@ -139,7 +139,7 @@ TEST_F(PbrMaterialTest, ProjectorMaterialsAreMadeOnTheMainThreadAndFoundAgainOnE
     const int tags = TextureTags(op->GetCache(), doc_) + TextureTags(custom->GetCache(), doc_);
     EXPECT_GT(tags, 0);
     // Built on worker threads, the trees end up dressed as on the main thread.
-    if (workers) EXPECT_EQ(tags, main_thread_tags);
+    if (workers) { EXPECT_EQ(tags, main_thread_tags); }
     main_thread_tags = tags;
     for (BaseObject* o : {op, custom}) {
       o->GetDataInstance()->SetFloat(kProjImageWidth, 420);

@@ -23,6 +23,7 @@
 #include "report/report_sample_data.h"
 #include "report/report_table.h"
 #include "report/report_tables.h"
+#include "report_inspector_picture.h"
 
 namespace talvo {
 namespace {
@@ -221,10 +222,12 @@ TEST_F(BlockInspectorTest, EachKindShowsItsControlsWithTheirLabelsAndActions) {
       EXPECT_GE(r.x, kX);
       EXPECT_GE(r.y, kY);
       EXPECT_LE(r.y + r.h, kY + height + 1e-9) << r.action;
-      for (const RbHitRegion& o : editor.regions)
-        if (&o != &r)
+      for (const RbHitRegion& o : editor.regions) {
+        if (&o != &r) {
           EXPECT_FALSE(r.x < o.x + o.w && o.x < r.x + r.w && r.y < o.y + o.h && o.y < r.y + r.h)
               << r.action << " overlaps " << o.action;
+        }
+      }
     }
     Section().blocks.clear();
   }
@@ -612,47 +615,14 @@ TEST_F(BlockInspectorTest, MeasuringGivesTheDrawnHeightAndNeitherPaintsNorAddsRe
 }
 
 TEST_F(BlockInspectorTest, PictureOfEachKindSideBySide) {
-  // One panel per kind, as the Edit view frames it: the content 10 in and 8 down.
-  const std::vector<std::function<void(RbBlock&)>> set_ups = {
-      [](RbBlock& b) { b.kind = RbBlockKind::Text; },
-      [](RbBlock& b) {
-        b.kind = RbBlockKind::RenderFrames;
-        b.layout = RbFrameLayout::SideBySide;
-        b.cameras = {"top", "proj:design2"};
-        b.testPattern = {false, true};
-      },
-      [](RbBlock& b) {
-        b.kind = RbBlockKind::Table;
-        b.tableKind = RbTableKind::Placement;
-      },
-      [](RbBlock& b) { b.kind = RbBlockKind::AllVpsView; },
-  };
-  const double s = 2;
-  for (const auto& set_up : set_ups) AddBlock(RbBlockKind::Text, set_up);
-  std::vector<const RbBlock*> blocks;
-  for (const RbBlock& b : Section().blocks) blocks.push_back(&b);
-  frames.QueueBlock(*blocks[3], scene);
-  double tallest = 0;
-  editor.scale = s;
-  editor.measuring = true;
-  for (const RbBlock* b : blocks) tallest = std::max(tallest, DrawInspector(editor, 0, 0, kRbInspectorContentWidth, Section(), *b));
-  editor.measuring = false;
-  const double pitch = kRbInspectorPanelWidth + 10;
-  const int width = int((4 * pitch + 10) * s), height = int((tallest + 16 + 20) * s);
-  Start(s, width, height);
-  canvas.FillRect(0, 0, width, height, editor.theme[kThemeWorkspace]);
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    const double px = 10 + double(i) * pitch, py = 10;
-    editor.measuring = true;
-    const double h = DrawInspector(editor, px + 10, py + 8, kRbInspectorContentWidth, Section(), *blocks[i]);
-    editor.measuring = false;
-    canvas.FillRect(px * s, py * s, kRbInspectorPanelWidth * s, (h + 16) * s, editor.theme[kThemePanel]);
-    canvas.StrokeRect(px * s, py * s, kRbInspectorPanelWidth * s, (h + 16) * s, editor.theme[kThemeBorder], 1);
-    const std::size_t first = editor.regions.size();
-    EXPECT_DOUBLE_EQ(DrawInspector(editor, px + 10, py + 8, kRbInspectorContentWidth, Section(), *blocks[i]), h);
+  const std::vector<demo_pictures::InspectorPanel> panels =
+      demo_pictures::DrawInspectorsSideBySide(editor, canvas, Section());
+  ASSERT_EQ(panels.size(), 4u);
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    EXPECT_DOUBLE_EQ(panels[i].drawn, panels[i].measured) << "panel " << i;
     // Every control, the row of four layout swatches included, stays inside the panel's content.
-    for (std::size_t r = first; r < editor.regions.size(); ++r)
-      EXPECT_LE(editor.regions[r].x + editor.regions[r].w, (px + 10 + kRbInspectorContentWidth) * s)
+    for (std::size_t r = panels[i].first_region; r < panels[i].end_region; ++r)
+      EXPECT_LE(editor.regions[r].x + editor.regions[r].w, panels[i].content_right)
           << "region " << r << " leaves panel " << i;
   }
   std::filesystem::create_directories(TALVO_TEST_PICTURES_DIR);

@@ -418,7 +418,7 @@ TEST_F(ReportDialogTest, TheExportWritesThePdfWithItsPicturesAndOffersToOpenIt) 
   const fs::path written = dir_ / "show.pdf";
   ASSERT_TRUE(fs::exists(written));
   EXPECT_EQ(ReadFile(written).rfind("%PDF-1.4", 0), 0u);
-  if (HaveQpdf()) EXPECT_TRUE(QpdfAccepts(written));
+  if (HaveQpdf()) { EXPECT_TRUE(QpdfAccepts(written)); }
   const std::size_t pages = PaginateReport(dialog->report, dialog->scene, dialog->ExportFrameState()).size();
   EXPECT_EQ(ht::QuestionTexts(),
             (std::vector<std::string>{"PDF exported (" + std::to_string(pages) + " pages).\n\nOpen it now?"}));

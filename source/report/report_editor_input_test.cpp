@@ -284,7 +284,7 @@ TEST_F(ReportEditorInputTest, EveryKeyOfAFieldBeingEdited) {
     EXPECT_EQ(editor.focused.caret, c.caret_after);
     EXPECT_EQ(editor.focused.anchor, c.anchor_after);
     EXPECT_EQ(host.changed, text == c.text ? std::vector<int32_t>{} : std::vector<int32_t>{-1});
-    if (c.handled && c.editing_after) EXPECT_TRUE(editor.caret_visible);
+    if (c.handled && c.editing_after) { EXPECT_TRUE(editor.caret_visible); }
   }
 }
 
@@ -542,7 +542,7 @@ TEST_F(ReportEditorInputTest, NameLookupsMatchActionIndexAndFieldAndCountOccurre
   for (const Case& c : cases) {
     const std::optional<RbAreaPoint> p = RegionPointByName(editor, c.name, c.occurrence);
     ASSERT_EQ(p.has_value(), c.y.has_value()) << c.name << " " << c.occurrence;
-    if (p) EXPECT_EQ(HitRegionAt(editor, p->x, p->y)->y, *c.y) << c.name;
+    if (p) { EXPECT_EQ(HitRegionAt(editor, p->x, p->y)->y, *c.y) << c.name; }
   }
 }
 

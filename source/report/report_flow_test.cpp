@@ -70,7 +70,7 @@ TEST(ReportFlowTest, SectionTitleCarriesNumberTitleAndRule) {
     EXPECT_EQ(group.items[0].text, c.number);
     EXPECT_EQ(group.items[0].y, 14.7);
     const double n = HelveticaWidth(c.number, 15, true);
-    if (c.lines > 0) EXPECT_DOUBLE_EQ(group.items[1].x, n + 6);
+    if (c.lines > 0) { EXPECT_DOUBLE_EQ(group.items[1].x, n + 6); }
     if (c.lines > 1) {
       EXPECT_EQ(group.items[2].x, 0);
       EXPECT_DOUBLE_EQ(group.items[2].y, 34.2);

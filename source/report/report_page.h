@@ -17,10 +17,10 @@ struct RbColor {
 struct RbPageItem {
   RbItemKind kind = RbItemKind::FilledRect;
   double x = 0, y = 0, w = 0, h = 0;
-  RbColor colour;
+  RbColor colour{};
   double line_width = 0.5;  // stroke of a StrokedRect, thickness of a Rule
   bool dashed = false;
-  std::string text;  // UTF-8
+  std::string text{};  // UTF-8
   double font_size = 10;
   bool bold = false;
   int block_id = 0;     // Image: the block whose frame it shows

@@ -64,7 +64,7 @@ TEST(ReportPagesTest, SectionsBreakPagesAndTheHitMapKnowsWhere) {
   ASSERT_EQ(map.entries.size(), 8u);
   EXPECT_FALSE(map.entries[4].items.empty());
   for (const RbHitEntry& entry : map.entries)
-    if (entry.block_id != 0) EXPECT_EQ(entry.block_id / 10, entry.section_id);
+    if (entry.block_id != 0) { EXPECT_EQ(entry.block_id / 10, entry.section_id); }
   const std::vector<RbPage> pages = PaginateReport(report, scene, nullptr);
   ASSERT_EQ(pages.size(), 4u);
   EXPECT_EQ(pages[3].items[pages[3].items.size() - 2].text, "4 / 4");

@@ -58,7 +58,7 @@ TEST(ReportPaginationTest, TableOfTwoHundredRowsSplitsWithoutLosingOrRepeatingAR
       bottom = page[k].y + groups[size_t(g)].height;
     }
     EXPECT_LE(bottom, kRbColumnHeight) << "page " << p + 1;
-    if (p > 0) EXPECT_EQ(pagination.page_breaks[size_t(page[1].group)], int(p) + 1);
+    if (p > 0) { EXPECT_EQ(pagination.page_breaks[size_t(page[1].group)], int(p) + 1); }
   }
   for (size_t g = 0; g < groups.size(); ++g) EXPECT_EQ(seen[g], 1) << "group " << g;
   // Rows follow one another: each page continues where the last one stopped.

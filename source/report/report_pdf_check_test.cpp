@@ -148,11 +148,11 @@ TEST_F(PdfFileTest, FilesOfTheWriterPass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pdf = BuildReportPdf(c.pages, "Report", c.pictures ? pictures : nullptr, encoder);
-    if (c.pictures) ASSERT_NE(pdf.find("/Subtype /Image"), std::string::npos);
+    if (c.pictures) { ASSERT_NE(pdf.find("/Subtype /Image"), std::string::npos); }
     std::string message;
     EXPECT_TRUE(CheckPdfStructure(pdf, message));
     EXPECT_EQ(message, "");
-    if (qpdf) EXPECT_TRUE(QpdfAccepts(Write("written.pdf", pdf)));
+    if (qpdf) { EXPECT_TRUE(QpdfAccepts(Write("written.pdf", pdf))); }
   }
   cinema::BaseBitmap::Free(bitmap);
   if (!qpdf) GTEST_SKIP() << "qpdf is not installed (Debian package qpdf); its check of these files is skipped";

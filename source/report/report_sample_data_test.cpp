@@ -99,7 +99,7 @@ TEST(ReportSampleDataTest, Projectors) {
     EXPECT_EQ(p.imageCircleKnown, r.circleKnown);
     EXPECT_EQ(p.units.size(), r.units);
     // A rig holds one machine per cell.
-    if (!p.units.empty()) EXPECT_EQ(p.units.size(), size_t(p.rigRows * p.rigColumns));
+    if (!p.units.empty()) { EXPECT_EQ(p.units.size(), size_t(p.rigRows * p.rigColumns)); }
   }
 }
 

@@ -258,7 +258,7 @@ TEST_F(ReportSelfTestTest, ARunWithoutASceneWritesTheSnapshotsAndTheLogAndUsesIt
   const std::string text = ReadFile(out / "report_test.txt");
   const std::vector<std::string> lines = Lines(text);
   for (const std::string name : {"default", "demo", "demo_scrolled", "demo_allvps"}) {
-    for (const std::string label : {"PASS  " + name + ".png written", "PASS  " + name + ".pdf written ",
+    for (const std::string& label : {"PASS  " + name + ".png written", "PASS  " + name + ".pdf written ",
                                     "PASS  " + name + ".pdf well formed "})
       EXPECT_NE(std::find(lines.begin(), lines.end(), label), lines.end()) << label;
   }
@@ -494,8 +494,8 @@ TEST_F(ReportSelfTestTest, RigTableScanFindsRedLegendMachineLinesAndNote) {
     const RbRigTextFlags got = ScanRigTableText(report, RigScene(c.out_of_range), c.expand, c.flag);
     EXPECT_EQ(report.sections[0].blocks[0].expandStacks, c.expand);
     EXPECT_EQ(report.sections[0].blocks[0].flagShifts, c.flag);
-    if (c.expand) EXPECT_EQ(got.red, c.want.red);
-    if (c.expand) EXPECT_EQ(got.legend, c.want.legend);
+    if (c.expand) { EXPECT_EQ(got.red, c.want.red); }
+    if (c.expand) { EXPECT_EQ(got.legend, c.want.legend); }
     EXPECT_EQ(got.pitch, c.want.pitch);
     EXPECT_EQ(got.machines, c.want.machines);
   }

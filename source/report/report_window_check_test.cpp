@@ -84,8 +84,9 @@ TEST_F(WindowTestTest, RendersEveryFrameThroughTheTimerAndWritesItsFourFiles) {
   EXPECT_EQ(dialog_->testQueued, 6);
   for (const RbSection& section : dialog_->report.sections)
     for (const RbBlock& block : section.blocks)
-      if (block.kind == RbBlockKind::RenderFrames || block.kind == RbBlockKind::AllVpsView)
+      if (block.kind == RbBlockKind::RenderFrames || block.kind == RbBlockKind::AllVpsView) {
         EXPECT_EQ(block.quality, RbRenderQuality::Viewport) << block.id;
+      }
 
   const int ticks = RunUntilClosed(false);
   EXPECT_FALSE(dialog_->IsOpen());

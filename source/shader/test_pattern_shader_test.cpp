@@ -139,10 +139,13 @@ TEST_F(TestPatternShaderTest, ANewShaderHoldsTheCardDefaults) {
     EXPECT_EQ(params[i].id, r.id);
     ASSERT_NE(bc_->GetData(r.id), nullptr);
     EXPECT_EQ(bc_->GetType(r.id), Int32(r.type == kBoolean ? DataType::Int32 : r.type));
+    if (r.type == kBoolean) {
+      EXPECT_EQ(bc_->GetBool(r.id), r.number != 0);
+      continue;
+    }
     switch (r.type) {
       case DataType::Int32: EXPECT_EQ(bc_->GetInt32(r.id), Int32(r.number)); break;
       case DataType::Float: EXPECT_DOUBLE_EQ(bc_->GetFloat(r.id), r.number); break;
-      case kBoolean: EXPECT_EQ(bc_->GetBool(r.id), r.number != 0); break;
       case DataType::Vector: EXPECT_EQ(bc_->GetVector(r.id), r.colour); break;
       case DataType::String: EXPECT_EQ(bc_->GetString(r.id).GetUtf8(), r.text); break;
       default: ADD_FAILURE();

@@ -154,7 +154,7 @@ TEST(CalcBlockRules, ValueAndEditTexts) {
 struct Key {
   Int32 code = 0;
   Int32 qualifier = 0;
-  std::string typed;
+  std::string typed{};
 };
 Key Char(char c) { return {Int32(c), 0, std::string(1, c)}; }
 

@@ -16,7 +16,7 @@ namespace {
 struct Key {
   Int32 code = 0;
   Int32 qualifier = 0;
-  std::string typed;
+  std::string typed{};
 };
 Key Type(const std::string& s) { return {Int32(static_cast<unsigned char>(s[0])), 0, s}; }
 const Key kBack{kKeyBackspace}, kDel{kKeyDelete}, kLeft{kKeyLeft}, kRight{kKeyRight}, kHome{kKeyHome}, kEnd{kKeyEnd};

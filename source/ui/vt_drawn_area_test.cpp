@@ -354,7 +354,7 @@ TEST_F(VtDrawnAreaTest, ElisionKeepsWholeCharacters) {
         EXPECT_EQ(shown.substr(shown.size() - 3), "...");
         const std::string kept = shown.substr(0, shown.size() - 3);
         EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
-        if (!kept.empty()) EXPECT_LE(MeasureTextWidth(a, shown), width);
+        if (!kept.empty()) { EXPECT_LE(MeasureTextWidth(a, shown), width); }
       }
     }
   }

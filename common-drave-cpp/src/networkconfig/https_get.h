@@ -20,7 +20,7 @@ struct HttpsRequest {
   // The whole request, redirects and proxy tunnel included, ends within this
   // time; zero: the remote manifest's limit (NetworkTimeouts::manifest_total).
   std::chrono::milliseconds total_time{0};
-  std::stop_token stop;  // a stop request ends the request at once
+  std::stop_token stop{};  // a stop request ends the request at once
 };
 
 // Receives the body in pieces; false stops the download.

@@ -135,7 +135,7 @@ TEST(LumaBeamTest, EdgesOfTheBeam) {
   for (const Case& c : cases) {
     double lux = -1;
     EXPECT_EQ(beam.LuxAtSourcePoint(c.point, lux), c.inside) << c.point.ToString();
-    if (!c.inside) EXPECT_EQ(lux, 0.0);
+    if (!c.inside) { EXPECT_EQ(lux, 0.0); }
   }
 }
 
@@ -244,7 +244,7 @@ TEST(LumaBeamTest, TouchTestsAreConservative) {
       double lux;
       lit = beam.LuxAtWorldPoint(p, lux);
     }
-    if (lit) ASSERT_TRUE(may) << centre.ToString();
+    if (lit) { ASSERT_TRUE(may) << centre.ToString(); }
     (may ? touching : apart) += 1;
     const Vector3D polygon[] = {centre - half, centre + half, centre + Vector3D{half.x, -half.y, 0}};
     if (beam.MayTouchPolygon(polygon, 3) == false) {

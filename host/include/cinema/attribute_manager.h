@@ -68,7 +68,7 @@ class CINEMA_API AttributeManager {
     const CustomGuiLibrary* library = nullptr;
     CDialog* handle = nullptr;
     iCustomGui* gui = nullptr;
-    GadgetRect place;
+    GadgetRect place{};
     bool placed = false;
   };
   void Clear();

@@ -78,7 +78,7 @@ struct InputEvent {
   Int32 button = kInputChannelLeft;
   Int32 qualifiers = 0;  // kQualifierShift, kQualifierCtrl held during the event
   Int32 key = 0;         // KeyDown: key code (a character's code point, or a kKey value)
-  std::string text;      // KeyDown: the key's text; Clipboard: the clipboard's new text
+  std::string text{};    // KeyDown: the key's text; Clipboard: the clipboard's new text
   Int32 wheel = 0;       // Wheel: delta
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };

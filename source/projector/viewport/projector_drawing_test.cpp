@@ -529,9 +529,10 @@ TEST_F(ProjectorDrawingTest, TheBankingGizmoIsACircleAndAnAngleLineOverTheGeomet
         around_angle.push_back(ops[i]);
     }
     EXPECT_EQ(blue_lines, c.blue_lines);
-    if (c.blue_lines)
+    if (c.blue_lines) {
       EXPECT_EQ(around_angle, (std::vector<DrawOp>{DepthTestOp{false}, LineOffsetOp{-1000}, DepthTestOp{true},
                                                    LineOffsetOp{0}}));
+    }
   }
   BaseObject::Free(op);
 }

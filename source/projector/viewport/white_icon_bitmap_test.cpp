@@ -22,7 +22,7 @@ template <class Mask>
 BitmapPtr Picture(int w, int h, bool alpha, Mask mask) {
   BitmapPtr bmp(BaseBitmap::Alloc());
   EXPECT_EQ(bmp->Init(w, h, 24), cinema::kImageOk);
-  if (alpha) EXPECT_TRUE(bmp->AddAlphaChannel());
+  if (alpha) { EXPECT_TRUE(bmp->AddAlphaChannel()); }
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const int m = mask(x, y);
