@@ -5,6 +5,7 @@
 #include <list>
 #include <system_error>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "cinema/node_data.h"
@@ -44,10 +45,26 @@ std::shared_ptr<const BaseBitmap> BitmapShaderImage(const BaseShader& sh, const 
   return out;
 }
 
-// A plug-in shader's viewport image at the size it asks for.
-std::shared_ptr<const BaseBitmap> PluginShaderImage(BaseShader& sh, const BaseDocument* doc) {
-  Int32 w = 0, h = 0;
-  if (!sh.GetGLImageSize(kDefaultViewportImageExponent, false, &w, &h) || w <= 0 || h <= 0) return nullptr;
+// The size of a plug-in shader's viewport image: the size it asks for, or with a need the
+// smallest of its sizes from 2^kSmallestViewportImageExponent up that meets the need.
+bool PluginShaderImageSize(BaseShader& sh, const PictureNeed* need, Int32* w, Int32* h) {
+  if (!sh.GetGLImageSize(kDefaultViewportImageExponent, false, w, h) || *w <= 0 || *h <= 0) return false;
+  auto* data = sh.GetNodeData<ShaderData>();
+  if (!need || !data) return true;
+  for (Int32 e = kSmallestViewportImageExponent; e <= 14; ++e) {
+    Int32 ew = 0, eh = 0;
+    if (!data->GetGLImageSize(&sh, e, false, &ew, &eh) || ew <= 0 || eh <= 0) return true;
+    if (ew >= *w && eh >= *h) return true;  // no smaller than the size it asks for
+    if (ew >= need->width && eh >= need->height) {
+      *w = ew, *h = eh;
+      return true;
+    }
+  }
+  return true;
+}
+
+// A plug-in shader's viewport image at that size.
+std::shared_ptr<const BaseBitmap> PluginShaderImage(BaseShader& sh, const BaseDocument* doc, Int32 w, Int32 h) {
   std::shared_ptr<const BaseBitmap> out = NewBitmap(w, h);
   if (!out) return nullptr;
   if (!sh.InitGLImage(const_cast<BaseDocument*>(doc), const_cast<BaseBitmap*>(out.get()), false)) return nullptr;
@@ -75,47 +92,71 @@ PictureFile PictureFileOf(const BaseShader& sh, const BaseDocument* doc) {
   return out;
 }
 
-// Pictures already made, most recent first. A picture stands while its shader's and its
-// material's containers, and a bitmap shader's file, are what they were when it was made.
+// Pictures already made, most recently used first, found by shader and size. A picture stands
+// while its shader's and its material's containers, and a bitmap shader's file, are what they
+// were when it was made.
 struct CachedImage {
   UInt64 shader = 0;
+  Int32 width = 0, height = 0;  // the size asked for (0 for a bitmap shader's file)
   BaseContainer shader_data, material_data;
   PictureFile file;
   std::shared_ptr<const BaseBitmap> image;
+  UInt64 drawing = 0;  // the last drawing that used it
 };
-constexpr std::size_t kCachedImages = 16;
 
-std::mutex& CacheMutex() {
-  static std::mutex m;
-  return m;
-}
-std::list<CachedImage>& Cache() {
-  static std::list<CachedImage> cache;
+struct ImageKey {
+  UInt64 shader;
+  Int32 width, height;
+  friend bool operator==(const ImageKey&, const ImageKey&) = default;
+};
+struct ImageKeyHash {
+  std::size_t operator()(const ImageKey& k) const {
+    return std::hash<UInt64>()(k.shader ^ (UInt64(UInt32(k.width)) << 32 | UInt32(k.height)) * 0x9e3779b97f4a7c15ull);
+  }
+};
+
+struct ImageCache {
+  std::mutex mutex;
+  std::list<CachedImage> images;
+  std::unordered_map<ImageKey, std::list<CachedImage>::iterator, ImageKeyHash> index;
+  UInt64 drawing = 1;
+};
+
+ImageCache& Cache() {
+  static ImageCache cache;
   return cache;
 }
 
-std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShader& sh, const BaseDocument* doc) {
+std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShader& sh, const BaseDocument* doc,
+                                              const PictureNeed* need) {
   const bool plugin = sh.GetNodeData<ShaderData>() != nullptr;
   if (!plugin && sh.GetType() != kShaderBitmap) return nullptr;
+  Int32 w = 0, h = 0;
+  if (plugin && !PluginShaderImageSize(sh, need, &w, &h)) return nullptr;
   const PictureFile file = PictureFileOf(sh, doc);
-  std::lock_guard lock(CacheMutex());
-  std::list<CachedImage>& cache = Cache();
-  for (auto it = cache.begin(); it != cache.end(); ++it)
-    if (it->shader == sh.GetGUID() && it->shader_data == *sh.GetDataInstance() &&
-        it->material_data == *mat.GetDataInstance() && it->file == file) {
-      cache.splice(cache.begin(), cache, it);
+  const ImageKey key{sh.GetGUID(), w, h};
+  ImageCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  if (auto found = cache.index.find(key); found != cache.index.end()) {
+    const auto it = found->second;
+    if (it->shader_data == *sh.GetDataInstance() && it->material_data == *mat.GetDataInstance() && it->file == file) {
+      cache.images.splice(cache.images.begin(), cache.images, it);
+      it->drawing = cache.drawing;
       return it->image;
     }
-  CachedImage entry{sh.GetGUID(), *sh.GetDataInstance(), *mat.GetDataInstance(), file,
-                    plugin ? PluginShaderImage(sh, doc) : BitmapShaderImage(sh, doc)};
-  cache.push_front(std::move(entry));
-  if (cache.size() > kCachedImages) cache.pop_back();
-  return cache.front().image;
+    cache.images.erase(it);
+    cache.index.erase(found);
+  }
+  CachedImage entry{sh.GetGUID(), w, h, *sh.GetDataInstance(), *mat.GetDataInstance(), file,
+                    plugin ? PluginShaderImage(sh, doc, w, h) : BitmapShaderImage(sh, doc), cache.drawing};
+  cache.images.push_front(std::move(entry));
+  cache.index[key] = cache.images.begin();
+  return cache.images.front().image;
 }
 
 }  // namespace
 
-MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc) {
+MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need) {
   const BaseContainer& bc = *mat.GetDataInstance();
   MaterialViewportImage out;
   out.self_lit = mat.GetChannelState(render::kChannelLuminance);
@@ -133,8 +174,19 @@ MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocumen
     out.colour = c.GetVector(render::kColorShaderColor, {1, 1, 1}) * c.GetFloat(render::kColorShaderBrightness, 1.0);
     return out;
   }
-  if ((out.image = ShaderImage(mat, *sh, doc))) out.colour = {1, 1, 1};
+  if ((out.image = ShaderImage(mat, *sh, doc, need))) out.colour = {1, 1, 1};
   return out;
+}
+
+void BeginViewportImageDrawing() {
+  ImageCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  ++cache.drawing;
+  while (cache.images.size() > kCachedViewportImages && cache.images.back().drawing + 2 <= cache.drawing) {
+    const CachedImage& last = cache.images.back();
+    cache.index.erase({last.shader, last.width, last.height});
+    cache.images.pop_back();
+  }
 }
 
 }  // namespace cinema::internal

@@ -20,8 +20,25 @@ struct MaterialViewportImage {
 // The edge exponent of a viewport image when the material asks for no size of its own (512).
 inline constexpr Int32 kDefaultViewportImageExponent = 9;
 
+// The smallest edge exponent of a viewport image made at the size a view needs (32 pixels).
+inline constexpr Int32 kSmallestViewportImageExponent = 5;
+
+// The picture size a view needs: screen pixels per picture width and per picture height at
+// the picture's most magnified place in the view.
+struct PictureNeed {
+  Float width = 0, height = 0;
+};
+
 // The viewport look of the material in the document (doc may be null: relative picture files
-// are then read from the working folder). Safe on any thread.
-MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc);
+// are then read from the working folder). With a need, a plug-in shader's picture is made at
+// the smallest of its sizes (from 2^kSmallestViewportImageExponent up to the size it asks
+// for) that meets it. Safe on any thread.
+MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc,
+                                      const PictureNeed* need = nullptr);
+
+// Starts a drawing: the pictures that neither it nor the drawing before used may then be
+// dropped (the kCachedViewportImages most recently used stay).
+void BeginViewportImageDrawing();
+inline constexpr std::size_t kCachedViewportImages = 16;
 
 }  // namespace cinema::internal

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
@@ -134,10 +135,76 @@ void ProjectOnto(const std::vector<Vector>& triangles, const internal::CameraPro
   }
 }
 
+// The screen point of a camera-space point (as ViewProjection::WS); false behind a perspective
+// camera.
+bool ScreenOf(const ViewProjection& view, const Vector& c, Float* x, Float* y) {
+  if (view.IsParallel()) {
+    *x = view.CentreX() + c.x / view.parallel_scale, *y = view.CentreY() - c.y / view.parallel_scale;
+    return true;
+  }
+  if (!(c.z > 1e-9)) return false;
+  const Float k = view.PixelsPerUnit() / c.z;
+  *x = view.CentreX() + c.x * k, *y = view.CentreY() - c.y * k;
+  return true;
+}
+
+// Widens the need to the projection's largest magnification: at points spread over each of its
+// triangles that show in the view's frame, the screen pixels per picture width and height
+// (the derivatives of the screen point by the picture point, from small steps along the
+// triangle's edges).
+void AddPictureNeed(const ViewProjection& view, const Matrix& to_view, const std::vector<Vector>& t,
+                    const std::vector<Vector>& c, internal::PictureNeed& need) {
+  constexpr int kSteps = 4;
+  constexpr Float kStep = 1e-3;
+  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+    const Vector e1 = t[i + 1] - t[i], e2 = t[i + 2] - t[i];
+    const Vector c1 = c[i + 1] - c[i], c2 = c[i + 2] - c[i];
+    for (int a = 0; a <= kSteps; ++a)
+      for (int b = 0; a + b <= kSteps; ++b) {
+        const Float fa = Float(a) / kSteps, fb = Float(b) / kSteps;
+        const Vector p = t[i] + e1 * fa + e2 * fb, q = c[i] + c1 * fa + c2 * fb;
+        Float sx, sy;
+        if (!(q.z > 0) || !ScreenOf(view, to_view * p, &sx, &sy)) continue;
+        if (sx < 0 || sy < 0 || sx > view.width || sy > view.height) continue;
+        // Screen and picture steps along both edges (a step back where a point lies on the far side).
+        Float ds[2][2], dp[2][2];
+        bool ok = true;
+        for (int k = 0; k < 2 && ok; ++k) {
+          const Float h = (k == 0 ? fa : fb) + kStep <= 1 ? kStep : -kStep;
+          const Vector pk = p + (k == 0 ? e1 : e2) * h, qk = q + (k == 0 ? c1 : c2) * h;
+          Float kx, ky;
+          ok = qk.z > 0 && ScreenOf(view, to_view * pk, &kx, &ky);
+          ds[k][0] = (kx - sx) / h, ds[k][1] = (ky - sy) / h;
+          dp[k][0] = (qk.x / qk.z - q.x / q.z) / h, dp[k][1] = (qk.y / qk.z - q.y / q.z) / h;
+        }
+        const Float det = dp[0][0] * dp[1][1] - dp[1][0] * dp[0][1];
+        if (!ok || !(std::abs(det) > 1e-12)) continue;
+        // d screen / d picture = [ds] [dp]^-1, the steps in columns.
+        const Float du[2] = {(ds[0][0] * dp[1][1] - ds[1][0] * dp[0][1]) / det,
+                             (ds[0][1] * dp[1][1] - ds[1][1] * dp[0][1]) / det};
+        const Float dv[2] = {(ds[1][0] * dp[0][0] - ds[0][0] * dp[1][0]) / det,
+                             (ds[1][1] * dp[0][0] - ds[0][1] * dp[1][0]) / det};
+        need.width = std::max(need.width, std::hypot(du[0], du[1]));
+        need.height = std::max(need.height, std::hypot(dv[0], dv[1]));
+      }
+  }
+}
+
+// A picture still to be made: its mesh and the camera projection there (kUvPicture: the
+// mesh's own picture through its UVW coordinates), and its material.
+constexpr std::size_t kUvPicture = ~std::size_t(0);
+struct PendingPicture {
+  std::size_t mesh = 0, projection = 0;
+  const BaseMaterial* material = nullptr;
+};
+
 // The camera-projection texture tags (1004 = 8) of the object and of the objects above it
 // (through the generator whose cache holds it), each camera and material once: the material's
-// viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018.
-void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh) {
+// viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018. The
+// pictures are made later (one per material for the whole drawing): each projection added is
+// listed in pending as the mesh_index-th mesh's.
+void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
+                          std::vector<PendingPicture>& pending) {
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
@@ -151,18 +218,54 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
         continue;
       seen.push_back({camera, mat});
-      const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
       MeshProjection projection;
-      projection.image = look.image;
-      projection.colour = look.colour;
-      projection.lit = !look.self_lit;
       ProjectOnto(mesh.triangles, pc, projection);
-      if (!projection.triangles.empty()) mesh.projections.push_back(std::move(projection));
+      if (projection.triangles.empty()) continue;
+      pending.push_back({mesh_index, mesh.projections.size(), mat});
+      mesh.projections.push_back(std::move(projection));
     }
 }
 
-// The mesh of a polygon object; with_projections adds what camera projections lay over it.
-MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projections) {
+// Makes the pictures of the pending projections: one per material, at the largest size any of
+// its projections needs in the view.
+void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, std::vector<MeshOp>& meshes,
+                         const std::vector<PendingPicture>& pending) {
+  const Matrix to_view = Inverse(view.camera);
+  std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
+  std::vector<Vector> uvs;
+  for (const PendingPicture& p : pending) {
+    const MeshOp& mesh = meshes[p.mesh];
+    if (p.projection != kUvPicture) {
+      const MeshProjection& projection = mesh.projections[p.projection];
+      AddPictureNeed(view, to_view, projection.triangles, projection.coords, needs[p.material]);
+      continue;
+    }
+    uvs.clear();
+    for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
+    AddPictureNeed(view, to_view, mesh.triangles, uvs, needs[p.material]);
+  }
+  std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;
+  for (const PendingPicture& p : pending) {
+    auto it = looks.find(p.material);
+    if (it == looks.end()) it = looks.emplace(p.material, internal::ViewportImageOf(*p.material, doc, &needs[p.material])).first;
+    if (p.projection == kUvPicture) {
+      MeshOp& mesh = meshes[p.mesh];
+      if ((mesh.image = it->second.image)) mesh.image_lit = !it->second.self_lit;
+      else mesh.uvs.clear();  // the colour alone
+      continue;
+    }
+    MeshProjection& projection = meshes[p.mesh].projections[p.projection];
+    projection.image = it->second.image;
+    projection.colour = it->second.colour;
+    projection.lit = !it->second.self_lit;
+  }
+}
+
+// The mesh of a polygon object; with pending, it adds what camera projections lay over it
+// (their pictures listed in pending, the mesh the mesh_index-th).
+MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<PendingPicture>* pending,
+                std::size_t mesh_index = 0) {
+  const bool with_projections = pending != nullptr;
   MeshOp mesh;
   mesh.object = poly->GetGUID();
   mesh.colour = ViewportColour(doc, poly);
@@ -176,12 +279,8 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projecti
   const UVWTag* uvw = nullptr;
   for (const BaseTag* tag = poly->GetFirstTag(); tag && !uvw; tag = tag->GetNext())
     if (tag->GetType() == kTagUvw) uvw = static_cast<const UVWTag*>(tag);
-  if (uvw && with_projections && !DisplayColourOn(poly))
-    if (const BaseMaterial* mat = ViewportMaterial(doc, poly)) {
-      const internal::MaterialViewportImage look = internal::ViewportImageOf(*mat, doc);
-      mesh.image = look.image;
-      mesh.image_lit = !look.self_lit;
-    }
+  // (Made later with the drawing's other pictures; the UVW coordinates are kept meanwhile.)
+  const BaseMaterial* uv_material = uvw && with_projections && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly) : nullptr;
   mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
   mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
@@ -189,7 +288,7 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projecti
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
     mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
     if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
-    if (mesh.image) {
+    if (uv_material) {
       const UVWStruct t = uvw->GetSlow(i);
       mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
       if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
@@ -199,16 +298,22 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, bool with_projecti
     for (Int32 k = 0; k < count; ++k)
       mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
   }
-  if (with_projections) AddCameraProjections(doc, poly, mesh);
+  if (uv_material) pending->push_back({mesh_index, kUvPicture, uv_material});
+  if (pending) AddCameraProjections(doc, poly, mesh, mesh_index, *pending);
   return mesh;
 }
 
 void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
   bd->BeginDrawingInternal();
+  internal::BeginViewportImageDrawing();
   BaseDrawHelp bh(doc, bd);
+  std::vector<MeshOp> meshes;
+  std::vector<PendingPicture> pending;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { bd->AddMeshInternal(MakeMesh(doc, poly, true)); });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { meshes.push_back(MakeMesh(doc, poly, &pending, meshes.size())); });
   });
+  MakePendingPictures(doc, bd->GetDrawList().view, meshes, pending);
+  for (MeshOp& mesh : meshes) bd->AddMeshInternal(std::move(mesh));
   std::vector<std::pair<BaseObject*, ObjectData*>> drawn;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
     if (auto* data = op->GetNodeData<ObjectData>()) drawn.push_back({op, data});
@@ -284,7 +389,7 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
     Float nearest = 0;
     ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
       Float depth = 0;
-      if (NearestCover(v, MakeMesh(doc, poly, false).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+      if (NearestCover(v, MakeMesh(doc, poly, nullptr).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
     });
     if (hit) hits.push_back({nearest, op});
   });

@@ -28,7 +28,7 @@ struct CardCache {
   std::mutex mutex;
   std::list<std::pair<std::string, std::shared_ptr<const CardSampler>>> cards;  // most recent first
   std::filesystem::path font_path;
-  std::vector<uint8_t> font;
+  std::shared_ptr<const std::vector<uint8_t>> font = std::make_shared<const std::vector<uint8_t>>();
 };
 
 CardCache& Cache() {
@@ -81,12 +81,15 @@ std::string CardKey(const CardSettings& s) {
   return key;
 }
 
-// The plug-in's font, read once per plug-in folder; empty when it cannot be read.
-const std::vector<uint8_t>& Font(CardCache& cache) {
+// The plug-in's font, read once per plug-in folder; empty when it cannot be read. Under the
+// cache's lock.
+std::shared_ptr<const std::vector<uint8_t>> Font(CardCache& cache) {
   const std::filesystem::path path = cinema::GeGetPluginPath().GetPath() / "res" / "fonts" / "DejaVuSans.ttf";
   if (path != cache.font_path) {
     cache.font_path = path;
-    if (!ReadFileBytes(path, common_drave::mire::kMaxFontBytes, cache.font)) cache.font.clear();
+    auto font = std::make_shared<std::vector<uint8_t>>();
+    if (!ReadFileBytes(path, common_drave::mire::kMaxFontBytes, *font)) font->clear();
+    cache.font = std::move(font);
   }
   return cache.font;
 }
@@ -103,18 +106,26 @@ CardImage LoadCardImage(const common_drave::mire::CardImageSlot& slot) {
 
 }  // namespace
 
-std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings) {
+std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, double scale) {
   CardCache& cache = Cache();
-  const std::string key = CardKey(settings);
-  std::lock_guard lock(cache.mutex);
-  for (auto it = cache.cards.begin(); it != cache.cards.end(); ++it)
-    if (it->first == key) {
-      cache.cards.splice(cache.cards.begin(), cache.cards, it);
-      return it->second;
-    }
+  if (!(scale > 0 && scale < 1)) scale = 1.0;
+  std::string key = CardKey(settings);
+  key.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  std::shared_ptr<const std::vector<uint8_t>> font;
+  {
+    std::lock_guard lock(cache.mutex);
+    for (auto it = cache.cards.begin(); it != cache.cards.end(); ++it)
+      if (it->first == key) {
+        cache.cards.splice(cache.cards.begin(), cache.cards, it);
+        return it->second;
+      }
+    font = Font(cache);
+  }
   std::array<CardImage, common_drave::mire::kCardSlots> images;
   for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
-  auto card = std::make_shared<const CardSampler>(common_drave::mire::RenderCardPicture(settings, Font(cache), images));
+  auto card =
+      std::make_shared<const CardSampler>(common_drave::mire::RenderCardPicture(settings, *font, images, scale));
+  std::lock_guard lock(cache.mutex);
   cache.cards.emplace_front(key, card);
   if (cache.cards.size() > kCachedCards) cache.cards.pop_back();
   return card;
@@ -125,7 +136,7 @@ void ClearCardCache() {
   std::lock_guard lock(cache.mutex);
   cache.cards.clear();
   cache.font_path.clear();
-  cache.font.clear();
+  cache.font = std::make_shared<const std::vector<uint8_t>>();
 }
 
 }  // namespace talvo

@@ -13,8 +13,11 @@ namespace talvo {
 // settings (and the sizes and times of their image files), under its mutex. A card handed out
 // stays valid for its holder when the cache drops it. The labels use the plug-in's font; a
 // picture file of an image slot that cannot be read or decoded (or is too large) shows no
-// picture and prints "[Projector] cannot read card image @" once per preparation.
-std::shared_ptr<const common_drave::mire::CardSampler> PrepareCard(const common_drave::mire::CardSettings& settings);
+// picture and prints "[Projector] cannot read card image @" once per preparation. A scale in
+// (0, 1) draws the card that much smaller (see RenderCardPicture). Cards are drawn outside the
+// cache's lock, so several threads may draw theirs at once.
+std::shared_ptr<const common_drave::mire::CardSampler> PrepareCard(const common_drave::mire::CardSettings& settings,
+                                                                   double scale = 1.0);
 
 // Drops every cached card (and the font); holders keep theirs.
 void ClearCardCache();

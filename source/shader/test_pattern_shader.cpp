@@ -109,13 +109,16 @@ bool TestPatternShader::GetGLImageSize(BaseShader* sh, Int32 exponent, bool no_s
 bool TestPatternShader::InitGLImage(BaseShader* sh, BaseDocument*, BaseBitmap* bmp, bool linear) {
   CardSettings settings;
   if (!bmp || bmp->GetBw() <= 0 || bmp->GetBh() <= 0 || !ReadTestPatternSettings(sh, settings)) return false;
+  const Int32 bw = bmp->GetBw(), bh = bmp->GetBh();
+  // A picture at most a quarter of the card's size is sampled from the card drawn at twice its
+  // size, not from the whole card.
+  const double fit = std::max(double(bw) / std::max(settings.disp_w, 1), double(bh) / std::max(settings.disp_h, 1));
   std::shared_ptr<const CardSampler> card;
   try {
-    card = PrepareCard(settings);
+    card = PrepareCard(settings, fit <= kSmallViewportImage ? 2 * fit : 1.0);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  const Int32 bw = bmp->GetBw(), bh = bmp->GetBh();
   const double sx = card->CardWidth() / bw, sy = card->CardHeight() / bh;
   auto encode = [linear](float v) {
     return Int32(linear ? LinearToSRGBByte(SRGBToLinear(v)) : std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));

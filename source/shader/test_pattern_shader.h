@@ -32,7 +32,10 @@ class TestPatternShader : public cinema::ShaderData {
   // side rounded and at least 1; with no_scale, unscaled when the longer side fits.
   bool GetGLImageSize(cinema::BaseShader* sh, cinema::Int32 exponent, bool no_scale, cinema::Int32* width,
                       cinema::Int32* height) override;
-  // The whole card resampled into the bitmap, sRGB-encoded.
+  // The whole card resampled into the bitmap, sRGB-encoded; a bitmap at most
+  // kSmallViewportImage of the card's size in both directions from the card drawn at twice the
+  // bitmap's size (its lines, labels and pictures drawn at that size).
+  static constexpr double kSmallViewportImage = 0.25;
   bool InitGLImage(cinema::BaseShader* sh, cinema::BaseDocument* doc, cinema::BaseBitmap* bmp, bool linear) override;
 
  private:

@@ -213,10 +213,12 @@ std::string CardResolutionText(const CardSettings& s) {
   return std::to_string(std::max(s.disp_w, 1)) + " x " + std::to_string(std::max(s.disp_h, 1));
 }
 
-CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images) {
+CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
+                              double scale) {
   const CardLayout layout = MakeCardLayout(s);
   const double pixels = layout.width * layout.height;
-  const double k = pixels > double(kMaxCardPicturePixels) ? std::sqrt(double(kMaxCardPicturePixels) / pixels) : 1.0;
+  const double capped = pixels > double(kMaxCardPicturePixels) ? std::sqrt(double(kMaxCardPicturePixels) / pixels) : 1.0;
+  const double k = scale > 0 && scale < 1 ? std::min(capped, scale) : capped;
   CardPicture picture;
   picture.width = std::max(1, int32_t(std::floor(layout.width * k)));
   picture.height = std::max(1, int32_t(std::floor(layout.height * k)));

@@ -30,11 +30,12 @@ struct CardPicture {
 std::string CardModelText(const CardSettings& settings);
 std::string CardResolutionText(const CardSettings& settings);
 
-// Draws the card at its display size (each side at least 1, scaled down to
-// stay within kMaxCardPicturePixels). Labels need the font's bytes (without
-// them the card has no text); images[k] is the picture of image slot k
-// (empty: none).
+// Draws the card at its display size times scale (a scale in (0, 1]; any
+// other draws it at its display size), each side at least 1, scaled down
+// further to stay within kMaxCardPicturePixels. Labels need the font's bytes
+// (without them the card has no text); images[k] is the picture of image
+// slot k (empty: none).
 CardPicture RenderCardPicture(const CardSettings& settings, std::span<const uint8_t> font,
-                              std::span<const CardImage> images);
+                              std::span<const CardImage> images, double scale = 1.0);
 
 }  // namespace common_drave::mire

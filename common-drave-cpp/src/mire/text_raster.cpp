@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "mire/font_tables.h"
 #include "mire/utf8.h"
@@ -47,6 +51,108 @@ void MergeMax(const uint8_t* src, int w, int h, int dx, int dy, std::vector<uint
     uint8_t* d = dst.data() + static_cast<std::size_t>(j + dy) * dw + dx;
     for (int i = x0; i < x1; ++i) d[i] = std::max(d[i], s[i]);
   }
+}
+
+// A glyph's layers at one scale: its coverage in its bitmap box and, for an outline pad, its
+// signed distance field (128 on the edge, 128 / pad per pixel) in its own box.
+struct GlyphLayers {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::vector<uint8_t> coverage;
+  bool has_field = false;
+  int sw = 0, sh = 0, sx = 0, sy = 0;
+  std::vector<uint8_t> field;
+  std::size_t Bytes() const { return coverage.size() + field.size() + sizeof(GlyphLayers); }
+};
+
+// What identifies a glyph's layers: the font (its table directory, which holds each table's
+// checksum and length, with the font's size), the glyph's outline bytes and index, the scale
+// and the pad.
+struct GlyphKey {
+  uint64_t font = 0, outline = 0;
+  int glyph = 0;
+  uint32_t scale_bits = 0;
+  int pad = 0;
+  friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
+
+struct GlyphKeyHash {
+  std::size_t operator()(const GlyphKey& k) const {
+    uint64_t h = k.font ^ (k.outline * 0x9e3779b97f4a7c15ull);
+    h ^= (uint64_t(uint32_t(k.glyph)) << 32 | k.scale_bits) * 0xc2b2ae3d27d4eb4full;
+    h ^= uint64_t(uint32_t(k.pad)) * 0x165667b19e3779f9ull;
+    return std::size_t(h ^ (h >> 29));
+  }
+};
+
+uint64_t Fnv1a(std::span<const uint8_t> bytes, uint64_t h = 0xcbf29ce484222325ull) {
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The fingerprint of a font OpenFont accepted: its size and its table directory.
+uint64_t FontFingerprint(std::span<const uint8_t> font, int offset) {
+  const std::size_t at = static_cast<std::size_t>(offset);
+  const std::size_t tables = std::size_t(font[at + 4]) << 8 | font[at + 5];
+  const std::size_t end = std::min(font.size(), at + 12 + 16 * tables);
+  const uint64_t size = font.size();
+  return Fnv1a(font.subspan(at, end - at), Fnv1a({reinterpret_cast<const uint8_t*>(&size), sizeof size}));
+}
+
+// Glyph layers already made, shared by every thread; dropped all at once when they grow past
+// kGlyphCacheBytes.
+constexpr std::size_t kGlyphCacheBytes = std::size_t(64) << 20;
+
+struct GlyphCache {
+  std::mutex mutex;
+  std::unordered_map<GlyphKey, std::shared_ptr<const GlyphLayers>, GlyphKeyHash> glyphs;
+  std::size_t bytes = 0;
+};
+
+GlyphCache& Glyphs() {
+  static GlyphCache cache;
+  return cache;
+}
+
+GlyphLayers MakeGlyphLayers(const stbtt_fontinfo& info, int glyph, float fscale, int pad) {
+  GlyphLayers out;
+  stbtt_GetGlyphBitmapBox(&info, glyph, fscale, fscale, &out.x0, &out.y0, &out.x1, &out.y1);
+  const int gw = out.x1 - out.x0, gh = out.y1 - out.y0;
+  if (gw <= 0 || gh <= 0 || int64_t{gw} * gh > kMaxRasterPixels) return out;
+  out.coverage.assign(static_cast<std::size_t>(gw) * gh, 0);
+  stbtt_MakeGlyphBitmap(&info, out.coverage.data(), gw, gh, gw, fscale, fscale, glyph);
+  if (pad == 0) return out;
+  const float per_pixel = 128.0f / static_cast<float>(pad);
+  unsigned char* sdf = stbtt_GetGlyphSDF(&info, fscale, glyph, pad, 128, per_pixel, &out.sw, &out.sh, &out.sx, &out.sy);
+  if (sdf == nullptr) return out;
+  out.has_field = true;
+  out.field.assign(sdf, sdf + static_cast<std::size_t>(out.sw) * out.sh);
+  stbtt_FreeSDF(sdf, nullptr);
+  return out;
+}
+
+// The glyph's layers at the scale, from the cache or made (outside the cache's lock) and kept.
+std::shared_ptr<const GlyphLayers> GlyphLayersOf(const stbtt_fontinfo& info, const FontTables& tables,
+                                                 uint64_t font, int glyph, float fscale, int pad) {
+  GlyphKey key;
+  key.font = font;
+  if (const auto bytes = tables.GlyphData(static_cast<uint16_t>(glyph)); bytes && bytes->length > 0)
+    key.outline = Fnv1a(std::span<const uint8_t>(info.data + bytes->offset, bytes->length));
+  key.glyph = glyph;
+  std::memcpy(&key.scale_bits, &fscale, sizeof fscale);
+  key.pad = pad;
+  GlyphCache& cache = Glyphs();
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.glyphs.find(key); it != cache.glyphs.end()) return it->second;
+  }
+  auto layers = std::make_shared<const GlyphLayers>(MakeGlyphLayers(info, glyph, fscale, pad));
+  std::lock_guard lock(cache.mutex);
+  if (cache.bytes + layers->Bytes() > kGlyphCacheBytes) {
+    cache.glyphs.clear();
+    cache.bytes = 0;
+  }
+  if (cache.glyphs.emplace(key, layers).second) cache.bytes += layers->Bytes();
+  return layers;
 }
 
 struct PlacedGlyph {
@@ -157,34 +263,28 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   raster.coverage.assign(static_cast<std::size_t>(w) * h, 0);
   if (pad > 0) raster.outline.assign(static_cast<std::size_t>(w) * h, 0);
 
+  const uint64_t fingerprint = FontFingerprint(font, stbtt_GetFontOffsetForIndex(font.data(), 0));
   std::vector<uint8_t> scratch;
   for (const PlacedGlyph& g : placed) {
-    int x0, y0, x1, y1;
-    stbtt_GetGlyphBitmapBox(&info, g.glyph, fscale, fscale, &x0, &y0, &x1, &y1);
-    const int gw = x1 - x0, gh = y1 - y0;
+    const std::shared_ptr<const GlyphLayers> layers = GlyphLayersOf(info, *tables, fingerprint, g.glyph, fscale, pad);
+    const int x0 = layers->x0, y0 = layers->y0, gw = layers->x1 - x0, gh = layers->y1 - y0;
     if (gw <= 0 || gh <= 0 || int64_t{gw} * gh > kMaxRasterPixels) continue;
     // Skip glyphs wholly outside the raster.
     const int dx = g.x + x0 - ix0, dy = baseline + y0 - iy0;
     if (dx - pad >= w || dy - pad >= h || dx + gw + pad <= 0 || dy + gh + pad <= 0) continue;
-    scratch.assign(static_cast<std::size_t>(gw) * gh, 0);
-    stbtt_MakeGlyphBitmap(&info, scratch.data(), gw, gh, gw, fscale, fscale, g.glyph);
-    MergeMax(scratch.data(), gw, gh, dx, dy, raster.coverage, w, h);
-    if (pad == 0) continue;
+    MergeMax(layers->coverage.data(), gw, gh, dx, dy, raster.coverage, w, h);
+    if (pad == 0 || !layers->has_field) continue;
 
     // The outline: every pixel within outline_px of the glyph's edge or inside it.
-    int sw = 0, sh = 0, sx = 0, sy = 0;
     const float per_pixel = 128.0f / static_cast<float>(pad);
-    unsigned char* sdf =
-        stbtt_GetGlyphSDF(&info, fscale, g.glyph, pad, 128, per_pixel, &sw, &sh, &sx, &sy);
-    if (sdf == nullptr) continue;
-    scratch.assign(static_cast<std::size_t>(sw) * sh, 0);
+    scratch.assign(layers->field.size(), 0);
     for (std::size_t k = 0; k < scratch.size(); ++k) {
-      const double outside = (128.0 - sdf[k]) / per_pixel;
+      const double outside = (128.0 - layers->field[k]) / per_pixel;
       const double a = std::clamp(outline_px + 0.5 - outside, 0.0, 1.0);
       scratch[k] = static_cast<uint8_t>(std::lround(a * 255.0));
     }
-    stbtt_FreeSDF(sdf, nullptr);
-    MergeMax(scratch.data(), sw, sh, g.x + sx - ix0, baseline + sy - iy0, raster.outline, w, h);
+    MergeMax(scratch.data(), layers->sw, layers->sh, g.x + layers->sx - ix0, baseline + layers->sy - iy0,
+             raster.outline, w, h);
   }
   return raster;
 }

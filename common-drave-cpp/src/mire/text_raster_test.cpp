@@ -6,6 +6,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,36 @@ TEST(RasterizeTextInBox, OutlineSurroundsTheGlyphsByItsWidth) {
       ASSERT_EQ(r.outline[k], 255) << k;
     }
   }
+}
+
+// Glyph layers are kept between calls and shared by threads: rasters drawn again, on eight
+// threads at once, are those of the first drawing, with and without outlines, at many sizes.
+TEST(RasterizeTextInBox, RastersDrawnAgainOnManyThreadsAreTheFirstOnes) {
+  std::vector<TextStyle> styles;
+  for (int k = 0; k < 24; ++k) {
+    TextStyle style = WhiteText("Projector " + std::to_string(1000 + 37 * k) + " \u00e9", 0.04 + 0.01 * k);
+    style.outline = k % 2 ? 0.08 : 0.0;
+    style.outline_color = {0.0, 0.0, 0.0};
+    styles.push_back(style);
+  }
+  std::vector<TextRaster> first;
+  for (const TextStyle& style : styles) first.push_back(RasterizeTextInBox(style, 400, 60, TestFontBytes()));
+  for (const TextRaster& r : first) ASSERT_TRUE(r.ok);
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+          const TextRaster r = RasterizeTextInBox(styles[(k + t) % styles.size()], 400, 60, TestFontBytes());
+          const TextRaster& f = first[(k + t) % styles.size()];
+          if (r.x != f.x || r.y != f.y || r.width != f.width || r.height != f.height || r.coverage != f.coverage ||
+              r.outline != f.outline)
+            ++mismatches[std::size_t(t)];
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
 TEST(RasterizeTextInBox, ArbitraryBytesNeverCrashAndStayInsideTheBox) {
