@@ -122,7 +122,7 @@ void BaseDocument::SetHDirtyInternal(Int32 flag) {
     if (flag & kHDirtyFlags[i]) hdirty_[i].fetch_add(1, std::memory_order_relaxed);
 }
 
-BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
+BaseMaterial* BaseDocument::SearchMaterialWalking(const String& name) const {
   for (BaseMaterial* m = GetFirstMaterial(); m; m = m->GetNext())
     if (m->GetName() == name) return m;
   return nullptr;
@@ -136,7 +136,7 @@ BaseObject* BaseDocument::SearchObject(const String& name) const {
   return found;
 }
 
-BaseList2D* BaseDocument::FindNodeByGUID(UInt64 guid) const {
+BaseList2D* BaseDocument::FindNodeByGUIDWalking(UInt64 guid) const {
   BaseList2D* found = nullptr;
   auto match = [&](BaseList2D* n) {
     if (!found && n->GetGUID() == guid) found = n;
@@ -145,6 +145,65 @@ BaseList2D* BaseDocument::FindNodeByGUID(UInt64 guid) const {
   for (BaseMaterial* m = GetFirstMaterial(); m && !found; m = m->GetNext()) internal::ForEachNode(m, match);
   for (BaseSceneHook* h = GetFirstSceneHook(); h && !found; h = h->GetNext()) match(h);
   return found;
+}
+
+BaseList2D* BaseDocument::FindNodeByGUID(UInt64 guid) const {
+  std::shared_lock lock(index_mutex_);
+  auto it = guid_index_.find(guid);
+  if (it == guid_index_.end()) return nullptr;
+  // Nodes that share an identifier are rare: the walk says which comes first.
+  return it->second.size() == 1 ? it->second.front() : FindNodeByGUIDWalking(guid);
+}
+
+BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
+  std::shared_lock lock(index_mutex_);
+  auto it = material_index_.find(name.GetUtf8());
+  if (it == material_index_.end()) return nullptr;
+  return it->second.size() == 1 ? static_cast<BaseMaterial*>(it->second.front()) : SearchMaterialWalking(name);
+}
+
+namespace {
+
+template <class Key>
+void Unlist(std::unordered_map<Key, std::vector<BaseList2D*>>& index, const Key& key, BaseList2D* node) {
+  auto it = index.find(key);
+  if (it == index.end()) return;
+  std::erase(it->second, node);
+  if (it->second.empty()) index.erase(it);
+}
+
+}  // namespace
+
+void BaseDocument::IndexNodesInternal(BaseList2D* node, bool whole, bool add) {
+  std::unique_lock lock(index_mutex_);
+  auto one = [&](BaseList2D* n) {
+    if (add) {
+      guid_index_[n->GetGUID()].push_back(n);
+    } else {
+      Unlist(guid_index_, n->GetGUID(), n);
+    }
+  };
+  whole ? internal::ForEachNode(node, one) : one(node);
+  if (node->GetList() == &materials_ && !node->GetUpNode()) {
+    if (add) {
+      material_index_[node->GetName().GetUtf8()].push_back(node);
+    } else {
+      Unlist(material_index_, node->GetName().GetUtf8(), node);
+    }
+  }
+}
+
+void BaseDocument::IndexGuidChangedInternal(BaseList2D* node, UInt64 old_guid) {
+  std::unique_lock lock(index_mutex_);
+  Unlist(guid_index_, old_guid, node);
+  guid_index_[node->GetGUID()].push_back(node);
+}
+
+void BaseDocument::IndexNameChangedInternal(BaseList2D* material, const String& old_name) {
+  std::unique_lock lock(index_mutex_);
+  if (material->GetList() != &materials_ || material->GetUpNode()) return;
+  Unlist(material_index_, old_name.GetUtf8(), material);
+  material_index_[material->GetName().GetUtf8()].push_back(material);
 }
 
 void BaseDocument::EnsureSceneHooks() {

@@ -32,6 +32,7 @@ GeListNode* GeListNode::GetDownLastNode() const {
 }
 
 void GeListNode::Remove() {
+  IndexTree(false);
   if (holder_) {
     GeListNode* holder = holder_;
     holder_ = nullptr;
@@ -56,6 +57,7 @@ void GeListNode::InsertUnder(GeListNode* parent) {
   next_ = parent->down_;
   if (next_) next_->pred_ = this;
   parent->down_ = this;
+  IndexTree(true);
 }
 
 void GeListNode::InsertUnderLast(GeListNode* parent) {
@@ -77,6 +79,7 @@ void GeListNode::InsertAfter(GeListNode* pred) {
   next_ = pred->next_;
   if (next_) next_->pred_ = this;
   pred->next_ = this;
+  IndexTree(true);
 }
 
 void GeListNode::InsertBefore(GeListNode* next) {
@@ -94,6 +97,7 @@ void GeListNode::InsertBefore(GeListNode* next) {
     list_->first_ = this;
   }
   next->pred_ = this;
+  IndexTree(true);
 }
 
 const GeListNode* GeListNode::GetTopHolder() const {
@@ -106,6 +110,33 @@ const GeListNode* GeListNode::GetTopHolder() const {
 }
 
 NodeList* GeListNode::GetList() const { return GetTopHolder()->list_; }
+
+BaseDocument* GeListNode::GetIndexingDocument(bool* whole) const {
+  *whole = true;
+  if (up_) {
+    bool through = false;
+    BaseDocument* doc = up_->GetIndexingDocument(&through);
+    const auto* parent = static_cast<const BaseList2D*>(up_);
+    const bool walked = parent->GetKind() == NodeKind::Object || parent->GetKind() == NodeKind::Shader;
+    return through && walked ? doc : nullptr;
+  }
+  if (holder_ || !list_) return nullptr;
+  if (BaseDocument* doc = list_->doc_) {
+    if (list_ == &doc->ObjectListInternal() || list_ == &doc->MaterialListInternal()) return doc;
+    *whole = false;
+    return list_ == &doc->SceneHookListInternal() ? doc : nullptr;
+  }
+  if (!list_->owner_) return nullptr;
+  bool through = false;
+  BaseDocument* doc = list_->owner_->GetIndexingDocument(&through);
+  return through ? doc : nullptr;
+}
+
+void GeListNode::IndexTree(bool add) {
+  bool whole = false;
+  BaseDocument* doc = GetIndexingDocument(&whole);
+  if (auto* node = doc ? dynamic_cast<BaseList2D*>(this) : nullptr) doc->IndexNodesInternal(node, whole, add);
+}
 
 GeListNode* GeListNode::GetCacheHolder() const {
   const GeListNode* n = this;
@@ -136,6 +167,7 @@ void NodeList::InsertFirst(GeListNode* node) {
   node->next_ = first_;
   if (first_) first_->pred_ = node;
   first_ = node;
+  node->IndexTree(true);
 }
 
 void NodeList::InsertLast(GeListNode* node) {
@@ -327,6 +359,23 @@ BaseList2D* BaseList2D::Alloc(Int32 type) {
 
 void BaseList2D::Free(BaseList2D*& node) { FreeNode(node); }
 
+void BaseList2D::SetName(const String& name) {
+  if (name_ == name) return;
+  const String old = name_;
+  name_ = name;
+  // Only the document's material list is looked up by name.
+  BaseDocument* doc = !up_ && list_ && !list_->GetOwner() ? list_->GetDocument() : nullptr;
+  if (doc && list_ == &doc->MaterialListInternal()) doc->IndexNameChangedInternal(this, old);
+}
+
+void BaseList2D::SetGUIDInternal(UInt64 guid) {
+  if (guid_ == guid) return;
+  const UInt64 old = guid_;
+  guid_ = guid;
+  bool whole = false;
+  if (BaseDocument* doc = GetIndexingDocument(&whole)) doc->IndexGuidChangedInternal(this, old);
+}
+
 void BaseList2D::SetData(const BaseContainer& bc, bool merge) {
   if (merge) {
     data_.MergeContainer(bc);
@@ -428,11 +477,11 @@ bool BaseList2D::CloneShadersTo(BaseList2D* dest, Int32 flags, AliasTrans* trans
 }
 
 bool BaseList2D::CopyBaseTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) const {
-  dest->name_ = name_;
+  dest->SetName(name_);
   dest->data_ = data_;
   dest->bits_ = bits_;
   dest->nbits_ = nbits_;
-  if (flags & kCopyFlagsDocument) dest->guid_ = guid_;
+  if (flags & kCopyFlagsDocument) dest->SetGUIDInternal(guid_);
   if (trans) trans->Record(guid_, dest->guid_);
   if (!CopyKindDataTo(dest)) return false;
   if (!CloneShadersTo(dest, flags, trans)) return false;
@@ -442,7 +491,7 @@ bool BaseList2D::CopyBaseTo(BaseList2D* dest, Int32 flags, AliasTrans* trans) co
 
 bool BaseList2D::RestoreFromInternal(const BaseList2D& source, bool whole) {
   if (source.kind_ != kind_ || source.type_ != type_) return false;
-  name_ = source.name_;
+  SetName(source.name_);
   data_ = source.data_;
   bits_ = source.bits_;
   nbits_ = source.nbits_;

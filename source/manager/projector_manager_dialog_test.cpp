@@ -325,7 +325,9 @@ TEST_F(ManagerDialogTest, ADoubleClickOnAGroupsNameSelectsItsMembersAndShowsThem
   EXPECT_FALSE(dlg->list.field.active);
   // The list was rebuilt: it highlights the members, no longer the projector selected before.
   for (const ManagerItem& item : dlg->items)
-    if (item.object) EXPECT_EQ(item.selected, item.object != front_) << item.name;
+    if (item.object) {
+      EXPECT_EQ(item.selected, item.object != front_) << item.name;
+    }
   dlg->Close();
 }
 

@@ -225,7 +225,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (GeIsMainThread()) {
         const uint64_t hash = ExecuteStateHash(op, doc);
         if (gen->materials_done && hash == gen->last_execute_hash) return;
-        EnsureProjectorMaterials(op, doc);
+        MakeProjectorMaterials(op, doc);
         gen->last_execute_hash = hash;
       } else if (!gen->materials_done) {
         QueueProjectorRefresh();

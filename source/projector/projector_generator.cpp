@@ -359,7 +359,7 @@ void RefreshOpticsAndCalculation(const ProjectorGenerator& gen, BaseObject* op, 
 // the build. Clears the missing-material note; whether this is the main thread.
 bool PrepareMaterials(BaseObject* op) {
   const bool main_thread = GeIsMainThread();
-  if (main_thread) EnsureProjectorMaterials(op, op->GetDocument());
+  if (main_thread) MakeProjectorMaterials(op, op->GetDocument());
   TakeMaterialMissing();
   return main_thread;
 }

@@ -240,9 +240,13 @@ BaseMaterial* GetOrCreateSlideMaterial(BaseObject* projector, BaseDocument* doc)
     LinkBothWays(projector, clone);
     return clone;
   }
-  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
+  const String standard("Diapositive_Matrice_Standard"), rs("Diapositive_Matrice_RS");
+  // A free slide material of the document is taken first; the lookups by name say whether the
+  // document has any of those names before the list is walked.
+  const bool named = doc->SearchMaterial(standard) || doc->SearchMaterial(rs);
+  for (BaseMaterial* m = named ? doc->GetFirstMaterial() : nullptr; m; m = m->GetNext()) {
     const String& name = m->GetName();
-    if (name != String("Diapositive_Matrice_Standard") && name != String("Diapositive_Matrice_RS")) continue;
+    if (name != standard && name != rs) continue;
     if (m->GetDataInstance()->GetLink(kMatProjectorLink, doc)) continue;
     if (!main) {
       NoteMaterialMissing();
@@ -343,7 +347,11 @@ void ApplyLensGlassMaterials(BaseObject* lens, BaseObject* projector, BaseDocume
   AttachMaterialTag(lens, glass, "Glass", last);
 }
 
-bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
+namespace {
+
+// The body of EnsureProjectorMaterials; true when the document gained materials (then the
+// projector is marked and one refresh queued); false too off the main thread.
+bool MakeMaterialsOf(BaseObject* op, BaseDocument* doc) {
   BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data || !doc || !GeIsMainThread()) return false;
   const Int32 before = Count(doc);
@@ -396,6 +404,15 @@ bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
   if (auto* gen = op->GetNodeData<ProjectorGenerator>()) gen->materials_done = true;
   return gained;
 }
+
+}  // namespace
+
+bool EnsureProjectorMaterials(BaseObject* op, BaseDocument* doc) {
+  if (!op || !op->GetDataInstance() || !doc || !GeIsMainThread()) return false;
+  return MakeMaterialsOf(op, doc);
+}
+
+void MakeProjectorMaterials(BaseObject* op, BaseDocument* doc) { MakeMaterialsOf(op, doc); }
 
 void QueueEnsureProjectorMaterials(BaseObject* op) {
   if (!op) return;

@@ -69,6 +69,9 @@ cinema::Int32 TexturePreviewSizeCode(int32_t texture_id);
 // Main thread: creates every material that the projector's next build looks up by name, so
 // that builds on evaluation threads find them. True when the document gained materials.
 bool EnsureProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);
+// The same for callers that need not know whether materials were added: the document's
+// materials are not counted (a count per projector grows with the square of a large show).
+void MakeProjectorMaterials(cinema::BaseObject* op, cinema::BaseDocument* doc);
 
 // From any thread: a main-thread job that finds the projector in the active document, ensures
 // its materials and, when that made any, marks the projector dirty so that it builds again.

@@ -230,7 +230,7 @@ Int32 CountStackUnitsInCache(const BaseObject* op) {
 void RefreshProjectorObject(BaseObject* op) {
   if (!IsProjector(op)) return;
   PushCardSettings(op->GetNodeData<cinema::ProjectorGenerator>(), op, nullptr);
-  if (BaseDocument* doc = op->GetDocument()) EnsureProjectorMaterials(op, doc);
+  if (BaseDocument* doc = op->GetDocument()) MakeProjectorMaterials(op, doc);
 }
 
 void ApplyPrefsToPluginMadeObjects(BaseDocument* doc) {

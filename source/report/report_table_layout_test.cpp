@@ -150,7 +150,9 @@ TEST(ReportTableLayoutTest, ARowTallerThanAPageBreaksBetweenItsLines) {
     const RbPagination pagination = PaginateGroups(groups);
     ASSERT_GT(pagination.pages.size(), 2u);
     for (size_t p = 0; p < pagination.pages.size(); ++p) {
-      if (p > 0) EXPECT_EQ(pagination.pages[p][0].group, 0) << "header on page " << p + 1;
+      if (p > 0) {
+        EXPECT_EQ(pagination.pages[p][0].group, 0) << "header on page " << p + 1;
+      }
       EXPECT_GT(pagination.pages[p].size(), 1u) << "page " << p + 1 << " holds more than the header";
       for (const auto& placed : pagination.pages[p])
         EXPECT_LE(placed.y + groups[size_t(placed.group)].height, kRbColumnHeight) << "page " << p + 1;

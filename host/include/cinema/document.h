@@ -5,6 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cinema/object.h"
@@ -53,10 +56,16 @@ class CINEMA_API BaseDocument {
   void InsertObject(BaseObject* op, BaseObject* parent, BaseObject* pred);
   BaseMaterial* GetFirstMaterial() const { return static_cast<BaseMaterial*>(materials_.GetFirst()); }
   void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
+  // The first material of the list with the name; null when none.
   BaseMaterial* SearchMaterial(const String& name) const;
   BaseObject* SearchObject(const String& name) const;
-  // The node of the document (object, tag, material, scene hook) with the identifier; null when none.
+  // The node of the document (object, tag, material, shader, scene hook; not the objects of
+  // caches) with the identifier, the first in tree order when several share it; null when none.
   BaseList2D* FindNodeByGUID(UInt64 guid) const;
+  // The same answers as FindNodeByGUID and SearchMaterial, by walking the node trees (the
+  // lookups themselves go through an index kept with the document).
+  BaseList2D* FindNodeByGUIDWalking(UInt64 guid) const;
+  BaseMaterial* SearchMaterialWalking(const String& name) const;
 
   // The document's node of a registered scene hook (the document has one of each registered
   // scene hook); null when no scene hook of that identifier is registered.
@@ -122,6 +131,13 @@ class CINEMA_API BaseDocument {
   UInt32 GetHDirty(Int32 mask) const;
   void SetHDirtyInternal(Int32 flag);
 
+  // The lookup index, told by the node trees of their changes: the node (with whole, also what
+  // the walk reaches through it: its shaders, tags and children) entered or left the trees;
+  // a node of the trees got another identifier; a material of the list another name.
+  void IndexNodesInternal(BaseList2D* node, bool whole, bool add);
+  void IndexGuidChangedInternal(BaseList2D* node, UInt64 old_guid);
+  void IndexNameChangedInternal(BaseList2D* material, const String& old_name);
+
   NodeList& ObjectListInternal() { return objects_; }
   NodeList& MaterialListInternal() { return materials_; }
   NodeList& SceneHookListInternal() { return scene_hooks_; }
@@ -140,6 +156,12 @@ class CINEMA_API BaseDocument {
   Filename path_;
   BaseContainer data_;
   UInt64 guid_;
+  // What the walks of FindNodeByGUIDWalking and SearchMaterialWalking reach, by identifier and
+  // by material name (several nodes when they share one). Declared before the node lists, which
+  // report to it while they are destroyed.
+  mutable std::shared_mutex index_mutex_;
+  std::unordered_map<UInt64, std::vector<BaseList2D*>> guid_index_;
+  std::unordered_map<std::string, std::vector<BaseList2D*>> material_index_;
   NodeList objects_{this};
   NodeList materials_{this};
   NodeList scene_hooks_{this};

@@ -108,6 +108,14 @@ class CINEMA_API GeListNode {
   const GeListNode* GetTopHolder() const;
   // The generator that holds the cache this node belongs to; null outside caches.
   GeListNode* GetCacheHolder() const;
+  // The document whose lookups (FindNodeByGUID) reach this node, as its walk does: through
+  // the object, material and scene hook lists, an object's children and tags, a node's shaders,
+  // a shader's children; never into caches. whole tells whether they reach on through the node
+  // (not from a scene hook of the list). Null when none.
+  BaseDocument* GetIndexingDocument(bool* whole) const;
+  // Adds the node (with what the lookups reach through it) to that document's index, or takes
+  // it out.
+  void IndexTree(bool add);
 
   GeListNode* up_ = nullptr;
   GeListNode* down_ = nullptr;
@@ -186,7 +194,7 @@ class CINEMA_API BaseList2D : public GeListNode {
   NodeKind GetKind() const { return kind_; }
 
   String GetName() const { return name_; }
-  void SetName(const String& name) { name_ = name; }
+  void SetName(const String& name);
 
   BaseContainer* GetDataInstance() { return &data_; }
   const BaseContainer* GetDataInstance() const { return &data_; }
@@ -236,7 +244,7 @@ class CINEMA_API BaseList2D : public GeListNode {
   void InsertShader(BaseShader* shader, BaseShader* pred = nullptr);
 
   // Internal to the host.
-  void SetGUIDInternal(UInt64 guid) { guid_ = guid; }
+  void SetGUIDInternal(UInt64 guid);
   // Makes this node as the source was, in place (its pointer, identifier and place in the
   // tree stay): name, container, bits, the kind's own data and, through CopyTo, the node
   // data; with whole, also the tags and shaders. Used by undo.

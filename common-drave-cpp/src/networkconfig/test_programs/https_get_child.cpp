@@ -12,16 +12,22 @@
 
 #include "networkconfig/https_get.h"
 
+namespace {
+
+// At namespace scope: GCC 12 takes a local stop_source's construction for a read of itself.
+std::stop_source stop;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: https_get_child URL [STOP_AFTER_MS]\n");
     return 2;
   }
-  std::stop_source stop;
   std::jthread stopper;
   if (argc > 2) {
     const auto after = std::chrono::milliseconds(std::atoi(argv[2]));
-    stopper = std::jthread([&stop, after](std::stop_token) {
+    stopper = std::jthread([after](std::stop_token) {
       std::this_thread::sleep_for(after);
       stop.request_stop();
     });
