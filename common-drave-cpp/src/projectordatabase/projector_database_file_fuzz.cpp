@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <sqlite3.h>
+
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/projector_database.h"
 
@@ -74,6 +76,13 @@ void CheckLoaded(const ProjectorDatabase& db) {
 }
 
 }  // namespace
+
+// Without SQLite's per-connection lookaside buffers, which the sanitizers' allocator fills on
+// every open: the same reads, several times as many inputs per second.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   RemoveAll();
