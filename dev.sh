@@ -248,6 +248,9 @@ case "$cmd" in
     runs=${1:-1000000}
     CC=clang-16 CXX=clang++-16 configure_and_build build-fuzz -DTALVO_FUZZ=ON -DTALVO_BENCH=OFF -DBUILD_TESTING=OFF \
       -DTALVO_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # Targets that read files write each input to a scratch file: in memory where the machine
+    # has a memory file system (a disk's file system writes a rewritten file out at once).
+    if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
     for f in build-fuzz/bin/*_fuzz; do
       name=$(basename "$f")
       corpus=build-fuzz/corpus/$name

@@ -1,5 +1,6 @@
 // libFuzzer target: loading any file as a bitmap (as the icon and texture readers do) either
-// fails with a result code or gives a bitmap whose size fits the loader's limits.
+// fails with a result code and leaves no picture, or gives a bitmap within the loader's size
+// limits whose every pixel can be read.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,21 +23,38 @@ const std::filesystem::path& InputPath() {
   return path;
 }
 
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace cinema;
   {
     std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    Check(bool(out.flush()));
   }
-  cinema::BaseBitmap* bmp = cinema::BaseBitmap::Alloc();
+  BaseBitmap* bmp = BaseBitmap::Alloc();
   if (!bmp) return 0;
-  if (bmp->Init(cinema::Filename(InputPath()), -1) == cinema::kImageOk) {
-    if (bmp->GetBw() < 1 || bmp->GetBh() < 1 || bmp->GetBw() > 16384 || bmp->GetBh() > 16384) std::abort();
-    int r, g, b;
-    bmp->GetPixel(bmp->GetBw() - 1, bmp->GetBh() - 1, &r, &g, &b);
-    if (r < 0 || r > 255 || bmp->GetAlphaPixel(0, 0) < 0) std::abort();
+  if (bmp->Init(Filename(InputPath()), -1) == kImageOk) {
+    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
+    Check(w >= 1 && h >= 1 && w <= 16384 && h <= 16384);
+    // Every seventh pixel in both directions, and the last one.
+    Int32 r = 0, g = 0, b = 0;
+    for (Int32 y = 0; y < h; y += 7)
+      for (Int32 x = 0; x < w; x += 7) {
+        bmp->GetPixel(x, y, &r, &g, &b);
+        Check(r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255);
+        const Int32 a = bmp->GetAlphaPixel(x, y);
+        Check(a >= 0 && a <= 255);
+      }
+    bmp->GetPixel(w - 1, h - 1, &r, &g, &b);
+    Check(r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255);
+  } else {
+    Check(bmp->GetBw() == 0 && bmp->GetBh() == 0);
   }
-  cinema::BaseBitmap::Free(bmp);
+  BaseBitmap::Free(bmp);
   return 0;
 }

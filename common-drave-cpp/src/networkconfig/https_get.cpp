@@ -22,12 +22,12 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-#include <charconv>
 #include <chrono>
 #include <optional>
 
 #include "records/ascii.h"
 #include "networkconfig/deployment_config.h"
+#include "networkconfig/http_reply.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/url.h"
 
@@ -35,11 +35,6 @@ namespace common_drave {
 namespace {
 
 constexpr int kMaxRedirects = 5;
-
-std::string HostPort(const ParsedUrl& url) {
-  const bool ipv6 = url.host.find(':') != std::string::npos;
-  return (ipv6 ? "[" + url.host + "]" : url.host) + ":" + std::to_string(url.port);
-}
 
 // Reserved names that never resolve are refused at once, without a lookup.
 bool IsReservedInvalidName(std::string_view host) {
@@ -62,17 +57,6 @@ bool ResolvesLocally(const std::string& host, std::string* error) {
     return false;
   }
   return true;
-}
-
-// The next address of a redirect, relative to the current one.
-std::string ResolveLocation(const ParsedUrl& current, const std::string& location) {
-  if (location.find("://") != std::string::npos) return location;
-  const std::string origin = current.scheme + "://" + HostPort(current);
-  if (location.starts_with("//")) return current.scheme + ":" + location;
-  if (location.starts_with("/")) return origin + location;
-  std::string path = current.target.substr(0, current.target.find('?'));
-  path = path.substr(0, path.rfind('/') + 1);
-  return origin + path + location;
 }
 
 template <class Duration>
@@ -275,11 +259,7 @@ int32_t ProbeProxyTunnel(const ParsedUrl& proxy, const ParsedUrl& target, std::c
   }
   ::close(fd);
   watch.Release();
-  // "HTTP/1.x NNN reason"
-  const std::size_t space = answer.find(' ');
-  int status = 0;
-  if (answer.starts_with("HTTP/") && space != std::string::npos)
-    std::from_chars(answer.data() + space + 1, answer.data() + answer.size(), status);
+  const int status = ProxyAnswerStatus(answer);
   if (watch.Fired() != RequestWatch::Reason::kNone) return kHttpReadFailed;
   if (status <= 0 || (status == 200 && !whole)) {
     *error = "no answer from the proxy " + HostPort(proxy) + " (read failed or timed out)";
@@ -438,25 +418,27 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     std::optional<std::string> bad_length;  // a Content-Length that is no number
     const auto on_response = [&](const httplib::Response& response) {
       answer.status = response.status;
-      if (response.status >= 300 && response.status < 400 && response.has_header("Location")) {
-        answer.redirect = true;
-        answer.location = response.get_header_value("Location");
-        return false;
-      }
-      if (response.status != 200) return false;
-      if (response.has_header("Content-Length")) {
-        const std::string length = response.get_header_value("Content-Length");
-        uint64_t n = 0;
-        const auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
-        if (ec == std::errc::result_out_of_range || (ec == std::errc() && end == length.data() + length.size() &&
-                                                    n > request.max_bytes)) {
+      const auto header = [&](const char* name) -> std::optional<std::string> {
+        if (!response.has_header(name)) return std::nullopt;
+        return response.get_header_value(name);
+      };
+      const std::optional<std::string> length = header("Content-Length");
+      ReplyHead head = ReadReplyHead(response.status, header("Location"), length, request.max_bytes);
+      switch (head.action) {
+        case ReplyHead::Action::kRedirect:
+          answer.redirect = true;
+          answer.location = std::move(head.location);
+          return false;
+        case ReplyHead::Action::kTooLarge:
           result.too_large = true;
           return false;
-        }
-        if (ec != std::errc() || end != length.data() + length.size()) {
+        case ReplyHead::Action::kBadLength:
           bad_length = length;
           return false;
-        }
+        case ReplyHead::Action::kRefused:
+          return false;
+        case ReplyHead::Action::kBody:
+          break;
       }
       return true;
     };

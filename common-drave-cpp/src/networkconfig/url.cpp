@@ -92,6 +92,14 @@ bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error,
     if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
   }
   if (out.host.empty()) return Fail(error, "the address has no host");
+  // A host goes into request lines and headers as it is: no space, control character or bracket,
+  // and a colon only inside the brackets of an IPv6 literal.
+  const bool bracketed = authority[0] == '[';
+  for (const char c : out.host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7f || c == '[' || c == ']' || (c == ':' && !bracketed))
+      return Fail(error, "invalid host \"" + EscapeControlCharacters(out.host) + "\"");
+  }
   if (!port_text.empty()) {
     int port = 0;
     const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);

@@ -38,6 +38,19 @@ TEST(ParseUrl, ReadsEachPart) {
   EXPECT_EQ(url.port, 3128);
 }
 
+// A host would go into the request line, the Host header and a proxy's CONNECT request as it is.
+TEST(ParseUrl, RefusesAHostThatNoRequestCouldCarry) {
+  for (const char* text : {"https://a:b:443/", "https://ho st/", "https://host\r\nX-Injected: 1/", "https://ho\tst",
+                           "https://a]b:1/", "https://[a[b]/", "https://\x7fhost/", "https://[::1]:1]/"}) {
+    ParsedUrl url;
+    url.host = "kept";
+    std::string error;
+    EXPECT_FALSE(ParseUrl(text, &url, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(url.host, "kept") << text;
+  }
+}
+
 TEST(ParseUrl, RefusesWhatIsNoUsableAddress) {
   for (const char* text : {"", "updates.example.com", "ftp://host/", "https://", "https://host:0/", "https://host:65536",
                            "https://host:12ab", "https://[::1/", "https://user@:80/"}) {
