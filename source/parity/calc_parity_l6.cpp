@@ -53,23 +53,6 @@ LensRecord ReadLensRecord(const json& body, const json& lens) {
   return r;
 }
 
-json BodyToJson(const LensRecord& r) {
-  return {{"width", r.body_width / kCm},
-          {"height", r.body_height / kCm},
-          {"depth", r.body_depth / kCm},
-          {"lens_offset_x", r.mount_x / kCm},
-          {"lens_offset_y", r.mount_y / kCm}};
-}
-
-json LensToJson(const LensRecord& r) {
-  return {{"type", r.lens_type},
-          {"diameter", r.diameter / kCm},
-          {"l1", r.l1 / kCm},
-          {"l2", r.l2 / kCm},
-          {"l3", r.l3 / kCm},
-          {"rotation_deg", r.rotation}};
-}
-
 json LensExitPoseToJson(const LensRecord& record, const LensPose& pose) {
   json out(json::value_t::object);
   out["cx"] = pose.mount_x / kCm;
@@ -334,7 +317,7 @@ json ClampCustomCasingParameters(const json& in) {
   r.l2 = bc->GetFloat(5211);
   r.l3 = bc->GetFloat(5212);
   r.rotation = bc->GetFloat(5213);
-  return {{"body", BodyToJson(r)}, {"lens", LensToJson(r)}};
+  return {{"body", BodyOfRecord(r)}, {"lens", LensOfRecord(r)}};
 }
 
 json BuildProceduralAssembly(const json& in) {
@@ -378,7 +361,7 @@ json LotL6Handler(const std::string& function, const json& input) {
     const json& body = input.at("body");
     LensRecord record = ReadLensRecord(body, lens);
     record.ValidateCm();
-    return {{"body", BodyToJson(record)}, {"lens", LensToJson(record)}};
+    return {{"body", BodyOfRecord(record)}, {"lens", LensOfRecord(record)}};
   }
   if (function == "ResolveProceduralCasingFrame") {
     const json& lens = input.at("lens");

@@ -11,6 +11,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/object.h"
+#include "projector/model_placement.h"
 #include "projector/viewport/viewport_resources.h"
 
 #include "projectordatabase/projector_database.h"
@@ -90,6 +91,9 @@ void RunOcclusionSceneProbe(nlohmann::json& out, const std::string& path);
 // Lot "L6", the projector object's side: the procedural casing of a database model and the
 // placement of a database body and lens.
 nlohmann::json DispatchGeneratorLotL6(const std::string& function, const nlohmann::json& input);
+// A procedural record's body and lens as the L6 lot writes them, in metres.
+nlohmann::json BodyOfRecord(const LensRecord& record);
+nlohmann::json LensOfRecord(const LensRecord& record);
 
 // Lot "L7", the projector object's side: frame choices, accessories, lens watch and face
 // groups, with a database (and its projector and lens) for the cases that need one.

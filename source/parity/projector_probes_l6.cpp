@@ -28,23 +28,6 @@ json StateDirectionToJson(const cinema::Vector& d) { return json::array({d.x, d.
 
 bool Present(const json& in, const char* key) { return in.contains(key) && !in.at(key).is_null(); }
 
-json BodyOfRecord(const LensRecord& r) {
-  return {{"width", r.body_width / kCm},
-          {"height", r.body_height / kCm},
-          {"depth", r.body_depth / kCm},
-          {"lens_offset_x", r.mount_x / kCm},
-          {"lens_offset_y", r.mount_y / kCm}};
-}
-
-json LensOfRecord(const LensRecord& r) {
-  return {{"type", r.lens_type},
-          {"diameter", r.diameter / kCm},
-          {"l1", r.l1 / kCm},
-          {"l2", r.l2 / kCm},
-          {"l3", r.l3 / kCm},
-          {"rotation_deg", r.rotation}};
-}
-
 json ResolveProceduralDbCasingCase(const json& in) {
   std::optional<common_drave::BodyPreset> body;
   if (Present(in, "body_preset")) {
@@ -174,6 +157,23 @@ json DispatchGeneratorLotL6(const std::string& function, const json& input) {
   if (function == "ResolveProceduralDbCasing") return ResolveProceduralDbCasingCase(input);
   if (function == "ResolveDbModelPlacement") return ResolveDbModelPlacementCase(input);
   throw std::runtime_error("unknown function: " + function);
+}
+
+json BodyOfRecord(const LensRecord& r) {
+  return {{"width", r.body_width / kCm},
+          {"height", r.body_height / kCm},
+          {"depth", r.body_depth / kCm},
+          {"lens_offset_x", r.mount_x / kCm},
+          {"lens_offset_y", r.mount_y / kCm}};
+}
+
+json LensOfRecord(const LensRecord& r) {
+  return {{"type", r.lens_type},
+          {"diameter", r.diameter / kCm},
+          {"l1", r.l1 / kCm},
+          {"l2", r.l2 / kCm},
+          {"l3", r.l3 / kCm},
+          {"rotation_deg", r.rotation}};
 }
 
 }  // namespace talvo
