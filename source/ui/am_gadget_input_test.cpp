@@ -313,18 +313,23 @@ TEST_F(CalcBlockInput, AMixedSelectionTakesNoInput) {
 
 // A typed value stops at kTypedDecimalMaxLength characters, and wherever the caret goes what
 // is drawn of it stays inside the value box, the row's label left alone.
+// Where the caret stands in a long typed text: its drawn part must stay inside the box.
+struct CaretCase {
+  const char* what;
+  std::vector<std::pair<Int32, Int32>> keys;  // key, qualifier
+};
+const CaretCase kLongTextCaretCases[] = {
+    {"caret at the end", {}},
+    {"caret at the start", {{kKeyHome, 0}}},
+    {"caret three in, the rest selected",
+     {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
+
 TEST_F(CalcBlockInput, ALongTypedValueStaysInsideTheBox) {
   input.Click(TabX(3), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Type(std::string(400, '9')).PlayInto(panel->Dialog());
   ASSERT_TRUE(Area().editor.editing);
   EXPECT_EQ(Area().editor.text, std::string(kTypedDecimalMaxLength, '9'));
   const Int32 left = Area().ValueBoxX() + 2, right = W() - 3;  // the box's filled field
-  struct Case {
-    const char* what;
-    std::vector<std::pair<Int32, Int32>> keys;  // key, qualifier
-  } cases[] = {{"caret at the end", {}},
-               {"caret at the start", {{kKeyHome, 0}}},
-               {"caret three in, the rest selected", {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
-  for (const Case& c : cases) {
+  for (const CaretCase& c : kLongTextCaretCases) {
     SCOPED_TRACE(c.what);
     for (const auto& [key, q] : c.keys) input.Key(key, "", q);
     input.PlayInto(panel->Dialog());
@@ -427,13 +432,7 @@ TEST_F(TrScaleInput, ALongTypedRatioStaysInsideTheBox) {
   ASSERT_TRUE(Area().field.active);
   EXPECT_EQ(Area().field.text, std::string(kTypedDecimalMaxLength, '7'));
   const Int32 left = W() - 86, right = W() - 11;  // the box
-  struct Case {
-    const char* what;
-    std::vector<std::pair<Int32, Int32>> keys;  // key, qualifier
-  } cases[] = {{"caret at the end", {}},
-               {"caret at the start", {{kKeyHome, 0}}},
-               {"caret three in, the rest selected", {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
-  for (const Case& c : cases) {
+  for (const CaretCase& c : kLongTextCaretCases) {
     SCOPED_TRACE(c.what);
     for (const auto& [key, q] : c.keys) input.Key(key, "", q);
     input.PlayInto(panel->Dialog());
