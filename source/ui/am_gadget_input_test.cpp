@@ -311,8 +311,6 @@ TEST_F(CalcBlockInput, AMixedSelectionTakesNoInput) {
   EXPECT_EQ(Area().GetDrawList().Texts(), std::vector<std::string>{"Selection differs"});
 }
 
-// A typed value stops at kTypedDecimalMaxLength characters, and wherever the caret goes what
-// is drawn of it stays inside the value box, the row's label left alone.
 // Where the caret stands in a long typed text: its drawn part must stay inside the box.
 struct CaretCase {
   const char* what;
@@ -324,6 +322,8 @@ const CaretCase kLongTextCaretCases[] = {
     {"caret three in, the rest selected",
      {{kKeyHome, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyRight, 0}, {kKeyEnd, kQualifierShift}}}};
 
+// A typed value stops at kTypedDecimalMaxLength characters, and wherever the caret goes what
+// is drawn of it stays inside the value box, the row's label left alone.
 TEST_F(CalcBlockInput, ALongTypedValueStaysInsideTheBox) {
   input.Click(TabX(3), Y(12)).DoubleClick(BoxMiddle(), Y(40)).Type(std::string(400, '9')).PlayInto(panel->Dialog());
   ASSERT_TRUE(Area().editor.editing);
