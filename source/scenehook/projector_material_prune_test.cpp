@@ -1,20 +1,21 @@
 #include "scenehook/projector_material_prune.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cinema/host_app.h"
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "module_fixture.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state_fixture.h"
+#include "projectordatabase/database_writer.h"
 #include "scenehook/projector_scenehook.h"
 #include "shader/texture_shaders.h"
-#include "projectordatabase/database_writer.h"
-#include "database/shared_database.h"
-#include <filesystem>
 
 using namespace cinema;
 using namespace talvo;
