@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -145,30 +146,35 @@ TEST_F(ProjectorHandlesTest, IconsAndToolbarButtonsAreHitWhereTheDisplayDrawsThe
 // changes nothing.
 TEST_F(ProjectorHandlesTest, ControlsAnswerOnlyWhileTheyAreDrawn) {
   SetProjectorPref(1010, 28);
-  HudToolbar bar;
-  ASSERT_TRUE(ProjectorToolbar(*Gen(), op_, bd_, &bar));
+  // Where the control is shown now.
+  const auto icon = [&](Int32 handle) { return [this, handle] { return Screen(handle); }; };
   const auto button = [&](Int32 handle) {
-    int k = 0;
-    while (kToolbarHandles[k] != handle) ++k;
-    return Vector{bar.first_icon_x + k * (bar.icon_size + bar.gap), bar.icon_row_y, 0};
+    return [this, handle] {
+      HudToolbar bar;
+      EXPECT_TRUE(ProjectorToolbar(*Gen(), op_, bd_, &bar));
+      int k = 0;
+      while (kToolbarHandles[k] != handle) ++k;
+      return Vector{bar.first_icon_x + k * (bar.icon_size + bar.gap), bar.icon_row_y, 0};
+    };
   };
   struct Case {
     const char* what;
     Int32 switch_id;
-    Vector at;
+    std::function<Vector()> at;
     Int32 handle;
   };
   const Case cases[] = {
-      {"target icon without 4002", kProjDrawHandles, Screen(kHandleTarget), kHandleTarget},
-      {"width icon without 4002", kProjDrawHandles, Screen(kHandleWidth), kHandleWidth},
+      {"target icon without 4002", kProjDrawHandles, icon(kHandleTarget), kHandleTarget},
+      {"width icon without 4002", kProjDrawHandles, icon(kHandleWidth), kHandleWidth},
       {"toolbar's axis-centre button without 4003", kProjDrawHud, button(kHandleMidpoint), kHandleMidpoint},
       {"toolbar's banking button without 4003", kProjDrawHud, button(kHandleBanking), kHandleBanking},
-      {"lens of a projector off", kManagerActive, Screen(kHandleLens), kHandleLens},
-      {"banking icon of a projector off", kManagerActive, Screen(kHandleBanking), kHandleBanking},
-      {"width icon of a projector off", kManagerActive, Screen(kHandleWidth), kHandleWidth},
+      {"lens of a projector off", kManagerActive, icon(kHandleLens), kHandleLens},
+      {"banking icon of a projector off", kManagerActive, icon(kHandleBanking), kHandleBanking},
+      {"width icon of a projector off", kManagerActive, icon(kHandleWidth), kHandleWidth},
   };
   for (const Case& c : cases) {
-    const Int32 x = Int32(std::lround(c.at.x)), y = Int32(std::lround(c.at.y));
+    const Vector at = c.at();
+    const Int32 x = Int32(std::lround(at.x)), y = Int32(std::lround(at.y));
     ASSERT_EQ(Gen()->DetectHandle(op_, bd_, x, y, 0), c.handle) << c.what << ": shown";
     bc_->SetBool(c.switch_id, false);
     const Int32 hovered = Gen()->DetectHandle(op_, bd_, x, y, 0);
@@ -182,12 +188,13 @@ TEST_F(ProjectorHandlesTest, ControlsAnswerOnlyWhileTheyAreDrawn) {
     Evaluate();
     const Vector position = op_->GetMg().off;
     const double width = Param(kProjImageWidth), ratio = Param(kProjThrowRatio), rotation = Param(kProjRotation);
-    const ViewInput input = PlayViewInput(doc_, bd_, Drag(1000, c.at, {{20, 8, 0}, {60, 24, 0}}));
+    const ViewInput input = PlayViewInput(doc_, bd_, Drag(1000, at, {{20, 8, 0}, {60, 24, 0}}));
     EXPECT_TRUE(input.HandleDrags().empty()) << c.what;
     EXPECT_DOUBLE_EQ(Param(kProjImageWidth), width) << c.what;
     EXPECT_DOUBLE_EQ(Param(kProjThrowRatio), ratio) << c.what;
     EXPECT_DOUBLE_EQ(Param(kProjRotation), rotation) << c.what;
     EXPECT_NEAR(Length(op_->GetMg().off - position), 0, 1e-9) << c.what;
+    if (!input.HandleDrags().empty()) doc_->DoUndo();  // the next case starts alike
     bc_->SetBool(c.switch_id, true);
     Evaluate();
   }
