@@ -114,12 +114,14 @@ case "$cmd" in
       --pref 1070099 1070=1 --video-post 1069770:2003=1 --view-param 1072=1 \
       --view Camera out/sample_view_luma_overlay.png --size 1280x720 data/sample.scene.json
     # The sample installation's viewport through its camera and from the top, both projectors
-    # drawn (also unselected) with their screens.
+    # drawn (also unselected) with their screens; the top view framed on the projectors and the
+    # screen (the whole scene would be the floor).
+    installation=(--frame "Projector 01" --frame "Projector 02" --frame Screen)
     for view in Camera top; do
       file="out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png"
       step "$file: the sample installation's viewport ($view)" \
         ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 \
-        --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 \
+        --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 "${installation[@]}" \
         --view "$view" "$file" --size 1280x720 data/sample.scene.json
     done
     # The same view with camera mapping on (the default) and a light budget of 0 (preference
@@ -141,7 +143,7 @@ case "$cmd" in
     for view in Camera top; do
       file="out/lens_view_$(echo "$view" | tr 'A-Z' 'a-z').png"
       step "$file: a database projector's lens windows and throw-ratio scale ($view)" \
-        ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" \
+        ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" "${installation[@]}" \
         --view "$view" "$file" --size 1280x720 data/sample.scene.json
     done
     step "out/lens_view_camera_width_drag.png: the same after a drag of the width handle" \

@@ -111,6 +111,8 @@ struct ViewRequest {
   std::string input;
   Int32 tool = 0;
   std::vector<std::pair<Int32, double>> params;  // --view-param
+  std::vector<std::string> frame;                 // --frame: the objects a standard view frames
+  std::vector<UInt64> frame_objects;              // their identifiers, found by name before the edits
 };
 
 bool ParseSize(const std::string& text, Int32* width, Int32* height) {
@@ -149,8 +151,12 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
     else
       bc->SetInt32(id, Int32(value));
   }
+  std::vector<BaseObject*> framed;
+  for (const UInt64 guid : request.frame_objects)
+    if (auto* op = dynamic_cast<BaseObject*>(doc->FindNodeByGUID(guid))) framed.push_back(op);
   Vector min, max;
-  if (!camera && GetSceneBounds(doc, &min, &max)) bd->FrameBox(min, max);
+  if (!camera && (request.frame.empty() ? GetSceneBounds(doc, &min, &max) : GetObjectsBounds(framed, &min, &max)))
+    bd->FrameBox(min, max);
   if (request.tool) SetActiveToolId(doc, request.tool);
   if (!request.input.empty()) {
     InputTimeline timeline;
@@ -398,6 +404,9 @@ const HostOption kOptions[] = {
     {"--view-param", "ID=NUMBER", true,
      "sets a parameter of that view before it draws, keeping its type (the luma map overlay is 1072=1)",
      ViewParamOption},
+    {"--frame", "OBJECT_NAME", true,
+     "frames a standard view on those objects (with their children and what they generate) instead of the whole scene",
+     [](HostRequest& r, const char* const* v) { r.view.frame.push_back(v[0]); return kGoOn; }},
     {"--render", "CAMERA OUT.png", false,
      "renders each scene through the camera of that name, or OBJECT/CAMERA within that object, into the PNG",
      [](HostRequest& r, const char* const* v) {
@@ -547,6 +556,16 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
   bool ok = true;
   std::string error;
   bool edited = false;
+  // The objects to frame, found before the edits rename any of them.
+  ViewRequest view = request.view;
+  for (const std::string& name : view.frame) {
+    if (BaseObject* op = doc->SearchObject(String(name))) {
+      view.frame_objects.push_back(op->GetGUID());
+    } else {
+      std::fprintf(stderr, "headless-host: no object \"%s\" to frame\n", name.c_str());
+      ok = false;
+    }
+  }
   for (const AttributeEdit& edit : request.attribute_edits) {
     if (ApplyAttributeEdit(doc, edit, &error)) {
       edited = true;
@@ -579,7 +598,6 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
   if (request.dialog.command != 0) {
     if (!DrawRequestedDialog(doc, request.dialog, request.view.input)) ok = false;
   }
-  ViewRequest view = request.view;
   if (request.dialog.command != 0) view.input.clear();  // the input went to the dialog
   if (!view.view.empty() && !DrawRequestedView(doc, view)) ok = false;
   if (!request.render.camera.empty() && !app::RenderRequested(doc, request.render)) ok = false;

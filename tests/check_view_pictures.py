@@ -1,0 +1,148 @@
+#!/usr/bin/env python3
+"""Draws the sample installation's views as the demo does and checks numbers read from the
+pictures: an even screen fill where Projector 01's screen lies on the screen wall, and a top
+view framed on the installation.
+
+    check_view_pictures.py HEADLESS_HOST PLUGIN_DIR SCENE OUT_DIR
+"""
+import json
+import os
+import statistics
+import struct
+import subprocess
+import sys
+import zlib
+
+DISPLAYED = ["--set", "Projector 01", "4006=1", "--set", "Projector 01", "4008=1",
+             "--set", "Projector 02", "4006=1", "--set", "Projector 02", "4008=1"]
+BACKGROUND = (76, 76, 82)  # the viewport's own grey
+
+
+def read_png(path):
+    """The picture as (width, height, rows of (r, g, b) tuples); 8-bit RGB or RGBA only."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path + ": not a PNG"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and colour in (2, 6), (depth, colour)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
+        previous = line
+    return width, height, rows
+
+
+def run_host(host, plugins, args):
+    run = subprocess.run([host, "--plugins", plugins] + args, capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    return run.stdout
+
+
+def scene_object(scene, name):
+    def walk(objects):
+        for o in objects:
+            if o["name"] == name:
+                return o
+            found = walk(o.get("children", []))
+            if found:
+                return found
+        return None
+    return walk(json.load(open(scene))["objects"])
+
+
+def camera_to_screen(camera, width, height):
+    """World point to pixel through a scene camera (no film offset), as the view draws it."""
+    m = camera["matrix"]
+    off, v1, v2, v3 = m[0:3], m[3:6], m[6:9], m[9:12]
+    k = camera["parameters"]["500"]["float"] / camera["parameters"]["1006"]["float"] * width
+
+    def project(p):
+        d = [p[i] - off[i] for i in range(3)]
+        c = [sum(d[i] * v[i] for i in range(3)) for v in (v1, v2, v3)]
+        return (width - 1) / 2 + c[0] * k / c[2], (height - 1) / 2 - c[1] * k / c[2]
+    return project
+
+
+def check_screen_fill(host, plugins, scene, out):
+    """Projector 01's screen (400 x 225 at its throw distance of 600, on the screen wall) shows
+    its translucent fill evenly: no stripes of the wall's own shade through it."""
+    path = os.path.join(out, "sample_view_camera.png")
+    run_host(host, plugins, DISPLAYED + ["--view", "Camera", path, "--size", "1280x720", scene])
+    width, height, rows = read_png(path)
+    project = camera_to_screen(scene_object(scene, "Camera"), width, height)
+    # The right half of the screen, clear of the handles over its middle and of the occluder.
+    values = []
+    for i in range(11):
+        for j in range(11):
+            x, y = project((60 + 12 * i, 160 + 18 * j, 0))
+            values.append(sum(rows[int(y)][int(x)]) / 3)
+    # A few samples may meet the thin lines of a beam drawn over it; stripes meet many.
+    median = statistics.median(values)
+    off = sum(1 for v in values if abs(v - median) > 6)
+    print(f"screen fill: {len(values)} samples, median brightness {median:.0f}, {off} off it")
+    problems = []
+    if off > 0.05 * len(values):
+        problems.append(f"the screen fill is uneven ({off} of {len(values)} samples off its brightness): "
+                        "the wall shows through in stripes")
+    return problems
+
+
+def check_top_view(host, plugins, scene, out):
+    """The top view framed on the projectors and the screen: the floor fills the picture and
+    the projectors' bodies are larger than the handles' icons."""
+    path = os.path.join(out, "sample_view_top.png")
+    frame = ["--frame", "Projector 01", "--frame", "Projector 02", "--frame", "Screen"]
+    run_host(host, plugins, DISPLAYED + frame + ["--view", "top", path, "--size", "1280x720", scene])
+    width, height, rows = read_png(path)
+    background = sum(1 for row in rows for px in row if px == BACKGROUND)
+    # The bodies are the lightest flat grey of the picture, the floor the middle grey.
+    floor = statistics.mode(px for row in rows for px in row)
+    bright = sum(1 for row in rows[:480] for px in row[300:] if min(px) > floor[0] + 30 and max(px) - min(px) < 8)
+    print(f"top view: background {background / (width * height):.0%} of the picture, floor grey {floor}, "
+          f"{bright} pixels of projector body")
+    problems = []
+    if background > 0.25 * width * height:
+        problems.append(f"the floor covers only {1 - background / (width * height):.0%} of the top view")
+    if bright < 2 * 2 * 28 * 28:
+        problems.append(f"the projectors' bodies cover {bright} pixels, less than their two handles' icons each")
+    return problems
+
+
+def main():
+    host, plugins, scene, out = sys.argv[1:5]
+    os.makedirs(out, exist_ok=True)
+    problems = check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out)
+    for p in problems:
+        print(p)
+    print(f"{len(problems)} problem(s)")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
