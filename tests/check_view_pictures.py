@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the sample installation's views as the demo does and checks numbers read from the
-pictures: an even screen fill where Projector 01's screen lies on the screen wall, and a top
-view framed on the installation.
+"""Draws and renders the sample installation's views as the demo does and checks numbers read
+from the pictures: an even screen fill where Projector 01's screen lies on the screen wall, a
+top view framed on the installation, and Projector 01's test card rendered through its slide
+without a dark band or lines broken into dots.
 
     check_view_pictures.py HEADLESS_HOST PLUGIN_DIR SCENE OUT_DIR
 """
@@ -134,10 +135,42 @@ def check_top_view(host, plugins, scene, out):
     return problems
 
 
+def check_rendered_card(host, plugins, scene, out):
+    """Projector 01's card, rendered through its slide onto the screen wall: its grey ground
+    even across the middle (the slide filters each shadow ray once) and its thin lines drawn
+    whole (the slide sampled over what a pixel covers, not at one point)."""
+    path = os.path.join(out, "sample_camera.png")
+    run_host(host, plugins, ["--render", "Camera", path, "--size", "1280x720", scene])
+    width, height, rows = read_png(path)
+    project = camera_to_screen(scene_object(scene, "Camera"), width, height)
+    grey = lambda x, y: sum(rows[int(y)][int(x)]) / 3
+    # A row across the card's lower half, through its middle, clear of the occluder.
+    row = [grey(*project((x, 170, 0))) for x in range(-60, 151, 2)]
+    ground = statistics.median(row)
+    dark = sum(1 for v in row if v < 0.7 * ground)
+    # Isolated bright pixels: brighter than the neighbours on both sides in both directions.
+    left, top = project((-180, 340, 0))
+    right, bottom = project((180, 160, 0))
+    dots = 0
+    for y in range(int(top), int(bottom)):
+        for x in range(int(left), int(right)):
+            v = grey(x, y)
+            if all(v > grey(x + dx, y + dy) + 40 for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))):
+                dots += 1
+    print(f"rendered card: ground {ground:.0f}, {dark} of {len(row)} samples across it darker, {dots} isolated dots")
+    problems = []
+    if dark:
+        problems.append(f"a dark band crosses Projector 01's card ({dark} samples below 70 % of its ground)")
+    if dots > 20:
+        problems.append(f"Projector 01's card lines break into {dots} dots")
+    return problems
+
+
 def main():
     host, plugins, scene, out = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
-    problems = check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out)
+    problems = (check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out) +
+                check_rendered_card(host, plugins, scene, out))
     for p in problems:
         print(p)
     print(f"{len(problems)} problem(s)")
