@@ -94,11 +94,14 @@ case "$cmd" in
       ./build/bin/headless-host --plugins build/plugin --render Camera out/test_card.png --size 1920x1080 \
       data/test_card.scene.json
     # The sample installation through the free camera and through each projector's camera, each
-    # projector's slide in its beam.
+    # projector's slide in its beam. Camera mapping off (preference 1050): every projector
+    # lights the scene by its own light, which the screen shadows; a camera-mapped projector
+    # (the viewport's stand-in beyond the light budget) would lay its card as a texture on all
+    # its camera sees, the floor behind the screen too.
     for camera in Camera "Projector 01/ProjectorCamera" "Projector 02/ProjectorCamera"; do
       file=$(echo "${camera%%/*}" | tr 'A-Z ' 'a-z_')
-      step "out/sample_${file}.png: the sample installation rendered through $camera" \
-        ./build/bin/headless-host --plugins build/plugin \
+      step "out/sample_${file}.png: the sample installation rendered through $camera, every projector by its light" \
+        ./build/bin/headless-host --plugins build/plugin --pref 1070099 1050=0 \
         --render "$camera" "out/sample_${file}.png" --size 1280x720 data/sample.scene.json
     done
     # The sample installation with the Luma Map video post: the projectors' illuminance in colour,

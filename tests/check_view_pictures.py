@@ -17,6 +17,7 @@ import zlib
 DISPLAYED = ["--set", "Projector 01", "4006=1", "--set", "Projector 01", "4008=1",
              "--set", "Projector 02", "4006=1", "--set", "Projector 02", "4008=1"]
 BACKGROUND = (76, 76, 82)  # the viewport's own grey
+BY_LIGHT = ["--pref", "1070099", "1050=0"]  # camera mapping off: every projector by its light
 
 
 def read_png(path):
@@ -140,7 +141,7 @@ def check_rendered_card(host, plugins, scene, out):
     even across the middle (the slide filters each shadow ray once) and its thin lines drawn
     whole (the slide sampled over what a pixel covers, not at one point)."""
     path = os.path.join(out, "sample_camera.png")
-    run_host(host, plugins, ["--render", "Camera", path, "--size", "1280x720", scene])
+    run_host(host, plugins, BY_LIGHT + ["--render", "Camera", path, "--size", "1280x720", scene])
     width, height, rows = read_png(path)
     project = camera_to_screen(scene_object(scene, "Camera"), width, height)
     grey = lambda x, y: sum(rows[int(y)][int(x)]) / 3
@@ -166,11 +167,37 @@ def check_rendered_card(host, plugins, scene, out):
     return problems
 
 
+def check_rendered_shadow(host, plugins, scene, out):
+    """Rendered by their lights, Projector 02's card lands on the screen and the screen shadows
+    the floor behind it; camera-mapped (the default), the render says that its card is a
+    camera projection, which nothing shadows."""
+    path = os.path.join(out, "sample_camera.png")  # rendered by check_rendered_card
+    width, height, rows = read_png(path)
+    project = camera_to_screen(scene_object(scene, "Camera"), width, height)
+    grey = lambda p: sum(rows[int(project(p)[1])][int(project(p)[0])]) / 3
+    on_screen = statistics.median(grey((x, y, 0)) for x in range(300, 561, 20) for y in range(150, 341, 20))
+    behind = max(grey((x, 0, z)) for x in range(250, 551, 25) for z in range(60, 341, 20))
+    print(f"rendered shadow: Projector 02's card on the screen {on_screen:.0f}, the floor behind the screen "
+          f"at most {behind:.0f}")
+    problems = []
+    if on_screen < 60:
+        problems.append(f"Projector 02's card is missing from the screen (brightness {on_screen:.0f})")
+    if behind > 30:
+        problems.append(f"the floor behind the screen is lit ({behind:.0f}): the screen casts no shadow")
+    mapped = run_host(host, plugins, ["--render", "Camera", os.path.join(out, "sample_camera_mapped.png"),
+                                      "--size", "320x180", scene])
+    line = '  camera projection of "Projector 02" onto Floor, Screen: a picture on all its camera sees, ' \
+           "shadowed by nothing"
+    if line not in mapped.splitlines():
+        problems.append("the camera-mapped render does not say that Projector 02's card is a camera projection")
+    return problems
+
+
 def main():
     host, plugins, scene, out = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
     problems = (check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out) +
-                check_rendered_card(host, plugins, scene, out))
+                check_rendered_card(host, plugins, scene, out) + check_rendered_shadow(host, plugins, scene, out))
     for p in problems:
         print(p)
     print(f"{len(problems)} problem(s)")
