@@ -118,11 +118,14 @@ case "$cmd" in
       --view Camera out/sample_view_luma_overlay.png --size 1280x720 data/sample.scene.json
     # The sample installation's viewport through its camera and from the top, both projectors
     # drawn (also unselected) with their screens; the top view framed on the projectors and the
-    # screen (the whole scene would be the floor).
+    # screen (the whole scene would be the floor). Projector 01 keeps its viewport light (the
+    # light budget), which the application's view would show with its slide as a coloured
+    # shadow; the headless view shades by its own light and names the lights it leaves out, so
+    # Projector 01's card shows in the renders. Projector 02 is camera-mapped: its card shows.
     installation=(--frame "Projector 01" --frame "Projector 02" --frame Screen)
     for view in Camera top; do
       file="out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png"
-      step "$file: the sample installation's viewport ($view)" \
+      step "$file: the sample installation's viewport ($view); Projector 01's card by its light only in the renders" \
         ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 \
         --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 "${installation[@]}" \
         --view "$view" "$file" --size 1280x720 data/sample.scene.json

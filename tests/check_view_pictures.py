@@ -93,9 +93,10 @@ def camera_to_screen(camera, width, height):
 
 def check_screen_fill(host, plugins, scene, out):
     """Projector 01's screen (400 x 225 at its throw distance of 600, on the screen wall) shows
-    its translucent fill evenly: no stripes of the wall's own shade through it."""
+    its translucent fill evenly: no stripes of the wall's own shade through it. Its card, which
+    its light throws, is not drawn, and the view names that light."""
     path = os.path.join(out, "sample_view_camera.png")
-    run_host(host, plugins, DISPLAYED + ["--view", "Camera", path, "--size", "1280x720", scene])
+    printed = run_host(host, plugins, DISPLAYED + ["--view", "Camera", path, "--size", "1280x720", scene])
     width, height, rows = read_png(path)
     project = camera_to_screen(scene_object(scene, "Camera"), width, height)
     # The right half of the screen, clear of the handles over its middle and of the occluder.
@@ -109,6 +110,10 @@ def check_screen_fill(host, plugins, scene, out):
     off = sum(1 for v in values if abs(v - median) > 6)
     print(f"screen fill: {len(values)} samples, median brightness {median:.0f}, {off} off it")
     problems = []
+    # Projector 01 keeps its light, which the view does not draw: the view says so.
+    lights = [l for l in printed.splitlines() if l.startswith("  lights not drawn")]
+    if not lights or '"ProjectionLight" of "Projector 01"' not in lights[0]:
+        problems.append("the view does not say that it leaves out Projector 01's light")
     if off > 0.05 * len(values):
         problems.append(f"the screen fill is uneven ({off} of {len(values)} samples off its brightness): "
                         "the wall shows through in stripes")

@@ -125,6 +125,22 @@ bool ParseSize(const std::string& text, Int32* width, Int32* height) {
   return true;
 }
 
+// The scene's lights, their generated ones too, each named with the object that generated it:
+// "Fill", "ProjectionLight" of "Projector 01".
+void ListLights(BaseObject* op, std::vector<std::string>& out) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kObjectLight) {
+      const BaseObject* owner = op->GetCacheParent();
+      while (owner && owner->GetCacheParent()) owner = owner->GetCacheParent();
+      std::string name = "\"" + op->GetName().GetUtf8() + "\"";
+      if (owner) name += " of \"" + owner->GetName().GetUtf8() + "\"";
+      out.push_back(name);
+    }
+    ListLights(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), out);
+    ListLights(op->GetDown(), out);
+  }
+}
+
 // Plays the input into the requested view of the document, draws it and saves the picture.
 bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   static const char* const kStandard[] = {"perspective", "top", "right", "front"};
@@ -180,6 +196,16 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   }
   std::printf("View %s: %s (%dx%d)\n", request.view.c_str(), request.out.c_str(), int(request.width),
               int(request.height));
+  // The application's views light the scene with its lights (a projector's slide as a coloured
+  // shadow); these views shade by a light of their own.
+  std::vector<std::string> lights;
+  ListLights(doc->GetFirstObject(), lights);
+  if (!lights.empty()) {
+    std::string names;
+    for (const std::string& name : lights) names += (names.empty() ? "" : ", ") + name;
+    std::printf("  lights not drawn (this view shades by its own light; --render shows what they light): %s\n",
+                names.c_str());
+  }
   return true;
 }
 
