@@ -87,7 +87,9 @@ case "$cmd" in
     step "out/attribute_pages.txt: the attribute pages of Projector 01 and Projector 02" \
       sh -c './build/bin/headless-host --plugins build/plugin --attributes "Projector 01" --attributes "Projector 02" \
               data/sample.scene.json >out/attribute_pages.txt'
-    step "out/render_camera.png: a render of data/render.scene.json" \
+    # The renderer's own scene, no projector in it: a spot light shaped like a 16:9 beam throws
+    # the shadow of a 20 cm cube onto a screen; a dim fill light shows the screen and the floor.
+    step "out/render_camera.png: the renderer alone (data/render.scene.json): a 16:9 spot, a cube's shadow on a screen" \
       ./build/bin/headless-host --plugins build/plugin --render Camera out/render_camera.png --size 1280x720 data/render.scene.json
     # The default test card, sampled by the renderer through the Test Pattern shader.
     step "out/test_card.png: the default test card, rendered" \

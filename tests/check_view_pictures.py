@@ -4,7 +4,10 @@ from the pictures: an even screen fill where Projector 01's screen lies on the s
 top view framed on the installation, and Projector 01's test card rendered through its slide
 without a dark band or lines broken into dots.
 
-    check_view_pictures.py HEADLESS_HOST PLUGIN_DIR SCENE OUT_DIR
+    check_view_pictures.py HEADLESS_HOST PLUGIN_DIR SCENE OUT_DIR [RENDER_SCENE]
+
+With RENDER_SCENE (data/render.scene.json), also the renderer's own scene: its beam, the
+cube's shadow and the screen and floor around them.
 """
 import json
 import os
@@ -79,15 +82,18 @@ def scene_object(scene, name):
 
 
 def camera_to_screen(camera, width, height):
-    """World point to pixel through a scene camera (no film offset), as the view draws it."""
-    m = camera["matrix"]
+    """World point to pixel through a scene camera, as the view and the render draw it."""
+    m, parameters = camera["matrix"], camera["parameters"]
     off, v1, v2, v3 = m[0:3], m[3:6], m[6:9], m[9:12]
-    k = camera["parameters"]["500"]["float"] / camera["parameters"]["1006"]["float"] * width
+    k = parameters["500"]["float"] / parameters["1006"]["float"] * width
+    film_x = parameters.get("1118", {"float": 0})["float"]
+    film_y = parameters.get("1119", {"float": 0})["float"]
 
     def project(p):
         d = [p[i] - off[i] for i in range(3)]
         c = [sum(d[i] * v[i] for i in range(3)) for v in (v1, v2, v3)]
-        return (width - 1) / 2 + c[0] * k / c[2], (height - 1) / 2 - c[1] * k / c[2]
+        return ((width - 1) / 2 - film_x * width + c[0] * k / c[2],
+                (height - 1) / 2 + film_y * height - c[1] * k / c[2])
     return project
 
 
@@ -198,11 +204,34 @@ def check_rendered_shadow(host, plugins, scene, out):
     return problems
 
 
+def check_render_scene(host, plugins, scene, out):
+    """The renderer's own scene: a spot light shaped like a 16:9 beam throws the shadow of a
+    cube onto a screen, and a dim fill light shows the screen and the floor around the beam."""
+    path = os.path.join(out, "render_camera.png")
+    run_host(host, plugins, ["--render", "Camera", path, "--size", "1280x720", scene])
+    width, height, rows = read_png(path)
+    project = camera_to_screen(scene_object(scene, "Camera"), width, height)
+    grey = lambda p: sum(rows[int(project(p)[1])][int(project(p)[0])]) / 3
+    beam, shadow = grey((-80, 200, 500)), grey((60, 220, 500))
+    screen, floor = grey((-250, 330, 500)), grey((-150, 0, 480))
+    print(f"render scene: beam {beam:.0f}, the cube's shadow {shadow:.0f}, the screen beside the beam {screen:.0f}, "
+          f"the floor {floor:.0f}")
+    problems = []
+    if not beam > 150 > 3 * shadow:
+        problems.append(f"no shadow of the cube in the beam (beam {beam:.0f}, shadow {shadow:.0f})")
+    if not (10 < screen < beam / 3 and 10 < floor < beam / 3):
+        problems.append(f"the screen and the floor do not show beside the beam ({screen:.0f}, {floor:.0f})")
+    return problems
+
+
 def main():
     host, plugins, scene, out = sys.argv[1:5]
+    render_scene = sys.argv[5] if len(sys.argv) > 5 else None
     os.makedirs(out, exist_ok=True)
     problems = (check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out) +
                 check_rendered_card(host, plugins, scene, out) + check_rendered_shadow(host, plugins, scene, out))
+    if render_scene:
+        problems += check_render_scene(host, plugins, render_scene, out)
     for p in problems:
         print(p)
     print(f"{len(problems)} problem(s)")
