@@ -97,12 +97,15 @@ def camera_to_screen(camera, width, height):
     return project
 
 
-def check_screen_fill(host, plugins, scene, out):
+LENS_VIEW = ["--set", "Projector 01", "4005=1", "--set", "Projector 01", "5000=0", "--set", "Projector 01", "1002=1"]
+
+
+def check_screen_fill(host, plugins, scene, out, extra=(), name="sample_view_camera.png"):
     """Projector 01's screen (400 x 225 at its throw distance of 600, on the screen wall) shows
     its translucent fill evenly: no stripes of the wall's own shade through it. Its card, which
     its light throws, is not drawn, and the view names that light."""
-    path = os.path.join(out, "sample_view_camera.png")
-    printed = run_host(host, plugins, DISPLAYED + ["--view", "Camera", path, "--size", "1280x720", scene])
+    path = os.path.join(out, name)
+    printed = run_host(host, plugins, DISPLAYED + list(extra) + ["--view", "Camera", path, "--size", "1280x720", scene])
     width, height, rows = read_png(path)
     project = camera_to_screen(scene_object(scene, "Camera"), width, height)
     # The right half of the screen, clear of the handles over its middle and of the occluder.
@@ -114,7 +117,7 @@ def check_screen_fill(host, plugins, scene, out):
     # A few samples may meet the thin lines of a beam drawn over it; stripes meet many.
     median = statistics.median(values)
     off = sum(1 for v in values if abs(v - median) > 6)
-    print(f"screen fill: {len(values)} samples, median brightness {median:.0f}, {off} off it")
+    print(f"screen fill ({name}): {len(values)} samples, median brightness {median:.0f}, {off} off it")
     problems = []
     # Projector 01 keeps its light, which the view does not draw: the view says so.
     lights = [l for l in printed.splitlines() if l.startswith("  lights not drawn")]
@@ -228,7 +231,9 @@ def main():
     host, plugins, scene, out = sys.argv[1:5]
     render_scene = sys.argv[5] if len(sys.argv) > 5 else None
     os.makedirs(out, exist_ok=True)
-    problems = (check_screen_fill(host, plugins, scene, out) + check_top_view(host, plugins, scene, out) +
+    problems = (check_screen_fill(host, plugins, scene, out) +
+                check_screen_fill(host, plugins, scene, out, LENS_VIEW, "lens_view_camera.png") +
+                check_top_view(host, plugins, scene, out) +
                 check_rendered_card(host, plugins, scene, out) + check_rendered_shadow(host, plugins, scene, out))
     if render_scene:
         problems += check_render_scene(host, plugins, render_scene, out)
