@@ -40,6 +40,7 @@ constexpr Int32 kTile = 16;
 constexpr int kMaxLayers = 8;  // transparent surfaces a primary ray passes
 constexpr float kEpsilon = 1e-3f;
 constexpr int kPacket = 8;  // shadow rays traced together
+constexpr int kFilteredHits = 8;  // transparent triangles a shadow ray remembers
 
 struct RenderState {
   std::mutex mutex;
@@ -53,6 +54,17 @@ RenderState& State() {
 }
 
 Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+Vector Normalised(Vector v) {
+  const Float len = Length(v);
+  return len > 0 ? v * (1 / len) : v;
+}
+
+// A unit vector across the direction.
+Vector Across(const Vector& dir) {
+  const Vector a = Cross(dir, std::abs(dir.y) < 0.9 * Length(dir) ? Vector{0, 1, 0} : Vector{1, 0, 0});
+  return Normalised(a);
+}
 
 // An Embree scene over the collected meshes; geometry identifiers are mesh indices.
 class RayScene {
@@ -101,10 +113,17 @@ class RayScene {
 
   // The light a packet of shadow rays lets through: the colour filtered so far, by ray id;
   // and the light they go to.
+  // Embree may report one triangle more than once to a ray (where it lies in two nodes of the
+  // hierarchy), so each ray keeps the triangles it was filtered by: a slide filters it once.
+  // Its footprint is the width of its shade point's pixel there, shrinking towards the light.
   struct ShadowContext {
     RTCIntersectContext base;
     const Light* light = nullptr;
     Vector transmitted[kPacket];
+    Float footprint[kPacket] = {};
+    Vector across[2][kPacket];  // two axes across each ray
+    std::pair<unsigned, unsigned> filtered[kPacket][kFilteredHits];
+    int filtered_count[kPacket] = {};
   };
 
   static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v, Vector footprint = {}) {
@@ -132,8 +151,21 @@ class RayScene {
       }
       if (!mesh.has_transparency) continue;
       const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
-      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i));
-      Vector& through = ctx->transmitted[RTCRayN_id(args->ray, args->N, i) % kPacket];
+      const unsigned lane = RTCRayN_id(args->ray, args->N, i) % kPacket;
+      const std::pair<unsigned, unsigned> hit{RTCHitN_geomID(args->hit, args->N, i), prim};
+      auto* const seen = ctx->filtered[lane];
+      int& count = ctx->filtered_count[lane];
+      if (std::find(seen, seen + count, hit) != seen + count) {
+        args->valid[i] = 0;  // filtered by this triangle already
+        continue;
+      }
+      if (count < kFilteredHits) seen[count++] = hit;
+      // The ray runs from its shade point (t = 0) to the light (t = 1).
+      const Float step = ctx->footprint[lane] * (1 - std::clamp(Float(RTCRayN_tfar(args->ray, args->N, i)), 0.0, 1.0));
+      const Vector footprint = mesh.Footprint(prim, step, ctx->across[0][lane], ctx->across[1][lane]);
+      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i),
+                                    footprint);
+      Vector& through = ctx->transmitted[lane];
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) > 1e-4) args->valid[i] = 0;
     }
@@ -151,6 +183,7 @@ struct ShadePoint {
   Vector p, n;
   Vector origin;  // of its shadow rays: off the surface
   Vector weight;  // colour of the surface times what the surfaces before it let through
+  Float footprint;  // the width of its pixel there
 };
 
 class Tracer {
@@ -239,7 +272,7 @@ class Tracer {
       const Vector seen = Mul(through, Vector{1, 1, 1} - t);
       if (m.colour.on)
         points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))),
-                           Mul(seen, m.colour.Sample(uv.x, uv.y, footprint))});
+                           Mul(seen, m.colour.Sample(uv.x, uv.y, footprint)), step});
       if (m.luminance.on)
         colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y, footprint));
       through = Mul(through, t);
@@ -270,6 +303,8 @@ class Tracer {
       for (std::size_t first = 0; first < points_.size(); first += kPacket) {
         const std::size_t count = std::min<std::size_t>(kPacket, points_.size() - first);
         alignas(32) int valid[kPacket] = {};
+        Float footprint[kPacket] = {};
+        Vector across[2][kPacket];
         bool any = false;
         for (std::size_t k = 0; k < count; ++k) {
           const ShadePoint& s = points_[first + k];
@@ -306,6 +341,9 @@ class Tracer {
           packet.tfar[k] = tfar;
           packet.mask[k] = ~0u;
           packet.id[k] = unsigned(k);
+          footprint[k] = s.footprint;
+          across[0][k] = Across(dir);
+          across[1][k] = Normalised(Cross(dir, across[0][k]));
           valid[k] = -1;
           any = true;
         }
@@ -315,6 +353,8 @@ class Tracer {
         ctx.light = &light;
         ctx.base.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
         for (Vector& t : ctx.transmitted) t = {1, 1, 1};
+        std::copy(footprint, footprint + kPacket, ctx.footprint);
+        for (int a = 0; a < 2; ++a) std::copy(across[a], across[a] + kPacket, ctx.across[a]);
         rtcOccluded8(valid, rays_.Handle(), &ctx.base, &packet);
         for (std::size_t k = 0; k < count; ++k) {
           if (valid[k] == 0) continue;

@@ -27,6 +27,7 @@
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/hud_drawing.h"
 #include "projector/viewport/hud_handles.h"
+#include "projector/viewport/hud_layout.h"
 #include "projector/viewport/tr_scale_overlay.h"
 #include "projector/viewport/viewport_primitives.h"
 #include "projector/viewport/viewport_resources.h"
@@ -246,14 +247,12 @@ void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, 
     return;
   }
   if (!IsActiveView(doc, bd)) return;
-  Int32 l = 0, t = 0, r = 0, b = 0;
-  bd->GetFrame(&l, &t, &r, &b);
   const DrawnDragState drawn = CurrentDrawnDrag(*gen);
   const bool dragging = drawn.gauge_begun && gen->hover_handle.load() == kHandleGauge;
   const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
   const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
   GaugeLayout layout;
-  BuildTrScale(lens.windows, ratio, editable, l, t, r, b, lo, hi, layout);
+  BuildTrScaleBesideHud(op, bd, lens.windows, ratio, editable, lo, hi, layout);
   {
     const std::lock_guard<std::mutex> lock(gen->state_mutex);
     gen->gauge_layout = layout;
