@@ -213,9 +213,9 @@ std::string CardResolutionText(const CardSettings& s) {
   return std::to_string(std::max(s.disp_w, 1)) + " x " + std::to_string(std::max(s.disp_h, 1));
 }
 
-CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
-                              double scale) {
-  const CardLayout layout = MakeCardLayout(s);
+namespace {
+
+CardPicture PictureSize(const CardLayout& layout, double scale) {
   const double pixels = layout.width * layout.height;
   const double capped = pixels > double(kMaxCardPicturePixels) ? std::sqrt(double(kMaxCardPicturePixels) / pixels) : 1.0;
   const double k = scale > 0 && scale < 1 ? std::min(capped, scale) : capped;
@@ -223,6 +223,20 @@ CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> fo
   picture.width = std::max(1, int32_t(std::floor(layout.width * k)));
   picture.height = std::max(1, int32_t(std::floor(layout.height * k)));
   picture.scale = k;
+  return picture;
+}
+
+}  // namespace
+
+CardPicture CardPictureSize(const CardSettings& settings, double scale) {
+  return PictureSize(MakeCardLayout(settings), scale);
+}
+
+CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
+                              double scale) {
+  const CardLayout layout = MakeCardLayout(s);
+  CardPicture picture = PictureSize(layout, scale);
+  const double k = picture.scale;
   CardCanvas canvas(picture.width, picture.height, layout.colours[kBg]);
   CardPainter(canvas, layout, k).Layers();
   for (std::size_t i = 0; i < images.size() && i < s.images.size(); ++i) DrawImage(canvas, s.images[i], images[i]);

@@ -38,4 +38,7 @@ std::string CardResolutionText(const CardSettings& settings);
 CardPicture RenderCardPicture(const CardSettings& settings, std::span<const uint8_t> font,
                               std::span<const CardImage> images, double scale = 1.0);
 
+// The width, height and scale of the picture RenderCardPicture draws, without its pixels.
+CardPicture CardPictureSize(const CardSettings& settings, double scale = 1.0);
+
 }  // namespace common_drave::mire
