@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
@@ -261,6 +264,44 @@ TEST_F(TestPatternShaderTest, SamplesThroughTheRenderCallsAgreeWithTheCardWithin
   BaseShader* other = BaseShader::Alloc(kProjectorTextureShaderId);
   EXPECT_FALSE(CardSamples(other, points, true, output));
   BaseShader::Free(other);
+}
+
+// The card is drawn when first sampled, keeping the levels the footprints asked for, and drawn
+// again when a finer footprint comes: every sample, from threads sampling at once, footprints
+// coarse to fine, is the whole card's sample bit for bit.
+TEST_F(TestPatternShaderTest, SamplesThroughTheRenderCallsAreTheWholeCardsAsFootprintsGrowFiner) {
+  Small();
+  common_drave::mire::CardSettings settings;
+  ASSERT_TRUE(ReadTestPatternSettings(shader_, settings));
+  const auto whole = PrepareCard(settings);
+  ASSERT_EQ(whole->FirstLevel(), 0u);
+  InitRenderStruct irs;
+  irs.linear_workflow = false;
+  ASSERT_EQ(shader_->InitRender(irs), kInitRenderOk);
+  const double filters[] = {40.0, 9.0, 3.5, 1.5, 0.0};  // card pixels, coarse to fine
+  std::atomic<int> wrong{0};
+  auto sample = [&](int seed) {
+    for (double filter : filters)
+      for (int i = 0; i < 400; ++i) {
+        const double x = std::fmod(17.3 * (i + seed * 101), 320.0), y = std::fmod(7.9 * (i + seed * 37), 180.0);
+        ChannelData cd;
+        cd.p = {x / 320, y / 180, 0};
+        cd.d = {filter / 320, filter / 180, 0};
+        const Vector c = shader_->Sample(&cd);
+        const std::array<float, 3> want = whole->Sample(x, y, filter);
+        if (float(c.x) != want[0] || float(c.y) != want[1] || float(c.z) != want[2]) ++wrong;
+      }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(sample, t);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  sample(9);  // the finest card now serves every footprint
+  EXPECT_EQ(wrong.load(), 0);
+  shader_->FreeRender();
+  ChannelData cd;
+  cd.p = {0.5, 0.5, 0};
+  EXPECT_EQ(shader_->Sample(&cd), Vector{}) << "black after FreeRender";
 }
 
 // The bitmap's pixels as bytes, RGB.

@@ -30,6 +30,7 @@ class CardSampler {
   // The card's width and height in card pixels (the picture's over its scale).
   double CardWidth() const { return card_width_; }
   double CardHeight() const { return card_height_; }
+  // The picture itself: without pixels when the sampler keeps only coarser levels.
   const CardPicture& Picture() const { return levels_.front(); }
 
   // The colour (sRGB values 0..1) at card point (x, y) for a footprint of
