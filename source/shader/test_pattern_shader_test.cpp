@@ -275,6 +275,7 @@ TEST_F(TestPatternShaderTest, SamplesThroughTheRenderCallsAreTheWholeCardsAsFoot
   ASSERT_TRUE(ReadTestPatternSettings(shader_, settings));
   const auto whole = PrepareCard(settings);
   ASSERT_EQ(whole->FirstLevel(), 0u);
+  ClearCardCache();  // the shader draws its own
   InitRenderStruct irs;
   irs.linear_workflow = false;
   ASSERT_EQ(shader_->InitRender(irs), kInitRenderOk);
