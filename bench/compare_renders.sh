@@ -1,6 +1,7 @@
 #!/bin/sh
 # Renders the sample scenes and the projector grid scenes with two builds and compares the
-# pictures pixel by pixel (bench/compare_pictures.py).
+# pictures pixel by pixel (bench/compare_pictures.py), and the rendered frames of their
+# reports (pdfimages, from poppler-utils).
 #
 # usage: bench/compare_renders.sh OLD NEW OUT [N...]
 #
@@ -36,5 +37,22 @@ for n in $sizes; do
   python3 "$here/bench/make_projector_grid_scene.py" "$n" "$out/grid_$n.scene.json"
   pair "grid_$n" Camera "$out/grid_$n.scene.json" 1920x1080
 done
+# The rendered frames of each scene's report (report-pdf --render), compared as the JPEG
+# files the PDF embeds: the same bytes for the same pictures.
+reports() {  # build label name scene
+  LD_LIBRARY_PATH="$1/lib" "$1/bin/report-pdf" --plugins "$1/plugin" --render "$out/$3.$2.pdf" "$4" >/dev/null
+  rm -f "$out/$3.$2"-*.jpg
+  pdfimages -j "$out/$3.$2.pdf" "$out/$3.$2"
+}
+frames_differ=0
+for scene in "$here/data/sample.scene.json" $(for n in $sizes; do echo "$out/grid_$n.scene.json"; done); do
+  name=report_$(basename "$scene" .scene.json)
+  reports "$old" old "$name" "$scene"
+  reports "$new" new "$name" "$scene"
+  for a in "$out/$name.old"-*.jpg; do
+    b="$out/$name.new${a#"$out/$name.old"}"
+    if cmp -s "$a" "$b"; then echo "$a $b: the same bytes"; else echo "$a $b: differ"; frames_differ=1; fi
+  done
+done
 # shellcheck disable=SC2086
-python3 "$here/bench/compare_pictures.py" $pairs
+python3 "$here/bench/compare_pictures.py" $pairs && [ $frames_differ = 0 ]

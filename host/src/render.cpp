@@ -242,9 +242,10 @@ class Tracer {
         any = true;
       }
       if (!any) break;
+      // Incoherent: Embree's coherent packet traversal finds other hits than single rays do
+      // on a few rays through shared edges; this one finds the same.
       RTCIntersectContext ctx;
       rtcInitIntersectContext(&ctx);
-      ctx.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
       rtcIntersect8(valid, rays_.Handle(), &ctx, &rh);
       for (int k = 0; k < count; ++k)
         if (valid[k]) {
