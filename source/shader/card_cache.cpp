@@ -17,6 +17,8 @@
 namespace talvo {
 
 using common_drave::mire::CardImage;
+using common_drave::mire::CardLabel;
+using common_drave::mire::CardPicture;
 using common_drave::mire::CardSampler;
 using common_drave::mire::CardSettings;
 
@@ -32,10 +34,19 @@ struct CachedCard {
   std::shared_ptr<const CardSampler> card;
 };
 
+// Cards' layers (without their labels) kept to draw other cards of the same layers on.
+constexpr std::size_t kCachedLayers = 2;
+
+struct CachedLayers {
+  std::string key;
+  std::shared_ptr<const CardPicture> layers;
+};
+
 struct CardCache {
   std::mutex mutex;
   std::list<CachedCard> cards;  // most recent first
   std::size_t bytes = 0;        // of the cards' levels
+  std::list<CachedLayers> layers;  // most recent first
   std::filesystem::path font_path;
   std::shared_ptr<const std::vector<uint8_t>> font = std::make_shared<const std::vector<uint8_t>>();
 };
@@ -113,6 +124,32 @@ CardImage LoadCardImage(const common_drave::mire::CardImageSlot& slot) {
   return image;
 }
 
+// The card's layers and image slots, drawn or shared with a card that differs only in its
+// labels (the projectors of a show), as a copy to draw the labels on. Not under the lock.
+CardPicture Layers(CardCache& cache, const CardSettings& settings, double scale) {
+  CardSettings unlabelled = settings;
+  for (CardLabel* l : {&unlabelled.name, &unlabelled.model, &unlabelled.lens, &unlabelled.res, &unlabelled.ratio,
+                       &unlabelled.custom_texts[0], &unlabelled.custom_texts[1], &unlabelled.custom_texts[2]})
+    *l = CardLabel{};
+  std::string key = CardKey(unlabelled);
+  key.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  {
+    std::lock_guard lock(cache.mutex);
+    for (auto it = cache.layers.begin(); it != cache.layers.end(); ++it)
+      if (it->key == key) {
+        cache.layers.splice(cache.layers.begin(), cache.layers, it);
+        return *it->layers;
+      }
+  }
+  std::array<CardImage, common_drave::mire::kCardSlots> images;
+  for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
+  auto layers = std::make_shared<const CardPicture>(common_drave::mire::DrawCardLayers(settings, images, scale));
+  std::lock_guard lock(cache.mutex);
+  cache.layers.push_front({std::move(key), layers});
+  if (cache.layers.size() > kCachedLayers) cache.layers.pop_back();
+  return *layers;
+}
+
 }  // namespace
 
 std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, double scale, std::size_t first_level) {
@@ -130,10 +167,8 @@ std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, dou
       }
     font = Font(cache);
   }
-  std::array<CardImage, common_drave::mire::kCardSlots> images;
-  for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
   auto card = std::make_shared<const CardSampler>(
-      common_drave::mire::RenderCardPicture(settings, *font, images, scale), first_level);
+      common_drave::mire::FinishCardPicture(Layers(cache, settings, scale), settings, *font), first_level);
   std::lock_guard lock(cache.mutex);
   // The new card serves every request the coarser ones of its settings served.
   cache.cards.remove_if([&](const CachedCard& c) {
@@ -155,6 +190,7 @@ void ClearCardCache() {
   std::lock_guard lock(cache.mutex);
   cache.cards.clear();
   cache.bytes = 0;
+  cache.layers.clear();
   cache.font_path.clear();
   cache.font = std::make_shared<const std::vector<uint8_t>>();
 }

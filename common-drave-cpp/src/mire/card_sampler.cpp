@@ -12,15 +12,19 @@ CardPicture HalfSize(const CardPicture& in) {
   out.height = std::max(1, (in.height + 1) / 2);
   out.scale = in.scale / 2;
   out.rgba.resize(std::size_t(out.width) * std::size_t(out.height) * 4);
-  for (int32_t j = 0; j < out.height; ++j)
-    for (int32_t i = 0; i < out.width; ++i) {
-      const int32_t x0 = std::min(2 * i, in.width - 1), x1 = std::min(2 * i + 1, in.width - 1);
-      const int32_t y0 = std::min(2 * j, in.height - 1), y1 = std::min(2 * j + 1, in.height - 1);
-      auto at = [&](int32_t x, int32_t y) { return &in.rgba[(std::size_t(y) * std::size_t(in.width) + std::size_t(x)) * 4]; };
-      const uint8_t *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
-      uint8_t* o = &out.rgba[(std::size_t(j) * std::size_t(out.width) + std::size_t(i)) * 4];
-      for (int k = 0; k < 4; ++k) o[k] = uint8_t((a[k] + b[k] + c[k] + d[k] + 2) / 4);
-    }
+  // Each output pixel the rounded mean of its 2 x 2 input pixels, the last row and column
+  // repeated where the input has no second one.
+  const std::size_t in_row = std::size_t(in.width) * 4;
+  const int32_t pairs = in.width / 2;  // output columns with two input columns
+  for (int32_t j = 0; j < out.height; ++j) {
+    const uint8_t* r0 = &in.rgba[std::size_t(std::min(2 * j, in.height - 1)) * in_row];
+    const uint8_t* r1 = &in.rgba[std::size_t(std::min(2 * j + 1, in.height - 1)) * in_row];
+    uint8_t* o = &out.rgba[std::size_t(j) * std::size_t(out.width) * 4];
+    for (int32_t i = 0; i < pairs; ++i, r0 += 8, r1 += 8, o += 4)
+      for (int k = 0; k < 4; ++k) o[k] = uint8_t((r0[k] + r0[k + 4] + r1[k] + r1[k + 4] + 2) >> 2);
+    if (pairs < out.width)  // an odd width: the last column alone
+      for (int k = 0; k < 4; ++k) o[k] = uint8_t((2 * r0[k] + 2 * r1[k] + 2) >> 2);
+  }
   return out;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace common_drave::mire {
 namespace {
@@ -47,6 +49,23 @@ TEST(CardSamplerTest, WideFootprintsAverageAndEdgesClamp) {
   EXPECT_FLOAT_EQ(ramp.Sample(500, 5, 0)[0], 180 / 255.0f);
   EXPECT_EQ(ramp.Sample(std::nan(""), 5, 0)[0], 0.0f);
   EXPECT_EQ(CardSampler().Sample(1, 1, 1)[0], 0.0f);
+}
+
+// The second level: each pixel the rounded mean of its 2 x 2 pixels of the picture, the last
+// row and column counted twice where the picture has an odd size.
+TEST(CardSamplerTest, EachLevelIsTheRoundedMeanOfFourPixelsOfTheOneBefore) {
+  auto red = [](int32_t x, int32_t y) { return uint8_t((x * 97 + y * 31 + x * y) % 256); };
+  for (const auto& [w, h] : {std::pair{1, 1}, {1, 5}, {5, 1}, {7, 4}, {6, 7}, {2, 2}}) {
+    const CardSampler s(Picture(w, h, red));
+    for (int32_t j = 0; j < std::max(1, (h + 1) / 2); ++j)
+      for (int32_t i = 0; i < std::max(1, (w + 1) / 2); ++i) {
+        const int32_t x0 = std::min(2 * i, w - 1), x1 = std::min(2 * i + 1, w - 1);
+        const int32_t y0 = std::min(2 * j, h - 1), y1 = std::min(2 * j + 1, h - 1);
+        const int mean = (red(x0, y0) + red(x1, y0) + red(x0, y1) + red(x1, y1) + 2) / 4;
+        // A footprint of two pixels reads the second level alone, here at its pixel's centre.
+        EXPECT_FLOAT_EQ(s.Sample(2 * i + 1, 2 * j + 1, 2.0)[0], mean / 255.0f) << w << "x" << h << " at " << i << ", " << j;
+      }
+  }
 }
 
 // A sampler that keeps only its coarse levels answers the footprints of those levels as the
