@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cinema/bitmap.h"
@@ -29,28 +30,31 @@ constexpr std::size_t kProjectionGridFrom = 8;
 constexpr std::size_t kProjectionGridCellsPerProjection = 4;
 constexpr std::size_t kMaxProjectionGridCells = std::size_t(1) << 16;
 
-// Whether no point of the box lo..hi lies in the projection's picture: every corner on the
-// outside of one of the picture's sides (near side, left, right, top, bottom), by a margin
-// beyond rounding. The sides are planes in world space, the box convex: a point of the box
-// lies on the outside of a side that all its corners lie outside of.
-bool OutsidePicture(const internal::CameraProjection& pr, const Vector& lo, const Vector& hi) {
+enum class Reach { kNone, kAll, kSome };
+
+// How much of the box lo..hi lies in the projection's picture: none when every corner lies on
+// the outside of one of the picture's sides (near side, left, right, top, bottom), all when
+// every corner lies inside all of them, by a margin beyond rounding. The sides are planes in
+// world space and the box convex: a point of the box lies on the side its corners all lie on.
+Reach PictureReach(const internal::CameraProjection& pr, const Vector& lo, const Vector& hi) {
   bool out[5] = {true, true, true, true, true};
+  bool inside = true;
   for (int k = 0; k < 8; ++k) {
     const Vector c = pr.Coords({k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
     const Float tol = 1e-9 * (std::abs(c.x) + std::abs(c.y) + std::abs(c.z)) + 1e-12;
     const Float side[5] = {c.z - internal::kProjectionNear, c.x, c.z - c.x, c.y, c.z - c.y};
-    bool any = false;
     for (int i = 0; i < 5; ++i) {
       out[i] = out[i] && side[i] < -tol;
-      any = any || out[i];
+      inside = inside && side[i] > tol;
     }
-    if (!any) return false;
   }
-  return true;
+  if (out[0] || out[1] || out[2] || out[3] || out[4]) return Reach::kNone;
+  return inside ? Reach::kAll : Reach::kSome;
 }
 
-// Adds projection id to the cells of the block [i0, i1) x [j0, j1) x [k0, k1) of the grid
-// that its picture may reach, halving the block while some of it lies outside the picture.
+// Adds projection id to the cells of the block [from, to) of the grid that its picture may
+// reach: all of them when the picture holds the whole block, else the block halved until
+// single cells.
 void MarkReachedCells(const ProjectionGrid& grid, const Vector& cell, const internal::CameraProjection& pr,
                       std::uint32_t id, const Int32 (&from)[3], const Int32 (&to)[3],
                       std::vector<std::vector<std::uint32_t>>& cells) {
@@ -59,14 +63,17 @@ void MarkReachedCells(const ProjectionGrid& grid, const Vector& cell, const inte
                   grid.lo.z + from[2] * cell.z - margin.z};
   const Vector hi{grid.lo.x + to[0] * cell.x + margin.x, grid.lo.y + to[1] * cell.y + margin.y,
                   grid.lo.z + to[2] * cell.z + margin.z};
-  if (OutsidePicture(pr, lo, hi)) return;
+  const Reach reach = PictureReach(pr, lo, hi);
+  if (reach == Reach::kNone) return;
   int axis = 0;
   for (int a = 1; a < 3; ++a)
     if (to[a] - from[a] > to[axis] - from[axis]) axis = a;
-  if (to[axis] - from[axis] == 1) {
-    cells[(std::size_t(from[2]) * std::size_t(grid.ny) + std::size_t(from[1])) * std::size_t(grid.nx) +
-          std::size_t(from[0])]
-        .push_back(id);
+  if (reach == Reach::kAll || to[axis] - from[axis] == 1) {
+    for (Int32 k = from[2]; k < to[2]; ++k)
+      for (Int32 j = from[1]; j < to[1]; ++j)
+        for (Int32 i = from[0]; i < to[0]; ++i)
+          cells[(std::size_t(k) * std::size_t(grid.ny) + std::size_t(j)) * std::size_t(grid.nx) + std::size_t(i)]
+              .push_back(id);
     return;
   }
   const Int32 mid = (from[axis] + to[axis]) / 2;
@@ -344,6 +351,16 @@ class SceneBuilder {
     return result;
   }
 
+  // The document's material of the identifier (the last of that identifier); null when none.
+  const BaseMaterial* MaterialOf(UInt64 guid) {
+    if (!materials_indexed_) {
+      for (const BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext()) materials_by_guid_[m->GetGUID()] = m;
+      materials_indexed_ = true;
+    }
+    const auto it = materials_by_guid_.find(guid);
+    return it == materials_by_guid_.end() ? nullptr : it->second;
+  }
+
   const SurfaceMaterial* Resolve(const BaseMaterial* mat) {
     if (!mat) return &scene_.default_material;
     auto it = resolved_.find(mat);
@@ -379,10 +396,7 @@ class SceneBuilder {
     for (const BaseTag* tag : tags) {
       const BaseContainer& bc = *tag->GetDataInstance();
       const GeData* link = bc.GetData(kTextureTagMaterial);
-      const BaseMaterial* mat = nullptr;
-      if (link)
-        for (const BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext())
-          if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
+      const BaseMaterial* mat = link ? MaterialOf(link->GetBaseLink().GetGuid()) : nullptr;
       if (!mat) continue;
       const SurfaceMaterial* sm = Resolve(mat);
       const bool by_camera = internal::IsCameraProjectionTag(*tag);
@@ -523,6 +537,8 @@ class SceneBuilder {
   bool camera_found_ = false;
   std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
+  std::unordered_map<UInt64, const BaseMaterial*> materials_by_guid_;
+  bool materials_indexed_ = false;
   std::map<const BaseShader*, BaseShader*> prepared_;  // null: its InitRender failed
 };
 
