@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -581,6 +582,39 @@ TEST_F(QuickConfigTest, TheCommandAndTheProjectorsButtonOpenTheOneWindow) {
   ASSERT_TRUE(PressDescriptionButton(b, kProjConfigure));
   EXPECT_EQ(dlg.target, b);
   EXPECT_EQ(OpenDialogs().size(), 1u);
+  dlg.Close();
+}
+
+// The custom pane is taller than its scroll group: the window as drawn shows a scroll bar down
+// the group's right edge, its thumb at the top as long as the part in sight, so that the groups
+// below the fold are not taken for missing.
+TEST_F(QuickConfigTest, TheCustomPaneShowsAScrollBarForWhatLiesBelowTheFold) {
+  Select({Custom("A")});
+  ProjectorQuickConfigDialog dlg;
+  Open(dlg);
+  ASSERT_TRUE(dlg.customMode);
+  GadgetRect scroll, pane;
+  ASSERT_TRUE(dlg.GetGadgetRect(kQcCustomScroll, &scroll));
+  ASSERT_TRUE(dlg.GetGadgetRect(kQcCustomGroup, &pane));
+  ASSERT_GT(pane.y + pane.h, scroll.y + scroll.h) << "content hidden below the group";
+  BaseBitmap* picture = DrawDialog(&dlg);
+  ASSERT_NE(picture, nullptr);
+  const auto grey = [&](Int32 x, Int32 y) {
+    Int32 r, g, b;
+    picture->GetPixel(x, y, &r, &g, &b);
+    return (r + g + b) / 3;
+  };
+  const Int32 x = scroll.x + scroll.w - 4;
+  const Int32 track = grey(x, scroll.y + scroll.h - 2);
+  Int32 thumb = 0;
+  for (Int32 y = scroll.y; y < scroll.y + scroll.h; ++y)
+    if (std::abs(grey(x, y) - track) > 20) ++thumb;
+  EXPECT_GT(std::abs(grey(x, scroll.y + 1) - track), 20) << "the thumb at the top stands out from its track";
+  const double visible = double(scroll.h) / (pane.y + pane.h - scroll.y);
+  EXPECT_NEAR(thumb, visible * (scroll.h - 2), 2.0);
+  // Every field of the pane keeps clear of the bar.
+  EXPECT_LE(pane.x + pane.w, scroll.x + scroll.w - 8);
+  BaseBitmap::Free(picture);
   dlg.Close();
 }
 
