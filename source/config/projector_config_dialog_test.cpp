@@ -618,6 +618,58 @@ TEST_F(QuickConfigTest, TheCustomPaneShowsAScrollBarForWhatLiesBelowTheFold) {
   dlg.Close();
 }
 
+// The specification card of every model of the database, with its own frame and without: each
+// label and value lies whole inside its cell, no text box meets another, and no value is cut.
+TEST_F(QuickConfigTest, SpecificationCellsNeverOverlapOrCutTheirTexts) {
+  const auto db = GetSharedProjectorDatabase();
+  ASSERT_NE(db, nullptr);
+  ASSERT_FALSE(db->Projectors().empty());
+  for (const auto& model : db->Projectors()) {
+    for (Int32 frame : {0, 1001}) {
+      SCOPED_TRACE(model.Label + (frame ? " with its frame" : ""));
+      BaseObject* op = Database("A", model.IdProjector, 0, 1.5);
+      op->GetDataInstance()->SetInt32(kProjFrameChoice, frame);
+      Select({op});
+      ProjectorQuickConfigDialog dlg;
+      Open(dlg);
+      dlg.Update();
+      SpecCardArea& card = dlg.specCard;
+      ASSERT_TRUE(card.hasModel);
+      const Int32 column = card.GetWidth() / 3;
+      struct Box {
+        std::string text;
+        Int32 x1, y1, x2, y2;  // x2, y2 exclusive
+      };
+      std::vector<Box> boxes;
+      std::vector<std::string> values;
+      for (const AreaTextOp& t : card.GetDrawList().All<AreaTextOp>()) {
+        if (t.y < 20) continue;  // the title band
+        card.DrawSetFont(t.font);
+        boxes.push_back({t.text, t.x, t.y, t.x + card.DrawGetTextWidth(String(t.text)), t.y + card.DrawGetFontHeight()});
+        if (t.font == kFontBold) values.push_back(t.text);
+      }
+      std::vector<std::string> expected;
+      for (const SpecSheetRow& row : card.rows)
+        if (!row.value.IsEmpty()) expected.push_back(row.value.GetUtf8());
+      EXPECT_EQ(values, expected) << "every value whole";
+      for (const Box& b : boxes) {
+        const Int32 x0 = b.x1 / column * column, y0 = (b.y1 - 20) / 34 * 34;
+        EXPECT_LE(b.x2, x0 + column - 4) << b.text << " ends inside its cell";
+        EXPECT_GE(b.y1, y0 + 21) << b.text;
+        EXPECT_LE(b.y2, y0 + 54) << b.text << " above the next cell's line";
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Box &a = boxes[i], &b = boxes[j];
+          EXPECT_FALSE(a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2) << a.text << " meets " << b.text;
+        }
+      dlg.Close();
+      op->Remove();
+      BaseObject::Free(op);
+    }
+  }
+}
+
 TEST_F(QuickConfigTest, WithoutADatabaseTheMenusHoldOnlyTheirFixedEntries) {
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
   BaseObject* a = Database("A", 2, 3, 1.3);
