@@ -304,27 +304,29 @@ class SceneBuilder {
     return result;
   }
 
-  // A channel from its shader link (bitmap or colour shader) or else its colour.
+  // A channel from its shader link (bitmap or colour shader) or else its colour; the
+  // channel's brightness scales what the shader gives as it scales the colour.
   Channel MakeChannel(const BaseMaterial& mat, Int32 channel, Int32 shader_id, Int32 colour_id, Int32 brightness_id,
                       Vector preset) {
     const BaseContainer& bc = *mat.GetDataInstance();
     Channel c;
     c.on = mat.GetChannelState(channel);
-    c.colour = bc.GetVector(colour_id, preset) * (brightness_id ? bc.GetFloat(brightness_id, 1.0) : 1.0);
+    const Float brightness = brightness_id ? bc.GetFloat(brightness_id, 1.0) : 1.0;
+    c.colour = bc.GetVector(colour_id, preset) * brightness;
     const GeData* link = bc.GetData(shader_id);
     const BaseShader* sh = link ? FindShader(mat.GetFirstShader(), link->GetBaseLink().GetGuid()) : nullptr;
     if (sh && sh->GetType() == kShaderBitmap) {
       if (const Texture* t = LoadTexture(sh->GetDataInstance()->GetFilename(kBitmapShaderFile))) {
         c.texture = t;
-        c.colour = {1, 1, 1};
+        c.colour = Vector(1, 1, 1) * brightness;
       }
     } else if (sh && sh->GetType() == kShaderColor) {
       const BaseContainer& s = *sh->GetDataInstance();
-      c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0);
+      c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0) * brightness;
     } else if (sh && sh->GetNodeData<ShaderData>()) {
       if (BaseShader* prepared = Prepare(const_cast<BaseShader*>(sh))) {
         c.shader = prepared;
-        c.colour = {1, 1, 1};
+        c.colour = Vector(1, 1, 1) * brightness;
       }
     }
     return c;
@@ -369,6 +371,10 @@ class SceneBuilder {
     m->colour = MakeChannel(*mat, kChannelColor, kMaterialColorShader, kMaterialColor, 0, {0.8, 0.8, 0.8});
     m->luminance = MakeChannel(*mat, kChannelLuminance, kMaterialLuminanceShader, kMaterialLuminanceColor,
                                kMaterialLuminanceBrightness, {1, 1, 1});
+    // A textured body material glows with its texture at a value of its own.
+    const BaseContainer& bc = *mat->GetDataInstance();
+    if (bc.GetInt32(kMaterialTexturedBody) == 1 && (m->luminance.texture || m->luminance.shader))
+      m->luminance.colour = Vector(1, 1, 1) * bc.GetFloat(kMaterialTexturedLuminance, 0.0);
     m->transparency = MakeChannel(*mat, kChannelTransparency, kMaterialTransparencyShader,
                                   kMaterialTransparencyColor, kMaterialTransparencyBrightness, {1, 1, 1});
     const SurfaceMaterial* result = m.get();

@@ -41,6 +41,8 @@ enum : Int32 {
   kMaterialColor = 2100,
   kMaterialLuminanceColor = 2300,
   kMaterialLuminanceBrightness = 2301,
+  kMaterialTexturedLuminance = 2302,  // the luminance texture's value where 2303 is 1
+  kMaterialTexturedBody = 2303,
   kMaterialTransparencyColor = 2400,
   kMaterialTransparencyBrightness = 2401,
   kMaterialColorShader = 8000,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -595,6 +596,43 @@ BaseTag* LastTag(BaseObject* op) {
   BaseTag* tag = op->GetFirstTag();
   while (tag && tag->GetNext()) tag = tag->GetNext();
   return tag;
+}
+
+// The luminance channel's brightness scales its picture as it scales its colour; a textured
+// body material (2303 set) glows with its picture at its own value 2302 instead.
+TEST_F(RenderTest, TheLuminanceValueScalesTheChannelsPicture) {
+  light_->GetDataInstance()->SetFloat(90001, 0.0);  // luminance alone shows
+  const Filename white = Picture("white.png", {1, 1, 1}, {1, 1, 1});
+  struct Case {
+    const char* what;
+    std::optional<Float> brightness, textured_value;
+    Float seen;
+  } cases[] = {
+      {"no value", std::nullopt, std::nullopt, 1.0},
+      {"value 0.5", 0.5, std::nullopt, 0.5},
+      {"value 0", 0.0, std::nullopt, 0.0},
+      {"textured body", 0.0, 0.3, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (BaseTag* old = screen_->GetTag(kTagTexture)) {
+      old->Remove();
+      BaseTag::Free(old);
+    }
+    BaseMaterial* mat = LuminousMaterial(doc_, c.what, {1, 1, 1}, &white);
+    if (c.brightness) mat->GetDataInstance()->SetFloat(2301, *c.brightness);
+    if (c.textured_value) {
+      mat->GetDataInstance()->SetInt32(2303, 1);
+      mat->GetDataInstance()->SetFloat(2302, *c.textured_value);
+    }
+    Texture(screen_, mat);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    const Vector at = Pixel({0, 200, kScreenZ});
+    const Vector rgb = Rgb(*bmp_, Int32(at.x), Int32(at.y)) * (1.0 / 255.0);
+    EXPECT_NEAR(rgb.x, c.seen, 0.01);
+    EXPECT_NEAR(rgb.y, c.seen, 0.01);
+    EXPECT_NEAR(rgb.z, c.seen, 0.01);
+  }
 }
 
 // The screen in a plain grey of its own, and a camera at (0, 200, 0) projecting a picture of
