@@ -245,7 +245,10 @@ case "$cmd" in
   tsan)
     install_missing "${PACKAGES[@]}"
     configure_and_build build-tsan -DTALVO_SANITIZE=thread -DTALVO_BENCH=OFF
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_ctest build-tsan "$@"
+    # Mesa's software renderer draws on the calling thread: its own worker threads synchronise
+    # in ways ThreadSanitizer cannot see, as Mesa is not built with it.
+    LP_NUM_THREADS=0 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" \
+      run_ctest build-tsan "$@"
     ;;
   asan)
     install_missing "${PACKAGES[@]}"

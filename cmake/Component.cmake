@@ -86,3 +86,28 @@ function(talvo_module_fuzz_target NAME)
   target_link_options(${NAME} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY TALVO_FUZZ_TARGETS ${NAME})
 endfunction()
+
+# talvo_fail_on_sanitizer_reports()
+#
+# Call at the end of a folder's CMakeLists.txt that adds tests: each test of the folder fails on
+# a sanitizer's report in its output. A test judged by its output (PASS_REGULAR_EXPRESSION)
+# ignores the exit status with which a sanitizer build ends after a report, and a test that
+# expects a failure (WILL_FAIL) would take the report for it, so such tests are refused: check
+# the failure's exit status or message instead.
+set(TALVO_SANITIZER_REPORT_PATTERNS
+    "ThreadSanitizer:" "AddressSanitizer:" "LeakSanitizer:" "runtime error:")
+function(talvo_fail_on_sanitizer_reports)
+  get_directory_property(_tests TESTS)
+  foreach(_test IN LISTS _tests)
+    get_test_property(${_test} WILL_FAIL _will_fail)
+    if(_will_fail)
+      message(FATAL_ERROR "test ${_test}: WILL_FAIL passes on a sanitizer's report too")
+    endif()
+    get_test_property(${_test} FAIL_REGULAR_EXPRESSION _fail)
+    if(NOT _fail)
+      set(_fail "")
+    endif()
+    list(APPEND _fail ${TALVO_SANITIZER_REPORT_PATTERNS})
+    set_tests_properties(${_test} PROPERTIES FAIL_REGULAR_EXPRESSION "${_fail}")
+  endforeach()
+endfunction()

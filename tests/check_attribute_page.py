@@ -14,6 +14,9 @@ CONSOLE_LINE = re.compile(r"  \[[A-Za-z0-9_]+\.cpp:[0-9]+\]$")
 
 def run(*args):
     r = subprocess.run([host, "--plugins", plugins, *args, scene], capture_output=True, text=True, timeout=120)
+    # Passed on, so that a sanitizer's report in it fails the test also where a refusal's exit
+    # status is expected.
+    sys.stderr.write(r.stderr)
     # Console lines (they end in their source file and line) come from threads of their own,
     # such as the start-up database check, and may fall anywhere: they are not the page.
     out = "".join(line for line in r.stdout.splitlines(keepends=True) if not CONSOLE_LINE.search(line))

@@ -38,6 +38,8 @@ def fail(message):
 
 def run(tool, *args):
     done = subprocess.run([tool, *args], capture_output=True, text=True, check=False)
+    # Passed on: a sanitizer's report in it fails the test also where an error's status is expected.
+    sys.stderr.write(done.stderr)
     return done.returncode, done.stdout
 
 

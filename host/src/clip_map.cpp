@@ -4,15 +4,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <string>
 
 #include "cinema/bitmap.h"
+#include "cairo_font_lock.h"
 #include "cinema/container.h"
 #include "font_fallback.h"
 #include "host_state.h"
 
 namespace cinema {
+
+std::mutex& internal::CairoFontMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 namespace {
 
@@ -50,6 +57,7 @@ void ForEachFontRun(cairo_t* cr, Float size, bool bold, const char* text, Fn&& f
 // Runs fn with a context for measuring text at the size.
 template <class Fn>
 auto Measure(Float size, bool bold, Fn&& fn) {
+  std::lock_guard lock(internal::CairoFontMutex());
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
   UseFont(cr, size, bold);
@@ -97,7 +105,10 @@ void GeClipMap::Free(GeClipMap*& map) {
 GeClipMap::~GeClipMap() { Release(); }
 
 void GeClipMap::Release() {
-  if (cr_) cairo_destroy(Context(cr_));
+  if (cr_) {
+    std::lock_guard lock(internal::CairoFontMutex());
+    cairo_destroy(Context(cr_));
+  }
   if (surface_) cairo_surface_destroy(Surface(surface_));
   cr_ = surface_ = nullptr;
   width_ = height_ = 0;
@@ -145,7 +156,10 @@ void GeClipMap::BeginDraw() {
 
 void GeClipMap::EndDraw() {
   if (!cr_) return;
-  cairo_destroy(Context(cr_));
+  {
+    std::lock_guard lock(internal::CairoFontMutex());
+    cairo_destroy(Context(cr_));
+  }
   cr_ = nullptr;
   cairo_surface_flush(Surface(surface_));
 }
@@ -269,6 +283,7 @@ Int32 GeClipMap::GetTextHeight() const {
 void GeClipMap::TextAt(Int32 x, Int32 y, const String& text) {
   if (!cr_) return;
   ops_.push_back(ClipTextOp{text.GetUtf8(), x, y, font_size_});
+  std::lock_guard lock(internal::CairoFontMutex());
   cairo_t* cr = Context(cr_);
   cairo_save(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);

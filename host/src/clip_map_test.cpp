@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -196,6 +200,42 @@ TEST(GeClipMap, AllocationFailures) {
   testing::SetFailures({.allocation_countdown = 1});
   EXPECT_EQ(h.map->Init(8, 8), kImageOutOfMemory);
   testing::ResetHost();
+}
+
+// cairo's font caches are shared by the whole process (and cairo 1.16 can deadlock two threads in
+// them): text work of other threads waits while one thread uses cairo's fonts.
+TEST(GeClipMap, ThreadsUseCairosFontsOneAtATime) {
+  struct Case {
+    const char* what;
+    std::function<void(GeClipMap*)> work;
+  };
+  const std::vector<Case> cases = {
+      {"GetTextWidth", [](GeClipMap* m) { EXPECT_GT(m->GetTextWidth("Throw ratio \u2913"), 0); }},
+      {"GetTextHeight", [](GeClipMap* m) { EXPECT_GT(m->GetTextHeight(), 0); }},
+      {"TextAt", [](GeClipMap* m) { m->TextAt(2, 2, "Lux \u2913"); }},
+      {"EndDraw", [](GeClipMap* m) { m->EndDraw(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClipMapHolder h;
+    ASSERT_EQ(h.map->Init(64, 24, 32), kImageOk);
+    h.map->SetFontSize(14);
+    h.map->BeginDraw();
+    std::atomic<bool> done{false};
+    std::thread other;
+    {
+      testing::CairoFontsHeld held;
+      other = std::thread([&] {
+        c.work(h.map);
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_FALSE(done) << "ran while another thread used cairo's fonts";
+    }
+    other.join();
+    EXPECT_TRUE(done);
+    h.map->EndDraw();
+  }
 }
 
 }  // namespace

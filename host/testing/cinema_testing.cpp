@@ -4,11 +4,15 @@
 #include "cinema/dialog.h"
 #include "cinema/document.h"
 #include "cinema/host_app.h"
+#include "../src/cairo_font_lock.h"
 #include "../src/host_state.h"
 
 namespace cinema::testing {
 
 using internal::State;
+
+CairoFontsHeld::CairoFontsHeld() { internal::CairoFontMutex().lock(); }
+CairoFontsHeld::~CairoFontsHeld() { internal::CairoFontMutex().unlock(); }
 
 void ResetHost() {
   // Dialogs that outlive the reset (a module's own window) open afresh afterwards.

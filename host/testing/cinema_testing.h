@@ -71,6 +71,16 @@ CINEMA_API Int32 HostThreadsRunning();
 // before it ends, as a thread may be descheduled there (0: none).
 CINEMA_API void SetThreadEndDelay(UInt32 ms);
 
+// While alive, the calling thread holds the lock of the host's text work in cairo: text that
+// other threads measure or draw waits for it.
+class CINEMA_API CairoFontsHeld {
+ public:
+  CairoFontsHeld();
+  ~CairoFontsHeld();
+  CairoFontsHeld(const CairoFontsHeld&) = delete;
+  CairoFontsHeld& operator=(const CairoFontsHeld&) = delete;
+};
+
 // While alive, console lines are recorded instead of printed.
 class CINEMA_API ConsoleCapture {
  public:

@@ -1,9 +1,13 @@
 // Drawing and evaluation threads read a projector's state while the main thread refreshes it
 // (run under ThreadSanitizer by ./dev.sh tsan).
 #include <atomic>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "cinema_testing.h"
+#include "projector/projector_params.h"
 #include "projector/projector_state_fixture.h"
 
 using namespace cinema;
@@ -82,6 +86,57 @@ TEST_F(ProjectorStateTest, ReadersSeeWholeStatesWhileTheMainThreadRefreshes) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(bad.load(), 0);
   EXPECT_GT(seen.load(), 0);
+}
+
+// The texts the calculation fills in on every build, by parameter.
+constexpr Int32 kCalculationTexts[] = {kProjCalcStatus,      kProjWidthText,       kProjDistanceText,
+                                       kProjPixelSizeText,   kProjIlluminanceText, kProjResolutionText,
+                                       kProjLumensText,      kProjWindowText,      kProjLensWindowText,
+                                       kProjStackText,       kProjStackLightText,  kProjStackWeightText,
+                                       kProjStackShiftFirst, kProjSpecModel};
+
+std::map<Int32, std::string> CalculationTexts(const BaseObject* op) {
+  std::map<Int32, std::string> texts;
+  for (Int32 id : kCalculationTexts) texts[id] = op->GetDataInstance()->GetString(id).GetUtf8();
+  return texts;
+}
+
+// The generators of a pass build in parallel on worker threads, each filling its calculation
+// block from the shared database (run under ThreadSanitizer by ./dev.sh tsan): every projector
+// ends up with the texts a build on the main thread gives it.
+TEST_F(ProjectorStateTest, CalculationOnWorkerThreadsFillsEachProjectorAsTheMainThreadDoes) {
+  std::vector<BaseObject*> ops;
+  for (int model : {1, 3, 1, 3, 2, 1})
+    ops.push_back(NewProjector(model, 3));
+  // A stacked rig and a custom projector among them.
+  ops[1]->GetDataInstance()->SetBool(kProjStacking, true);
+  ops[1]->GetDataInstance()->SetInt32(kProjStackRows, 2);
+  ops[1]->GetDataInstance()->SetInt32(kProjStackColumns, 3);
+  ops.push_back(BaseObject::Alloc(kProjectorGeneratorId));
+  doc_->InsertObject(ops.back(), nullptr, nullptr);
+
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  cinema::testing::PumpJobs();
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  std::vector<std::map<Int32, std::string>> on_main_thread;
+  for (BaseObject* op : ops) {
+    on_main_thread.push_back(CalculationTexts(op));
+    ASSERT_NE(on_main_thread.back()[kProjWidthText], "");
+  }
+  ASSERT_EQ(on_main_thread[1][kProjStackLightText], "6 x 12000 lm = 72000 lm on screen. Black level adds up too.");
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (BaseObject* op : ops) {
+      for (Int32 id : kCalculationTexts) op->GetDataInstance()->SetString(id, "");
+      op->SetDirty(kDirtyData);
+    }
+    cinema::testing::SetWorkerThreads(true);
+    EXPECT_TRUE(doc_->ExecutePasses(false, true, true));
+    cinema::testing::SetWorkerThreads(false);
+    for (std::size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(CalculationTexts(ops[i]), on_main_thread[i]) << i;
+  }
+  EXPECT_EQ(cinema::testing::EscapedExceptionCount(), 0);
 }
 
 #endif

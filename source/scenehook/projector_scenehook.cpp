@@ -125,12 +125,10 @@ ExecutionResult ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, I
     return ExecutionResult::Ok;
   }
   // Off the main thread nothing is written: a difference queues the main-thread pass.
-  if (ChangeSignature(doc, CollectProjectors(doc)) != applied_signature_.load() && !catch_up_queued_.exchange(true)) {
-    if (!EnqueueMainThreadJob([this, doc] { RunCatchUpJob(doc); })) catch_up_queued_.store(false);
-  }
-  if (talvo::ComputeSceneStateHash(doc) != scene_state_hash_.load() && !redraw_queued_.exchange(true)) {
-    if (!EnqueueMainThreadJob([this, doc] { RunRedrawJob(doc); })) redraw_queued_.store(false);
-  }
+  if (ChangeSignature(doc, CollectProjectors(doc)) != applied_signature_.load())
+    QueueJob(doc, catch_up_queued_, &ProjectorSceneHook::RunCatchUpJob);
+  if (talvo::ComputeSceneStateHash(doc) != scene_state_hash_.load())
+    QueueJob(doc, redraw_queued_, &ProjectorSceneHook::RunRedrawJob);
   return ExecutionResult::Ok;
 }
 
@@ -150,16 +148,24 @@ void ProjectorSceneHook::RunMainThreadPass(BaseDocument* doc) {
 }
 
 // A queued job holds its hook and document; the hook lives as long as its document, so a
-// job whose document was closed touches neither. A job of an open document always releases
-// its flag, so the hook can queue again when the document becomes active later.
+// job whose document was closed (or no longer has this hook) runs nothing of the freed hook.
+// A job that runs always releases its flag, so the hook can queue again when the document
+// becomes active later.
+void ProjectorSceneHook::QueueJob(BaseDocument* doc, std::atomic<bool>& queued,
+                                  void (ProjectorSceneHook::*run)(BaseDocument*)) {
+  if (queued.exchange(true)) return;
+  const auto job = [this, doc, run] {
+    if (IsOpenDocument(doc) && talvo::GetProjectorSceneHook(doc) == this) (this->*run)(doc);
+  };
+  if (!EnqueueMainThreadJob(job)) queued.store(false);
+}
+
 void ProjectorSceneHook::RunCatchUpJob(BaseDocument* doc) {
-  if (!IsOpenDocument(doc)) return;
   catch_up_queued_.store(false);
   if (doc == GetActiveDocument()) RunMainThreadPass(doc);
 }
 
 void ProjectorSceneHook::RunRedrawJob(BaseDocument* doc) {
-  if (!IsOpenDocument(doc)) return;
   redraw_queued_.store(false);
   if (doc != GetActiveDocument()) return;
   StopAllThreads();
@@ -167,12 +173,10 @@ void ProjectorSceneHook::RunRedrawJob(BaseDocument* doc) {
 }
 
 void ProjectorSceneHook::QueueMapCameraJob(BaseDocument* doc) {
-  if (map_camera_queued_.exchange(true)) return;
-  if (!EnqueueMainThreadJob([this, doc] { RunMapCameraJob(doc); })) map_camera_queued_.store(false);
+  QueueJob(doc, map_camera_queued_, &ProjectorSceneHook::RunMapCameraJob);
 }
 
 void ProjectorSceneHook::RunMapCameraJob(BaseDocument* doc) {
-  if (!IsOpenDocument(doc)) return;
   map_camera_queued_.store(false);
   if (doc != GetActiveDocument()) return;
   const bool on = talvo::ViewportLightBudgetEnabled();

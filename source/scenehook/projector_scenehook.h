@@ -64,6 +64,7 @@ class ProjectorSceneHook : public SceneHookData {
   // Main thread: materials refreshed for changed projectors, slides for renames, automatic
   // names, and solo muting; true when a muted switch was rewritten.
   bool TrackProjectorChanges(BaseDocument* doc);
+  // Main-thread jobs that QueueJob queues, run only while the document is open with this hook.
   void RunMapCameraJob(BaseDocument* doc);
   void RunRedrawJob(BaseDocument* doc);
   void RunCatchUpJob(BaseDocument* doc);
@@ -84,6 +85,8 @@ class ProjectorSceneHook : public SceneHookData {
  private:
   void RunMainThreadPass(BaseDocument* doc);
   void QueueMapCameraJob(BaseDocument* doc);
+  // Queues run(doc) on the main thread unless the flag says that it is queued.
+  void QueueJob(BaseDocument* doc, std::atomic<bool>& queued, void (ProjectorSceneHook::*run)(BaseDocument*));
   // What the main-thread pass reads: the projectors' identifiers, data dirty counts, names,
   // solo and muted switches, and the projector the render settings would follow.
   UInt64 ChangeSignature(BaseDocument* doc, const std::vector<BaseObject*>& projectors);

@@ -339,6 +339,35 @@ TEST_F(SceneHookTest, AJobForAnotherDocumentReleasesItsFlag) {
   EXPECT_EQ(HookRedraws(), 1u) << "the hook queues again once its document is back";
 }
 
+// A document closed while its hook's jobs are queued (the parity run's scene replays free their
+// documents at once): the jobs run nothing of the freed hook, and the next document's jobs run.
+TEST_F(SceneHookTest, JobsOfAClosedDocumentRunNothing) {
+  BaseDocument* closed = BaseDocument::Alloc();
+  InsertBaseDocument(closed);
+  SetActiveDocument(closed);
+  BaseObject* a = AddProjector("A", closed);
+  ASSERT_TRUE(closed->ExecutePasses(false, true, true));  // the map camera job
+  a->GetDataInstance()->SetBool(kManagerSolo, true);
+  a->SetDirty(kDirtyData);
+  cinema::testing::SetMainThreadOverride(false);
+  ASSERT_TRUE(closed->ExecutePasses(false, true, true));  // the catch-up pass and a redraw
+  cinema::testing::SetMainThreadOverride(std::nullopt);
+  ASSERT_GE(cinema::testing::PendingJobCount(), 3);
+  SetActiveDocument(doc_);
+  KillDocument(closed);
+  cinema::host::RunMainThreadJobs();
+  EXPECT_EQ(cinema::testing::PendingJobCount(), 0);
+  EXPECT_EQ(HookRedraws(), 0u);
+
+  AddProjector("B");
+  Evaluate();
+  cinema::testing::SetMainThreadOverride(false);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  cinema::testing::SetMainThreadOverride(std::nullopt);
+  cinema::host::RunMainThreadJobs();
+  EXPECT_EQ(HookRedraws(), 1u);
+}
+
 #if defined(TALVO_SAMPLE_DATABASE)
 
 // Database projectors, whose automatic names the hook keeps up to date.

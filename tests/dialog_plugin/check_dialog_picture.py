@@ -20,8 +20,11 @@ width, height = struct.unpack(">II", head[16:24])
 assert width == 300 and height > 64, (width, height)
 assert f"({width}x{height})" in summary[0]
 
-# A command that opens no dialog, or none at all, is an error.
+# A command that opens no dialog, or none at all, is an error. (The error output is passed on:
+# a sanitizer's report in it fails the test too.)
 bad = subprocess.run([program, "--plugins", plugins, "--dialog", "424242", out, scene], capture_output=True, text=True)
+print(bad.stderr, file=sys.stderr)
 assert bad.returncode != 0 and "no command 424242" in bad.stderr, bad.stderr
 bad = subprocess.run([program, "--plugins", plugins, "--dialog", "x1", out, scene], capture_output=True, text=True)
+print(bad.stderr, file=sys.stderr)
 assert bad.returncode != 0 and "command id" in bad.stderr, bad.stderr
