@@ -529,9 +529,26 @@ std::vector<int64_t> ReadVertices(const Json* parts, std::vector<StreamedPart>& 
   if (parts == nullptr) return first;
   first.assign(parts->size(), -1);
 
-  std::size_t total = 0;
+  std::size_t total = 0, with_vertices = 0, only = 0;
   for (std::size_t i = 0; i < parts->size(); ++i) {
-    if (ArrayOf(&(*parts)[i], "vertices") != nullptr) total += streamed[i].vertices.size();
+    if (ArrayOf(&(*parts)[i], "vertices") != nullptr) {
+      total += streamed[i].vertices.size();
+      ++with_vertices;
+      only = i;
+    }
+  }
+  if (with_vertices == 1 && total <= kModel3DMaxVertices) {
+    // One part: its list moved into the mesh rather than copied.
+    std::vector<Vector3D> vertices = std::move(streamed[only].vertices);
+    const Json* transform = MemberOf(&(*parts)[only], "transform");
+    const Vector3D s = ReadXyz(MemberOf(transform, "scale"), 1.0);
+    const Vector3D p = ReadXyz(MemberOf(transform, "position"), 0.0);
+    const double sx = std::fabs(s.x), sy = std::fabs(s.y), sz = std::fabs(s.z);
+    for (Vector3D& v : vertices) v = {v.x * sx - p.z, v.y * sy + p.y, v.z * sz + p.x};
+    if (!vertices.empty()) first[only] = 0;
+    mesh.vertices = std::move(vertices);
+    for (StreamedPart& part : streamed) part.vertices = {};
+    return first;
   }
   mesh.vertices.reserve(std::min(total, kModel3DMaxVertices));
 
@@ -556,6 +573,18 @@ std::vector<int64_t> ReadVertices(const Json* parts, std::vector<StreamedPart>& 
 // vertex; any other count drops them all.
 void ReadUvs(const Json* parts, std::vector<StreamedPart>& streamed, Mesh3D& mesh) {
   const std::size_t count = mesh.vertices.size();
+  if (parts != nullptr) {
+    // The first part's list when it holds enough: moved into the mesh rather than copied.
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+      if (ArrayOf(&(*parts)[i], "uvs") == nullptr) continue;
+      if (streamed[i].uvs.size() >= count) {
+        mesh.uvs = std::move(streamed[i].uvs);
+        mesh.uvs.resize(count);
+        return;
+      }
+      break;
+    }
+  }
   mesh.uvs.reserve(count);
   if (parts != nullptr) {
     for (std::size_t i = 0; i < parts->size(); ++i) {
