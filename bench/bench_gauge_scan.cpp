@@ -3,6 +3,7 @@
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,13 @@
 
 namespace {
 
+// Every value of the tree, containers included.
+size_t CountValues(const nlohmann::json& value) {
+  size_t count = 1;
+  if (value.is_structured())
+    for (const nlohmann::json& child : value) count += CountValues(child);
+  return count;
+}
 
 void BM_GaugeDbScan(benchmark::State& state) {
   static const bench_database::ScratchDatabase files("talvo_bench_scan");
@@ -32,13 +40,28 @@ void BM_GaugeDbScan(benchmark::State& state) {
     state.SkipWithError("no database");
     return;
   }
-  size_t models = 0;
+  size_t models = 0, values = 0;
+  double build_s = 0, free_s = 0;
   for (auto _ : state) {
-    const nlohmann::json report = talvo::RunGaugeDbScan(*db);
-    models = report["models"].size();
+    const auto start = std::chrono::steady_clock::now();
+    auto report = std::make_unique<nlohmann::json>(talvo::RunGaugeDbScan(*db));
+    const auto built = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    models = (*report)["models"].size();
+    values = CountValues(*report);
     benchmark::DoNotOptimize(models);
+    state.ResumeTiming();
+    const auto counted = std::chrono::steady_clock::now();
+    report.reset();
+    const auto freed = std::chrono::steady_clock::now();
+    build_s = std::chrono::duration<double>(built - start).count();
+    free_s = std::chrono::duration<double>(freed - counted).count();
   }
+  // The report's size and the time its tree takes to build and to free.
   state.counters["models"] = static_cast<double>(models);
+  state.counters["json_values"] = static_cast<double>(values);
+  state.counters["build_s"] = build_s;
+  state.counters["free_s"] = free_s;
   state.counters["relations"] = static_cast<double>(db->Relations().size());
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }

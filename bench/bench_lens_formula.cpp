@@ -50,4 +50,29 @@ void BM_EvaluateLensFormulaAgainstReference(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateLensFormulaAgainstReference)->Arg(1)->Iterations(10'000'000)->Unit(benchmark::kMillisecond);
 
+// The same with each formula text kept and read again at the inputs of three
+// other cases, as a window list reads its relations' formulas at each width:
+// the kept programs and read-back lengths against the substituted text.
+void BM_EvaluateKeptLensFormulaAgainstReference(benchmark::State& state) {
+  std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
+  int64_t ok = 0;
+  for (auto _ : state) {
+    const common_drave::test_formulas::FormulaCase c = common_drave::test_formulas::RandomFormulaCase(rng);
+    for (int k = 0; k < 4; ++k) {
+      const common_drave::test_formulas::FormulaCase in =
+          k == 0 ? c : common_drave::test_formulas::RandomFormulaCase(rng);
+      const auto got = common_drave::EvaluateLensFormula(c.formula, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+      const auto want =
+          common_drave::EvaluateLensFormulaReference(c.formula, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+      if (got.ok != want.ok || (want.ok && std::memcmp(&got.value, &want.value, sizeof got.value) != 0)) {
+        state.SkipWithError(("differs from the reference: \"" + c.formula + "\"").c_str());
+        return;
+      }
+      ok += want.ok ? 1 : 0;
+    }
+  }
+  state.counters["ok"] = static_cast<double>(ok);
+}
+BENCHMARK(BM_EvaluateKeptLensFormulaAgainstReference)->Arg(2)->Iterations(2'500'000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

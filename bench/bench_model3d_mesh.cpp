@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "projectordatabase/model3d_mesh.h"
+#include "projectordatabase/model3d_mesh_reference_testing.h"
 #include "projectordatabase/projector_database.h"
 
 // Heap accounting through the replaceable global allocation functions.
@@ -146,5 +148,71 @@ void BM_ReadModel3DMesh(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(document.size()));
 }
 BENCHMARK(BM_ReadModel3DMesh)->Args({400, 250})->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+
+// Sweep: random part documents whose big arrays hold numbers of every
+// spelling (shortest and 17-digit forms, exponents, long mantissas, integers
+// beyond 64 bits, -0, subnormals), now and then an element of another kind
+// or a malformed one; the reader against the whole-tree reader, bit for bit.
+void BM_ReadModel3DMeshAgainstReference(benchmark::State& state) {
+  std::mt19937_64 random(20240611);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
+  auto number = [&]() -> std::string {
+    char text[64];
+    const double magnitude = std::ldexp(static_cast<double>(random() >> 11), pick(80) - 90);
+    const double v = pick(2) ? -magnitude : magnitude;
+    switch (pick(12)) {
+      case 0: std::snprintf(text, sizeof text, "%.17g", v); break;
+      case 1: std::snprintf(text, sizeof text, "%.6f", v); break;
+      case 2: std::snprintf(text, sizeof text, "%.3e", v); break;
+      case 3: std::snprintf(text, sizeof text, "%lld", static_cast<long long>(random() >> pick(64))); break;
+      case 4: std::snprintf(text, sizeof text, "-%llu", static_cast<unsigned long long>(random() >> pick(64))); break;
+      case 5: std::snprintf(text, sizeof text, "%llu%02d", static_cast<unsigned long long>(random()), pick(100)); break;
+      case 6: return pick(2) ? "-0" : "-0.0";
+      case 7: std::snprintf(text, sizeof text, "%.25e", std::ldexp(v, -1000 - pick(80))); break;
+      case 8: std::snprintf(text, sizeof text, "%d", pick(2000) - 1000); break;
+      case 9: std::snprintf(text, sizeof text, "%.20g", v * 1e20); break;
+      case 10: std::snprintf(text, sizeof text, "%gE%+d", v, pick(40) - 20); break;
+      default: std::snprintf(text, sizeof text, "%.9g", v); break;
+    }
+    return text;
+  };
+  const char* const odd[] = {"null", "\"1.5\"", "true", "[1, [2]]", "{}", "[1,]", "01", "1.", "[1 2]"};
+  auto element = [&](int size) {
+    if (pick(400) == 0) return std::string(odd[pick(9)]);
+    std::string text = "[";
+    for (int k = 0; k < size; ++k) text += (k ? (pick(4) ? "," : " , ") : "") + number();
+    return text + "]";
+  };
+  long documents = 0;
+  for (auto _ : state) {
+    for (int round = 0; round < 200; ++round) {
+      std::string text = R"({"meshes": [)";
+      const int parts = 1 + pick(3);
+      for (int part = 0; part < parts; ++part) {
+        const int count = pick(40);
+        std::string vertices, uvs, faces, slots;
+        for (int i = 0; i < count; ++i) {
+          const char* comma = i ? "," : "";
+          vertices.append(comma).append(element(3));
+          uvs.append(comma).append(element(2));
+          faces.append(comma).append(element(3 + pick(2)));
+          slots.append(comma).append(pick(300) ? number() : std::string(odd[pick(9)]));
+        }
+        text += (part ? ", {" : "{") + std::string(R"("vertices": [)") + vertices + R"(], "uvs": [)" + uvs +
+                R"(], "faces": [)" + faces + R"(], "face_materials": [)" + slots + "]}";
+      }
+      text += R"(], "nodes": [{"name": "Dir"}]})";
+      const auto got = common_drave::Model3DMeshFromDocument(text);
+      const auto want = common_drave::test_model3d::Model3DMeshFromDocumentReference(text);
+      if (!common_drave::test_model3d::SameMesh(got.get(), want.get())) {
+        state.SkipWithError(("differs from the tree reader: " + text.substr(0, 2000)).c_str());
+        return;
+      }
+      ++documents;
+    }
+  }
+  state.counters["documents"] = static_cast<double>(documents);
+}
+BENCHMARK(BM_ReadModel3DMeshAgainstReference)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "optics/bisect_fraction.h"
@@ -191,6 +192,42 @@ struct Fit {
     return PictureFits(s.x, s.y, hw, hh, circle, margin, probes, tolerant);
   }
   bool operator()(double h, double v) const { return (*this)({h, v}); }
+};
+
+// The general search's candidate lists, kept per thread from one search to
+// the next: a rig's search builds lists of megabytes, and taking fresh pages
+// for them every time costs more than much of the work done on them. A
+// search within a search (none today) would take lists of its own.
+struct SearchLists {
+  std::vector<std::vector<ShiftCandidate>> by_segment;  // each one empty between searches
+  std::vector<bool> swept;
+  std::vector<ShiftCandidate> candidates;
+  std::vector<KeyedIndex> pending;
+};
+
+class KeptLists {
+ public:
+  KeptLists() : lists(Take()) {}
+  ~KeptLists() {
+    for (std::vector<ShiftCandidate>& list : lists->by_segment) list.clear();
+    lists->candidates.clear();
+    lists->pending.clear();
+    Slot() = std::move(lists);
+  }
+  KeptLists(const KeptLists&) = delete;
+  KeptLists& operator=(const KeptLists&) = delete;
+
+  std::unique_ptr<SearchLists> lists;
+
+ private:
+  static std::unique_ptr<SearchLists>& Slot() {
+    thread_local std::unique_ptr<SearchLists> kept;
+    return kept;
+  }
+  static std::unique_ptr<SearchLists> Take() {
+    std::unique_ptr<SearchLists> taken = std::move(Slot());
+    return taken ? std::move(taken) : std::make_unique<SearchLists>();
+  }
 };
 
 // The nearest candidate that fits within the tolerance, found from the
@@ -611,8 +648,11 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   };
   double misses_below = 0.0;
   ShiftCandidateIndex index(segments, target);
-  std::vector<std::vector<ShiftCandidate>> by_segment(segments.size());
-  std::vector<bool> swept(segments.size(), false);
+  const KeptLists kept;
+  std::vector<std::vector<ShiftCandidate>>& by_segment = kept.lists->by_segment;
+  by_segment.resize(segments.size());
+  std::vector<bool>& swept = kept.lists->swept;
+  swept.assign(segments.size(), false);
   if (const std::optional<Point2D> near =
           NearestFittingCandidateNearby(segments, target, index, fits_within_tolerance, misses_below, by_segment,
                                         swept)) {
@@ -620,7 +660,7 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   }
 
   // Every candidate, segment after segment, nearest first; the first that fits wins.
-  std::vector<ShiftCandidate> candidates;
+  std::vector<ShiftCandidate>& candidates = kept.lists->candidates;
   candidates.reserve(segments.size() * 4);
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (swept[i]) {
@@ -631,7 +671,7 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
   }
   // The nearest one that fits, the candidates taken nearest first in
   // growing batches rather than sorted whole.
-  std::vector<KeyedIndex> pending;
+  std::vector<KeyedIndex>& pending = kept.lists->pending;
   pending.reserve(candidates.size());
   for (std::size_t k = 0; k < candidates.size(); ++k) {
     if (candidates[k].d2 >= misses_below) pending.push_back({candidates[k].d2, static_cast<std::uint32_t>(k)});

@@ -1,13 +1,16 @@
 #include "optics/lens_formula.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "optics/auto_name.h"
 #include "records/decimal_text.h"
@@ -217,32 +220,140 @@ double SixDecimalsReadBack(double v) {
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// Reads the stored formula text directly: the grammar and arithmetic of
-// LensFormulaParser, in the same order, with the variables and "RACINE(" as
-// tokens and a comma as a decimal point. It gives up wherever substitution
-// could make the text read otherwise (a number or variable followed by a
-// letter, digit, point or comma; a variable without a direct value) and on
-// every failure, leaving the answer to the substituted text. A variable's
-// value is the one its substituted text reads as; a negative, non-finite or
-// very long one has none here.
-class DirectFormulaReader {
- public:
-  DirectFormulaReader(std::string_view text, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v)
-      : text_(text), sw_m_(sw_m), l_m_(l_m), matrix_h_(matrix_h), matrix_v_(matrix_v) {}
+// The stored formula text read directly, compiled once: the grammar and
+// arithmetic of LensFormulaParser, in the same order, with the variables and
+// "RACINE(" as tokens and a comma as a decimal point, turned into a postfix
+// program that a call runs on its lengths and matrix. The compiler gives up
+// wherever substitution could make the text read otherwise (a number or
+// variable followed by a letter, digit, point or comma; an unknown variable)
+// and the program wherever a value leaves the direct reading (a variable
+// without a direct value, a result that is not finite, a divisor within 1e-12
+// of 0, the root of a negative number), leaving the answer to the substituted
+// text. A variable's value is the one its substituted text reads as; a
+// negative, non-finite or very long one has none here.
+enum class FormulaOp : uint8_t { kConstant, kSw, kL, kMatrixH, kMatrixV, kNegate, kAdd, kSubtract, kMultiply, kDivide, kRoot };
 
-  std::optional<double> Read() {
-    const double value = Expression();
-    SkipSpace();
-    if (!sure_ || pos_ != text_.size()) return std::nullopt;
-    return value;
+struct FormulaStep {
+  FormulaOp op;
+  double constant = 0.0;
+};
+
+// Values a program holds at once at most; a deeper formula is read through the substituted text.
+constexpr std::size_t kFormulaStackDepth = 64;
+
+// The read-back value of the last length given, per variable: the formulas of
+// one window list all read the same width or distance.
+class ReadBackMemo {
+ public:
+  double Of(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if (!known_ || bits != bits_) {
+      bits_ = bits;
+      value_ = SixDecimalsReadBack(v);
+      known_ = true;
+    }
+    return value_;
   }
 
  private:
-  double GiveUp() {
-    sure_ = false;
-    return 0.0;
+  uint64_t bits_ = 0;
+  double value_ = kNoValue;
+  bool known_ = false;
+};
+
+struct FormulaProgram {
+  bool direct = false;  // the text compiled
+  std::vector<FormulaStep> steps;
+
+  std::optional<double> Run(double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v, ReadBackMemo& sw_memo,
+                            ReadBackMemo& l_memo) const {
+    double stack[kFormulaStackDepth];
+    std::size_t top = 0;
+    for (const FormulaStep& step : steps) {
+      switch (step.op) {
+        case FormulaOp::kConstant:
+          stack[top++] = step.constant;
+          break;
+        case FormulaOp::kSw: {
+          const double sw = sw_memo.Of(sw_m);
+          if (std::isnan(sw)) return std::nullopt;
+          stack[top++] = sw;
+          break;
+        }
+        case FormulaOp::kL: {
+          const double l = l_memo.Of(l_m);
+          if (std::isnan(l)) return std::nullopt;
+          stack[top++] = l;
+          break;
+        }
+        case FormulaOp::kMatrixH:
+          if (matrix_h < 0) return std::nullopt;
+          stack[top++] = static_cast<double>(matrix_h);
+          break;
+        case FormulaOp::kMatrixV:
+          if (matrix_v < 0) return std::nullopt;
+          stack[top++] = static_cast<double>(matrix_v);
+          break;
+        case FormulaOp::kNegate:
+          stack[top - 1] = -stack[top - 1];
+          break;
+        case FormulaOp::kRoot:
+          if (stack[top - 1] < 0.0) return std::nullopt;
+          stack[top - 1] = std::sqrt(stack[top - 1]);
+          break;
+        default: {
+          const double b = stack[--top];
+          double& a = stack[top - 1];
+          switch (step.op) {
+            case FormulaOp::kAdd:
+              a = a + b;
+              break;
+            case FormulaOp::kSubtract:
+              a = a - b;
+              break;
+            case FormulaOp::kMultiply:
+              a = a * b;
+              break;
+            default:
+              if (std::abs(b) <= 1e-12) return std::nullopt;
+              a = a / b;
+              break;
+          }
+          if (!std::isfinite(a)) return std::nullopt;
+          break;
+        }
+      }
+    }
+    return stack[0];
   }
-  double Checked(double v) { return std::isfinite(v) ? v : GiveUp(); }
+};
+
+class FormulaCompiler {
+ public:
+  explicit FormulaCompiler(std::string_view text) : text_(text) {}
+
+  FormulaProgram Compile() {
+    FormulaProgram program;
+    Expression();
+    SkipSpace();
+    if (!sure_ || pos_ != text_.size() || max_depth_ > kFormulaStackDepth) return program;
+    program.direct = true;
+    program.steps = std::move(steps_);
+    return program;
+  }
+
+ private:
+  void GiveUp() { sure_ = false; }
+
+  void Emit(FormulaOp op, double constant = 0.0) {
+    steps_.push_back({op, constant});
+    if (op <= FormulaOp::kMatrixV) {
+      max_depth_ = std::max(max_depth_, ++depth_now_);
+    } else if (op >= FormulaOp::kAdd && op <= FormulaOp::kDivide) {
+      --depth_now_;
+    }
+  }
 
   void SkipSpace() {
     while (pos_ < text_.size() && IsCSpace(text_[pos_])) ++pos_;
@@ -257,50 +368,44 @@ class DirectFormulaReader {
     return false;
   }
 
-  double Expression() {
-    double value = Term();
+  void Expression() {
+    Term();
     while (sure_) {
       if (ExpectChar('+')) {
-        value = Checked(value + Term());
+        Term();
+        Emit(FormulaOp::kAdd);
       } else if (ExpectChar('-')) {
-        value = Checked(value - Term());
+        Term();
+        Emit(FormulaOp::kSubtract);
       } else {
         break;
       }
     }
-    return value;
   }
 
-  double Term() {
-    double value = Unary();
+  void Term() {
+    Unary();
     while (sure_) {
       const bool multiply = ExpectChar('*');
       if (!multiply && !ExpectChar('/')) break;
       bool negate = false;
       if (!ExpectChar('+')) negate = ExpectChar('-');
-      double operand = Primary();
+      Primary();
       if (!sure_) break;
-      if (negate) operand = -operand;
-      if (multiply) {
-        value = Checked(value * operand);
-      } else if (std::abs(operand) <= 1e-12) {
-        return GiveUp();
-      } else {
-        value = Checked(value / operand);
-      }
+      if (negate) Emit(FormulaOp::kNegate);
+      Emit(multiply ? FormulaOp::kMultiply : FormulaOp::kDivide);
     }
-    return value;
   }
 
-  double Unary() {
+  void Unary() {
     bool negate = false;
     if (!ExpectChar('+')) negate = ExpectChar('-');
-    const double value = Primary();
-    return negate ? -value : value;
+    Primary();
+    if (negate) Emit(FormulaOp::kNegate);
   }
 
-  double Primary() {
-    if (!sure_) return 0.0;
+  void Primary() {
+    if (!sure_) return;
     SkipSpace();
     if (pos_ == text_.size()) return GiveUp();
     switch (text_[pos_]) {
@@ -325,90 +430,124 @@ class DirectFormulaReader {
       default:
         break;
     }
-    return Number();
+    Number();
   }
 
-  double Root() {
-    const double argument = Group();
-    if (!sure_ || argument < 0.0) return GiveUp();
-    return std::sqrt(argument);
+  void Root() {
+    Group();
+    if (sure_) Emit(FormulaOp::kRoot);
   }
 
-  double Group() {
-    if (++depth_ > kLensFormulaMaxNesting) return GiveUp();
-    const double value = Expression();
-    --depth_;
-    if (!sure_ || !ExpectChar(')')) return GiveUp();
-    return value;
+  void Group() {
+    if (++nesting_ > kLensFormulaMaxNesting) return GiveUp();
+    Expression();
+    --nesting_;
+    if (!sure_ || !ExpectChar(')')) GiveUp();
   }
 
   // A plain decimal or a variable, after at most one sign.
-  double Number() {
+  void Number() {
     std::size_t at = pos_;
     bool negative = false;
     if (at < text_.size() && (text_[at] == '+' || text_[at] == '-')) negative = text_[at++] == '-';
     if (at == text_.size()) return GiveUp();
-    double value = 0.0;
     const char c = text_[at];
     if (IsDigit(c, false) || c == '.' || c == ',') {
       const char* end = nullptr;
+      double value = 0.0;
       if (!PlainDecimal<true>(text_.data() + at, text_.data() + text_.size(), &end, &value)) return GiveUp();
       at = static_cast<std::size_t>(end - text_.data());
+      Emit(FormulaOp::kConstant, value);
     } else {
-      value = Variable(at);
-      if (std::isnan(value)) return GiveUp();
+      const std::optional<FormulaOp> variable = Variable(at);
+      if (!variable) return GiveUp();
+      Emit(*variable);
     }
     if (at < text_.size() && (IsLetter(text_[at]) || IsDigit(text_[at], false) || text_[at] == '.' || text_[at] == ',')) {
       return GiveUp();
     }
     pos_ = at;
-    return negative ? -value : value;
+    if (negative) Emit(FormulaOp::kNegate);
   }
 
-  // The value of the variable at `at`, matched in the substitution's order,
-  // or kNoValue; `at` moves past it. A length is read back once per call.
-  double Variable(std::size_t& at) {
+  // The variable at `at`, matched in the substitution's order; `at` moves past it.
+  std::optional<FormulaOp> Variable(std::size_t& at) {
     const auto next = [&](std::size_t k) { return at + k < text_.size() ? text_[at + k] : '\0'; };
-    const auto count = [&](std::size_t length, int32_t v) {
+    const auto take = [&](std::size_t length, FormulaOp op) {
       at += length;
-      return v < 0 ? kNoValue : static_cast<double>(v);
+      return op;
     };
     switch (text_[at]) {
       case 'R':
-        if (next(1) != 'M') return kNoValue;
-        if (next(2) == 'H') return count(3, matrix_h_);
-        if (next(2) == 'V') return count(3, matrix_v_);
-        return kNoValue;
+        if (next(1) != 'M') return std::nullopt;
+        if (next(2) == 'H') return take(3, FormulaOp::kMatrixH);
+        if (next(2) == 'V') return take(3, FormulaOp::kMatrixV);
+        return std::nullopt;
       case 'M':
-        if (next(1) == 'H') return count(2, matrix_h_);
-        if (next(1) == 'V') return count(2, matrix_v_);
-        return kNoValue;
+        if (next(1) == 'H') return take(2, FormulaOp::kMatrixH);
+        if (next(1) == 'V') return take(2, FormulaOp::kMatrixV);
+        return std::nullopt;
       case 'S':
-        if (next(1) != 'W') return kNoValue;
-        at += 2;
-        if (!sw_read_) sw_ = SixDecimalsReadBack(sw_m_), sw_read_ = true;
-        return sw_;
+        if (next(1) != 'W') return std::nullopt;
+        return take(2, FormulaOp::kSw);
       case 'L':
-        at += 1;
-        if (!l_read_) l_ = SixDecimalsReadBack(l_m_), l_read_ = true;
-        return l_;
+        return take(1, FormulaOp::kL);
       default:
-        return kNoValue;
+        return std::nullopt;
     }
   }
 
   std::string_view text_;
-  double sw_m_;
-  double l_m_;
-  int32_t matrix_h_;
-  int32_t matrix_v_;
-  double sw_ = kNoValue;
-  double l_ = kNoValue;
-  bool sw_read_ = false;
-  bool l_read_ = false;
+  std::vector<FormulaStep> steps_;
   std::size_t pos_ = 0;
   bool sure_ = true;
-  int depth_ = 0;
+  int nesting_ = 0;
+  std::size_t depth_now_ = 0;
+  std::size_t max_depth_ = 0;
+};
+
+// The longest formula text whose program is kept.
+constexpr std::size_t kMaxCachedFormula = 256;
+
+// The programs of the formulas this thread read last, by the place and length
+// of their text; a slot serves a call only when its copy of the text is the
+// formula's, so a text changed in place or a new one at a freed place is
+// compiled anew.
+class FormulaProgramCache {
+ public:
+  const FormulaProgram& ProgramOf(std::string_view formula) {
+    const auto place = reinterpret_cast<std::uintptr_t>(formula.data());
+    const std::size_t set = static_cast<std::size_t>(((place >> 3) ^ (formula.size() * 0x9E3779B9u)) *
+                                                     0x9E3779B97F4A7C15ull >> (64 - kSetBits));
+    Slot* const ways = &slots_[2 * set];
+    for (int k = 0; k < 2; ++k) {
+      if (ways[k].place == place && ways[k].text == formula) {
+        older_[set] = static_cast<uint8_t>(1 - k);
+        return ways[k].program;
+      }
+    }
+    // The way used less recently takes the new formula.
+    const int k = older_[set];
+    older_[set] = static_cast<uint8_t>(1 - k);
+    Slot& s = ways[k];
+    s.place = place;
+    s.text.assign(formula);
+    s.program = FormulaCompiler(formula).Compile();
+    return s.program;
+  }
+
+  ReadBackMemo sw;
+  ReadBackMemo l;
+
+ private:
+  static constexpr int kSetBits = 9;
+  struct Slot {
+    std::uintptr_t place = 0;
+    std::string text;
+    FormulaProgram program;
+  };
+  Slot slots_[std::size_t{2} << kSetBits];
+  uint8_t older_[std::size_t{1} << kSetBits] = {};
 };
 
 }  // namespace
@@ -560,8 +699,16 @@ double LensFormulaParser::ParseNumber() {
 LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                       int32_t matrix_h, int32_t matrix_v) {
   if (formula.empty()) return {};
-  DirectFormulaReader direct(formula, sw_m, l_m, matrix_h, matrix_v);
-  if (const std::optional<double> value = direct.Read()) return {*value, true};
+  thread_local FormulaProgramCache cache;
+  // A long text is compiled for the call alone rather than kept.
+  FormulaProgram own;
+  if (formula.size() > kMaxCachedFormula) own = FormulaCompiler(formula).Compile();
+  const FormulaProgram& program = formula.size() > kMaxCachedFormula ? own : cache.ProgramOf(formula);
+  if (program.direct) {
+    if (const std::optional<double> value = program.Run(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l)) {
+      return {*value, true};
+    }
+  }
   return EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
 }
 

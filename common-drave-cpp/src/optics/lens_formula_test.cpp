@@ -326,6 +326,48 @@ TEST(LensFormulaTest, RandomFormulasMatchTheReference) {
   EXPECT_LT(ok, kCases * 4 / 5);
 }
 
+// Formulas are compiled once and kept per thread: the same text object read
+// again at other lengths and matrices, a text edited in place (same place,
+// same length), texts at the places of freed ones and a long text all read as
+// the substituted text reads them.
+TEST(LensFormulaTest, KeptFormulasFollowTheirTextAndInputs) {
+  struct Input {
+    double sw_m, l_m;
+    int32_t matrix_h, matrix_v;
+  };
+  const Input inputs[] = {{4.0, 6.0, 1920, 1080}, {0.1234565, 12.5, 4096, 2160}, {-1.0, 3.0, -1, 1080},
+                          {4.0, 6.0, 1920, 1080}, {1e12, 1e-7, 0, 0},            {7.25, 0.0, 1, 1}};
+  // The text object itself, not a copy, is read.
+  const auto expect_same = [](const std::string& text, const Input& in) {
+    const LensFormulaResult got = EvaluateLensFormula(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+    const LensFormulaResult want = EvaluateLensFormulaReference(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+    ASSERT_EQ(got.ok, want.ok) << '"' << text << "\" sw " << in.sw_m;
+    if (want.ok) {
+      ASSERT_EQ(std::memcmp(&got.value, &want.value, sizeof got.value), 0) << '"' << text << '"';
+    }
+  };
+  std::string formula = "0,9*SW+0,02";
+  const char* const edits[] = {"0,9*SW+0,02", "0,9*L -0,02", "RMH/RMV*SW ", "(SW)/(L)-1 ", "sqrt(SW)*3 ",
+                               "0,9*SW+0,0x", "RACINE(L+1 ", "0,9*SW+0,03"};
+  for (const char* edit : edits) {
+    ASSERT_EQ(std::string(edit).size(), formula.size());
+    formula.replace(0, formula.size(), edit);  // in place: the same buffer
+    for (const Input& in : inputs) ASSERT_NO_FATAL_FAILURE(expect_same(formula, in)) << edit;
+  }
+  std::mt19937_64 rng(22);
+  for (int round = 0; round < 20000; ++round) {
+    // A new text at the place of the last one freed, read at its own inputs and another case's.
+    const test_formulas::FormulaCase c = test_formulas::RandomFormulaCase(rng);
+    const test_formulas::FormulaCase other = test_formulas::RandomFormulaCase(rng);
+    ASSERT_NO_FATAL_FAILURE(expect_same(c.formula, {c.sw_m, c.l_m, c.matrix_h, c.matrix_v}));
+    ASSERT_NO_FATAL_FAILURE(expect_same(c.formula, {other.sw_m, other.l_m, other.matrix_h, other.matrix_v}));
+    ASSERT_NO_FATAL_FAILURE(expect_same(c.formula, {c.sw_m, c.l_m, c.matrix_h, c.matrix_v}));
+  }
+  std::string long_formula = "1";
+  while (long_formula.size() < 600) long_formula += "+0,5*SW";
+  for (const Input& in : inputs) ASSERT_NO_FATAL_FAILURE(expect_same(long_formula, in));
+}
+
 // Lengths whose sixth decimal is an exact half, and lengths of every
 // magnitude, read as the C library prints and reads them.
 TEST(LensFormulaTest, LengthsOfEveryMagnitudeEnterAsPrinted) {

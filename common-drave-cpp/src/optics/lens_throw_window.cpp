@@ -86,11 +86,26 @@ std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationR
   for (const RelationRow& r : relations) {
     if (r.IdProjector == id_projector) chosen.push_back(&r);
   }
-  std::stable_sort(chosen.begin(), chosen.end(), [](const RelationRow* a, const RelationRow* b) {
+  const auto before = [](const RelationRow* a, const RelationRow* b) {
     if (a->PriorityLensesRange != b->PriorityLensesRange) return a->PriorityLensesRange < b->PriorityLensesRange;
     if (a->IsDefault != b->IsDefault) return a->IsDefault;
     return a->CommercialRatioMin < b->CommercialRatioMin;
-  });
+  };
+  // A projector's few lenses: a stable insertion sort, without std::stable_sort's buffer. Both give
+  // the one stable order of a strict weak ordering; a NaN ratio makes none, and the order is then
+  // std::stable_sort's own.
+  const bool ordered = std::none_of(chosen.begin(), chosen.end(),
+                                    [](const RelationRow* r) { return std::isnan(r->CommercialRatioMin); });
+  if (ordered && chosen.size() <= 32) {
+    for (std::size_t i = 1; i < chosen.size(); ++i) {
+      const RelationRow* r = chosen[i];
+      std::size_t j = i;
+      for (; j > 0 && before(r, chosen[j - 1]); --j) chosen[j] = chosen[j - 1];
+      chosen[j] = r;
+    }
+  } else {
+    std::stable_sort(chosen.begin(), chosen.end(), before);
+  }
   std::vector<LensThrowWindow> windows;
   windows.reserve(chosen.size());
   for (const RelationRow* r : chosen) {

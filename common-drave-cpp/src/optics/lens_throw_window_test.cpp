@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -193,6 +194,36 @@ TEST(CollectLensThrowWindows, WindowOrder) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LensIds(CollectLensThrowWindows(c.relations, 7, 0, 2.0, 0.0, 1920, 1080)), c.order) << c.name;
+  }
+}
+
+// The window order of random relation lists (up to 40 of one projector among
+// others, ties in every key, now and then a NaN or infinite minimum) is the
+// one std::stable_sort gives with the same keys, as it first ordered them.
+TEST(CollectLensThrowWindows, RandomListsKeepTheStableSortOrder) {
+  std::mt19937_64 rng(31);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  const double minima[] = {0.5, 1.0, 1.0, 2.0, -0.0, 0.0, kInf, -kInf, kNaN};
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<RelationRow> relations;
+    const int count = pick(41);
+    const bool damaged = pick(4) == 0;
+    for (int i = 0; i < count; ++i) {
+      const double cmin = minima[pick(damaged ? 9 : 6)];
+      relations.push_back(Relation(i + 1, cmin, 3.0, pick(3) - 1, pick(3) == 0, pick(5) == 0 ? 8 : 7));
+    }
+    std::vector<const RelationRow*> sorted;
+    for (const RelationRow& r : relations) {
+      if (r.IdProjector == 7) sorted.push_back(&r);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const RelationRow* a, const RelationRow* b) {
+      if (a->PriorityLensesRange != b->PriorityLensesRange) return a->PriorityLensesRange < b->PriorityLensesRange;
+      if (a->IsDefault != b->IsDefault) return a->IsDefault;
+      return a->CommercialRatioMin < b->CommercialRatioMin;
+    });
+    std::vector<int32_t> want;
+    for (const RelationRow* r : sorted) want.push_back(r->IdLens);
+    ASSERT_EQ(LensIds(CollectLensThrowWindows(relations, 7, 0, 2.0, 0.0, 1920, 1080)), want) << "round " << round;
   }
 }
 

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -205,6 +208,319 @@ class PartArrayStream {
   std::vector<Container> path_;
 };
 
+// The quick reader of the parts' big arrays: walks the document's structure
+// as the parse callback follows it and reads the elements of the common
+// forms (an array of numbers; a number in "face_materials") straight from the
+// text, as the tree reader reads them. It gives the document with those
+// arrays emptied, which the tree reader then parses for the rest, and the
+// streamed parts; it declines (false) whatever it cannot read that way (an
+// element of another form, a number it cannot round as strtod does, an
+// escaped key where keys count), and the tree reader then reads the whole
+// document. Emptying an array whose elements are valid leaves a document that
+// is valid exactly when the original is, and the tree the same.
+class QuickPartArrays {
+ public:
+  QuickPartArrays(std::string_view text) : text_(text) {}
+
+  bool Read(std::string& rest, std::vector<StreamedPart>& parts) {
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    const char* p = begin;
+    const char* kept = begin;  // the text up to here is copied into `rest` or cut
+    while (p < end) {
+      const char c = *p;
+      switch (c) {
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case ':':
+          ++p;
+          break;
+        case ',':
+          if (!path_.empty() && path_.back().is_object) path_.back().expect_key = true;
+          ++p;
+          break;
+        case '{':
+        case '[':
+          OpenChild();
+          if (c == '[' && AtPartArray()) {
+            const char* close = ReadPartArray(p + 1, end);
+            if (close == nullptr) return false;
+            rest.append(kept, p + 1);
+            kept = close;
+            p = close + 1;
+            break;
+          }
+          path_.push_back({c == '{', c == '{', PartArray::kNone, false, 0});
+          ++p;
+          break;
+        case '}':
+        case ']':
+          if (!path_.empty()) path_.pop_back();
+          ++p;
+          break;
+        case '"': {
+          const char* q = p + 1;
+          bool escaped = false;
+          while (q < end && *q != '"') {
+            if (*q == '\\') {
+              escaped = true;
+              ++q;
+            }
+            ++q;
+          }
+          if (q >= end) return false;
+          if (!path_.empty() && path_.back().is_object && path_.back().expect_key) {
+            if (!Key(std::string_view(p + 1, static_cast<std::size_t>(q - p - 1)), escaped)) return false;
+          } else {
+            OpenChild();
+          }
+          p = q + 1;
+          break;
+        }
+        default:
+          // A number or a literal.
+          OpenChild();
+          while (p < end && !IsDelimiter(*p)) ++p;
+          break;
+      }
+    }
+    if (kept == begin) return true;  // nothing cut: `rest` stays empty and the text is read as it is
+    rest.append(kept, end);
+    parts = std::move(parts_);
+    cut_ = true;
+    return true;
+  }
+
+  // Whether Read cut any array (else the original text is the rest).
+  bool cut() const { return cut_; }
+  std::vector<StreamedPart>& parts() { return parts_; }
+
+ private:
+  struct Container {
+    bool is_object;
+    bool expect_key;         // in an object: the next string is a key
+    PartArray part_key;      // the key being read when it names a big array
+    bool meshes_key;         // the key being read is "meshes"
+    std::size_t children;    // values begun so far
+  };
+
+  static bool IsDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ']' || c == '}' || c == ':' ||
+           c == '[' || c == '{' || c == '"';
+  }
+
+  void OpenChild() {
+    if (path_.empty()) return;
+    Container& top = path_.back();
+    ++top.children;
+    if (top.is_object) top.expect_key = false;
+    if (path_.size() == 2 && InMeshes() && parts_.size() < path_[1].children) parts_.resize(path_[1].children);
+  }
+
+  bool InMeshes() const {
+    return path_.size() >= 2 && path_[0].is_object && path_[0].meshes_key && !path_[1].is_object;
+  }
+
+  // A '[' here opens one of a part's big arrays.
+  bool AtPartArray() const {
+    return path_.size() == 3 && InMeshes() && path_[2].is_object && path_[2].part_key != PartArray::kNone;
+  }
+
+  // A key of the innermost object: "meshes" of the root clears the parts, a
+  // big array's name in a part empties that array, as the parse callback does.
+  bool Key(std::string_view key, bool escaped) {
+    Container& c = path_.back();
+    c.expect_key = false;
+    if (path_.size() != 1 && path_.size() != 3) return true;
+    if (escaped) return false;  // its unescaped text could be a name that counts
+    if (path_.size() == 1) {
+      c.meshes_key = key == "meshes";
+      if (c.meshes_key) parts_.clear();
+      return true;
+    }
+    c.part_key = PartArrayNamed(std::string(key));
+    if (InMeshes()) {
+      StreamedPart& part = parts_[path_[1].children - 1];
+      switch (c.part_key) {
+        case PartArray::kVertices:
+          part.vertices = {};
+          break;
+        case PartArray::kUvs:
+          part.uvs = {};
+          break;
+        case PartArray::kFaces:
+          part.faces = {};
+          break;
+        case PartArray::kFaceMaterials:
+          part.face_materials = {};
+          break;
+        case PartArray::kNone:
+          break;
+      }
+    }
+    return true;
+  }
+
+  static const char* SkipBlanks(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    return p;
+  }
+
+  // One JSON number from p, as the tree reader's parser turns it into a value
+  // and Number() into a double; null when p holds no number of the grammar or
+  // one that is read only through strtod's overflow and underflow rules.
+  static const char* ReadNumber(const char* p, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* const start = p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p >= end || *p < '0' || *p > '9') return nullptr;
+    uint64_t mantissa = 0;
+    int digits = 0;      // significant digits in the mantissa
+    int exponent = 0;    // of ten, applied to the mantissa
+    bool exact = true;   // the mantissa holds every significant digit
+    auto digit = [&](char d, bool fraction) {
+      if (digits == 0 && d == '0') {
+        if (fraction) --exponent;
+        return;
+      }
+      if (digits < 19) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(d - '0');
+        ++digits;
+        if (fraction) --exponent;
+      } else {
+        exact = false;
+      }
+    };
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (p < end && *p >= '0' && *p <= '9') digit(*p++, false);
+    }
+    bool integer = true;
+    if (p < end && *p == '.') {
+      integer = false;
+      ++p;
+      if (p >= end || *p < '0' || *p > '9') return nullptr;
+      while (p < end && *p >= '0' && *p <= '9') digit(*p++, true);
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      bool minus = false;
+      if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
+      if (p >= end || *p < '0' || *p > '9') return nullptr;
+      int e = 0;
+      while (p < end && *p >= '0' && *p <= '9') {
+        if (e < 100000) e = e * 10 + (*p - '0');
+        ++p;
+      }
+      exponent += minus ? -e : e;
+    }
+    if (p < end && !IsDelimiter(*p)) return nullptr;
+    if (integer && exact) {
+      // An int64 or uint64 converted to double; the -0 of an integer is 0.
+      const double magnitude = static_cast<double>(mantissa);
+      value = negative && mantissa != 0 ? -magnitude : magnitude;
+      return p;
+    }
+    if (exact && mantissa <= (uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+      // Both operands exact: one correctly rounded operation, as strtod rounds.
+      const double m = static_cast<double>(mantissa);
+      const double magnitude = exponent < 0 ? m / kPowers[-exponent] : m * kPowers[exponent];
+      value = negative ? -magnitude : magnitude;
+      return p;
+    }
+    double parsed = 0;
+    const std::from_chars_result r = std::from_chars(start, p, parsed);
+    if (r.ec != std::errc() || r.ptr != p || !std::isfinite(parsed)) return nullptr;
+    if (parsed == 0 && mantissa != 0) return nullptr;  // an underflow
+    value = integer && parsed == 0 ? 0.0 : parsed;
+    return p;
+  }
+
+  // The elements of a big array from just after its '[' to its ']', whose
+  // place it gives; null when an element is not of a quick form.
+  const char* ReadPartArray(const char* p, const char* end) {
+    const PartArray kind = path_[2].part_key;
+    StreamedPart& part = parts_[path_[1].children - 1];
+    p = SkipBlanks(p, end);
+    if (p < end && *p == ']') return p;
+    while (true) {
+      if (kind == PartArray::kFaceMaterials) {
+        double v = 0;
+        p = ReadNumber(p, end, v);
+        if (p == nullptr) return nullptr;
+        part.face_materials.push_back(TowardZero(v).value_or(-1));
+      } else {
+        if (p >= end || *p != '[') return nullptr;
+        double v[4] = {0, 0, 0, 0};
+        int count = 0;
+        p = SkipBlanks(p + 1, end);
+        if (p < end && *p != ']') {
+          while (true) {
+            double x = 0;
+            p = ReadNumber(p, end, x);
+            if (p == nullptr) return nullptr;
+            if (count < 4) v[count] = x;
+            ++count;
+            p = SkipBlanks(p, end);
+            if (p < end && *p == ',') {
+              p = SkipBlanks(p + 1, end);
+              continue;
+            }
+            break;
+          }
+        }
+        if (p >= end || *p != ']') return nullptr;
+        ++p;
+        switch (kind) {
+          case PartArray::kVertices:
+            part.vertices.push_back({v[0], v[1], v[2]});
+            break;
+          case PartArray::kUvs:
+            part.uvs.emplace_back(v[0], v[1]);
+            break;
+          case PartArray::kFaces: {
+            FaceCorners corners;
+            corners.has_fourth = count >= 4;
+            for (int k = 0; k < (corners.has_fourth ? 4 : 3); ++k) {
+              if (const std::optional<int32_t> offset = TowardZero(v[k])) {
+                corners.offset[k] = *offset;
+                corners.valid[k] = true;
+              }
+            }
+            part.faces.push_back(corners);
+            break;
+          }
+          default:
+            return nullptr;
+        }
+      }
+      p = SkipBlanks(p, end);
+      if (p < end && *p == ',') {
+        p = SkipBlanks(p + 1, end);
+        continue;
+      }
+      return p < end && *p == ']' ? p : nullptr;
+    }
+  }
+
+  // lenient_json::Int32TowardZero, inline in the element loop.
+  static std::optional<int32_t> TowardZero(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return std::nullopt;
+    return static_cast<int32_t>(value);
+  }
+
+  std::string_view text_;
+  std::vector<Container> path_;
+  std::vector<StreamedPart> parts_;
+  bool cut_ = false;
+};
+
 // Appends every part's vertices, scaled and moved by its transform, up to the
 // vertex limit; gives each part's first vertex index, -1 for a part that
 // added none.
@@ -213,9 +529,26 @@ std::vector<int64_t> ReadVertices(const Json* parts, std::vector<StreamedPart>& 
   if (parts == nullptr) return first;
   first.assign(parts->size(), -1);
 
-  std::size_t total = 0;
+  std::size_t total = 0, with_vertices = 0, only = 0;
   for (std::size_t i = 0; i < parts->size(); ++i) {
-    if (ArrayOf(&(*parts)[i], "vertices") != nullptr) total += streamed[i].vertices.size();
+    if (ArrayOf(&(*parts)[i], "vertices") != nullptr) {
+      total += streamed[i].vertices.size();
+      ++with_vertices;
+      only = i;
+    }
+  }
+  if (with_vertices == 1 && total <= kModel3DMaxVertices) {
+    // One part: its list moved into the mesh rather than copied.
+    std::vector<Vector3D> vertices = std::move(streamed[only].vertices);
+    const Json* transform = MemberOf(&(*parts)[only], "transform");
+    const Vector3D s = ReadXyz(MemberOf(transform, "scale"), 1.0);
+    const Vector3D p = ReadXyz(MemberOf(transform, "position"), 0.0);
+    const double sx = std::fabs(s.x), sy = std::fabs(s.y), sz = std::fabs(s.z);
+    for (Vector3D& v : vertices) v = {v.x * sx - p.z, v.y * sy + p.y, v.z * sz + p.x};
+    if (!vertices.empty()) first[only] = 0;
+    mesh.vertices = std::move(vertices);
+    for (StreamedPart& part : streamed) part.vertices = {};
+    return first;
   }
   mesh.vertices.reserve(std::min(total, kModel3DMaxVertices));
 
@@ -240,6 +573,18 @@ std::vector<int64_t> ReadVertices(const Json* parts, std::vector<StreamedPart>& 
 // vertex; any other count drops them all.
 void ReadUvs(const Json* parts, std::vector<StreamedPart>& streamed, Mesh3D& mesh) {
   const std::size_t count = mesh.vertices.size();
+  if (parts != nullptr) {
+    // The first part's list when it holds enough: moved into the mesh rather than copied.
+    for (std::size_t i = 0; i < parts->size(); ++i) {
+      if (ArrayOf(&(*parts)[i], "uvs") == nullptr) continue;
+      if (streamed[i].uvs.size() >= count) {
+        mesh.uvs = std::move(streamed[i].uvs);
+        mesh.uvs.resize(count);
+        return;
+      }
+      break;
+    }
+  }
   mesh.uvs.reserve(count);
   if (parts != nullptr) {
     for (std::size_t i = 0; i < parts->size(); ++i) {
@@ -324,13 +669,21 @@ void ReadNodes(const Json& doc, Mesh3D& mesh) {
 }
 
 std::unique_ptr<Mesh3D> MeshFromDocument(std::string_view document) {
-  // As lenient_json::Parse, the parts' big arrays streamed out of the tree.
+  // As lenient_json::Parse, the parts' big arrays streamed out of the tree:
+  // read quickly where they can be, else through the parse callback.
   PartArrayStream stream;
+  std::string rest;
+  QuickPartArrays quick(document);
+  const bool quick_read = quick.Read(rest, stream.parts) && quick.cut();
+  const std::string_view text = quick_read ? std::string_view(rest) : document;
+  std::vector<StreamedPart> quick_parts;
+  if (quick_read) quick_parts = std::move(stream.parts);
   const Json doc = Json::parse(
-      document.begin(), document.end(),
+      text.begin(), text.end(),
       [&stream](int depth, nlohmann::json::parse_event_t event, Json& parsed) { return stream(depth, event, parsed); },
       /*allow_exceptions=*/false, /*ignore_comments=*/false);
   if (doc.is_discarded()) return nullptr;
+  if (quick_read) stream.parts = std::move(quick_parts);
 
   auto mesh = std::make_unique<Mesh3D>();
   if (const Json* format = Member(doc, "format");
@@ -352,21 +705,22 @@ std::unique_ptr<Mesh3D> MeshFromDocument(std::string_view document) {
   return mesh;
 }
 
-// The model's document, or nothing when the file does not open or the model
-// has no non-empty json or procedural document.
-std::optional<std::string> ReadDocument(const ProjectorDatabase& database, const std::string& name) {
+// The mesh of the model's document, read in place from the statement's
+// row; null when the file does not open or the model has no non-empty json or
+// procedural document.
+std::unique_ptr<Mesh3D> ReadMesh(const ProjectorDatabase& database, const std::string& name) {
   const sqlite::Connection db(database.OpenConnection());
-  if (!db) return std::nullopt;
+  if (!db) return nullptr;
   const sqlite::Statement statement = sqlite::Prepare(
       db.get(),
       "SELECT ModelFile FROM Model3D WHERE Model3DName=? AND FileFormat IN ('json','procedural') LIMIT 1");
-  if (!statement) return std::nullopt;
+  if (!statement) return nullptr;
   sqlite3_bind_text(statement.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(statement.get()) != SQLITE_ROW) return std::nullopt;
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) return nullptr;
   const unsigned char* text = sqlite3_column_text(statement.get(), 0);
   const int bytes = sqlite3_column_bytes(statement.get(), 0);
-  if (text == nullptr || bytes <= 0) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
+  if (text == nullptr || bytes <= 0) return nullptr;
+  return MeshFromDocument(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes)));
 }
 
 }  // namespace
@@ -383,9 +737,7 @@ std::unique_ptr<Mesh3D> Model3DMeshFromDocument(std::string_view document) noexc
 std::unique_ptr<Mesh3D> ReadModel3DMesh(const ProjectorDatabase& database,
                                         const std::string& model3d_name) noexcept {
   try {
-    const std::optional<std::string> document = ReadDocument(database, model3d_name);
-    if (!document) return nullptr;
-    return MeshFromDocument(*document);
+    return ReadMesh(database, model3d_name);
   } catch (const std::exception&) {
     return nullptr;
   }

@@ -366,6 +366,56 @@ TEST(Model3DMeshTest, StreamedArraysReadAsTheTreeReadsThem) {
   for (const char* document : documents) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(document));
 }
 
+// Numbers of every spelling in the big arrays, read straight from the text,
+// give the tree reader's doubles bit for bit (the -0 of an integer is 0,
+// long mantissas and large exponents round as strtod rounds), and malformed
+// arrays fail as the tree reader fails: each spelling in a vertex, a uv, a
+// face and a face material.
+TEST(Model3DMeshTest, BigArrayNumbersAndMalformedArraysReadAsTheTreeReadsThem) {
+  const char* const numbers[] = {
+      "0", "-0", "-0.0", "0.0", "-0e5", "0e400", "1", "-1", "0.1", "-0.30000000000000004", "1.5e3", "1.5E+3",
+      "25e-1", "123456789012345678", "1234567890123456789", "12345678901234567890", "-9223372036854775808",
+      "-9223372036854775809", "18446744073709551615", "18446744073709551616", "123456789012345678901234567890",
+      "9007199254740993", "9007199254740993.0", "0.1000000000000000055511151231257827", "2.2250738585072014e-308",
+      "4.9e-324", "1e-400", "1e308", "1.7976931348623157e308", "1e400", "-1e400", "1e22", "1e23", "3.0e-22",
+      "123.456e-20", "0.000001", "2147483647.9", "-2147483648.9", "2147483648", "-2147483649", "1e-7",
+      // Not numbers of the grammar: the document fails.
+      "01", "-", "1.", ".5", "+1", "1e", "1e+", "0x10", "1.5x", "--1", "NaN", "Infinity"};
+  for (const char* n : numbers) {
+    const std::string x = n;
+    const std::string documents[] = {
+        R"({"meshes": [{"vertices": [[)" + x + ", 1, " + x + "], [" + x + R"(,0,0]], "nodes": []}]})",
+        R"({"meshes": [{"vertices": [[0,0,0]], "uvs": [[)" + x + ", " + x + "]]}]}",
+        R"({"meshes": [{"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, )" + x + "], [" + x + ", 1, 2, " + x +
+            "]]}]}",
+        R"({"meshes": [{"vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0, 1, 2]], "face_materials": [)" + x +
+            "]}]}",
+    };
+    for (const std::string& document : documents) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(document));
+  }
+  const char* const malformed[] = {
+      R"({"meshes": [{"vertices": [[0,0,0],]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0],,[1,1,1]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0,]]}]})",
+      R"({"meshes": [{"vertices": [[0 0 0]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0] [1,1,1]]}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]})",
+      R"({"meshes": [{"vertices": [[0,0,0])",
+      R"({"meshes": [{"vertices": [ [ 0 , 0 , 0 ] , [1,1,1] , [] , [2] ]}], "nodes": [{"name": "Dir"}]})",
+      "{\"meshes\": [{\"vertices\":\t[\r\n[0,\n0,0]\n]}]}",
+      "{\"meshes\": [{\"vertices\": [[0,\v0,0]]}]}",
+      R"({"meshes": [{"vertices": [[0,0,0]], "faces": [[0,0,0]]}]} x)",
+      R"({"meshes": [{"vertices": [[0,0,0]], "faces": [[0,0,0]]}]}, )",
+      R"({"meshes": [{"vertices": [[0,0,0]], "name": "a\"b"}], "nodes": [{"name": "Dir\u0041"}]})",
+      R"({"meshes": [{"vert\u0069ces": [[0,0,0]]}], "nodes": [{"name": "Dir"}]})",
+      R"({"mesh\u0065s": [{"vertices": [[0,0,0]]}], "nodes": [{"name": "Dir"}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]], "x": "unterminated}]})",
+      R"({"meshes": [{"vertices": [[0,0,0]]}], "nodes": [{"name": "BoxOrigin", "transform": tru}]})",
+      R"({"meshes": [{"vertices": [[1e400, 0, 0]]}], "nodes": [{"name": "Dir"}]})",
+  };
+  for (const char* document : malformed) ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(document));
+}
+
 // The fuzz target's seed documents, and random documents with repeated,
 // reordered and odd members.
 TEST(Model3DMeshTest, SeedAndRandomDocumentsReadAsTheTreeReadsThem) {
