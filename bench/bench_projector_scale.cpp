@@ -14,29 +14,15 @@
 #include "cinema/entry.h"
 #include "cinema/host_app.h"
 #include "cinema/scene_file.h"
+#include "bench_module.h"
 #include "cinema_testing.h"
 
 namespace {
 
 using namespace cinema;
 
-bool StartModule(benchmark::State& state) {
-  cinema::testing::ResetHost();
-  host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));
-  if (!PluginStart()) {
-    state.SkipWithError("the module did not start");
-    return false;
-  }
-  host::SendPluginMessage(c4d_main, kMessageInitResources);  // its descriptions, as headless-host starts it
-  host::SendPluginMessage(c4d_main, kMessageProgramStarted);
-  host::RunMainThreadJobs();
-  return true;
-}
-
-void StopModule() {
-  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
-  cinema::testing::ResetHost();
-}
+using bench_module::StartModule;
+using bench_module::StopModule;
 
 // As headless-host opens a scene: loaded, made the active document, evaluated, jobs run.
 BaseDocument* LoadAndEvaluate(const std::string& text, std::string* error) {

@@ -18,6 +18,7 @@
 #include "cinema/host_app.h"
 #include "cinema/render.h"
 #include "cinema/scene_file.h"
+#include "bench_module.h"
 #include "cinema_testing.h"
 #include "shader/card_cache.h"
 
@@ -25,23 +26,8 @@ namespace {
 
 using namespace cinema;
 
-bool StartModule(benchmark::State& state) {
-  cinema::testing::ResetHost();
-  host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));
-  if (!PluginStart()) {
-    state.SkipWithError("the module did not start");
-    return false;
-  }
-  host::SendPluginMessage(c4d_main, kMessageInitResources);
-  host::SendPluginMessage(c4d_main, kMessageProgramStarted);
-  host::RunMainThreadJobs();
-  return true;
-}
-
-void StopModule() {
-  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
-  cinema::testing::ResetHost();
-}
+using bench_module::StartModule;
+using bench_module::StopModule;
 
 // Loaded, made the active document and evaluated as headless-host opens a scene; its render
 // camera the one named "Camera".

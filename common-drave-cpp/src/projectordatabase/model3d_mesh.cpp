@@ -79,6 +79,26 @@ struct StreamedPart {
 
 enum class PartArray { kNone, kVertices, kUvs, kFaces, kFaceMaterials };
 
+// A part's array named again starts empty: the later list of a repeated key wins.
+void ClearPartArray(StreamedPart& part, PartArray array) {
+  switch (array) {
+    case PartArray::kVertices:
+      part.vertices = {};
+      break;
+    case PartArray::kUvs:
+      part.uvs = {};
+      break;
+    case PartArray::kFaces:
+      part.faces = {};
+      break;
+    case PartArray::kFaceMaterials:
+      part.face_materials = {};
+      break;
+    case PartArray::kNone:
+      break;
+  }
+}
+
 PartArray PartArrayNamed(const std::string& key) {
   if (key == "vertices") return PartArray::kVertices;
   if (key == "uvs") return PartArray::kUvs;
@@ -152,23 +172,7 @@ class PartArrayStream {
     c.key = key;
     if (path_.size() == 1 && key == "meshes") parts.clear();
     if (path_.size() == 3 && InMeshes() && path_[2].is_object) {
-      StreamedPart& part = parts[path_[1].children - 1];
-      switch (PartArrayNamed(key)) {
-        case PartArray::kVertices:
-          part.vertices = {};
-          break;
-        case PartArray::kUvs:
-          part.uvs = {};
-          break;
-        case PartArray::kFaces:
-          part.faces = {};
-          break;
-        case PartArray::kFaceMaterials:
-          part.face_materials = {};
-          break;
-        case PartArray::kNone:
-          break;
-      }
+      ClearPartArray(parts[path_[1].children - 1], PartArrayNamed(key));
     }
   }
 
@@ -342,23 +346,7 @@ class QuickPartArrays {
     }
     c.part_key = PartArrayNamed(std::string(key));
     if (InMeshes()) {
-      StreamedPart& part = parts_[path_[1].children - 1];
-      switch (c.part_key) {
-        case PartArray::kVertices:
-          part.vertices = {};
-          break;
-        case PartArray::kUvs:
-          part.uvs = {};
-          break;
-        case PartArray::kFaces:
-          part.faces = {};
-          break;
-        case PartArray::kFaceMaterials:
-          part.face_materials = {};
-          break;
-        case PartArray::kNone:
-          break;
-      }
+      ClearPartArray(parts_[path_[1].children - 1], c.part_key);
     }
     return true;
   }

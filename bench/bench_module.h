@@ -1,0 +1,30 @@
+// The module started in the benchmark's process as headless-host starts it, and stopped after.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "cinema/entry.h"
+#include "cinema/host_app.h"
+#include "cinema_testing.h"
+
+namespace bench_module {
+
+inline bool StartModule(benchmark::State& state) {
+  cinema::testing::ResetHost();
+  cinema::host::SetPluginFolder(cinema::Filename(TALVO_PLUGIN_DIR));
+  if (!::PluginStart()) {
+    state.SkipWithError("the module did not start");
+    return false;
+  }
+  cinema::host::SendPluginMessage(::c4d_main, cinema::kMessageInitResources);  // its descriptions
+  cinema::host::SendPluginMessage(::c4d_main, cinema::kMessageProgramStarted);
+  cinema::host::RunMainThreadJobs();
+  return true;
+}
+
+inline void StopModule() {
+  ::c4d_main(cinema::kEntryEnd, nullptr, nullptr, nullptr);
+  cinema::testing::ResetHost();
+}
+
+}  // namespace bench_module
