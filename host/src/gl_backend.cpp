@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,13 @@
 namespace cinema {
 
 namespace {
+
+// The software rasteriser draws on the calling thread unless LP_NUM_THREADS says otherwise: a
+// view's frame is little work to rasterise, and each mipmapped texture made (a view makes one
+// per picture it lays over the scene, up to thousands) waits for the rasteriser several times,
+// which with a thread per core costs far more than the drawing. Set while the library loads,
+// before any thread runs and before the first context reads it.
+[[maybe_unused]] const bool kRasteriserOnCallingThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 // One OpenGL context at a time: the views of several threads render in turn.
 std::mutex& GlMutex() {
