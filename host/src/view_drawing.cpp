@@ -13,6 +13,7 @@
 #include "material_viewport_image.h"
 #include "node_walk.h"
 #include "render_scene.h"
+#include "worker_pool.h"
 
 namespace cinema {
 
@@ -244,10 +245,18 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
     AddPictureNeed(view, to_view, mesh.triangles, uvs, needs[p.material]);
   }
+  // The materials' looks, made on the host's workers (a show has a picture per projector).
   std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;
+  std::vector<const BaseMaterial*> materials;
+  for (const PendingPicture& p : pending)
+    if (looks.emplace(p.material, internal::MaterialViewportImage{}).second) materials.push_back(p.material);
+  std::vector<internal::MaterialViewportImage> made(materials.size());
+  internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
+    made[std::size_t(i)] = internal::ViewportImageOf(*materials[std::size_t(i)], doc, &needs.at(materials[std::size_t(i)]));
+  });
+  for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {
-    auto it = looks.find(p.material);
-    if (it == looks.end()) it = looks.emplace(p.material, internal::ViewportImageOf(*p.material, doc, &needs[p.material])).first;
+    const auto it = looks.find(p.material);
     if (p.projection == kUvPicture) {
       MeshOp& mesh = meshes[p.mesh];
       if ((mesh.image = it->second.image)) mesh.image_lit = !it->second.self_lit;
