@@ -149,7 +149,7 @@ class Renderer {
     State s;
     auto include = [&](const Vector& p) {
       if (s.space != DrawSpace::Matrix) return;
-      const Float z = view_.WC(s.matrix * p).z;
+      const Float z = (camera_inverse_ * (s.matrix * p)).z;  // view_.WC without inverting the camera each time
       zmin = std::min(zmin, z);
       zmax = std::max(zmax, z);
     };
@@ -614,12 +614,7 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
     gl.DropUnusedPictures();
     OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   }
-  for (Int32 y = 0; y < h; ++y) {
-    for (Int32 x = 0; x < w; ++x) {
-      const unsigned char* px = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-      out->SetPixel(x, y, px[0], px[1], px[2]);
-    }
-  }
+  out->SetRgbaPixelsInternal(pixels.data());
   return true;
 }
 
