@@ -21,12 +21,13 @@ namespace cinema {
 
 namespace {
 
-// The software rasteriser draws on the calling thread unless LP_NUM_THREADS says otherwise: a
-// view's frame is little work to rasterise, and each mipmapped texture made (a view makes one
-// per picture it lays over the scene, up to thousands) waits for the rasteriser several times,
-// which with a thread per core costs far more than the drawing. Set while the library loads,
-// before any thread runs and before the first context reads it.
-[[maybe_unused]] const bool kRasteriserOnCallingThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
+// The software rasteriser runs two threads unless LP_NUM_THREADS says otherwise: each
+// mipmapped texture made (a view makes one per picture it lays over the scene, up to
+// thousands) waits for the rasteriser's threads several times, which with a thread per core
+// costs more than the threads gain on a view's frame; two still share the filling of frames
+// with many large blended pictures. Set while the library loads, before any thread runs and
+// before the first context reads it.
+[[maybe_unused]] const bool kRasteriserThreads = setenv("LP_NUM_THREADS", "2", 0) == 0;
 
 // One OpenGL context at a time: the views of several threads render in turn.
 std::mutex& GlMutex() {
