@@ -5,6 +5,7 @@
 // --view draws it: the first frame after the scene opened, and a second with nothing changed.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -158,6 +159,29 @@ bool DrawFrame(BaseDocument* doc, BaseDraw* bd, BaseBitmap* bmp, double* list_s,
   return ok;
 }
 
+// The bytes of the draw list's records, the meshes' points and the pictures the meshes hold.
+double DrawListBytes(const DrawList& list, double* picture_bytes) {
+  std::size_t bytes = list.ops.capacity() * sizeof(DrawOp);
+  std::vector<const BaseBitmap*> pictures;
+  auto picture = [&](const std::shared_ptr<const BaseBitmap>& bmp) {
+    if (bmp && std::find(pictures.begin(), pictures.end(), bmp.get()) == pictures.end()) pictures.push_back(bmp.get());
+  };
+  for (const DrawOp& op : list.ops) {
+    const auto* m = std::get_if<MeshOp>(&op);
+    if (!m) continue;
+    bytes += (m->triangles.capacity() + m->edges.capacity() + m->uvs.capacity()) * sizeof(Vector) +
+             m->projections.capacity() * sizeof(MeshProjection);
+    picture(m->image);
+    for (const MeshProjection& p : m->projections) {
+      bytes += (p.triangles.capacity() + p.coords.capacity()) * sizeof(Vector);
+      picture(p.image);
+    }
+  }
+  *picture_bytes = 0;
+  for (const BaseBitmap* bmp : pictures) *picture_bytes += double(bmp->GetBw()) * bmp->GetBh() * 3;
+  return double(bytes);
+}
+
 void SetFrameCounters(benchmark::State& state, double list_s, double picture_s) {
   const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["projectors"] = double(state.range(0));
@@ -222,6 +246,9 @@ void BM_GridViewSecondFrame(benchmark::State& state) {
     }
   if (bmp->RgbInternal() != first) state.SkipWithError("the second frame differs from the first");
   SetFrameCounters(state, list_s, picture_s);
+  double picture_bytes = 0;
+  state.counters["list_bytes"] = DrawListBytes(bd->GetDrawList(), &picture_bytes);
+  state.counters["picture_bytes"] = picture_bytes;
   BaseBitmap::Free(bmp);
   KillDocument(doc);
   StopModule();
