@@ -87,18 +87,23 @@ case "$cmd" in
     step "out/attribute_pages.txt: the attribute pages of Projector 01 and Projector 02" \
       sh -c './build/bin/headless-host --plugins build/plugin --attributes "Projector 01" --attributes "Projector 02" \
               data/sample.scene.json >out/attribute_pages.txt'
-    step "out/render_camera.png: a render of data/render.scene.json" \
+    # The renderer's own scene, no projector in it: a spot light shaped like a 16:9 beam throws
+    # the shadow of a 20 cm cube onto a screen; a dim fill light shows the screen and the floor.
+    step "out/render_camera.png: the renderer alone (data/render.scene.json): a 16:9 spot, a cube's shadow on a screen" \
       ./build/bin/headless-host --plugins build/plugin --render Camera out/render_camera.png --size 1280x720 data/render.scene.json
     # The default test card, sampled by the renderer through the Test Pattern shader.
     step "out/test_card.png: the default test card, rendered" \
       ./build/bin/headless-host --plugins build/plugin --render Camera out/test_card.png --size 1920x1080 \
       data/test_card.scene.json
     # The sample installation through the free camera and through each projector's camera, each
-    # projector's slide in its beam.
+    # projector's slide in its beam. Camera mapping off (preference 1050): every projector
+    # lights the scene by its own light, which the screen shadows; a camera-mapped projector
+    # (the viewport's stand-in beyond the light budget) would lay its card as a texture on all
+    # its camera sees, the floor behind the screen too.
     for camera in Camera "Projector 01/ProjectorCamera" "Projector 02/ProjectorCamera"; do
       file=$(echo "${camera%%/*}" | tr 'A-Z ' 'a-z_')
-      step "out/sample_${file}.png: the sample installation rendered through $camera" \
-        ./build/bin/headless-host --plugins build/plugin \
+      step "out/sample_${file}.png: the sample installation rendered through $camera, every projector by its light" \
+        ./build/bin/headless-host --plugins build/plugin --pref 1070099 1050=0 \
         --render "$camera" "out/sample_${file}.png" --size 1280x720 data/sample.scene.json
     done
     # The sample installation with the Luma Map video post: the projectors' illuminance in colour,
@@ -114,12 +119,17 @@ case "$cmd" in
       --pref 1070099 1070=1 --video-post 1069770:2003=1 --view-param 1072=1 \
       --view Camera out/sample_view_luma_overlay.png --size 1280x720 data/sample.scene.json
     # The sample installation's viewport through its camera and from the top, both projectors
-    # drawn (also unselected) with their screens.
+    # drawn (also unselected) with their screens; the top view framed on the projectors and the
+    # screen (the whole scene would be the floor). Projector 01 keeps its viewport light (the
+    # light budget), which the application's view would show with its slide as a coloured
+    # shadow; the headless view shades by its own light and names the lights it leaves out, so
+    # Projector 01's card shows in the renders. Projector 02 is camera-mapped: its card shows.
+    installation=(--frame "Projector 01" --frame "Projector 02" --frame Screen)
     for view in Camera top; do
       file="out/sample_view_$(echo "$view" | tr 'A-Z' 'a-z').png"
-      step "$file: the sample installation's viewport ($view)" \
+      step "$file: the sample installation's viewport ($view); Projector 01's card by its light only in the renders" \
         ./build/bin/headless-host --plugins build/plugin --set "Projector 01" 4006=1 --set "Projector 01" 4008=1 \
-        --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 \
+        --set "Projector 02" 4006=1 --set "Projector 02" 4008=1 "${installation[@]}" \
         --view "$view" "$file" --size 1280x720 data/sample.scene.json
     done
     # The same view with camera mapping on (the default) and a light budget of 0 (preference
@@ -141,7 +151,7 @@ case "$cmd" in
     for view in Camera top; do
       file="out/lens_view_$(echo "$view" | tr 'A-Z' 'a-z').png"
       step "$file: a database projector's lens windows and throw-ratio scale ($view)" \
-        ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" \
+        ./build/bin/headless-host --plugins build/plugin "${lens_view[@]}" "${installation[@]}" \
         --view "$view" "$file" --size 1280x720 data/sample.scene.json
     done
     step "out/lens_view_camera_width_drag.png: the same after a drag of the width handle" \

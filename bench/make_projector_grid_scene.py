@@ -5,7 +5,8 @@ usage: make_projector_grid_scene.py N OUT.scene.json
 
 Projectors stand in rows 400 cm apart, 600 cm in front of a screen as wide as the grid; every
 fourth is a 2 x 1 rig (a stacked projector under a null, as "Projector 02" of
-data/sample.scene.json). A floor and the sample's fill light and camera complete the scene.
+data/sample.scene.json). A floor, the sample's fill light and a camera ("Camera") that sees the
+whole grid complete the scene.
 """
 import json
 import math
@@ -52,6 +53,11 @@ def main():
          "polygons": [[0, 1, 2, 3]]},
         {"type": 5102, "name": "Fill", "guid": "7c00000000000005",
          "matrix": [-600, 900, -1400, 1, 0, 0, 0, 1, 0, 0, 0, 1], "parameters": {"90001": {"float": 0.12}}},
+        # Straight at the screen from behind the projectors, the whole grid in its picture
+        # (30 mm lens on 36 mm film: half the width over 0.6 back).
+        {"type": 5103, "name": "Camera", "guid": "7c00000000000006",
+         "matrix": [0, top / 2, -600 - 1.1 * half_w / 0.6, 1, 0, 0, 0, 1, 0, 0, 0, 1],
+         "parameters": {"500": {"float": 30.0}, "1006": {"float": 36.0}}},
     ]
     scene = {"format": "cinema.scene", "version": 1, "name": f"{n} projectors", "objects": objects,
              "materials": [{"type": 5703, "name": "Screen White", "guid": "7c00000000000003",

@@ -111,6 +111,8 @@ struct ViewRequest {
   std::string input;
   Int32 tool = 0;
   std::vector<std::pair<Int32, double>> params;  // --view-param
+  std::vector<std::string> frame;                 // --frame: the objects a standard view frames
+  std::vector<UInt64> frame_objects;              // their identifiers, found by name before the edits
 };
 
 bool ParseSize(const std::string& text, Int32* width, Int32* height) {
@@ -121,6 +123,22 @@ bool ParseSize(const std::string& text, Int32* width, Int32* height) {
   *width = w;
   *height = h;
   return true;
+}
+
+// The scene's lights, their generated ones too, each named with the object that generated it:
+// "Fill", "ProjectionLight" of "Projector 01".
+void ListLights(BaseObject* op, std::vector<std::string>& out) {
+  for (; op; op = op->GetNext()) {
+    if (op->GetType() == kObjectLight) {
+      const BaseObject* owner = op->GetCacheParent();
+      while (owner && owner->GetCacheParent()) owner = owner->GetCacheParent();
+      std::string name = "\"" + op->GetName().GetUtf8() + "\"";
+      if (owner) name += " of \"" + owner->GetName().GetUtf8() + "\"";
+      out.push_back(name);
+    }
+    ListLights(op->GetDeformCache() ? op->GetDeformCache() : op->GetCache(), out);
+    ListLights(op->GetDown(), out);
+  }
 }
 
 // Plays the input into the requested view of the document, draws it and saves the picture.
@@ -149,8 +167,12 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
     else
       bc->SetInt32(id, Int32(value));
   }
+  std::vector<BaseObject*> framed;
+  for (const UInt64 guid : request.frame_objects)
+    if (auto* op = dynamic_cast<BaseObject*>(doc->FindNodeByGUID(guid))) framed.push_back(op);
   Vector min, max;
-  if (!camera && GetSceneBounds(doc, &min, &max)) bd->FrameBox(min, max);
+  if (!camera && (request.frame.empty() ? GetSceneBounds(doc, &min, &max) : GetObjectsBounds(framed, &min, &max)))
+    bd->FrameBox(min, max);
   if (request.tool) SetActiveToolId(doc, request.tool);
   if (!request.input.empty()) {
     InputTimeline timeline;
@@ -174,6 +196,16 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
   }
   std::printf("View %s: %s (%dx%d)\n", request.view.c_str(), request.out.c_str(), int(request.width),
               int(request.height));
+  // The application's views light the scene with its lights (a projector's slide as a coloured
+  // shadow); these views shade by a light of their own.
+  std::vector<std::string> lights;
+  ListLights(doc->GetFirstObject(), lights);
+  if (!lights.empty()) {
+    std::string names;
+    for (const std::string& name : lights) names += (names.empty() ? "" : ", ") + name;
+    std::printf("  lights not drawn (this view shades by its own light; --render shows what they light): %s\n",
+                names.c_str());
+  }
   return true;
 }
 
@@ -398,6 +430,9 @@ const HostOption kOptions[] = {
     {"--view-param", "ID=NUMBER", true,
      "sets a parameter of that view before it draws, keeping its type (the luma map overlay is 1072=1)",
      ViewParamOption},
+    {"--frame", "OBJECT_NAME", true,
+     "frames a standard view on those objects (with their children and what they generate) instead of the whole scene",
+     [](HostRequest& r, const char* const* v) { r.view.frame.push_back(v[0]); return kGoOn; }},
     {"--render", "CAMERA OUT.png", false,
      "renders each scene through the camera of that name, or OBJECT/CAMERA within that object, into the PNG",
      [](HostRequest& r, const char* const* v) {
@@ -547,6 +582,16 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
   bool ok = true;
   std::string error;
   bool edited = false;
+  // The objects to frame, found before the edits rename any of them.
+  ViewRequest view = request.view;
+  for (const std::string& name : view.frame) {
+    if (BaseObject* op = doc->SearchObject(String(name))) {
+      view.frame_objects.push_back(op->GetGUID());
+    } else {
+      std::fprintf(stderr, "headless-host: no object \"%s\" to frame\n", name.c_str());
+      ok = false;
+    }
+  }
   for (const AttributeEdit& edit : request.attribute_edits) {
     if (ApplyAttributeEdit(doc, edit, &error)) {
       edited = true;
@@ -579,7 +624,6 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
   if (request.dialog.command != 0) {
     if (!DrawRequestedDialog(doc, request.dialog, request.view.input)) ok = false;
   }
-  ViewRequest view = request.view;
   if (request.dialog.command != 0) view.input.clear();  // the input went to the dialog
   if (!view.view.empty() && !DrawRequestedView(doc, view)) ok = false;
   if (!request.render.camera.empty() && !app::RenderRequested(doc, request.render)) ok = false;

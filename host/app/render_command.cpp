@@ -1,8 +1,12 @@
 #include "render_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cinema/bitmap.h"
 #include "cinema/object.h"
@@ -63,6 +67,27 @@ BaseList2D* MakeVideoPost(const std::string& text) {
   return vp;
 }
 
+// Texture tags: camera projection (1004 = 8) through the camera linked by 1017.
+constexpr Int32 kTextureTagProjection = 1004, kTextureTagCamera = 1017;
+constexpr Int32 kTextureProjectionCamera = 8;
+
+// The pictures that camera-projection tags lay over the scene's objects, by camera: a picture
+// that lands on all its camera sees, which no object shadows (unlike a light's).
+void ListCameraProjections(BaseDocument* doc, BaseObject* op, std::vector<std::pair<std::string, std::string>>& out) {
+  for (; op; op = op->GetNext()) {
+    for (BaseTag* tag = op->GetFirstTag(); tag; tag = tag->GetNext()) {
+      const BaseContainer* bc = tag->GetDataInstance();
+      if (tag->GetType() != kTagTexture || bc->GetInt32(kTextureTagProjection) != kTextureProjectionCamera) continue;
+      const auto* camera = dynamic_cast<const BaseObject*>(bc->GetLink(kTextureTagCamera, doc));
+      if (!camera) continue;
+      // A camera that an object carries (a projector's map camera) is named by that object.
+      const BaseObject* owner = camera->GetUp() ? camera->GetUp() : camera;
+      out.push_back({owner->GetName().GetUtf8(), op->GetName().GetUtf8()});
+    }
+    ListCameraProjections(doc, op->GetDown(), out);
+  }
+}
+
 }  // namespace
 
 bool AddRequestedVideoPosts(BaseDocument* doc, const std::vector<std::string>& video_posts) {
@@ -101,6 +126,18 @@ bool RenderRequested(BaseDocument* doc, const RenderRequest& request) {
   const RenderStatistics s = GetLastRenderStatistics();
   std::printf("Render %s: %s (%dx%d, %llu triangles, %llu rays)\n", request.camera.c_str(), request.out.c_str(),
               int(request.width), int(request.height), (unsigned long long)s.triangles, (unsigned long long)s.rays);
+  std::vector<std::pair<std::string, std::string>> projections;
+  ListCameraProjections(doc, doc->GetFirstObject(), projections);
+  std::sort(projections.begin(), projections.end());
+  for (std::size_t i = 0; i < projections.size();) {
+    std::string onto;
+    std::size_t j = i;
+    for (; j < projections.size() && projections[j].first == projections[i].first; ++j)
+      onto += (j > i ? ", " : "") + projections[j].second;
+    std::printf("  camera projection of \"%s\" onto %s: a picture on all its camera sees, shadowed by nothing\n",
+                projections[i].first.c_str(), onto.c_str());
+    i = j;
+  }
   return true;
 }
 

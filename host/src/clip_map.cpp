@@ -169,6 +169,12 @@ void GeClipMap::Line(Int32 x1, Int32 y1, Int32 x2, Int32 y2) {
   ops_.emplace_back(std::in_place_type<ClipLineOp>, x1, y1, x2, y2);
   cairo_t* cr = Context(cr_);
   cairo_set_source_rgba(cr, r_ / 255.0, g_ / 255.0, b_ / 255.0, a_ / 255.0);
+  if (x1 == x2 && y1 == y2) {
+    // cairo strokes nothing for a path of one point, whatever its cap: the piece is its pixel.
+    cairo_rectangle(cr, x1, y1, 1, 1);
+    cairo_fill(cr);
+    return;
+  }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
   cairo_move_to(cr, x1 + 0.5, y1 + 0.5);
   cairo_line_to(cr, x2 + 0.5, y2 + 0.5);

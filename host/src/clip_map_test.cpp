@@ -2,6 +2,10 @@
 // bitmaps read back straight colours, and the calls are recorded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "cinema/bitmap.h"
 #include "cinema/clip_map.h"
 #include "cinema/container.h"
@@ -58,6 +62,39 @@ TEST(GeClipMap, ShapesLandOnTheirPixels) {
                                            ClipColorOp{0, 255, 0, 255}, ClipEllipseOp{30, 0, 49, 19},
                                            ClipPolygonOp{{52, 62, 52}, {20, 20, 30}}};
   EXPECT_EQ(m->GetOps(), expected);
+}
+
+// A line of one pixel (both ends the same) sets that pixel: drawn edges made of such pieces
+// (the sides of a rounded button, one row at a time) keep every pixel; lines of two pixels
+// in each direction set both ends and nothing beside them.
+TEST(GeClipMap, ShortLinesSetEveryPixelFromEndToEnd) {
+  struct Case {
+    Int32 x1, y1, x2, y2;
+    std::vector<std::pair<Int32, Int32>> pixels;
+  } cases[] = {
+      {3, 4, 3, 4, {{3, 4}}},
+      {3, 4, 4, 4, {{3, 4}, {4, 4}}},
+      {4, 4, 3, 4, {{3, 4}, {4, 4}}},
+      {3, 4, 3, 5, {{3, 4}, {3, 5}}},
+      {3, 5, 3, 4, {{3, 4}, {3, 5}}},
+      {0, 0, 0, 0, {{0, 0}}},
+      {7, 7, 7, 7, {{7, 7}}},
+  };
+  for (const Case& c : cases) {
+    ClipMapHolder h;
+    ASSERT_EQ(h.map->Init(8, 8), kImageOk);
+    h.map->BeginDraw();
+    h.map->SetColor(255, 255, 255);
+    h.map->Line(c.x1, c.y1, c.x2, c.y2);
+    h.map->EndDraw();
+    for (Int32 y = 0; y < 8; ++y)
+      for (Int32 x = 0; x < 8; ++x) {
+        const bool on = std::find(c.pixels.begin(), c.pixels.end(), std::pair{x, y}) != c.pixels.end();
+        const Rgba expected = on ? Rgba{255, 255, 255, 255} : kClear;
+        EXPECT_EQ(At(h.map, x, y), expected)
+            << "line " << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2 << " at " << x << ", " << y;
+      }
+  }
 }
 
 TEST(GeClipMap, DrawingOutsideBeginAndEndIsIgnored) {

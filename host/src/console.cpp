@@ -29,8 +29,13 @@ void ConsoleOutput(const ConsoleLine& line) {
     state.captured.push_back(line);
     return;
   }
-  const std::string file = std::filesystem::path(line.file).filename().string();
-  std::printf("%s  [%s:%d]\n", line.text.c_str(), file.c_str(), int(line.line));
+  if (line.file.empty()) {
+    // A line sent without a source location is printed as it is.
+    std::printf("%s\n", line.text.c_str());
+  } else {
+    const std::string file = std::filesystem::path(line.file).filename().string();
+    std::printf("%s  [%s:%d]\n", line.text.c_str(), file.c_str(), int(line.line));
+  }
   std::fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <variant>
 
@@ -19,6 +20,8 @@ namespace {
 constexpr Int32 kSpacing = 4;      // between the cells of a group
 constexpr Int32 kDialogBorder = 6;  // around the dialog's content
 constexpr Int32 kFrame = 4;        // inside a bordered group
+constexpr Int32 kScrollBar = 8;    // a scroll group's bar, at its right edge while content is hidden
+constexpr Int32 kScrollBarRoom = kScrollBar + 2;  // the bar and a gap before it
 
 using Value = std::variant<std::monostate, Int32, Float, bool, std::string>;
 
@@ -56,6 +59,7 @@ struct GeDialog::Element {
   bool hidden = false, enabled = true;
   GadgetRect rect;
   Int32 min_w = 0, min_h = 0;
+  Int32 content_h = 0;  // a scroll group's content, as laid out
   bool IsGroup() const { return kind == GadgetKind::Group || kind == GadgetKind::ScrollGroup; }
 };
 
@@ -514,6 +518,7 @@ void GeDialog::Layout() {
         for (Int32 r : rh) h += r;
         w += kSpacing * std::max(cols - 1, 0) + in[0] + in[2];
         h += kSpacing * std::max(rows - 1, 0) + in[1] + in[3];
+        if (e.kind == GadgetKind::ScrollGroup && e.h > 0 && h > e.h) w += kScrollBarRoom;  // room for its bar
         if (e.kind == GadgetKind::ScrollGroup && e.w > 0) w = 0;  // a scroll group takes its own size
         if (e.kind == GadgetKind::ScrollGroup && e.h > 0) h = 0;
         break;
@@ -562,6 +567,9 @@ void GeDialog::Layout() {
     Int32 used_w = kSpacing * (cols - 1) + in[0] + in[2], used_h = kSpacing * (rows - 1) + in[1] + in[3];
     for (Int32 c : cw) used_w += c;
     for (Int32 h : rh) used_h += h;
+    // A scroll group whose content is taller than itself keeps its right edge for the bar.
+    if (scroll) e.content_h = used_h;
+    if (scroll && used_h > r.h) used_w += kScrollBarRoom;
     share(cw, cfill, r.w - used_w);
     if (!scroll) share(rh, rfill, r.h - used_h);
     Int32 y = r.y + in[1];
@@ -659,6 +667,17 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
         }
         if (e.kind == GadgetKind::ScrollGroup) top = std::max(top, r.y), bottom = std::min(bottom, r.y + r.h);
         for (const Element* c : Visible(e)) draw(*c, top, bottom);
+        // The scroll bar of a group that hides part of its content: its track down the right
+        // edge, the thumb at the top (the view is scrolled to the top) as long as the part in sight.
+        if (inside && e.kind == GadgetKind::ScrollGroup && e.content_h > r.h && r.h > 2 && r.w > kScrollBar) {
+          const Int32 x1 = r.x + r.w - kScrollBar, x2 = r.x + r.w - 1;
+          colour(field);
+          map->FillRect(x1, r.y, x2, r.y + r.h - 1);
+          const Int32 track = r.h - 2;
+          const Int32 thumb = std::clamp(Int32(std::int64_t(track) * r.h / e.content_h), std::min(track, 12), track);
+          colour(dim);
+          map->FillRect(x1 + 2, r.y + 1, x2 - 1, r.y + thumb);
+        }
         break;
       case GadgetKind::StaticText:
         colour(ink);

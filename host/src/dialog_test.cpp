@@ -460,6 +460,65 @@ TEST_F(DialogTest, AScrollGroupDrawsOnlyWhatFitsInsideIt) {
   BaseBitmap::Free(picture);
 }
 
+// A scroll group of a fixed height with some rows of buttons.
+class RowsScrollDialog : public GeDialog {
+ public:
+  RowsScrollDialog(Int32 rows, Int32 height) : rows_(rows), height_(height) {}
+  bool CreateLayout() override {
+    ScrollGroupBegin(kScroll, kLayoutFillWidth, 0, 0, height_);
+    GroupBegin(0, kLayoutFillWidth, 1, 0, String(), 0);
+    for (Int32 i = 0; i < rows_; ++i) AddButton(200 + i, kLayoutFillWidth, 0, 0, "Row");
+    GroupEnd();
+    GroupEnd();
+    return true;
+  }
+
+ private:
+  Int32 rows_, height_;
+};
+
+// Where a scroll group hides some of its content, a bar down its right edge says so: a thumb at
+// the top whose length is the part in sight, standing out from its track; the rows leave the
+// bar's room. A group whose content fits draws no bar and gives its rows the whole width.
+TEST_F(DialogTest, AScrollGroupThatHidesContentDrawsAScrollBar) {
+  struct Case {
+    Int32 rows, height;
+    bool bar;
+  } cases[] = {{6, 60, true}, {12, 60, true}, {2, 120, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows in " << c.height << " pixels");
+    RowsScrollDialog dlg(c.rows, c.height);
+    ASSERT_TRUE(dlg.Open(kDialogAsync, 1, 0, 0, 200, 0));
+    GadgetRect scroll, first, last;
+    ASSERT_TRUE(dlg.GetGadgetRect(kScroll, &scroll));
+    ASSERT_TRUE(dlg.GetGadgetRect(200, &first));
+    ASSERT_TRUE(dlg.GetGadgetRect(200 + c.rows - 1, &last));
+    ASSERT_EQ(scroll.h, c.height);
+    const Int32 content = last.y + last.h - scroll.y;
+    ASSERT_EQ(content > scroll.h, c.bar);
+    BaseBitmap* picture = DrawDialog(&dlg);
+    ASSERT_NE(picture, nullptr);
+    const Int32 x = scroll.x + scroll.w - 4;  // the bar's middle column
+    const Vector track = Pixel(picture, x, scroll.y + scroll.h - 1);
+    Int32 thumb = 0;
+    for (Int32 y = scroll.y; y < scroll.y + scroll.h; ++y)
+      if (Pixel(picture, x, y) != track) ++thumb;
+    if (c.bar) {
+      EXPECT_LT(first.x + first.w, scroll.x + scroll.w - 8) << "the rows keep a gap before the bar";
+      EXPECT_NE(Pixel(picture, x, scroll.y + 1), track) << "the thumb starts at the top";
+      EXPECT_NEAR(thumb, double(scroll.h - 2) * scroll.h / content, 1.5) << "as long as the part in sight";
+      const Vector t = Pixel(picture, x, scroll.y + 1);
+      EXPECT_GT(std::abs(t.x - track.x) + std::abs(t.y - track.y) + std::abs(t.z - track.z), 30)
+          << "the thumb stands out from its track";
+    } else {
+      EXPECT_EQ(first.x + first.w, scroll.x + scroll.w) << "the rows take the whole width";
+      EXPECT_NE(Pixel(picture, x, scroll.y + first.h / 2), Pixel(picture, x, scroll.y + first.h + 2))
+          << "a button's face and the gap below it, no bar over them";
+    }
+    BaseBitmap::Free(picture);
+  }
+}
+
 TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswersOrAreCancelled) {
   // Nothing scripted: no, cancelled, dismissed.
   String name("Group");

@@ -447,6 +447,25 @@ TEST_F(HostTest, ConsoleLinesCarryFileAndLine) {
   EXPECT_NE(lines[0].file.find("document_test.cpp"), std::string::npos);
 }
 
+// What reaches the terminal: the file's name and line after a located line, the text alone
+// after a line sent without a location.
+TEST_F(HostTest, ConsolePrintsTheLocationOnlyWhereALineHasOne) {
+  struct Case {
+    ConsoleLine line;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {{"/src/a/projector.cpp", 42, "Plugin path: /p"}, "Plugin path: /p  [projector.cpp:42]\n"},
+      {{std::string(), 0, "[VT] pending: 3"}, "[VT] pending: 3\n"},
+      {{std::string(), 0, ""}, "\n"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStdout();
+    ConsoleOutput(c.line);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.line.text;
+  }
+}
+
 TEST_F(HostTest, MainThreadQueryAndItsOverride) {
   EXPECT_TRUE(GeIsMainThread());
   bool other = true;

@@ -79,6 +79,9 @@ constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth 
 constexpr double kRelativeDepthStep = 1e-3;  // perspective: share of the distance per unit
 constexpr Int32 kMeshEdgeOffset = 4;
 constexpr Int32 kMeshProjectionOffset = 2;
+// Polygon offsets (factor, units): filled drawing, and the scene's faces further behind it.
+constexpr GLfloat kFillOffsetFactor = 1, kFillOffsetUnits = 2;
+constexpr GLfloat kMeshFaceOffsetFactor = 2, kMeshFaceOffsetUnits = 8;
 constexpr Vector kMeshEdgeColour{0.15, 0.15, 0.16};
 constexpr Float kAmbient = 0.25, kHeadlight = 0.75, kKeyLight = 0.35;
 
@@ -260,7 +263,7 @@ class Renderer {
       glDisable(GL_POLYGON_OFFSET_FILL);
     } else {
       glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(1, 2);
+      glPolygonOffset(kFillOffsetFactor, kFillOffsetUnits);
     }
   }
 
@@ -388,6 +391,10 @@ class Renderer {
   void Do(const MeshOp& m) {
     state_ = State{};
     Prepare(false);
+    // The faces sit further behind their depth than filled drawing does, so that what a pass
+    // fills on a face (a translucent screen on its wall) shows over it evenly instead of
+    // fighting it wherever the two triangulations round apart.
+    glPolygonOffset(kMeshFaceOffsetFactor, kMeshFaceOffsetUnits);
     // Two-sided lighting: ambient and a headlight along the viewing direction (a face turned
     // to the camera shows its full colour), and a key light from above the viewer's left that
     // brightens the faces turned to it, so that the sides of a box read apart; a flat face is

@@ -187,6 +187,61 @@ TEST(GlBackend, ProjectedPiecesCoverTheirFacesAndLaterDrawingOnTheFaceShowsOverT
   EXPECT_EQ(Pixel(out.bmp, 160, 70), kBlue) << "drawn on the face beside it";
 }
 
+// A translucent fill drawn on a scene face (as a projector draws its screen on the wall it
+// lies on) shows evenly over the whole face, however the face is seen and triangulated: no
+// stripes where the face's own depth would win.
+TEST(GlBackend, TranslucentFillLyingOnAFaceShowsEvenlyOverIt) {
+  BitmapHolder fill;
+  ASSERT_EQ(fill.bmp->Init(4, 4, 32), kImageOk);
+  for (Int32 y = 0; y < 4; ++y)
+    for (Int32 x = 0; x < 4; ++x) fill.bmp->SetPixel(x, y, 255, 255, 255), fill.bmp->SetAlphaPixel(x, y, 77);
+  struct Case {
+    Int32 projection;
+    Float heading;  // how far the wall turns away from the camera
+  } cases[] = {{kProjectionPerspective, 0}, {kProjectionPerspective, 0.9}, {kProjectionPerspective, 1.3},
+               {kProjectionParallel, 1.1}};
+  for (const Case& c : cases) {
+    DrawList list = ListOfView(c.projection);
+    list.view.width = 320, list.view.height = 240;
+    list.view.parallel_scale = 2.5;
+    // A wall 600 wide and 400 high, 900 in front of the camera, turned about its vertical axis.
+    Matrix wall = HPBToMatrix({c.heading, 0, 0});
+    wall.off = {0, 0, 900};
+    const Vector corners[4] = {wall * Vector{-300, -200, 0}, wall * Vector{300, -200, 0}, wall * Vector{300, 200, 0},
+                               wall * Vector{-300, 200, 0}};
+    MeshOp mesh;
+    mesh.triangles = {corners[0], corners[1], corners[2], corners[0], corners[2], corners[3]};
+    // The fill in a frame of its own (as a lens frame), its quad split along the other diagonal.
+    Matrix frame = HPBToMatrix({0.4, 0.2, 0.1});
+    frame.off = {-50, 30, 200};
+    const Matrix to_frame = Inverse(frame);
+    TextureOp quad;
+    quad.bitmap = fill.bmp;
+    for (int k : {1, 2, 3, 0}) quad.points.push_back(to_frame * (wall * (Vector{k == 1 || k == 2 ? 250.0 : -250.0,
+                                                                                  k >= 2 ? 150.0 : -150.0, 0})));
+    quad.colours.assign(4, Vector{1, 1, 1});
+    quad.normals.assign(4, Vector{0, 0, 1});
+    quad.uvs = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    quad.alpha_mode = kDrawAlphaBitmapTinted;
+    list.ops = {mesh, PassOp{}, MatrixOp{DrawSpace::Matrix, frame, 0, 0}, quad};
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    // Over the fill's inner part: one colour (the face's flat shade, lightened by the fill).
+    Int32 lo = 255, hi = 0, count = 0;
+    const ViewProjection& v = list.view;
+    for (Float a = -0.9; a <= 0.9; a += 0.05)
+      for (Float b = -0.9; b <= 0.9; b += 0.05) {
+        const Vector s = v.WS(wall * Vector{250 * a, 150 * b, 0});
+        const Rgb px = Pixel(out.bmp, Int32(s.x), Int32(s.y));
+        lo = std::min(lo, px.r), hi = std::max(hi, px.r), ++count;
+      }
+    const Vector outside = v.WS(wall * Vector{280, 0, 0});
+    const Rgb face = Pixel(out.bmp, Int32(outside.x), Int32(outside.y));
+    EXPECT_LE(hi - lo, 2) << "projection " << c.projection << " heading " << c.heading << ": " << count << " samples";
+    EXPECT_GT(lo, face.r + 20) << "the fill lightens the face, heading " << c.heading;
+  }
+}
+
 // The text lands in the box a clip map measures for it at the view's text size.
 TEST(GlBackend, TextDrawsInThePenColourWithinItsMeasuredBox) {
   GeClipMap* measure = GeClipMap::Alloc();

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -39,7 +40,11 @@ constexpr Int32 kBuildFlagsRender = 4;
 constexpr Int32 kTile = 16;
 constexpr int kMaxLayers = 8;  // transparent surfaces a primary ray passes
 constexpr float kEpsilon = 1e-3f;
-constexpr int kPacket = 8;  // shadow rays traced together
+constexpr int kPacket = 8;  // rays traced together
+constexpr int kFilteredHits = 8;  // transparent triangles a shadow ray remembers
+// The pixels of a packet of primary rays: a block of the tile.
+constexpr Int32 kPacketColumns = 4, kPacketRows = 2;
+static_assert(kPacketColumns * kPacketRows == kPacket);
 
 struct RenderState {
   std::mutex mutex;
@@ -53,6 +58,17 @@ RenderState& State() {
 }
 
 Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+Vector Normalised(Vector v) {
+  const Float len = Length(v);
+  return len > 0 ? v * (1 / len) : v;
+}
+
+// A unit vector across the direction.
+Vector Across(const Vector& dir) {
+  const Vector a = Cross(dir, std::abs(dir.y) < 0.9 * Length(dir) ? Vector{0, 1, 0} : Vector{1, 0, 0});
+  return Normalised(a);
+}
 
 // An Embree scene over the collected meshes; geometry identifiers are mesh indices.
 class RayScene {
@@ -101,10 +117,17 @@ class RayScene {
 
   // The light a packet of shadow rays lets through: the colour filtered so far, by ray id;
   // and the light they go to.
+  // Embree may report one triangle more than once to a ray (where it lies in two nodes of the
+  // hierarchy), so each ray keeps the triangles it was filtered by: a slide filters it once.
+  // Its footprint is the width of its shade point's pixel there, shrinking towards the light.
   struct ShadowContext {
     RTCIntersectContext base;
     const Light* light = nullptr;
     Vector transmitted[kPacket];
+    Float footprint[kPacket] = {};
+    Vector across[2][kPacket];  // two axes across each ray
+    std::pair<unsigned, unsigned> filtered[kPacket][kFilteredHits];
+    int filtered_count[kPacket] = {};
   };
 
   static Vector Transparency(const Mesh& mesh, unsigned prim, float u, float v, Vector footprint = {}) {
@@ -132,8 +155,21 @@ class RayScene {
       }
       if (!mesh.has_transparency) continue;
       const unsigned prim = RTCHitN_primID(args->hit, args->N, i);
-      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i));
-      Vector& through = ctx->transmitted[RTCRayN_id(args->ray, args->N, i) % kPacket];
+      const unsigned lane = RTCRayN_id(args->ray, args->N, i) % kPacket;
+      const std::pair<unsigned, unsigned> hit{RTCHitN_geomID(args->hit, args->N, i), prim};
+      auto* const seen = ctx->filtered[lane];
+      int& count = ctx->filtered_count[lane];
+      if (std::find(seen, seen + count, hit) != seen + count) {
+        args->valid[i] = 0;  // filtered by this triangle already
+        continue;
+      }
+      if (count < kFilteredHits) seen[count++] = hit;
+      // The ray runs from its shade point (t = 0) to the light (t = 1).
+      const Float step = ctx->footprint[lane] * (1 - std::clamp(Float(RTCRayN_tfar(args->ray, args->N, i)), 0.0, 1.0));
+      const Vector footprint = mesh.Footprint(prim, step, ctx->across[0][lane], ctx->across[1][lane]);
+      const Vector t = Transparency(mesh, prim, RTCHitN_u(args->hit, args->N, i), RTCHitN_v(args->hit, args->N, i),
+                                    footprint);
+      Vector& through = ctx->transmitted[lane];
       through = Mul(through, t);
       if (std::max({through.x, through.y, through.z}) > 1e-4) args->valid[i] = 0;
     }
@@ -151,6 +187,7 @@ struct ShadePoint {
   Vector p, n;
   Vector origin;  // of its shadow rays: off the surface
   Vector weight;  // colour of the surface times what the surfaces before it let through
+  Float footprint;  // the width of its pixel there
 };
 
 class Tracer {
@@ -181,8 +218,10 @@ class Tracer {
     colour_.assign(std::size_t(tw * (y1 - y0)), Vector{});
     points_.clear();
     std::uint64_t rays = 0;
-    for (Int32 y = y0; y < y1; ++y)
-      for (Int32 x = x0; x < x1; ++x) rays += Primary(x, y, (y - y0) * tw + (x - x0));
+    for (Int32 y = y0; y < y1; y += kPacketRows)
+      for (Int32 x = x0; x < x1; x += kPacketColumns) rays += Primary(x, y, std::min(x + kPacketColumns, x1),
+                                                                      std::min(y + kPacketRows, y1), x0, y0, tw);
+    SortPointsByPixel();
     rays += Shade();
     auto byte = [](Float v) { return Int32(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
     for (Int32 y = y0; y < y1; ++y)
@@ -193,61 +232,123 @@ class Tracer {
     return rays;
   }
 
-  // Follows the pixel's ray through transparent surfaces, adding its emission and a shade
-  // point per surface.
-  std::uint64_t Primary(Int32 x, Int32 y, Int32 pixel) {
-    const Vector dir = scene_.camera.Direction((x + 0.5) / width_, (y + 0.5) / height_, Float(height_) / width_);
-    Vector origin = scene_.camera.position;
-    Vector through{1, 1, 1};
+  // A primary ray of a packet: its pixel and what it has met so far.
+  struct PrimaryLane {
+    Int32 x, y, pixel;
+    Vector dir, origin;
+    Vector through{1, 1, 1};  // what the surfaces before let through
+    float tnear = 0;
+    bool alive = false;
+  };
+
+  // Follows the rays of the pixels [xa, xb) x [ya, yb) together through transparent surfaces,
+  // adding each one's emission and a shade point per surface it meets.
+  std::uint64_t Primary(Int32 xa, Int32 ya, Int32 xb, Int32 yb, Int32 x0, Int32 y0, Int32 tw) {
+    PrimaryLane lanes[kPacket];
+    int count = 0;
+    for (Int32 y = ya; y < yb; ++y)
+      for (Int32 x = xa; x < xb; ++x) {
+        PrimaryLane& l = lanes[count++];
+        l.x = x, l.y = y, l.pixel = (y - y0) * tw + (x - x0);
+        l.dir = scene_.camera.Direction((x + 0.5) / width_, (y + 0.5) / height_, Float(height_) / width_);
+        l.origin = scene_.camera.position;
+        l.tnear = float(scene_.camera.near_clip);
+        l.alive = true;
+      }
     std::uint64_t rays = 0;
-    float tnear = float(scene_.camera.near_clip);
+    alignas(32) RTCRayHit8 rh{};
     for (int layer = 0; layer < kMaxLayers; ++layer) {
+      alignas(32) int valid[kPacket] = {};
+      bool any = false;
+      for (int k = 0; k < count; ++k) {
+        const PrimaryLane& l = lanes[k];
+        if (!l.alive) continue;
+        rh.ray.org_x[k] = float(l.origin.x), rh.ray.org_y[k] = float(l.origin.y), rh.ray.org_z[k] = float(l.origin.z);
+        rh.ray.dir_x[k] = float(l.dir.x), rh.ray.dir_y[k] = float(l.dir.y), rh.ray.dir_z[k] = float(l.dir.z);
+        rh.ray.tnear[k] = l.tnear;
+        rh.ray.tfar[k] = std::numeric_limits<float>::infinity();
+        rh.ray.mask[k] = ~0u;
+        rh.ray.id[k] = unsigned(k);
+        rh.ray.flags[k] = 0;
+        rh.hit.geomID[k] = RTC_INVALID_GEOMETRY_ID;
+        valid[k] = -1;
+        any = true;
+      }
+      if (!any) break;
+      // Incoherent: Embree's coherent packet traversal finds other hits than single rays do
+      // on a few rays through shared edges; this one finds the same.
       RTCIntersectContext ctx;
       rtcInitIntersectContext(&ctx);
-      RTCRayHit rh{};
-      rh.ray.org_x = float(origin.x), rh.ray.org_y = float(origin.y), rh.ray.org_z = float(origin.z);
-      rh.ray.dir_x = float(dir.x), rh.ray.dir_y = float(dir.y), rh.ray.dir_z = float(dir.z);
-      rh.ray.tnear = tnear;
-      rh.ray.tfar = std::numeric_limits<float>::infinity();
-      rh.ray.mask = ~0u;
-      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-      rtcIntersect1(rays_.Handle(), &ctx, &rh);
-      ++rays;
-      if (rh.hit.geomID == RTC_INVALID_GEOMETRY_ID) break;
-      const Mesh& mesh = scene_.meshes[rh.hit.geomID];
-      const Vector p = origin + dir * Float(rh.ray.tfar);
-      Vector n{rh.hit.Ng_x, rh.hit.Ng_y, rh.hit.Ng_z};
-      const Float ln = Length(n);
-      n = ln > 0 ? n * (1.0 / ln) : Vector{0, 0, 1};
-      if (Dot(n, dir) > 0) n = -n;
-      if (layer == 0 && volume_) {
-        RenderFragment* f = volume_->SlotInternal(x, y);
-        f->p = p;
-        f->n = n;
-        f->op = mesh.op;
-        f->weight = 65535;
-      }
-      const SurfaceHit surface = mesh.Surface(rh.hit.primID, rh.hit.u, rh.hit.v);
-      const SurfaceMaterial& m = *surface.material;
-      const Vector uv = surface.uv;
-      // The pixel's extent at the hit (the ray has unit depth) in texture coordinates.
-      const Float step = Float(rh.ray.tfar) * pixel_width_;
-      const Vector footprint =
-          surface.projected ? surface.projected->Footprint(p, step, scene_.camera.x_axis, scene_.camera.y_axis)
-                            : mesh.Footprint(rh.hit.primID, step, scene_.camera.x_axis, scene_.camera.y_axis);
-      const Vector t = RayScene::Transparency(surface, footprint);
-      const Vector seen = Mul(through, Vector{1, 1, 1} - t);
-      if (m.colour.on)
-        points_.push_back({pixel, rh.hit.geomID, p, n, p + n * (1e-4 * std::max(1.0, Length(p))),
-                           Mul(seen, m.colour.Sample(uv.x, uv.y, footprint))});
-      if (m.luminance.on)
-        colour_[std::size_t(pixel)] = colour_[std::size_t(pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y, footprint));
-      through = Mul(through, t);
-      if (std::max({through.x, through.y, through.z}) < 1e-3) break;
-      origin = p;
-      tnear = kEpsilon * float(std::max(1.0, Length(p)) * 1e-3 + 1.0);
+      rtcIntersect8(valid, rays_.Handle(), &ctx, &rh);
+      for (int k = 0; k < count; ++k)
+        if (valid[k]) {
+          ++rays;
+          Hit(lanes[k], layer, rh, k);
+        }
     }
     return rays;
+  }
+
+  // What lane k of the packet met on the given layer: its fragment, emission and shade point;
+  // the lane goes on behind a surface that lets enough through.
+  void Hit(PrimaryLane& l, int layer, const RTCRayHit8& rh, int k) {
+    const unsigned geom = rh.hit.geomID[k];
+    if (geom == RTC_INVALID_GEOMETRY_ID) {
+      l.alive = false;
+      return;
+    }
+    const unsigned prim = rh.hit.primID[k];
+    const float u = rh.hit.u[k], v = rh.hit.v[k], tfar = rh.ray.tfar[k];
+    const Vector& dir = l.dir;
+    const Mesh& mesh = scene_.meshes[geom];
+    const Vector p = l.origin + dir * Float(tfar);
+    Vector n{rh.hit.Ng_x[k], rh.hit.Ng_y[k], rh.hit.Ng_z[k]};
+    const Float ln = Length(n);
+    n = ln > 0 ? n * (1.0 / ln) : Vector{0, 0, 1};
+    if (Dot(n, dir) > 0) n = -n;
+    if (layer == 0 && volume_) {
+      RenderFragment* f = volume_->SlotInternal(l.x, l.y);
+      f->p = p;
+      f->n = n;
+      f->op = mesh.op;
+      f->weight = 65535;
+    }
+    const SurfaceHit surface = mesh.Surface(prim, u, v);
+    const SurfaceMaterial& m = *surface.material;
+    const Vector uv = surface.uv;
+    // The pixel's extent at the hit (the ray has unit depth) in texture coordinates.
+    const Float step = Float(tfar) * pixel_width_;
+    const Vector footprint = surface.projected
+                                 ? surface.projected->Footprint(p, step, scene_.camera.x_axis, scene_.camera.y_axis)
+                                 : mesh.Footprint(prim, step, scene_.camera.x_axis, scene_.camera.y_axis);
+    const Vector t = RayScene::Transparency(surface, footprint);
+    const Vector seen = Mul(l.through, Vector{1, 1, 1} - t);
+    if (m.colour.on)
+      points_.push_back({l.pixel, geom, p, n, p + n * (1e-4 * std::max(1.0, Length(p))),
+                         Mul(seen, m.colour.Sample(uv.x, uv.y, footprint)), step});
+    if (m.luminance.on)
+      colour_[std::size_t(l.pixel)] = colour_[std::size_t(l.pixel)] + Mul(seen, m.luminance.Sample(uv.x, uv.y, footprint));
+    l.through = Mul(l.through, t);
+    if (std::max({l.through.x, l.through.y, l.through.z}) < 1e-3) {
+      l.alive = false;
+      return;
+    }
+    l.origin = p;
+    l.tnear = kEpsilon * float(std::max(1.0, Length(p)) * 1e-3 + 1.0);
+  }
+
+  // The shade points in pixel order, each pixel's in the order its ray met them: the packets
+  // of shadow rays are those of neighbouring points along the tile's rows.
+  void SortPointsByPixel() {
+    if (std::is_sorted(points_.begin(), points_.end(),
+                       [](const ShadePoint& a, const ShadePoint& b) { return a.pixel < b.pixel; }))
+      return;
+    first_.assign(colour_.size() + 1, 0);
+    for (const ShadePoint& s : points_) ++first_[std::size_t(s.pixel) + 1];
+    for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+    sorted_.resize(points_.size());
+    for (const ShadePoint& s : points_) sorted_[first_[std::size_t(s.pixel)]++] = s;
+    points_.swap(sorted_);
   }
 
   // Diffuse light at the tile's shade points; shadow rays go light by light in packets of
@@ -270,6 +371,8 @@ class Tracer {
       for (std::size_t first = 0; first < points_.size(); first += kPacket) {
         const std::size_t count = std::min<std::size_t>(kPacket, points_.size() - first);
         alignas(32) int valid[kPacket] = {};
+        Float footprint[kPacket] = {};
+        Vector across[2][kPacket];
         bool any = false;
         for (std::size_t k = 0; k < count; ++k) {
           const ShadePoint& s = points_[first + k];
@@ -306,6 +409,9 @@ class Tracer {
           packet.tfar[k] = tfar;
           packet.mask[k] = ~0u;
           packet.id[k] = unsigned(k);
+          footprint[k] = s.footprint;
+          across[0][k] = Across(dir);
+          across[1][k] = Normalised(Cross(dir, across[0][k]));
           valid[k] = -1;
           any = true;
         }
@@ -315,6 +421,8 @@ class Tracer {
         ctx.light = &light;
         ctx.base.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
         for (Vector& t : ctx.transmitted) t = {1, 1, 1};
+        std::copy(footprint, footprint + kPacket, ctx.footprint);
+        for (int a = 0; a < 2; ++a) std::copy(across[a], across[a] + kPacket, ctx.across[a]);
         rtcOccluded8(valid, rays_.Handle(), &ctx.base, &packet);
         for (std::size_t k = 0; k < count; ++k) {
           if (valid[k] == 0) continue;
@@ -336,6 +444,8 @@ class Tracer {
   Float pixel_width_;  // a pixel's width at unit depth
   std::vector<Vector> colour_;       // the tile's pixels
   std::vector<ShadePoint> points_;   // the tile's shade points, row by row
+  std::vector<ShadePoint> sorted_;   // scratch of SortPointsByPixel
+  std::vector<std::uint32_t> first_;  // scratch of SortPointsByPixel: where each pixel's points go
 };
 
 // The cores the process may run on.

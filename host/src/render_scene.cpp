@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cinema/bitmap.h"
@@ -22,6 +23,128 @@ Vector Normalised(Vector v, Vector fallback) {
 }
 
 Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+// Sets of at least this many camera projections get a grid of where each can cover.
+constexpr std::size_t kProjectionGridFrom = 8;
+// About this many cells per projection of the set, up to kMaxProjectionGridCells.
+constexpr std::size_t kProjectionGridCellsPerProjection = 4;
+constexpr std::size_t kMaxProjectionGridCells = std::size_t(1) << 16;
+
+enum class Reach { kNone, kAll, kSome };
+
+// How much of the box lo..hi lies in the projection's picture: none when every corner lies on
+// the outside of one of the picture's sides (near side, left, right, top, bottom), all when
+// every corner lies inside all of them, by a margin beyond rounding. The sides are planes in
+// world space and the box convex: a point of the box lies on the side its corners all lie on.
+Reach PictureReach(const internal::CameraProjection& pr, const Vector& lo, const Vector& hi) {
+  bool out[5] = {true, true, true, true, true};
+  bool inside = true;
+  for (int k = 0; k < 8; ++k) {
+    const Vector c = pr.Coords({k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
+    const Float tol = 1e-9 * (std::abs(c.x) + std::abs(c.y) + std::abs(c.z)) + 1e-12;
+    const Float side[5] = {c.z - internal::kProjectionNear, c.x, c.z - c.x, c.y, c.z - c.y};
+    for (int i = 0; i < 5; ++i) {
+      out[i] = out[i] && side[i] < -tol;
+      inside = inside && side[i] > tol;
+    }
+  }
+  if (out[0] || out[1] || out[2] || out[3] || out[4]) return Reach::kNone;
+  return inside ? Reach::kAll : Reach::kSome;
+}
+
+// Adds projection id to the cells of the block [from, to) of the grid that its picture may
+// reach: all of them when the picture holds the whole block, else the block halved until
+// single cells.
+void MarkReachedCells(const ProjectionGrid& grid, const Vector& cell, const internal::CameraProjection& pr,
+                      std::uint32_t id, const Int32 (&from)[3], const Int32 (&to)[3],
+                      std::vector<std::vector<std::uint32_t>>& cells) {
+  const Vector margin = cell * 1e-6;
+  const Vector lo{grid.lo.x + from[0] * cell.x - margin.x, grid.lo.y + from[1] * cell.y - margin.y,
+                  grid.lo.z + from[2] * cell.z - margin.z};
+  const Vector hi{grid.lo.x + to[0] * cell.x + margin.x, grid.lo.y + to[1] * cell.y + margin.y,
+                  grid.lo.z + to[2] * cell.z + margin.z};
+  const Reach reach = PictureReach(pr, lo, hi);
+  if (reach == Reach::kNone) return;
+  int axis = 0;
+  for (int a = 1; a < 3; ++a)
+    if (to[a] - from[a] > to[axis] - from[axis]) axis = a;
+  if (reach == Reach::kAll || to[axis] - from[axis] == 1) {
+    for (Int32 k = from[2]; k < to[2]; ++k)
+      for (Int32 j = from[1]; j < to[1]; ++j)
+        for (Int32 i = from[0]; i < to[0]; ++i)
+          cells[(std::size_t(k) * std::size_t(grid.ny) + std::size_t(j)) * std::size_t(grid.nx) + std::size_t(i)]
+              .push_back(id);
+    return;
+  }
+  const Int32 mid = (from[axis] + to[axis]) / 2;
+  Int32 low_to[3] = {to[0], to[1], to[2]}, high_from[3] = {from[0], from[1], from[2]};
+  low_to[axis] = mid;
+  high_from[axis] = mid;
+  MarkReachedCells(grid, cell, pr, id, from, low_to, cells);
+  MarkReachedCells(grid, cell, pr, id, high_from, to, cells);
+}
+
+// The grid of a set of projections over the box lo..hi that holds its triangles.
+ProjectionGrid MakeProjectionGrid(const Mesh& mesh, const std::vector<std::uint32_t>& ids, Vector lo, Vector hi) {
+  ProjectionGrid grid;
+  const Float span = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  if (!std::isfinite(span)) return grid;
+  // The points rays find lie on the triangles up to rounding; points beyond try every projection.
+  const Float pad = span * 1e-4 + 1e-3;
+  lo = lo - Vector{pad, pad, pad};
+  hi = hi + Vector{pad, pad, pad};
+  const Vector extent = hi - lo;
+  const Float e[3] = {extent.x, extent.y, extent.z};
+  // Square cells over the axes the box extends along; a flat axis gets one cell.
+  const std::size_t wanted =
+      std::clamp(ids.size() * kProjectionGridCellsPerProjection, std::size_t(64), kMaxProjectionGridCells);
+  Float volume = 1;
+  int dims = 0;
+  for (const Float x : e)
+    if (x > span * 1e-3) volume *= x, ++dims;
+  const Float edge = std::pow(volume / Float(wanted), 1.0 / std::max(dims, 1));
+  Int32 n[3];
+  for (int a = 0; a < 3; ++a)
+    n[a] = e[a] > span * 1e-3 ? Int32(std::clamp(std::ceil(e[a] / edge), 1.0, 1024.0)) : 1;
+  grid.lo = lo;
+  grid.nx = n[0], grid.ny = n[1], grid.nz = n[2];
+  grid.inv_cell = {n[0] / e[0], n[1] / e[1], n[2] / e[2]};
+  const Vector cell{e[0] / n[0], e[1] / n[1], e[2] / n[2]};
+  std::vector<std::vector<std::uint32_t>> cells(std::size_t(n[0]) * std::size_t(n[1]) * std::size_t(n[2]));
+  const Int32 from[3] = {0, 0, 0}, to[3] = {n[0], n[1], n[2]};
+  for (const std::uint32_t id : ids) MarkReachedCells(grid, cell, mesh.projections[id].projection, id, from, to, cells);
+  grid.first.reserve(cells.size() + 1);
+  grid.first.push_back(0);
+  for (const std::vector<std::uint32_t>& c : cells) {
+    grid.ids.insert(grid.ids.end(), c.begin(), c.end());
+    grid.first.push_back(std::uint32_t(grid.ids.size()));
+  }
+  return grid;
+}
+
+// A grid for each set of the mesh's projections that has kProjectionGridFrom or more, over the
+// bounds of the triangles that set covers.
+void BuildProjectionGrids(Mesh& mesh) {
+  const std::size_t sets = mesh.projection_sets.size();
+  if (std::none_of(mesh.projection_sets.begin(), mesh.projection_sets.end(),
+                   [](const std::vector<std::uint32_t>& ids) { return ids.size() >= kProjectionGridFrom; }))
+    return;
+  constexpr Float inf = std::numeric_limits<Float>::infinity();
+  std::vector<Vector> lo(sets, Vector{inf, inf, inf}), hi(sets, Vector{-inf, -inf, -inf});
+  for (std::size_t t = 0; t < mesh.triangle_projections.size(); ++t) {
+    const std::uint32_t set = mesh.triangle_projections[t];
+    if (mesh.projection_sets[set].size() < kProjectionGridFrom) continue;
+    for (int k = 0; k < 3; ++k) {
+      const float* v = &mesh.vertices[std::size_t(mesh.indices[t * 3 + std::size_t(k)]) * 3];
+      lo[set] = {std::min(lo[set].x, Float(v[0])), std::min(lo[set].y, Float(v[1])), std::min(lo[set].z, Float(v[2]))};
+      hi[set] = {std::max(hi[set].x, Float(v[0])), std::max(hi[set].y, Float(v[1])), std::max(hi[set].z, Float(v[2]))};
+    }
+  }
+  mesh.projection_grids.resize(sets);
+  for (std::size_t set = 0; set < sets; ++set)
+    if (mesh.projection_sets[set].size() >= kProjectionGridFrom && lo[set].x <= hi[set].x)
+      mesh.projection_grids[set] = MakeProjectionGrid(mesh, mesh.projection_sets[set], lo[set], hi[set]);
+}
 
 // The shader of the node's shader tree with the identifier; null when none.
 const BaseShader* FindShader(const BaseShader* sh, UInt64 guid) {
@@ -181,27 +304,29 @@ class SceneBuilder {
     return result;
   }
 
-  // A channel from its shader link (bitmap or colour shader) or else its colour.
+  // A channel from its shader link (bitmap or colour shader) or else its colour; the
+  // channel's brightness scales what the shader gives as it scales the colour.
   Channel MakeChannel(const BaseMaterial& mat, Int32 channel, Int32 shader_id, Int32 colour_id, Int32 brightness_id,
                       Vector preset) {
     const BaseContainer& bc = *mat.GetDataInstance();
     Channel c;
     c.on = mat.GetChannelState(channel);
-    c.colour = bc.GetVector(colour_id, preset) * (brightness_id ? bc.GetFloat(brightness_id, 1.0) : 1.0);
+    const Float brightness = brightness_id ? bc.GetFloat(brightness_id, 1.0) : 1.0;
+    c.colour = bc.GetVector(colour_id, preset) * brightness;
     const GeData* link = bc.GetData(shader_id);
     const BaseShader* sh = link ? FindShader(mat.GetFirstShader(), link->GetBaseLink().GetGuid()) : nullptr;
     if (sh && sh->GetType() == kShaderBitmap) {
       if (const Texture* t = LoadTexture(sh->GetDataInstance()->GetFilename(kBitmapShaderFile))) {
         c.texture = t;
-        c.colour = {1, 1, 1};
+        c.colour = Vector(1, 1, 1) * brightness;
       }
     } else if (sh && sh->GetType() == kShaderColor) {
       const BaseContainer& s = *sh->GetDataInstance();
-      c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0);
+      c.colour = s.GetVector(kColorShaderColor, {1, 1, 1}) * s.GetFloat(kColorShaderBrightness, 1.0) * brightness;
     } else if (sh && sh->GetNodeData<ShaderData>()) {
       if (BaseShader* prepared = Prepare(const_cast<BaseShader*>(sh))) {
         c.shader = prepared;
-        c.colour = {1, 1, 1};
+        c.colour = Vector(1, 1, 1) * brightness;
       }
     }
     return c;
@@ -228,6 +353,16 @@ class SceneBuilder {
     return result;
   }
 
+  // The document's material of the identifier (the last of that identifier); null when none.
+  const BaseMaterial* MaterialOf(UInt64 guid) {
+    if (!materials_indexed_) {
+      for (const BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext()) materials_by_guid_[m->GetGUID()] = m;
+      materials_indexed_ = true;
+    }
+    const auto it = materials_by_guid_.find(guid);
+    return it == materials_by_guid_.end() ? nullptr : it->second;
+  }
+
   const SurfaceMaterial* Resolve(const BaseMaterial* mat) {
     if (!mat) return &scene_.default_material;
     auto it = resolved_.find(mat);
@@ -236,6 +371,10 @@ class SceneBuilder {
     m->colour = MakeChannel(*mat, kChannelColor, kMaterialColorShader, kMaterialColor, 0, {0.8, 0.8, 0.8});
     m->luminance = MakeChannel(*mat, kChannelLuminance, kMaterialLuminanceShader, kMaterialLuminanceColor,
                                kMaterialLuminanceBrightness, {1, 1, 1});
+    // A textured body material glows with its texture at a value of its own.
+    const BaseContainer& bc = *mat->GetDataInstance();
+    if (bc.GetInt32(kMaterialTexturedBody) == 1 && (m->luminance.texture || m->luminance.shader))
+      m->luminance.colour = Vector(1, 1, 1) * bc.GetFloat(kMaterialTexturedLuminance, 0.0);
     m->transparency = MakeChannel(*mat, kChannelTransparency, kMaterialTransparencyShader,
                                   kMaterialTransparencyColor, kMaterialTransparencyBrightness, {1, 1, 1});
     const SurfaceMaterial* result = m.get();
@@ -263,10 +402,7 @@ class SceneBuilder {
     for (const BaseTag* tag : tags) {
       const BaseContainer& bc = *tag->GetDataInstance();
       const GeData* link = bc.GetData(kTextureTagMaterial);
-      const BaseMaterial* mat = nullptr;
-      if (link)
-        for (const BaseMaterial* m = doc_->GetFirstMaterial(); m; m = m->GetNext())
-          if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
+      const BaseMaterial* mat = link ? MaterialOf(link->GetBaseLink().GetGuid()) : nullptr;
       if (!mat) continue;
       const SurfaceMaterial* sm = Resolve(mat);
       const bool by_camera = internal::IsCameraProjectionTag(*tag);
@@ -395,6 +531,7 @@ class SceneBuilder {
 
   void Push(Mesh&& mesh) {
     if (mesh.indices.empty()) return;
+    if (!mesh.projections.empty()) BuildProjectionGrids(mesh);
     mesh.vertices.push_back(0.0f);  // Embree reads 16 bytes at the last point
     scene_.triangle_count += mesh.indices.size() / 3;
     scene_.meshes.push_back(std::move(mesh));
@@ -406,6 +543,8 @@ class SceneBuilder {
   bool camera_found_ = false;
   std::vector<const InExcludeData*> exclusions_;  // per light: its exclusion list, or null
   std::map<const BaseMaterial*, const SurfaceMaterial*> resolved_;
+  std::unordered_map<UInt64, const BaseMaterial*> materials_by_guid_;
+  bool materials_indexed_ = false;
   std::map<const BaseShader*, BaseShader*> prepared_;  // null: its InitRender failed
 };
 

@@ -41,6 +41,8 @@ enum : Int32 {
   kMaterialColor = 2100,
   kMaterialLuminanceColor = 2300,
   kMaterialLuminanceBrightness = 2301,
+  kMaterialTexturedLuminance = 2302,  // the luminance texture's value where 2303 is 1
+  kMaterialTexturedBody = 2303,
   kMaterialTransparencyColor = 2400,
   kMaterialTransparencyBrightness = 2401,
   kMaterialColorShader = 8000,
@@ -93,6 +95,25 @@ struct ProjectedMaterial {
   Vector Footprint(const Vector& p, Float step, const Vector& x_axis, const Vector& y_axis) const;
 };
 
+// Where the projections of a set can cover: a grid over the bounds of the set's triangles
+// whose cells list, in the set's order, the projections whose pictures may reach into them.
+// Without cells (a small set) every projection of the set is tried.
+struct ProjectionGrid {
+  Vector lo, inv_cell;  // the grid's lowest corner and its cells per unit along each axis
+  Int32 nx = 0, ny = 0, nz = 0;
+  std::vector<std::uint32_t> first;  // per cell, its first entry in ids; one more at the end
+  std::vector<std::uint32_t> ids;
+  // Narrows [*begin, *end) to the projections that may cover p; leaves it when p lies outside.
+  void Candidates(const Vector& p, const std::uint32_t** begin, const std::uint32_t** end) const {
+    if (nx == 0) return;
+    const Float fx = (p.x - lo.x) * inv_cell.x, fy = (p.y - lo.y) * inv_cell.y, fz = (p.z - lo.z) * inv_cell.z;
+    if (!(fx >= 0 && fx < nx && fy >= 0 && fy < ny && fz >= 0 && fz < nz)) return;
+    const std::size_t cell = (std::size_t(fz) * std::size_t(ny) + std::size_t(fy)) * std::size_t(nx) + std::size_t(fx);
+    *begin = ids.data() + first[cell];
+    *end = ids.data() + first[cell + 1];
+  }
+};
+
 // What covers a point of a mesh: its material and the coordinates it is sampled at.
 struct SurfaceHit {
   const SurfaceMaterial* material = nullptr;
@@ -127,6 +148,7 @@ struct Mesh {
   std::vector<ProjectedMaterial> projections;
   std::vector<std::vector<std::uint32_t>> projection_sets;
   std::vector<std::uint32_t> triangle_projections;
+  std::vector<ProjectionGrid> projection_grids;  // per set; empty when no set is large
   // The world point at barycentric (u, v) of the triangle.
   Vector Point(unsigned triangle, float u, float v) const {
     auto at = [&](int k) {
@@ -142,8 +164,10 @@ struct Mesh {
       if (const std::uint32_t set = triangle_projections[triangle]) {
         const std::vector<std::uint32_t>& ids = projection_sets[set];
         const Vector p = Point(triangle, u, v);
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-          const ProjectedMaterial& pm = projections[*it];
+        const std::uint32_t *begin = ids.data(), *end = begin + ids.size();
+        if (set < projection_grids.size()) projection_grids[set].Candidates(p, &begin, &end);
+        for (const std::uint32_t* it = end; it != begin;) {
+          const ProjectedMaterial& pm = projections[*--it];
           Float s, t;
           if (pm.projection.PictureCoords(p, &s, &t)) return {pm.material, {s, t, 0}, &pm};
         }

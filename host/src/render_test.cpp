@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -596,6 +598,43 @@ BaseTag* LastTag(BaseObject* op) {
   return tag;
 }
 
+// The luminance channel's brightness scales its picture as it scales its colour; a textured
+// body material (2303 set) glows with its picture at its own value 2302 instead.
+TEST_F(RenderTest, TheLuminanceValueScalesTheChannelsPicture) {
+  light_->GetDataInstance()->SetFloat(90001, 0.0);  // luminance alone shows
+  const Filename white = Picture("white.png", {1, 1, 1}, {1, 1, 1});
+  struct Case {
+    const char* what;
+    std::optional<Float> brightness, textured_value;
+    Float seen;
+  } cases[] = {
+      {"no value", std::nullopt, std::nullopt, 1.0},
+      {"value 0.5", 0.5, std::nullopt, 0.5},
+      {"value 0", 0.0, std::nullopt, 0.0},
+      {"textured body", 0.0, 0.3, 0.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    while (BaseTag* old = screen_->GetTag(kTagTexture)) {
+      old->Remove();
+      BaseTag::Free(old);
+    }
+    BaseMaterial* mat = LuminousMaterial(doc_, c.what, {1, 1, 1}, &white);
+    if (c.brightness) mat->GetDataInstance()->SetFloat(2301, *c.brightness);
+    if (c.textured_value) {
+      mat->GetDataInstance()->SetInt32(2303, 1);
+      mat->GetDataInstance()->SetFloat(2302, *c.textured_value);
+    }
+    Texture(screen_, mat);
+    ASSERT_EQ(Render(), kRenderResultOk);
+    const Vector at = Pixel({0, 200, kScreenZ});
+    const Vector rgb = Rgb(*bmp_, Int32(at.x), Int32(at.y)) * (1.0 / 255.0);
+    EXPECT_NEAR(rgb.x, c.seen, 0.01);
+    EXPECT_NEAR(rgb.y, c.seen, 0.01);
+    EXPECT_NEAR(rgb.z, c.seen, 0.01);
+  }
+}
+
 // The screen in a plain grey of its own, and a camera at (0, 200, 0) projecting a picture of
 // four quadrants (red, green; blue, yellow) onto it at aspect 2: along +Z the picture covers
 // x in [-250, 250] and y in [75, 325] of the screen, which reaches beyond it on all sides.
@@ -697,6 +736,75 @@ TEST_F(CameraProjectionRenderTest, ALaterUvwTagStillCoversAll) {
   const Vector white{1, 1, 1};
   ExpectColours({{-125, 262.5, white}, {125, 137.5, white}, {-280, 200, white}, {0, 40, white}},
                 [this](Float x, Float y) { return ColourAt(x, y); }, "later tag");
+}
+
+// Many camera projections over one screen, overlapping, of several sizes and aspects, one
+// looking away: each point of the screen shows the last projection whose picture holds it,
+// else the screen's own material. Pixels whose point lies within rounding of a picture's edge
+// are left out.
+TEST_F(RenderTest, EachPointShowsTheLastOfManyProjectionsWhosePictureHoldsIt) {
+  light_->GetDataInstance()->SetFloat(90001, 0.0);  // luminance alone shows
+  const Vector own{0.3, 0.3, 0.3};
+  Texture(screen_, LuminousMaterial(doc_, "Own", own));
+  struct Projector {
+    Vector position;
+    Float half_w, half_h;  // of its picture on the screen
+    Vector colour;
+    bool away;
+  };
+  std::vector<Projector> projectors;
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<Float> x(-300, 300), y(0, 400), d(100, 450);
+  for (int i = 0; i < 24; ++i) {
+    Projector p;
+    p.position = {x(rng), y(rng), kScreenZ - d(rng)};
+    const Float focal = 36.0 + 6.0 * (i % 5), aspect = 1.0 + 0.25 * (i % 4);
+    p.half_w = 0.5 * (kScreenZ - p.position.z) * 36.0 / focal;
+    p.half_h = p.half_w / aspect;
+    p.colour = {(i + 1) / 25.0, ((i * 7) % 25) / 25.0, ((i * 13) % 25) / 25.0};
+    p.away = i == 5;
+    BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+    camera->GetDataInstance()->SetFloat(500, focal);
+    camera->GetDataInstance()->SetFloat(1006, 36);
+    Matrix m = p.away ? HPBToMatrix({M_PI, 0, 0}) : Matrix{};
+    m.off = p.position;
+    camera->SetMl(m);
+    doc_->InsertObject(camera, nullptr, nullptr);
+    BaseTag* tag = screen_->MakeTag(kTagTexture, LastTag(screen_));
+    tag->GetDataInstance()->SetInt32(1004, 8);
+    tag->GetDataInstance()->SetLink(1010, LuminousMaterial(doc_, "Projected", p.colour));
+    tag->GetDataInstance()->SetLink(1017, camera);
+    tag->GetDataInstance()->SetFloat(1018, aspect);
+    projectors.push_back(p);
+  }
+  SetRenderCamera(doc_, camera_);
+  settings_.SetInt32(kRenderSettingsXResolution, 320);
+  settings_.SetInt32(kRenderSettingsYResolution, 180);
+  VolumeData volume;
+  ASSERT_EQ(Render(nullptr, &volume), kRenderResultOk);
+  int checked = 0, projected = 0;
+  for (Int32 py = 0; py < 180; ++py)
+    for (Int32 px = 0; px < 320; ++px) {
+      const RenderFragment* f = volume.GetFragments(px, py);
+      if (!f || f->op != screen_) continue;
+      Vector want = own;
+      bool on_edge = false;
+      for (const Projector& p : projectors) {
+        if (p.away) continue;
+        const Float ex = std::abs(f->p.x - p.position.x) - p.half_w, ey = std::abs(f->p.y - p.position.y) - p.half_h;
+        if ((std::abs(ex) < 0.05 && ey < 0.05) || (std::abs(ey) < 0.05 && ex < 0.05)) on_edge = true;
+        if (ex < 0 && ey < 0) want = p.colour;
+      }
+      if (on_edge) continue;
+      const Vector got = Rgb(*bmp_, px, py);
+      ASSERT_NEAR(got.x, want.x * 255, 0.51) << px << ", " << py;
+      ASSERT_NEAR(got.y, want.y * 255, 0.51) << px << ", " << py;
+      ASSERT_NEAR(got.z, want.z * 255, 0.51) << px << ", " << py;
+      ++checked;
+      if (!(want == own)) ++projected;
+    }
+  EXPECT_GT(checked, 30000);
+  EXPECT_GT(projected, 10000);
 }
 
 TEST_F(RenderTest, SizeFromSettingsAndFailuresAsResults) {

@@ -428,19 +428,42 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
   return out;
 }
 
+namespace {
+
+// Widens the box by the object's position and the points of the polygon objects it shows.
+void IncludeObject(BaseObject* op, Vector* min, Vector* max) {
+  Include(min, max, op->GetMg().off);
+  ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+    const Matrix mg = poly->GetMg();
+    for (Int32 i = 0; i < poly->GetPointCount(); ++i) Include(min, max, mg * poly->GetPointR()[i]);
+  });
+}
+
+}  // namespace
+
 bool GetSceneBounds(BaseDocument* doc, Vector* min, Vector* max) {
   if (!doc || !min || !max) return false;
   bool any = false;
   *min = {1e300, 1e300, 1e300};
   *max = {-1e300, -1e300, -1e300};
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    Include(min, max, op->GetMg().off);
+    IncludeObject(op, min, max);
     any = true;
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
-      const Matrix mg = poly->GetMg();
-      for (Int32 i = 0; i < poly->GetPointCount(); ++i) Include(min, max, mg * poly->GetPointR()[i]);
-    });
   });
+  return any;
+}
+
+bool GetObjectsBounds(const std::vector<BaseObject*>& objects, Vector* min, Vector* max) {
+  if (!min || !max) return false;
+  bool any = false;
+  *min = {1e300, 1e300, 1e300};
+  *max = {-1e300, -1e300, -1e300};
+  for (BaseObject* op : objects) {
+    if (!op) continue;
+    IncludeObject(op, min, max);
+    internal::ForEachObject(op->GetDown(), [&](BaseObject* child) { IncludeObject(child, min, max); });
+    any = true;
+  }
   return any;
 }
 

@@ -3,6 +3,7 @@
 #include "cinema/document.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
+#include "cinema/view_drawing.h"
 
 namespace cinema {
 
@@ -20,6 +21,10 @@ void ViewInput::Receive(const InputEvent& e, InputPlayer& player) {
     window_ = std::make_unique<EditorWindow>(&player);
     player_ = &player;
   }
+  // The application evaluates and redraws between events: the event reaches what the view
+  // shows, laid out by its last drawing.
+  doc_->ExecutePasses(true, true, true);
+  DrawView(doc_, bd_);
   const BaseContainer msg = MakeInputMessage(e);
   switch (e.type) {
     case InputEventType::MouseMove:
@@ -83,6 +88,7 @@ void ViewInput::Click(const InputEvent& e, InputPlayer& player) {
   }
 
   BaseObject* original = op->GetClone(kCopyFlagsNoHierarchy);
+  op->Message(kMsgHandleDragStart);
   window_->MouseDragStart(kKeyMouseLeft, e.x, e.y, kMouseDragFlagsDefault);
   Vector mouse{e.x, e.y, 0};
   Float dx = 0, dy = 0;
@@ -98,6 +104,7 @@ void ViewInput::Click(const InputEvent& e, InputPlayer& player) {
   BaseObject::Free(original);
   const bool escaped = result == kMouseDragEscape;
   if (escaped) doc_->DoUndo();
+  op->Message(kMsgHandleDragEnd);
   drags_.push_back({id, escaped});
   EventAdd();
 }

@@ -1,5 +1,6 @@
 // The scripted input timeline: its file reader, and the host's routing of it to a view
-// (handle drags as one undo step, Escape, the scene hooks' input, cursor and modal drags).
+// (handle drags as one undo step between the object's drag messages, Escape, a view drawn
+// before each event, the scene hooks' input, cursor and modal drags).
 #include <gtest/gtest.h>
 
 #include "cinema/threads.h"
@@ -177,6 +178,56 @@ TEST_F(ViewInputTest, ClickBesideTheHandleStartsNoDrag) {
   EXPECT_EQ(Hook()->mouse, (std::vector<Int32>{kInputChannelLeft}));  // the scene hooks were asked first
 }
 
+// The object hears of each handle drag: its start before the first move, its end after the
+// last one, after Escape's undo too; a click beside the handle sends neither.
+TEST_F(ViewInputTest, TheObjectHearsWhereAHandleDragStartsAndEnds) {
+  using T = InputEventType;
+  using Heard = Painter::Heard;
+  struct Case {
+    const char* what;
+    InputTimeline timeline;
+    std::vector<Heard> heard;
+  };
+  const Case cases[] = {
+      {"drag", {{At(0, T::MouseDown, 0), At(16, T::MouseMove, 40), At(32, T::MouseMove, 70), At(48, T::MouseUp, 70)}},
+       {{kMsgHandleDragStart, 0, 100}, {kMsgHandleDragEnd, 2, 170}}},
+      {"escaped", {{At(0, T::MouseDown, 0), At(16, T::MouseMove, 40), Key(24, kKeyEscape), At(32, T::MouseUp, 40)}},
+       {{kMsgHandleDragStart, 0, 100}, {kMsgHandleDragEnd, 1, 100}}},
+      {"click beside", {{At(0, T::MouseDown, 30), At(16, T::MouseMove, 60), At(32, T::MouseUp, 60)}}, {}},
+  };
+  for (const Case& c : cases) {
+    painter_->GetDataInstance()->SetFloat(kPainterWidth, 100);
+    PainterData()->moves = 0;
+    PainterData()->messages.clear();
+    PlayViewInput(doc_, bd_, c.timeline);
+    EXPECT_EQ(PainterData()->messages, c.heard) << c.what;
+  }
+}
+
+// Before each event the document is evaluated and the view drawn, as the application redraws
+// between events: the first event finds a new generator's cache built, and every detection a
+// drawing more than the one before.
+TEST_F(ViewInputTest, EachEventFindsTheViewDrawnAnew) {
+  using T = InputEventType;
+  BaseObject* sheet = BaseObject::Alloc(kSheet);
+  doc_->InsertObject(sheet, nullptr, nullptr);
+  ASSERT_EQ(sheet->GetCache(), nullptr);
+  const Int32 before = PainterData()->draws;
+  const InputTimeline t{{At(0, T::MouseMove, 0), At(10, T::MouseMove, 30), At(20, T::MouseDown, 0),
+                         At(36, T::MouseMove, 20), At(52, T::MouseUp, 20), At(60, T::MouseMove, 20)}};
+  InputPlayer player(t);
+  ViewInput input(doc_, bd_);
+  input.Receive(*player.Next(), player);
+  EXPECT_NE(sheet->GetCache(), nullptr);
+  PlayInput(player, input);
+  const std::vector<Int32>& seen = PainterData()->detect_draws;
+  ASSERT_EQ(seen.size(), 4u);  // three hovers and the click; the drag's moves detect nothing
+  EXPECT_GT(seen[0], before);
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]) << i;
+  // The hover after the drag finds the handle where the drag left it.
+  EXPECT_EQ(input.GetHoverHandle(), 0);
+}
+
 // Hovering detects the handle and asks the hooks for the cursor; right clicks and keys go to
 // the scene hooks; a hook's own modal drag takes the moves until the release.
 TEST_F(ViewInputTest, SceneHooksTakeInputCursorAndTheirOwnDrags) {
@@ -255,6 +306,7 @@ TEST_F(ViewInputTest, TheActiveToolTakesClicksCursorAndDrawsAfterTheSceneHooks) 
   EXPECT_EQ(tool->hovers, std::vector<Float>{handle_.x + 60});
   EXPECT_EQ(input.GetCursor(), 4);
 
+  tool->draw_flags.clear();  // the views drew before each event too
   const DrawList& list = DrawView(doc_, bd_);
   EXPECT_EQ(tool->draw_flags, std::vector<Int32>{0});
   const std::vector<DrawOp> ops = list.PassOps(UInt64(kRecordingTool), 0);

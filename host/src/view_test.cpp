@@ -348,6 +348,57 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   std::filesystem::remove_all(dir);
 }
 
+// A top view framed on some objects shows them large, the floor they stand on filling the
+// picture; framed on the whole scene the floor's size decides and they shrink to a speck.
+TEST_F(ViewTest, ATopViewFramedOnObjectsShowsThemLargeOverTheFloor) {
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  // A square of side s at height y, in one display colour.
+  const auto square = [&](Float s, Float y, Vector colour) {
+    PolygonObject* q = PolygonObject::Alloc(4, 1);
+    Vector* p = q->GetPointW();
+    p[0] = {-s / 2, y, -s / 2}, p[1] = {-s / 2, y, s / 2}, p[2] = {s / 2, y, s / 2}, p[3] = {s / 2, y, -s / 2};
+    q->GetPolygonW()[0] = {0, 1, 2, 3};
+    q->GetDataInstance()->SetInt32(kObjectDisplayColourMode, kObjectDisplayColourOn);
+    q->GetDataInstance()->SetVector(kObjectDisplayColour, colour);
+    doc_->InsertObject(q, nullptr, nullptr);
+    return q;
+  };
+  square(2400, 0, {1, 0, 0});
+  PolygonObject* table = square(100, 80, {0, 0, 1});
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  struct Case {
+    bool on_table;
+    Float least, most;  // the table's width as a share of the picture's height
+  } cases[] = {{true, 0.4, 0.9}, {false, 0, 0.1}};
+  for (const Case& c : cases) {
+    BaseDraw* bd = doc_->GetBaseDraw(Int32(StandardView::Top));
+    doc_->SetActiveBaseDraw(Int32(StandardView::Top));
+    bd->SetFrame(320, 200);
+    Vector min, max;
+    ASSERT_TRUE(c.on_table ? GetObjectsBounds({table}, &min, &max) : GetSceneBounds(doc_, &min, &max));
+    bd->FrameBox(min, max);
+    BaseBitmap* out = BaseBitmap::Alloc();
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    Int32 left = 320, right = -1, background = 0;
+    for (Int32 y = 0; y < 200; ++y)
+      for (Int32 x = 0; x < 320; ++x) {
+        Int32 r = 0, g = 0, b = 0;
+        out->GetPixel(x, y, &r, &g, &b);
+        if (b > 2 * r + 20) left = std::min(left, x), right = std::max(right, x);
+        if (r == 76 && g == 76 && b == 82) ++background;  // the viewport's own grey
+      }
+    BaseBitmap::Free(out);
+    const Float share = Float(right - left + 1) / 200;
+    EXPECT_GE(share, c.least) << c.on_table;
+    EXPECT_LE(share, c.most) << c.on_table;
+    if (c.on_table) {
+      EXPECT_EQ(background, 0) << "the floor fills the view";
+    }
+  }
+  EXPECT_FALSE(GetObjectsBounds({}, nullptr, nullptr));
+}
+
 // A material whose colour channel shows a picture lays it on a wall through the wall's UVW
 // coordinates (shaded: head on, at full strength); without coordinates the wall keeps the
 // material's colour.

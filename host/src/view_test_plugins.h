@@ -83,6 +83,17 @@ class Painter : public ObjectData {
     return kDrawResultSkip;
   }
 
+  // Records how many draws each detection found done.
+  Int32 DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) override {
+    detect_draws.push_back(draws);
+    return ObjectData::DetectHandle(op, bd, x, y, qualifier);
+  }
+  // Records the handle drag messages with the moves made and the width at that moment.
+  bool Message(GeListNode* node, Int32 type, void*) override {
+    if (type == kMsgHandleDragStart || type == kMsgHandleDragEnd)
+      messages.push_back({type, moves, static_cast<BaseList2D*>(node)->GetDataInstance()->GetFloat(kPainterWidth)});
+    return true;
+  }
   // Records the qualifier and the polled left button of each step.
   bool MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id, Int32 qualifier,
                   BaseDraw* bd) override {
@@ -109,6 +120,13 @@ class Painter : public ObjectData {
   std::vector<Int32> step_qualifiers;
   std::vector<bool> step_left_button;
   bool had_original = false;
+  std::vector<Int32> detect_draws;
+  struct Heard {
+    Int32 type, moves;
+    Float width;
+    friend bool operator==(const Heard&, const Heard&) = default;
+  };
+  std::vector<Heard> messages;
 };
 
 // Builds a 200 x 100 quad in the XY plane, centred on the generator.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -438,6 +440,57 @@ TEST_F(BuilderTest, ATextureThatCannotBeWrittenKeepsTheDocumentAndGivesNoStatus)
   EXPECT_EQ(FilesIn(dir_), (std::set<std::string>{"Custom Projector.json", "Custom Projector.png"}));
   EXPECT_TRUE(fs::is_directory(dir_ / "Custom Projector.png"));
   EXPECT_EQ(Status(kBuilderProjectorStatus), "");
+}
+
+// The builder's preview rendered as the user renders it, from the command line: under the
+// scene's key and fill lights the body shows its casing, not a surface clipped to white, and
+// each of its three faces in sight takes its own share of the light.
+TEST_F(BuilderTest, TheRenderedPreviewShowsTheBodyShadedAndNotClippedToWhite) {
+  const fs::path picture = dir_ / "builder.png";
+  const std::string command = std::string("'") + HEADLESS_HOST_PROGRAM + "' --plugins '" + TALVO_PLUGIN_DIR +
+                              "' --set 'Projector Builder' 3102=1 --render Camera '" + picture.string() +
+                              "' --size 480x270 '" + TALVO_DATA_DIR + "/builder.scene.json' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  ASSERT_EQ(bmp->Init(Filename(picture)), kImageOk);
+  const Int32 w = bmp->GetBw(), h = bmp->GetBh();
+  const auto grey = [&](Int32 x, Int32 y) {
+    Int32 r, g, b;
+    bmp->GetPixel(x, y, &r, &g, &b);
+    return std::array<Int32, 3>{r, g, b};
+  };
+  Int32 lit = 0, white = 0;
+  for (Int32 y = 0; y < h; ++y)
+    for (Int32 x = 0; x < w; ++x) {
+      const auto p = grey(x, y);
+      if (std::max({p[0], p[1], p[2]}) <= 8) continue;  // the black background
+      ++lit;
+      if (std::min({p[0], p[1], p[2]}) >= 254) ++white;
+    }
+  ASSERT_GT(lit, w * h / 20) << "the preview fills a good part of the picture";
+  EXPECT_LT(double(white) / lit, 0.01) << white << " of " << lit << " pixels pure white";
+  // The faces where the scene's camera shows them: the top, the side with the vents and the
+  // front with the lens; the median grey of a small patch of each.
+  const auto face = [&](double fx, double fy) {
+    std::vector<Int32> values;
+    const Int32 cx = Int32(fx * w), cy = Int32(fy * h);
+    for (Int32 y = cy - 3; y <= cy + 3; ++y)
+      for (Int32 x = cx - 3; x <= cx + 3; ++x) {
+        const auto p = grey(x, y);
+        values.push_back((p[0] + p[1] + p[2]) / 3);
+      }
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  const Int32 top = face(0.49, 0.34), side = face(0.40, 0.40), front = face(0.51, 0.54);
+  for (Int32 v : {top, side, front}) {
+    EXPECT_LT(v, 240) << "top " << top << ", side " << side << ", front " << front;
+    EXPECT_GT(v, 40) << "top " << top << ", side " << side << ", front " << front;
+  }
+  EXPECT_GE(std::abs(top - side), 15) << "top " << top << ", side " << side;
+  EXPECT_GE(std::abs(top - front), 15) << "top " << top << ", front " << front;
+  EXPECT_GE(std::abs(side - front), 10) << "side " << side << ", front " << front;
+  BaseBitmap::Free(bmp);
 }
 
 TEST(SafeFileStemOfString, StemsOfTypedNames) {

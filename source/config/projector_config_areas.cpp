@@ -162,18 +162,38 @@ bool EyeArea::InputEvent(const BaseContainer& msg) {
 // ---- Specification card ----------------------------------------------------------------------
 
 bool SpecCardArea::GetMinSize(Int32& w, Int32& h) {
-  w = 320, h = rowCount * 34 + 22;
+  w = minWidth, h = rowCount * 34 + 22;
   return true;
+}
+
+// Three columns as wide as the widest cell needs: its label (font 1) or value (font 2) with
+// 10 pixels before and 8 after, so that no label runs into the next cell and no value is cut.
+Int32 SpecCardArea::ColumnsWidth() {
+  Int32 widest = 0;
+  for (const SpecSheetRow& row : rows) {
+    DrawSetFont(kFontStandard);
+    widest = std::max(widest, DrawGetTextWidth(row.label));
+    DrawSetFont(kFontBold);
+    widest = std::max(widest, DrawGetTextWidth(row.value));
+  }
+  DrawSetFont(kFontStandard);
+  return std::max(320, 3 * (widest + 18));
+}
+
+Int32 SpecCardArea::ValueTop() {
+  DrawSetFont(kFontStandard);
+  return std::max(38, 25 + DrawGetFontHeight());
 }
 
 bool SpecCardArea::SetRows(const std::vector<SpecSheetRow>& newRows, bool newHasModel) {
   rows = newRows;
   hasModel = newHasModel;
   missingCount = Int32(std::count_if(rows.begin(), rows.end(), [](const SpecSheetRow& r) { return r.value.IsEmpty(); }));
-  const Int32 before = rowCount;
+  const Int32 before = rowCount, widthBefore = minWidth;
   rowCount = std::max<Int32>(4, Int32((rows.size() + 2) / 3));
+  minWidth = ColumnsWidth();
   Redraw();
-  return rowCount != before;
+  return rowCount != before || minWidth != widthBefore;
 }
 
 void SpecCardArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
@@ -194,7 +214,7 @@ void SpecCardArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawTextFrom(this, 12, 32, "No model selected", dim, c.bg);
     return;
   }
-  const Int32 column = w / 3;
+  const Int32 column = w / 3, valueY = ValueTop();
   const std::size_t cells = std::min(std::size_t(std::max(rowCount, 0)) * 3, rows.size());
   for (std::size_t i = 0; i < cells; ++i) {
     const Int32 x0 = column * Int32(i % 3), y0 = 34 * Int32(i / 3);
@@ -204,10 +224,10 @@ void SpecCardArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawSetFont(kFontStandard);
     DrawTextFrom(this, x0 + 10, y0 + 25, rows[i].label.GetUtf8(), label, c.bg);
     if (rows[i].value.IsEmpty()) {
-      DrawTextFrom(this, x0 + 10, y0 + 38, "N.C", dim, c.bg);
+      DrawTextFrom(this, x0 + 10, y0 + valueY, "N.C", dim, c.bg);
     } else {
       DrawSetFont(kFontBold);
-      DrawTextFrom(this, x0 + 10, y0 + 38, ElideStringToWidth(this, rows[i].value, column - 18).GetUtf8(), value, c.bg);
+      DrawTextFrom(this, x0 + 10, y0 + valueY, ElideStringToWidth(this, rows[i].value, column - 18).GetUtf8(), value, c.bg);
     }
   }
 }

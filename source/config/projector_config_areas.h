@@ -66,14 +66,21 @@ class SpecCardArea : public GeUserArea {
  public:
   bool GetMinSize(Int32& w, Int32& h) override;
   void DrawMsg(Int32 x1, Int32 y1, Int32 x2, Int32 y2, const BaseContainer& msg) override;
-  // Takes the rows and redraws; true when the card's height changed (the dialog then lays
-  // out again).
+  // Takes the rows and redraws; true when the card's size changed (the dialog then lays out
+  // again).
   bool SetRows(const std::vector<SpecSheetRow>& newRows, bool newHasModel);
+  // The top of a cell's value below its label: the label's font height after the label's top
+  // at 25, and 38 at least.
+  Int32 ValueTop();
 
   std::vector<SpecSheetRow> rows;
   Int32 missingCount = 0;
   Int32 rowCount = 4;  // card rows of three cells
+  Int32 minWidth = 320;  // the width three columns need to show every cell whole
   bool hasModel = false;
+
+ private:
+  Int32 ColumnsWidth();
 };
 
 // A list of the catalogue that the dialog owns; it reports a click on a row to the dialog.

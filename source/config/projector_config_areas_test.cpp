@@ -237,13 +237,15 @@ TEST_F(ConfigAreasTest, CardShowsTheCellsOfTheRowsAndCountsTheMissingValues) {
   EXPECT_EQ(std::pair(weight->x, weight->y), std::pair(c + 10, 34 + 25));
   const AreaTextOp* nc = FindText(list, "N.C");
   ASSERT_NE(nc, nullptr);
-  EXPECT_EQ(std::pair(nc->x, nc->y), std::pair(c + 10, 34 + 38));
+  // A value stands below its label: the label's top 25 and the font's height, 38 at least.
+  const Int32 valueTop = std::max(38, 25 + card.DrawGetFontHeight());
+  EXPECT_EQ(std::pair(nc->x, nc->y), std::pair(c + 10, 34 + valueTop));
   EXPECT_EQ(nc->font, kFontStandard);
   // Values are bold, shortened to their cell.
   const auto texts = list.All<AreaTextOp>();
   const auto value = std::find_if(texts.begin(), texts.end(), [](const AreaTextOp& t) { return t.font == kFontBold; });
   ASSERT_NE(value, texts.end());
-  EXPECT_EQ(std::pair(value->x, value->y), std::pair(10, 38));
+  EXPECT_EQ(std::pair(value->x, value->y), std::pair(10, valueTop));
   card.DrawSetFont(kFontBold);
   EXPECT_LE(MeasureTextWidth(&card, value->text), c - 18);
   ExpectNear(value->colour, Mix(0.94), "value");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -582,6 +583,91 @@ TEST_F(QuickConfigTest, TheCommandAndTheProjectorsButtonOpenTheOneWindow) {
   EXPECT_EQ(dlg.target, b);
   EXPECT_EQ(OpenDialogs().size(), 1u);
   dlg.Close();
+}
+
+// The custom pane is taller than its scroll group: the window as drawn shows a scroll bar down
+// the group's right edge, its thumb at the top as long as the part in sight, so that the groups
+// below the fold are not taken for missing.
+TEST_F(QuickConfigTest, TheCustomPaneShowsAScrollBarForWhatLiesBelowTheFold) {
+  Select({Custom("A")});
+  ProjectorQuickConfigDialog dlg;
+  Open(dlg);
+  ASSERT_TRUE(dlg.customMode);
+  GadgetRect scroll, pane;
+  ASSERT_TRUE(dlg.GetGadgetRect(kQcCustomScroll, &scroll));
+  ASSERT_TRUE(dlg.GetGadgetRect(kQcCustomGroup, &pane));
+  ASSERT_GT(pane.y + pane.h, scroll.y + scroll.h) << "content hidden below the group";
+  BaseBitmap* picture = DrawDialog(&dlg);
+  ASSERT_NE(picture, nullptr);
+  const auto grey = [&](Int32 x, Int32 y) {
+    Int32 r, g, b;
+    picture->GetPixel(x, y, &r, &g, &b);
+    return (r + g + b) / 3;
+  };
+  const Int32 x = scroll.x + scroll.w - 4;
+  const Int32 track = grey(x, scroll.y + scroll.h - 2);
+  Int32 thumb = 0;
+  for (Int32 y = scroll.y; y < scroll.y + scroll.h; ++y)
+    if (std::abs(grey(x, y) - track) > 20) ++thumb;
+  EXPECT_GT(std::abs(grey(x, scroll.y + 1) - track), 20) << "the thumb at the top stands out from its track";
+  const double visible = double(scroll.h) / (pane.y + pane.h - scroll.y);
+  EXPECT_NEAR(thumb, visible * (scroll.h - 2), 2.0);
+  // Every field of the pane keeps clear of the bar.
+  EXPECT_LE(pane.x + pane.w, scroll.x + scroll.w - 8);
+  BaseBitmap::Free(picture);
+  dlg.Close();
+}
+
+// The specification card of every model of the database, with its own frame and without: each
+// label and value lies whole inside its cell, no text box meets another, and no value is cut.
+TEST_F(QuickConfigTest, SpecificationCellsNeverOverlapOrCutTheirTexts) {
+  const auto db = GetSharedProjectorDatabase();
+  ASSERT_NE(db, nullptr);
+  ASSERT_FALSE(db->Projectors().empty());
+  for (const auto& model : db->Projectors()) {
+    for (Int32 frame : {0, 1001}) {
+      SCOPED_TRACE(model.Label + (frame ? " with its frame" : ""));
+      BaseObject* op = Database("A", model.IdProjector, 0, 1.5);
+      op->GetDataInstance()->SetInt32(kProjFrameChoice, frame);
+      Select({op});
+      ProjectorQuickConfigDialog dlg;
+      Open(dlg);
+      dlg.Update();
+      SpecCardArea& card = dlg.specCard;
+      ASSERT_TRUE(card.hasModel);
+      const Int32 column = card.GetWidth() / 3;
+      struct Box {
+        std::string text;
+        Int32 x1, y1, x2, y2;  // x2, y2 exclusive
+      };
+      std::vector<Box> boxes;
+      std::vector<std::string> values;
+      for (const AreaTextOp& t : card.GetDrawList().All<AreaTextOp>()) {
+        if (t.y < 20) continue;  // the title band
+        card.DrawSetFont(t.font);
+        boxes.push_back({t.text, t.x, t.y, t.x + card.DrawGetTextWidth(String(t.text)), t.y + card.DrawGetFontHeight()});
+        if (t.font == kFontBold) values.push_back(t.text);
+      }
+      std::vector<std::string> expected;
+      for (const SpecSheetRow& row : card.rows)
+        if (!row.value.IsEmpty()) expected.push_back(row.value.GetUtf8());
+      EXPECT_EQ(values, expected) << "every value whole";
+      for (const Box& b : boxes) {
+        const Int32 x0 = b.x1 / column * column, y0 = (b.y1 - 20) / 34 * 34;
+        EXPECT_LE(b.x2, x0 + column - 4) << b.text << " ends inside its cell";
+        EXPECT_GE(b.y1, y0 + 21) << b.text;
+        EXPECT_LE(b.y2, y0 + 54) << b.text << " above the next cell's line";
+      }
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+          const Box &a = boxes[i], &b = boxes[j];
+          EXPECT_FALSE(a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2) << a.text << " meets " << b.text;
+        }
+      dlg.Close();
+      op->Remove();
+      BaseObject::Free(op);
+    }
+  }
 }
 
 TEST_F(QuickConfigTest, WithoutADatabaseTheMenusHoldOnlyTheirFixedEntries) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "cinema/input.h"
 #include "cinema/threads.h"
@@ -428,18 +429,33 @@ void ManagerList::PaintColumnHeader() {
   Line(this, 0, headerHeight - 1, W - 1, headerHeight - 1, palette.hairline);
   SetupFont();
   const Int32 ty = (headerHeight - textHeight - 1) / 2;
-  DrawTextFrom(this, nameX, ty, "PROJECTOR", palette.textDim, palette.band);
   const struct {
     const char* label;
     Int32 x, w;
   } columns[] = {{"CAM", camX, EmUnits(24)},   {"LK", lockX, EmUnits(20)},  {"SO", soloX, EmUnits(24)},
                  {"A", activeX, EmUnits(22)},  {"L", lampX, EmUnits(22)},   {"COL", colourX, EmUnits(26)},
                  {"TG", targetX, EmUnits(22)}, {"SZ", sizeX, EmUnits(22)},  {"BK", bankX, EmUnits(22)}};
-  for (const auto& c : columns)
-    DrawTextFrom(this, c.x + (c.w - MeasureTextWidth(this, c.label)) / 2, ty, c.label, palette.textDim, palette.band);
+  // The separator stands in the gap between COL and TG. Each label is centred over its column,
+  // moved left where it would come nearer than E(7) to the label on its right or nearer than
+  // E(3) to the separator: "CAM" is wider than its column.
+  const Int32 separatorX = targetX - EmUnits(1);
+  const Int32 labelGap = EmUnits(7), separatorGap = EmUnits(3);
+  constexpr std::size_t kColumns = std::size(columns);
+  Int32 labelX[kColumns];
+  Int32 limit = W;
+  for (std::size_t k = kColumns; k-- > 0;) {
+    const auto& c = columns[k];
+    if (c.x < separatorX) limit = std::min(limit, separatorX - separatorGap);
+    const Int32 w = MeasureTextWidth(this, c.label);
+    labelX[k] = std::min(c.x + (c.w - w) / 2, limit - w);
+    limit = labelX[k] - labelGap;
+  }
+  DrawTextFrom(this, nameX, ty, ElideTextToWidth(this, "PROJECTOR", std::max(limit - nameX, 0)), palette.textDim,
+               palette.band);
+  for (std::size_t k = 0; k < kColumns; ++k)
+    DrawTextFrom(this, labelX[k], ty, columns[k].label, palette.textDim, palette.band);
   if (headerHeight - EmUnits(7) >= 1)
-    Line(this, targetX - EmUnits(4), EmUnits(3), targetX - EmUnits(4), EmUnits(3) + headerHeight - EmUnits(7) - 1,
-         palette.hairline);
+    Line(this, separatorX, EmUnits(3), separatorX, EmUnits(3) + headerHeight - EmUnits(7) - 1, palette.hairline);
 }
 
 void ManagerList::PaintGroupRow(Int32 i, Int32 y, Int32 h) {

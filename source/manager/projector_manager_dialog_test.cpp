@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -379,6 +381,82 @@ TEST_F(ManagerDialogTest, FooterGroupsAndUngroupsTheSelection) {
   Click(dlg, dlg->footer, kManagerUngroupSelection, 1);
   EXPECT_TRUE(ReadManagerRow(front_).group.empty() && ReadManagerRow(left_).group.empty());
   EXPECT_EQ(RowTexts(dlg->list), (std::vector<std::string>{"Stage", "1", "Right", "Front", "Left"}));
+  dlg->Close();
+}
+
+// The column heads as painted: each stands apart from the next, keeps off
+// the separator between the switches and the tool columns, and lies over its own column.
+TEST_F(ManagerDialogTest, ColumnHeadsStandApartAndClearTheSeparator) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  ManagerList& list = dlg->list;
+  list.Paint();
+  struct Head {
+    std::string label;
+    Int32 x1, x2;
+  };
+  std::vector<Head> heads;
+  for (const AreaTextOp& t : list.GetDrawList().All<AreaTextOp>())
+    if (t.y < list.headerHeight) heads.push_back({t.text, t.x, t.x + MeasureTextWidth(&list, t.text)});
+  std::sort(heads.begin(), heads.end(), [](const Head& a, const Head& b) { return a.x1 < b.x1; });
+  std::vector<std::string> labels;
+  for (const Head& h : heads) labels.push_back(h.label);
+  ASSERT_EQ(labels, (std::vector<std::string>{"PROJECTOR", "CAM", "LK", "SO", "A", "L", "COL", "TG", "SZ", "BK"}));
+  const Int32 space = MeasureTextWidth(&list, " ");
+  // Two spaces at least, as between the other heads; one space would read as one phrase.
+  for (std::size_t k = 1; k < heads.size(); ++k)
+    EXPECT_GE(heads[k].x1 - heads[k - 1].x2, 2 * space) << heads[k - 1].label << " and " << heads[k].label;
+
+  std::vector<Int32> separators;
+  for (const AreaLineOp& l : list.GetDrawList().All<AreaLineOp>())
+    if (l.x1 == l.x2 && std::max(l.y1, l.y2) < list.headerHeight) separators.push_back(l.x1);
+  ASSERT_EQ(separators.size(), 1u);
+  EXPECT_GT(separators[0], list.colourX + list.EmUnits(26) - 1) << "right of COL's column";
+  EXPECT_LT(separators[0], list.targetX) << "left of TG's column";
+  for (const Head& h : heads)
+    EXPECT_TRUE(separators[0] < h.x1 - 1 || separators[0] > h.x2 + 1) << h.label << " crosses the separator";
+
+  const std::pair<Int32, Int32> columns[] = {{list.camX, 24},    {list.lockX, 20},   {list.soloX, 24},
+                                             {list.activeX, 22}, {list.lampX, 22},   {list.colourX, 26},
+                                             {list.targetX, 22}, {list.sizeX, 22},   {list.bankX, 22}};
+  for (std::size_t k = 0; k < std::size(columns); ++k) {
+    const Head& h = heads[k + 1];
+    const Int32 centre = (h.x1 + h.x2) / 2;
+    EXPECT_GE(centre, columns[k].first) << h.label;
+    EXPECT_LT(centre, columns[k].first + list.EmUnits(columns[k].second)) << h.label;
+  }
+  dlg->Close();
+}
+
+// The footer's buttons as the user sees them: the outline closes on their left and right
+// sides too, not only along the top and bottom.
+TEST_F(ManagerDialogTest, FooterButtonsShowTheirSideEdges) {
+  doc_->SetActiveObject(front_);
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  BaseBitmap* picture = DrawDialog(dlg);
+  ASSERT_NE(picture, nullptr);
+  ManagerFooter& footer = dlg->footer;
+  ASSERT_EQ(footer.zones.size(), 2u) << "both buttons enabled";
+  GadgetRect rect;
+  ASSERT_TRUE(dlg->GetGadgetRect(footer.GetId(), &rect));
+  const auto pixel = [&](Int32 x, Int32 y) {
+    Int32 r, g, b;
+    picture->GetPixel(rect.x + x, rect.y + y, &r, &g, &b);
+    return std::vector<Int32>{r, g, b};
+  };
+  const Vector& edge = footer.palette.hairline;
+  const std::vector<Int32> outline{Int32(std::lround(edge.x * 255)), Int32(std::lround(edge.y * 255)),
+                                   Int32(std::lround(edge.z * 255))};
+  for (const ClickZone& zone : footer.zones) {
+    const Int32 middle = (zone.y1 + zone.y2) / 2;
+    for (Int32 x : {zone.x1, zone.x2 - 1}) {
+      const std::vector<Int32> got = pixel(x, middle);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], outline[c], 1) << "button " << zone.value << " edge at x " << x;
+    }
+    EXPECT_NE(pixel(zone.x1 + 1, middle), pixel(zone.x1, middle)) << "the edge stands out from the fill";
+  }
+  BaseBitmap::Free(picture);
   dlg->Close();
 }
 

@@ -292,6 +292,34 @@ TEST_F(HierarchyTest, ATypedVerticalShiftReadsBackAsTyped) {
   EXPECT_NEAR(v.GetFloat(), 0.1, 1e-9);
 }
 
+// A database projector's vertical shift is shown in half picture heights of its own matrix:
+// stored x 2 W / H. Typed 0.1 is stored as 0.1 / 3.2 = 0.03125 on 1920 x 1200 and as
+// 0.1 / 3.5556 = 0.028125 on 1920 x 1080 and 3840 x 2160; the horizontal one as 0.1 / 2.
+TEST_F(HierarchyTest, ATypedShiftOfADatabaseProjectorReadsBackAsTyped) {
+  struct Row {
+    int model, lens;
+    double stored_v;
+  };
+  for (const Row& row : {Row{1, 3, 0.03125}, Row{5, 8, 0.028125}, Row{3, 3, 0.028125}}) {
+    SCOPED_TRACE(row.model);
+    BaseObject* op = NewProjector(row.model, row.lens);
+    Build();
+    ASSERT_TRUE(op->SetParameter(DescID(kProjShiftV), GeData(0.1)));
+    ASSERT_TRUE(op->SetParameter(DescID(kProjShiftH), GeData(0.1)));
+    Build();
+    const BaseContainer* bc = op->GetDataInstance();
+    EXPECT_NEAR(bc->GetFloat(kProjShiftV), row.stored_v, 1e-12);
+    EXPECT_NEAR(bc->GetFloat(kProjShiftH), 0.05, 1e-12);
+    for (const Int32 id : {kProjShiftV, kProjShiftH}) {
+      GeData v;
+      ASSERT_TRUE(op->GetParameter(DescID(id), v));
+      EXPECT_NEAR(v.GetFloat(), 0.1, 1e-9) << id;
+    }
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
 // With the lens locked, every build holds the ratio in the lens's window: lens 3 of model 1
 // spans 1.20 to 1.50, so 2.0 becomes 1.5 and 1.0 becomes 1.2.
 TEST_F(HierarchyTest, ALockedLensHoldsTheRatioInItsWindow) {

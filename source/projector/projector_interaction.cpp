@@ -25,8 +25,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr Int32 kMessageDragEnd = 32;
-
 // The projector's generator and container; false for anything else.
 bool Projector(const BaseObject* op, ProjectorGenerator** gen, BaseContainer** bc = nullptr) {
   if (!op || op->GetType() != kProjectorGeneratorId) return false;
@@ -265,7 +263,7 @@ bool RunProjectorHandleDrag(BaseDocument* doc, BaseDraw* bd, EditorWindow* win, 
   doc->EndUndo();
   const bool escaped = result == kMouseDragEscape;
   if (escaped || !moved) doc->DoUndo();
-  op->Message(kMessageDragEnd);
+  op->Message(kMsgHandleDragEnd);
   if (!moved && ctrl && !escaped) {
     doc->StartUndo();
     doc->AddUndo(kUndoBits, op);

@@ -19,13 +19,12 @@ namespace talvo {
 
 struct ProjectorState;
 
-// Message types the projector answers beside the host's button (18) and parameter (19) ones.
+// Message types the projector answers beside the host's button (18), parameter (19) and
+// handle drag (1021543 and 32) ones.
 enum : cinema::Int32 {
   kMsgProjectorCamera = 1028476,      // data: ProjectorCameraQuery
   kMsgDocumentInsert = 22,            // data: the document the object goes into
   kMsgDocumentEvent = 1001078,        // data: DocumentEventRecord
-  kMsgHandleDragStart = 1021543,
-  kMsgHandleDragEnd = 32,
   kMsgProjectorResync = 1069549,      // data: the configuration dialog's container, or none
 };
 

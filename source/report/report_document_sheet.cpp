@@ -96,7 +96,7 @@ void DrawBarButtons(RbEditor& editor, double x, double y, double w, const std::v
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const BarButton& b = buttons[i];
     RbHitRegion* region = DrawButton(editor, bx, y + 1, widths[i], 20, b.label, 10, false, false, b.action, section_id,
-                                     block_id, false, fade);
+                                     block_id, false, fade, true);
     if (region) region->index = b.index;
     SetTooltip(region, b.title, b.body);
     bx += widths[i] + 6;
@@ -107,7 +107,7 @@ void DrawBarButtons(RbEditor& editor, double x, double y, double w, const std::v
 RbHitRegion* SmallButton(RbEditor& editor, double x, double y, std::string_view label, int32_t action,
                          int32_t section_id, int32_t block_id, bool active, bool fade, std::string_view tooltip) {
   RbHitRegion* region = DrawButton(editor, x, y, 20, 20, label, 10, active, false, action, section_id, block_id,
-                                   false, fade);
+                                   false, fade, true);
   SetTooltip(region, tooltip);
   return region;
 }
@@ -169,7 +169,7 @@ double DrawHeader(RbEditor& editor, double x, double y, double w) {
     constexpr std::string_view kLabel = "+ Header";
     const double bw = TextWidth(editor, kLabel, Ui, 10) + 22;
     RbHitRegion* region =
-        DrawButton(editor, x + (w - bw) / 2, y + 1, bw, 20, kLabel, 10, false, false, 30, 0, 0, false, true);
+        DrawButton(editor, x + (w - bw) / 2, y + 1, bw, 20, kLabel, 10, false, false, 30, 0, 0, false, true, true);
     SetTooltip(region, "Add the document header",
                "The title, the summary, and the venue, client, dates and version.");
   }

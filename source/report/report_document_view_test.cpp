@@ -649,6 +649,83 @@ TEST_F(ReportDocumentViewTest, TheSheetKeepsItsFixedGreysInBothThemes) {
   }
 }
 
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double Luminance(const RbColor& c) {
+  const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+double Contrast(const RbColor& a, const RbColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every labelled button of the Edit mode as drawn, read from the pixels inside its outline:
+// the label's strongest pixel stands at least 4.5:1 from the ground it lies on (the most common
+// colour there), in both themes, with the pointer away (the sheet's controls faded) and on the
+// button (hovered, filled).
+TEST_F(ReportDocumentViewTest, EveryButtonsLabelStandsOutFromItsGround) {
+  const RbColor light_background{0.8, 0.8, 0.8}, light_text{0.1, 0.1, 0.1};
+  struct Theme {
+    const char* name;
+    RbTheme colours;
+  };
+  const Theme themes[] = {{"dark", RbDarkTheme()}, {"light", RbThemeFor(light_background, light_text)}};
+  // The label's contrast inside the region's rectangle less its outline, or 0 off the view.
+  const auto labelContrast = [&](const RbHitRegion& r) {
+    const cinema::BaseBitmap* picture = canvas.GetBitmap();
+    const auto pixel = [&](int x, int y) {
+      cinema::Int32 red = 0, green = 0, blue = 0;
+      picture->GetPixel(x, y, &red, &green, &blue);
+      return std::array<int, 3>{red, green, blue};
+    };
+    const int x1 = int(std::ceil(r.x)) + 2, y1 = int(std::ceil(r.y)) + 2;
+    const int x2 = int(std::floor(r.x + r.w)) - 2, y2 = int(std::floor(r.y + r.h)) - 2;
+    if (x1 < 0 || y1 < 0 || x2 > kWidth || y2 > kHeight || x2 <= x1 || y2 <= y1) return 0.0;
+    std::vector<std::array<int, 3>> seen;
+    std::vector<int> counts;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) {
+        const std::array<int, 3> key = pixel(x, y);
+        const auto it = std::find(seen.begin(), seen.end(), key);
+        if (it == seen.end()) {
+          seen.push_back(key);
+          counts.push_back(1);
+        } else {
+          ++counts[std::size_t(it - seen.begin())];
+        }
+      }
+    const auto& g = seen[std::size_t(std::max_element(counts.begin(), counts.end()) - counts.begin())];
+    const RbColor ground{g[0] / 255.0, g[1] / 255.0, g[2] / 255.0};
+    double best = 1;
+    for (const auto& k : seen) best = std::max(best, Contrast(ground, {k[0] / 255.0, k[1] / 255.0, k[2] / 255.0}));
+    return best;
+  };
+  for (const Theme& t : themes) {
+    editor.theme = t.colours;
+    editor.pointer_x = 5, editor.pointer_y = 500;
+    Draw();
+    const std::vector<RbHitRegion> regions = editor.regions;
+    std::vector<int32_t> hovered;
+    int measured = 0;
+    for (const RbHitRegion& r : regions) {
+      if (r.kind != ButtonRegion || r.action == 0 || r.action == 27) continue;  // inert areas, block bodies
+      const double away = labelContrast(r);
+      if (away == 0) continue;
+      ++measured;
+      EXPECT_GE(away, 4.5) << t.name << ": action " << r.action << " at " << r.x << "," << r.y << ", pointer away";
+      if (std::find(hovered.begin(), hovered.end(), r.action) != hovered.end()) continue;
+      hovered.push_back(r.action);
+      editor.pointer_x = r.x + r.w / 2, editor.pointer_y = r.y + r.h / 2;
+      Draw();
+      EXPECT_GE(labelContrast(r), 4.5) << t.name << ": action " << r.action << " at " << r.x << "," << r.y
+                                       << ", hovered";
+      editor.pointer_x = 5, editor.pointer_y = 500;
+      Draw();
+    }
+    EXPECT_GT(measured, 20) << t.name << ": the toolbar's, the sheet's and the bars' buttons";
+  }
+}
+
 }  // namespace
 
 #if defined(TALVO_PLUGIN_DIR) && defined(TALVO_SAMPLE_SCENE)

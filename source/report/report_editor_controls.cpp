@@ -213,7 +213,7 @@ RbCaretLine CaretLine(RbCanvas& canvas, std::string_view text, const std::vector
 
 RbHitRegion* DrawButton(RbEditor& editor, double x, double y, double w, double h, std::string_view label, double size,
                         bool active, bool disabled, int32_t action, int32_t section_id, int32_t block_id,
-                        bool no_outline, bool fade_unless_hovered) {
+                        bool no_outline, bool fade_unless_hovered, bool on_sheet) {
   if (editor.measuring || !editor.canvas) return nullptr;
   RbCanvas& canvas = *editor.canvas;
   const double s = editor.scale;
@@ -235,9 +235,16 @@ RbHitRegion* DrawButton(RbEditor& editor, double x, double y, double w, double h
     canvas.StrokeRect(x * s, y * s, w * s, h * s, faded ? RbFaded(outline) : outline, Hairline(s));
   }
   const RbColor text = theme[disabled ? kThemeFaintText : active ? kThemeAccentText : kThemeLabelText];
+  // The theme's label colours are made for the interface's own grounds: on the bare paper the
+  // dark theme's light greys would all but vanish.
+  // Faded there, the label goes halfway to the muted ink and its outline fades as elsewhere.
+  const bool on_paper = on_sheet && !active && !hovered && !disabled;
+  constexpr RbColor kQuietInk{(kRbSheetInk.r + kRbSheetMutedInk.r) / 2, (kRbSheetInk.g + kRbSheetMutedInk.g) / 2,
+                              (kRbSheetInk.b + kRbSheetMutedInk.b) / 2};
+  const RbColor label_colour = on_paper ? (faded ? kQuietInk : kRbSheetInk) : faded ? RbFaded(text) : text;
   const double label_w = canvas.MeasureText(label, Ui, size * s);
   canvas.DrawText(x * s + (w * s - label_w) / 2, canvas.BaselineFor(y * s, h * s, Ui, size * s), label, Ui, size * s,
-                  faded ? RbFaded(text) : text);
+                  label_colour);
   return &region;
 }
 

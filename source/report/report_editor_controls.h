@@ -64,10 +64,12 @@ RbCaretLine CaretLine(RbCanvas& canvas, std::string_view text, const std::vector
                       int32_t style, double size);
 
 // Drawers. The button returns its region (valid until the next region is added) so that the
-// caller can give it a tooltip; null while measuring.
+// caller can give it a tooltip; null while measuring. A button on the sheet (on_sheet) that is
+// not filled writes its label in the sheet's ink (while faded, halfway to the muted ink), which
+// keeps it legible on the paper grey in every theme.
 RbHitRegion* DrawButton(RbEditor& editor, double x, double y, double w, double h, std::string_view label, double size,
                         bool active, bool disabled, int32_t action, int32_t section_id, int32_t block_id,
-                        bool no_outline = false, bool fade_unless_hovered = false);
+                        bool no_outline = false, bool fade_unless_hovered = false, bool on_sheet = false);
 // 24 high; block id 0 without a block.
 void DrawMenuButton(RbEditor& editor, double x, double y, double w, std::string_view label, int32_t action,
                     int32_t block_id, int32_t frame_index);

@@ -35,25 +35,28 @@ void AddDatabaseProjectorNames(BaseObject* op, const BaseContainer& data, const 
   const int32_t model = data.GetInt32(kProjModel);
   const common_drave::MaterialPlan plan =
       common_drave::ResolveProjectorMaterialPlan(db, model, data.GetInt32(kProjLens), false);
+  // Tinted as the projector's state tints its body: the chassis colour brightened.
+  const Vector c = data.GetVector(kProjColour, kWhite);
+  const common_drave::Colour body = common_drave::BrightenChassisColour({c.x, c.y, c.z});
+  const Vector body_tint{body.r, body.g, body.b};
   if (plan.projector_found) {
-    // Tinted as the projector's state tints its body: the chassis colour brightened.
-    const Vector c = data.GetVector(kProjColour, kWhite);
-    const common_drave::Colour body = common_drave::BrightenChassisColour({c.x, c.y, c.z});
-    AddMaterialName(db, plan.entity.material_id, Vector{body.r, body.g, body.b}, names);
+    AddMaterialName(db, plan.entity.material_id, body_tint, names);
     MaterialNamesOfModel(db, plan.entity.model_name, names);
   }
   if (plan.lens_found) {
     AddMaterialName(db, plan.lens.material_id, kWhite, names);
     MaterialNamesOfModel(db, plan.lens.model_name, names);
   }
-  const auto add_accessory = [&](int32_t id) {
+  // The chassis wears its frame's material untinted; the other accessories are tinted as the
+  // body is, and so named.
+  const auto add_accessory = [&](int32_t id, const Vector& tint) {
     if (const common_drave::AccessoryRow* row = db.FindAccessory(id))
-      AddMaterialName(db, common_drave::ResolveEntityMaterial(db, *row).material_id, kWhite, names);
+      AddMaterialName(db, common_drave::ResolveEntityMaterial(db, *row).material_id, tint, names);
   };
   const int32_t frame_choice = GetProjectorFrameChoice(&data);
-  if (frame_choice > 1000) add_accessory(frame_choice - 1000);
+  if (frame_choice > 1000) add_accessory(frame_choice - 1000, kWhite);
   for (const common_drave::ProjectorAccessoryRow* row : db.ProjectorAccessoriesOf(model))
-    if (!db.FindAccessoryFrame(row->IdAccessory)) add_accessory(row->IdAccessory);
+    if (!db.FindAccessoryFrame(row->IdAccessory)) add_accessory(row->IdAccessory, body_tint);
   auto* gen = op->GetNodeData<cinema::ProjectorGenerator>();
   const std::shared_ptr<const ProjectorState> state = gen ? gen->ResolveState(&data) : nullptr;
   if (!state || !state->loaded) return;
@@ -113,6 +116,8 @@ std::set<const BaseMaterial*> CollectMaterialsInUse(BaseObject* first) {
   CollectInUse(first, &used);
   return used;
 }
+
+bool SyncMarkedFrameAccessoryObjects(BaseDocument* doc) { return PruneUnusedProjectorMaterials(doc); }
 
 bool PruneUnusedProjectorMaterials(BaseDocument* doc) {
   if (!doc || !GeIsMainThread()) return false;

@@ -18,6 +18,13 @@ namespace talvo {
 // document or off the main thread.
 bool PruneUnusedProjectorMaterials(cinema::BaseDocument* doc);
 
+// The scene hook's pass when the document or the loaded database changed: the materials that
+// carry the plug-in's marker are brought in line with what the database gives the document's
+// projectors (their bodies, lenses, frames, accessories and zones, under the names their
+// builds give them), builders and model slots; those that no longer belong are removed
+// (PruneUnusedProjectorMaterials). False asks the caller to try again later.
+bool SyncMarkedFrameAccessoryObjects(cinema::BaseDocument* doc);
+
 // The material names that the objects of the hierarchy (the object, its following siblings and
 // all their children) need.
 void CollectNeededMaterialNames(cinema::BaseObject* first, const common_drave::ProjectorDatabase* db,

@@ -1,15 +1,19 @@
 #include "scenehook/projector_material_prune.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cinema/host_app.h"
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "module_fixture.h"
 #include "projector/projector_materials.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state_fixture.h"
+#include "projectordatabase/database_writer.h"
 #include "scenehook/projector_scenehook.h"
 #include "shader/texture_shaders.h"
 
@@ -147,3 +151,102 @@ TEST_F(PruneTest, TheSceneHookPrunesAndRetriesUntilNothingHoldsTheStrayMaterial)
   EXPECT_EQ(doc_->SearchMaterial("Held PBR"), nullptr);
   EXPECT_NE(doc_->SearchMaterial("A designer's own"), nullptr);
 }
+
+#if defined(TALVO_SAMPLE_DATABASE)
+
+namespace {
+
+// The sample database with two accessories that wear the "Frame steel" material: one to choose
+// on model 1 and one fitted automatically (type "Cap") to model 2.
+class AccessoryMaterialTest : public ProjectorStateTest {
+ protected:
+  void SetUp() override {
+    ProjectorStateTest::SetUp();
+    ASSERT_TRUE(RegisterProjectorTextureShader());
+    ASSERT_TRUE(RegisterProjectorSceneHook());
+    const std::filesystem::path plain = dir_ / "accessories.db";
+    std::filesystem::copy_file(common_drave::DefaultProjectorDatabasePath(), plain);
+    {
+      common_drave::ProjectorDatabaseWriter writer(plain);
+      std::string error;
+      ASSERT_TRUE(writer.Open(&error)) << error;
+      ASSERT_TRUE(writer.AddProjectorAccessory({1, 9}, &error)) << error;
+      const int32_t cap = writer.GetOrCreateLookupRow("AccessoryType", "Cap", &error);
+      ASSERT_GE(cap, 1) << error;
+      common_drave::AccessoryRow lens_cap;
+      lens_cap.Label = "Aurora lens cap";
+      lens_cap.Ref = "AL-LC1";
+      lens_cap.IdAccessoryType = cap;
+      lens_cap.IdBrand = 1;
+      lens_cap.IdPbrMaterial = 5;
+      ASSERT_TRUE(writer.UpsertAccessory(10, lens_cap, &error)) << error;
+      ASSERT_TRUE(writer.AddProjectorAccessory({2, 10}, &error)) << error;
+    }
+    common_drave::GetProjectorDatabaseRegistry().SetLocations({plain});
+    SetActiveDocument(doc_);
+  }
+  void Execute(int times) {
+    for (int k = 0; k < times; ++k) {
+      ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+      cinema::host::RunMainThreadJobs();
+    }
+  }
+  BaseObject* Projector(int model, Vector colour, Int32 frame_choice, Int32 accessory_choice) {
+    BaseObject* op = NewProjector(model, 3);
+    op->GetDataInstance()->SetVector(kProjColour, colour);
+    op->GetDataInstance()->SetInt32(kProjFrameChoice, frame_choice);
+    op->GetDataInstance()->SetInt32(kProjAccessoryChoice, accessory_choice);
+    return op;
+  }
+  static bool Has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+};
+
+// An accessory's material is tinted as its projector's body; the frame's is not. The scene
+// hook's pass keeps each material a projector made for as long as the projector asks for it.
+TEST_F(AccessoryMaterialTest, TheHooksPassKeepsEveryFrameAndAccessoryMaterialAProjectorMade) {
+  struct Row {
+    int model;
+    Vector colour;
+    Int32 frame_choice, accessory_choice;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {1, {1, 1, 1}, 0, 1009, {"Frame steel"}},                              // chosen, white
+      {1, {1, 0.25, 0}, 0, 1009, {"Frame steel #FF4000"}},                   // chosen, tinted
+      {2, {0.2, 0.1, 0.1}, 0, 0, {"Frame steel #804040"}},                   // automatic, brightened tint
+      {1, {0, 0, 1}, 1001, 1009, {"Frame steel", "Frame steel #0000FF"}},  // frame untinted beside it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.expected.back());
+    BaseObject* op = Projector(row.model, row.colour, row.frame_choice, row.accessory_choice);
+    ASSERT_NO_FATAL_FAILURE(Execute(1));
+    const std::vector<std::string> made = Names(doc_);
+    for (const std::string& name : row.expected) ASSERT_TRUE(Has(made, name)) << name;
+    ASSERT_NO_FATAL_FAILURE(Execute(3));
+    EXPECT_EQ(Names(doc_), made);
+    EXPECT_TRUE(SyncMarkedFrameAccessoryObjects(doc_));
+    EXPECT_EQ(Names(doc_), made);
+    op->Remove();
+    BaseObject::Free(op);
+  }
+}
+
+TEST_F(AccessoryMaterialTest, ARecolouredProjectorsOldAccessoryMaterialGoesAndTheNewOneStays) {
+  BaseObject* op = Projector(1, {1, 0.25, 0}, 0, 1009);
+  ASSERT_NO_FATAL_FAILURE(Execute(2));
+  ASSERT_NE(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  op->GetDataInstance()->SetVector(kProjColour, Vector{0, 0, 1});
+  op->SetDirty(kDirtyData);
+  ASSERT_NO_FATAL_FAILURE(Execute(3));
+  EXPECT_EQ(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  EXPECT_EQ(doc_->SearchMaterial("Chassis black #FF4000"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Frame steel #0000FF"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Chassis black #0000FF"), nullptr);
+  EXPECT_TRUE(SyncMarkedFrameAccessoryObjects(doc_));
+}
+
+}  // namespace
+
+#endif

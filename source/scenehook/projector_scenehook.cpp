@@ -75,7 +75,7 @@ UInt64 PrefsHash(BaseDocument* doc) {
   return HashCombine(h, talvo::GetProjectorPref(1001));
 }
 
-// What the prune of the plug-in's materials reads: the document, its objects, materials and
+// What the pass over the plug-in's marked materials reads: the document, its objects, materials and
 // hierarchy, and which shared database is loaded (held only to read its address).
 UInt64 DatabaseHash(BaseDocument* doc) {
   const void* db = talvo::GetSharedProjectorDatabase().get();
@@ -145,7 +145,7 @@ void ProjectorSceneHook::RunMainThreadPass(BaseDocument* doc) {
     prefs_hash_ = PrefsHash(doc);
   }
   if (const UInt64 h = DatabaseHash(doc); h != database_hash_)
-    database_hash_ = talvo::PruneUnusedProjectorMaterials(doc) ? DatabaseHash(doc) : 0;
+    database_hash_ = talvo::SyncMarkedFrameAccessoryObjects(doc) ? DatabaseHash(doc) : 0;
   if (talvo::ViewportLightBudgetEnabled() || cleaned_document_ != doc || last_mode_ != 0) QueueMapCameraJob(doc);
 }
 

@@ -17,16 +17,36 @@
 namespace talvo {
 
 using common_drave::mire::CardImage;
+using common_drave::mire::CardLabel;
+using common_drave::mire::CardPicture;
 using common_drave::mire::CardSampler;
 using common_drave::mire::CardSettings;
 
 namespace {
 
+// The cache keeps the kCachedCards most recent cards, and more while all it keeps takes at
+// most kCachedBytes (cards with their finest levels dropped are small).
 constexpr std::size_t kCachedCards = 4;
+constexpr std::size_t kCachedBytes = std::size_t(64) << 20;
+
+struct CachedCard {
+  std::string key;
+  std::shared_ptr<const CardSampler> card;
+};
+
+// Cards' layers (without their labels) kept to draw other cards of the same layers on.
+constexpr std::size_t kCachedLayers = 2;
+
+struct CachedLayers {
+  std::string key;
+  std::shared_ptr<const CardPicture> layers;
+};
 
 struct CardCache {
   std::mutex mutex;
-  std::list<std::pair<std::string, std::shared_ptr<const CardSampler>>> cards;  // most recent first
+  std::list<CachedCard> cards;  // most recent first
+  std::size_t bytes = 0;        // of the cards' levels
+  std::list<CachedLayers> layers;  // most recent first
   std::filesystem::path font_path;
   std::shared_ptr<const std::vector<uint8_t>> font = std::make_shared<const std::vector<uint8_t>>();
 };
@@ -104,9 +124,35 @@ CardImage LoadCardImage(const common_drave::mire::CardImageSlot& slot) {
   return image;
 }
 
+// The card's layers and image slots, drawn or shared with a card that differs only in its
+// labels (the projectors of a show), as a copy to draw the labels on. Not under the lock.
+CardPicture Layers(CardCache& cache, const CardSettings& settings, double scale) {
+  CardSettings unlabelled = settings;
+  for (CardLabel* l : {&unlabelled.name, &unlabelled.model, &unlabelled.lens, &unlabelled.res, &unlabelled.ratio,
+                       &unlabelled.custom_texts[0], &unlabelled.custom_texts[1], &unlabelled.custom_texts[2]})
+    *l = CardLabel{};
+  std::string key = CardKey(unlabelled);
+  key.append(reinterpret_cast<const char*>(&scale), sizeof scale);
+  {
+    std::lock_guard lock(cache.mutex);
+    for (auto it = cache.layers.begin(); it != cache.layers.end(); ++it)
+      if (it->key == key) {
+        cache.layers.splice(cache.layers.begin(), cache.layers, it);
+        return *it->layers;
+      }
+  }
+  std::array<CardImage, common_drave::mire::kCardSlots> images;
+  for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
+  auto layers = std::make_shared<const CardPicture>(common_drave::mire::DrawCardLayers(settings, images, scale));
+  std::lock_guard lock(cache.mutex);
+  cache.layers.push_front({std::move(key), layers});
+  if (cache.layers.size() > kCachedLayers) cache.layers.pop_back();
+  return *layers;
+}
+
 }  // namespace
 
-std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, double scale) {
+std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, double scale, std::size_t first_level) {
   CardCache& cache = Cache();
   if (!(scale > 0 && scale < 1)) scale = 1.0;
   std::string key = CardKey(settings);
@@ -115,19 +161,27 @@ std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, dou
   {
     std::lock_guard lock(cache.mutex);
     for (auto it = cache.cards.begin(); it != cache.cards.end(); ++it)
-      if (it->first == key) {
+      if (it->key == key && it->card->FirstLevel() <= first_level) {
         cache.cards.splice(cache.cards.begin(), cache.cards, it);
-        return it->second;
+        return it->card;
       }
     font = Font(cache);
   }
-  std::array<CardImage, common_drave::mire::kCardSlots> images;
-  for (std::size_t k = 0; k < images.size(); ++k) images[k] = LoadCardImage(settings.images[k]);
-  auto card =
-      std::make_shared<const CardSampler>(common_drave::mire::RenderCardPicture(settings, *font, images, scale));
+  auto card = std::make_shared<const CardSampler>(
+      common_drave::mire::FinishCardPicture(Layers(cache, settings, scale), settings, *font), first_level);
   std::lock_guard lock(cache.mutex);
-  cache.cards.emplace_front(key, card);
-  if (cache.cards.size() > kCachedCards) cache.cards.pop_back();
+  // The new card serves every request the coarser ones of its settings served.
+  cache.cards.remove_if([&](const CachedCard& c) {
+    const bool superseded = c.key == key && c.card->FirstLevel() >= card->FirstLevel();
+    if (superseded) cache.bytes -= c.card->Bytes();
+    return superseded;
+  });
+  cache.cards.push_front({std::move(key), card});
+  cache.bytes += card->Bytes();
+  while (cache.cards.size() > kCachedCards && cache.bytes > kCachedBytes) {
+    cache.bytes -= cache.cards.back().card->Bytes();
+    cache.cards.pop_back();
+  }
   return card;
 }
 
@@ -135,6 +189,8 @@ void ClearCardCache() {
   CardCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   cache.cards.clear();
+  cache.bytes = 0;
+  cache.layers.clear();
   cache.font_path.clear();
   cache.font = std::make_shared<const std::vector<uint8_t>>();
 }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <mutex>
+#include <string>
+#include <utility>
 
 #include "cinema/console.h"
 #include "cinema/memory.h"
@@ -59,6 +63,34 @@ CardPicture DatabaseTexture(Int32 id) {
 
 Vector Mul(Vector a, Vector b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
+// The casing's picture, prepared for sampling, shared by the shaders of every projector of that
+// body: the last kCachedCasings are kept.
+constexpr std::size_t kCachedCasings = 4;
+
+std::shared_ptr<const CardSampler> CasingSampler(const BaseContainer& bc) {
+  static std::mutex mutex;
+  static std::list<std::pair<std::string, std::shared_ptr<const CardSampler>>> cache;  // most recent first
+  std::string key;
+  auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  for (Int32 id : {kDbTextureCasingWidth, kDbTextureCasingHeight, kDbTextureCasingDepth, kDbTextureMountX,
+                   kDbTextureMountY, kDbTextureLensDiameter})
+    add(bc.GetFloat(id));
+  add(bc.GetBool(kDbTextureUnbranded));
+  {
+    std::lock_guard lock(mutex);
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+      if (it->first == key) {
+        cache.splice(cache.begin(), cache, it);
+        return it->second;
+      }
+  }
+  auto sampler = std::make_shared<const CardSampler>(GreyPicture(ProjectorCasingPicture(bc)));
+  std::lock_guard lock(mutex);
+  cache.emplace_front(std::move(key), sampler);
+  if (cache.size() > kCachedCasings) cache.pop_back();
+  return sampler;
+}
+
 }  // namespace
 
 common_drave::ByteImage ProjectorCasingPicture(const BaseContainer& bc) {
@@ -85,10 +117,13 @@ Int32 ProjectorTextureShader::InitRender(BaseShader* sh, const InitRenderStruct&
   const BaseContainer* bc = sh ? sh->GetDataInstance() : nullptr;
   if (!bc) return kInitRenderFailed;
   try {
-    CardPicture picture = HasCasing(*bc) ? GreyPicture(ProjectorCasingPicture(*bc))
-                                         : bc->GetInt32(kDbTextureId) > 0 ? DatabaseTexture(bc->GetInt32(kDbTextureId))
-                                                                          : CardPicture{};
-    picture_ = picture.width > 0 ? std::make_shared<const CardSampler>(std::move(picture)) : nullptr;
+    if (HasCasing(*bc)) {
+      picture_ = CasingSampler(*bc);
+      if (picture_->CardWidth() <= 0) picture_.reset();
+    } else {
+      CardPicture picture = bc->GetInt32(kDbTextureId) > 0 ? DatabaseTexture(bc->GetInt32(kDbTextureId)) : CardPicture{};
+      picture_ = picture.width > 0 ? std::make_shared<const CardSampler>(std::move(picture)) : nullptr;
+    }
   } catch (const std::bad_alloc&) {
     picture_.reset();
     return kInitRenderOutOfMemory;

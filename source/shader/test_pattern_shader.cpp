@@ -74,23 +74,56 @@ bool TestPatternShader::Init(GeListNode* node, bool) {
 Int32 TestPatternShader::InitRender(BaseShader* sh, const InitRenderStruct& irs) {
   CardSettings settings;
   if (!ReadTestPatternSettings(sh, settings)) return kInitRenderFailed;
+  std::lock_guard lock(mutex_);
   try {
-    card_ = PrepareCard(settings);
+    size_ = common_drave::mire::CardPictureSize(settings);
+    settings_ = std::move(settings);
   } catch (const std::bad_alloc&) {
-    card_.reset();
     return kInitRenderOutOfMemory;
   }
+  drawn_.clear();
+  card_.store(nullptr, std::memory_order_release);
   linear_ = irs.linear_workflow;
+  ready_.store(true, std::memory_order_release);
   return kInitRenderOk;
 }
 
-void TestPatternShader::FreeRender(BaseShader*) { card_.reset(); }
+void TestPatternShader::FreeRender(BaseShader*) {
+  std::lock_guard lock(mutex_);
+  ready_.store(false, std::memory_order_release);
+  card_.store(nullptr, std::memory_order_release);
+  drawn_.clear();
+}
+
+const CardSampler* TestPatternShader::CardFor(std::size_t level) {
+  std::lock_guard lock(mutex_);
+  const CardSampler* card = card_.load(std::memory_order_acquire);
+  if (card && card->FirstLevel() <= level) return card;
+  // A level finer than asked for: the footprints of neighbouring samples differ a little.
+  const std::size_t first = level > 0 ? level - 1 : 0;
+  try {
+    drawn_.reserve(drawn_.size() + 1);
+    std::shared_ptr<const CardSampler> drawn = PrepareCard(settings_, 1.0, first);
+    drawn_.push_back(std::move(drawn));
+  } catch (const std::bad_alloc&) {
+    return card;  // the coarser card, or none
+  }
+  card = drawn_.back().get();
+  card_.store(card, std::memory_order_release);
+  return card;
+}
 
 Vector TestPatternShader::Output(BaseShader*, ChannelData* cd) {
-  const CardSampler* card = card_.get();
-  if (!card || !cd) return {};
-  const double w = card->CardWidth(), h = card->CardHeight();
+  if (!cd || !ready_.load(std::memory_order_acquire)) return {};
+  const CardSampler* card = card_.load(std::memory_order_acquire);
+  const double w = card ? card->CardWidth() : size_.width / size_.scale;
+  const double h = card ? card->CardHeight() : size_.height / size_.scale;
   const double filter = std::max(std::abs(cd->d.x) * w, std::abs(cd->d.y) * h);
+  if (!card || card->FirstLevel() > 0) {
+    const std::size_t level = common_drave::mire::CardSampleLevel(size_, filter);
+    if (!card || card->FirstLevel() > level) card = CardFor(level);
+    if (!card) return {};
+  }
   const std::array<float, 3> c = card->Sample(cd->p.x * w, cd->p.y * h, filter);
   if (!linear_) return {c[0], c[1], c[2]};
   return {SRGBToLinear(c[0]), SRGBToLinear(c[1]), SRGBToLinear(c[2])};

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -23,10 +25,14 @@ class TestPatternShader : public cinema::ShaderData {
 
   // Writes the default card settings.
   bool Init(cinema::GeListNode* node, bool is_clone_init) override;
+  // Reads the card's settings; the card is drawn when first sampled, on the thread that samples
+  // it, with the levels the footprints asked for so far (drawn again, with its finer levels,
+  // when a finer footprint comes).
   cinema::Int32 InitRender(cinema::BaseShader* sh, const cinema::InitRenderStruct& irs) override;
   void FreeRender(cinema::BaseShader* sh) override;
   // The card at card pixel (u W, v H) for a footprint of (d.x W) pixels: display values, or
-  // linear ones (by SRGBToLinear) for a linear workflow; black before InitRender.
+  // linear ones (by SRGBToLinear) for a linear workflow; black before InitRender or when the
+  // card cannot be drawn. Safe to call from several threads at once.
   cinema::Vector Output(cinema::BaseShader* sh, cinema::ChannelData* cd) override;
   // The display size scaled so that its longer side is 2^exponent (1 to 14, else 4096), each
   // side rounded and at least 1; with no_scale, unscaled when the longer side fits.
@@ -39,7 +45,16 @@ class TestPatternShader : public cinema::ShaderData {
   bool InitGLImage(cinema::BaseShader* sh, cinema::BaseDocument* doc, cinema::BaseBitmap* bmp, bool linear) override;
 
  private:
-  std::shared_ptr<const common_drave::mire::CardSampler> card_;
+  // The card of the finest level asked for; drawn under the mutex.
+  const common_drave::mire::CardSampler* CardFor(std::size_t level);
+
+  std::mutex mutex_;
+  std::atomic<bool> ready_{false};  // between InitRender and FreeRender
+  std::atomic<const common_drave::mire::CardSampler*> card_{nullptr};  // the last of drawn_
+  // The cards drawn since InitRender: a sampling thread may still hold an earlier one.
+  std::vector<std::shared_ptr<const common_drave::mire::CardSampler>> drawn_;
+  common_drave::mire::CardSettings settings_;
+  common_drave::mire::CardPicture size_;  // the card picture's size, without pixels
   bool linear_ = false;
 };
 

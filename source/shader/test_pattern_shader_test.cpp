@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
@@ -261,6 +266,100 @@ TEST_F(TestPatternShaderTest, SamplesThroughTheRenderCallsAgreeWithTheCardWithin
   BaseShader* other = BaseShader::Alloc(kProjectorTextureShaderId);
   EXPECT_FALSE(CardSamples(other, points, true, output));
   BaseShader::Free(other);
+}
+
+// The card is drawn when first sampled, keeping the levels the footprints asked for, and drawn
+// again when a finer footprint comes: every sample, from threads sampling at once, footprints
+// coarse to fine, is the whole card's sample bit for bit.
+TEST_F(TestPatternShaderTest, SamplesThroughTheRenderCallsAreTheWholeCardsAsFootprintsGrowFiner) {
+  Small();
+  common_drave::mire::CardSettings settings;
+  ASSERT_TRUE(ReadTestPatternSettings(shader_, settings));
+  const auto whole = PrepareCard(settings);
+  ASSERT_EQ(whole->FirstLevel(), 0u);
+  ClearCardCache();  // the shader draws its own
+  InitRenderStruct irs;
+  irs.linear_workflow = false;
+  ASSERT_EQ(shader_->InitRender(irs), kInitRenderOk);
+  const double filters[] = {40.0, 9.0, 3.5, 1.5, 0.0};  // card pixels, coarse to fine
+  std::atomic<int> wrong{0};
+  auto sample = [&](int seed) {
+    for (double filter : filters)
+      for (int i = 0; i < 400; ++i) {
+        const double x = std::fmod(17.3 * (i + seed * 101), 320.0), y = std::fmod(7.9 * (i + seed * 37), 180.0);
+        ChannelData cd;
+        cd.p = {x / 320, y / 180, 0};
+        cd.d = {filter / 320, filter / 180, 0};
+        const Vector c = shader_->Sample(&cd);
+        const std::array<float, 3> want = whole->Sample(x, y, filter);
+        if (float(c.x) != want[0] || float(c.y) != want[1] || float(c.z) != want[2]) ++wrong;
+      }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(sample, t);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  sample(9);  // the finest card now serves every footprint
+  EXPECT_EQ(wrong.load(), 0);
+  shader_->FreeRender();
+  ChannelData cd;
+  cd.p = {0.5, 0.5, 0};
+  EXPECT_EQ(shader_->Sample(&cd), Vector{}) << "black after FreeRender";
+}
+
+// Cards that differ only in their labels share their drawn layers; every card prepared, one
+// after another with labels, layers or images changed, is the card drawn alone.
+TEST_F(TestPatternShaderTest, PreparedCardsAreTheCardsDrawnAloneWhatEverTheyShare) {
+  std::ifstream in(std::filesystem::path(TALVO_PLUGIN_DIR) / "res" / "fonts" / "DejaVuSans.ttf", std::ios::binary);
+  const std::vector<uint8_t> font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(font.empty());
+  common_drave::mire::CardSettings s;
+  s.disp_w = 320;
+  s.disp_h = 180;
+  s.name.text = "Projector 0001";
+  const std::filesystem::path image = std::filesystem::path(::testing::TempDir()) / "card_slot.png";
+  {
+    BaseBitmap* b = BaseBitmap::Alloc();
+    ASSERT_EQ(b->Init(8, 8, 24), kImageOk);
+    for (Int32 y = 0; y < 8; ++y)
+      for (Int32 x = 0; x < 8; ++x) b->SetPixel(x, y, 30 * x, 200, 25 * y);
+    ASSERT_EQ(b->Save(Filename(image)), kImageOk);
+    BaseBitmap::Free(b);
+  }
+  struct Step {
+    const char* what;
+    std::function<void(common_drave::mire::CardSettings&)> change;
+  };
+  const Step steps[] = {
+      {"first", [](auto&) {}},
+      {"another name", [](auto& c) { c.name.text = "Projector 0002"; }},
+      {"a lens text", [](auto& c) { c.lens.text = "Lens 1.5"; }},
+      {"the grid's colour", [](auto& c) { c.grid = {0.2, 0.9, 0.3}; }},
+      {"the first name again", [](auto& c) { c.name.text = "Projector 0001"; }},
+      {"no circles", [](auto& c) { c.show_circles = false; }},
+      {"a picture in a slot", [&](auto& c) {
+         c.images[0].show = true;
+         c.images[0].file = image.string();
+         c.images[0].size = 0.3;
+       }},
+      {"a label moved", [](auto& c) { c.name.x = 0.2; }},
+  };
+  for (const Step& step : steps) {
+    step.change(s);
+    const auto card = PrepareCard(s);
+    std::array<common_drave::mire::CardImage, common_drave::mire::kCardSlots> images;
+    for (std::size_t k = 0; k < images.size(); ++k)
+      if (s.images[k].show && !s.images[k].file.empty()) {
+        std::ifstream png(s.images[k].file, std::ios::binary);
+        images[k] = common_drave::mire::DecodeCardImage(
+            std::vector<uint8_t>((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>()));
+        ASSERT_FALSE(images[k].Empty());
+      }
+    const common_drave::mire::CardPicture alone = common_drave::mire::RenderCardPicture(s, font, images);
+    ASSERT_EQ(card->Picture().width, alone.width) << step.what;
+    EXPECT_TRUE(card->Picture().rgba == alone.rgba) << step.what;
+  }
+  std::filesystem::remove(image);
 }
 
 // The bitmap's pixels as bytes, RGB.

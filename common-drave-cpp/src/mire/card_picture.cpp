@@ -213,9 +213,9 @@ std::string CardResolutionText(const CardSettings& s) {
   return std::to_string(std::max(s.disp_w, 1)) + " x " + std::to_string(std::max(s.disp_h, 1));
 }
 
-CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
-                              double scale) {
-  const CardLayout layout = MakeCardLayout(s);
+namespace {
+
+CardPicture PictureSize(const CardLayout& layout, double scale) {
   const double pixels = layout.width * layout.height;
   const double capped = pixels > double(kMaxCardPicturePixels) ? std::sqrt(double(kMaxCardPicturePixels) / pixels) : 1.0;
   const double k = scale > 0 && scale < 1 ? std::min(capped, scale) : capped;
@@ -223,10 +223,30 @@ CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> fo
   picture.width = std::max(1, int32_t(std::floor(layout.width * k)));
   picture.height = std::max(1, int32_t(std::floor(layout.height * k)));
   picture.scale = k;
-  CardCanvas canvas(picture.width, picture.height, layout.colours[kBg]);
-  CardPainter(canvas, layout, k).Layers();
-  for (std::size_t i = 0; i < images.size() && i < s.images.size(); ++i) DrawImage(canvas, s.images[i], images[i]);
+  return picture;
+}
 
+}  // namespace
+
+CardPicture CardPictureSize(const CardSettings& settings, double scale) {
+  return PictureSize(MakeCardLayout(settings), scale);
+}
+
+CardPicture DrawCardLayers(const CardSettings& s, std::span<const CardImage> images, double scale) {
+  const CardLayout layout = MakeCardLayout(s);
+  CardPicture picture = PictureSize(layout, scale);
+  CardCanvas canvas(picture.width, picture.height, layout.colours[kBg]);
+  CardPainter(canvas, layout, picture.scale).Layers();
+  for (std::size_t i = 0; i < images.size() && i < s.images.size(); ++i) DrawImage(canvas, s.images[i], images[i]);
+  picture.rgba = std::move(canvas.rgba);
+  return picture;
+}
+
+CardPicture FinishCardPicture(CardPicture layers, const CardSettings& s, std::span<const uint8_t> font) {
+  CardCanvas canvas(0, 0, {});
+  canvas.width = layers.width;
+  canvas.height = layers.height;
+  canvas.rgba = std::move(layers.rgba);
   const double H = canvas.height;
   const double ts = std::isfinite(s.text_scale) ? std::max(0.0, s.text_scale) : 0.0;
   auto size = [&](double v) { return std::isfinite(v) ? std::max(0.0, v) * H * ts : 0.0; };
@@ -237,8 +257,13 @@ CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> fo
   DrawLabel(canvas, s, CardRatioText(s.ratio_w, s.ratio_h, s.disp_w, s.disp_h), s.ratio, size(s.ratio.size), font);
   for (const CardLabel& t : s.custom_texts) DrawLabel(canvas, s, t.text, t, size(t.size), font);
   Finish(canvas, s.monochrome, s.invert);
-  picture.rgba = std::move(canvas.rgba);
-  return picture;
+  layers.rgba = std::move(canvas.rgba);
+  return layers;
+}
+
+CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
+                              double scale) {
+  return FinishCardPicture(DrawCardLayers(s, images, scale), s, font);
 }
 
 }  // namespace common_drave::mire

@@ -38,4 +38,13 @@ std::string CardResolutionText(const CardSettings& settings);
 CardPicture RenderCardPicture(const CardSettings& settings, std::span<const uint8_t> font,
                               std::span<const CardImage> images, double scale = 1.0);
 
+// RenderCardPicture in two steps: the layers and the image slots, which the labels' settings
+// leave unchanged (cards that differ only in their labels share them); then the labels over
+// them, monochrome and inversion.
+CardPicture DrawCardLayers(const CardSettings& settings, std::span<const CardImage> images, double scale = 1.0);
+CardPicture FinishCardPicture(CardPicture layers, const CardSettings& settings, std::span<const uint8_t> font);
+
+// The width, height and scale of the picture RenderCardPicture draws, without its pixels.
+CardPicture CardPictureSize(const CardSettings& settings, double scale = 1.0);
+
 }  // namespace common_drave::mire

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace common_drave::mire {
 namespace {
@@ -47,6 +49,60 @@ TEST(CardSamplerTest, WideFootprintsAverageAndEdgesClamp) {
   EXPECT_FLOAT_EQ(ramp.Sample(500, 5, 0)[0], 180 / 255.0f);
   EXPECT_EQ(ramp.Sample(std::nan(""), 5, 0)[0], 0.0f);
   EXPECT_EQ(CardSampler().Sample(1, 1, 1)[0], 0.0f);
+}
+
+// The second level: each pixel the rounded mean of its 2 x 2 pixels of the picture, the last
+// row and column counted twice where the picture has an odd size.
+TEST(CardSamplerTest, EachLevelIsTheRoundedMeanOfFourPixelsOfTheOneBefore) {
+  auto red = [](int32_t x, int32_t y) { return uint8_t((x * 97 + y * 31 + x * y) % 256); };
+  for (const auto& [w, h] : {std::pair{1, 1}, {1, 5}, {5, 1}, {7, 4}, {6, 7}, {2, 2}}) {
+    const CardSampler s(Picture(w, h, red));
+    for (int32_t j = 0; j < std::max(1, (h + 1) / 2); ++j)
+      for (int32_t i = 0; i < std::max(1, (w + 1) / 2); ++i) {
+        const int32_t x0 = std::min(2 * i, w - 1), x1 = std::min(2 * i + 1, w - 1);
+        const int32_t y0 = std::min(2 * j, h - 1), y1 = std::min(2 * j + 1, h - 1);
+        const int mean = (red(x0, y0) + red(x1, y0) + red(x0, y1) + red(x1, y1) + 2) / 4;
+        // A footprint of two pixels reads the second level alone, here at its pixel's centre.
+        EXPECT_FLOAT_EQ(s.Sample(2 * i + 1, 2 * j + 1, 2.0)[0], mean / 255.0f) << w << "x" << h << " at " << i << ", " << j;
+      }
+  }
+}
+
+// A sampler that keeps only its coarse levels answers the footprints of those levels as the
+// whole pyramid does, bit for bit, and finer ones from its finest level; CardSampleLevel names
+// the finest level a footprint reads.
+TEST(CardSamplerTest, ASamplerOfCoarseLevelsAnswersTheirFootprintsAsTheWholePyramid) {
+  auto noise = [](int32_t x, int32_t y) { return uint8_t((x * 73 + y * 151 + x * y * 7) % 251); };
+  CardPicture picture = Picture(300, 170, noise);
+  picture.scale = 0.75;  // 400 x 226.7 card pixels
+  const CardSampler whole(picture);
+  for (std::size_t first : {1u, 2u, 5u}) {
+    const CardSampler coarse(picture, first);
+    EXPECT_EQ(coarse.FirstLevel(), first);
+    EXPECT_LT(coarse.Bytes(), whole.Bytes() / (first == 1 ? 3 : 12));
+    EXPECT_EQ(coarse.CardWidth(), whole.CardWidth());
+    int compared = 0;
+    for (double filter : {0.0, 1.0, 2.0, 2.7, 3.0, 5.5, 8.0, 11.0, 21.3, 42.0, 90.0, 400.0, 1e6}) {
+      const std::size_t level = CardSampleLevel(picture, filter);
+      for (double x = -3.1; x < 410; x += 13.7)
+        for (double y = 0.4; y < 230; y += 11.3) {
+          const auto got = coarse.Sample(x, y, filter);
+          // Finer footprints read the first level alone: the footprint of that level exactly.
+          const auto want = whole.Sample(x, y, level >= first ? filter : double(1 << first) / picture.scale);
+          ASSERT_EQ(got, want) << "first level " << first << ", filter " << filter << " at " << x << ", " << y;
+          ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5000);
+  }
+  // The levels of the footprints: 0 up to a picture pixel, then log2 of the footprint.
+  struct Case {
+    double filter;
+    std::size_t level;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1.3, 0}, Case{2.0, 0}, Case{2.66, 0}, Case{2.67, 1}, Case{5.4, 2},
+                        Case{1e9, 9}, Case{std::nan(""), 0}})
+    EXPECT_EQ(CardSampleLevel(picture, c.filter), c.level) << c.filter;
 }
 
 }  // namespace

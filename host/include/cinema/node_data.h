@@ -32,6 +32,8 @@ enum : Int32 {
   kMsgDescriptionCommand = 18,       // data: DescriptionCommand, a description button was pressed
   kMsgDescriptionPostSetParameter = 19,
   kMsgMenuPrepare = 22,  // data: BaseDocument*, the document a new object from the menu goes into
+  kMsgHandleDragEnd = 32,         // a handle drag of the view ended (also after Escape's undo)
+  kMsgHandleDragStart = 1021543,  // a handle drag of the view starts, before its first move
 };
 
 struct DescriptionCommand {

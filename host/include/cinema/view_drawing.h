@@ -31,5 +31,8 @@ CINEMA_API std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd,
 // The box around every point of the scene's polygon objects (caches included) and every
 // object's position; false for an empty scene.
 CINEMA_API bool GetSceneBounds(BaseDocument* doc, Vector* min, Vector* max);
+// The same box around the objects given and their children alone (what a view frames on when
+// told to frame those objects); false without an object.
+CINEMA_API bool GetObjectsBounds(const std::vector<BaseObject*>& objects, Vector* min, Vector* max);
 
 }  // namespace cinema

@@ -1,10 +1,12 @@
-// The application's routing of input to a document's view: hovering highlights the view
-// while the pointer is over its frame and asks the active object's DetectHandle (without
-// kQualifierMouseHit), the scene hooks' cursor and the active tool's cursor (tools.h); a left
-// click goes to the scene hooks' mouse input first, then, when none consumed it, to the
-// active tool when there is one, else to the active object's DetectHandle (with kQualifierMouseHit) and, on a handle, to a handle drag
-// (one undo step; each step MoveHandle and a recorded redraw; Escape undoes the step); keys
-// go to the scene hooks' keyboard input.
+// The application's routing of input to a document's view. Before each event the document
+// is evaluated and the view drawn, as the application redraws between events. Hovering
+// highlights the view while the pointer is over its frame and asks the active object's
+// DetectHandle (without kQualifierMouseHit), the scene hooks' cursor and the active tool's
+// cursor (tools.h); a left click goes to the scene hooks' mouse input first, then, when none
+// consumed it, to the active tool when there is one, else to the active object's DetectHandle
+// (with kQualifierMouseHit) and, on a handle, to a handle drag: kMsgHandleDragStart to the
+// object, one undo step whose every step is MoveHandle and a recorded redraw (Escape undoes
+// the step), then kMsgHandleDragEnd. Keys go to the scene hooks' keyboard input.
 #pragma once
 
 #include <memory>

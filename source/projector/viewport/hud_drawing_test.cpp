@@ -413,7 +413,7 @@ TEST_F(HudPictureTest, PanelLiesAtItsAnchoredCornerAndThePictureIsWritten) {
     bd.BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassObject);
     DrawHudObjectPass(Gen(op), op, &bd, {});
     if (with_scale) {
-      BuildTrScale(windows, bc->GetFloat(kProjThrowRatio), true, 0, 0, 960, 540, 0, 0, *gauge);
+      BuildTrScaleBesideHud(op, &bd, windows, bc->GetFloat(kProjThrowRatio), true, 0, 0, *gauge);
       DrawThrowRatioScaleOverlay(Gen(op), op, &bd, *gauge);
     }
     bd.BeginPassInternal(DrawPassKind::Object, op->GetGUID(), kDrawPassHandles);
@@ -421,12 +421,17 @@ TEST_F(HudPictureTest, PanelLiesAtItsAnchoredCornerAndThePictureIsWritten) {
     bd.EndDrawingInternal();
   };
 
+  // The display in each corner of the view, the scale at its place on the right: in no corner
+  // do the two cover each other.
   struct Case {
     double ax, ay;
     bool left, bottom;
     const char* file;
   };
-  const Case cases[] = {{0, 1, true, true, "hud_bottom_left.png"}, {1, 0, false, false, "hud_top_right.png"}};
+  const Case cases[] = {{0, 1, true, true, "hud_bottom_left.png"},
+                        {1, 0, false, false, "hud_top_right.png"},
+                        {0, 0, true, false, "hud_top_left.png"},
+                        {1, 1, false, true, "hud_bottom_right.png"}};
   for (const Case& c : cases) {
     SetProjectorPrefs1060To1062(c.ax, c.ay, 1);
     BaseDraw bd(doc_);
@@ -446,28 +451,48 @@ TEST_F(HudPictureTest, PanelLiesAtItsAnchoredCornerAndThePictureIsWritten) {
     if (c.left) {
       EXPECT_GT(dark.left, 12 - 3) << c.file;
       EXPECT_LT(dark.left, 12 + 40) << c.file;
-      EXPECT_GT(dark.bottom, 540 - 42 - 30) << c.file;
-      EXPECT_LT(dark.bottom, 540 - 42 + 3) << c.file;
     } else {
       EXPECT_GT(dark.right, 960 - 12 - 40) << c.file;
       EXPECT_LT(dark.right, 960 - 12 + 3) << c.file;
+    }
+    if (c.bottom) {
+      EXPECT_GT(dark.bottom, 540 - 42 - 30) << c.file;
+      EXPECT_LT(dark.bottom, 540 - 42 + 3) << c.file;
+    } else {
       EXPECT_GT(dark.top, 40) << c.file;
       EXPECT_LT(dark.top, 40 + 57 + 40) << c.file;
     }
+    // The panel with its name band and toolbar lies within the area the scale keeps clear of.
+    const HudArea area = HudPanelsArea(op, &bd);
+    ASSERT_TRUE(area.valid) << c.file;
+    EXPECT_LE(area.box.left, bar.box_left) << c.file;
+    EXPECT_GE(area.box.right, bar.box_right) << c.file;
+    EXPECT_LE(area.box.top, bar.box_top) << c.file;
+    EXPECT_GE(area.box.bottom, bar.box_bottom) << c.file;
 
     // With the throw-ratio scale, written for a look.
     GaugeLayout gauge;
     draw(bd, true, &gauge);
-    ASSERT_TRUE(gauge.valid);
+    ASSERT_TRUE(gauge.valid) << c.file;
     ASSERT_TRUE(RenderDrawList(bd.GetDrawList(), picture.get()));
     const std::filesystem::path out = TALVO_TEST_PICTURES_DIR;
     std::filesystem::create_directories(out);
     EXPECT_EQ(picture->Save(Filename(out / c.file)), kImageOk);
-    if (!c.left) continue;  // the scale's panel at the right, clear of the display's
+    // The scale's dark panel, found from the pixels, keeps its laid-out box and stays clear of
+    // the display's (with the name band above it); its top label shows.
     const DarkBox scale = DarkPixels(picture.get(), Int32(gauge.panel_box.left) - 4, Int32(gauge.panel_box.top) - 4,
                                      Int32(gauge.panel_box.right) + 4, Int32(gauge.panel_box.bottom) + 4);
     EXPECT_NEAR(scale.left, gauge.panel_box.left, 2) << c.file;
+    EXPECT_NEAR(scale.right, gauge.panel_box.right, 2) << c.file;
+    EXPECT_NEAR(scale.top, gauge.panel_box.top, 2) << c.file;
     EXPECT_NEAR(scale.bottom, gauge.panel_box.bottom, 2) << c.file;
+    const bool apart = scale.right < bar.box_left || bar.box_right < scale.left || scale.bottom < bar.box_top ||
+                       bar.box_bottom < scale.top;
+    EXPECT_TRUE(apart) << c.file << ": scale " << scale.left << "," << scale.top << " - " << scale.right << ","
+                       << scale.bottom << ", display " << bar.box_left << "," << bar.box_top << " - " << bar.box_right
+                       << "," << bar.box_bottom;
+    ASSERT_FALSE(gauge.tick_labels.empty());
+    EXPECT_GE(gauge.tick_values.back(), 3.0) << c.file;
   }
 }
 

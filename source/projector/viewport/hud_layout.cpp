@@ -139,6 +139,66 @@ ShiftZoneMapping ShiftZoneLayout(const ProjectorGenerator* generator, const Base
   return layout;
 }
 
+namespace {
+
+constexpr double kScaleGap = 6;  // between the display's panels and the scale's
+
+bool Overlap(const GaugeBox& a, const GaugeBox& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+HudArea HudPanelsArea(const BaseObject* op, const BaseDraw* bd) {
+  HudArea area;
+  const BaseDocument* doc = op ? op->GetDocument() : nullptr;
+  if (!bd || !doc) return area;
+  std::vector<const BaseObject*> list;
+  ListHudProjectors(doc->GetFirstObject(), list);
+  if (list.empty()) return area;
+  const HudPanelPlace first = HudPanelPlacement(nullptr, list.front(), bd);
+  double ax = 0, ay = 1, scale = 1;
+  GetProjectorPrefs1060To1062(&ax, &ay, &scale);
+  const HudGrid grid = HudGridLayout(bd, first.count, ax, ay, scale);
+  for (const BaseObject* hud : list) {
+    const HudPanelPlace place = HudPanelPlacement(nullptr, hud, bd);
+    const double half = grid.half_cell_width;
+    const GaugeBox cell{place.centre_x - half - 4, place.centre_y - half - grid.header,
+                        place.centre_x + half + 4, place.centre_y + half + 4};
+    if (!area.valid) area.box = cell;
+    area.box = {std::min(area.box.left, cell.left), std::min(area.box.top, cell.top),
+                std::max(area.box.right, cell.right), std::max(area.box.bottom, cell.bottom)};
+    area.valid = true;
+  }
+  return area;
+}
+
+void BuildTrScaleBesideHud(const BaseObject* op, const BaseDraw* bd,
+                           const std::vector<common_drave::LensThrowWindow>& windows, double current_ratio,
+                           bool ratio_editable, double range_min, double range_max, GaugeLayout& layout) {
+  Int32 l = 0, t = 0, r = 0, b = 0;
+  if (bd) bd->GetFrame(&l, &t, &r, &b);
+  BuildTrScale(windows, current_ratio, ratio_editable, l, t, r, b, range_min, range_max, layout);
+  double fx = 0, fy = 0;
+  if (!layout.valid || GetGaugePanelPlace(&fx, &fy)) return;  // a place the user chose stays
+  const HudArea hud = HudPanelsArea(op, bd);
+  if (!hud.valid || !Overlap(layout.panel_box, hud.box)) return;
+  // The larger part of the frame on either side of the panels, along the scale's axis.
+  double left = l, top = t, right = r, bottom = b;
+  if (layout.along_x) {
+    const double end_before = hud.box.left - kScaleGap, start_after = hud.box.right + kScaleGap;
+    if (end_before - l >= r - start_after) right = end_before;
+    else left = start_after;
+  } else {
+    const double end_above = hud.box.top - kScaleGap, start_below = hud.box.bottom + kScaleGap;
+    if (end_above - t >= b - start_below) bottom = end_above;
+    else top = start_below;
+  }
+  GaugeLayout beside;
+  BuildTrScale(windows, current_ratio, ratio_editable, left, top, right, bottom, range_min, range_max, beside);
+  if (beside.valid && !Overlap(beside.panel_box, hud.box)) layout = std::move(beside);
+}
+
 HudToolbar HudToolbarLayout(double cx, double cy, double e, bool with_toolbar) {
   HudToolbar bar;
   const double inner = 2 * e + 2;

@@ -8,6 +8,7 @@
 
 #include "cinema/object.h"
 #include "cinema/view.h"
+#include "projector/viewport/gauge_layout.h"
 
 namespace cinema {
 class ProjectorGenerator;
@@ -69,5 +70,23 @@ ShiftZoneMapping ShiftZoneLayout(const cinema::ProjectorGenerator* generator, co
                                  const cinema::BaseDraw* bd);
 // The toolbar row and the box around a panel of half size e centred at (cx, cy).
 HudToolbar HudToolbarLayout(double cx, double cy, double e, bool with_toolbar);
+
+// The box in view pixels that the panels of the document's projectors with the display (the
+// document of op) can cover in the grid of the preferences 1060 to 1062: every panel's cell
+// with its name band and toolbar above it. Invalid when no projector shows the display.
+struct HudArea {
+  bool valid = false;
+  GaugeBox box;
+};
+HudArea HudPanelsArea(const cinema::BaseObject* op, const cinema::BaseDraw* bd);
+
+// The throw-ratio scale of op in the view frame (BuildTrScale with the view's frame). When it
+// takes its automatic place (preferences 1023 and 1024 unset) and that would cover the
+// display's panels, it is laid out again in the larger part of the frame beside them (above or
+// below them for a vertical scale, left or right of them for a horizontal one); when that part
+// leaves no room for a scale the first layout stays.
+void BuildTrScaleBesideHud(const cinema::BaseObject* op, const cinema::BaseDraw* bd,
+                           const std::vector<common_drave::LensThrowWindow>& windows, double current_ratio,
+                           bool ratio_editable, double range_min, double range_max, GaugeLayout& layout);
 
 }  // namespace talvo

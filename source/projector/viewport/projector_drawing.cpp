@@ -27,6 +27,7 @@
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/hud_drawing.h"
 #include "projector/viewport/hud_handles.h"
+#include "projector/viewport/hud_layout.h"
 #include "projector/viewport/tr_scale_overlay.h"
 #include "projector/viewport/viewport_primitives.h"
 #include "projector/viewport/viewport_resources.h"
@@ -230,25 +231,28 @@ HudInteraction CurrentHudInteraction(const ProjectorGenerator* gen, const BaseDr
 
 bool IsActiveView(const BaseDocument* doc, const BaseDraw* bd) { return doc && doc->GetActiveBaseDraw() == bd; }
 
+// The handles hit and drag the scale by its layout: a scale that is not drawn keeps none.
+void ClearGaugeLayout(ProjectorGenerator* gen) {
+  const std::lock_guard<std::mutex> lock(gen->state_mutex);
+  gen->gauge_layout.valid = false;
+}
+
 // The throw-ratio scale of the active object in the active view: laid out into the generator
-// (for the handles) and drawn when valid. Another active object clears the layout.
+// (for the handles) and drawn when valid. Without a lens list (a custom projector, a locked
+// lens) or as another object than the active one there is no scale, and no layout.
 void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, const BaseDocument* doc,
                          const BaseContainer* bc, const LensCoverage& lens, double ratio, const Matrix& lens_frame) {
-  if (!lens.has_list) return;
-  if (!doc || doc->GetActiveObject() != op) {
-    const std::lock_guard<std::mutex> lock(gen->state_mutex);
-    gen->gauge_layout.valid = false;
+  if (!lens.has_list || !doc || doc->GetActiveObject() != op) {
+    ClearGaugeLayout(gen);
     return;
   }
   if (!IsActiveView(doc, bd)) return;
-  Int32 l = 0, t = 0, r = 0, b = 0;
-  bd->GetFrame(&l, &t, &r, &b);
   const DrawnDragState drawn = CurrentDrawnDrag(*gen);
   const bool dragging = drawn.gauge_begun && gen->hover_handle.load() == kHandleGauge;
   const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
   const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
   GaugeLayout layout;
-  BuildTrScale(lens.windows, ratio, editable, l, t, r, b, lo, hi, layout);
+  BuildTrScaleBesideHud(op, bd, lens.windows, ratio, editable, lo, hi, layout);
   {
     const std::lock_guard<std::mutex> lock(gen->state_mutex);
     gen->gauge_layout = layout;
@@ -345,6 +349,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
     }
     if (windows_on) DrawThrowRatioScale(gen, op, bd, doc, bc, lens, in.ratio, lens_frame);
   }
+  if (!windows_on) ClearGaugeLayout(gen);
   if (bc->GetBool(kProjDrawGizmo) && !bc->GetBool(kProjAimLock))
     DrawBankingGizmo(gen, op, bd, bc, interaction, lens_frame);
   if (bc->GetBool(kProjDrawHud) && IsActiveView(doc, bd)) DrawHudObjectPass(gen, op, bd, interaction);
@@ -444,8 +449,10 @@ Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, Base
   if (pass == kDrawPassObject && bc->GetInt32(kProjSource) == 0) WatchProjectorLensCollision(gen, op, resolved.get());
   const BaseBitmap* icons[kHudIconCount];
   for (int32_t k = 0; k < kHudIconCount; ++k) icons[k] = GetProjectorHudIcon(k);
-  if (!bc->GetBool(kManagerActive, true)) return kDrawResultSkip;
-  if (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive)) return kDrawResultSkip;
+  if (!bc->GetBool(kManagerActive, true) || (!bc->GetBool(kProjDrawUnselected) && !op->GetBit(kBitActive))) {
+    if (pass == kDrawPassObject) ClearGaugeLayout(gen);
+    return kDrawResultSkip;
+  }
   if (pass == kDrawPassHandles) {
     DrawHandlePass(gen, op, bd, bh, bc, icons);
     return kDrawResultOk;

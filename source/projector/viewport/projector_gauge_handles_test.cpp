@@ -1,9 +1,10 @@
 // The throw-ratio scale in the active view, played through the host's input: a click on
 // another lens's bar takes that lens with a ratio inside its window, a drag along the scale
-// moves the ratio; each is undone by one undo step.
+// moves the ratio; each is undone by one undo step. A scale that is not drawn takes no drag.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "cinema/document.h"
 #include "cinema/input.h"
@@ -104,6 +105,81 @@ TEST_F(ProjectorGaugeHandlesTest, ADragAlongTheScaleMovesTheRatioAsOneUndoStep) 
   EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), 1.7);
 }
 
+// A scale that is not drawn takes no drag: a locked lens, a custom projector, the lens windows
+// switched off, a projector switched off or another active object leave no layout behind, and a
+// drag where the scale was keeps the ratio. Shown again, the scale answers again.
+TEST_F(ProjectorGaugeHandlesTest, AScaleThatIsNotDrawnTakesNoDrag) {
+  const GaugeBand* bar = Band(4);
+  ASSERT_NE(bar, nullptr);
+  const double x = layout_.along_x ? layout_.marker_position : (bar->x1 + bar->x2) / 2;
+  const double y = layout_.along_x ? (bar->y1 + bar->y2) / 2 : layout_.marker_position;
+  const double dx = layout_.along_x ? 30 : 0, dy = layout_.along_x ? 0 : -30;
+  const InputTimeline drag{{Event(1000, InputEventType::MouseDown, x, y),
+                            Event(1016, InputEventType::MouseMove, x + dx / 2, y + dy / 2),
+                            Event(1032, InputEventType::MouseMove, x + dx, y + dy),
+                            Event(1048, InputEventType::MouseUp, x + dx, y + dy)}};
+  BaseObject* other = BaseObject::Alloc(kObjectNull);
+  doc_->InsertObject(other, nullptr, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void(bool hidden)> set;
+  };
+  const Case cases[] = {
+      {"lens locked", [&](bool hidden) { bc_->SetBool(kProjLensLock, hidden); }},
+      {"custom projector", [&](bool hidden) { bc_->SetInt32(kProjSource, hidden ? 1 : 0); }},
+      {"lens windows off", [&](bool hidden) { bc_->SetBool(kProjDrawLensWindow, !hidden); }},
+      {"projector off", [&](bool hidden) { bc_->SetBool(kManagerActive, !hidden); }},
+      {"another object active", [&](bool hidden) { doc_->SetActiveObject(hidden ? other : op_); }},
+  };
+  for (const Case& c : cases) {
+    c.set(true);
+    ASSERT_TRUE(doc_->ExecutePasses(true, true, true));
+    DrawView(doc_, bd_);
+    EXPECT_FALSE(CurrentGaugeLayout(*Gen(op_)).valid) << c.what;
+    EXPECT_NE(Gen(op_)->DetectHandle(op_, bd_, Int32(std::round(x)), Int32(std::round(y)), 0), kHandleGauge) << c.what;
+    // A hover first lets the switch settle (a custom projector clamps its ratio on a later build).
+    PlayViewInput(doc_, bd_, {{Event(900, InputEventType::MouseMove, x, y)}});
+    const double ratio = bc_->GetFloat(kProjThrowRatio);
+    const ViewInput input = PlayViewInput(doc_, bd_, drag);
+    for (const ViewInput::HandleDrag& d : input.HandleDrags()) EXPECT_NE(d.handle, kHandleGauge) << c.what;
+    EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), ratio) << c.what;
+    c.set(false);
+    bc_->SetFloat(kProjThrowRatio, 1.7);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    DrawView(doc_, bd_);
+    EXPECT_TRUE(CurrentGaugeLayout(*Gen(op_)).valid) << c.what;
+    EXPECT_EQ(Gen(op_)->DetectHandle(op_, bd_, Int32(std::round(x)), Int32(std::round(y)), 0), kHandleGauge) << c.what;
+  }
+}
+
+// Scripted input reaches the scale where the view shows it now: the view, grown since its last
+// drawing, is drawn before the press, so a drag at the grown view's marker moves the ratio.
+TEST_F(ProjectorGaugeHandlesTest, ADragReachesTheScaleWhereTheViewNowShowsIt) {
+  bd_->SetFrame(1200, 700);
+  DrawView(doc_, bd_);
+  const GaugeLayout grown = CurrentGaugeLayout(*Gen(op_));
+  ASSERT_TRUE(grown.valid);
+  bd_->SetFrame(800, 450);
+  DrawView(doc_, bd_);
+  bd_->SetFrame(1200, 700);  // grown, not drawn yet
+  const GaugeBand* bar = nullptr;
+  for (const GaugeBand& b : grown.bands)
+    if (b.lens_id == 4) bar = &b;
+  ASSERT_NE(bar, nullptr);
+  const double x = grown.along_x ? grown.marker_position : (bar->x1 + bar->x2) / 2;
+  const double y = grown.along_x ? (bar->y1 + bar->y2) / 2 : grown.marker_position;
+  ASSERT_FALSE(x >= layout_.panel_box.left && x <= layout_.panel_box.right && y >= layout_.panel_box.top &&
+               y <= layout_.panel_box.bottom);  // outside the scale of the last drawing
+  const double dx = grown.along_x ? 30 : 0, dy = grown.along_x ? 0 : -30;
+  const ViewInput input = PlayViewInput(doc_, bd_,
+                                        {{Event(1000, InputEventType::MouseDown, x, y),
+                                          Event(1016, InputEventType::MouseMove, x + dx / 2, y + dy / 2),
+                                          Event(1032, InputEventType::MouseMove, x + dx, y + dy),
+                                          Event(1048, InputEventType::MouseUp, x + dx, y + dy)}});
+  ASSERT_EQ(input.HandleDrags(), (std::vector<ViewInput::HandleDrag>{{kHandleGauge, false}}));
+  EXPECT_GT(bc_->GetFloat(kProjThrowRatio), 1.7);
+}
+
 // Views drawn on worker threads during a scale drag read the drag's frozen range through the
 // state lock: the drag's result is the same as on one thread (clean under ThreadSanitizer).
 TEST_F(ProjectorGaugeHandlesTest, ADragWhileViewsDrawOnWorkerThreadsMovesTheRatio) {
@@ -153,7 +229,10 @@ TEST_F(ProjectorGaugeHandlesTest, WithCtrlThePanelMovesAndItsGripResizesTheBars)
             (std::vector<ViewInput::HandleDrag>{{kHandleGaugeResize, false}}));
   EXPECT_EQ(GetProjectorPref(1021), 24);
   EXPECT_EQ(GetProjectorPref(1022), 1);
-  drag((g.left + g.right) / 2, (g.top + g.bottom) / 2, -1e4, -1e4);
+  // The grown panel's grip, where the view now draws it.
+  DrawView(doc_, bd_);
+  const GaugeBox grown = CurrentGaugeLayout(*Gen(op_)).grip_box;
+  drag((grown.left + grown.right) / 2, (grown.top + grown.bottom) / 2, -1e4, -1e4);
   EXPECT_EQ(GetProjectorPref(1021), 2);
   EXPECT_NEAR(GetProjectorPref(1022), 0.1, 1e-12);
   for (const auto& [id, value] : {std::pair{1021, 4.0}, {1022, 0.9}, {1023, -1.0}, {1024, -1.0}})

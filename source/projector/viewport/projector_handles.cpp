@@ -23,6 +23,7 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"
+#include "projector/projector_switches.h"
 #include "projector/projector_texts.h"
 #include "projector/viewport/hud_handles.h"
 #include "projector/viewport/hud_layout.h"
@@ -884,13 +885,14 @@ HandleHit DetectGaugeScale(ProjectorGenerator& gen, const HandlePointer& p, cons
 }
 
 // The first point handle under the pointer: at its HUD icon or its place in the own camera's
-// view, else where it projects. Not the pad and the scale, nor in the own camera's view the
-// lens, the body centre and the midpoint.
+// view, else where it projects. Not the pad and the scale, nor the target and the width while
+// their switch hides them, nor in the own camera's view the lens, the body centre and the midpoint.
 Int32 PointHandleAt(ProjectorGenerator& gen, const HandlePointer& p, const HudHandleLayout& layout, bool own_camera) {
   const Matrix mg = p.op->GetMg();
   for (Int32 i = 0, n = gen.GetHandleCount(p.op); i < n; ++i) {
     if (i == kHandleShiftPad || i >= kHandleGauge) continue;
     if (own_camera && (i == kHandleLens || i == kHandleBodyCentre || i == kHandleMidpoint)) continue;
+    if ((i == kHandleTarget || i == kHandleWidth) && !p.bc->GetBool(kProjDrawHandles)) continue;
     HandleInfo info;
     gen.GetHandle(p.op, i, info);
     if (info.type == kHandleConstraintInvalid) continue;
@@ -936,8 +938,8 @@ Int32 ToolbarButtonAt(const ProjectorGenerator& gen, const HandlePointer& p) {
   return kHandleNone;
 }
 
-// Without Ctrl, in this order: the scale, the point handles, the lens-shift pad, the toolbar
-// and a body.
+// Without Ctrl, in this order: the scale, the point handles shown, the lens-shift pad, the
+// toolbar and a body.
 HandleHit DetectPlainHandle(ProjectorGenerator& gen, const HandlePointer& p, const GaugeLayout& gauge) {
   const BaseObject* camera = FindProjectorCamera(p.op->GetCache());
   const bool own_camera = camera && p.bd->GetSceneCamera(p.op->GetDocument()) == camera;
@@ -948,7 +950,8 @@ HandleHit DetectPlainHandle(ProjectorGenerator& gen, const HandlePointer& p, con
   // for is replaced by the click's answer.
   if (hit.id >= 0 && p.click) hit.refresh = gen.ClickHandle(p.op, p.bc, hit.id);
   if (hit.id < 0 && p.bc->GetBool(kProjDrawHud)) hit.id = DetectShiftPad(gen, p);
-  if (hit.id < 0 && p.bc->GetBool(kProjDrawHudToolbar)) {
+  // The toolbar is part of the HUD panel: without the panel it is not drawn and reacts to nothing.
+  if (hit.id < 0 && p.bc->GetBool(kProjDrawHud) && p.bc->GetBool(kProjDrawHudToolbar)) {
     hit.id = ToolbarButtonAt(gen, p);
     if (hit.id >= 0 && p.click) hit.refresh = gen.ClickHandle(p.op, p.bc, hit.id);
   }
@@ -964,6 +967,11 @@ HandleHit DetectPlainHandle(ProjectorGenerator& gen, const HandlePointer& p, con
 Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !bd) return kHandleNone;
+  // An inactive projector draws nothing, so it answers no handle.
+  if (!IsProjectorActive(op)) {
+    hover_handle = kHandleNone;
+    return kHandleNone;
+  }
   const HandlePointer pointer{op, bc, bd, x, y, (qualifier & kQualifierMouseHit) != 0};
   const GaugeLayout gauge = CurrentGaugeLayout(*this);
   const HandleHit hit = qualifier & kQualifierCtrl ? DetectCtrlHandle(*this, pointer, gauge)

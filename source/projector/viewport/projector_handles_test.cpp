@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -137,6 +138,66 @@ TEST_F(ProjectorHandlesTest, IconsAndToolbarButtonsAreHitWhereTheDisplayDrawsThe
   EXPECT_DOUBLE_EQ(Param(kProjRotation), 0);
   bc_->SetBool(kProjDrawHudToolbar, false);
   EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(0))), row, 0), -1);
+}
+
+// A control answers only while the display draws it: the target and width icons with their
+// switch 4002, the toolbar with the HUD panel 4003, nothing of a projector switched off (9100).
+// Hidden, a hover does not find it, a click does not begin its interaction and a drag from it
+// changes nothing.
+TEST_F(ProjectorHandlesTest, ControlsAnswerOnlyWhileTheyAreDrawn) {
+  SetProjectorPref(1010, 28);
+  // Where the control is shown now.
+  const auto icon = [&](Int32 handle) { return [this, handle] { return Screen(handle); }; };
+  const auto button = [&](Int32 handle) {
+    return [this, handle] {
+      HudToolbar bar;
+      EXPECT_TRUE(ProjectorToolbar(*Gen(), op_, bd_, &bar));
+      int k = 0;
+      while (kToolbarHandles[k] != handle) ++k;
+      return Vector{bar.first_icon_x + k * (bar.icon_size + bar.gap), bar.icon_row_y, 0};
+    };
+  };
+  struct Case {
+    const char* what;
+    Int32 switch_id;
+    std::function<Vector()> at;
+    Int32 handle;
+  };
+  const Case cases[] = {
+      {"target icon without 4002", kProjDrawHandles, icon(kHandleTarget), kHandleTarget},
+      {"width icon without 4002", kProjDrawHandles, icon(kHandleWidth), kHandleWidth},
+      {"toolbar's axis-centre button without 4003", kProjDrawHud, button(kHandleMidpoint), kHandleMidpoint},
+      {"toolbar's banking button without 4003", kProjDrawHud, button(kHandleBanking), kHandleBanking},
+      {"lens of a projector off", kManagerActive, icon(kHandleLens), kHandleLens},
+      {"banking icon of a projector off", kManagerActive, icon(kHandleBanking), kHandleBanking},
+      {"width icon of a projector off", kManagerActive, icon(kHandleWidth), kHandleWidth},
+  };
+  for (const Case& c : cases) {
+    const Vector at = c.at();
+    const Int32 x = Int32(std::lround(at.x)), y = Int32(std::lround(at.y));
+    ASSERT_EQ(Gen()->DetectHandle(op_, bd_, x, y, 0), c.handle) << c.what << ": shown";
+    bc_->SetBool(c.switch_id, false);
+    const Int32 hovered = Gen()->DetectHandle(op_, bd_, x, y, 0);
+    EXPECT_NE(hovered, c.handle) << c.what;
+    if (c.switch_id == kManagerActive) {
+      EXPECT_EQ(hovered, -1) << c.what;
+    }
+    const Int32 mode = Gen()->aim.mode;
+    EXPECT_NE(Gen()->DetectHandle(op_, bd_, x, y, kQualifierMouseHit), c.handle) << c.what;
+    EXPECT_EQ(Gen()->aim.mode, mode) << c.what;
+    Evaluate();
+    const Vector position = op_->GetMg().off;
+    const double width = Param(kProjImageWidth), ratio = Param(kProjThrowRatio), rotation = Param(kProjRotation);
+    const ViewInput input = PlayViewInput(doc_, bd_, Drag(1000, at, {{20, 8, 0}, {60, 24, 0}}));
+    EXPECT_TRUE(input.HandleDrags().empty()) << c.what;
+    EXPECT_DOUBLE_EQ(Param(kProjImageWidth), width) << c.what;
+    EXPECT_DOUBLE_EQ(Param(kProjThrowRatio), ratio) << c.what;
+    EXPECT_DOUBLE_EQ(Param(kProjRotation), rotation) << c.what;
+    EXPECT_NEAR(Length(op_->GetMg().off - position), 0, 1e-9) << c.what;
+    if (!input.HandleDrags().empty()) doc_->DoUndo();  // the next case starts alike
+    bc_->SetBool(c.switch_id, true);
+    Evaluate();
+  }
 }
 
 // 400 pixels to the right double the width (1 cm steps, 0.1 cm with Shift) while the distance
