@@ -1,7 +1,8 @@
 // The scene of bench/make_projector_grid_scene.py as text for LoadDocumentFromText: N copies of
 // the sample projectors in rows 600 cm in front of a screen as wide as the grid, every fourth a
-// 2 x 1 rig under a null, a floor and a fill light. Keep it in step with the script, whose
-// scenes the scale table of bench/README.md is measured on.
+// 2 x 1 rig under a null, a floor, a fill light and a camera ("Camera") that sees the whole
+// grid. Keep it in step with the script, whose scenes the scale table of bench/README.md is
+// measured on.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +17,7 @@ inline std::string GridSceneText(int n) {
   const int rows = std::max(1, (n + columns - 1) / columns);
   constexpr double kStepX = 450.0, kStepY = 280.0;
   std::string objects;
-  char buf[1024];
+  char buf[4096];
   for (int i = 0; i < n; ++i) {
     const int c = i % columns, r = i / columns;
     const double x = (c - (columns - 1) / 2.0) * kStepX, y = 250 + r * kStepY;
@@ -53,8 +54,12 @@ inline std::string GridSceneText(int n) {
                 " \"polygons\": [[0, 1, 2, 3]]},\n"
                 "{\"type\": 5102, \"name\": \"Fill\", \"guid\": \"7c00000000000005\","
                 " \"matrix\": [-600, 900, -1400, 1, 0, 0, 0, 1, 0, 0, 0, 1],"
-                " \"parameters\": {\"90001\": {\"float\": 0.12}}}\n",
-                -half_w, half_w, half_w, top, -half_w, top, -half_w, -half_w, half_w, half_w);
+                " \"parameters\": {\"90001\": {\"float\": 0.12}}},\n"
+                "{\"type\": 5103, \"name\": \"Camera\", \"guid\": \"7c00000000000006\","
+                " \"matrix\": [0, %.17g, %.17g, 1, 0, 0, 0, 1, 0, 0, 0, 1],"
+                " \"parameters\": {\"500\": {\"float\": 30.0}, \"1006\": {\"float\": 36.0}}}\n",
+                -half_w, half_w, half_w, top, -half_w, top, -half_w, -half_w, half_w, half_w, top / 2,
+                -600 - 1.1 * half_w / 0.6);
   objects += buf;
   return "{\"format\": \"cinema.scene\", \"version\": 1, \"name\": \"" + std::to_string(n) +
          " projectors\", \"objects\": [\n" + objects +
