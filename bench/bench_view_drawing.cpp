@@ -1,7 +1,14 @@
 // The host's view drawing: 50 objects that each draw about what a projector with its HUD
 // draws (60 lines, 24 filled polygons, 8 textured quads, 6 texts, a handle), in 4 views:
-// the draw lists alone, and with the OpenGL backend at 960 x 540.
+// the draw lists alone, and with the OpenGL backend at 960 x 540. Then the perspective view of
+// a show of 10 to 1,000 projectors (bench_grid_scene.h) at 1920 x 1080, as headless-host's
+// --view draws it: the first frame after the scene opened, and a second with nothing changed.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
@@ -9,6 +16,12 @@
 #include "cinema/plugins.h"
 #include "cinema/view.h"
 #include "cinema/view_drawing.h"
+#include "cinema/entry.h"
+#include "cinema/gl_backend.h"
+#include "cinema/host_app.h"
+#include "cinema/scene_file.h"
+#include "cinema/view_projection.h"
+#include "bench_grid_scene.h"
 #include "cinema_testing.h"
 
 namespace {
@@ -95,5 +108,152 @@ void BM_PicturesOfFourViews(benchmark::State& state) {
   BaseBitmap::Free(bmp);
 }
 BENCHMARK(BM_PicturesOfFourViews)->Unit(benchmark::kMillisecond);
+
+// --- the view of a show of projectors
+
+bool StartModule(benchmark::State& state) {
+  testing::ResetHost();
+  host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));
+  if (!PluginStart()) {
+    state.SkipWithError("the module did not start");
+    return false;
+  }
+  host::SendPluginMessage(c4d_main, kMessageInitResources);
+  host::SendPluginMessage(c4d_main, kMessageProgramStarted);
+  host::RunMainThreadJobs();
+  return true;
+}
+
+void StopModule() {
+  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
+  testing::ResetHost();
+}
+
+// The scene opened as headless-host opens it, its perspective view framed on the whole scene
+// at 1920 x 1080 as --view perspective frames it.
+BaseDocument* OpenGridScene(const std::string& text, BaseDraw** bd, std::string* error) {
+  BaseDocument* doc = LoadDocumentFromText(text, error);
+  if (!doc) return nullptr;
+  InsertBaseDocument(doc);
+  SetActiveDocument(doc);
+  doc->ExecutePasses(true, true, true);
+  host::RunMainThreadJobs();
+  *bd = doc->GetBaseDraw(Int32(StandardView::Perspective));
+  doc->SetActiveBaseDraw(Int32(StandardView::Perspective));
+  (*bd)->SetFrame(1920, 1080);
+  Vector min, max;
+  if (GetSceneBounds(doc, &min, &max)) (*bd)->FrameBox(min, max);
+  return doc;
+}
+
+// One frame: the draw list, then its picture; the two times added to the sums (seconds).
+bool DrawFrame(BaseDocument* doc, BaseDraw* bd, BaseBitmap* bmp, double* list_s, double* picture_s) {
+  using Clock = std::chrono::steady_clock;
+  const auto t0 = Clock::now();
+  const DrawList& list = DrawView(doc, bd);
+  const auto t1 = Clock::now();
+  const bool ok = RenderDrawList(list, bmp);
+  const auto t2 = Clock::now();
+  *list_s += std::chrono::duration<double>(t1 - t0).count();
+  *picture_s += std::chrono::duration<double>(t2 - t1).count();
+  return ok;
+}
+
+// The bytes of the draw list's records, the meshes' points and the pictures the meshes hold.
+double DrawListBytes(const DrawList& list, double* picture_bytes) {
+  std::size_t bytes = list.ops.capacity() * sizeof(DrawOp);
+  std::vector<const BaseBitmap*> pictures;
+  auto picture = [&](const std::shared_ptr<const BaseBitmap>& bmp) {
+    if (bmp && std::find(pictures.begin(), pictures.end(), bmp.get()) == pictures.end()) pictures.push_back(bmp.get());
+  };
+  for (const DrawOp& op : list.ops) {
+    const auto* m = std::get_if<MeshOp>(&op);
+    if (!m) continue;
+    bytes += (m->triangles.capacity() + m->edges.capacity() + m->uvs.capacity()) * sizeof(Vector) +
+             m->projections.capacity() * sizeof(MeshProjection);
+    picture(m->image);
+    for (const MeshProjection& p : m->projections) {
+      bytes += (p.triangles.capacity() + p.coords.capacity()) * sizeof(Vector);
+      picture(p.image);
+    }
+  }
+  *picture_bytes = 0;
+  for (const BaseBitmap* bmp : pictures) *picture_bytes += double(bmp->GetBw()) * bmp->GetBh() * 3;
+  return double(bytes);
+}
+
+void SetFrameCounters(benchmark::State& state, double list_s, double picture_s) {
+  const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["projectors"] = double(state.range(0));
+  state.counters["list_ms"] = list_s * 1e3 / n;
+  state.counters["picture_ms"] = picture_s * 1e3 / n;
+}
+
+// The first frame of a freshly opened show: every picture made anew (the scene's load and
+// evaluation are not timed).
+void BM_GridViewFirstFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  const std::string text = bench_projectors::GridSceneText(int(state.range(0)));
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  double list_s = 0, picture_s = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string error;
+    BaseDraw* bd = nullptr;
+    BaseDocument* doc = OpenGridScene(text, &bd, &error);
+    if (!doc) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    const bool ok = DrawFrame(doc, bd, bmp, &list_s, &picture_s);
+    state.PauseTiming();
+    KillDocument(doc);
+    host::RunMainThreadJobs();
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("the view did not draw");
+      break;
+    }
+  }
+  SetFrameCounters(state, list_s, picture_s);
+  BaseBitmap::Free(bmp);
+  StopModule();
+}
+BENCHMARK(BM_GridViewFirstFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same view drawn again with nothing changed since the frame before.
+void BM_GridViewSecondFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  std::string error;
+  BaseDraw* bd = nullptr;
+  BaseDocument* doc = OpenGridScene(bench_projectors::GridSceneText(int(state.range(0))), &bd, &error);
+  if (!doc) {
+    state.SkipWithError(error.c_str());
+    StopModule();
+    return;
+  }
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  double list_s = 0, picture_s = 0;
+  if (!DrawFrame(doc, bd, bmp, &list_s, &picture_s)) state.SkipWithError("the view did not draw");
+  const std::vector<unsigned char> first = bmp->RgbInternal();
+  list_s = picture_s = 0;
+  for (auto _ : state)
+    if (!DrawFrame(doc, bd, bmp, &list_s, &picture_s)) {
+      state.SkipWithError("the view did not draw");
+      break;
+    }
+  if (bmp->RgbInternal() != first) state.SkipWithError("the second frame differs from the first");
+  SetFrameCounters(state, list_s, picture_s);
+  double picture_bytes = 0;
+  state.counters["list_bytes"] = DrawListBytes(bd->GetDrawList(), &picture_bytes);
+  state.counters["picture_bytes"] = picture_bytes;
+  BaseBitmap::Free(bmp);
+  KillDocument(doc);
+  StopModule();
+}
+BENCHMARK(BM_GridViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -232,6 +232,11 @@ void BaseBitmap::SetPixel(Int32 x, Int32 y, Int32 r, Int32 g, Int32 b) {
   p[2] = (unsigned char)std::clamp(b, 0, 255);
 }
 
+void BaseBitmap::SetRgbaPixelsInternal(const unsigned char* rgba) {
+  for (std::size_t i = 0, n = std::size_t(width_) * std::size_t(height_); i < n; ++i)
+    std::memcpy(&rgb_[i * 3], &rgba[i * 4], 3);
+}
+
 void BaseBitmap::GetPixel(Int32 x, Int32 y, Int32* r, Int32* g, Int32* b) const {
   Int32 c[3] = {0, 0, 0};
   if (Inside(x, y)) {

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "cinema/bitmap.h"
@@ -19,10 +21,57 @@ namespace cinema {
 
 namespace {
 
+// The software rasteriser runs two threads unless LP_NUM_THREADS says otherwise: each
+// mipmapped texture made (a view makes one per picture it lays over the scene, up to
+// thousands) waits for the rasteriser's threads several times, which with a thread per core
+// costs more than the threads gain on a view's frame; two still share the filling of frames
+// with many large blended pictures. Set while the library loads, before any thread runs and
+// before the first context reads it.
+[[maybe_unused]] const bool kRasteriserThreads = setenv("LP_NUM_THREADS", "2", 0) == 0;
+
 // One OpenGL context at a time: the views of several threads render in turn.
 std::mutex& GlMutex() {
   static std::mutex m;
   return m;
+}
+
+// The OpenGL context, made by the first drawing and kept for the next ones (with the shaders
+// it has compiled), and the mipmapped textures of the shared pictures laid over the scene,
+// kept while a drawing or the one before uses them (such a picture does not change once
+// made: a new look is a new picture). Guarded by GlMutex.
+struct GlContext {
+  struct Picture {
+    std::weak_ptr<const BaseBitmap> bitmap;
+    GLuint name = 0;
+    UInt64 drawing = 0;  // the last drawing that used it
+  };
+  OSMesaContext context = nullptr;
+  std::unordered_map<const BaseBitmap*, Picture> pictures;
+  UInt64 drawing = 0;
+
+  // Whether the kept texture of the picture belongs to it (and not to an earlier picture at the
+  // same address).
+  static bool Holds(const Picture& kept, const std::shared_ptr<const BaseBitmap>& bmp) {
+    return !kept.bitmap.expired() && !kept.bitmap.owner_before(bmp) && !bmp.owner_before(kept.bitmap);
+  }
+
+  // Drops the textures that neither this drawing nor the one before used, or whose picture is gone.
+  void DropUnusedPictures() {
+    for (auto it = pictures.begin(); it != pictures.end();) {
+      if (it->second.bitmap.expired() || it->second.drawing + 1 < drawing) {
+        glDeleteTextures(1, &it->second.name);
+        it = pictures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+// Never destroyed: the process's exit may tear OpenGL down first.
+GlContext& Context() {
+  static GlContext* context = new GlContext;
+  return *context;
 }
 
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
@@ -55,10 +104,12 @@ Vector Normalised(Vector v) {
 
 class Renderer {
  public:
-  explicit Renderer(const DrawList& list) : list_(list), view_(list.view), camera_inverse_(Inverse(list.view.camera)) {}
+  Renderer(const DrawList& list, GlContext& gl)
+      : list_(list), view_(list.view), camera_inverse_(Inverse(list.view.camera)), gl_(gl) {}
 
   void Run() {
     ComputeDepthRange();
+    MakeTextures();
     glViewport(0, 0, view_.width, view_.height);
     glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
     glClearDepth(1);
@@ -79,7 +130,7 @@ class Renderer {
       }
     }
     glFinish();
-    for (auto& [bitmap, name] : textures_) glDeleteTextures(1, &name);
+    for (GLuint name : frame_textures_) glDeleteTextures(1, &name);
   }
 
  private:
@@ -102,7 +153,7 @@ class Renderer {
     State s;
     auto include = [&](const Vector& p) {
       if (s.space != DrawSpace::Matrix) return;
-      const Float z = view_.WC(s.matrix * p).z;
+      const Float z = (camera_inverse_ * (s.matrix * p)).z;  // view_.WC without inverting the camera each time
       zmin = std::min(zmin, z);
       zmax = std::max(zmax, z);
     };
@@ -219,23 +270,38 @@ class Renderer {
   void Colour(const Vector& c, Float alpha) { glColor4d(c.x, c.y, c.z, alpha); }
   void Vertex(const Vector& p) { glVertex3d(p.x, p.y, p.z); }
 
-  // The bitmap's texture, made at its first use; a mipmapped one (for pictures laid over the
-  // scene, seen at any size) filters its minified texels.
-  GLuint Texture(const BaseBitmap* bmp, bool mipmapped = false) {
+  // The bitmap's texture, made at its first use in the drawing; a mipmapped one (for pictures
+  // laid over the scene, seen at any size) filters its minified texels. A shared picture's
+  // mipmapped texture is kept for the next drawings; the others go at the end of this one.
+  GLuint Texture(const BaseBitmap* bmp, bool mipmapped = false,
+                 const std::shared_ptr<const BaseBitmap>* shared = nullptr) {
     if (auto it = textures_.find(bmp); it != textures_.end()) return it->second;
-    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
-    std::vector<unsigned char> rgba(std::size_t(w) * std::size_t(h) * 4);
-    for (Int32 y = 0; y < h; ++y) {
-      for (Int32 x = 0; x < w; ++x) {
-        Int32 r, g, b;
-        bmp->GetPixel(x, y, &r, &g, &b);
-        unsigned char* px = &rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-        px[0] = static_cast<unsigned char>(r);
-        px[1] = static_cast<unsigned char>(g);
-        px[2] = static_cast<unsigned char>(b);
-        px[3] = static_cast<unsigned char>(bmp->GetAlphaPixel(x, y));
+    const bool keep = mipmapped && shared;
+    if (keep) {
+      if (auto it = gl_.pictures.find(bmp); it != gl_.pictures.end()) {
+        if (GlContext::Holds(it->second, *shared)) {
+          it->second.drawing = gl_.drawing;
+          return textures_[bmp] = it->second.name;
+        }
+        glDeleteTextures(1, &it->second.name);
+        gl_.pictures.erase(it);
       }
     }
+    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
+    const std::size_t count = std::size_t(w) * std::size_t(h);
+    const unsigned char* rgb = bmp->RgbInternal().data();
+    std::vector<unsigned char> rgba(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      rgba[i * 4] = rgb[i * 3];
+      rgba[i * 4 + 1] = rgb[i * 3 + 1];
+      rgba[i * 4 + 2] = rgb[i * 3 + 2];
+      rgba[i * 4 + 3] = 255;
+    }
+    if (bmp->HasAlpha())
+      for (Int32 y = 0; y < h; ++y)
+        for (Int32 x = 0; x < w; ++x)
+          rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] =
+              static_cast<unsigned char>(bmp->GetAlphaPixel(x, y));
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
@@ -247,13 +313,52 @@ class Renderer {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     textures_[bmp] = name;
+    if (keep) gl_.pictures[bmp] = {*shared, name, gl_.drawing};
+    else frame_textures_.push_back(name);
     return name;
   }
 
+  // Makes the textures of the list before anything is drawn, in the order in which the drawing
+  // first uses them: a mipmapped texture's levels are drawn by OpenGL, which renders whatever
+  // the frame already holds first, so made in the middle of the frame each would cost a
+  // rendering of all that came before it.
+  void MakeTextures() {
+    for (const bool screen : {false, true}) {
+      state_ = State{};
+      for (const DrawOp& op : list_.ops) {
+        const std::optional<bool> on_screen = DrawsOnScreen(op);
+        if (!on_screen) {
+          std::visit([this](const auto& o) { Do(o); }, op);  // only the state changes
+        } else if (*on_screen == screen) {
+          if (const auto* m = std::get_if<MeshOp>(&op)) {
+            if (ShowsUvImage(*m)) Texture(m->image.get(), true, &m->image);
+            for (const MeshProjection& p : m->projections)
+              if (ShowsProjectionImage(p)) Texture(p.image.get(), true, &p.image);
+            state_ = State{};
+          } else if (const auto* t = std::get_if<TextureOp>(&op)) {
+            if (DrawsTexturedQuad(*t)) Texture(t->bitmap);
+          } else if (const auto* b = std::get_if<BitmapOp>(&op)) {
+            if (Drawable(b->bitmap)) Texture(b->bitmap);
+          }
+        }
+      }
+    }
+    state_ = State{};
+  }
+
+  static bool Drawable(const BaseBitmap* bmp) { return bmp && bmp->GetBw() > 0 && bmp->GetBh() > 0; }
+  bool ShowsUvImage(const MeshOp& m) {
+    return Drawable(m.image.get()) && m.uvs.size() == m.triangles.size() && FitsTexture(*m.image);
+  }
+  bool ShowsProjectionImage(const MeshProjection& p) { return Drawable(p.image.get()) && FitsTexture(*p.image); }
+  static bool DrawsTexturedQuad(const TextureOp& o) {
+    return o.points.size() >= 4 && o.colours.size() >= 4 && o.uvs.size() >= 4 && Drawable(o.bitmap);
+  }
+
   // Binds a picture laid over the scene (mipmapped) with the wrap mode, texturing on.
-  void BindPicture(const BaseBitmap& bmp, GLint wrap) {
+  void BindPicture(const std::shared_ptr<const BaseBitmap>& bmp, GLint wrap) {
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, Texture(&bmp, true));
+    glBindTexture(GL_TEXTURE_2D, Texture(bmp.get(), true, &bmp));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   }
@@ -267,7 +372,7 @@ class Renderer {
 
   // Four points, colours and texture coordinates each.
   void TexturedQuad(const BaseBitmap* bmp, const Vector* pts, const Vector* cols, const Vector* uvs) {
-    if (!bmp || bmp->GetBw() <= 0 || bmp->GetBh() <= 0) return;
+    if (!Drawable(bmp)) return;
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, Texture(bmp));
     glBegin(GL_TRIANGLES);
@@ -301,9 +406,8 @@ class Renderer {
       if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
       return std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
     };
-    const bool uv_image = m.image && m.uvs.size() == m.triangles.size() && m.image->GetBw() > 0 &&
-                          m.image->GetBh() > 0 && FitsTexture(*m.image);
-    if (uv_image) BindPicture(*m.image, GL_REPEAT);
+    const bool uv_image = ShowsUvImage(m);
+    if (uv_image) BindPicture(m.image, GL_REPEAT);
     glBegin(GL_TRIANGLES);
     for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
       const Vector& a = m.triangles[i];
@@ -327,8 +431,8 @@ class Renderer {
     Prepare(false);
     glDepthMask(GL_FALSE);
     for (const MeshProjection& p : m.projections) {
-      const bool textured = p.image && p.image->GetBw() > 0 && p.image->GetBh() > 0 && FitsTexture(*p.image);
-      if (textured) BindPicture(*p.image, GL_CLAMP_TO_EDGE);
+      const bool textured = ShowsProjectionImage(p);
+      if (textured) BindPicture(p.image, GL_CLAMP_TO_EDGE);
       glBegin(GL_TRIANGLES);
       for (std::size_t i = 0; i + 2 < p.triangles.size() && i + 2 < p.coords.size(); i += 3) {
         Colour(p.colour * (p.lit ? shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0), 1);
@@ -395,8 +499,7 @@ class Renderer {
   void Do(const TextureOp& o) {
     Prepare(false);
     if (o.flags & kDrawTextureNoDepthWrite) glDepthMask(GL_FALSE);
-    if (o.points.size() >= 4 && o.colours.size() >= 4 && o.uvs.size() >= 4)
-      TexturedQuad(o.bitmap, o.points.data(), o.colours.data(), o.uvs.data());
+    if (DrawsTexturedQuad(o)) TexturedQuad(o.bitmap, o.points.data(), o.colours.data(), o.uvs.data());
     glDepthMask(GL_TRUE);
   }
 
@@ -486,7 +589,9 @@ class Renderer {
   const Matrix camera_inverse_;
   State state_;
   double near_ = 1, far_ = 1000;
-  std::map<const BaseBitmap*, GLuint> textures_;
+  GlContext& gl_;
+  std::unordered_map<const BaseBitmap*, GLuint> textures_;  // this drawing's
+  std::vector<GLuint> frame_textures_;                      // those made for this drawing alone
 };
 
 }  // namespace
@@ -498,23 +603,26 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
   {
     std::lock_guard lock(GlMutex());
-    OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!ctx) return false;
-    if (!OSMesaMakeCurrent(ctx, pixels.data(), GL_UNSIGNED_BYTE, w, h)) {
-      OSMesaDestroyContext(ctx);
-      return false;
-    }
+    GlContext& gl = Context();
+    if (!gl.context) gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!gl.context) return false;
+    if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
-    Renderer(list).Run();
-    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
-    OSMesaDestroyContext(ctx);
-  }
-  for (Int32 y = 0; y < h; ++y) {
-    for (Int32 x = 0; x < w; ++x) {
-      const unsigned char* px = &pixels[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4];
-      out->SetPixel(x, y, px[0], px[1], px[2]);
+    // Each drawing starts from the state of a new context.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    ++gl.drawing;
+    Renderer(list, gl).Run();
+    for (const GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+      glMatrixMode(mode);
+      glLoadIdentity();
     }
+    glPopClientAttrib();
+    glPopAttrib();
+    gl.DropUnusedPictures();
+    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   }
+  out->SetRgbaPixelsInternal(pixels.data());
   return true;
 }
 

@@ -266,6 +266,75 @@ TEST(GlBackend, TextDrawsInThePenColourWithinItsMeasuredBox) {
   EXPECT_EQ(outside, 0);
 }
 
+// A shared picture of one colour (no-op deleter: the caller keeps the bitmap).
+std::shared_ptr<const BaseBitmap> PictureOf(BaseBitmap* bmp, Int32 w, Int32 h, const Rgb& c) {
+  EXPECT_EQ(bmp->Init(w, h, 24), kImageOk);
+  for (Int32 y = 0; y < h; ++y)
+    for (Int32 x = 0; x < w; ++x) bmp->SetPixel(x, y, c.r, c.g, c.b);
+  return std::shared_ptr<const BaseBitmap>(bmp, [](const BaseBitmap*) {});
+}
+
+// A list over the whole 200 x 150 view: a mesh with the picture through its UVW coordinates on
+// the left half and as a camera projection on the right half, a textured quad and a text.
+DrawList PictureList(const std::shared_ptr<const BaseBitmap>& picture, const BaseBitmap* quad) {
+  DrawList list = ListOfView();
+  const ViewProjection& v = list.view;
+  MeshOp mesh;
+  mesh.triangles = {v.SW({0, 0, 500}), v.SW({100, 0, 500}), v.SW({100, 149, 500}),
+                    v.SW({0, 0, 500}), v.SW({100, 149, 500}), v.SW({0, 149, 500}),
+                    v.SW({100, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500})};
+  mesh.uvs = {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}, {0, 0, 0}, {2, 3, 0}, {0, 3, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  mesh.image = picture;
+  MeshProjection projection;
+  projection.image = picture;
+  projection.triangles = {v.SW({100, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500})};
+  projection.coords = {{0, 0, 1}, {0.5, 0, 0.5}, {1.5, 1.5, 1.5}};
+  mesh.projections = {projection};
+  const Vector white{1, 1, 1}, n{0, 0, -1};
+  list.ops = {mesh, PassOp{}, MatrixOp{DrawSpace::Screen, Matrix{}, 0, 0},
+              TextureOp{quad, {{20, 20, 0}, {80, 20, 0}, {80, 60, 0}, {20, 60, 0}}, {white, white, white, white},
+                        {n, n, n, n}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0, 0},
+              PenOp{{1, 1, 0}}, TextOp{"Lux 120", 120, 100}};
+  return list;
+}
+
+bool SamePixels(const BaseBitmap* a, const BaseBitmap* b) {
+  return a->GetBw() == b->GetBw() && a->GetBh() == b->GetBh() && a->RgbInternal() == b->RgbInternal();
+}
+
+// Drawings one after the other each give the picture a drawing of their own would: the same
+// list again after other lists (another size, a parallel view, another picture) gives the same
+// pixels, and a picture whose pixels changed shows the new pixels, also at the same address.
+TEST(GlBackend, EachDrawingGivesThePictureItWouldAlone) {
+  BitmapHolder tile, quad, first, again, other;
+  const std::shared_ptr<const BaseBitmap> green = PictureOf(tile.bmp, 16, 8, {0, 200, 0});
+  PictureOf(quad.bmp, 4, 4, {0, 0, 255});
+  const DrawList list = PictureList(green, quad.bmp);
+  ASSERT_TRUE(RenderDrawList(list, first.bmp));
+  EXPECT_EQ(Pixel(first.bmp, 50, 100), (Rgb{0, 200, 0}));
+  EXPECT_EQ(Pixel(first.bmp, 190, 10), (Rgb{0, 200, 0}));
+  DrawList parallel = PictureList(green, quad.bmp);
+  parallel.view.width = 320;
+  parallel.view.projection = kProjectionParallel;
+  parallel.ops.push_back(DepthTestOp{false});
+  parallel.ops.push_back(SquareAt(parallel.view, 0, 0, 50, 50, 100, {1, 0, 0}));
+  ASSERT_TRUE(RenderDrawList(parallel, other.bmp));
+  BaseBitmap* red_bmp = BaseBitmap::Alloc();
+  const std::shared_ptr<const BaseBitmap> red = PictureOf(red_bmp, 8, 8, {255, 0, 0});
+  ASSERT_TRUE(RenderDrawList(PictureList(red, quad.bmp), other.bmp));
+  BaseBitmap::Free(red_bmp);
+  ASSERT_TRUE(RenderDrawList(list, again.bmp));
+  EXPECT_TRUE(SamePixels(first.bmp, again.bmp));
+
+  // New pixels in the same bitmap, shared anew; and a new quad bitmap in the same place.
+  const std::shared_ptr<const BaseBitmap> blue = PictureOf(tile.bmp, 16, 8, {0, 0, 200});
+  PictureOf(quad.bmp, 4, 4, {255, 255, 255});
+  ASSERT_TRUE(RenderDrawList(PictureList(blue, quad.bmp), again.bmp));
+  EXPECT_EQ(Pixel(again.bmp, 50, 100), (Rgb{0, 0, 200}));
+  EXPECT_EQ(Pixel(again.bmp, 190, 10), (Rgb{0, 0, 200}));
+  EXPECT_EQ(Pixel(again.bmp, 50, 40), (Rgb{255, 255, 255}));
+}
+
 // A drawn view of a small scene, written for review: a polygon sheet from a generator's
 // cache, and the painter's drawing and handle.
 TEST(GlBackend, DrawnViewPicture) {

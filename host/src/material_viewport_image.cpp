@@ -136,22 +136,32 @@ std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShade
   const PictureFile file = PictureFileOf(sh, doc);
   const ImageKey key{sh.GetGUID(), w, h};
   ImageCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  if (auto found = cache.index.find(key); found != cache.index.end()) {
+  // The picture still standing in the cache, marked used; null when there is none. Under the lock.
+  auto standing = [&]() -> std::shared_ptr<const BaseBitmap> {
+    const auto found = cache.index.find(key);
+    if (found == cache.index.end()) return nullptr;
     const auto it = found->second;
-    if (it->shader_data == *sh.GetDataInstance() && it->material_data == *mat.GetDataInstance() && it->file == file) {
-      cache.images.splice(cache.images.begin(), cache.images, it);
-      it->drawing = cache.drawing;
-      return it->image;
-    }
-    cache.images.erase(it);
+    if (!(it->shader_data == *sh.GetDataInstance() && it->material_data == *mat.GetDataInstance() && it->file == file))
+      return nullptr;
+    cache.images.splice(cache.images.begin(), cache.images, it);
+    it->drawing = cache.drawing;
+    return it->image;
+  };
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto image = standing()) return image;
+  }
+  // Made outside the lock, so that several threads make their pictures at once.
+  std::shared_ptr<const BaseBitmap> image = plugin ? PluginShaderImage(sh, doc, w, h) : BitmapShaderImage(sh, doc);
+  std::lock_guard lock(cache.mutex);
+  if (auto made = standing()) return made;  // another thread made it meanwhile
+  if (auto found = cache.index.find(key); found != cache.index.end()) {
+    cache.images.erase(found->second);
     cache.index.erase(found);
   }
-  CachedImage entry{sh.GetGUID(), w, h, *sh.GetDataInstance(), *mat.GetDataInstance(), file,
-                    plugin ? PluginShaderImage(sh, doc, w, h) : BitmapShaderImage(sh, doc), cache.drawing};
-  cache.images.push_front(std::move(entry));
+  cache.images.push_front({sh.GetGUID(), w, h, *sh.GetDataInstance(), *mat.GetDataInstance(), file, image, cache.drawing});
   cache.index[key] = cache.images.begin();
-  return cache.images.front().image;
+  return image;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "material_viewport_image.h"
 #include "node_walk.h"
 #include "render_scene.h"
+#include "worker_pool.h"
 
 namespace cinema {
 
@@ -59,9 +60,21 @@ Vector MaterialColour(const BaseMaterial& mat) {
   return bc.GetVector(render::kMaterialColor, {0.8, 0.8, 0.8});
 }
 
+// The document's materials by identifier, the last of the list where several share one: what
+// the walk over the list finds for a link. Made once for a drawing.
+using MaterialsById = std::unordered_map<UInt64, const BaseMaterial*>;
+
+MaterialsById MaterialsOf(const BaseDocument* doc) {
+  MaterialsById out;
+  if (doc)
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) out[m->GetGUID()] = m;
+  return out;
+}
+
 // The material a viewport shows an object in: that of the last texture tag of the object or
 // of the nearest parent with one (through the generator whose cache holds it); null for none.
-const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op) {
+// materials (null: the document's list is walked) are the document's.
+const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
   if (!doc) return nullptr;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
     const BaseMaterial* mat = nullptr;
@@ -71,8 +84,13 @@ const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* 
       if (internal::IsCameraProjectionTag(*tag)) continue;
       const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
       if (!link) continue;
+      const UInt64 guid = link->GetBaseLink().GetGuid();
+      if (materials) {
+        if (const auto it = materials->find(guid); it != materials->end()) mat = it->second;
+        continue;
+      }
       for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
-        if (m->GetGUID() == link->GetBaseLink().GetGuid()) mat = m;
+        if (m->GetGUID() == guid) mat = m;
     }
     if (mat) return mat;
   }
@@ -85,9 +103,9 @@ bool DisplayColourOn(const BaseObject* op) {
 
 // What a viewport shows an object in: its display colour when that is on; else its viewport
 // material's colour; else grey.
-Vector ViewportColour(const BaseDocument* doc, const BaseObject* op) {
+Vector ViewportColour(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
   if (DisplayColourOn(op)) return op->GetDataInstance()->GetVector(kObjectDisplayColour, kNoMaterialColour);
-  const BaseMaterial* mat = ViewportMaterial(doc, op);
+  const BaseMaterial* mat = ViewportMaterial(doc, op, materials);
   return mat ? MaterialColour(*mat) : kNoMaterialColour;
 }
 
@@ -244,10 +262,18 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
     AddPictureNeed(view, to_view, mesh.triangles, uvs, needs[p.material]);
   }
+  // The materials' looks, made on the host's workers (a show has a picture per projector).
   std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;
+  std::vector<const BaseMaterial*> materials;
+  for (const PendingPicture& p : pending)
+    if (looks.emplace(p.material, internal::MaterialViewportImage{}).second) materials.push_back(p.material);
+  std::vector<internal::MaterialViewportImage> made(materials.size());
+  internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
+    made[std::size_t(i)] = internal::ViewportImageOf(*materials[std::size_t(i)], doc, &needs.at(materials[std::size_t(i)]));
+  });
+  for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {
-    auto it = looks.find(p.material);
-    if (it == looks.end()) it = looks.emplace(p.material, internal::ViewportImageOf(*p.material, doc, &needs[p.material])).first;
+    const auto it = looks.find(p.material);
     if (p.projection == kUvPicture) {
       MeshOp& mesh = meshes[p.mesh];
       if ((mesh.image = it->second.image)) mesh.image_lit = !it->second.self_lit;
@@ -264,11 +290,11 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
 // The mesh of a polygon object; with pending, it adds what camera projections lay over it
 // (their pictures listed in pending, the mesh the mesh_index-th).
 MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<PendingPicture>* pending,
-                std::size_t mesh_index = 0) {
+                std::size_t mesh_index = 0, const MaterialsById* materials = nullptr) {
   const bool with_projections = pending != nullptr;
   MeshOp mesh;
   mesh.object = poly->GetGUID();
-  mesh.colour = ViewportColour(doc, poly);
+  mesh.colour = ViewportColour(doc, poly, materials);
   const Matrix mg = poly->GetMg();
   const Vector* p = poly->GetPointR();
   const Int32 n = poly->GetPointCount();
@@ -280,7 +306,7 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<Pendin
   for (const BaseTag* tag = poly->GetFirstTag(); tag && !uvw; tag = tag->GetNext())
     if (tag->GetType() == kTagUvw) uvw = static_cast<const UVWTag*>(tag);
   // (Made later with the drawing's other pictures; the UVW coordinates are kept meanwhile.)
-  const BaseMaterial* uv_material = uvw && with_projections && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly) : nullptr;
+  const BaseMaterial* uv_material = uvw && with_projections && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly, materials) : nullptr;
   mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
   mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
@@ -309,8 +335,11 @@ void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
   BaseDrawHelp bh(doc, bd);
   std::vector<MeshOp> meshes;
   std::vector<PendingPicture> pending;
+  const MaterialsById materials = MaterialsOf(doc);
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { meshes.push_back(MakeMesh(doc, poly, &pending, meshes.size())); });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+      meshes.push_back(MakeMesh(doc, poly, &pending, meshes.size(), &materials));
+    });
   });
   MakePendingPictures(doc, bd->GetDrawList().view, meshes, pending);
   for (MeshOp& mesh : meshes) bd->AddMeshInternal(std::move(mesh));

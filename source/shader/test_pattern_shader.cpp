@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 #include <thread>
 
@@ -29,11 +30,17 @@ bool IsTestPattern(const BaseShader* shader) {
          shader->GetDataInstance();
 }
 
-// Runs rows(first, last) over [0, count) on the cores, in bands of rows; the calling thread
-// takes a share too, and does all of it when no thread can be had.
+// Runs rows(first, last) over [0, count) rows of width pixels on the cores, in bands of rows;
+// the calling thread takes a share too, and does all of it when no thread can be had or the
+// rows are too few pixels to be worth a thread.
 template <class Rows>
-void ForRows(Int32 count, const Rows& rows) {
+void ForRows(Int32 count, Int32 width, const Rows& rows) {
   constexpr Int32 kBand = 16;
+  constexpr std::int64_t kPixelsPerThread = 16384;
+  if (std::int64_t(count) * width < kPixelsPerThread) {
+    rows(0, count);
+    return;
+  }
   const Int32 bands = (count + kBand - 1) / kBand;
   std::atomic<Int32> next{0};
   auto work = [&] {
@@ -156,7 +163,7 @@ bool TestPatternShader::InitGLImage(BaseShader* sh, BaseDocument*, BaseBitmap* b
   auto encode = [linear](float v) {
     return Int32(linear ? LinearToSRGBByte(SRGBToLinear(v)) : std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
   };
-  ForRows(bh, [&](Int32 y0, Int32 y1) {
+  ForRows(bh, bw, [&](Int32 y0, Int32 y1) {
     for (Int32 y = y0; y < y1; ++y)
       for (Int32 x = 0; x < bw; ++x) {
         const std::array<float, 3> c = card->Sample((x + 0.5) * sx, (y + 0.5) * sy, std::max(sx, sy));
@@ -232,7 +239,7 @@ bool TestPatternBakeRegion(BaseShader* shader, BaseBitmap* bmp, double umin, dou
   }
   const Int32 bw = bmp->GetBw(), bh = bmp->GetBh();
   const double du = (umax - umin) / bw, dv = (vmax - vmin) / bh;
-  ForRows(bh, [&](Int32 y0, Int32 y1) {
+  ForRows(bh, bw, [&](Int32 y0, Int32 y1) {
     ChannelData cd;
     cd.d = {du, dv, 0};
     for (Int32 y = y0; y < y1; ++y)

@@ -92,6 +92,9 @@ class CINEMA_API BaseBitmap {
   BaseBitmap* GetClone() const;
   // Pixels as rows of 8-bit RGB, top row first.
   const std::vector<unsigned char>& RgbInternal() const { return rgb_; }
+  // Sets every pixel's colour from rows of 8-bit RGBA (its alpha ignored), top row first: as
+  // many pixels as the bitmap has.
+  void SetRgbaPixelsInternal(const unsigned char* rgba);
   bool CopyTo(BaseBitmap* dest) const;
   // Scales the whole picture into the whole of dest (an initialised bitmap of any size), each
   // destination pixel the average of the source pixels under it; false for an empty source
