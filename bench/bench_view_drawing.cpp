@@ -22,6 +22,7 @@
 #include "cinema/scene_file.h"
 #include "cinema/view_projection.h"
 #include "bench_grid_scene.h"
+#include "bench_module.h"
 #include "cinema_testing.h"
 
 namespace {
@@ -111,23 +112,8 @@ BENCHMARK(BM_PicturesOfFourViews)->Unit(benchmark::kMillisecond);
 
 // --- the view of a show of projectors
 
-bool StartModule(benchmark::State& state) {
-  testing::ResetHost();
-  host::SetPluginFolder(Filename(TALVO_PLUGIN_DIR));
-  if (!PluginStart()) {
-    state.SkipWithError("the module did not start");
-    return false;
-  }
-  host::SendPluginMessage(c4d_main, kMessageInitResources);
-  host::SendPluginMessage(c4d_main, kMessageProgramStarted);
-  host::RunMainThreadJobs();
-  return true;
-}
-
-void StopModule() {
-  c4d_main(kEntryEnd, nullptr, nullptr, nullptr);
-  testing::ResetHost();
-}
+using bench_module::StartModule;
+using bench_module::StopModule;
 
 // The scene opened as headless-host opens it, its perspective view framed on the whole scene
 // at 1920 x 1080 as --view perspective frames it.
