@@ -269,8 +269,9 @@ case "$cmd" in
       corpus=build-fuzz/corpus/$name
       mkdir -p "$corpus"
       seeds=tests/fuzz/$name
+      mkdir -p build-fuzz/artifacts
       echo "== $name: $runs runs"
-      "$f" -runs="$runs" -max_len=65536 -print_final_stats=1 "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 12
+      "$f" -runs="$runs" -max_len=65536 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$name-" "$corpus" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 12
     done
     ;;
   *)

@@ -8,6 +8,7 @@ namespace common_drave::mire {
 namespace {
 
 using common_drave::testing::kHugePngHeader;
+using common_drave::testing::kSmallJpeg;
 using common_drave::testing::kSmallPng;
 using common_drave::testing::kSmallPngPixels;
 
@@ -42,6 +43,31 @@ TEST(CardImageTest, DamagedOrOversizedPicturesGiveNoImage) {
   };
   for (const auto& c : cases) EXPECT_TRUE(DecodeCardImage(c.bytes, c.cap).Empty()) << c.what;
   EXPECT_FALSE(DecodeCardImage(kSmallPng, 8).Empty());
+}
+
+// The decoder writes a Huffman table's code lengths and symbols into arrays of 257 and 256
+// entries; a table that counts more codes is refused before it is read.
+TEST(CardImageTest, AJpegHuffmanTableOfMoreThan256CodesGivesNoImage) {
+  const CardImage image = DecodeCardImage(kSmallJpeg);
+  ASSERT_EQ(image.width, 4);
+  ASSERT_EQ(image.height, 2);
+  EXPECT_NEAR(image.rgba[0], 200, 8);
+  EXPECT_NEAR(image.rgba[1], 40, 8);
+
+  std::size_t dht = 2;
+  while (!(kSmallJpeg[dht] == 0xff && kSmallJpeg[dht + 1] == 0xc4)) ++dht;
+  std::vector<uint8_t> counted_257 = kSmallJpeg;  // the first table's 16 counts: 16 x 16 + 1
+  for (std::size_t i = 0; i < 16; ++i) counted_257[dht + 5 + i] = 16;
+  counted_257[dht + 20] = 17;
+  std::vector<uint8_t> counted_256 = counted_257;
+  counted_256[dht + 20] = 16;
+  // Counts past the segment's end, from the bytes that follow it, as the decoder reads them.
+  const std::vector<uint8_t> past_the_segment = {0xff, 0xd8, 0xff, 0xc4, 0x0a, 0x00, 0x00,
+                                                 0xd8, 0xff, 0xc4, 0x0a, 0x00, 0x00};
+  EXPECT_TRUE(DecodeCardImage(counted_257).Empty());
+  EXPECT_TRUE(DecodeCardImage(past_the_segment).Empty());
+  // 256 codes fit the arrays: the file is then only a damaged table, refused by the decoder.
+  EXPECT_TRUE(DecodeCardImage(counted_256).Empty());
 }
 
 }  // namespace
