@@ -1,14 +1,18 @@
 #include "mire/card_image.h"
 
-#include <algorithm>
 #include <climits>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
 #define STBI_MAX_DIMENSIONS 16384
@@ -19,6 +23,9 @@
 
 namespace common_drave::mire {
 namespace {
+
+// The decoder's own bound on a side, as for the other formats.
+constexpr int64_t kMaxJpegSide = 16384;
 
 // Whether the bytes, when they start as a PNG file, are a chain of chunks that each lie within
 // the bytes. The decoder trusts a chunk's stated length and reserves it before reading, so a
@@ -37,41 +44,61 @@ bool PngChunksFit(std::span<const uint8_t> bytes) {
   return false;  // no end chunk
 }
 
-// Whether the bytes, when they start as a JPEG file, hold no Huffman table of more than 256
-// codes. The decoder writes a table's code lengths and symbols into arrays of 257 and 256 entries
-// without checking the counts against them.
-bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 2 || bytes[0] != 0xff || bytes[1] != 0xd8) return true;  // not a JPEG file
-  std::size_t at = 2;
-  while (at + 1 < bytes.size()) {
-    if (bytes[at] != 0xff) {  // entropy-coded data: on to the next marker
-      ++at;
-      continue;
-    }
-    const uint8_t marker = bytes[at + 1];
-    if (marker == 0xff || marker == 0x00 || (marker >= 0xd0 && marker <= 0xd7) || marker == 0x01) {
-      ++at;  // a fill byte, a stuffed zero or a marker without a segment
-      continue;
-    }
-    if (marker == 0xd9) return true;  // end of image
-    if (at + 4 > bytes.size()) return true;
-    const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
-    if (marker == 0xc4) {
-      // Tables follow one another while the segment's length lasts; the decoder reads a table's
-      // counts even where they run past the segment (bytes past the file read as 0).
-      const auto byte_at = [&](std::size_t i) { return i < bytes.size() ? bytes[i] : uint8_t{0}; };
-      std::size_t table = at + 4;
-      for (int64_t left = int64_t(length) - 2; left > 0;) {
-        std::size_t codes = 0;
-        for (std::size_t i = 1; i <= 16; ++i) codes += byte_at(table + i);
-        if (codes > 256) return false;
-        table += 17 + codes;
-        left -= int64_t(17 + codes);
-      }
-    }
-    at = std::max(at + 2, at + 2 + length);
+bool IsJpeg(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff;
+}
+
+struct JpegErrorJump {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnJpegError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrorJump*>(info->err)->jump, 1);
+}
+
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// The decompressor's state, kept by the caller of the function that sets the jump point, so
+// that nothing read after an error jump was changed in that function's own frame.
+struct JpegJob {
+  jpeg_decompress_struct info{};
+  JpegErrorJump error{};
+  bool created = false;
+};
+
+// Decodes into image (RGBA) when the picture holds at most max_pixels; false on any error.
+bool DecodeJpegRows(JpegJob& job, std::span<const uint8_t> bytes, int64_t max_pixels, CardImage& image) {
+  job.info.err = jpeg_std_error(&job.error.manager);
+  job.error.manager.error_exit = JumpOnJpegError;
+  job.error.manager.output_message = IgnoreJpegMessage;
+  if (setjmp(job.error.jump) != 0) return false;
+  jpeg_create_decompress(&job.info);
+  job.created = true;
+  jpeg_mem_src(&job.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
+  const int64_t w = job.info.image_width, h = job.info.image_height;
+  if (w <= 0 || h <= 0 || w > kMaxJpegSide || h > kMaxJpegSide || w * h > max_pixels) return false;
+  job.info.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&job.info);
+  if (job.info.output_width != w || job.info.output_height != h || job.info.output_components != 4) return false;
+  image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+  while (job.info.output_scanline < job.info.output_height) {
+    JSAMPROW row = image.rgba.data() + std::size_t(job.info.output_scanline) * std::size_t(w) * 4;
+    jpeg_read_scanlines(&job.info, &row, 1);
   }
+  jpeg_finish_decompress(&job.info);
+  image.width = int(w);
+  image.height = int(h);
   return true;
+}
+
+CardImage DecodeJpeg(std::span<const uint8_t> bytes, int64_t max_pixels) {
+  CardImage image;
+  JpegJob job;
+  const bool decoded = DecodeJpegRows(job, bytes, max_pixels, image);
+  if (job.created) jpeg_destroy_decompress(&job.info);
+  return decoded ? image : CardImage{};
 }
 
 }  // namespace
@@ -79,7 +106,8 @@ bool JpegHuffmanTablesFit(std::span<const uint8_t> bytes) {
 CardImage DecodeCardImage(std::span<const uint8_t> bytes, int64_t max_pixels) {
   CardImage image;
   if (bytes.empty() || bytes.size() > kMaxCardImageBytes || bytes.size() > std::size_t(INT_MAX)) return image;
-  if (!PngChunksFit(bytes) || !JpegHuffmanTablesFit(bytes)) return image;
+  if (IsJpeg(bytes)) return DecodeJpeg(bytes, max_pixels);
+  if (!PngChunksFit(bytes)) return image;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   int w = 0, h = 0, channels = 0;

@@ -45,9 +45,9 @@ TEST(CardImageTest, DamagedOrOversizedPicturesGiveNoImage) {
   EXPECT_FALSE(DecodeCardImage(kSmallPng, 8).Empty());
 }
 
-// The decoder writes a Huffman table's code lengths and symbols into arrays of 257 and 256
-// entries; a table that counts more codes is refused before it is read.
-TEST(CardImageTest, AJpegHuffmanTableOfMoreThan256CodesGivesNoImage) {
+// A JPEG decodes; one whose Huffman table counts more codes than a table holds gives no image
+// (and no read or write beyond the decoder's tables).
+TEST(CardImageTest, DecodesAJpegAndRefusesOneWithAnOvercountedHuffmanTable) {
   const CardImage image = DecodeCardImage(kSmallJpeg);
   ASSERT_EQ(image.width, 4);
   ASSERT_EQ(image.height, 2);
@@ -66,7 +66,10 @@ TEST(CardImageTest, AJpegHuffmanTableOfMoreThan256CodesGivesNoImage) {
                                                  0xd8, 0xff, 0xc4, 0x0a, 0x00, 0x00};
   EXPECT_TRUE(DecodeCardImage(counted_257).Empty());
   EXPECT_TRUE(DecodeCardImage(past_the_segment).Empty());
-  // 256 codes fit the arrays: the file is then only a damaged table, refused by the decoder.
+  std::vector<uint8_t> after_fill_bytes = past_the_segment;  // the start marker after a fill byte
+  after_fill_bytes.insert(after_fill_bytes.begin(), 0xff);
+  EXPECT_TRUE(DecodeCardImage(after_fill_bytes).Empty());
+  // 256 codes fit a table: the file is then only a damaged table, refused all the same.
   EXPECT_TRUE(DecodeCardImage(counted_256).Empty());
 }
 
