@@ -24,16 +24,7 @@ using namespace cinema;
 using bench_module::StartModule;
 using bench_module::StopModule;
 
-// As headless-host opens a scene: loaded, made the active document, evaluated, jobs run.
-BaseDocument* LoadAndEvaluate(const std::string& text, std::string* error) {
-  BaseDocument* doc = LoadDocumentFromText(text, error);
-  if (!doc) return nullptr;
-  InsertBaseDocument(doc);
-  SetActiveDocument(doc);
-  doc->ExecutePasses(true, true, true);
-  host::RunMainThreadJobs();
-  return doc;
-}
+using bench_module::LoadAndEvaluate;
 
 void BM_LoadAndEvaluate(benchmark::State& state) {
   if (!StartModule(state)) return;

@@ -33,15 +33,11 @@ using bench_module::StopModule;
 // camera the one named "Camera".
 BaseDocument* Open(const std::string& text, benchmark::State& state) {
   std::string error;
-  BaseDocument* doc = LoadDocumentFromText(text, &error);
+  BaseDocument* doc = bench_module::LoadAndEvaluate(text, &error);
   if (!doc) {
     state.SkipWithError(error.c_str());
     return nullptr;
   }
-  InsertBaseDocument(doc);
-  SetActiveDocument(doc);
-  doc->ExecutePasses(true, true, true);
-  host::RunMainThreadJobs();
   SetRenderCamera(doc, SearchObjectDeep(doc, String("Camera")));
   return doc;
 }

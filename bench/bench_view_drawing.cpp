@@ -118,12 +118,8 @@ using bench_module::StopModule;
 // The scene opened as headless-host opens it, its perspective view framed on the whole scene
 // at 1920 x 1080 as --view perspective frames it.
 BaseDocument* OpenGridScene(const std::string& text, BaseDraw** bd, std::string* error) {
-  BaseDocument* doc = LoadDocumentFromText(text, error);
+  BaseDocument* doc = bench_module::LoadAndEvaluate(text, error);
   if (!doc) return nullptr;
-  InsertBaseDocument(doc);
-  SetActiveDocument(doc);
-  doc->ExecutePasses(true, true, true);
-  host::RunMainThreadJobs();
   *bd = doc->GetBaseDraw(Int32(StandardView::Perspective));
   doc->SetActiveBaseDraw(Int32(StandardView::Perspective));
   (*bd)->SetFrame(1920, 1080);

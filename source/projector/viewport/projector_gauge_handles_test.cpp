@@ -46,6 +46,15 @@ class ProjectorGaugeHandlesTest : public ProjectorStateTest {
       if (b.lens_id == lens) return &b;
     return nullptr;
   }
+  // A point on the bar at the ratio's marker, and a step of the given length along the scale
+  // towards higher ratios.
+  struct MarkerDrag {
+    double x, y, dx, dy;
+  };
+  MarkerDrag FromTheMarker(const GaugeBand& bar, double step) const {
+    if (layout_.along_x) return {layout_.marker_position, (bar.y1 + bar.y2) / 2, step, 0};
+    return {(bar.x1 + bar.x2) / 2, layout_.marker_position, 0, -step};
+  }
   static InputEvent Event(UInt32 t, InputEventType type, double x, double y) {
     InputEvent e;
     e.time = t, e.type = type, e.x = std::round(x), e.y = std::round(y);
@@ -82,9 +91,7 @@ TEST_F(ProjectorGaugeHandlesTest, ADragAlongTheScaleMovesTheRatioAsOneUndoStep) 
   const GaugeBand* bar = Band(4);
   ASSERT_NE(bar, nullptr);
   // On the current lens's bar at the ratio's marker: no pick, only the drag.
-  const double x = layout_.along_x ? layout_.marker_position : (bar->x1 + bar->x2) / 2;
-  const double y = layout_.along_x ? (bar->y1 + bar->y2) / 2 : layout_.marker_position;
-  const double dx = layout_.along_x ? 30 : 0, dy = layout_.along_x ? 0 : -30;  // towards higher ratios
+  const auto [x, y, dx, dy] = FromTheMarker(*bar, 30);
   const Int32 undo = doc_->GetUndoCount();
   const ViewInput input = PlayViewInput(doc_, bd_,
                                         {{Event(1000, InputEventType::MouseDown, x, y),
@@ -111,9 +118,7 @@ TEST_F(ProjectorGaugeHandlesTest, ADragAlongTheScaleMovesTheRatioAsOneUndoStep) 
 TEST_F(ProjectorGaugeHandlesTest, AScaleThatIsNotDrawnTakesNoDrag) {
   const GaugeBand* bar = Band(4);
   ASSERT_NE(bar, nullptr);
-  const double x = layout_.along_x ? layout_.marker_position : (bar->x1 + bar->x2) / 2;
-  const double y = layout_.along_x ? (bar->y1 + bar->y2) / 2 : layout_.marker_position;
-  const double dx = layout_.along_x ? 30 : 0, dy = layout_.along_x ? 0 : -30;
+  const auto [x, y, dx, dy] = FromTheMarker(*bar, 30);
   const InputTimeline drag{{Event(1000, InputEventType::MouseDown, x, y),
                             Event(1016, InputEventType::MouseMove, x + dx / 2, y + dy / 2),
                             Event(1032, InputEventType::MouseMove, x + dx, y + dy),
@@ -185,9 +190,7 @@ TEST_F(ProjectorGaugeHandlesTest, ADragReachesTheScaleWhereTheViewNowShowsIt) {
 TEST_F(ProjectorGaugeHandlesTest, ADragWhileViewsDrawOnWorkerThreadsMovesTheRatio) {
   const GaugeBand* bar = Band(4);
   ASSERT_NE(bar, nullptr);
-  const double x = layout_.along_x ? layout_.marker_position : (bar->x1 + bar->x2) / 2;
-  const double y = layout_.along_x ? (bar->y1 + bar->y2) / 2 : layout_.marker_position;
-  const double dx = layout_.along_x ? 3 : 0, dy = layout_.along_x ? 0 : -3;
+  const auto [x, y, dx, dy] = FromTheMarker(*bar, 3);
   InputTimeline timeline;
   timeline.events.push_back(Event(1000, InputEventType::MouseDown, x, y));
   for (int k = 1; k <= 10; ++k)
