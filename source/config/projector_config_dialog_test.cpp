@@ -618,7 +618,7 @@ TEST_F(QuickConfigTest, TheCustomPaneShowsAScrollBarForWhatLiesBelowTheFold) {
   dlg.Close();
 }
 
-// The specification card of every model of the database, with its own frame and without: each
+// The SPECIFICATIONS card of every model of the database, with its own frame and without: each
 // label and value lies whole inside its cell, no text box meets another, and no value is cut.
 TEST_F(QuickConfigTest, SpecificationCellsNeverOverlapOrCutTheirTexts) {
   const auto db = GetSharedProjectorDatabase();

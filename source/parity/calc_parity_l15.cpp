@@ -2,6 +2,7 @@
 #include <string>
 
 #include "cinema/object.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "frame/frame.h"
 #include "geometry/colour.h"
@@ -22,7 +23,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kMPerCm = 0.01;
 
 json ProceduralLensDefaults() {
   const cinema::BaseContainer bc = ReadObjectDefaults(kLensGeneratorId);

@@ -5,6 +5,7 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "lighting/lux_probe.h"
 #include "openbox/openbox.h"
@@ -29,8 +30,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCmPerM = 100.0;
-constexpr double kMPerCm = 0.01;
 constexpr double kGateClearanceCm = 5.0;
 
 // A point of the case (metres, Z up) in the host's centimetres, and back.

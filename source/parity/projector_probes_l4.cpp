@@ -9,6 +9,7 @@
 #include "cinema/handle.h"
 #include "cinema/object.h"
 #include "cinema/view.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "lighting/lux_probe.h"
 #include "lighting/scene_beam_coverage.h"
@@ -40,8 +41,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCmPerM = 100.0;
-constexpr double kMPerCm = 0.01;
 constexpr double kConeMargin = 1.02, kMaxConeTangent = 11.43;
 constexpr double kCollarSpread = 1.1;
 constexpr double kOpenBoxBase = 5.0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cinema/object.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "lens/lens_generator.h"
 #include "projector/projector_params.h"
@@ -17,8 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCmPerM = 100.0;
-constexpr double kMPerCm = 0.01;
 
 enum class FieldKind { kLength, kReal, kInteger };
 
