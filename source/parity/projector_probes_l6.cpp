@@ -1,4 +1,3 @@
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,6 +7,7 @@
 #include "parity/mesh_json.h"
 #include "parity/parity_json.h"
 #include "parity/projector_probe_lots.h"
+#include "projector/projector_builders.h"
 #include "projector/projector_state.h"
 
 namespace talvo {
@@ -87,14 +87,10 @@ json ResolveProceduralDbCasingCase(const json& in) {
   return out;
 }
 
-// The lens frame of a fallback lens: a null object's frame turned by (0, pi, 0).
+// The lens frame of a fallback lens as the projector object turns it: the casing's lens frame
+// of roll 0.
 json FallbackLensFrameToJson(const LensRecord& lens) {
-  cinema::Matrix m;
-  if (cinema::BaseObject* null_object = cinema::BaseObject::Alloc(cinema::kObjectNull)) {
-    null_object->SetRelRot({0, M_PI, 0});
-    m = null_object->GetMl();
-    cinema::BaseObject::Free(null_object);
-  }
+  const cinema::Matrix m = LensFrameMatrix(0, cinema::Vector());
   const cinema::Vector exit = m.off + m.v3 * lens.l1;
   return {{"cx", 0.0},
           {"cy", 0.0},
@@ -123,8 +119,9 @@ json ResolveDbModelPlacementCase(const json& in) {
   out["has_body_center"] = s.has_body_center;
   out["body_box_origin"] = StatePointToJson(s.body_box_origin);
   out["body_base"] = StatePointToJson(s.has_model_origin ? s.model_origin : zero);
-  out["base_pivot"] = StatePointToJson(s.model_origin);
-  const bool box_origin = s.has_lens_offset && !s.procedural_lens;
+  out["base_pivot"] = StatePointToJson(s.base_pivot);
+  // A lens built from the procedural casing (its preset, or a body preset alone) has no anchor.
+  const bool box_origin = s.has_lens_offset && !s.procedural_build_lens;
   out["box_origin"] = StatePointToJson(box_origin ? -s.lens_offset : zero);
   out["has_box_origin"] = box_origin;
   out["mesh_shift"] = StatePointToJson(s.has_lens_offset ? s.lens_offset : zero);

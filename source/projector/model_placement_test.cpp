@@ -86,14 +86,15 @@ TEST(LensRecordValidateCm, LengthsOutsideTheRulesAreCorrected) {
       {"a flat body gets 1 cm, the lens fits its front face", {80, 0, 110, 0, 0, 0, 10, 5, 20, 15, 0},
        {80, 1, 110, 0, 0, 0, 1, 5, 20, 15, 0}},
       {"a lens wider than the body", {30, 40, 110, 0, 0, 0, 50, 5, 20, 15, 0}, {30, 40, 110, 0, 0, 0, 30, 5, 20, 15, 0}},
-      // A bent 180 lens: lengths 1 and 3 at least the radius plus 0.1 mm, length 2 above the
-      // diameter, and a falling tube that would run into the body ends at the front face.
+      // A bent 180 lens: length 2 above the diameter (10 + 0.1 cm); lengths 1 and 3 keep
+      // their values, whatever the radius.
       {"a bent 180 lens whose length 2 is not above the diameter", {80, 40, 110, 0, 0, 2, 10, 5, 8, 15, 0},
-       {80, 40, 110, 0, 0, 2, 10, 5.01, 10.1, 5.01, 0}},
+       {80, 40, 110, 0, 0, 2, 10, 5, 10.1, 15, 0}},
       {"a bent 90 lens keeps length 1 at 0", {80, 40, 110, 0, 0, 1, 10, 0, 20, 15, 0},
        {80, 40, 110, 0, 0, 1, 10, 0, 20, 15, 0}},
+      // Lengths 1 and 3 floored at 0.001 m = 0.1 cm, not raised to the radius.
       {"type 7 becomes 2, negative lengths the bent 180 floors", {80, 40, 110, 0, 0, 7, 10, -1, 20, -3, 0},
-       {80, 40, 110, 0, 0, 2, 10, 5.01, 20, 5.01, 0}},
+       {80, 40, 110, 0, 0, 2, 10, 0.1, 20, 0.1, 0}},
       {"rotation wrapped into [0, 360)", {80, 40, 110, 0, 0, 0, 10, 5, 20, 15, -90},
        {80, 40, 110, 0, 0, 0, 10, 5, 20, 15, 270}},
   };

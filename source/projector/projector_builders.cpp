@@ -1,7 +1,5 @@
 #include "projector/projector_builders.h"
 
-#include <numbers>
-
 #include "cinema/bitmap.h"
 #include "cinema/files.h"
 #include "core/plugin_ids.h"
@@ -99,9 +97,17 @@ BaseObject* MakeLensGeneratorChild(const LensRecord& r, const LensPose& pose, co
   bc->SetFloat(kLensLength1, pose.l1_effective);
   bc->SetFloat(kLensLength2, r.l2);
   bc->SetFloat(kLensLength3, r.l3);
-  lens->SetRelPos({pose.mount_x + point.x, pose.mount_y + point.y, point.z});
-  lens->SetRelRot({0, std::numbers::pi, -pose.roll});
+  lens->SetMl(LensFrameMatrix(pose.roll, {pose.mount_x + point.x, pose.mount_y + point.y, point.z}));
   return lens;
+}
+
+Matrix LensFrameMatrix(double roll, const Vector& origin) {
+  common_drave::CasingFrame frame;
+  common_drave::SetLensFrameRotation(frame, roll);
+  // Host axes: every third component negated; the lens mesh, mirrored in z on its way into the
+  // host, takes the casing's third lens axis negated once more.
+  const auto host = [](const common_drave::Vector3D& d) { return Vector{d.x, d.y, -d.z}; };
+  return {origin, host(frame.lens_axis_x), host(frame.lens_axis_y), -host(frame.lens_axis_z)};
 }
 
 }  // namespace talvo

@@ -40,8 +40,14 @@ void ApplyCasingMaterial(cinema::BaseObject* op, cinema::BaseDocument* doc, cons
 bool SaveCasingTexturePng(const cinema::Filename& path, const LensRecord& record, MountOffsets mount);
 
 // A Lens Generator named "Lens" with the record's lens and the pose's effective L1, on the
-// pose's mount beside the point, turned to face the host's -z and rolled by the pose.
+// pose's mount beside the point, in the lens frame of the pose's roll (`LensFrameMatrix`).
 cinema::BaseObject* MakeLensGeneratorChild(const LensRecord& record, const LensPose& pose,
                                            const cinema::Vector& point);
+
+// The local matrix of a procedural lens (a Lens Generator) at the origin, turned by the roll
+// (radians) as the casing frame turns it: the lens's x and y go to (cos, -sin, 0) and
+// (-sin, -cos, 0), its tube (the mesh's +z in host axes) to -z, so that at the casing's
+// rotation 0 (roll -pi/2) a bent lens turns towards +y.
+cinema::Matrix LensFrameMatrix(double roll, const cinema::Vector& origin);
 
 }  // namespace talvo

@@ -239,13 +239,33 @@ TEST_F(BuildersTest, TheLensChildCarriesTheLensAndItsPose) {
   EXPECT_NEAR(lens->GetRelPos().x, pose.mount_x + 1, 1e-12);
   EXPECT_NEAR(lens->GetRelPos().y, -8 + 2, 1e-12);
   EXPECT_NEAR(lens->GetRelPos().z, 3, 1e-12);
-  // Turned by (heading, pitch, bank) = (0, pi, -roll): a pose the angles read back only as an equal matrix.
-  const Matrix want = HPBToMatrix({0, std::numbers::pi, -pose.roll});
-  const Matrix got = lens->GetMl();
-  for (const auto& [g, w] : {std::pair{got.v1, want.v1}, {got.v2, want.v2}, {got.v3, want.v3}}) {
-    EXPECT_NEAR(g.x, w.x, 1e-12);
-    EXPECT_NEAR(g.y, w.y, 1e-12);
-    EXPECT_NEAR(g.z, w.z, 1e-12);
+  // Turned into the casing's lens frame, worked from its axes with theta = roll = -r pi / 180 - pi / 2:
+  // x = (cos theta, -sin theta, 0), y = (-sin theta, -cos theta, 0) (third components negated into
+  // host axes: unchanged), and the tube, the lens mesh's host +z, along -z. At rotation 0 the bent
+  // part turns towards +y.
+  struct Turn {
+    double rotation;
+    Vector x, y;
+  };
+  for (const Turn& t : {Turn{0, {0, 1, 0}, {1, 0, 0}}, Turn{90, {-1, 0, 0}, {0, 1, 0}},
+                        Turn{180, {0, -1, 0}, {-1, 0, 0}}, Turn{270, {1, 0, 0}, {0, -1, 0}}}) {
+    SCOPED_TRACE(t.rotation);
+    LensRecord turned = r;
+    turned.rotation = t.rotation;
+    const LensPose p = ResolveModelPlacementCm(turned);
+    EXPECT_NEAR(p.roll, -t.rotation * std::numbers::pi / 180 - std::numbers::pi / 2, 1e-12);
+    BaseObject* other = MakeLensGeneratorChild(turned, p, {1, 2, 3});
+    ASSERT_NE(other, nullptr);
+    const Matrix m = other->GetMl();
+    for (const auto& [g, w] : {std::pair{m.v1, t.x}, {m.v2, t.y}, {m.v3, Vector{0, 0, -1}}}) {
+      EXPECT_NEAR(g.x, w.x, 1e-12);
+      EXPECT_NEAR(g.y, w.y, 1e-12);
+      EXPECT_NEAR(g.z, w.z, 1e-12);
+    }
+    EXPECT_NEAR(m.off.x, p.mount_x + 1, 1e-12);
+    EXPECT_NEAR(m.off.y, -8 + 2, 1e-12);
+    EXPECT_NEAR(m.off.z, 3, 1e-12);
+    FreeObject(other);
   }
 
   // Evaluated, it builds the lens its parameters describe.

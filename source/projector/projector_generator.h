@@ -68,7 +68,9 @@ struct ProjectorState {
   bool has_body_offset = false;
   cinema::Vector body_offset;
   bool has_model_origin = false;
-  cinema::Vector model_origin;
+  cinema::Vector model_origin;  // the body base: centre of the body's bottom face
+  cinema::Vector base_pivot;    // bottom centre that the model turns about, known or not
+  cinema::Vector model_shift;   // model frame to the root's: brings the lens exit to the origin
   bool has_body_mesh = false;
   HostMesh body_mesh;
   double lumens = 5000;
@@ -108,7 +110,7 @@ struct ProjectorState {
   bool has_body_center = false;
   cinema::Vector body_center;      // centre of the body's bounding box
   cinema::Vector body_box_origin;  // centre of the body's front face
-  cinema::Vector lens_exit{0, -20, 55};
+  cinema::Vector lens_exit{0, -20, 55};  // in the model's frame
   bool has_fallback_lens = true;
   LensRecord fallback_lens;
   bool has_lens_mesh = false;

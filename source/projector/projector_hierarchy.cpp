@@ -240,9 +240,7 @@ Vector DatabaseProjectionDirection(const ProjectorState& state) {
   return state.has_projection_direction ? state.projection_direction : Vector{0, 0, -1};
 }
 
-Vector DatabaseLensExitPoint(const ProjectorState& state) {
-  return (state.has_model_origin ? state.model_origin : Vector{}) + state.lens_exit;
-}
+Vector DatabaseLensExitPoint(const ProjectorState& state) { return state.model_shift + state.lens_exit; }
 
 BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
                                     Vector* out_exit, bool* out_exit_valid, BaseObject* earlier_root) {
@@ -262,8 +260,13 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   if (out_direction) *out_direction = db ? DatabaseProjectionDirection(*state) : Vector{0, 0, -1};
   const bool lens_mounted = ProjectorHasLens(data);
 
-  const Vector base = db && state->has_model_origin ? state->model_origin : Vector{};
+  // Every part of a model is placed in the model's frame moved by the shift that brings the lens
+  // exit to the root's origin, where the beam starts.
+  const Vector base = db ? state->model_shift : Vector{};
   const Vector size = db ? state->body_size : CustomBodySize(*data);
+  // The procedural casing stands on its front face; a cube and a custom frame on the body's centre.
+  const Vector front = db ? base + state->body_box_origin : Vector{};
+  const Vector centre = front + Vector{0, 0, size.z / 2};
   const StackPlan plan = PlanStack(data, state);
   EarlierTree earlier(db ? earlier_root : nullptr);
   PartReuse reuse{earlier, plan, {}};
@@ -282,22 +285,20 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     parts.body = reuse.Take(0, "Body", kObjectPolygon, &copies_only[0]);
   const bool body_taken = parts.body || copies_only[0];
   if (parts.body || copies_only[0]) {
-    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : base + state->procedural_body_position);
+    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : front);
   } else if (db && state->has_body_mesh) {
     if ((parts.body = MeshObject(state->body_mesh))) {
       parts.body->SetRelPos(base);
       AddPhongTag(parts.body, 80);
     }
   } else if (!db || state->procedural_body) {
-    if ((parts.body = MakeBodyMesh(size, Vector{})))
-      parts.body->SetRelPos(db ? base + state->procedural_body_position : Vector{});
+    parts.body = MakeBodyMesh(size, front);
   }
-  const Vector offset = db && state->has_body_offset ? state->body_offset : Vector{0, 0, size.z / 2};
   if (!parts.body && !copies_only[0] && (parts.body = BaseObject::Alloc(kObjectCube))) {
     parts.body->GetDataInstance()->SetVector(kCubeSize, size);
-    parts.body->SetRelPos(base + offset);
+    parts.body->SetRelPos(centre);
   }
-  if (out_exit) *out_exit = db ? DatabaseLensExitPoint(*state) : Vector{offset.x, offset.y - size.y / 2, offset.z};
+  if (out_exit) *out_exit = db ? DatabaseLensExitPoint(*state) : Vector{centre.x, centre.y - size.y / 2, centre.z};
   if (out_exit_valid) *out_exit_valid = true;
   if (parts.body) {
     parts.body->SetName("Body");
@@ -310,10 +311,11 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
 
   // Lens.
   if (lens_mounted) {
-    const Vector lens_offset = db && state->has_lens_offset ? state->lens_offset : Vector{};
     bool lens_taken = false;
-    if (db && state->procedural_lens) {
-      parts.lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + lens_offset);
+    if (db && state->procedural_build_lens) {
+      // On its mount on the casing's front face, turned by the casing's roll.
+      parts.lens =
+          MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + state->procedural_mount);
     } else {
       if (db && state->has_lens_mesh) {
         parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1]);
@@ -327,11 +329,11 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
         bc->SetFloat(kLensLength1, std::max(r.l1, 0.001));
         bc->SetFloat(kLensLength2, std::max(r.l2, 0.001));
         bc->SetFloat(kLensLength3, std::max(r.l3, 0.001));
-        parts.lens->SetRelRot({0, std::numbers::pi, 0});
+        parts.lens->SetMl(LensFrameMatrix(0, Vector{}));
       }
       if (parts.lens) {
         parts.lens->SetName("Lens");
-        parts.lens->SetRelPos(base + lens_offset);
+        parts.lens->SetRelPos(base);
       }
     }
     if (parts.lens) parts.lens->InsertUnder(root);
@@ -345,7 +347,7 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   // Chassis.
   if (GetProjectorFrameChoice(data) == 1) {
     if ((parts.chassis = MakeCustomChassis(data, size))) {
-      parts.chassis->SetRelPos(base + offset);
+      parts.chassis->SetRelPos(centre);
       parts.chassis->InsertUnderLast(root);
     }
   } else if (db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {

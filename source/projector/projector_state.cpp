@@ -209,16 +209,26 @@ void ComputeBodyLensGeometry(ProjectorState* state, const Mesh3D* body, const Me
   if (p.has_box_origin) state->body_offset = HostPointCm(p.box_origin);
   state->body_size = {p.body_size.x * kCm, p.body_size.y * kCm, p.body_size.z * kCm};
   state->has_model_origin = p.has_body_base;
-  if (p.has_body_base) state->model_origin = HostPointCm(p.base_pivot);
+  if (p.has_body_base) state->model_origin = HostPointCm(p.body_base);
+  state->base_pivot = HostPointCm(p.base_pivot);
   state->procedural_body_position = HostPointCm(p.procedural.body_center);
   state->has_body_center = p.has_body_center;
   state->body_center = p.has_body_center ? HostPointCm(p.body_center) : Vector();
   state->body_box_origin = HostPointCm(p.body_box_origin);
+  // The lens exit in the model's frame, where it is known: the procedural lens's on its mount,
+  // the fallback lens's, or the lens model's "BoxOrigin" anchor. Every part of the model is then
+  // placed so that the exit lies at the root's origin, the apex of the beam.
+  bool exit_known = true;
   if (p.procedural.build_lens) {
-    state->lens_exit = HostPointCm(p.procedural.frame.lens_exit);
+    state->lens_exit = HostPointCm(p.procedural.mount + p.procedural.frame.lens_exit);
   } else if (p.fallback_lens) {
     state->lens_exit = HostPointCm(p.fallback_lens_frame.lens_exit);
+  } else if (p.has_box_origin) {
+    state->lens_exit = HostPointCm(p.box_origin);
+  } else {
+    exit_known = false;
   }
+  state->model_shift = exit_known ? -state->lens_exit : Vector();
   state->has_lens_extent = p.has_lens_bounds;
   if (p.has_lens_bounds) {
     state->lens_diameter = p.lens_diameter * kCm;

@@ -43,53 +43,32 @@ TEST(ProceduralAssemblyTest, Bent90IsBuiltWithTheEffectiveL1) {
   EXPECT_EQ(a.mesh_shift, -a.frame.lens_exit);
 }
 
-// Lens vertices strictly inside the body box (x and y within the front face, z behind it).
-int VerticesInsideBody(const ProceduralAssembly& a, const BodyPreset& body) {
-  int inside = 0;
-  for (const Vector3D& v : a.lens.mesh.vertices) {
-    if (std::abs(v.x) < body.width / 2 - 1e-9 && std::abs(v.y) < body.height / 2 - 1e-9 && v.z < -1e-9 &&
-        v.z > -body.depth) {
-      ++inside;
-    }
-  }
-  return inside;
-}
-
-TEST(ProceduralAssemblyTest, DefaultBent180StaysOutsideTheBody) {
+TEST(ProceduralAssemblyTest, DefaultBent180KeepsItsLengths) {
+  // The default 5/20/15 cm bent-180 lens keeps L1 = 5 and L3 = 15 cm: at rotation 0
+  // (c = cos(-pi/2) = 0, s = -1) its exit lies at (L2 c, -L2 s, L1 - L3) =
+  // (0, 0.2, -0.1), 10 cm behind the front face, and the lens is built.
   ProceduralPreset preset;
   preset.lens_type = 2;
   BodyPreset body = BodyPresetOf(preset);
   LensPreset lens = LensPresetOf(preset);
   SanitizeProceduralCasing(body, lens);
+  EXPECT_EQ(lens.l1, 0.05);
+  EXPECT_EQ(lens.l3, 0.15);
   for (int32_t bend : {1, 8}) {
     const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 24, bend);
     ASSERT_TRUE(a.lens.ok) << a.lens.error;
-    EXPECT_EQ(VerticesInsideBody(a, body), 0) << bend;
-    EXPECT_GE(a.frame.lens_exit.z, 0.0);
+    EXPECT_NEAR(a.frame.lens_exit.x, 0, 1e-12);
+    EXPECT_NEAR(a.frame.lens_exit.y, 0.2, 1e-12);
+    EXPECT_NEAR(a.frame.lens_exit.z, -0.1, 1e-12);
+    EXPECT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
   }
 }
 
-TEST(ProceduralAssemblyTest, SanitisedBent180CasingsBuildOutsideTheBody) {
-  std::mt19937_64 rng(180);
-  std::uniform_real_distribution<double> size(0.05, 1.5), length(-0.1, 0.6), offset(-0.5, 0.5), rot(0, 360);
-  for (int trial = 0; trial < 300; ++trial) {
-    BodyPreset body{size(rng), size(rng), size(rng), offset(rng), offset(rng)};
-    LensPreset lens{{2, size(rng) / 3, length(rng), length(rng), length(rng)}, rot(rng)};
-    SanitizeProceduralCasing(body, lens);
-    ASSERT_GE(lens.l1, lens.diameter / 2);
-    ASSERT_GE(lens.l3, lens.diameter / 2);
-    const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 16, 1 + trial % 8);
-    ASSERT_TRUE(a.lens.ok) << a.lens.error;
-    ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
-    ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
-    ASSERT_EQ(VerticesInsideBody(a, body), 0) << trial;
-  }
-}
-
-TEST(ProceduralAssemblyTest, SanitisedBent180BendsDoNotFold) {
-  // Rising and falling tubes shorter than the radius folded the bends through
-  // themselves. (L2 is kept beyond 1.05 diameters, where the exit's lip, 1.1
-  // radii wide, clears the rising tube.)
+TEST(ProceduralAssemblyTest, Bent180BendsWithTubesBeyondTheRadiusDoNotFold) {
+  // Rising and falling tubes longer than the radius by the 0.1 mm the bends' arcs
+  // fall short of L1 and L3 keep the bends from folding through themselves. (L2 is
+  // kept beyond 1.05 diameters, where the exit's lip, 1.1 radii wide, clears the
+  // rising tube.)
   std::mt19937_64 rng(1800);
   std::uniform_real_distribution<double> size(0.05, 1.5), length(-0.1, 0.6), rot(0, 360);
   for (int trial = 0; trial < 40; ++trial) {
@@ -97,6 +76,8 @@ TEST(ProceduralAssemblyTest, SanitisedBent180BendsDoNotFold) {
     LensPreset lens{{2, size(rng) / 3, length(rng), length(rng), length(rng)}, rot(rng)};
     lens.l2 = std::max(lens.l2, 1.06 * lens.diameter);
     SanitizeProceduralCasing(body, lens);
+    lens.l1 = std::max(lens.l1, lens.diameter / 2 + 0.0001);
+    lens.l3 = std::max(lens.l3, lens.diameter / 2 + 0.0001);
     const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 1 + trial % 8);
     ASSERT_TRUE(a.lens.ok) << a.lens.error;
     ASSERT_EQ(testing::SelfIntersections(a.lens.mesh), 0)

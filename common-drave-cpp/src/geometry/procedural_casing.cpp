@@ -15,23 +15,6 @@ double ClampValue(double v, double lo, double hi, double if_nan) {
   return std::isnan(v) ? if_nan : std::clamp(v, lo, hi);
 }
 
-// A bent-180 lens needs rising and falling tubes longer than its radius, or
-// its bends fold through themselves: the bends' arcs fall 0.1 mm short of L1
-// and L3, so both are raised to the radius plus that much. Its falling tube
-// runs back over the front face: unless it (with the lip, 1.1 radii) clears
-// the body's outline, it ends at the front face instead of inside the body
-// (L3 at most L1).
-void KeepBent180OutsideBody(const BodyPreset& body, LensPreset& lens) {
-  const double shortest = lens.diameter / 2 + 0.0001;
-  const double radius = lens.diameter / 2;
-  lens.l1 = AtLeast(lens.l1, shortest);
-  lens.l3 = AtLeast(lens.l3, shortest);
-  const Vector3D exit = ResolveProceduralCasingFrame(body, lens).lens_exit;
-  const double beside_x = std::max(std::abs(exit.x) - body.width / 2, 0.0);
-  const double beside_y = std::max(std::abs(exit.y) - body.height / 2, 0.0);
-  if (!(std::hypot(beside_x, beside_y) >= 1.1 * radius)) lens.l3 = std::min(lens.l3, lens.l1);
-}
-
 }  // namespace
 
 BodyPreset BodyPresetOf(const ProceduralPreset& p) {
@@ -64,7 +47,6 @@ void SanitizeProceduralCasing(BodyPreset& body, LensPreset& lens) {
     lens.rotation_deg = std::fmod(lens.rotation_deg, 360.0);
     if (lens.rotation_deg < 0) lens.rotation_deg += 360.0;
   }
-  if (lens.type == 2) KeepBent180OutsideBody(body, lens);
 }
 
 void ConstrainLensMount(BodyPreset& body, int32_t lens_type, double& diameter, double& l1,

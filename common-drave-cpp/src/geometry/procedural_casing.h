@@ -92,10 +92,9 @@ struct ProceduralDbCasing {
 
 // Floors the sizes, clamps the type to 0..2, fits the diameter to the front
 // face, floors the lengths by type and wraps the rotation into [0, 360)
-// (a rotation that is not finite becomes 0). A bent-180 lens gets L1 and L3
-// of at least its radius plus 0.1 mm (its bends then never fold), and,
-// unless its falling tube clears the body's outline, L3 at most L1, so that
-// it ends at the front face, not inside.
+// (a rotation that is not finite becomes 0). L1 and L3 are only floored at
+// 1 mm (L1 of a bent-90 lens at 0): a bent-180 lens keeps its exit where its
+// lengths put it, even over or behind the front face.
 void SanitizeProceduralCasing(BodyPreset& body, LensPreset& lens);
 
 // Keeps the mount on the front face (a size that is not > 0 counts as the

@@ -46,17 +46,16 @@ TEST(ProceduralCasingTest, SanitizeFloorsClampsAndWraps) {
        {0.01, 0.01, 0.01, 0, 0}, Lens(0, 0.01, 0.05, 0.2, 0.15)},
       {{0.8, 0.3, 1, 0, 0}, Lens(0, 0.5, 0.05, 0.2, 0.15),
        {0.8, 0.3, 1, 0, 0}, Lens(0, 0.3, 0.05, 0.2, 0.15)},
-      // Type clamped; bent180 keeps L2 beyond the diameter, and its falling
-      // tube, which would run into the body, ends at the front face (L3 <= L1).
-      {{}, Lens(3, 0.1, 0.05, 0.05, 0.15), {}, Lens(2, 0.1, 0.0501, 0.101, 0.0501)},
+      // Type clamped; bent180 keeps L2 beyond the diameter.
+      {{}, Lens(3, 0.1, 0.05, 0.05, 0.15), {}, Lens(2, 0.1, 0.05, 0.101, 0.15)},
       {{}, Lens(-4, 0.1, 0, 0, 0), {}, Lens(0, 0.1, 0.001, 0.001, 0.001)},
-      // Bent180: L1 and L3 beyond the lens radius by the 0.1 mm its bends' arcs
-      // fall short; a falling tube clear of the body (here above its top face)
-      // keeps its drop.
-      {{}, Lens(2, 0.1, 0.01, 0.2, 0.01), {}, Lens(2, 0.1, 0.0501, 0.2, 0.0501)},
-      {{}, Lens(2, 0.1, 0.05, 0.4, 0.3), {}, Lens(2, 0.1, 0.0501, 0.4, 0.3)},
-      {{}, Lens(2, 0.1, 0.05, 0.25, 0.3), {}, Lens(2, 0.1, 0.0501, 0.25, 0.0501)},  // the lip would touch it
-      {{}, Lens(2, 0.1, 0.05, 0.4, 0.3, 90), {}, Lens(2, 0.1, 0.0501, 0.4, 0.0501, 90)},  // turned sideways, to the face's edge
+      // Bent180: L1 and L3 floored at 1 mm and nothing more, however short they are
+      // beside the radius and wherever the exit then lands (the default 5/20/15 cm
+      // lens exits 10 cm behind the front face).
+      {{}, Lens(2, 0.1, 0.0005, 0.2, -1), {}, Lens(2, 0.1, 0.001, 0.2, 0.001)},
+      {{}, Lens(2, 0.1, 0.01, 0.2, 0.01), {}, Lens(2, 0.1, 0.01, 0.2, 0.01)},
+      {{}, Lens(2, 0.1, 0.05, 0.2, 0.15), {}, Lens(2, 0.1, 0.05, 0.2, 0.15)},
+      {{}, Lens(2, 0.1, 0.05, 0.25, 0.3, 90), {}, Lens(2, 0.1, 0.05, 0.25, 0.3, 90)},
       // Bent90 allows L1 = 0.
       {{}, Lens(1, 0.1, -1, -1, -1), {}, Lens(1, 0.1, 0, 0.001, 0.001)},
       // Rotation wrapped into [0, 360).

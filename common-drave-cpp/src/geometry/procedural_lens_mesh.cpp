@@ -20,9 +20,6 @@ const char* ShapeError(int32_t type, double d, double l1, double l2, double l3) 
   if (type == 2 && !(d < l2 && Positive(l3))) {
     return "bent-180 lens: L2 must exceed the diameter and L3 be > 0";
   }
-  // Shorter rising or falling tubes than the radius fold the bends through themselves.
-  if (type == 2 && !(l1 >= d / 2)) return "bent-180 lens: L1 must be at least half the diameter";
-  if (type == 2 && !(l3 >= d / 2)) return "bent-180 lens: L3 must be at least half the diameter";
   if (type == 1 && !(l1 >= d / 2 && std::isfinite(l1))) {
     return "bent-90 lens: L1 must be at least half the diameter";
   }

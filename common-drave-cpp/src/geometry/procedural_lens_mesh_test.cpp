@@ -76,9 +76,6 @@ TEST(ProceduralLensMeshTest, ValidationMessages) {
       {Shape(2, 0.1, 0.05, 0.1), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
       {Shape(2, 0.1, 0.05, 0.2, 0), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
       {Shape(2, 0.1, 0.05, 0.2, inf), "bent-180 lens: L2 must exceed the diameter and L3 be > 0"},
-      {Shape(2, 0.1, 0.0499, 0.2, 0.15), "bent-180 lens: L1 must be at least half the diameter"},
-      {Shape(2, 0.1, 0.05, 0.2, 0.0499), "bent-180 lens: L3 must be at least half the diameter"},
-      {Shape(2, 0.1, 0.01, 0.2, 0.01), "bent-180 lens: L1 must be at least half the diameter"},
       {Shape(1, 0.1, 0.0499), "bent-90 lens: L1 must be at least half the diameter"},
       {Shape(1, 0.1, nan), "bent-90 lens: L1 must be at least half the diameter"},
       {Shape(3, 0.1, 0.05), "unknown lens type"},
@@ -98,7 +95,12 @@ TEST(ProceduralLensMeshTest, ValidationMessages) {
   }
   // Exactly half the diameter passes.
   EXPECT_TRUE(BuildProceduralLensMesh(Shape(1, 0.1, 0.05), 24, 1).ok);
-  EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.05, 0.2, 0.05), 24, 1).ok);
+  // Bent180 has no check on L1 or L3 against the radius: short tubes build, mitred or bent.
+  for (int32_t bend : {1, 8}) {
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.0499, 0.2, 0.15), 24, bend).ok);
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.05, 0.2, 0.0499), 24, bend).ok);
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.01, 0.2, 0.01), 24, bend).ok);
+  }
 }
 
 TEST(ProceduralLensMeshTest, SegmentCounts) {
@@ -136,20 +138,24 @@ TEST(ProceduralLensMeshTest, BentLensExits) {
 }
 
 TEST(ProceduralLensMeshTest, MitredBent180WithShortDropHasNoLip) {
-  // L3 = R, the shortest drop accepted: the front has length 0, so no lip
-  // rings and a recess of 0.001 cm.
+  // L3 <= R: the front has length max(L3 - R, 0) = 0, so no lip rings and a recess
+  // of 0.001 cm; the lens is built all the same.
   const int n = 12;
-  const LensMeshResult r = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, 0.05), n, 1);
-  ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.mesh.vertices.size(), size_t(8 * n + 2));  // ring 0, A, B, 5 front rings
-  // The recess lies t = 0.001 cm behind the exit plane z = L1 - L3 (15 cm), the dome
-  // ring t (1 - 0.8 0.7071) behind it.
-  const double t = 0.001;
-  const size_t dome = r.mesh.vertices.size() - 1 - n;
-  EXPECT_NEAR(r.mesh.vertices[dome - n].z, -(0.15 + 0.01 * t), 1e-15);
-  EXPECT_NEAR(r.mesh.vertices[dome].z, -(0.15 + 0.01 * t * (1 - 0.8 * 0.7071)), 1e-15);
-  EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
-  EXPECT_GT(testing::SignedVolume(r.mesh), 0.0);
+  for (const double l3 : {0.04, 0.05}) {
+    SCOPED_TRACE(l3);
+    const LensMeshResult r = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, l3), n, 1);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.mesh.vertices.size(), size_t(8 * n + 2));  // ring 0, A, B, 5 front rings
+    // The recess lies t = 0.001 cm behind the exit plane z = L1 - L3 (16 or 15 cm),
+    // the dome ring t (1 - 0.8 0.7071) behind it.
+    const double t = 0.001, plane = 0.2 - l3;
+    const size_t dome = r.mesh.vertices.size() - 1 - n;
+    EXPECT_NEAR(r.mesh.vertices[dome - n].z, -(plane + 0.01 * t), 1e-15);
+    EXPECT_NEAR(r.mesh.vertices[dome].z, -(plane + 0.01 * t * (1 - 0.8 * 0.7071)), 1e-15);
+    EXPECT_EQ(r.exit_point, (Vector3D{0.3, 0, -plane}));
+    EXPECT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
+    EXPECT_GT(testing::SignedVolume(r.mesh), 0.0);
+  }
 }
 
 TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
