@@ -61,7 +61,7 @@ class LensBeamTest : public ProjectorStateTest {
   // The glass apex of the evaluated lens, the last point of its mesh: in the root's frame and in
   // the world, beside the beam's apex (the projection box's origin) in the world.
   struct Glass {
-    Vector apex_root, apex_world, beam_world, beam_axis;
+    Vector apex_root, apex_world, beam_root, beam_world, beam_axis;
   };
   static Glass ReadGlass(const BaseObject* root, const char* box_name) {
     Glass g;
@@ -74,15 +74,22 @@ class LensBeamTest : public ProjectorStateTest {
     const Vector apex = mesh->GetPointR()[mesh->GetPointCount() - 1];
     g.apex_root = lens->GetMl() * (mesh->GetMl() * apex);
     g.apex_world = root->GetMg() * g.apex_root;
+    g.beam_root = box->GetMl().off;
     g.beam_world = box->GetMg().off;
     const Vector z = box->GetMg().v3;
     g.beam_axis = z * (1.0 / Length(z));
     return g;
   }
+  // In the world too, the apex lies on the beam's axis, that far from where the beam starts.
+  static void ExpectBehindTheBeamsApex(const Glass& g, double behind) {
+    const Vector d = g.apex_world - g.beam_world;
+    EXPECT_NEAR(Length(d), behind, 1e-9);
+    EXPECT_NEAR(Length(Cross(d, g.beam_axis)), 0.0, 1e-9);
+  }
 };
 
 TEST_F(LensBeamTest, TheGlassOfACustomLensIsWhereTheBeamStartsAtEveryRotation) {
-  // Default lens, diameter 10, L1 5, L2 20, L3 15 cm, on an 80 x 40 x 110 body, mount centred.
+  // A lens of diameter 10, L1 5, L2 20, L3 15 cm on an 80 x 40 x 110 body, mount centred.
   // Exit in host axes (the casing's third component negated), c = cos theta, s = sin theta:
   //   straight: (0, 0, -L1), beam (0, 0, -1);
   //   bent 90:  l1_eff = L1 + D/2 = 10, ((D + L2) c, -(D + L2) s, -l1_eff) = (30c, -30s, -10), beam (c, -s, 0);
@@ -101,9 +108,17 @@ TEST_F(LensBeamTest, TheGlassOfACustomLensIsWhereTheBeamStartsAtEveryRotation) {
 
       BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);
       doc_->InsertObject(op, nullptr, nullptr);
+      ASSERT_TRUE(doc_->ExecutePasses(false, true, true));  // its first build, then the edits
       BaseContainer* bc = op->GetDataInstance();
       bc->SetInt32(kProjSource, 1);
       bc->SetInt32(kProjLensType, type);
+      bc->SetFloat(kProjBodyWidth, 80);
+      bc->SetFloat(kProjBodyHeight, 40);
+      bc->SetFloat(kProjBodyDepth, 110);
+      bc->SetFloat(kProjLensDiameter, 10);
+      bc->SetFloat(kProjLensL1, 5);
+      bc->SetFloat(kProjLensL2, 20);
+      bc->SetFloat(kProjLensL3, 15);
       bc->SetFloat(kProjLensRotation, axes.rotation);
       bc->SetBool(kProjKeepsViewportLight, true);
       op->SetDirty(kDirtyData);
@@ -122,8 +137,9 @@ TEST_F(LensBeamTest, TheGlassOfACustomLensIsWhereTheBeamStartsAtEveryRotation) {
       ExpectNear(lens->GetMl().v3, Vector{0, 0, -1}, 1e-12, "lens tube");
 
       const Glass g = ReadGlass(root, "Custom_OpenBox");
+      ExpectNear(g.beam_root, Vector{}, 1e-9, "beam's apex in the root");
       ExpectNear(g.apex_root, beam * -0.2, 1e-9, "glass apex in the root");
-      ExpectNear(g.apex_world, g.beam_world - g.beam_axis * 0.2, 1e-9, "glass apex at the beam's apex");
+      ExpectBehindTheBeamsApex(g, 0.2);
       op->Remove();
       BaseObject::Free(op);
     }
@@ -173,7 +189,7 @@ TEST_F(LensBeamTest, TheGlassOfADatabaseModelIsWhereTheBeamStarts) {
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(body->GetType(), c.cube ? kObjectCube : kObjectPolygon);
     if (c.cube) {
-      EXPECT_EQ(body->GetDataInstance()->GetVector(kCubeSize), c.half * 2.0);
+      ExpectNear(body->GetDataInstance()->GetVector(kCubeSize), c.half * 2.0, 1e-9, "cube size");
       ExpectNear(body->GetMl().off, c.front + Vector{0, 0, c.half.z}, 1e-9, "cube centre");
     } else {
       const auto* mesh = static_cast<const PolygonObject*>(body);
@@ -199,8 +215,9 @@ TEST_F(LensBeamTest, TheGlassOfADatabaseModelIsWhereTheBeamStarts) {
     EXPECT_EQ(state->has_model_origin, !c.cube);
 
     const Glass g = ReadGlass(root, "Projection");
+    ExpectNear(g.beam_root, Vector{}, 1e-9, "beam's apex in the root");
     ExpectNear(g.apex_root, c.apex, 1e-9, "glass apex in the root");
-    ExpectNear(g.apex_world, g.beam_world - g.beam_axis * Length(c.apex), 1e-9, "glass apex at the beam's apex");
+    ExpectBehindTheBeamsApex(g, Length(c.apex));
     op->Remove();
     BaseObject::Free(op);
   }

@@ -376,7 +376,7 @@ TEST_F(HierarchyTest, AimingStraightDownHoldsItsUpInTheParameters) {
   }
 }
 
-TEST_F(HierarchyTest, ABuildChangeSlidesTheHeldLensPointAlongTheBeam) {
+TEST_F(HierarchyTest, ABuildChangeHoldsTheLensPointWhereTheNewBeamStarts) {
   BaseObject* op = NewProjector(1, 1);
   Build();
   auto* gen = Gen(op);
@@ -388,16 +388,20 @@ TEST_F(HierarchyTest, ABuildChangeSlidesTheHeldLensPointAlongTheBeam) {
   op->SetDirty(kDirtyData);
   Build();
   ASSERT_EQ(gen->aim.follow, before);  // the same build holds the point
-  const Vector exit_before = gen->axis_hold_point;
-  op->GetDataInstance()->SetInt32(kProjModel, 2);  // another body: its lens exit lies elsewhere
-  gen->pending_lens_id = 1;
+  const Vector exit_before = gen->axis_hold_point, direction_before = gen->axis_hold_direction;
+  // Another lens: the exit stays at the root's origin, where the beam starts, but the bent 90
+  // lens 1 sends the beam up the body (0, 1, 0) where the straight lens 3 sends it ahead (0, 0, -1).
+  op->GetDataInstance()->SetInt32(kProjLens, 3);
+  op->GetDataInstance()->SetBool(kProjLensLock, true);
+  gen->pending_lens_id = 3;
   op->SetDirty(kDirtyData);
   Build();
-  ASSERT_GT(Length(gen->axis_hold_point - exit_before), 1e-3) << "the models' exits differ";
+  ASSERT_EQ(op->GetDataInstance()->GetInt32(kProjLens), 3);
+  ASSERT_LT(Length(gen->axis_hold_point - exit_before), 1e-9);
+  ASSERT_GT(Length(gen->axis_hold_direction - direction_before), 1e-3) << "the lenses' beams differ";
+  // The held lens point, projected onto the new beam's axis, stays where that beam starts.
   const Vector after = gen->aim.follow;
-  EXPECT_GT(Length(after - before), 1e-6);
-  const Vector forward = NormalizeVector(TransformDirection(op->GetMg(), gen->aim_frame.v3));
-  EXPECT_LT(Length(Cross(NormalizeVector(after - before), forward)), 1e-6) << "along the beam axis";
+  EXPECT_LT(Length(after - before), 1e-9);
   EXPECT_EQ(op->GetDataInstance()->GetVector(kProjLensPoint), after);
   EXPECT_NEAR(Length(op->GetCache()->GetRelPos() - Inverse(op->GetMg()) * after), 0.0, 1e-9);
 }
