@@ -80,12 +80,24 @@ if code != 0:
     failures.append(f"sample pages: exit {code}: {err}")
 sample = pages_of(custom_pages)
 # Projector 01: 400 cm at 600 cm, ratio 1.5, 5,000 lm on 1920 x 1080: 4 m x 2.25 m gives
-# 555.6 lux, 4000 mm / 1920 = 2.08 mm. Projector 02: a new custom projector's 500 cm and ratio
-# 0.8 (the ratio mode keeps the distance), stacked two high: 625 cm wide, 2 x 5,000 lm over
-# 6.25 m x 3.5156 m = 455.1 lux, 6250 mm / 1920 = 3.26 mm.
+# 555.6 lux, 4000 mm / 1920 = 2.08 mm. Projector 02: 281.6 cm at a new custom projector's ratio
+# 0.8 (the ratio mode keeps the distance), stacked two high: 281.6 / 0.8 = 352 cm wide,
+# 2 x 5,000 lm over 3.52 m x 1.98 m = 1,434.8 lux, 3520 mm / 1920 = 1.83 mm.
 check_optics("Projector 01", sample.get("Projector 01", ""), 5000, 1920, 1080, 600, 1.5)
-check_optics("Projector 02", sample.get("Projector 02", ""), 10000, 1920, 1080, 500, 0.8)
+check_optics("Projector 02", sample.get("Projector 02", ""), 10000, 1920, 1080, 281.6, 0.8)
 golden("attributes_sample.golden", custom_pages)
+
+# Modes 3 and 4 keep the request in 2004 or 2005; the texts 2104 and 2105 show the image.
+# Projector 01 stays 400 cm wide at 600 cm (a 1 mm pixel or 2000 lux would need a ratio above
+# its 1.5): 4000 mm / 1920 = 2.08 mm and 5,000 lm / (4 m x 2.25 m) = 555.6 lux.
+for request, stored in (("2004=1", "Pixel size [2004]: 1 mm"), ("2005=2000", "Illuminance [2005]: 2000 lux")):
+    mode = "2001=3" if request.startswith("2004") else "2001=4"
+    code, page, err = run("--set", "Projector 01", mode, "--set", "Projector 01", request, "--attributes", "Projector 01")
+    if code != 0:
+        failures.append(f"{mode} {request}: exit {code}: {err}")
+    for line in (stored, 'Pixel size [2104]: "2.08 mm"', 'Illuminance [2105]: "556 lux"', "Image width [2002]: 400 cm"):
+        if not re.search(rf"^    {re.escape(line)}$", page, re.M):
+            failures.append(f"{mode} {request}: no line {line!r}")
 
 database = ["--set", "Projector 02", "5000=0", "--set", "Projector 02", "1002=3"]
 # A database model names the projector after its model and lens.
@@ -94,9 +106,9 @@ code, database_page, err = run(*database, "--attributes", renamed)
 if code != 0:
     failures.append(f"database page: exit {code}: {err}")
 # Nova Pro 12 (12,000 lm, 3840 x 2160) stacked two high with the lens Aurora Zoom 1.20-1.50,
-# which holds the ratio 0.8 to 1.2: 500 / 1.2 = 416.7 cm wide, 234.4 cm high, 24,000 lm over
-# 9.766 m2 = 2457.6 lux, 4166.7 mm / 3840 = 1.09 mm.
-check_optics("database", database_page, 24000, 3840, 2160, 500, 1.2)
+# which holds the ratio 0.8 to 1.2: 281.6 / 1.2 = 234.67 cm wide, 132 cm high, 24,000 lm over
+# 3.0976 m2 = 7,747.9 lux, 2346.7 mm / 3840 = 0.61 mm.
+check_optics("database", database_page, 24000, 3840, 2160, 281.6, 1.2)
 golden("attributes_database.golden", database_page)
 
 # Each bad edit is refused with the id in its message, and the page stays as it was.

@@ -295,7 +295,7 @@ void SeriesListArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   DrawScrollBar();
   DrawSetPen(palette.hairline);
   DrawLine(w - 1, 0, w - 1, h - 1);
-  PaintHeader(headerH, "SERIES", n > 0 ? Decimal(catalogue->VisibleGroupCount()) : std::string());
+  PaintHeader(headerH, "SERIES", n > 0 ? Decimal(catalogue->FamilyCount()) : std::string());
 }
 
 bool SeriesListArea::InputEvent(const BaseContainer& msg) { return catalogue && PickerListArea::InputEvent(msg); }

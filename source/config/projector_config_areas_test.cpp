@@ -265,14 +265,14 @@ TEST_F(ConfigAreasTest, CardShowsTheCellsOfTheRowsAndCountsTheMissingValues) {
 
 TEST_F(ConfigAreasTest, SeriesListPaintsEveryGroupAndReportsClickedRows) {
   catalogue.selected_group = 2;
-  catalogue.groups[3].visible = false;
   dlg.series.catalogue = &catalogue;
   Open();
   SeriesListArea& s = dlg.series;
   const AreaDrawList& list = s.GetDrawList();
-  // Groups: All, Solo, Aurora, Borealis, each with its item count; the header counts the visible ones.
+  // Groups: All, Solo, Aurora, Borealis, each with its item count; the header counts the families
+  // made from a series, Aurora and Borealis: 2 ("All" and the single model Solo are none).
   EXPECT_EQ(list.Texts(),
-            (std::vector<std::string>{"4", "All", "1", "Solo", "2", "Aurora", "1", "Borealis", "SERIES", "3"}));
+            (std::vector<std::string>{"4", "All", "1", "Solo", "2", "Aurora", "1", "Borealis", "SERIES", "2"}));
   const Int32 row = s.SetupFont();
   const Int32 header = std::max(s.EmUnits(20), s.textHeight + s.EmUnits(6));
   ASSERT_EQ(s.zones.size(), 4u);

@@ -20,7 +20,8 @@ using nlohmann::json;
 
 namespace {
 
-// A wider precision only makes a longer text of the same value.
+// A wider precision only makes a longer text of the same value. A negative one prints no
+// decimals, as the formatter reads it.
 constexpr int32_t kMaxDecimals = 20;
 
 // The text as the gadgets draw it: through a host String and back.
@@ -54,8 +55,8 @@ std::string ThrowRatioText(const json& in) {
   if (style == "Field") return FieldText(tr);
   if (style == "Fixed") {
     const int32_t decimals = in.contains("decimals") ? Int32Member(in, "decimals") : 2;
-    if (decimals < 0 || decimals > kMaxDecimals)
-      throw std::runtime_error("\"decimals\" must lie between 0 and " + std::to_string(kMaxDecimals));
+    if (decimals > kMaxDecimals)
+      throw std::runtime_error("\"decimals\" must be at most " + std::to_string(kMaxDecimals));
     return FixedText(tr, decimals, in.value("trim", false));
   }
   throw std::runtime_error("am_gadgets has no TR style " + style);

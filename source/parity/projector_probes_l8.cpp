@@ -71,7 +71,7 @@ json BrandCatalogueToJson(const BrandCatalogue& c) {
   return {{"item_refs", std::move(refs)},
           {"has_all", c.has_all},
           {"groups", std::move(groups)},
-          {"family_count", c.VisibleGroupCount()},
+          {"family_count", c.FamilyCount()},
           {"group_of_ref_3", std::max(c.GroupOfModel(3), 0)},
           {"group_of", std::move(group_of)},
           {"visible", std::move(visible)},

@@ -175,8 +175,9 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   }
   SetText(bc, kProjWidthText, Format("%.2f m", gauge.width / 100));
   SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
-  SetText(bc, kProjPixelSizeText, Format("%.2f mm", bc->GetFloat(kProjPixelSize)));
-  SetText(bc, kProjIlluminanceText, Format("%.0f lux", bc->GetFloat(kProjIlluminance)));
+  // The image's figures; in modes 3 and 4 the parameters 2004 and 2005 keep the request.
+  SetText(bc, kProjPixelSizeText, Format("%.2f mm", gauge.pixel_size));
+  SetText(bc, kProjIlluminanceText, Format("%.0f lux", gauge.lux));
 
   CalcBlockData block;
   block.mode = mode;

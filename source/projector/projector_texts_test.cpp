@@ -198,6 +198,33 @@ TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTh
   }
 }
 
+// Modes 3 and 4 hold the request in 2004 or 2005; the texts show the image. A new custom
+// projector (1920 x 1080, 5000 lm, ratios 0.8 to 1.5) measured 600 cm from its screen: the
+// requested 1 mm pixel (192 cm wide) or 2000 lux (sqrt(5000 / (2000 x 0.5625)) = 2.108 m wide)
+// needs a ratio above 1.5, so the image stays 600 / 1.5 = 400 cm wide: 4000 mm / 1920 = 2.08 mm
+// and 5000 lm / (4 m x 2.25 m) = 555.6 lux.
+TEST_F(ProjectorTextsTest, TheTextsShowTheImageNotTheRequest) {
+  struct Case {
+    int32_t mode;
+    double pixel, lux;  // the parameters before the build
+  };
+  for (const Case& c : {Case{3, 1.0, 0.0}, Case{4, 0.0, 2000.0}}) {
+    SCOPED_TRACE(c.mode);
+    bc_->SetInt32(kProjOpticsMode, c.mode);
+    bc_->SetFloat(kProjThrowRatio, 1.5);
+    bc_->SetFloat(kProjDistance, 600);
+    bc_->SetFloat(kProjRequestedDistance, 600);
+    bc_->SetFloat(kProjPixelSize, c.pixel);
+    bc_->SetFloat(kProjIlluminance, c.lux);
+    FillCalcBlock(op_, nullptr, false);
+    EXPECT_NEAR(bc_->GetFloat(kProjImageWidth), 400, 1e-9);
+    EXPECT_EQ(Text(bc_, kProjPixelSizeText), "2.08 mm");
+    EXPECT_EQ(Text(bc_, kProjIlluminanceText), "556 lux");
+    // The request stays.
+    EXPECT_EQ(bc_->GetFloat(c.mode == 3 ? kProjPixelSize : kProjIlluminance), c.mode == 3 ? 1.0 : 2000.0);
+  }
+}
+
 TEST_F(ProjectorTextsTest, WithoutAContainerNothingHappens) {
   FillCalcBlock(nullptr, nullptr, false);
   FillStackTexts(nullptr);

@@ -149,20 +149,20 @@ class SampleSceneChecksTest : public SceneChecksTest {
 TEST_F(SampleSceneChecksTest, TheSampleIsDescribedAndItsRigMatchesTheTable) {
   talvo::TestLog log;
   talvo::RunSceneChecks(Out(), TALVO_SAMPLE_SCENE, false, log);
-  // Lux: P1 5000 lm / (4 x 2.25 m) = 555.6; P2 2 x 5000 lm over 500 / 0.8 = 625 cm by
-  // 351.6 cm = 455.1. The machines' shifts: 20 / 625 = 0.032 widths, shown with the vertical
-  // gain 2 x 1920 / 1080: 0.11378, cut to 11.37 %.
+  // Lux: P1 5000 lm / (4 x 2.25 m) = 555.6; P2 2 x 5000 lm over 281.6 / 0.8 = 352 cm by
+  // 198 cm = 1434.8. The machines' shifts: 20 / 352 = 0.05682 widths, shown with the vertical
+  // gain 2 x 1920 / 1080: 0.20202, cut to 20.20 %.
   const std::vector<std::string> expected = {
       std::string("PASS  scene loads: ") + TALVO_SAMPLE_SCENE,
       "      scene: 2 projector(s), 5 camera choice(s), database " + version_,
       "      P1 Projector 01 |  Custom projector |  | 1920x1080 | lux 556 | tilt 0.0 | lens 0.0 / 250.0 / -600.0 cm "
       "| HPB 0.0 / 0.0 / 0.0 | shift 0.00 / 0.00 % | rig 1x1 fits",
-      "      P2 Projector 02 |  Custom projector |  | 1920x1080 | lux 455 | tilt 16.5 | lens 400.0 / 330.0 / -270.0 cm "
+      "      P2 Projector 02 |  Custom projector |  | 1920x1080 | lux 1435 | tilt 16.5 | lens 400.0 / 330.0 / -270.0 cm "
       "| HPB 0.0 / -16.5 / 0.0 | shift 0.00 / 0.00 % | rig 2x1 fits",
       "        P2.a slot 0,0 | offset 0.0 / -20.0 | lens 400.0 / 310.8 / -275.7 cm | HPB 0.0 / -16.5 / 0.0 "
-      "| shift 0.00 / 11.37 %",
+      "| shift 0.00 / 20.20 %",
       "        P2.b slot 1,0 | offset 0.0 / 20.0 | lens 400.0 / 349.2 / -264.3 cm | HPB 0.0 / -16.5 / 0.0 "
-      "| shift 0.00 / -11.37 %",
+      "| shift 0.00 / -20.20 %",
       "PASS  P2: the rig has been built",
       "PASS  P2.0,0 built machine has a line in the table",
       "PASS  P2.0,0 lens exit is where the cache puts it: table 400.0 / 310.8 / -275.7 cache 400.0 / 310.8 / -275.7",

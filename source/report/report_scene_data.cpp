@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/calc_block_data.h"
+#include "core/plugin_ids.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 #include "projector/projector_switches.h"
@@ -24,6 +26,13 @@ namespace {
 std::string LabelOrRef(const std::string& label, const std::string& ref) { return label.empty() ? ref : label; }
 
 RbVec3 ToVec3(const cinema::Vector& v) { return {v.x, v.y, v.z}; }
+
+// The illuminance the image gets, as the Calculation Block holds it: in the illuminance mode
+// 2005 keeps the designer's request instead. 2005 without a block.
+double ImageLux(const BaseContainer& bc) {
+  const auto* block = static_cast<const CalcBlockData*>(bc.GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
+  return block ? block->illuminance : bc.GetFloat(kProjIlluminance);
+}
 
 void CopySummary(const ProjectorStackSummary& s, RbProjectorInfo* info) {
   info->rigRows = std::max<int32_t>(1, s.rows);
@@ -122,7 +131,7 @@ RbProjectorInfo MakeProjectorInfo(BaseObject* op, int32_t index, const common_dr
     info.throwRatioMax = bc->GetFloat(kProjDistanceAtMaxRatio) / info.imageWidth;
   }
   info.distance = bc->GetFloat(kProjDistance);
-  info.lux = bc->GetFloat(kProjIlluminance);
+  info.lux = ImageLux(*bc);
 
   cinema::Vector aim{0, 0, 0};
   ProjectorLightInfo light;

@@ -72,10 +72,10 @@ TEST_F(SceneDataTest, TheSampleSceneGivesItsTwoCustomProjectorsAndItsCamera) {
     double width;
     bool stacked;
   };
-  // Projector 01: 400 cm at 600 cm, ratio 1.5. Projector 02 keeps a new projector's 500 cm
-  // and ratio 0.8 in the ratio mode: 500 / 0.8 = 625 cm wide (its stored 352 is stale).
+  // Projector 01: 400 cm at 600 cm, ratio 1.5. Projector 02: 281.6 cm at a new projector's
+  // ratio 0.8 in the ratio mode: 281.6 / 0.8 = 352 cm wide.
   const Expect expect[] = {{"P1", "Projector 01", "proj:281b768d371fe916", 400, false},
-                           {"P2", "Projector 02", "proj:84d5aba857c001a9", 625, true}};
+                           {"P2", "Projector 02", "proj:84d5aba857c001a9", 352, true}};
   for (int i = 0; i < 2; ++i) {
     const RbProjectorInfo& p = data->projectors[i];
     EXPECT_EQ(p.id, expect[i].id);
@@ -107,6 +107,37 @@ TEST_F(SceneDataTest, TheSampleSceneGivesItsTwoCustomProjectorsAndItsCamera) {
   EXPECT_EQ(data->FindCamera("cam:7a1c0000000000c5"), &data->cameras[2]);
   EXPECT_EQ(data->FindCamera("cam:7a1c0000000000c4"), nullptr);
   BaseDocument::Free(doc);
+}
+
+// Modes 3 and 4 keep the request in 2004 or 2005; the report gives the image's illuminance.
+// Projector 01 throws 600 cm at ratio 1.5 onto its screen, so a request of 2000 lux or a 1 mm
+// pixel (ratios above 1.5) leaves it 400 cm wide: 5000 lm / (4 m x 2.25 m) = 555.6 lux.
+TEST_F(SceneDataTest, TheReportGivesTheImagesIlluminanceNotTheRequest) {
+  struct Case {
+    int32_t mode;
+    Int32 id;
+    double request;
+  };
+  for (const Case c : {Case{4, kProjIlluminance, 2000}, Case{3, kProjPixelSize, 1}}) {
+    SCOPED_TRACE(c.mode);
+    std::string error;
+    BaseDocument* doc = LoadDocument(Filename(TALVO_SAMPLE_SCENE), &error);
+    ASSERT_NE(doc, nullptr) << error;
+    ASSERT_TRUE(doc->ExecutePasses(false, true, true));
+    BaseObject* op = doc->SearchObject(String("Projector 01"));
+    ASSERT_NE(op, nullptr);
+    op->GetDataInstance()->SetInt32(kProjOpticsMode, c.mode);
+    op->GetDataInstance()->SetFloat(c.id, c.request);
+    op->SetDirty(kDirtyData);
+    ASSERT_TRUE(doc->ExecutePasses(false, true, true));
+    const std::unique_ptr<RbSceneData> data = BuildSceneData(doc);
+    ASSERT_EQ(data->projectors.size(), 2u);
+    const RbProjectorInfo& p = data->projectors[0];
+    EXPECT_DOUBLE_EQ(p.imageWidth, 400);
+    EXPECT_NEAR(p.lux, 5000.0 / (4 * 2.25), 1e-9);
+    EXPECT_EQ(op->GetDataInstance()->GetFloat(c.id), c.request);
+    BaseDocument::Free(doc);
+  }
 }
 
 TEST_F(SceneDataTest, ARigSceneGivesDatabaseFactsUnitsGroupsAndNestedCameras) {

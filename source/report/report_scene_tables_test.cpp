@@ -59,30 +59,32 @@ TEST_F(SceneTablesTest, TheSampleScene) {
                 {"P2", "Custom projector (rig of 2)", "2 \u00d7 5" + kNb + "000 lm", "1920\u00d71080", window, "unknown"}}});
 
   // P1 at (0, 250, -600) cm throwing 600 cm; P2 at the rig null's (400, 330, -270), tilted
-  // asin(0.284088) = 16.5 degrees about X, throwing 500 cm. The two machines sit 20 cm above and
-  // below the centre along the tilted up axis: y 330 -/+ 20 cos 16.5 = 310.8 / 349.2 and
-  // z -270 -/+ 20 sin 16.5 = -275.7 / -264.3. P2 keeps its 500 cm at ratio 0.8: 625 cm wide.
-  // Their shifts are 20 / 625 = 0.032 widths, shown with the vertical gain 2 x 1920 / 1080:
-  // 0.11378, cut to 11.37 %. Lux: P1 5000 lm / (4 x 2.25 m) = 555.6, P2 2 x 5000 lm /
-  // (6.25 x 3.5156 m) = 455.1.
+  // asin(0.284088) = 16.5 degrees about X, throwing 281.6 cm: 270 / cos 16.5 = 281.6 onto the
+  // screen. The two machines sit 20 cm above and below the centre along the tilted up axis:
+  // y 330 -/+ 20 cos 16.5 = 310.8 / 349.2 and z -270 -/+ 20 sin 16.5 = -275.7 / -264.3. P2 at
+  // ratio 0.8: 281.6 / 0.8 = 352 cm wide. Their shifts are 20 / 352 = 0.05682 widths, shown
+  // with the vertical gain 2 x 1920 / 1080: 0.20202, cut to 20.20 %. Lux: P1 5000 lm / (4 x
+  // 2.25 m) = 555.6, P2 2 x 5000 lm / (3.52 x 1.98 m) = 1434.8.
   ExpectTable(BuildReportTable(RbTableKind::Placement, s),
               {{RbRowKind::Ordinary, {"P1", kDash, "0 / 2,5 / " + kMinus + "6", "0 / 0 / 0", "6,0 m", kPct0, kPct0, "~556"}},
                {RbRowKind::Ordinary,
-                {"P2", kDash, "+4 / 3,3 / " + kMinus + "2,7", "0 / " + kMinus + "16,5 / 0", "5,0 m", kPct0, kPct0, "~455"}},
+                {"P2", kDash, "+4 / 3,3 / " + kMinus + "2,7", "0 / " + kMinus + "16,5 / 0", "2,8 m", kPct0, kPct0,
+                 "~1" + kNb + "435"}},
                {RbRowKind::Note,
                 {"Rig 2 \u00d7 1 \u2014 2 machines, 0,40 m apart \u00b7 2 \u00d7 5" + kNb + "000 = 10" + kNb + "000 lm"}},
                {RbRowKind::Machine,
                 {"P2" + kNb + "\u00b7" + kNb + "a", "", "+4 / 3,11 / " + kMinus + "2,76", "0 / " + kMinus + "16,5 / 0",
-                 "", kPct0, "+11,37" + kNb + "%", ""}},
+                 "", kPct0, "+20,2" + kNb + "%", ""}},
                {RbRowKind::Machine,
                 {"P2" + kNb + "\u00b7" + kNb + "b", "", "+4 / 3,49 / " + kMinus + "2,64", "0 / " + kMinus + "16,5 / 0",
-                 "", kPct0, kMinus + "11,37" + kNb + "%", ""}}});
+                 "", kPct0, kMinus + "20,2" + kNb + "%", ""}}});
 
-  // No groups: one row; images 400 x 225 and 625 x 351.56 cm, area 9 + 21.97 = 31 m2; 455.1
-  // to 555.6 lux.
+  // No groups: one row; images 400 x 225 and 352 x 198 cm, area 9 + 6.97 = 16 m2; 555.6 to
+  // 1434.8 lux.
   ExpectTable(BuildReportTable(RbTableKind::Surfaces, s),
               {{RbRowKind::Ordinary,
-                {"Ungrouped", "P1, P2", "2 images, up to 6,25 \u00d7 3,52 m", "31 m\u00b2", "455\u2013556 lux"}}});
+                {"Ungrouped", "P1, P2", "2 images, up to 4 \u00d7 2,25 m", "16 m\u00b2",
+                 "556\u2013" "1" + kNb + "435 lux"}}});
 
   ExpectTable(BuildReportTable(RbTableKind::PowerBudget, s),
               {{RbRowKind::Ordinary, {"Projectors", "2 active of 2 (3 units)"}},
@@ -97,8 +99,8 @@ TEST_F(SceneTablesTest, TheSampleScene) {
               {{RbRowKind::Note,
                 {"P2 \u00b7 Custom projector (rig of 2) \u2014 Rig 2 \u00d7 1 \u2014 2 machines, 0,40 m apart \u00b7 2 "
                  "\u00d7 5" + kNb + "000 = 10" + kNb + "000 lm"}},
-               {RbRowKind::Machine, {"P2", "a", "row 1", kMinus + "0,2 up m", kPct0, "+11,37" + kNb + "%", lands}},
-               {RbRowKind::Machine, {"P2", "b", "row 2", "+0,2 up m", kPct0, kMinus + "11,37" + kNb + "%", lands}}});
+               {RbRowKind::Machine, {"P2", "a", "row 1", kMinus + "0,2 up m", kPct0, "+20,2" + kNb + "%", lands}},
+               {RbRowKind::Machine, {"P2", "b", "row 2", "+0,2 up m", kPct0, kMinus + "20,2" + kNb + "%", lands}}});
 }
 
 TEST_F(SceneTablesTest, ADatabaseRigOfTwoByThreeInAGroup) {

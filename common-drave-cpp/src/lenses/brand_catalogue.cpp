@@ -141,11 +141,6 @@ std::vector<int32_t> BrandCatalogue::ItemRefsOfGroup(int32_t index) const {
   return AllIndices(items.size());
 }
 
-int32_t BrandCatalogue::VisibleGroupCount() const {
-  return static_cast<int32_t>(
-      std::count_if(groups.begin(), groups.end(), [](const BrandCatalogueGroup& g) { return g.visible; }));
-}
-
 const std::vector<int32_t>& BrandCatalogue::SelectedGroupItems() {
   selected_items = ItemRefsOfGroup(selected_group);
   return selected_items;

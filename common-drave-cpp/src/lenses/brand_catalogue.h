@@ -25,7 +25,6 @@ struct BrandCatalogueGroup {
   bool from_series = false;  // a family
   double lumens = 0.0;       // the brightest item's; 0 for "All"
   std::vector<int32_t> items;  // indices into the catalogue's items, in item order
-  bool visible = true;         // shown in the family list
 };
 
 struct BrandCatalogue {
@@ -48,8 +47,6 @@ struct BrandCatalogue {
   // The projector of the first item of the first group with items, else of
   // the first item; 0 without items.
   int32_t FirstModelId() const;
-  // The number of groups shown in the family list.
-  int32_t VisibleGroupCount() const;
   // ItemRefsOfGroup of the selected group, kept in selected_items.
   const std::vector<int32_t>& SelectedGroupItems();
 };

@@ -112,15 +112,11 @@ TEST(BuildBrandCatalogue, FamiliesAfterSingleModelsWithAllOnTop) {
   EXPECT_EQ(c.FirstModelId(), 4);
 }
 
-// The dialog's choice: the selected group's items (every item for a group out of range) and
-// the groups the family list shows.
-TEST(BrandCatalogue, SelectedGroupItemsAndVisibleGroups) {
+// The dialog's choice: the selected group's items (every item for a group out of range).
+TEST(BrandCatalogue, SelectedGroupItems) {
   BrandCatalogue c = BuildBrandCatalogue({Item(1, "X5", "Foo X", 5000), Item(2, "X7", "Foo X", 7000),
                                           Item(3, "Y6", "Foo Y", 6000), Item(4, "M", "", 8000)});
   EXPECT_EQ(c.selected_group, 0);
-  EXPECT_EQ(c.VisibleGroupCount(), 4);
-  c.groups[1].visible = false;
-  EXPECT_EQ(c.VisibleGroupCount(), 3);
   struct Case {
     int32_t group;
     std::vector<int32_t> items;
@@ -132,7 +128,6 @@ TEST(BrandCatalogue, SelectedGroupItemsAndVisibleGroups) {
     EXPECT_EQ(c.selected_items, k.items) << k.group;
   }
   BrandCatalogue empty;
-  EXPECT_EQ(empty.VisibleGroupCount(), 0);
   EXPECT_THAT(empty.SelectedGroupItems(), IsEmpty());
 }
 
@@ -162,6 +157,7 @@ TEST(BuildBrandCatalogue, NoFamiliesWithoutSeriesOrWithOneSeriesForAll) {
   EXPECT_THAT(empty.items, IsEmpty());
   EXPECT_THAT(empty.groups, IsEmpty());
   EXPECT_FALSE(empty.has_all);
+  EXPECT_EQ(empty.FamilyCount(), 0);
   EXPECT_EQ(empty.FirstModelId(), 0);
   EXPECT_THAT(empty.ItemRefsOfGroup(0), IsEmpty());
 }
