@@ -469,7 +469,7 @@ const HostOption kOptions[] = {
     {"--select", "OBJECT_NAME", true, "selects the objects, after the edits, before the dialog and the view",
      [](HostRequest& r, const char* const* v) { r.selections.push_back(v[0]); return kGoOn; }},
     {"--tree", "", false,
-     "prints the evaluated scene (each object's id and parameters, what it generates), also beside --attributes",
+     "prints the evaluated scene (objects with ids and parameters), also beside --attributes",
      [](HostRequest& r, const char* const*) { r.tree = true; return kGoOn; }},
     {"--verbose", "", false, "also prints the modules' loading and every plug-in they registered",
      [](HostRequest& r, const char* const*) { r.verbose = true; return kGoOn; }},
@@ -506,8 +506,9 @@ OptionOutcome HelpOption(HostRequest&, const char* const*) {
     std::printf("  %-30s %s\n", form.c_str(), option.help);
   }
   std::printf("\nAn OBJECT_NAME is any name the object has had on this command line (a projector whose model or\n"
-              "lens changes takes their name), or its id as --tree prints it. Status 0: done; 1: an object, a\n"
-              "file or an edit was refused (nothing runs after it); 2: the command line was not understood.\n");
+              "lens changes takes their name), or its id as --tree prints it. Status 0: done; 1: a step failed\n"
+              "(nothing runs after a name that finds no object or a refused edit); 2: the command line was not\n"
+              "understood.\n");
   return OptionOutcome::kEndOk;
 }
 

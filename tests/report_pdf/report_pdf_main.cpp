@@ -38,8 +38,7 @@ constexpr const char* kOptionLines[][2] = {
     {"--title TEXT", "the report's title in place of the one stored in the scene (or the demo's)"},
     {"--help", "prints this help"},
     {"OUT.pdf", "the PDF file to write"},
-    {"scene.scene.json", "the scene whose report it is: the report stored in it, else the demo content "
-                         "for it; without one, an empty document"},
+    {"scene.scene.json", "the scene: the report stored in it, else the demo content (none: an empty one)"},
 };
 
 // A command line not understood: the synopsis on stderr, status 2.
