@@ -111,8 +111,8 @@ if code != 0:
 check_optics("database", database_page, 24000, 3840, 2160, 281.6, 1.2)
 golden("attributes_database.golden", database_page)
 
-# Each bad edit is refused with the id in its message, and the page stays as it was.
-_, plain_page, _ = run("--attributes", "Projector 01")
+# Each bad edit is refused with the id in its message, status 1, and nothing runs after it:
+# the page is not printed.
 bad = [
     ("424242=1", "424242"),           # unknown id
     ("2002=wide", "2002"),            # a number expected
@@ -126,12 +126,12 @@ bad = [
 ]
 for assignment, named in bad:
     code, page, err = run("--set", "Projector 01", assignment, "--attributes", "Projector 01")
-    if code == 0:
-        failures.append(f"{assignment}: accepted")
+    if code != 1:
+        failures.append(f"{assignment}: status {code}")
     if named not in err or "--set Projector 01" not in err:
         failures.append(f"{assignment}: the message does not name {named}: {err!r}")
-    if page != plain_page:
-        failures.append(f"{assignment}: the object changed")
+    if page:
+        failures.append(f"{assignment}: the page was printed after the refusal")
 
 code, page, err = run("--set", "Projector 01", "2001=Screen width", "--attributes", "Projector 01")
 if code != 0 or "Optics mode [2001]: Screen width" not in page:

@@ -69,11 +69,14 @@ std::string ChoicesOf(const BaseContainer& settings) {
 }  // namespace
 
 bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::string* error) {
+  return ApplyAttributeEdit(doc ? doc->SearchObject(String(edit.object)) : nullptr, edit, error);
+}
+
+bool ApplyAttributeEdit(BaseObject* op, const AttributeEdit& edit, std::string* error) {
   const auto fail = [error, &edit](const std::string& why) {
     if (error) *error = "--set " + edit.object + " " + edit.assignment + ": " + why;
     return false;
   };
-  BaseObject* op = doc ? doc->SearchObject(String(edit.object)) : nullptr;
   if (!op) return fail("no object of that name");
   const size_t eq = edit.assignment.find('=');
   const std::optional<Int32> id = eq == std::string::npos ? std::nullopt : ParseInt(edit.assignment.substr(0, eq));
@@ -115,7 +118,10 @@ bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::strin
 }
 
 bool PrintAttributePage(BaseDocument* doc, const std::string& object, std::FILE* out) {
-  BaseObject* op = doc ? doc->SearchObject(String(object)) : nullptr;
+  return PrintAttributePage(doc ? doc->SearchObject(String(object)) : nullptr, object, out);
+}
+
+bool PrintAttributePage(BaseObject* op, const std::string& object, std::FILE* out) {
   std::vector<AttributeRow> rows;
   if (!ListAttributeRows(op, &rows)) return false;
   std::fprintf(out, "Attributes of \"%s\":\n", object.c_str());
@@ -141,13 +147,22 @@ bool PrintAttributePage(BaseDocument* doc, const std::string& object, std::FILE*
 
 bool DrawAttributePage(BaseDocument* doc, const std::vector<std::string>& objects,
                        const std::vector<std::string>& tabs, const std::string& out, std::string* error) {
-  std::vector<BaseObject*> selection;
+  std::vector<BaseObject*> found;
   for (const std::string& name : objects) {
     BaseObject* op = doc ? doc->SearchObject(String(name)) : nullptr;
     if (!op) {
       *error = "--attributes-png: no object \"" + name + "\"";
       return false;
     }
+    found.push_back(op);
+  }
+  return DrawAttributePage(doc, found, tabs, out, error);
+}
+
+bool DrawAttributePage(BaseDocument* doc, const std::vector<BaseObject*>& objects,
+                       const std::vector<std::string>& tabs, const std::string& out, std::string* error) {
+  std::vector<BaseObject*> selection;
+  for (BaseObject* op : objects) {
     doc->SetActiveObject(op, selection.empty() ? kSelectionNew : kSelectionAdd);
     selection.push_back(op);
   }

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HostRequest request;
   int status = -1;
   if (!ReadCommandLine(int(words.size()), argv.data(), &request, &status)) {
-    Check(status == 0 || status == 1);
+    Check(status == 0 || status == 2);
     return 0;
   }
   Check(status == -1);

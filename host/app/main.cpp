@@ -5,9 +5,10 @@
 //
 // The host's own options are the table kOptions below; `headless-host --help` prints it.
 // Arguments ending in ".scene.json" are scene files, unless they begin with "-" (a module's
-// option with a scene as its value); every other argument, an option followed by fewer
-// arguments than it takes among them, goes to the modules as the host's command line
-// (message 1002).
+// option with a scene as its value); every other argument goes to the modules as the host's
+// command line (message 1002), which also holds the scene files. An argument that is none of
+// the host's options, no scene file and that no module takes as its own ends the program with
+// status 2 before anything runs, as does an option without its values or with a wrong value.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include "cinema/view_input.h"
 #include "cinema/bitmap.h"
 #include "cinema/dialog.h"
+#include "object_names.h"
 #include "render_command.h"
 
 using namespace cinema;
@@ -112,7 +114,8 @@ struct ViewRequest {
   Int32 tool = 0;
   std::vector<std::pair<Int32, double>> params;  // --view-param
   std::vector<std::string> frame;                 // --frame: the objects a standard view frames
-  std::vector<UInt64> frame_objects;              // their identifiers, found by name before the edits
+  std::vector<UInt64> frame_objects;              // their identifiers, found by the scene's names
+  UInt64 camera = 0;                              // the camera's identifier, when found by the names
 };
 
 bool ParseSize(const std::string& text, Int32* width, Int32* height) {
@@ -149,7 +152,8 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
     if (request.view == kStandard[i]) index = i;
   BaseObject* camera = nullptr;
   if (index < 0) {
-    camera = doc->SearchObject(request.view);
+    camera = request.camera ? dynamic_cast<BaseObject*>(doc->FindNodeByGUID(request.camera))
+                            : doc->SearchObject(request.view);
     if (!camera || camera->GetType() != kObjectCamera) {
       std::fprintf(stderr, "headless-host: no view or camera \"%s\"\n", request.view.c_str());
       return false;
@@ -289,13 +293,15 @@ struct HostRequest {
   std::vector<std::string> selections;
   std::vector<PrefSetting> prefs;
   std::vector<std::string> module_args;
+  bool tree = false;     // --tree: the scene listing also beside an attribute page
+  bool verbose = false;  // --verbose: the modules' loading and the registered plug-ins
   ViewRequest view;
   DialogRequest dialog;
   app::RenderRequest render;
 };
 
 // What an option's handler leaves the program to do: go on with the next argument, or end at
-// once with status 0 (after --help) or 1 (an error, printed by the handler).
+// once with status 0 (after --help) or 2 (a wrong value, printed by the handler).
 enum class OptionOutcome { kGoOn, kEndOk, kEndFailed };
 constexpr OptionOutcome kGoOn = OptionOutcome::kGoOn;
 
@@ -462,6 +468,11 @@ const HostOption kOptions[] = {
      DialogOption},
     {"--select", "OBJECT_NAME", true, "selects the objects, after the edits, before the dialog and the view",
      [](HostRequest& r, const char* const* v) { r.selections.push_back(v[0]); return kGoOn; }},
+    {"--tree", "", false,
+     "prints the evaluated scene (objects with ids and parameters), also beside --attributes",
+     [](HostRequest& r, const char* const*) { r.tree = true; return kGoOn; }},
+    {"--verbose", "", false, "also prints the modules' loading and every plug-in they registered",
+     [](HostRequest& r, const char* const*) { r.verbose = true; return kGoOn; }},
     {"--help", "", false, "prints this help", HelpOption},
 };
 
@@ -494,15 +505,24 @@ OptionOutcome HelpOption(HostRequest&, const char* const*) {
     const std::string form = std::string(option.name) + (*option.values ? std::string(" ") + option.values : "");
     std::printf("  %-30s %s\n", form.c_str(), option.help);
   }
+  std::printf("\nAn OBJECT_NAME is any name the object has had on this command line (a projector whose model or\n"
+              "lens changes takes their name), or its id as --tree prints it. Status 0: done; 1: a step failed\n"
+              "(nothing runs after a name that finds no object or a refused edit); 2: the command line was not\n"
+              "understood.\n");
   return OptionOutcome::kEndOk;
 }
 
-// The option of that name when enough arguments follow it; null otherwise.
-const HostOption* FindOption(const std::string& argument, int following) {
+// The option of that name; null for any other argument.
+const HostOption* FindOption(const std::string& argument) {
   for (const HostOption& option : kOptions)
-    if (argument == option.name && ValueCount(option) < std::size_t(following) + 1) return &option;
+    if (argument == option.name) return &option;
   return nullptr;
 }
+
+// The status of a command line that the host did not understand.
+constexpr int kUsageStatus = 2;
+
+bool IsSceneArgument(const std::string& a) { return EndsWith(a, ".scene.json") && !a.starts_with("-"); }
 
 // Reads the command line into the request; false when the program is to end with `status`.
 bool ReadCommandLine(int argc, char** argv, HostRequest* request, int* status) {
@@ -510,14 +530,20 @@ bool ReadCommandLine(int argc, char** argv, HostRequest* request, int* status) {
   request->module_args = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (const HostOption* option = FindOption(a, argc - 1 - i)) {
+    if (const HostOption* option = FindOption(a)) {
+      if (ValueCount(*option) > std::size_t(argc - 1 - i)) {
+        std::fprintf(stderr, "headless-host: %s takes %s (headless-host --help lists the options)\n", option->name,
+                     option->values);
+        *status = kUsageStatus;
+        return false;
+      }
       const OptionOutcome outcome = option->handle(*request, argv + i + 1);
       if (outcome != OptionOutcome::kGoOn) {
-        *status = outcome == OptionOutcome::kEndOk ? 0 : 1;
+        *status = outcome == OptionOutcome::kEndOk ? 0 : kUsageStatus;
         return false;
       }
       i += int(ValueCount(*option));
-    } else if (EndsWith(a, ".scene.json") && !a.starts_with("-")) {
+    } else if (IsSceneArgument(a)) {
       // The modules see the scene files among their arguments, as the application hands its
       // whole command line on: a module option may take one as its value.
       request->scenes.push_back(a);
@@ -528,6 +554,23 @@ bool ReadCommandLine(int argc, char** argv, HostRequest* request, int* status) {
   }
   return true;
 }
+
+// The scene files of the command line that do not exist, each said; false when there is one.
+bool ScenesExist(const HostRequest& request) {
+  bool ok = true;
+  for (const std::string& path : request.scenes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+      std::fprintf(stderr, "headless-host: no scene file %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+// The modules' loading lines: on the console with --verbose only.
+bool g_verbose = false;
+#define VERBOSE_PRINTF(...) (g_verbose ? void(std::printf(__VA_ARGS__)) : void())
 
 // The modules of the folder, each checked and started; status becomes 1 when one fails.
 std::vector<std::unique_ptr<host::Module>> LoadModules(const std::vector<std::filesystem::path>& libraries,
@@ -542,31 +585,61 @@ std::vector<std::unique_ptr<host::Module>> LoadModules(const std::vector<std::fi
       continue;
     }
     const Int32 init = m->Call(kEntryInitSystem, reinterpret_cast<void*>(std::intptr_t(kHostVersion)));
-    std::printf("Module %s: interface check %d\n", lib.filename().string().c_str(), int(init));
+    VERBOSE_PRINTF("Module %s: interface check %d\n", lib.filename().string().c_str(), int(init));
     if (init != kEntryOk) {
+      std::fprintf(stderr, "headless-host: %s refused the host (interface check %d)\n", lib.string().c_str(), int(init));
       *status = 1;
       continue;
     }
     const Int32 start = m->Call(kEntryStart);
-    std::printf("Module %s: start %d\n", lib.filename().string().c_str(), int(start));
-    if (start != kEntryOk) *status = 1;
+    VERBOSE_PRINTF("Module %s: start %d\n", lib.filename().string().c_str(), int(start));
+    if (start != kEntryOk) {
+      std::fprintf(stderr, "headless-host: %s did not start (%d)\n", lib.string().c_str(), int(start));
+      *status = 1;
+    }
     modules.push_back(std::move(m));
   }
   return modules;
 }
 
+// The arguments for the modules that are no scene file and that no module took (`taken`, one
+// flag for each), each said; false when there is one.
+bool ModulesTookTheirArguments(const HostRequest& request, const std::vector<bool>& taken) {
+  bool ok = true;
+  for (std::size_t k = 1; k < request.module_args.size(); ++k) {
+    const std::string& a = request.module_args[k];
+    if (taken[k] || IsSceneArgument(a)) continue;
+    std::error_code ec;
+    if (EndsWith(a, ".json") || std::filesystem::is_regular_file(a, ec))
+      std::fprintf(stderr, "headless-host: %s: not a scene file (their names end in \".scene.json\"), nor an option\n",
+                   a.c_str());
+    else if (a.starts_with("-"))
+      std::fprintf(stderr, "headless-host: %s: no option of the host or of its modules (--help lists the host's)\n",
+                   a.c_str());
+    else
+      std::fprintf(stderr, "headless-host: %s: not the value of an option, nor a scene file\n", a.c_str());
+    ok = false;
+  }
+  return ok;
+}
+
 // The start-up messages with the modules' command line, the windows they open then, and the
-// requested preferences.
-void StartModules(const std::vector<std::unique_ptr<host::Module>>& modules, HostRequest& request) {
+// requested preferences; false, before the start-up is complete, when the modules did not take
+// an argument that is theirs to take.
+bool StartModules(const std::vector<std::unique_ptr<host::Module>>& modules, HostRequest& request) {
   std::vector<char*> c_args;
   for (auto& a : request.module_args) c_args.push_back(a.data());
   c_args.push_back(nullptr);
-  CommandLineArgs args{Int32(request.module_args.size()), c_args.data()};
+  std::unique_ptr<bool[]> taken_flags(new bool[request.module_args.size()]());
+  CommandLineArgs args{Int32(request.module_args.size()), c_args.data(), taken_flags.get()};
   for (auto& m : modules) {
-    std::printf("Message 1 (resources): %d\n", int(m->SendMessage(kMessageInitResources)));
+    const Int32 resources = m->SendMessage(kMessageInitResources);
+    VERBOSE_PRINTF("Message 1 (resources): %d\n", int(resources));
     m->SendMessage(kMessageCommandLine, &args);
-    m->SendMessage(kMessageProgramStarted);
   }
+  if (!ModulesTookTheirArguments(request, std::vector<bool>(taken_flags.get(), taken_flags.get() + args.argc)))
+    return false;
+  for (auto& m : modules) m->SendMessage(kMessageProgramStarted);
   host::RunMainThreadJobs();
   RunStartupWindows();
   for (const PrefSetting& pref : request.prefs) {
@@ -574,59 +647,98 @@ void StartModules(const std::vector<std::unique_ptr<host::Module>>& modules, Hos
     bc.SetFloat(pref.id, pref.value);
     SetWorldPluginData(pref.page, bc, true);
   }
+  return true;
 }
 
+// An object that an option names, found by every name the objects have had on this command
+// line and by their ids; null, with a message that lists what the name could have meant.
+BaseObject* FindNamedObject(const app::ObjectNames& names, const std::string& name, const std::string& option,
+                            const char* purpose = "") {
+  if (BaseObject* op = names.Find(name)) return op;
+  std::fprintf(stderr, "headless-host: %s: no object \"%s\"%s; %s\n", option.c_str(), name.c_str(), purpose,
+               names.Suggestions(name).c_str());
+  return nullptr;
+}
+
+// "CAMERA" or "OBJECT/CAMERA" of --render with the object named by its name now, when the
+// text names it by a name it had or by its id.
+std::string CurrentCameraPath(BaseDocument* doc, const app::ObjectNames& names, const std::string& path) {
+  const std::size_t slash = path.find('/');
+  const std::string head = path.substr(0, slash);
+  if (doc->SearchObject(String(head))) return path;
+  BaseObject* op = names.Find(head);
+  if (!op) return path;
+  return op->GetName().GetUtf8() + (slash == std::string::npos ? "" : path.substr(slash));
+}
+
+// What became of a scene: done, a step failed (the others ran), or a name or an edit was
+// refused and nothing ran after it.
+enum class SceneOutcome { kDone, kFailed, kStopped };
+
 // Applies the edits and selections, then prints, draws, renders and saves the open scene as
-// requested; false when any of it failed.
-bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest& request) {
+// requested. The edits run in order, each object found by the names of the scene; at the first
+// one refused (or an object no name finds) the scene ends there, its refusal the last thing said.
+SceneOutcome ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest& request) {
   bool ok = true;
   std::string error;
-  bool edited = false;
-  // The objects to frame, found before the edits rename any of them.
-  ViewRequest view = request.view;
-  for (const std::string& name : view.frame) {
-    if (BaseObject* op = doc->SearchObject(String(name))) {
-      view.frame_objects.push_back(op->GetGUID());
-    } else {
-      std::fprintf(stderr, "headless-host: no object \"%s\" to frame\n", name.c_str());
-      ok = false;
-    }
-  }
+  app::ObjectNames names(doc);
   for (const AttributeEdit& edit : request.attribute_edits) {
-    if (ApplyAttributeEdit(doc, edit, &error)) {
-      edited = true;
-    } else {
+    BaseObject* op = FindNamedObject(names, edit.object, "--set " + edit.object + " " + edit.assignment);
+    if (!op) return SceneOutcome::kStopped;
+    if (!ApplyAttributeEdit(op, edit, &error)) {
       std::fprintf(stderr, "headless-host: %s\n", error.c_str());
-      ok = false;
+      return SceneOutcome::kStopped;
     }
+    names.Update();  // a projector names itself after a new model or lens at once
   }
-  if (edited) host::EvaluateUntilSettled(doc);
-  for (std::size_t k = 0; k < request.selections.size(); ++k) {
-    if (BaseObject* op = doc->SearchObject(String(request.selections[k]))) {
-      doc->SetActiveObject(op, k == 0 ? kSelectionNew : kSelectionAdd);
-    } else {
-      std::fprintf(stderr, "headless-host: no object \"%s\" to select\n", request.selections[k].c_str());
-      ok = false;
-    }
+  if (!request.attribute_edits.empty()) {
+    host::EvaluateUntilSettled(doc);
+    names.Update();
   }
-  for (const std::string& name : request.attribute_pages) {
-    if (!PrintAttributePage(doc, name, stdout)) {
-      std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", name.c_str());
+  // Every other name of the command line, found before anything is printed or drawn.
+  ViewRequest view = request.view;
+  std::vector<BaseObject*> selected, pages;
+  bool found = true;
+  const auto find = [&](const std::string& name, const char* option, const char* purpose) {
+    BaseObject* op = FindNamedObject(names, name, option, purpose);
+    found = found && op;
+    return op;
+  };
+  for (const std::string& name : view.frame)
+    if (BaseObject* op = find(name, "--frame", " to frame")) view.frame_objects.push_back(op->GetGUID());
+  for (const std::string& name : request.selections)
+    if (BaseObject* op = find(name, "--select", " to select")) selected.push_back(op);
+  for (const std::string& name : request.attribute_pages)
+    if (BaseObject* op = find(name, "--attributes", "")) pages.push_back(op);
+  if (!found) return SceneOutcome::kStopped;
+  app::RenderRequest render = request.render;
+  render.camera = CurrentCameraPath(doc, names, render.camera);
+  // A view through a camera named by a name it had or by its id.
+  static const char* const kStandardViews[] = {"perspective", "top", "right", "front"};
+  if (!view.view.empty() && std::find(std::begin(kStandardViews), std::end(kStandardViews), view.view) ==
+                                std::end(kStandardViews))
+    if (BaseObject* camera = names.Find(view.view)) view.camera = camera->GetGUID();
+
+  for (std::size_t k = 0; k < selected.size(); ++k)
+    doc->SetActiveObject(selected[k], k == 0 ? kSelectionNew : kSelectionAdd);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    if (!PrintAttributePage(pages[k], request.attribute_pages[k], stdout)) {
+      std::fprintf(stderr, "headless-host: no attribute page for \"%s\"\n", request.attribute_pages[k].c_str());
       ok = false;
     }
   }
   if (!request.attributes_png.empty() &&
-      !DrawAttributePage(doc, request.attribute_pages, request.attribute_tabs, request.attributes_png, &error)) {
+      !DrawAttributePage(doc, pages, request.attribute_tabs, request.attributes_png, &error)) {
     std::fprintf(stderr, "headless-host: %s\n", error.c_str());
     ok = false;
   }
-  if (request.attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
+  if (request.tree || request.attribute_pages.empty()) PrintObjects(doc->GetFirstObject(), 1);
   if (request.dialog.command != 0) {
     if (!DrawRequestedDialog(doc, request.dialog, request.view.input)) ok = false;
   }
   if (request.dialog.command != 0) view.input.clear();  // the input went to the dialog
   if (!view.view.empty() && !DrawRequestedView(doc, view)) ok = false;
-  if (!request.render.camera.empty() && !app::RenderRequested(doc, request.render)) ok = false;
+  if (!render.camera.empty() && !app::RenderRequested(doc, render)) ok = false;
   if (!request.save_dir.empty()) {
     std::error_code ec;
     const std::filesystem::path out =
@@ -639,15 +751,19 @@ bool ProcessScene(BaseDocument* doc, const std::string& path, const HostRequest&
       ok = false;
     }
   }
-  return ok;
+  return ok ? SceneOutcome::kDone : SceneOutcome::kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines reach a pipe in the order they were said, errors (stderr) among them.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   HostRequest request;
   int status = 0;
   if (!ReadCommandLine(argc, argv, &request, &status)) return status;
+  if (!ScenesExist(request)) return kUsageStatus;
+  g_verbose = request.verbose;
 
   std::error_code ec;
   const std::filesystem::path folder = std::filesystem::absolute(request.plugins, ec);
@@ -662,10 +778,15 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::unique_ptr<host::Module>> modules = LoadModules(libraries, &status);
-  std::printf("Registered plug-ins:\n");
+  VERBOSE_PRINTF("Registered plug-ins:\n");
   for (const PluginInfo& p : ListPlugins())
-    std::printf("  %-16s %9d  %s\n", PluginKindName(p.kind), int(p.id), p.name.GetUtf8().c_str());
-  StartModules(modules, request);
+    VERBOSE_PRINTF("  %-16s %9d  %s\n", PluginKindName(p.kind), int(p.id), p.name.GetUtf8().c_str());
+  // Arguments that no module took end the program before the start-up is complete.
+  if (!StartModules(modules, request)) {
+    status = kUsageStatus;
+    request.scenes.clear();
+    request.wait_for.clear();
+  }
 
   // A test holds the scenes back until the modules' start-up work has got where it wants.
   if (!request.wait_for.empty()) {
@@ -687,7 +808,9 @@ int main(int argc, char** argv) {
     if (!app::AddRequestedVideoPosts(doc, request.render.video_posts)) status = 1;
     host::EvaluateUntilSettled(doc);
     std::printf("Scene %s:\n", path.c_str());
-    if (!ProcessScene(doc, path, request)) status = 1;
+    const SceneOutcome outcome = ProcessScene(doc, path, request);
+    if (outcome != SceneOutcome::kDone) status = 1;
+    if (outcome == SceneOutcome::kStopped) break;
   }
 
   host::RunMainThreadJobs();

@@ -29,6 +29,16 @@ namespace {
 // before the first context reads it.
 [[maybe_unused]] const bool kRasteriserThreads = setenv("LP_NUM_THREADS", "2", 0) == 0;
 
+// Mesa keeps the shaders it compiled in a cache under the home folder (~/.cache); the host
+// writes nothing outside the folders it is told, so the cache is off unless the user chose a
+// folder for it or switched it on or off (also by the older variables' names).
+[[maybe_unused]] const bool kNoShaderCacheAtHome = [] {
+  for (const char* chosen :
+       {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR", "MESA_GLSL_CACHE_DISABLE"})
+    if (std::getenv(chosen)) return false;
+  return setenv("MESA_SHADER_CACHE_DISABLE", "true", 0) == 0;
+}();
+
 // One OpenGL context at a time: the views of several threads render in turn.
 std::mutex& GlMutex() {
   static std::mutex m;

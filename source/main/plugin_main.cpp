@@ -101,6 +101,12 @@ bool PluginMessage(cinema::Int32 id, void* data) {
         ParseReportTestArgs(args->argc, args->argv);
         ParseCalcParityArgs(args->argc, args->argv);
         ParseTestModeArgs(args->argc, args->argv);
+        // The host refuses the arguments that no module takes as its own.
+        if (args->taken) {
+          MarkReportTestArgs(args->argc, args->argv, args->taken);
+          MarkCalcParityArgs(args->argc, args->argv, args->taken);
+          MarkTestModeArgs(args->argc, args->argv, args->taken);
+        }
       }
       return false;
     case cinema::kMessageProgramStarted: {

@@ -96,18 +96,31 @@ json RunParityLot(const std::string& lot, const json& document, const std::strin
   return common_drave::RunParityLot(LotTable(), lot, document, input_path);
 }
 
-bool ParseCalcParityArgs(int argc, char** argv) {
+// The index of the first "-vt_calc_parity" followed by three arguments; -1 when none.
+int CalcParityOptionIndex(int argc, char** argv) {
   for (int i = 0; argv && i < argc; ++i) {
     if (!argv[i] || std::strcmp(argv[i], "-vt_calc_parity") != 0) continue;
     if (i + 3 >= argc || !argv[i + 1] || !argv[i + 2] || !argv[i + 3]) continue;
+    return i;
+  }
+  return -1;
+}
+
+bool ParseCalcParityArgs(int argc, char** argv) {
+  if (const int i = CalcParityOptionIndex(argc, argv); i >= 0) {
     g_pending_lot = argv[i + 1];
     g_pending_input = argv[i + 2];
     g_pending_output = argv[i + 3];
-    break;
   }
   if (g_pending_lot.empty()) return false;
   if (g_ready) RunCalcParity();
   return true;
+}
+
+void MarkCalcParityArgs(int argc, char** argv, bool* taken) {
+  const int i = CalcParityOptionIndex(argc, argv);
+  if (!taken || i < 0) return;
+  for (int k = i; k <= i + 3; ++k) taken[k] = true;
 }
 
 bool RunCalcParity() {

@@ -16,6 +16,9 @@ namespace talvo {
 // arguments; runs at once when the host has already started. True when a run is pending
 // (or was just run) after the call.
 bool ParseCalcParityArgs(int argc, char** argv);
+// Sets the flags (one for each argument) of the option and the three arguments that
+// ParseCalcParityArgs reads, for a host that asks which arguments are the module's.
+void MarkCalcParityArgs(int argc, char** argv, bool* taken);
 // Runs the pending lot, if any, once. True when the result file was put in place.
 bool RunCalcParity();
 

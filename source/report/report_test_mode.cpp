@@ -30,6 +30,11 @@ void ParseReportTestArgs(int argc, char** argv) {
   if (g_options.started) RunReportSelfTest();
 }
 
+void MarkReportTestArgs(int argc, char** argv, bool* taken) {
+  ReportTestOptions scratch;
+  ScanReportTestArgs(argc, argv, scratch, taken);
+}
+
 bool RunReportSelfTest() {
   g_options.started = true;
   if (g_options.folder.empty()) return false;

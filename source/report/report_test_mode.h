@@ -8,6 +8,8 @@ namespace talvo {
 
 // Records the options (ScanReportTestArgs); after start-up it runs the self test at once.
 void ParseReportTestArgs(int argc, char** argv);
+// Sets the flags (one for each argument) of the options ParseReportTestArgs reads and their values.
+void MarkReportTestArgs(int argc, char** argv, bool* taken);
 // False when no output folder was set, true after a run. The folder is used once: a second
 // call runs only when the command line has named one again.
 bool RunReportSelfTest();

@@ -19,11 +19,12 @@ bool ValueAfterEquals(std::string_view argument, std::string_view option, std::s
 
 }  // namespace
 
-void ScanReportTestArgs(int argc, const char* const* argv, ReportTestOptions& options) {
+void ScanReportTestArgs(int argc, const char* const* argv, ReportTestOptions& options, bool* taken) {
   for (int i = 0; argv && i < argc; ++i) {
     if (!argv[i]) continue;
     const std::string_view a = argv[i];
     const bool has_next = i + 1 < argc && argv[i + 1];
+    const int option = i;
     std::string value;
     if (a == kTestOption && has_next)
       options.folder = argv[++i];
@@ -35,6 +36,10 @@ void ScanReportTestArgs(int argc, const char* const* argv, ReportTestOptions& op
       options.scene = value;
     else if (a == kRenderOption)
       options.render = true;
+    else
+      continue;
+    if (taken)
+      for (int k = option; k <= i; ++k) taken[k] = true;
   }
 }
 

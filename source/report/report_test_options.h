@@ -18,6 +18,8 @@ struct ReportTestOptions {
 // Scans every argument, the program's own included; missing (null) arguments are skipped and a
 // later option replaces an earlier one. An option that takes the next argument takes whatever
 // follows it; as the last argument it sets nothing.
-void ScanReportTestArgs(int argc, const char* const* argv, ReportTestOptions& options);
+// With `taken` (one flag for each argument), also sets the flags of the options it read and of
+// their values.
+void ScanReportTestArgs(int argc, const char* const* argv, ReportTestOptions& options, bool* taken = nullptr);
 
 }  // namespace talvo

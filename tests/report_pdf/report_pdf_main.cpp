@@ -4,11 +4,13 @@
 // report window's timer does.
 //
 //   report-pdf [--plugins DIR] [--render] [--copies N] [--title TEXT] OUT.pdf [scene.scene.json]
+//   report-pdf --help
 //
 // Without a scene the report is laid out for an empty document. --copies adds N copies of the
 // scene's first projector in a row beside it, for tables that run over several pages.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,10 +27,30 @@ using namespace cinema;
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: report-pdf [--plugins DIR] [--render] [--copies N] [--title TEXT] OUT.pdf "
-                       "[scene.scene.json]\n");
+constexpr const char* kSynopsis =
+    "usage: report-pdf [--plugins DIR] [--render] [--copies N] [--title TEXT] OUT.pdf [scene.scene.json]\n";
+
+// The options, one line each, as --help prints them.
+constexpr const char* kOptionLines[][2] = {
+    {"--plugins DIR", "the plug-in folder (by default ../plugin beside the program)"},
+    {"--render", "renders every frame of the report first, one at a time, as the report window does"},
+    {"--copies N", "adds N copies of the scene's first projector in a row beside it"},
+    {"--title TEXT", "the report's title in place of the one stored in the scene (or the demo's)"},
+    {"--help", "prints this help"},
+    {"OUT.pdf", "the PDF file to write"},
+    {"scene.scene.json", "the scene: the report stored in it, else the demo content (none: an empty one)"},
+};
+
+// A command line not understood: the synopsis on stderr, status 2.
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "report-pdf: %s\n%s(report-pdf --help lists the options)\n", why.c_str(), kSynopsis);
   return 2;
+}
+
+int Help() {
+  std::printf("%s\n", kSynopsis);
+  for (const auto& [form, help] : kOptionLines) std::printf("  %-20s %s\n", form, help);
+  return 0;
 }
 
 }  // namespace
@@ -40,16 +62,33 @@ int main(int argc, char** argv) {
   std::string out, scene, title;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--plugins" && i + 1 < argc) plugins = argv[++i];
-    else if (a == "--render") render = true;
-    else if (a == "--copies" && i + 1 < argc) copies = std::max(0, std::atoi(argv[++i]));
-    else if (a == "--title" && i + 1 < argc) title = argv[++i];
-    else if (a.rfind("--", 0) == 0) return Usage();
-    else if (out.empty()) out = a;
-    else if (scene.empty()) scene = a;
-    else return Usage();
+    const bool has_value = i + 1 < argc;
+    if (a == "--help" || a == "-h") return Help();
+    if ((a == "--plugins" || a == "--copies" || a == "--title") && !has_value) return Usage(a + " takes a value");
+    if (a == "--plugins") {
+      plugins = argv[++i];
+    } else if (a == "--render") {
+      render = true;
+    } else if (a == "--copies") {
+      const std::string n = argv[++i];
+      char* end = nullptr;
+      const long value = std::strtol(n.c_str(), &end, 10);
+      if (n.empty() || *end != '\0' || value < 0 || value > 1000) return Usage("--copies takes 0 to 1000, not " + n);
+      copies = int(value);
+    } else if (a == "--title") {
+      title = argv[++i];
+    } else if (a.starts_with("-")) {
+      return Usage("unknown option " + a);
+    } else if (out.empty()) {
+      out = a;
+    } else if (scene.empty()) {
+      if (!a.ends_with(".scene.json")) return Usage(a + ": a scene file's name ends in \".scene.json\"");
+      scene = a;
+    } else {
+      return Usage("one scene at a time, not also " + a);
+    }
   }
-  if (out.empty()) return Usage();
+  if (out.empty()) return Usage("no OUT.pdf");
 
   if (!talvo::StartModuleSession(plugins, "report-pdf")) return 1;
 

@@ -33,10 +33,13 @@ enum : Int32 {
   kMessageProgramStarted = 450000215,
 };
 
-// Data of message 1002.
+// Data of message 1002. `taken`, when not null, holds a flag for each argument: a module sets
+// those of the arguments it reads as its own options and their values, and the host refuses
+// an argument that is none of its own and that no module took.
 struct CommandLineArgs {
   Int32 argc = 0;
   char** argv = nullptr;
+  bool* taken = nullptr;
 };
 
 using EntryFunction = Int32 (*)(Int32 action, void* p1, void* p2, void* p3);
