@@ -143,7 +143,10 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   ClampStoredShift(op, model_state, config, gauge.width);
 
   if (mode != 3) bc->SetFloat(kProjPixelSize, gauge.pixel_size);
-  if (mode != 4) bc->SetFloat(kProjIlluminance, gauge.lux);
+  // Without known lumens the gauge gives the illuminance request back, which outside mode 4
+  // is only the figure written before: the image is not known to be lit.
+  const bool lumens_known = input.lumens > 0;
+  if (mode != 4) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
   if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
   bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
   bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
@@ -176,7 +179,7 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   SetText(bc, kProjWidthText, Format("%.2f m", gauge.width / 100));
   SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
   SetText(bc, kProjPixelSizeText, Format("%.2f mm", bc->GetFloat(kProjPixelSize)));
-  SetText(bc, kProjIlluminanceText, Format("%.0f lux", bc->GetFloat(kProjIlluminance)));
+  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Format("%.0f lux", bc->GetFloat(kProjIlluminance)));
 
   CalcBlockData block;
   block.mode = mode;
