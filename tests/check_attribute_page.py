@@ -40,8 +40,9 @@ failures = []
 
 
 def page_number(page, label, unit):
-    """The first "label [id]: number unit" line of the page (the parameter, before its text)."""
-    m = re.search(rf"^ +{re.escape(label)} \[[0-9]+\]: ([-0-9.e+]+){re.escape(unit)}$", page, re.M)
+    """The first "label [id]: number unit" line of the page (the parameter, before its text),
+    disabled or not."""
+    m = re.search(rf"^ +{re.escape(label)} \[[0-9]+\]: ([-0-9.e+]+){re.escape(unit)}( \(disabled\))?$", page, re.M)
     return float(m.group(1)) if m else None
 
 
@@ -142,6 +143,56 @@ code, page, err = run("--set", "Projector 01", "2001=Zoom", "--attributes", "Pro
 choices = '1 "Screen width", 2 "Throw ratio", 3 "Pixel size", 4 "Illuminance"'
 if code == 0 or f'parameter 2001 takes one of its choices (key or label), not "Zoom"; its choices: {choices}' not in err:
     failures.append(f"a refused choice does not list the choices: {err!r}")
+
+
+def line_of(page, label, id_):
+    m = re.search(rf"^ +{re.escape(label)} \[{id_}\]: (.*)$", page, re.M)
+    return m.group(1) if m else None
+
+
+# Typed numbers keep the description's ranges, as the attribute manager keeps them (the mask
+# 0x1ffff0 shows the custom fields): the resolution width's minimum is 1 px, the light
+# output's 0 lm. With 0 lm the output is not published, and no illuminance stands beside it.
+show = ["--set", "Projector 01", "5011=2097136"]
+code, page, err = run(*show, "--set", "Projector 01", "5001=0", "--set", "Projector 01", "5003=-100",
+                      "--attributes", "Projector 01")
+if code != 0:
+    failures.append(f"ranges: exit {code}: {err}")
+for label, id_, want in [("Resolution width", 5001, "1"), ("Light output", 5003, "0 lm"),
+                         # 400 cm = 4000 mm over the one column
+                         ("Pixel size", 2004, "4000 mm (disabled)"),
+                         ("Illuminance", 2005, "0 lux (disabled)"), ("Illuminance", 2105, '"-"'),
+                         ("Stack light output", 7011, '"This model\'s output is not published."')]:
+    if line_of(page, label, id_) != want:
+        failures.append(f"ranges: {label} [{id_}] reads {line_of(page, label, id_)!r}, not {want!r}")
+
+# A throw-ratio window typed upside down is put in order, keeping both figures; the ratio 1.5
+# of Projector 01 stays inside it, or is pulled to its nearest end.
+for typed, lo, hi, ratio in [("5004=2", "1.5", "2", "1.5"), ("5005=0.5", "0.5", "0.8", "0.8")]:
+    code, page, err = run(*show, "--set", "Projector 01", typed, "--attributes", "Projector 01")
+    got = (line_of(page, "Throw ratio minimum", 5004), line_of(page, "Throw ratio maximum", 5005),
+           line_of(page, "Throw ratio", 2008))
+    if code != 0 or got != (lo, hi, ratio):
+        failures.append(f"window {typed}: exit {code}, min, max and ratio {got}, not {(lo, hi, ratio)}: {err}")
+
+# The image size the mode sets is the Calculation Block's request, honoured at the screen 600 cm
+# away; the others are disabled and refused. Throw-ratio mode: 900 cm moves Projector 01 back,
+# 900 / 1.5 = 600 cm wide. Screen-width mode: 500 cm at 600 cm is ratio 1.2.
+for edits, want in [(["2001=2", "2003=900"], {("Throw distance", 2003): "900 cm", ("Image width", 2002): "600 cm (disabled)"}),
+                    (["2001=1", "2002=500"], {("Image width", 2002): "500 cm", ("Throw ratio", 2008): "1.2 (disabled)",
+                                              ("Throw distance", 2003): "600 cm (disabled)"})]:
+    args = [a for e in edits for a in ("--set", "Projector 01", e)]
+    code, page, err = run(*args, "--attributes", "Projector 01")
+    for (label, id_), text in want.items():
+        if code != 0 or line_of(page, label, id_) != text:
+            failures.append(f"{edits}: exit {code}, {label} [{id_}] reads {line_of(page, label, id_)!r}, not {text!r}: {err}")
+for mode, typed in [("2", "2002=500"), ("3", "2003=900"), ("4", "2002=500")]:
+    _, before, _ = run("--set", "Projector 01", f"2001={mode}", "--attributes", "Projector 01")
+    code, page, err = run("--set", "Projector 01", f"2001={mode}", "--set", "Projector 01", typed,
+                          "--attributes", "Projector 01")
+    refusal = f"--set Projector 01 {typed}: parameter {typed[:4]} was refused: it is disabled on the page"
+    if code == 0 or refusal not in err or page != before:
+        failures.append(f"mode {mode}, {typed}: exit {code}, the page changed: {page != before}: {err!r}")
 
 if failures:
     sys.exit("\n".join(failures))

@@ -113,7 +113,8 @@ bool ApplyAttributeEdit(BaseObject* op, const AttributeEdit& edit, std::string* 
   } else {
     return fail(name + " cannot be set from the command line");
   }
-  if (!EditParameterAsUser(op, DescID(*id), value)) return fail(name + " was refused by the object");
+  std::string refusal;
+  if (!EditParameterAsUser(op, DescID(*id), value, &refusal)) return fail(name + " was refused: " + refusal);
   return true;
 }
 

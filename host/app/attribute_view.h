@@ -16,10 +16,11 @@ struct AttributeEdit {
   std::string assignment;
 };
 
-// Applies the edit through the object's parameter access, with the value read as the type
-// that the object's description gives the entry. False, with a message naming the id, for an
-// unknown object or id, an entry that takes no value, a value of the wrong type or a number
-// that is not finite; the object is then unchanged.
+// Applies the edit as the attribute manager does (EditParameterAsUser: a number kept inside
+// the entry's range), with the value read as the type that the object's description gives the
+// entry. False, with a message naming the id, for an unknown object or id, an entry that takes
+// no value, a value of the wrong type, a number that is not finite, or an entry the object
+// disables or a value it refuses; the object is then unchanged.
 bool ApplyAttributeEdit(BaseDocument* doc, const AttributeEdit& edit, std::string* error);
 // The same on the object the edit's name was found as (null: no such object).
 bool ApplyAttributeEdit(BaseObject* op, const AttributeEdit& edit, std::string* error);

@@ -5,10 +5,12 @@
 #include <limits>
 #include <iterator>
 #include <set>
+#include <string>
 
 #include "cinema/console.h"
 #include "cinema/description_resource.h"
 #include "cinema/document.h"
+#include "cinema/node_data.h"
 #include "cinema/object.h"
 #include "host_state.h"
 
@@ -217,8 +219,46 @@ bool BuildNodeDescription(const BaseList2D* node, Description* description) {
   return description->LoadDescription(node->GetType());
 }
 
-bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value) {
+namespace {
+
+// The value kept inside the entry's min and max, as the attribute manager keeps what is typed
+// or dragged; other values as they are.
+GeData WithinRange(const BaseContainer& settings, const GeData& value) {
+  const GeData* lo = settings.GetData(kDescMin);
+  const GeData* hi = settings.GetData(kDescMax);
+  if (value.GetType() == Int32(DataType::Int32) && !settings.GetData(kDescCycle) &&
+      settings.GetInt32(kDescDataType) == Int32(DataType::Int32)) {
+    Int32 v = value.GetInt32();
+    if (lo && v < lo->GetInt32()) v = lo->GetInt32();
+    if (hi && v > hi->GetInt32()) v = hi->GetInt32();
+    return GeData(v);
+  }
+  if (value.GetType() == Int32(DataType::Float)) {
+    Float v = value.GetFloat();
+    if (lo && v < lo->GetFloat()) v = lo->GetFloat();
+    if (hi && v > hi->GetFloat()) v = hi->GetFloat();
+    return GeData(v);
+  }
+  return value;
+}
+
+}  // namespace
+
+bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& typed, std::string* refusal) {
+  if (refusal) refusal->clear();
   if (!node) return false;
+  GeData value = typed;
+  Description description;
+  if (BuildNodeDescription(node, &description)) {
+    if (const BaseContainer* settings = description.GetSettings(id)) {
+      const NodeData* data = node->GetNodeData();
+      if (data && !data->GetDEnabling(node, id, typed, 0, settings)) {
+        if (refusal) *refusal = "it is disabled on the page";
+        return false;
+      }
+      value = WithinRange(*settings, typed);
+    }
+  }
   BaseDocument* doc = node->GetDocument();
   if (doc) {
     doc->StartUndo();
@@ -226,7 +266,10 @@ bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value
   }
   const bool set = node->SetParameter(id, value);
   if (doc) doc->EndUndo();
-  if (!set) return false;
+  if (!set) {
+    if (refusal) *refusal = "the object refused the value";
+    return false;
+  }
   DescriptionPostSetValue data{&id};
   node->Message(kMsgDescriptionPostSetParameter, &data);
   return true;

@@ -84,8 +84,6 @@ void HideCustomFields(Description* d, const BaseContainer& bc, Int32 mask) {
   hide(kProjOpticalCentreY, !bc.GetBool(kProjShowCentreY));
   hide(kProjFormerShiftGroup, true);
   SetDescriptionName(d, kProjLensL1, type != 0 ? "L1" : "Protrusion");
-  const bool custom_frame = GetProjectorFrameChoice(&bc) == 1;
-  for (Int32 id : {kProjFrameWidth, kProjFrameHeight, kProjFrameDepth, kProjFrameTube}) hide(id, !custom_frame);
   const Int32 shown = mask | 3;
   for (const MaskBit& m : kCustomFieldBits) {
     if (!(shown & m.bit)) hide(m.id, true);
@@ -237,8 +235,11 @@ bool ApplyCalcBlockThrowRatio(BaseObject* op, BaseContainer* bc, const CalcBlock
   // The gadget carries the wanted throw distance (cm); there is no ratio field.
   const auto* stored = static_cast<const CalcBlockData*>(bc->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
   if (stored && std::abs(stored->distance - value.distance) <= 1e-6) return false;
-  const double wanted = value.distance;
-  if (!std::isfinite(wanted)) return false;
+  return ApplyWantedThrowDistance(op, bc, value.distance);
+}
+
+bool ApplyWantedThrowDistance(BaseObject* op, BaseContainer* bc, double wanted) {
+  if (!op || !bc || !std::isfinite(wanted)) return false;
   ProjectorGenerator* gen = op->GetNodeData<ProjectorGenerator>();
   if (bc->GetBool(kProjAimLock) || !gen || !gen->aim.has_target) {
     const common_drave::DistanceEditResult r =
@@ -331,7 +332,11 @@ bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
     hide(kProjRotation, no_model || bc.GetBool(kProjAimLock));
 
     hide(kProjStackPitch, PitchEntryHidden(bc, state.get()));
-    hide(kProjCustomFrameNote, GetProjectorFrameChoice(&bc) != 1);
+    // The custom frame's fields, like its note, only with the custom frame (of a custom or a
+    // database projector): without it they change nothing.
+    const bool custom_frame = GetProjectorFrameChoice(&bc) == 1;
+    hide(kProjCustomFrameNote, !custom_frame);
+    for (Int32 id : {kProjFrameWidth, kProjFrameHeight, kProjFrameDepth, kProjFrameTube}) hide(id, !custom_frame);
     hide(kProjFrameChoice, true);
     hide(kProjAccessoryChoice, true);
     for (Int32 id = kProjStackShiftFirst; id <= kProjStackShiftLast; ++id) hide(id, bc.GetString(id).GetUtf8().empty());
@@ -383,6 +388,8 @@ bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, 
     if (i == kProjLens) return bc->GetInt32(kProjModel) >= 1;
     if (i == kProjDrawGizmo) return !bc->GetBool(kProjAimLock);
     if (i == kProjThrowRatio) return bc->GetInt32(kProjOpticsMode) == 2;
+    // Of the image sizes only the mode's input takes a value; the evaluation writes the others.
+    if (i >= kProjImageWidth && i <= kProjIlluminance) return i == ActiveImageSizeId(*bc);
   }
   return ObjectData::GetDEnabling(node, id, value, flags, item_description);
 }
@@ -466,6 +473,22 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
         }
       }
       if (changed) op->SetDirty(kDirtyData);
+    }
+  } else if (bc && (i == kProjImageWidth || i == kProjDistance) && i == ActiveImageSizeId(*bc)) {
+    // The width typed in the screen-width mode and the distance typed in the throw-ratio mode
+    // are the requests the Calculation Block takes, so the evaluation honours them instead of
+    // writing the former figure back.
+    const double typed = value.GetFloat();
+    if (i == kProjDistance) {
+      if (ApplyWantedThrowDistance(op, bc, typed)) op->SetDirty(kDirtyData);
+    } else {
+      const double w = std::max(typed, 0.0);
+      const double requested = bc->GetFloat(kProjRequestedWidth);
+      const double current = requested > 0.001 ? requested : bc->GetFloat(kProjImageWidth);
+      if (std::abs(w - current) > 1e-6) {
+        if (!std::isfinite(w) || !ApplyScreenWidthAtTargetDistance(bc, w, op)) return false;  // no width to honour
+        op->SetDirty(kDirtyData);
+      }
     }
   } else if (i == kProjTrScale) {
     const TrScaleData* next =

@@ -34,5 +34,10 @@ double ShiftDisplayFactor(const cinema::BaseContainer& bc, bool horizontal);
 // The throw-distance edit of the Calculation Block in the throw-ratio mode: the gadget's
 // distance (cm) is the wanted throw distance. True when something changed.
 bool ApplyCalcBlockThrowRatio(cinema::BaseObject* op, cinema::BaseContainer* bc, const CalcBlockData& value);
+// A wanted throw distance (cm), as the Calculation Block applies it: with the aim locked or no
+// aim target, 2003 := the distance (floored); otherwise, on the main thread, the projector moves
+// along its line to the target until its lens stands that far from it. True when something
+// changed.
+bool ApplyWantedThrowDistance(cinema::BaseObject* op, cinema::BaseContainer* bc, double wanted);
 
 }  // namespace talvo

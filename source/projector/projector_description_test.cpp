@@ -195,6 +195,67 @@ TEST_F(ProjectorDescriptionTest, EnablingRules) {
   EXPECT_FALSE(Gen()->GetDEnabling(nullptr, DescID(kProjStackRows), GeData(), 0, nullptr));
 }
 
+TEST_F(ProjectorDescriptionTest, TheCustomFrameFieldsShowOnlyWithTheCustomFrame) {
+  // A database projector without a model shows no optics, so it has one.
+  struct Case {
+    Int32 source, frame;
+    bool shown;
+  };
+  for (const Case c : {Case{0, 0, false}, Case{0, 1, true}, Case{0, 1002, false}, Case{1, 0, false},
+                       Case{1, 1, true}}) {
+    bc_->SetInt32(kProjSource, c.source);
+    bc_->SetInt32(kProjModel, 1);
+    bc_->SetInt32(kProjFrameChoice, c.frame);
+    const Description d = Build();
+    for (Int32 id : {kProjCustomFrameNote, kProjFrameWidth, kProjFrameHeight, kProjFrameDepth, kProjFrameTube})
+      EXPECT_EQ(Hidden(d, id), !c.shown) << "source " << c.source << ", frame " << c.frame << ", id " << id;
+  }
+}
+
+TEST_F(ProjectorDescriptionTest, OfTheImageSizesOnlyTheModesInputIsEnabled) {
+  // Mode 1 sets the width, 2 the throw distance (with the ratio), 3 the pixel size, 4 the
+  // illuminance; the evaluation writes the other three of 2002 to 2005.
+  struct Case {
+    Int32 mode, enabled;
+  };
+  for (const Case c : {Case{1, kProjImageWidth}, Case{2, kProjDistance}, Case{3, kProjPixelSize},
+                       Case{4, kProjIlluminance}, Case{0, kProjImageWidth}}) {
+    bc_->SetInt32(kProjOpticsMode, c.mode);
+    for (Int32 id : {kProjImageWidth, kProjDistance, kProjPixelSize, kProjIlluminance})
+      EXPECT_EQ(Gen()->GetDEnabling(op_, DescID(id), GeData(), 0, nullptr), id == c.enabled)
+          << "mode " << c.mode << ", id " << id;
+  }
+}
+
+TEST_F(ProjectorDescriptionTest, ATypedWidthOrDistanceIsTheCalculationBlocksRequest) {
+  // No aim target. Mode 1: the new projector's 500 cm at ratio 0.8 stand 400 cm away; a typed
+  // width of 300 cm becomes the requested width 60015 at that distance, so the ratio becomes
+  // 400 / 300 = 1.333 (inside the custom window 0.8 to 1.5) and the image keeps the 300 cm.
+  ASSERT_FALSE(Gen()->aim.has_target);
+  bc_->SetInt32(kProjOpticsMode, 1);
+  FillCalcBlock(op_, nullptr, false);
+  ASSERT_DOUBLE_EQ(bc_->GetFloat(kProjImageWidth), 500.0);
+  ASSERT_NEAR(bc_->GetFloat(kProjDistance), 400.0, 1e-9);
+  ASSERT_TRUE(Set(kProjImageWidth, GeData(300.0)));
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjRequestedWidth), 300.0);
+  FillCalcBlock(op_, nullptr, false);
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjImageWidth), 300.0);
+  EXPECT_NEAR(bc_->GetFloat(kProjThrowRatio), 400.0 / 300.0, 1e-9);
+  EXPECT_NEAR(bc_->GetFloat(kProjDistance), 400.0, 1e-9);
+  // A width of 0 has nothing to honour: refused, the request kept.
+  EXPECT_FALSE(Set(kProjImageWidth, GeData(0.0)));
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjRequestedWidth), 300.0);
+
+  // Mode 2: the typed distance is the input; at ratio 0.8 the image is 900 / 0.8 = 1125 cm wide.
+  bc_->SetInt32(kProjOpticsMode, 2);
+  bc_->SetFloat(kProjThrowRatio, 0.8);
+  ASSERT_TRUE(Set(kProjDistance, GeData(900.0)));
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjDistance), 900.0);
+  FillCalcBlock(op_, nullptr, false);
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjDistance), 900.0);
+  EXPECT_NEAR(bc_->GetFloat(kProjImageWidth), 1125.0, 1e-9);
+}
+
 TEST_F(ProjectorDescriptionTest, ShiftsAreShownScaledAndStoredUnscaled) {
   bc_->SetInt32(kProjSource, 0);
   bc_->SetInt32(kProjOpticsResolutionW, 1920);

@@ -67,16 +67,6 @@ bool IsCardSwitch(Int32 id) {
          std::end(kProjectorCardSwitches);
 }
 
-// The image size that the lens mode makes active.
-Int32 ActiveSizeId(const BaseContainer& bc) {
-  switch (bc.GetInt32(kProjOpticsMode)) {
-    case 2: return kProjDistance;
-    case 3: return kProjPixelSize;
-    case 4: return kProjIlluminance;
-    default: return kProjImageWidth;
-  }
-}
-
 Matrix WithoutOffset(Matrix m) {
   m.off = Vector{};
   return m;
@@ -214,7 +204,7 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
 
 // The reaction to a parameter the user set (the default handling follows in the caller).
 void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
-  if (id == kProjCalcBlock) id = ActiveSizeId(*bc);
+  if (id == kProjCalcBlock) id = ActiveImageSizeId(*bc);
   if (id == kProjTrScale) id = kProjThrowRatio;
   const Int32 lens_before = bc->GetInt32(kProjLens);
   std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
@@ -258,8 +248,17 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
           if (bc->GetFloat(kProjLensDiameter) > cap) bc->SetFloat(kProjLensDiameter, cap);
         }
       }
-      if (id == kProjCustomRatioMin || id == kProjCustomRatioMax) ClampTypedCustomThrowRange(bc);
-      if (id >= kProjImageWidth && id <= kProjIlluminance && id != ActiveSizeId(*bc)) return;
+      if (id == kProjCustomRatioMin || id == kProjCustomRatioMax) {
+        // A window typed upside down is put in order, as the configuration dialog's is, so
+        // neither typed bound is lost.
+        const double lo = bc->GetFloat(kProjCustomRatioMin), hi = bc->GetFloat(kProjCustomRatioMax);
+        if (lo > hi) {
+          bc->SetFloat(kProjCustomRatioMin, hi);
+          bc->SetFloat(kProjCustomRatioMax, lo);
+        }
+        ClampTypedCustomThrowRange(bc);
+      }
+      if (id >= kProjImageWidth && id <= kProjIlluminance && id != ActiveImageSizeId(*bc)) return;
       if (id == kProjModel) {
         ResolveLensForModel(bc, true);
         gen->InvalidateState();

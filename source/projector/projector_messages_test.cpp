@@ -6,6 +6,7 @@
 #include "cinema/description.h"
 #include "cinema/files.h"
 #include "cinema/input.h"
+#include "cinema/resource.h"
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
 #include "database/shared_database.h"
@@ -252,12 +253,18 @@ TEST_F(MessagesTest, DocumentEventsTagMigrateAndPushOnlyForTheirObject) {
 // ---- parameter reactions ----
 
 TEST_F(MessagesTest, AnInactiveImageSizeReachesOnlyTheDefaultHandling) {
+  // The page takes no value into an inactive size (it is disabled), so the message is sent as
+  // code would send it.
+  ASSERT_TRUE(GeResource().Init(Filename(TALVO_PLUGIN_DIR)));
+  const DescID pixel(kProjPixelSize);
+  DescriptionPostSetValue set{&pixel};
   bc_->SetString(kProjWidthText, "x");
   bc_->SetInt32(kProjOpticsMode, 0);
-  Edit(kProjPixelSize, GeData(0.7));
+  EXPECT_FALSE(Edit(kProjPixelSize, GeData(0.7)));
+  op_->Message(kMsgDescriptionPostSetParameter, &set);
   EXPECT_EQ(bc_->GetString(kProjWidthText), String("x"));
   bc_->SetInt32(kProjOpticsMode, 3);  // the pixel size is the active size
-  Edit(kProjPixelSize, GeData(0.7));
+  EXPECT_TRUE(Edit(kProjPixelSize, GeData(0.7)));
   EXPECT_NE(bc_->GetString(kProjWidthText), String("x"));
 }
 
@@ -364,6 +371,26 @@ TEST_F(MessagesTest, TheCustomThrowRangeIsFlooredAndHoldsTheRatio) {
   bc_->SetFloat(kProjThrowRatio, 5.0);
   Edit(kProjCustomRatioMax, GeData(2.0));
   EXPECT_EQ(bc_->GetFloat(kProjThrowRatio), 2.0);
+}
+
+TEST_F(MessagesTest, ACustomThrowWindowTypedUpsideDownIsPutInOrder) {
+  // Either typed bound past the other swaps the two, so both typed figures stay in the window
+  // and the ratio is held inside it.
+  struct Case {
+    Int32 typed_id;
+    double typed, other, ratio;
+    double lo, hi, held;
+  };
+  for (const Case c : {Case{kProjCustomRatioMin, 2.0, 1.5, 1.2, 1.5, 2.0, 1.5},
+                       Case{kProjCustomRatioMax, 0.5, 0.8, 1.2, 0.5, 0.8, 0.8},
+                       Case{kProjCustomRatioMin, 1.0, 1.5, 1.2, 1.0, 1.5, 1.2}}) {
+    bc_->SetFloat(c.typed_id == kProjCustomRatioMin ? kProjCustomRatioMax : kProjCustomRatioMin, c.other);
+    bc_->SetFloat(kProjThrowRatio, c.ratio);
+    ASSERT_TRUE(Edit(c.typed_id, GeData(c.typed)));
+    EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjCustomRatioMin), c.lo) << c.typed;
+    EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjCustomRatioMax), c.hi) << c.typed;
+    EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjThrowRatio), c.held) << c.typed;
+  }
 }
 
 TEST_F(MessagesTest, AGapThatWasNotNarrowedShowsNoNotice) {

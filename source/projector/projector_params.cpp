@@ -241,4 +241,13 @@ double ProjectorBrightness(const cinema::BaseContainer& bc) {
 
 double ClampOrLow(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
 
+cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc) {
+  switch (bc.GetInt32(kProjOpticsMode)) {
+    case 2: return kProjDistance;
+    case 3: return kProjPixelSize;
+    case 4: return kProjIlluminance;
+    default: return kProjImageWidth;
+  }
+}
+
 }  // namespace talvo

@@ -255,5 +255,9 @@ const std::vector<ProjectorParamRow>& ProjectorParamTable();
 double ProjectorBrightness(const cinema::BaseContainer& bc);
 // v clamped into [lo, hi]; a value that is no number gives lo.
 double ClampOrLow(double v, double lo, double hi);
+// The image size that the optics mode 2001 makes the designer's input, of 2002 to 2005: the
+// distance 2003 in mode 2, the pixel size 2004 in mode 3, the illuminance 2005 in mode 4, else
+// the width 2002. The evaluation derives the other three.
+cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc);
 
 }  // namespace talvo

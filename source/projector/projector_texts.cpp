@@ -143,7 +143,10 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   ClampStoredShift(op, model_state, config, gauge.width);
 
   if (mode != 3) bc->SetFloat(kProjPixelSize, gauge.pixel_size);
-  if (mode != 4) bc->SetFloat(kProjIlluminance, gauge.lux);
+  // Without known lumens the gauge gives the illuminance request back, which outside mode 4
+  // is only the figure written before: the image is not known to be lit.
+  const bool lumens_known = input.lumens > 0;
+  if (mode != 4) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
   if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
   bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
   bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
@@ -177,7 +180,7 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
   // The image's figures; in modes 3 and 4 the parameters 2004 and 2005 keep the request.
   SetText(bc, kProjPixelSizeText, Format("%.2f mm", gauge.pixel_size));
-  SetText(bc, kProjIlluminanceText, Format("%.0f lux", gauge.lux));
+  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Format("%.0f lux", gauge.lux));
 
   CalcBlockData block;
   block.mode = mode;

@@ -155,6 +155,20 @@ TEST_F(ProjectorTextsTest, ModesThreeAndFourKeepTheUsersValue) {
   }
 }
 
+TEST_F(ProjectorTextsTest, WithoutPublishedLumensNoIlluminanceIsShown) {
+  // 0 lm: the light sentence says the output is not published, so no former illuminance may
+  // stand beside it; in mode 4 the request stays in 2005, but the text is not the image's.
+  bc_->SetFloat(kProjCustomLumens, 0.0);
+  for (int32_t mode : {1, 2, 3, 4}) {
+    bc_->SetInt32(kProjOpticsMode, mode);
+    bc_->SetFloat(kProjIlluminance, 555.6);
+    FillCalcBlock(op_, nullptr, false);
+    EXPECT_EQ(bc_->GetString(kProjStackLightText).GetUtf8(), "This model's output is not published.") << mode;
+    EXPECT_EQ(bc_->GetFloat(kProjIlluminance), mode == 4 ? 555.6 : 0.0) << mode;
+    EXPECT_EQ(bc_->GetString(kProjIlluminanceText).GetUtf8(), "-") << mode;
+  }
+}
+
 TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTheRequest) {
   // A lens window of 1.2 to 1.8 at a measured distance of 5 m: requests far out of it cannot be
   // met, so the scene differs from the request.

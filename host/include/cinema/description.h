@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "cinema/container.h"
@@ -99,10 +100,15 @@ struct DescriptionPostSetValue {
   const DescID* descid = nullptr;
 };
 
-// A parameter edit as the user makes it in the attribute manager: an undo step of the node's
+// A parameter edit as the user makes it in the attribute manager: a number is kept inside the
+// min and max of the node's description entry (a whole number entry's and a real one's), an
+// entry the node disables (GetDEnabling) takes nothing; then an undo step of the node's
 // parameters (in its document), SetParameter, then kMsgDescriptionPostSetParameter with the
-// identifier. False when the node refuses the value (no message is sent then).
-CINEMA_API bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value);
+// identifier. False when the entry is disabled or the node refuses the value (no message is
+// sent then), with the reason in `refusal` when given. Values set through SetParameter by
+// code keep no range.
+CINEMA_API bool EditParameterAsUser(BaseList2D* node, const DescID& id, const GeData& value,
+                                    std::string* refusal = nullptr);
 
 // A button press in the attribute manager: kMsgDescriptionCommand with the button's
 // identifier; the node's answer.
