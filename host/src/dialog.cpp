@@ -1035,11 +1035,14 @@ void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
           dialog_->GetBool(id, on);
           dialog_->SetBool(id, !on);
         } else if (kind == GadgetKind::Combo) {
+          // The menu numbers the entries from 1 in their order (an entry's own id may be 0,
+          // which a menu reads as dismissed).
+          const auto entries = dialog_->GetChildren(id);
           PopupMenu menu;
-          for (const auto& [sub, text] : dialog_->GetChildren(id)) menu.Add(sub, text);
+          for (std::size_t k = 0; k < entries.size(); ++k) menu.Add(Int32(k + 1), entries[k].second);
           const Int32 chosen = ShowPopupMenu(menu, Int32(e.x), Int32(e.y), 0);
-          if (chosen == 0) break;
-          dialog_->SetInt32(id, chosen);
+          if (chosen <= 0 || std::size_t(chosen) > entries.size()) break;
+          dialog_->SetInt32(id, entries[std::size_t(chosen) - 1].first);
         }
         if (kind == GadgetKind::Button || kind == GadgetKind::CheckBox || kind == GadgetKind::Combo)
           guarded([&] { dialog_->Command(id, BaseContainer()); });

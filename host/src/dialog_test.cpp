@@ -681,6 +681,10 @@ TEST_F(DialogTest, ATimelineAnswersTheMenusAndModalDialogsThatFollow) {
     {"t": 10, "type": "press", "x": CX, "y": CY},
     {"t": 20, "type": "answer", "menu": 0},
     {"t": 30, "type": "press", "x": CX, "y": CY},
+    {"t": 32, "type": "answer", "menu": "Second"},
+    {"t": 34, "type": "press", "x": CX, "y": CY},
+    {"t": 36, "type": "answer", "menu": "None"},
+    {"t": 38, "type": "press", "x": CX, "y": CY},
     {"t": 40, "type": "answer", "rename": "Stage left"},
     {"t": 50, "type": "answer", "question": true},
     {"t": 60, "type": "answer", "file": "out/report.pdf"},
@@ -691,13 +695,24 @@ TEST_F(DialogTest, ATimelineAnswersTheMenusAndModalDialogsThatFollow) {
   InputTimeline timeline;
   std::string error;
   ASSERT_TRUE(ReadInputTimeline(text, &timeline, &error)) << error;
-  testing::SetInputState({false, 0, 77, 66});
-  PlayDialogInput(&dlg, timeline);
-  Int32 chosen = 0;
-  dlg.GetInt32(kChoice, chosen);
-  EXPECT_EQ(chosen, 1);
-  EXPECT_EQ(dlg.commands, std::vector<Int32>{kChoice}) << "the dismissed menu ran nothing";
-  EXPECT_EQ(testing::PopupMenuCalls().size(), 2u);
+  ASSERT_TRUE(dlg.AddChild(kChoice, 0, "None"));  // an entry whose own id is 0
+  // Entry 1 by its number, a dismissal, "Second" and "None" by their labels.
+  std::vector<Int32> chosen;
+  dlg.commands.clear();
+  for (std::size_t k = 0; k < 4; ++k) {
+    PlayDialogInput(&dlg, InputTimeline{{timeline.events.begin() + std::ptrdiff_t(2 * k),
+                                         timeline.events.begin() + std::ptrdiff_t(2 * k + 2)}});
+    Int32 value = -1;
+    dlg.GetInt32(kChoice, value);
+    chosen.push_back(value);
+  }
+  EXPECT_EQ(chosen, (std::vector<Int32>{1, 1, 2, 0}));
+  EXPECT_EQ(dlg.commands, (std::vector<Int32>{kChoice, kChoice, kChoice})) << "the dismissed menu ran nothing";
+  ASSERT_EQ(testing::PopupMenuCalls().size(), 4u);
+  EXPECT_EQ(testing::PopupMenuCalls()[3].entries,
+            (std::vector<std::pair<Int32, std::string>>{{1, "First"}, {2, "Second"}, {3, "None"}}))
+      << "the entries numbered from 1";
+  PlayDialogInput(&dlg, InputTimeline{{timeline.events.begin() + 8, timeline.events.end()}});
   String name("Group");
   EXPECT_TRUE(RenameDialog(&name));
   EXPECT_EQ(name.GetUtf8(), "Stage left");

@@ -50,7 +50,9 @@ const InputEvent* InputPlayer::Next() {
   }
   if (e.type == InputEventType::Answer) {
     switch (e.answer) {
-      case InputAnswer::Menu: state.popup_answers.push_back(e.key); break;
+      case InputAnswer::Menu:
+        state.popup_answers.push_back({e.key, e.text});
+        break;
       case InputAnswer::Question: state.question_answers.push_back(e.key != 0); break;
       case InputAnswer::Rename:
         state.rename_answers.push_back(e.cancel ? std::nullopt : std::optional<String>(String(e.text)));

@@ -105,8 +105,12 @@ void ReadAnswer(const Json& j, InputEvent* e) {
     const Json& v = j.at(key);
     switch (kind) {
       case InputAnswer::Menu:
+        if (v.is_string() && !v.get<std::string>().empty() && String::IsUtf8(v.get<std::string>())) {
+          e->text = v.get<std::string>();
+          break;
+        }
         if (!v.is_number_integer() || v.get<Int64>() < 0 || v.get<Int64>() > 2147483647)
-          Fail("\"menu\" is not an entry id");
+          Fail("\"menu\" is not an entry id or label");
         e->key = Int32(v.get<Int64>());
         break;
       case InputAnswer::Question:

@@ -108,6 +108,7 @@ TEST(InputTimelineFile, ReadsTheAnswersOfModalDialogsAndRefusesAmbiguousOnes) {
   const char* json = R"({"events": [
     {"t": 1, "type": "answer", "menu": 900102},
     {"type": "answer", "menu": 0},
+    {"type": "answer", "menu": "From database"},
     {"type": "answer", "rename": "Stage left"},
     {"type": "answer", "rename": null},
     {"type": "answer", "question": true},
@@ -118,13 +119,14 @@ TEST(InputTimelineFile, ReadsTheAnswersOfModalDialogsAndRefusesAmbiguousOnes) {
   InputTimeline t;
   std::string error;
   ASSERT_TRUE(ReadInputTimeline(json, &t, &error)) << error;
-  ASSERT_EQ(t.events.size(), 9u);
+  ASSERT_EQ(t.events.size(), 10u);
   struct Want {
     InputAnswer answer;
     Int32 key;
     const char* text;
     bool cancel;
   } want[] = {{InputAnswer::Menu, 900102, "", false},   {InputAnswer::Menu, 0, "", false},
+              {InputAnswer::Menu, 0, "From database", false},
               {InputAnswer::Rename, 0, "Stage left", false}, {InputAnswer::Rename, 0, "", true},
               {InputAnswer::Question, 1, "", false},    {InputAnswer::File, 0, "out/report.pdf", false},
               {InputAnswer::File, 0, "", true},         {InputAnswer::Colour, 0, "", false},
@@ -138,15 +140,16 @@ TEST(InputTimelineFile, ReadsTheAnswersOfModalDialogsAndRefusesAmbiguousOnes) {
     EXPECT_EQ(t.events[i].text, want[i].text);
     EXPECT_EQ(t.events[i].cancel, want[i].cancel);
   }
-  EXPECT_EQ(t.events[7].colour, Vector(1, 0.5, 0));
+  EXPECT_EQ(t.events[8].colour, Vector(1, 0.5, 0));
   struct Bad {
     const char* json;
     const char* reason;
   } bad[] = {
       {R"({"events": [{"type": "answer"}]})", "an answer event answers no dialog"},
       {R"({"events": [{"type": "answer", "menu": 1, "question": true}]})", "an answer event answers more than one"},
-      {R"({"events": [{"type": "answer", "menu": -1}]})", "\"menu\" is not an entry id"},
-      {R"({"events": [{"type": "answer", "menu": "Rename"}]})", "\"menu\" is not an entry id"},
+      {R"({"events": [{"type": "answer", "menu": -1}]})", "\"menu\" is not an entry id or label"},
+      {R"({"events": [{"type": "answer", "menu": ""}]})", "\"menu\" is not an entry id or label"},
+      {R"({"events": [{"type": "answer", "menu": [1]}]})", "\"menu\" is not an entry id or label"},
       {R"({"events": [{"type": "answer", "question": 1}]})", "\"question\" is not true or false"},
       {R"({"events": [{"type": "answer", "rename": 5}]})", "\"rename\" is not a text or null"},
       {R"({"events": [{"type": "answer", "file": ""}]})", "\"file\" is empty"},

@@ -247,11 +247,18 @@ TEST_F(QuickConfigTest, TypeBrandFrameAndFieldsAreUsedThroughTheWindowsInput) {
     EXPECT_TRUE(dlg.GetGadgetRect(id, &r)) << id;
     return {dlg.GetX() + r.x + (dx >= 0 ? dx : r.w + dx), dlg.GetY() + r.y + (dy >= 0 ? dy : r.h + dy)};
   };
-  auto menu = [&](Int32 chosen) {
+  // A menu answered by the label of the entry chosen.
+  auto menu = [&](std::string label) {
     InputEvent e{t += 10, InputEventType::Answer};
     e.answer = InputAnswer::Menu;
-    e.key = chosen;
+    e.text = std::move(label);
     return e;
+  };
+  auto label = [&](Int32 combo, Int32 sub) {
+    for (const auto& [id, text] : dlg.GetChildren(combo))
+      if (id == sub) return text.GetUtf8();
+    ADD_FAILURE() << "no entry " << sub << " in " << combo;
+    return std::string();
   };
   auto press = [&](std::pair<Float, Float> p) {
     return std::vector<InputEvent>{{t += 10, InputEventType::MouseDown, p.first, p.second},
@@ -263,15 +270,18 @@ TEST_F(QuickConfigTest, TypeBrandFrameAndFieldsAreUsedThroughTheWindowsInput) {
     return a;
   };
 
-  play(then({menu(1)}, press(at(kQcBrand, 10, 5))));
+  play(then({menu(label(kQcBrand, 1))}, press(at(kQcBrand, 10, 5))));
   EXPECT_EQ(dlg.ints[kQcModel], 4);  // Nova Pro 20, the brand's brightest
   std::vector<Int32> frames;
   for (const auto& [id, text] : dlg.GetChildren(kQcFrame)) frames.push_back(id);
   ASSERT_EQ(frames.size(), 4u);
-  play(then({menu(frames[2])}, press(at(kQcFrame, 10, 5))));
+  play(then({menu(label(kQcFrame, frames[2]))}, press(at(kQcFrame, 10, 5))));
   EXPECT_EQ(dlg.ints[kQcFrame], frames[2]);
+  play(then({menu(label(kQcFrame, 0))}, press(at(kQcFrame, 10, 5))));  // the entry of id 0
+  EXPECT_EQ(dlg.ints[kQcFrame], 0);
+  play(then({menu(label(kQcFrame, frames[2]))}, press(at(kQcFrame, 10, 5))));
 
-  play(then({menu(1)}, press(at(kQcType, 10, 5))));
+  play(then({menu("Custom")}, press(at(kQcType, 10, 5))));
   ASSERT_TRUE(dlg.customMode);
   // The body width's field, scrolled into sight by the wheel over the custom pane.
   GadgetRect scroll, field;

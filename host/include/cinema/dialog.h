@@ -216,8 +216,9 @@ CINEMA_API BaseBitmap* DrawDialog(GeDialog* dialog);
 // The input of a timeline played into a dialog (positions in screen pixels): a press over a
 // user area gives it the focus and its input event (a drag takes the following events through
 // the area's MouseDrag); over a button it runs Command(button); over a check box it toggles
-// the box and runs Command; over a combo box it shows the combo's menu (a queued answer picks
-// the entry) and runs Command when an entry was chosen. A number field: a press on its arrows
+// the box and runs Command; over a combo box it shows the combo's menu, its entries numbered
+// from 1 in their order (a queued answer picks one by that number or by its label), and runs
+// Command when an entry was chosen. A number field: a press on its arrows
 // (the right 16 pixels, upper half up) steps its value by its step within its range; a press
 // on its text starts typing into it with the text selected, so that the first character
 // replaces it (Backspace removes the last character, Escape gives up); Enter, or a press

@@ -84,8 +84,8 @@ struct InputEvent {
   std::string text{};    // KeyDown: the key's text; Clipboard: the clipboard's new text
   Int32 wheel = 0;       // Wheel: delta
   // Answer: its kind; the chosen menu id (0 dismisses) or the question's answer (1 yes) in
-  // key, the new name or the file in text, the colour; cancel for a cancelled rename, file
-  // selection or colour.
+  // key, the chosen menu entry's label, the new name or the file in text, the colour; cancel
+  // for a cancelled rename, file selection or colour.
   InputAnswer answer = InputAnswer::None;
   bool cancel = false;
   Vector colour{};
@@ -100,7 +100,7 @@ struct InputTimeline {
 // "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | "left" | "right" | "home" |
 // "end" | one character (UTF-8) | code, "text": the key's text (UTF-8, instead of the key's own),
 // "delta": wheel}]}; a clipboard event has "text". An "answer" event has exactly one of "menu": the
-// chosen entry's id (0 dismisses), "rename": the new text or null (cancel), "question": true
+// chosen entry's id (0 dismisses) or its label, "rename": the new text or null (cancel), "question": true
 // (yes) or false, "file": the chosen file or null (cancel), "colour": [r, g, b] (0 to 1) or null
 // (cancel). Times never go back. false with the reason for anything else.
 CINEMA_API bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error);
