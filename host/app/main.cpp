@@ -217,6 +217,7 @@ bool DrawRequestedView(BaseDocument* doc, const ViewRequest& request) {
 struct DialogRequest {
   Int32 command = 0;
   std::string out;
+  Int32 width = 0, height = 0;  // --size: the window's size (0: the layout's)
 };
 
 bool DrawRequestedDialog(BaseDocument* doc, const DialogRequest& request, const std::string& input) {
@@ -236,6 +237,7 @@ bool DrawRequestedDialog(BaseDocument* doc, const DialogRequest& request, const 
     std::fprintf(stderr, "headless-host: command %d opened no dialog\n", int(request.command));
     return false;
   }
+  if (request.width > 0) dialog->SetSize(request.width, request.height);
   std::size_t events = 0;
   if (!input.empty()) {
     InputTimeline timeline;
@@ -405,8 +407,8 @@ OptionOutcome SizeOption(HostRequest& request, const char* const* values) {
     std::fprintf(stderr, "headless-host: --size takes WxH (1 to 8192 pixels each)\n");
     return OptionOutcome::kEndFailed;
   }
-  request.render.width = request.view.width;
-  request.render.height = request.view.height;
+  request.render.width = request.dialog.width = request.view.width;
+  request.render.height = request.dialog.height = request.view.height;
   return kGoOn;
 }
 
@@ -449,7 +451,7 @@ const HostOption kOptions[] = {
     {"--video-post", "ID[:P=V,...]", true,
      "adds a video post of that type, with those parameters, to the scenes' render data",
      [](HostRequest& r, const char* const* v) { r.render.video_posts.push_back(v[0]); return kGoOn; }},
-    {"--size", "WxH", false, "the size of the view's and the render's pictures", SizeOption},
+    {"--size", "WxH", false, "the size of the view's and the render's pictures, and of the dialog's window", SizeOption},
     {"--input", "FILE.json", false, "plays a scripted input timeline into the view (or into the dialog) first",
      [](HostRequest& r, const char* const* v) { r.view.input = v[0]; return kGoOn; }},
     {"--tool", "ID", false, "makes the registered tool of that id the active one for the input and the view",

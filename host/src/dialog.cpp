@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <variant>
 
 #include "cinema/bitmap.h"
@@ -22,6 +24,9 @@ constexpr Int32 kDialogBorder = 6;  // around the dialog's content
 constexpr Int32 kFrame = 4;        // inside a bordered group
 constexpr Int32 kScrollBar = 8;    // a scroll group's bar, at its right edge while content is hidden
 constexpr Int32 kScrollBarRoom = kScrollBar + 2;  // the bar and a gap before it
+constexpr Int32 kArrows = 16;      // a number field's arrows, at its right edge
+constexpr Int32 kWheelStep = 36;   // what one wheel step scrolls a scroll group
+constexpr Int32 kWheelMaxSteps = 3;
 
 using Value = std::variant<std::monostate, Int32, Float, bool, std::string>;
 
@@ -56,6 +61,10 @@ struct GeDialog::Element {
   std::vector<std::pair<Int32, String>> entries;
   Value value;
   Float min = -1e18, max = 1e18;
+  Float step = 1;                   // a number field's arrow step
+  std::optional<std::string> edit;  // a number field's text while it is typed into
+  bool edit_selected = false;       // the whole text is selected: typing replaces it
+  Int32 scroll = 0;                 // a scroll group's offset from the top of its content
   bool hidden = false, enabled = true;
   GadgetRect rect;
   Int32 min_w = 0, min_h = 0;
@@ -100,6 +109,37 @@ String NumberText(const Value& v) {
     return String(buf);
   }
   return String("0");
+}
+
+// A scroll group's thumb: top and length along its bar.
+struct Thumb {
+  Int32 top = 0, length = 0;
+};
+Thumb ThumbOf(const Element& e) {
+  const GadgetRect& r = e.rect;
+  const Int32 track = r.h - 2;
+  Thumb t;
+  t.length = std::clamp(Int32(std::int64_t(track) * r.h / std::max(e.content_h, 1)), std::min(track, 12), track);
+  const Int32 hidden = e.content_h - r.h;
+  t.top = r.y + 1 + (hidden > 0 ? Int32(std::int64_t(track - t.length) * e.scroll / hidden) : 0);
+  return t;
+}
+
+bool HasBar(const Element& e) {
+  return e.kind == GadgetKind::ScrollGroup && e.content_h > e.rect.h && e.rect.h > 2 && e.rect.w > kScrollBar;
+}
+
+// The number a typed text gives: a decimal point or comma, spaces around it; nullopt for
+// anything else.
+std::optional<Float> ParseNumber(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  const auto first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  text = text.substr(first, last - first + 1);
+  char* end = nullptr;
+  const Float v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -361,22 +401,153 @@ bool GeDialog::Activate(Int32 id) {
   return true;
 }
 
-bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32) {
+void GeDialog::SetSize(Int32 w, Int32 h) {
+  wished_w_ = std::max(w, 0);
+  wished_h_ = std::max(h, 0);
+  Update();
+}
+
+Int32 GeDialog::GetScrollOffset(Int32 id) const {
+  const Element* e = Find(id);
+  return e && e->kind == GadgetKind::ScrollGroup ? e->scroll : 0;
+}
+
+bool GeDialog::SetScrollOffset(Int32 id, Int32 offset) {
+  Element* e = Find(id);
+  if (!e || e->kind != GadgetKind::ScrollGroup) return false;
+  e->scroll = std::max(offset, 0);
+  Update();
+  return true;
+}
+
+String GeDialog::GetEditText() const {
+  const Element* e = Find(editing_);
+  return e && e->edit ? String(*e->edit) : String();
+}
+
+void GeDialog::BeginEdit(Element* e) {
+  if (editing_ == e->id && e->edit) {
+    e->edit_selected = false;
+    return;
+  }
+  CommitEdit();
+  editing_ = e->id;
+  e->edit = NumberText(e->value).GetUtf8();
+  e->edit_selected = true;
+  focus_ = nullptr;
+}
+
+void GeDialog::CancelEdit() {
+  if (Element* e = Find(editing_)) e->edit.reset();
+  editing_ = 0;
+}
+
+void GeDialog::CommitEdit() {
+  Element* e = Find(editing_);
+  editing_ = 0;
+  if (!e || !e->edit) return;
+  const std::optional<Float> typed = ParseNumber(*e->edit);
+  e->edit.reset();
+  if (!typed) return;
+  Float v = *typed;
+  if (e->min <= e->max) v = std::clamp(v, e->min, e->max);
+  if (std::holds_alternative<Float>(e->value))
+    e->value = v;
+  else
+    e->value = Int32(std::llround(std::clamp(v, -2147483648.0, 2147483647.0)));
+  const Int32 id = e->id;
+  internal::RunGuarded([&] { Command(id, BaseContainer()); });
+}
+
+void GeDialog::EditKey(const InputEvent& k) {
+  Element* e = Find(editing_);
+  if (!e || !e->edit) {
+    editing_ = 0;
+    return;
+  }
+  std::string& text = *e->edit;
+  switch (k.key) {
+    case kKeyEnter: CommitEdit(); return;
+    case kKeyEscape: CancelEdit(); return;
+    case kKeyBackspace:
+    case kKeyDelete:
+      if (e->edit_selected) {
+        text.clear();
+      } else if (k.key == kKeyBackspace) {
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        if (!text.empty()) text.pop_back();
+      }
+      break;
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyHome:
+    case kKeyEnd: break;
+    default:
+      if (k.text.empty()) return;
+      if (e->edit_selected) text.clear();
+      if (text.size() < 64) text += k.text;
+      break;
+  }
+  e->edit_selected = false;
+}
+
+void GeDialog::StepNumber(Element* e, Int32 direction) {
+  if (editing_ == e->id) CancelEdit();
+  if (Float* f = std::get_if<Float>(&e->value)) {
+    Float v = *f + direction * e->step;
+    if (e->min <= e->max) v = std::clamp(v, e->min, e->max);
+    *f = v;
+  } else {
+    const Int32* i = std::get_if<Int32>(&e->value);
+    Float v = (i ? *i : 0) + direction * std::llround(e->step);
+    if (e->min <= e->max) v = std::clamp(v, e->min, e->max);
+    e->value = Int32(std::clamp(v, -2147483648.0, 2147483647.0));
+  }
+  const Int32 id = e->id;
+  internal::RunGuarded([&] { Command(id, BaseContainer()); });
+}
+
+Element* GeDialog::ScrollGroupAt(Int32 x, Int32 y) const {
+  if (!root_ || !open_) return nullptr;
+  Element* found = nullptr;
+  Element* e = root_.get();
+  while (e) {
+    Element* next = nullptr;
+    for (Element* c : Visible(*e)) {
+      const GadgetRect& r = c->rect;
+      if (c->IsGroup() && x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) next = c;
+    }
+    if (next && HasBar(*next)) found = next;
+    e = next;
+  }
+  return found;
+}
+
+bool GeDialog::ScrollBy(Element* group, Int32 pixels) {
+  if (!group) return false;
+  const Int32 before = group->scroll;
+  group->scroll = std::clamp(group->scroll + pixels, 0, std::max(group->content_h - group->rect.h, 0));
+  if (group->scroll == before) return false;
+  Update();
+  return true;
+}
+
+bool GeDialog::SetInt32(Int32 id, Int32 value, Int32 min, Int32 max, Int32 step) {
   Element* e = Find(id);
   if (!e || e->IsGroup()) return false;
   if (e->kind == GadgetKind::Number) {
-    e->min = min, e->max = max;
+    e->min = min, e->max = max, e->step = step;
     if (min <= max) value = std::clamp(value, min, max);
   }
   e->value = value;
   return true;
 }
 
-bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float) {
+bool GeDialog::SetFloat(Int32 id, Float value, Float min, Float max, Float step) {
   Element* e = Find(id);
   if (!e || e->IsGroup() || !std::isfinite(value)) return false;
   if (e->kind == GadgetKind::Number) {
-    e->min = min, e->max = max;
+    e->min = min, e->max = max, e->step = std::isfinite(step) ? step : 1;
     if (min <= max) value = std::clamp(value, min, max);
   }
   e->value = value;
@@ -459,13 +630,18 @@ bool GeDialog::GadgetAt(Int32 x, Int32 y, Int32* id, GadgetKind* kind) const {
   if (!root_ || !open_) return false;
   const Element* hit = nullptr;
   const Element* e = root_.get();
+  Int32 top = 0, bottom = height_;  // what the scroll groups around show
   while (e) {
     const Element* next = nullptr;
     for (const Element* c : Visible(*e)) {
       const GadgetRect& r = c->rect;
-      if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) next = c;
+      // Inside a scroll group only what is drawn, the gadgets wholly in sight, takes a press.
+      const bool shown = c->IsGroup() || (r.y >= top && r.y + r.h <= bottom);
+      if (shown && x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) next = c;
     }
     if (next && !next->IsGroup()) hit = next;
+    if (next && next->kind == GadgetKind::ScrollGroup)
+      top = std::max(top, next->rect.y), bottom = std::min(bottom, next->rect.y + next->rect.h);
     e = next && next->IsGroup() ? next : nullptr;
   }
   if (!hit) return false;
@@ -568,11 +744,14 @@ void GeDialog::Layout() {
     for (Int32 c : cw) used_w += c;
     for (Int32 h : rh) used_h += h;
     // A scroll group whose content is taller than itself keeps its right edge for the bar.
-    if (scroll) e.content_h = used_h;
+    if (scroll) {
+      e.content_h = used_h;
+      e.scroll = std::clamp(e.scroll, 0, std::max(used_h - r.h, 0));
+    }
     if (scroll && used_h > r.h) used_w += kScrollBarRoom;
     share(cw, cfill, r.w - used_w);
     if (!scroll) share(rh, rfill, r.h - used_h);
-    Int32 y = r.y + in[1];
+    Int32 y = r.y + in[1] - (scroll ? e.scroll : 0);
     for (Int32 row = 0; row < rows; ++row) {
       Int32 x = r.x + in[0];
       for (Int32 col = 0; col < cols; ++col) {
@@ -668,15 +847,14 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
         if (e.kind == GadgetKind::ScrollGroup) top = std::max(top, r.y), bottom = std::min(bottom, r.y + r.h);
         for (const Element* c : Visible(e)) draw(*c, top, bottom);
         // The scroll bar of a group that hides part of its content: its track down the right
-        // edge, the thumb at the top (the view is scrolled to the top) as long as the part in sight.
-        if (inside && e.kind == GadgetKind::ScrollGroup && e.content_h > r.h && r.h > 2 && r.w > kScrollBar) {
+        // edge, the thumb as long as the part in sight and where that part lies.
+        if (inside && HasBar(e)) {
           const Int32 x1 = r.x + r.w - kScrollBar, x2 = r.x + r.w - 1;
           colour(field);
           map->FillRect(x1, r.y, x2, r.y + r.h - 1);
-          const Int32 track = r.h - 2;
-          const Int32 thumb = std::clamp(Int32(std::int64_t(track) * r.h / e.content_h), std::min(track, 12), track);
+          const Thumb thumb = ThumbOf(e);
           colour(dim);
-          map->FillRect(x1 + 2, r.y + 1, x2 - 1, r.y + thumb);
+          map->FillRect(x1 + 2, thumb.top, x2 - 1, thumb.top + thumb.length - 1);
         }
         break;
       case GadgetKind::StaticText:
@@ -718,8 +896,10 @@ BaseBitmap* DrawDialog(GeDialog* dialog) {
             if (chosen && sub == *chosen) label = t;
           map->TextAt(r.x + 5, ty, label);
         } else {
-          label = NumberText(e.value);
-          map->TextAt(r.x + r.w - 16 - map->GetTextWidth(label), ty, label);
+          label = e.edit ? String(*e.edit) : NumberText(e.value);
+          const Int32 lx = r.x + r.w - 16 - map->GetTextWidth(label);
+          map->TextAt(lx, ty, label);
+          if (e.edit) map->Line(lx + map->GetTextWidth(label) + 1, ty, lx + map->GetTextWidth(label) + 1, ty + fh - 1);
         }
         const Float ax = r.x + r.w - 12, ay = r.y + r.h / 2.0;
         if (e.kind == GadgetKind::Combo) {
@@ -786,12 +966,53 @@ void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
   const Int32 x = Int32(std::floor(e.x)) - dialog_->GetX(), y = Int32(std::floor(e.y)) - dialog_->GetY();
   Int32 id = 0;
   GadgetKind kind = GadgetKind::Group;
-  const bool over = dialog_->GadgetAt(x, y, &id, &kind) && dialog_->IsEnabled(id);
+  bool over = dialog_->GadgetAt(x, y, &id, &kind) && dialog_->IsEnabled(id);
   const BaseContainer msg = MakeInputMessage(e);
   auto guarded = [](auto&& fn) { internal::RunGuarded(fn); };
+  const bool press = e.type == InputEventType::MouseDown || e.type == InputEventType::DoubleClick;
+  // A press anywhere but on the text of the field being typed into keeps what was typed; the
+  // press then goes to what lies under it after that change.
+  if (press && dialog_->GetEditing() != 0) {
+    GadgetRect r;
+    const bool on_text = over && id == dialog_->GetEditing() && dialog_->GetGadgetRect(id, &r) &&
+                         x < r.x + r.w - kArrows;
+    if (!on_text) {
+      dialog_->CommitEdit();
+      if (!dialog_->IsOpen()) {
+        dialog_->SetWindow(nullptr);
+        return;
+      }
+      dialog_->Update();
+      over = dialog_->GadgetAt(x, y, &id, &kind) && dialog_->IsEnabled(id);
+    }
+  }
+  GeDialog::Element* bar = press && e.button == kInputChannelLeft ? dialog_->ScrollGroupAt(x, y) : nullptr;
+  if (bar && x < bar->rect.x + bar->rect.w - kScrollBar) bar = nullptr;
   switch (e.type) {
     case InputEventType::MouseDown:
     case InputEventType::DoubleClick:
+      if (bar) {
+        // The scroll bar: the thumb follows the drag; the track above or below it pages.
+        const Thumb thumb = ThumbOf(*bar);
+        const Int32 group = bar->id;
+        if (y < thumb.top) {
+          dialog_->ScrollBy(bar, -bar->rect.h);
+        } else if (y >= thumb.top + thumb.length) {
+          dialog_->ScrollBy(bar, bar->rect.h);
+        } else if (window_->MouseDragStart(kKeyMouseLeft, e.x, e.y, kMouseDragFlagsDefault)) {
+          const Int32 start = bar->scroll, travel = std::max(bar->rect.h - 2 - thumb.length, 1);
+          const Int32 hidden = bar->content_h - bar->rect.h;
+          Float dx = 0, dy = 0, moved = 0;
+          Int32 step;
+          while ((step = window_->MouseDrag(&dx, &dy, nullptr)) == kMouseDragContinue) {
+            moved += dy;
+            dialog_->SetScrollOffset(group, start + Int32(std::lround(moved * hidden / travel)));
+          }
+          if (step == kMouseDragEscape) dialog_->SetScrollOffset(group, start);
+          window_->MouseDragEnd();
+        }
+        break;
+      }
       if (!over) break;
       if (kind == GadgetKind::UserArea) {
         if (GeUserArea* a = dialog_->FindUserArea(id)) {
@@ -799,36 +1020,60 @@ void DialogInput::Receive(const InputEvent& e, InputPlayer& player) {
           guarded([&] { a->InputEvent(msg); });
         }
       } else if (e.button == kInputChannelLeft && e.type == InputEventType::MouseDown) {
+        if (kind == GadgetKind::Number) {
+          GeDialog::Element* field = dialog_->Find(id);
+          GadgetRect r;
+          dialog_->GetGadgetRect(id, &r);
+          if (x >= r.x + r.w - kArrows)
+            dialog_->StepNumber(field, y < r.y + r.h / 2 ? 1 : -1);
+          else
+            dialog_->BeginEdit(field);
+          break;
+        }
         if (kind == GadgetKind::CheckBox) {
           bool on = false;
           dialog_->GetBool(id, on);
           dialog_->SetBool(id, !on);
         } else if (kind == GadgetKind::Combo) {
+          // The menu numbers the entries from 1 in their order (an entry's own id may be 0,
+          // which a menu reads as dismissed).
+          const auto entries = dialog_->GetChildren(id);
           PopupMenu menu;
-          for (const auto& [sub, text] : dialog_->GetChildren(id)) menu.Add(sub, text);
+          for (std::size_t k = 0; k < entries.size(); ++k) menu.Add(Int32(k + 1), entries[k].second);
           const Int32 chosen = ShowPopupMenu(menu, Int32(e.x), Int32(e.y), 0);
-          if (chosen == 0) break;
-          dialog_->SetInt32(id, chosen);
+          if (chosen <= 0 || std::size_t(chosen) > entries.size()) break;
+          dialog_->SetInt32(id, entries[std::size_t(chosen) - 1].first);
         }
         if (kind == GadgetKind::Button || kind == GadgetKind::CheckBox || kind == GadgetKind::Combo)
           guarded([&] { dialog_->Command(id, BaseContainer()); });
       }
       break;
-    case InputEventType::Wheel:
+    case InputEventType::Wheel: {
+      bool taken = false;
       if (over && kind == GadgetKind::UserArea)
-        if (GeUserArea* a = dialog_->FindUserArea(id)) guarded([&] { a->InputEvent(msg); });
+        if (GeUserArea* a = dialog_->FindUserArea(id)) guarded([&] { taken = a->InputEvent(msg); });
+      if (!taken) {
+        const Int32 steps = std::clamp(e.wheel, -kWheelMaxSteps, kWheelMaxSteps);
+        dialog_->ScrollBy(dialog_->ScrollGroupAt(x, y), -steps * kWheelStep);
+      }
       break;
+    }
     case InputEventType::KeyDown:
-      if (GeUserArea* a = dialog_->GetFocus()) guarded([&] { a->InputEvent(msg); });
+      if (dialog_->GetEditing() != 0)
+        dialog_->EditKey(e);
+      else if (GeUserArea* a = dialog_->GetFocus())
+        guarded([&] { a->InputEvent(msg); });
       break;
     case InputEventType::MouseMove:
     case InputEventType::MouseUp:
     case InputEventType::Clipboard:
+    case InputEventType::Answer:
       break;
   }
   if (dialog_->IsOpen()) {
     dialog_->Update();
-    if (e.type != InputEventType::KeyDown && e.type != InputEventType::Clipboard) AskCursor(*dialog_);
+    if (e.type != InputEventType::KeyDown && e.type != InputEventType::Clipboard && e.type != InputEventType::Answer)
+      AskCursor(*dialog_);
   }
   dialog_->SetWindow(nullptr);
 }

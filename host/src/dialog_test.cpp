@@ -464,6 +464,11 @@ TEST_F(DialogTest, AScrollGroupDrawsOnlyWhatFitsInsideIt) {
 class RowsScrollDialog : public GeDialog {
  public:
   RowsScrollDialog(Int32 rows, Int32 height) : rows_(rows), height_(height) {}
+  bool Command(Int32 id, const BaseContainer&) override {
+    commands.push_back(id);
+    return true;
+  }
+  std::vector<Int32> commands;
   bool CreateLayout() override {
     ScrollGroupBegin(kScroll, kLayoutFillWidth, 0, 0, height_);
     GroupBegin(0, kLayoutFillWidth, 1, 0, String(), 0);
@@ -517,6 +522,229 @@ TEST_F(DialogTest, AScrollGroupThatHidesContentDrawsAScrollBar) {
     }
     BaseBitmap::Free(picture);
   }
+}
+
+// Wheel steps and the scroll bar move a scroll group's content; a press then reaches the row
+// that lies under the pointer.
+TEST_F(DialogTest, TheWheelAndTheScrollBarScrollAScrollGroup) {
+  RowsScrollDialog dlg(12, 60);
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1, 0, 0, 200, 0));
+  GadgetRect scroll, first, last;
+  ASSERT_TRUE(dlg.GetGadgetRect(kScroll, &scroll));
+  ASSERT_TRUE(dlg.GetGadgetRect(200, &first));
+  ASSERT_TRUE(dlg.GetGadgetRect(211, &last));
+  const Int32 hidden = last.y + last.h - scroll.y - scroll.h;  // the content below the fold
+  ASSERT_GT(hidden, 200);
+  const Float inside_x = first.x + 10, inside_y = scroll.y + 5, bar_x = scroll.x + scroll.w - 4;
+  using T = InputEventType;
+  auto wheel = [&](Int32 steps) {
+    PlayDialogInput(&dlg, InputTimeline{{{0, T::Wheel, inside_x, inside_y, kInputChannelLeft, 0, 0, "", steps}}});
+    return dlg.GetScrollOffset(kScroll);
+  };
+  EXPECT_EQ(wheel(-1), 36);  // one step down: 36 pixels
+  GadgetRect moved;
+  ASSERT_TRUE(dlg.GetGadgetRect(200, &moved));
+  EXPECT_EQ(moved.y, first.y - 36);
+  EXPECT_EQ(wheel(1), 0);
+  EXPECT_EQ(wheel(-120), 108);  // a step of 120 counts as the most, 3 steps
+  for (int i = 0; i < 5; ++i) wheel(-3);
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), hidden) << "no further than the last row";
+  EXPECT_EQ(wheel(3), hidden - 108);
+  for (int i = 0; i < 5; ++i) wheel(3);
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), 0);
+
+  // The track below the thumb pages down by the group's height, above it back up.
+  auto press = [&](Float x, Float y) {
+    PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, x, y}, {5, T::MouseUp, x, y}}});
+  };
+  press(bar_x, scroll.y + scroll.h - 2);
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), 60);
+  press(bar_x, scroll.y + 1);
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), 0);
+  EXPECT_TRUE(dlg.commands.empty()) << "the bar is no row";
+
+  // The thumb dragged over the whole track reaches the bottom; Escape puts it back.
+  const Int32 track = scroll.h - 2;
+  const Int32 thumb = std::clamp(track * scroll.h / (hidden + scroll.h), 12, track);
+  const Float ty = scroll.y + 3;
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, bar_x, ty},
+                                       {5, T::MouseMove, bar_x, ty + Float(track - thumb) / 2},
+                                       {10, T::MouseUp, bar_x, ty + Float(track - thumb) / 2}}});
+  EXPECT_NEAR(dlg.GetScrollOffset(kScroll), hidden / 2.0, 1);
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, bar_x, ty + Float(track - thumb) / 2},
+                                       {5, T::MouseMove, bar_x, ty + track},
+                                       {10, T::MouseUp, bar_x, ty + track}}});
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), hidden);
+  BaseBitmap* picture = DrawDialog(&dlg);
+  ASSERT_NE(picture, nullptr);
+  const Vector bar_track = Pixel(picture, Int32(bar_x), scroll.y + 1);
+  EXPECT_NE(Pixel(picture, Int32(bar_x), scroll.y + scroll.h - 2), bar_track) << "the thumb at the bottom";
+  BaseBitmap::Free(picture);
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, bar_x, Float(scroll.y + scroll.h - 3)},
+                                       {5, T::MouseMove, bar_x, Float(scroll.y + 3)},
+                                       {10, T::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyEscape, ""}}});
+  EXPECT_EQ(dlg.GetScrollOffset(kScroll), hidden);
+
+  // Scrolled by one wheel step, a press reaches the first row wholly in sight; a row cut by
+  // the group's top edge is not drawn and takes no press.
+  dlg.SetScrollOffset(kScroll, 0);
+  wheel(-1);
+  Int32 row = -1;
+  GadgetRect cut, shown;
+  for (Int32 i = 11; i >= 0; --i) {
+    GadgetRect r;
+    ASSERT_TRUE(dlg.GetGadgetRect(200 + i, &r));
+    if (r.y >= scroll.y) row = i, shown = r;
+    if (r.y < scroll.y && r.y + r.h > scroll.y && cut.h == 0) cut = r;
+  }
+  ASSERT_GT(row, 0);
+  press(inside_x, shown.y + shown.h / 2.0);
+  EXPECT_EQ(dlg.commands, std::vector<Int32>{200 + row});
+  if (cut.h > 0) {
+    press(inside_x, scroll.y + 1);
+    EXPECT_EQ(dlg.commands, std::vector<Int32>{200 + row}) << "the cut row took a press";
+  }
+}
+
+// A number field as typed into and clicked: the text replaced by what is typed, kept on Enter
+// or a press elsewhere within the field's range, dropped when it is no number or on Escape; the
+// arrows step it by its step. Each kept change runs Command(field); the keys reach no area.
+TEST_F(DialogTest, NumberFieldsTakeTypedNumbersAndArrowClicks) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  ASSERT_TRUE(dlg.Activate(kArea));
+  GadgetRect count, press;
+  ASSERT_TRUE(dlg.GetGadgetRect(kCount, &count));
+  ASSERT_TRUE(dlg.GetGadgetRect(kPress, &press));
+  using T = InputEventType;
+  const Float tx = count.x + 8, ty = count.y + count.h / 2.0;
+  const Float ax = count.x + count.w - 4, up = count.y + 3, down = count.y + count.h - 3;
+  auto key = [](UInt32 t, Int32 code, const char* text = "") {
+    return InputEvent{t, T::KeyDown, 0, 0, kInputChannelLeft, 0, code, text};
+  };
+  auto value = [&] {
+    Int32 v = -1;
+    dlg.GetInt32(kCount, v);
+    return v;
+  };
+  PlayDialogInput(&dlg, InputTimeline{{{0, T::MouseDown, tx, ty}, {5, T::MouseUp, tx, ty}}});
+  EXPECT_EQ(dlg.GetEditing(), kCount);
+  EXPECT_EQ(dlg.GetEditText().GetUtf8(), "5");
+  PlayDialogInput(&dlg, InputTimeline{{key(10, '8', "8"), key(20, kKeyEnter)}});
+  EXPECT_EQ(value(), 8);
+  EXPECT_EQ(dlg.GetEditing(), 0);
+  EXPECT_EQ(dlg.commands, std::vector<Int32>{kCount});
+  // 12 is beyond the range 0 to 10: kept as 10 when the button is pressed, which then runs too.
+  PlayDialogInput(&dlg, InputTimeline{{{30, T::MouseDown, tx, ty},
+                                       key(40, '1', "1"),
+                                       key(50, '2', "2"),
+                                       {60, T::MouseDown, Float(press.x + 4), Float(press.y + 4)}}});
+  EXPECT_EQ(value(), 10);
+  EXPECT_EQ(dlg.commands, (std::vector<Int32>{kCount, kCount, kPress}));
+  // The arrows: down to 9, up to 10, up again stays at the top of the range.
+  dlg.commands.clear();
+  PlayDialogInput(&dlg, InputTimeline{{{70, T::MouseDown, ax, down}}});
+  EXPECT_EQ(value(), 9);
+  PlayDialogInput(&dlg, InputTimeline{{{80, T::MouseDown, ax, up}, {90, T::MouseDown, ax, up}}});
+  EXPECT_EQ(value(), 10);
+  EXPECT_EQ(dlg.commands, (std::vector<Int32>{kCount, kCount, kCount}));
+  // Not a number, and Escape: the value stays and nothing runs.
+  dlg.commands.clear();
+  PlayDialogInput(&dlg, InputTimeline{{{100, T::MouseDown, tx, ty}, key(110, 'x', "x"), key(120, kKeyEnter),
+                                       {130, T::MouseDown, tx, ty}, key(140, kKeyBackspace), key(150, '3', "3"),
+                                       key(160, kKeyEscape)}});
+  EXPECT_EQ(value(), 10);
+  EXPECT_TRUE(dlg.commands.empty());
+  EXPECT_TRUE(dlg.area.events.empty()) << "the keys went to the field, not to the area";
+  // A real field: a decimal comma, a step of 0.5.
+  ASSERT_TRUE(dlg.SetFloat(kCount, 2.5, 0, 10, 0.5));
+  PlayDialogInput(&dlg, InputTimeline{{{170, T::MouseDown, tx, ty}, key(180, '7', "7"), key(190, ',', ","),
+                                       key(200, '2', "2"), key(210, '5', "5"), key(220, kKeyBackspace),
+                                       key(230, '5', "5"), key(240, kKeyEnter)}});
+  Float real = 0;
+  ASSERT_TRUE(dlg.GetFloat(kCount, real));
+  EXPECT_DOUBLE_EQ(real, 7.25);
+  PlayDialogInput(&dlg, InputTimeline{{{250, T::MouseDown, ax, up}}});
+  ASSERT_TRUE(dlg.GetFloat(kCount, real));
+  EXPECT_DOUBLE_EQ(real, 7.75);  // 7.25 + 0.5
+}
+
+// Answers in the timeline are queued as it plays and taken by the dialogs that follow.
+TEST_F(DialogTest, ATimelineAnswersTheMenusAndModalDialogsThatFollow) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  GadgetRect choice;
+  ASSERT_TRUE(dlg.GetGadgetRect(kChoice, &choice));
+  const Float cx = choice.x + 5, cy = choice.y + choice.h / 2.0;
+  const char* json = R"({"events": [
+    {"t": 0, "type": "answer", "menu": 1},
+    {"t": 10, "type": "press", "x": CX, "y": CY},
+    {"t": 20, "type": "answer", "menu": 0},
+    {"t": 30, "type": "press", "x": CX, "y": CY},
+    {"t": 32, "type": "answer", "menu": "Second"},
+    {"t": 34, "type": "press", "x": CX, "y": CY},
+    {"t": 36, "type": "answer", "menu": "None"},
+    {"t": 38, "type": "press", "x": CX, "y": CY},
+    {"t": 40, "type": "answer", "rename": "Stage left"},
+    {"t": 50, "type": "answer", "question": true},
+    {"t": 60, "type": "answer", "file": "out/report.pdf"},
+    {"t": 70, "type": "answer", "colour": [0, 1, 0]}]})";
+  std::string text = json;
+  for (const auto& [from, to] : {std::pair{"CX", cx}, std::pair{"CY", cy}})
+    for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, 2, std::to_string(to));
+  InputTimeline timeline;
+  std::string error;
+  ASSERT_TRUE(ReadInputTimeline(text, &timeline, &error)) << error;
+  ASSERT_TRUE(dlg.AddChild(kChoice, 0, "None"));  // an entry whose own id is 0
+  // Entry 1 by its number, a dismissal, "Second" and "None" by their labels.
+  std::vector<Int32> chosen;
+  dlg.commands.clear();
+  for (std::size_t k = 0; k < 4; ++k) {
+    PlayDialogInput(&dlg, InputTimeline{{timeline.events.begin() + std::ptrdiff_t(2 * k),
+                                         timeline.events.begin() + std::ptrdiff_t(2 * k + 2)}});
+    Int32 value = -1;
+    dlg.GetInt32(kChoice, value);
+    chosen.push_back(value);
+  }
+  EXPECT_EQ(chosen, (std::vector<Int32>{1, 1, 2, 0}));
+  EXPECT_EQ(dlg.commands, (std::vector<Int32>{kChoice, kChoice, kChoice})) << "the dismissed menu ran nothing";
+  ASSERT_EQ(testing::PopupMenuCalls().size(), 4u);
+  EXPECT_EQ(testing::PopupMenuCalls()[3].entries,
+            (std::vector<std::pair<Int32, std::string>>{{1, "First"}, {2, "Second"}, {3, "None"}}))
+      << "the entries numbered from 1";
+  PlayDialogInput(&dlg, InputTimeline{{timeline.events.begin() + 8, timeline.events.end()}});
+  String name("Group");
+  EXPECT_TRUE(RenameDialog(&name));
+  EXPECT_EQ(name.GetUtf8(), "Stage left");
+  EXPECT_TRUE(QuestionDialog("Open it?"));
+  Filename file;
+  EXPECT_TRUE(file.FileSelect(FileSelectMode::Save, "Export PDF", "pdf"));
+  EXPECT_EQ(file.GetString().GetUtf8(), "out/report.pdf");
+  Vector colour;
+  EXPECT_TRUE(ColorDialog(&colour));
+  EXPECT_EQ(colour, Vector(0, 1, 0));
+  EXPECT_FALSE(QuestionDialog("Again?")) << "each answer is taken once";
+}
+
+// The window's size (--size): the layout spreads over it, never below what it needs.
+TEST_F(DialogTest, AWindowCanBeSizedButNotBelowItsLayout) {
+  TestDialog dlg;
+  ASSERT_TRUE(dlg.Open(kDialogAsync, 1));
+  const Int32 w = dlg.GetWidth(), h = dlg.GetHeight();
+  dlg.SetSize(w + 300, h + 200);
+  EXPECT_EQ(dlg.GetWidth(), w + 300);
+  EXPECT_EQ(dlg.GetHeight(), h + 200);
+  GadgetRect side;
+  ASSERT_TRUE(dlg.GetGadgetRect(kSide, &side));
+  EXPECT_GT(side.w, 300) << "a filling gadget takes the new width";
+  BaseBitmap* picture = DrawDialog(&dlg);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetBw(), w + 300);
+  EXPECT_EQ(picture->GetBh(), h + 200);
+  BaseBitmap::Free(picture);
+  dlg.SetSize(10, 10);
+  EXPECT_EQ(dlg.GetWidth(), w);
+  EXPECT_EQ(dlg.GetHeight(), h);
 }
 
 TEST_F(DialogTest, ModalDialogsTakeTheirScriptedAnswersOrAreCancelled) {

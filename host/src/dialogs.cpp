@@ -91,9 +91,11 @@ Int32 ShowPopupMenu(const PopupMenu& menu, Int32 x, Int32 y, Int32 flags) {
   testing::PopupMenuCall call{{}, x, y, flags};
   for (const PopupMenuEntry& e : menu.entries) call.entries.push_back({e.id, e.label.GetUtf8()});
   state.popup_menus.push_back(std::move(call));
-  const Int32 chosen = TakeAnswer(state.popup_answers).value_or(0);
-  for (const PopupMenuEntry& e : menu.entries)
-    if (chosen != 0 && e.id == chosen) return chosen;
+  const internal::HostState::PopupAnswer chosen = TakeAnswer(state.popup_answers).value_or(internal::HostState::PopupAnswer{});
+  for (const PopupMenuEntry& e : menu.entries) {
+    if (e.id == 0) continue;
+    if (chosen.label.empty() ? e.id == chosen.id : e.label.GetUtf8() == chosen.label) return e.id;
+  }
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,7 +88,11 @@ struct HostState {
   std::deque<bool> question_answers;
   std::deque<std::optional<String>> rename_answers;
   std::deque<std::optional<Vector>> color_answers;
-  std::deque<Int32> popup_answers;
+  struct PopupAnswer {
+    Int32 id = 0;       // the chosen entry's id (0: dismissed) ...
+    std::string label;  // ... or, when not empty, its label
+  };
+  std::deque<PopupAnswer> popup_answers;
   std::vector<std::string> questions, renames;
   std::vector<Vector> color_dialogs;
   std::vector<testing::PopupMenuCall> popup_menus;

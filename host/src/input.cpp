@@ -48,6 +48,26 @@ const InputEvent* InputPlayer::Next() {
     state.clipboard = e.text;
     return &e;
   }
+  if (e.type == InputEventType::Answer) {
+    switch (e.answer) {
+      case InputAnswer::Menu:
+        state.popup_answers.push_back({e.key, e.text});
+        break;
+      case InputAnswer::Question: state.question_answers.push_back(e.key != 0); break;
+      case InputAnswer::Rename:
+        state.rename_answers.push_back(e.cancel ? std::nullopt : std::optional<String>(String(e.text)));
+        break;
+      case InputAnswer::File:
+        state.file_select_answers.push_back(
+            e.cancel ? std::nullopt : std::optional<Filename>(Filename(String(e.text))));
+        break;
+      case InputAnswer::Colour:
+        state.color_answers.push_back(e.cancel ? std::nullopt : std::optional<Vector>(e.colour));
+        break;
+      case InputAnswer::None: break;
+    }
+    return &e;
+  }
   InputState& input = state.input;
   input.qualifiers = e.qualifiers;
   if (e.type != InputEventType::KeyDown) {

@@ -43,6 +43,7 @@ InputEventType TypeOf(const std::string& name) {
   if (name == "wheel") return InputEventType::Wheel;
   if (name == "key") return InputEventType::KeyDown;
   if (name == "clipboard") return InputEventType::Clipboard;
+  if (name == "answer") return InputEventType::Answer;
   Fail("unknown event type \"" + name + "\"");
 }
 
@@ -90,6 +91,64 @@ void ReadKey(const Json& v, InputEvent* e) {
   Fail("unknown key \"" + s + "\"");
 }
 
+// The one answer of an "answer" event.
+void ReadAnswer(const Json& j, InputEvent* e) {
+  static const std::pair<const char*, InputAnswer> kKinds[] = {{"menu", InputAnswer::Menu},
+                                                               {"rename", InputAnswer::Rename},
+                                                               {"question", InputAnswer::Question},
+                                                               {"file", InputAnswer::File},
+                                                               {"colour", InputAnswer::Colour}};
+  for (const auto& [key, kind] : kKinds) {
+    if (!j.contains(key)) continue;
+    if (e->answer != InputAnswer::None) Fail("an answer event answers more than one dialog");
+    e->answer = kind;
+    const Json& v = j.at(key);
+    switch (kind) {
+      case InputAnswer::Menu:
+        if (v.is_string() && !v.get<std::string>().empty() && String::IsUtf8(v.get<std::string>())) {
+          e->text = v.get<std::string>();
+          break;
+        }
+        if (!v.is_number_integer() || v.get<Int64>() < 0 || v.get<Int64>() > 2147483647)
+          Fail("\"menu\" is not an entry id or label");
+        e->key = Int32(v.get<Int64>());
+        break;
+      case InputAnswer::Question:
+        if (!v.is_boolean()) Fail("\"question\" is not true or false");
+        e->key = v.get<bool>() ? 1 : 0;
+        break;
+      case InputAnswer::Rename:
+      case InputAnswer::File:
+        if (v.is_null()) {
+          e->cancel = true;
+        } else if (v.is_string() && String::IsUtf8(v.get<std::string>())) {
+          e->text = v.get<std::string>();
+          if (kind == InputAnswer::File && e->text.empty()) Fail("\"file\" is empty");
+        } else {
+          Fail(std::string("\"") + key + "\" is not a text or null");
+        }
+        break;
+      case InputAnswer::Colour: {
+        if (v.is_null()) {
+          e->cancel = true;
+          break;
+        }
+        if (!v.is_array() || v.size() != 3) Fail("\"colour\" is not [r, g, b]");
+        Float c[3];
+        for (std::size_t i = 0; i < 3; ++i) {
+          if (!v[i].is_number() || !(v[i].get<Float>() >= 0 && v[i].get<Float>() <= 1))
+            Fail("\"colour\" has a channel outside 0 to 1");
+          c[i] = v[i].get<Float>();
+        }
+        e->colour = Vector(c[0], c[1], c[2]);
+        break;
+      }
+      case InputAnswer::None: break;
+    }
+  }
+  if (e->answer == InputAnswer::None) Fail("an answer event answers no dialog");
+}
+
 InputEvent ReadEvent(const Json& j, UInt32 previous) {
   if (!j.is_object()) Fail("an event is not an object");
   if (!j.contains("type") || !j.at("type").is_string()) Fail("an event has no type");
@@ -111,6 +170,7 @@ InputEvent ReadEvent(const Json& j, UInt32 previous) {
     if (!j.contains("text") || !j.at("text").is_string()) Fail("a clipboard event has no text");
     e.text = j.at("text").get<std::string>();
   }
+  if (e.type == InputEventType::Answer) ReadAnswer(j, &e);
   if (e.type == InputEventType::KeyDown) {
     if (!j.contains("key")) Fail("a key event has no key");
     ReadKey(j.at("key"), &e);

@@ -43,6 +43,7 @@ void ViewInput::Receive(const InputEvent& e, InputPlayer& player) {
       break;
     case InputEventType::MouseUp:
     case InputEventType::Clipboard:
+    case InputEventType::Answer:
       break;
   }
 }

@@ -104,6 +104,64 @@ TEST(InputTimelineFile, ReadsEditingKeysCharactersOfAnyLengthAndTypedTexts) {
     EXPECT_FALSE(ReadInputTimeline(bad, &t, &error)) << bad;
 }
 
+TEST(InputTimelineFile, ReadsTheAnswersOfModalDialogsAndRefusesAmbiguousOnes) {
+  const char* json = R"({"events": [
+    {"t": 1, "type": "answer", "menu": 900102},
+    {"type": "answer", "menu": 0},
+    {"type": "answer", "menu": "From database"},
+    {"type": "answer", "rename": "Stage left"},
+    {"type": "answer", "rename": null},
+    {"type": "answer", "question": true},
+    {"type": "answer", "file": "out/report.pdf"},
+    {"type": "answer", "file": null},
+    {"type": "answer", "colour": [1, 0.5, 0]},
+    {"type": "answer", "colour": null}]})";
+  InputTimeline t;
+  std::string error;
+  ASSERT_TRUE(ReadInputTimeline(json, &t, &error)) << error;
+  ASSERT_EQ(t.events.size(), 10u);
+  struct Want {
+    InputAnswer answer;
+    Int32 key;
+    const char* text;
+    bool cancel;
+  } want[] = {{InputAnswer::Menu, 900102, "", false},   {InputAnswer::Menu, 0, "", false},
+              {InputAnswer::Menu, 0, "From database", false},
+              {InputAnswer::Rename, 0, "Stage left", false}, {InputAnswer::Rename, 0, "", true},
+              {InputAnswer::Question, 1, "", false},    {InputAnswer::File, 0, "out/report.pdf", false},
+              {InputAnswer::File, 0, "", true},         {InputAnswer::Colour, 0, "", false},
+              {InputAnswer::Colour, 0, "", true}};
+  for (std::size_t i = 0; i < t.events.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t.events[i].type, InputEventType::Answer);
+    EXPECT_EQ(t.events[i].time, 1u);
+    EXPECT_EQ(t.events[i].answer, want[i].answer);
+    EXPECT_EQ(t.events[i].key, want[i].key);
+    EXPECT_EQ(t.events[i].text, want[i].text);
+    EXPECT_EQ(t.events[i].cancel, want[i].cancel);
+  }
+  EXPECT_EQ(t.events[8].colour, Vector(1, 0.5, 0));
+  struct Bad {
+    const char* json;
+    const char* reason;
+  } bad[] = {
+      {R"({"events": [{"type": "answer"}]})", "an answer event answers no dialog"},
+      {R"({"events": [{"type": "answer", "menu": 1, "question": true}]})", "an answer event answers more than one"},
+      {R"({"events": [{"type": "answer", "menu": -1}]})", "\"menu\" is not an entry id or label"},
+      {R"({"events": [{"type": "answer", "menu": ""}]})", "\"menu\" is not an entry id or label"},
+      {R"({"events": [{"type": "answer", "menu": [1]}]})", "\"menu\" is not an entry id or label"},
+      {R"({"events": [{"type": "answer", "question": 1}]})", "\"question\" is not true or false"},
+      {R"({"events": [{"type": "answer", "rename": 5}]})", "\"rename\" is not a text or null"},
+      {R"({"events": [{"type": "answer", "file": ""}]})", "\"file\" is empty"},
+      {R"({"events": [{"type": "answer", "colour": [1, 2, 0]}]})", "\"colour\" has a channel outside 0 to 1"},
+      {R"({"events": [{"type": "answer", "colour": [1, 0]}]})", "\"colour\" is not [r, g, b]"},
+  };
+  for (const Bad& b : bad) {
+    EXPECT_FALSE(ReadInputTimeline(b.json, &t, &error)) << b.json;
+    EXPECT_EQ(error.substr(0, std::string(b.reason).size()), b.reason) << b.json;
+  }
+}
+
 class ViewInputTest : public PainterScene {
  protected:
   void SetUp() override {

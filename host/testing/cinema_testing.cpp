@@ -238,7 +238,7 @@ void ScriptColor(std::optional<Vector> answer) {
 
 void ScriptPopupMenu(Int32 chosen_id) {
   std::lock_guard lock(State().mutex);
-  State().popup_answers.push_back(chosen_id);
+  State().popup_answers.push_back({chosen_id, {}});
 }
 
 std::vector<std::string> QuestionTexts() {

@@ -231,6 +231,84 @@ TEST_F(QuickConfigTest, SwitchingToCustomKeepsTypedValuesAndTurnsTheLensWindowOf
   EXPECT_DOUBLE_EQ(b->GetDataInstance()->GetFloat(kProjBodyWidth), 44);
 }
 
+// The window driven as a designer drives it, every step through its input: the Brand menu
+// answered with the first brand, the Frame menu with that brand's first frame, the Type menu
+// with Custom; then the body width typed into its field (scrolled into sight by the wheel),
+// stepped by its arrow, and Apply pressed.
+TEST_F(QuickConfigTest, TypeBrandFrameAndFieldsAreUsedThroughTheWindowsInput) {
+  BaseObject* a = Database("A", 5, 0, 1.3);
+  Select({a});
+  ProjectorQuickConfigDialog dlg;
+  Open(dlg);
+  dlg.Update();
+  UInt32 t = 0;
+  auto at = [&](Int32 id, Float dx, Float dy) -> std::pair<Float, Float> {
+    GadgetRect r;
+    EXPECT_TRUE(dlg.GetGadgetRect(id, &r)) << id;
+    return {dlg.GetX() + r.x + (dx >= 0 ? dx : r.w + dx), dlg.GetY() + r.y + (dy >= 0 ? dy : r.h + dy)};
+  };
+  // A menu answered by the label of the entry chosen.
+  auto menu = [&](std::string label) {
+    InputEvent e{t += 10, InputEventType::Answer};
+    e.answer = InputAnswer::Menu;
+    e.text = std::move(label);
+    return e;
+  };
+  auto label = [&](Int32 combo, Int32 sub) {
+    for (const auto& [id, text] : dlg.GetChildren(combo))
+      if (id == sub) return text.GetUtf8();
+    ADD_FAILURE() << "no entry " << sub << " in " << combo;
+    return std::string();
+  };
+  auto press = [&](std::pair<Float, Float> p) {
+    return std::vector<InputEvent>{{t += 10, InputEventType::MouseDown, p.first, p.second},
+                                   {t += 10, InputEventType::MouseUp, p.first, p.second}};
+  };
+  auto play = [&](std::vector<InputEvent> events) { PlayDialogInput(&dlg, InputTimeline{std::move(events)}); };
+  auto then = [](std::vector<InputEvent> a, const std::vector<InputEvent>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+
+  play(then({menu(label(kQcBrand, 1))}, press(at(kQcBrand, 10, 5))));
+  EXPECT_EQ(dlg.ints[kQcModel], 4);  // Nova Pro 20, the brand's brightest
+  std::vector<Int32> frames;
+  for (const auto& [id, text] : dlg.GetChildren(kQcFrame)) frames.push_back(id);
+  ASSERT_EQ(frames.size(), 4u);
+  play(then({menu(label(kQcFrame, frames[2]))}, press(at(kQcFrame, 10, 5))));
+  EXPECT_EQ(dlg.ints[kQcFrame], frames[2]);
+  play(then({menu(label(kQcFrame, 0))}, press(at(kQcFrame, 10, 5))));  // the entry of id 0
+  EXPECT_EQ(dlg.ints[kQcFrame], 0);
+  play(then({menu(label(kQcFrame, frames[2]))}, press(at(kQcFrame, 10, 5))));
+
+  play(then({menu("Custom")}, press(at(kQcType, 10, 5))));
+  ASSERT_TRUE(dlg.customMode);
+  // The body width's field, scrolled into sight by the wheel over the custom pane.
+  GadgetRect scroll, field;
+  ASSERT_TRUE(dlg.GetGadgetRect(kQcCustomScroll, &scroll));
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_TRUE(dlg.GetGadgetRect(1112, &field));
+    if (field.y >= scroll.y && field.y + field.h <= scroll.y + scroll.h) break;
+    InputEvent wheel{t += 10, InputEventType::Wheel, Float(dlg.GetX() + scroll.x + 5),
+                     Float(dlg.GetY() + scroll.y + scroll.h / 2)};
+    wheel.wheel = field.y < scroll.y ? 1 : -1;
+    play({wheel});
+  }
+  ASSERT_TRUE(field.y >= scroll.y && field.y + field.h <= scroll.y + scroll.h) << "the wheel brought it into sight";
+  std::vector<InputEvent> typing = press(at(1112, 8, field.h / 2.0));
+  for (const char* key : {"4", "4"}) typing.push_back({t += 10, InputEventType::KeyDown, 0, 0, kInputChannelLeft, 0, key[0], key});
+  typing.push_back({t += 10, InputEventType::KeyDown, 0, 0, kInputChannelLeft, 0, kKeyEnter});
+  play(typing);
+  EXPECT_DOUBLE_EQ(dlg.GetReal(1112, 0), 44);
+  play(press(at(1112, -4, 3)));  // the upper arrow: a step of 1
+  EXPECT_DOUBLE_EQ(dlg.GetReal(1112, 0), 45);
+  EXPECT_EQ(ApplyCaption(dlg).rfind("Apply", 0), 0u);
+  play(press(at(kQcApply, 10, 5)));
+  EXPECT_FALSE(dlg.IsOpen());
+  EXPECT_EQ(a->GetDataInstance()->GetInt32(kProjSource), 1);
+  EXPECT_DOUBLE_EQ(a->GetDataInstance()->GetFloat(kProjBodyWidth), 45);
+}
+
 // ---- custom fields ----
 
 struct FieldCase {

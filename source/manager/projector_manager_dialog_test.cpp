@@ -384,6 +384,40 @@ TEST_F(ManagerDialogTest, FooterGroupsAndUngroupsTheSelection) {
   dlg->Close();
 }
 
+// The Group button and the row menu answered by the timeline itself, as a --input file does:
+// a rename answer names the new group, a menu answer moves a row into it.
+TEST_F(ManagerDialogTest, GroupAndTheRowMenuTakeTheirAnswersFromTheTimeline) {
+  ProjectorManagerDialog* dlg = Open();
+  ASSERT_NE(dlg, nullptr);
+  doc_->SetActiveObject(front_);
+  dlg->Rebuild();
+  const auto [gx, gy] = At(dlg, dlg->footer, kManagerGroupSelection, 0);
+  const UInt32 t0 = GeGetTimer() + 10;
+  InputEvent name{t0, InputEventType::Answer};
+  name.answer = InputAnswer::Rename;
+  name.text = "Wall";
+  PlayDialogInput(dlg, InputTimeline{{name,
+                                      {t0 + 10, InputEventType::MouseDown, gx, gy},
+                                      {t0 + 20, InputEventType::MouseUp, gx, gy}}});
+  EXPECT_EQ(cinema::testing::RenameTexts(), std::vector<std::string>{"Group"});
+  EXPECT_EQ(ReadManagerRow(front_).group, "Wall");
+  EXPECT_EQ(RowTexts(dlg->list), (std::vector<std::string>{"Stage", "2", "Left", "Right", "Wall", "1", "Front"}));
+
+  // Right on Left (row 1): "Move to" the second group, Wall.
+  const auto [lx, ly] = At(dlg, dlg->list, kManagerSelect, 1);
+  const UInt32 t1 = GeGetTimer() + 10;
+  InputEvent move{t1, InputEventType::Answer};
+  move.answer = InputAnswer::Menu;
+  move.key = 900107;
+  InputEvent right{t1 + 10, InputEventType::MouseDown, lx, ly};
+  right.button = kInputChannelRight;
+  PlayDialogInput(dlg, InputTimeline{{move, right}});
+  EXPECT_EQ(cinema::testing::PopupMenuCalls().back().entries.at(3),
+            (std::pair<Int32, std::string>{900107, "Move to \"Wall\""}));
+  EXPECT_EQ(ReadManagerRow(left_).group, "Wall");
+  dlg->Close();
+}
+
 // The column heads as painted: each stands apart from the next, keeps off
 // the separator between the switches and the tool columns, and lies over its own column.
 TEST_F(ManagerDialogTest, ColumnHeadsStandApartAndClearTheSeparator) {

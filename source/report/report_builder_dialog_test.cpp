@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "cinema/threads.h"
 #include "report/qpdf_check.h"
 #include "report/report_command.h"
+#include "report/report_editor_input.h"
 #include "report/report_pages.h"
 #include "report/report_sample_fixture.h"
 #include "report/report_storage.h"
@@ -429,6 +431,52 @@ TEST_F(ReportDialogTest, TheExportWritesThePdfWithItsPicturesAndOffersToOpenIt) 
     for (const RbPageItem& item : page.items) images += item.kind == RbItemKind::Image;
   EXPECT_EQ(images, 3);
   EXPECT_EQ(dialog->frames.EditorFrameState(3, 0), RbFrameState::Queued);
+}
+
+// Demo content and Export PDF clicked in the window, the file selector and the question that
+// follow answered by the timeline file itself.
+TEST_F(ReportDialogTest, ExportPdfIsUsedThroughTheWindowsInputAndItsAnswers) {
+  ReportBuilderDialog* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  GadgetRect rect;
+  ASSERT_TRUE(dialog->GetGadgetRect(kReportAreaGadget, &rect));
+  auto screen = [&](std::string_view region) -> std::string {
+    dialog->Update();
+    dialog->area.Paint();
+    const std::optional<RbAreaPoint> p = RegionPointByName(dialog->area.editor, region, 0);
+    EXPECT_TRUE(p) << region;
+    if (!p) return "0, \"y\": 0";
+    return std::to_string(dialog->GetX() + rect.x + p->x) + ", \"y\": " + std::to_string(dialog->GetY() + rect.y + p->y);
+  };
+  const fs::path target = dir_ / "show";
+  const UInt32 t = GeGetTimer();
+  auto at = [&](UInt32 dt) { return std::to_string(t + dt); };
+  const std::string demo = screen("demo");
+  std::string json = R"({"events": [{"t": )" + at(10) + R"(, "type": "press", "x": )" + demo + R"(},
+    {"t": )" + at(20) + R"(, "type": "release", "x": )" + demo + "}]}";
+  InputTimeline timeline;
+  std::string error;
+  ASSERT_TRUE(ReadInputTimeline(json, &timeline, &error)) << error;
+  PlayDialogInput(dialog, timeline);
+  ASSERT_FALSE(dialog->report.sections.empty()) << "the demo content";
+
+  const std::string exporting = screen("export");
+  json = R"({"events": [{"t": )" + at(30) + R"(, "type": "answer", "file": ")" + target.generic_string() + R"("},
+    {"t": )" + at(40) + R"(, "type": "answer", "question": false},
+    {"t": )" + at(50) + R"(, "type": "press", "x": )" + exporting + R"(},
+    {"t": )" + at(60) + R"(, "type": "release", "x": )" + exporting + "}]}";
+  ASSERT_TRUE(ReadInputTimeline(json, &timeline, &error)) << error;
+  PlayDialogInput(dialog, timeline);
+  const std::vector<ht::FileSelectCall> calls = ht::FileSelectCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].title, "Export PDF");
+  const fs::path written = dir_ / "show.pdf";
+  ASSERT_TRUE(fs::exists(written));
+  EXPECT_EQ(ReadFile(written).rfind("%PDF-1.4", 0), 0u);
+  const std::size_t pages = PaginateReport(dialog->report, dialog->scene, dialog->ExportFrameState()).size();
+  EXPECT_EQ(ht::QuestionTexts(),
+            (std::vector<std::string>{"PDF exported (" + std::to_string(pages) + " pages).\n\nOpen it now?"}));
+  EXPECT_TRUE(ht::ExecutedFiles().empty()) << "answered no: not opened";
 }
 
 TEST_F(ReportDialogTest, AFailedExportKeepsTheEarlierFileAndSaysWhy) {

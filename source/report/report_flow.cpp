@@ -172,6 +172,12 @@ std::vector<RbFlowGroup> FlowReport(const RbReport& report, const cinema::RbScen
       }
     }
     if (groups.size() == title + 1) groups[title].keep_with_next = false;
+    // A short text that opens the section introduces what follows it: the heading, that text
+    // and the first lines of the next block go to a page together.
+    const bool intro = !section.blocks.empty() && section.blocks[0].kind == RbBlockKind::Text &&
+                       groups.size() > title + 2 && groups[title + 2].section_id == section.id &&
+                       groups[title + 2].block_id != groups[title + 1].block_id;
+    if (intro) groups[title + 1].keep_with_next = true;
   }
   return groups;
 }

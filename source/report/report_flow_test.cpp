@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report_document.h"
+#include "report/report_pagination.h"
 #include "report/report_scene_data.h"
 #include "report/report_text.h"
 
@@ -197,6 +199,42 @@ TEST(ReportFlowTest, FramePlaceholdersNameTheirCamera) {
   // Without a state source every frame is a placeholder.
   const RbFlowGroup group = FlowFrameBlock(OneFrame(scene, "proj:0000000000000001"), scene, nullptr);
   EXPECT_EQ(group.items[0].kind, RbItemKind::StrokedRect);
+}
+
+// The demo content laid out for an empty scene and for a scene of 1 to 60 projectors (the tables
+// grow and move the breaks): no page ends with a section's heading, nor with the heading and the
+// lines that introduce a table, while what they head goes on on the next page.
+TEST(ReportFlowTest, AHeadingNeverEndsAPageWithoutWhatItHeads) {
+  for (int count : {0, 1, 4, 9, 16, 25, 36, 60}) {
+    SCOPED_TRACE(::testing::Message() << count << " projectors");
+    cinema::RbSceneData scene;
+    for (int i = 0; i < count; ++i) {
+      cinema::RbProjectorInfo p;
+      p.id = "P" + std::to_string(i + 1);
+      p.key = "proj:" + std::to_string(i + 1);
+      p.power = 500;
+      scene.projectors.push_back(p);
+    }
+    const RbReport report = MakeDemoReport(scene);
+    const std::vector<RbFlowGroup> groups = FlowReport(report, scene, nullptr);
+    const RbPagination pagination = PaginateGroups(groups);
+    for (std::size_t p = 0; p + 1 < pagination.pages.size(); ++p) {
+      const auto& page = pagination.pages[p];
+      ASSERT_FALSE(page.empty());
+      const std::size_t end = std::size_t(page.back().group), next = end + 1;
+      const RbFlowGroup& last = groups[end];
+      if (next >= groups.size() || groups[next].section_id != last.section_id || last.section_id == 0) continue;
+      const bool heading = last.block_id == 0;
+      // The heading's one-group text, when another block follows it.
+      bool text = false;
+      for (const RbSection& section : report.sections)
+        for (const RbBlock& block : section.blocks) text |= block.id == last.block_id && block.kind == RbBlockKind::Text;
+      const bool intro = text && groups[end - 1].block_id == 0 && groups[next].block_id != last.block_id;
+      EXPECT_FALSE(heading) << "page " << p + 1 << " ends with the heading of section " << last.section_id;
+      EXPECT_FALSE(intro) << "page " << p + 1 << " ends with the introduction of section " << last.section_id;
+      EXPECT_FALSE(last.keep_with_next) << "page " << p + 1 << " ends with a group kept with the next";
+    }
+  }
 }
 
 }  // namespace

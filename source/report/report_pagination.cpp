@@ -13,19 +13,36 @@ RbPagination PaginateGroups(const std::vector<RbFlowGroup>& groups) {
   result.pages.emplace_back();
   result.page_breaks.assign(groups.size(), 0);
   double used = 0, y = 0;
+  // The groups after a run's first that the page taking the run keeps with it.
+  size_t kept_through = 0;
+  bool keeping = false;
   for (size_t i = 0; i < groups.size(); ++i) {
     const RbFlowGroup& group = groups[i];
-    double need = group.gap + group.height;
-    if (group.keep_with_next && i + 1 < groups.size()) need += groups[i + 1].gap + groups[i + 1].height;
-    if ((group.new_page || used + need > kRbColumnHeight) && !result.pages.back().empty()) {
-      result.pages.emplace_back();
-      result.page_breaks[i] = int(result.pages.size());
-      used = y = 0;
-      const int repeat = group.repeat_index;
-      if (repeat >= 0 && size_t(repeat) < groups.size()) {
-        result.pages.back().push_back({repeat, 0});
-        used = y = groups[size_t(repeat)].height;
+    if (keeping && (i > kept_through || group.new_page)) keeping = false;
+    if (!keeping) {
+      // A group kept with the next needs room for the run of kept groups and the group that ends
+      // it (a section title stays with a table header that is itself kept with its first row),
+      // as far as a page holds; the first pair always counts.
+      double need = group.gap + group.height;
+      size_t end = i;
+      while (groups[end].keep_with_next && end + 1 < groups.size()) {
+        const double more = groups[end + 1].gap + groups[end + 1].height;
+        if (end > i && need + more > kRbColumnHeight) break;
+        need += more;
+        ++end;
       }
+      if ((group.new_page || used + need > kRbColumnHeight) && !result.pages.back().empty()) {
+        result.pages.emplace_back();
+        result.page_breaks[i] = int(result.pages.size());
+        used = y = 0;
+        const int repeat = group.repeat_index;
+        if (repeat >= 0 && size_t(repeat) < groups.size()) {
+          result.pages.back().push_back({repeat, 0});
+          used = y = groups[size_t(repeat)].height;
+        }
+      }
+      keeping = end > i && used + need <= kRbColumnHeight;
+      kept_through = end;
     }
     const double gap = result.pages.back().empty() ? 0 : group.gap;
     result.pages.back().push_back({int(i), y + gap});

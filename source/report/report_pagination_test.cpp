@@ -83,6 +83,10 @@ TEST(ReportPaginationTest, BreaksFollowNeedGapsAndFlags) {
       {"a new-page flag opens a page", {Group(0, 10), Group(24, 10, false, true)}, {{0}, {1}}, {0}},
       {"a kept title moves with its next group", {Group(0, 600), Group(24, 30, true), Group(8, 40)},
        {{0}, {1, 2}}, {0}},
+      // Old rule: the title needs 24 + 30 + 8 + 20 = 82 and stays at 600; the header then needs
+      // 8 + 20 + 17 = 45 > 684 - 654 and leaves the title alone. The run needs 99 > 84.
+      {"a title kept with a kept table header moves with the header's first row",
+       {Group(0, 600), Group(24, 30, true), Group(8, 20, true), Group(0, 17)}, {{0}, {1, 2, 3}}, {0}},
       {"a kept title that ends the flow stays", {Group(0, 600), Group(24, 30, true)}, {{0, 1}}, {0, 624}},
       {"a group taller than a page stays whole on a page of its own",
        {Group(0, 100), Group(8, 900), Group(8, 10)}, {{0}, {1}, {2}}, {0}},

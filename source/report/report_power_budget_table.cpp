@@ -6,6 +6,10 @@
 
 namespace talvo {
 
+namespace {
+constexpr const char* kDash = "\u2014";
+}  // namespace
+
 RbTable BuildPowerBudgetTable(const cinema::RbSceneData& scene) {
   RbTable table;
   SetColumns(table, {"Item", "Value"});
@@ -29,14 +33,19 @@ RbTable BuildPowerBudgetTable(const cinema::RbSceneData& scene) {
 
   std::string projectors = std::to_string(active) + " active of " + std::to_string(scene.projectors.size());
   if (units > active) projectors += " (" + std::to_string(units) + " units)";
-  std::string total = RbNumber(load, 0) + " W";
-  if (missing >= 1) total += " (" + std::to_string(missing) + " without a published figure)";
   AddRow(table, {{"Projectors"}, {projectors}});
+  // With no active projector's power known the figures are unknown, shown as a dash; a load
+  // of the known figures says how many projectors it leaves out.
+  const bool unknown = active > 0 && missing == active;
+  const std::string left_out = missing >= 1 ? " (" + std::to_string(missing) + " left out)" : "";
+  auto figure = [&](const std::string& text) { return unknown ? std::string(kDash) : text + left_out; };
+  std::string total = unknown ? std::string(kDash) : RbNumber(load, 0) + " W";
+  if (missing >= 1) total += " (" + std::to_string(missing) + " without a published figure)";
   AddRow(table, {{"Total power"}, {total}});
-  AddRow(table, {{"Current at 230 V"}, {RbNumber(load / 230.0, 1) + " A"}});
-  AddRow(table, {{"16 A circuits"}, {RbFixed(circuits, 0) + " dedicated"}});
-  AddRow(table, {{"Heat output"}, {"~ " + RbNumber(load * 3.412, 0) + " BTU/h"}});
-  AddRow(table, {{"Per hour of operation"}, {"~ " + RbNumber(load / 1000.0, 2) + " kWh"}});
+  AddRow(table, {{"Current at 230 V"}, {figure(RbNumber(load / 230.0, 1) + " A")}});
+  AddRow(table, {{"16 A circuits"}, {figure(RbFixed(circuits, 0) + " dedicated")}});
+  AddRow(table, {{"Heat output"}, {figure("~ " + RbNumber(load * 3.412, 0) + " BTU/h")}});
+  AddRow(table, {{"Per hour of operation"}, {figure("~ " + RbNumber(load / 1000.0, 2) + " kWh")}});
   return table;
 }
 

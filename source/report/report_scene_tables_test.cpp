@@ -88,11 +88,12 @@ TEST_F(SceneTablesTest, TheSampleScene) {
 
   ExpectTable(BuildReportTable(RbTableKind::PowerBudget, s),
               {{RbRowKind::Ordinary, {"Projectors", "2 active of 2 (3 units)"}},
-               {RbRowKind::Ordinary, {"Total power", "0 W (2 without a published figure)"}},
-               {RbRowKind::Ordinary, {"Current at 230 V", "0,0 A"}},
-               {RbRowKind::Ordinary, {"16 A circuits", "0 dedicated"}},
-               {RbRowKind::Ordinary, {"Heat output", "~ 0 BTU/h"}},
-               {RbRowKind::Ordinary, {"Per hour of operation", "~ 0,00 kWh"}}});
+               // Neither custom projector has a published power: every figure is unknown.
+               {RbRowKind::Ordinary, {"Total power", "\u2014 (2 without a published figure)"}},
+               {RbRowKind::Ordinary, {"Current at 230 V", "\u2014"}},
+               {RbRowKind::Ordinary, {"16 A circuits", "\u2014"}},
+               {RbRowKind::Ordinary, {"Heat output", "\u2014"}},
+               {RbRowKind::Ordinary, {"Per hour of operation", "\u2014"}}});
 
   const std::string lands = "lens shift \u2014 on the shared image";
   ExpectTable(BuildReportTable(RbTableKind::Rigs, s),

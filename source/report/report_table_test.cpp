@@ -216,12 +216,37 @@ TEST(ReportTableTest, PowerBudgetCellByCell) {
     one.projectors = {Projector("P1", false, 1, c.power, 1, 1)};
     EXPECT_EQ(BuildPowerBudgetTable(one).rows[3].cells[1].text, c.circuits) << c.power;
   }
+}
+
+// What the budget does not know it does not claim: with no active projector's power known,
+// every figure is a dash (not 0 W, 0,0 A, 0 circuits); a load of known figures says how many
+// projectors it leaves out.
+TEST(ReportTableTest, PowerBudgetShowsUnknownPowerAsUnknown) {
+  const std::string dash = "\u2014";
   RbSceneData customs;
-  customs.projectors = {Projector("P1", true, 5000, -1, 1, 1), Projector("P2", true, 5000, -1, 1, 1)};
-  const RbTable t = BuildPowerBudgetTable(customs);
-  EXPECT_EQ(t.rows[0].cells[1].text, "2 active of 2");
-  EXPECT_EQ(t.rows[1].cells[1].text, "0 W (2 without a published figure)");
-  EXPECT_EQ(t.rows[3].cells[1].text, "0 dedicated");
+  // Two custom projectors and a database model with no published figure (power -1).
+  customs.projectors = {Projector("P1", true, 5000, -1, 1, 1), Projector("P2", true, 5000, -1, 1, 1),
+                        Projector("P3", false, 5000, -1, 1, 1)};
+  EXPECT_EQ(Cells(BuildPowerBudgetTable(customs)),
+            (std::vector<std::vector<std::string>>{{"Projectors", "3 active of 3"},
+                                                   {"Total power", dash + " (3 without a published figure)"},
+                                                   {"Current at 230 V", dash},
+                                                   {"16 A circuits", dash},
+                                                   {"Heat output", dash},
+                                                   {"Per hour of operation", dash}}));
+
+  // One 1 200 W machine known, two left out: 1200 / 230 = 5.217 A; ceil(1200 / 2944) = 1;
+  // 1200 x 3.412 = 4 094.4 BTU/h; 1.20 kWh.
+  RbSceneData partly = customs;
+  partly.projectors.push_back(Projector("P4", false, 5000, 1200, 1, 1));
+  partly.projectors[2].active = false;  // switched off: counted nowhere but in the total
+  EXPECT_EQ(Cells(BuildPowerBudgetTable(partly)),
+            (std::vector<std::vector<std::string>>{{"Projectors", "3 active of 4"},
+                                                   {"Total power", "1" + kNb + "200 W (2 without a published figure)"},
+                                                   {"Current at 230 V", "5,2 A (2 left out)"},
+                                                   {"16 A circuits", "1 dedicated (2 left out)"},
+                                                   {"Heat output", "~ 4" + kNb + "094 BTU/h (2 left out)"},
+                                                   {"Per hour of operation", "~ 1,20 kWh (2 left out)"}}));
 }
 
 }  // namespace

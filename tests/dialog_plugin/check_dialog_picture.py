@@ -20,6 +20,16 @@ width, height = struct.unpack(">II", head[16:24])
 assert width == 300 and height > 64, (width, height)
 assert f"({width}x{height})" in summary[0]
 
+# --size sizes the window: the picture is that large.
+sized = subprocess.run([program, "--plugins", plugins, "--dialog", "1000001", out, "--size", "520x400", scene],
+                       capture_output=True, text=True, timeout=60)
+print(sized.stderr, file=sys.stderr)
+assert sized.returncode == 0, sized.returncode
+with open(out, "rb") as f:
+    head = f.read(24)
+assert struct.unpack(">II", head[16:24]) == (520, 400), struct.unpack(">II", head[16:24])
+assert "(520x400)" in sized.stdout, sized.stdout
+
 # A command that opens no dialog, or none at all, is an error. (The error output is passed on:
 # a sanitizer's report in it fails the test too.)
 bad = subprocess.run([program, "--plugins", plugins, "--dialog", "424242", out, scene], capture_output=True, text=True)

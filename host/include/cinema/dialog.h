@@ -52,6 +52,8 @@ struct GadgetRect {
   friend bool operator==(const GadgetRect&, const GadgetRect&) = default;
 };
 
+class DialogInput;
+
 class CINEMA_API GeDialog {
  public:
   GeDialog();
@@ -110,6 +112,15 @@ class CINEMA_API GeDialog {
   bool IsHidden(Int32 id) const;
   // Gives the gadget (a user area) the keyboard focus.
   bool Activate(Int32 id);
+  // The window's size, as the user drags it (at least what the layout needs); lays it out anew.
+  void SetSize(Int32 w, Int32 h);
+  // How far a scroll group is scrolled down (pixels from the top of its content); Set keeps it
+  // within the content. False for an id that is not a scroll group.
+  Int32 GetScrollOffset(Int32 id) const;
+  bool SetScrollOffset(Int32 id, Int32 offset);
+  // The number field being typed into (0: none) and the text typed so far.
+  Int32 GetEditing() const { return editing_; }
+  String GetEditText() const;
 
   // Gadget values. Set fails for an id without a gadget; Get of such an id, or of a value of
   // another kind, fails and gives the default (0, false, "").
@@ -164,7 +175,18 @@ class CINEMA_API GeDialog {
   void Layout();
   void PaintAreas();
   void Detach(GeUserArea* area);
+  // Number fields as the user types into them and clicks their arrows; each change that is
+  // kept runs Command(field).
+  void BeginEdit(Element* e);
+  void CommitEdit();
+  void CancelEdit();
+  void EditKey(const InputEvent& e);
+  void StepNumber(Element* e, Int32 direction);
+  // The innermost scroll group under the point whose content is taller than itself.
+  Element* ScrollGroupAt(Int32 x, Int32 y) const;
+  bool ScrollBy(Element* group, Int32 pixels);
   friend class GeUserArea;
+  friend class DialogInput;
 
   bool open_ = false;
   bool created_ = false;
@@ -175,6 +197,7 @@ class CINEMA_API GeDialog {
   std::vector<Element*> stack_;
   std::map<Int32, GeUserArea*> areas_;
   GeUserArea* focus_ = nullptr;
+  Int32 editing_ = 0;  // the number field being typed into
   Int32 cursor_ = 0;
   EditorWindow* window_ = nullptr;
   UInt64 timer_ = 0;
@@ -193,8 +216,18 @@ CINEMA_API BaseBitmap* DrawDialog(GeDialog* dialog);
 // The input of a timeline played into a dialog (positions in screen pixels): a press over a
 // user area gives it the focus and its input event (a drag takes the following events through
 // the area's MouseDrag); over a button it runs Command(button); over a check box it toggles
-// the box and runs Command. The wheel goes to the area under the pointer, keys to the area
-// with the focus. The user areas that asked for it are painted after every event.
+// the box and runs Command; over a combo box it shows the combo's menu, its entries numbered
+// from 1 in their order (a queued answer picks one by that number or by its label), and runs
+// Command when an entry was chosen. A number field: a press on its arrows
+// (the right 16 pixels, upper half up) steps its value by its step within its range; a press
+// on its text starts typing into it with the text selected, so that the first character
+// replaces it (Backspace removes the last character, Escape gives up); Enter, or a press
+// anywhere else, keeps the typed number within the range (a text that is not a number is
+// dropped) and runs Command(field). The wheel goes to the area under the pointer; when no area
+// takes it, it scrolls the scroll group under the pointer (a step up scrolls 36 pixels
+// towards the top). A press on a scroll group's bar drags its thumb, or pages by the group's
+// height above or below it. Keys go to the number field typed into, else to the area with the
+// focus. The user areas that asked for it are painted after every event.
 class CINEMA_API DialogInput : public InputReceiver {
  public:
   explicit DialogInput(GeDialog* dialog) : dialog_(dialog) {}

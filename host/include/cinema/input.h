@@ -70,7 +70,10 @@ inline constexpr Int32 kResultCursor = 1;
 
 // One scripted event, at a time on the host's millisecond clock.
 // Clipboard: another program puts the event's text on the clipboard (nothing is delivered).
-enum class InputEventType : Int32 { MouseMove, MouseDown, MouseUp, DoubleClick, Wheel, KeyDown, Clipboard };
+// Answer: the user's answer to the next modal dialog of its kind (popup menu, rename box,
+// question, file selector, colour chooser) is queued; nothing is delivered.
+enum class InputEventType : Int32 { MouseMove, MouseDown, MouseUp, DoubleClick, Wheel, KeyDown, Clipboard, Answer };
+enum class InputAnswer : Int32 { None, Menu, Rename, Question, File, Colour };
 struct InputEvent {
   UInt32 time = 0;
   InputEventType type = InputEventType::MouseMove;
@@ -80,6 +83,12 @@ struct InputEvent {
   Int32 key = 0;         // KeyDown: key code (a character's code point, or a kKey value)
   std::string text{};    // KeyDown: the key's text; Clipboard: the clipboard's new text
   Int32 wheel = 0;       // Wheel: delta
+  // Answer: its kind; the chosen menu id (0 dismisses) or the question's answer (1 yes) in
+  // key, the chosen menu entry's label, the new name or the file in text, the colour; cancel
+  // for a cancelled rename, file selection or colour.
+  InputAnswer answer = InputAnswer::None;
+  bool cancel = false;
+  Vector colour{};
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 struct InputTimeline {
@@ -90,7 +99,10 @@ struct InputTimeline {
 // "double_click" | "wheel" | "key" | "clipboard", "x", "y", "button": "left" | "right", "shift": bool,
 // "ctrl": bool, "key": "escape" | "enter" | "backspace" | "delete" | "left" | "right" | "home" |
 // "end" | one character (UTF-8) | code, "text": the key's text (UTF-8, instead of the key's own),
-// "delta": wheel}]}; a clipboard event has "text". Times never go back. false with the reason for anything else.
+// "delta": wheel}]}; a clipboard event has "text". An "answer" event has exactly one of "menu": the
+// chosen entry's id (0 dismisses) or its label, "rename": the new text or null (cancel), "question": true
+// (yes) or false, "file": the chosen file or null (cancel), "colour": [r, g, b] (0 to 1) or null
+// (cancel). Times never go back. false with the reason for anything else.
 CINEMA_API bool ReadInputTimeline(std::string_view json, InputTimeline* out, std::string* error);
 // The largest timeline file that is read.
 inline constexpr std::size_t kMaxInputTimelineBytes = std::size_t(16) << 20;
@@ -102,7 +114,7 @@ CINEMA_API BaseContainer MakeInputMessage(const InputEvent& e);
 
 // Plays a timeline: each event taken advances the fake clock to its time (starting the fake
 // clock when it is off) and sets the input state (pointer, left button, qualifiers), or the
-// clipboard's text.
+// clipboard's text, or queues its answer.
 class CINEMA_API InputPlayer {
  public:
   explicit InputPlayer(InputTimeline timeline) : timeline_(std::move(timeline)) {}
