@@ -1,6 +1,7 @@
 // libFuzzer target: loading any file as a bitmap (as the icon and texture readers do) either
 // fails with a result code and leaves no picture, or gives a bitmap within the loader's size
-// limits whose every pixel can be read.
+// limits whose every pixel can be read; read at most 16 a side (as textures are read at most
+// their side), within 16 a side.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "cinema/bitmap.h"
+#include "picture_read.h"
 
 namespace {
 
@@ -56,5 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(bmp->GetBw() == 0 && bmp->GetBh() == 0);
   }
   BaseBitmap::Free(bmp);
+  BaseBitmap* small = BaseBitmap::Alloc();
+  if (!small) return 0;
+  if (internal::LoadPictureAtMost(InputPath(), 16, small, nullptr) == kImageOk) {
+    const Int32 w = small->GetBw(), h = small->GetBh();
+    Check(w >= 1 && h >= 1 && w <= 16 && h <= 16);
+    for (Int32 y = 0; y < h; ++y)
+      for (Int32 x = 0; x < w; ++x) {
+        Int32 r = 0, g = 0, b = 0;
+        small->GetPixel(x, y, &r, &g, &b);
+        Check(r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255);
+      }
+  } else {
+    Check(small->GetBw() == 0 && small->GetBh() == 0);
+  }
+  BaseBitmap::Free(small);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cinema/node_data.h"
+#include "picture_read.h"
 #include "render_scene.h"
 
 namespace cinema::internal {
@@ -35,13 +36,13 @@ std::shared_ptr<const BaseBitmap> NewBitmap(Int32 w, Int32 h) {
   return out;
 }
 
-// A bitmap shader's picture file.
+// A bitmap shader's picture file, at most the largest texture a side.
 std::shared_ptr<const BaseBitmap> BitmapShaderImage(const BaseShader& sh, const BaseDocument* doc) {
   const Filename file = sh.GetDataInstance()->GetFilename(render::kBitmapShaderFile);
   BaseBitmap* bmp = file.IsPopulated() ? BaseBitmap::Alloc() : nullptr;
   if (!bmp) return nullptr;
   std::shared_ptr<BaseBitmap> out(bmp, FreeBitmap{});
-  if (bmp->Init(Filename(render::TexturePath(file, doc))) != kImageOk) return nullptr;
+  if (LoadPictureAtMost(render::TexturePath(file, doc), kMaxPictureSide, bmp, nullptr) != kImageOk) return nullptr;
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cinema/object.h"
+#include "ray_bounds.h"
 
 namespace cinema {
 
@@ -104,9 +105,8 @@ bool GeRayCollider::Build(const PolygonObject* op) {
 bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Float length, bool nearest_only) {
   hits_.clear();
   if (!scene_ || !(length > 0)) return false;
-  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z) ||
-      !std::isfinite(direction.x) || !std::isfinite(direction.y) || !std::isfinite(direction.z))
-    return false;
+  // A ray Embree would refuse meets nothing.
+  if (!internal::TraceablePoint(origin) || !internal::TraceablePoint(direction)) return false;
   // Every crossing: the nearest, then again from just beyond it.
   float tnear = 0.0f;
   const float tfar = float(std::min<Float>(length, 3.0e38));

@@ -71,6 +71,9 @@ TEST_F(RayColliderTest, EveryCrossingInOrderWithItsPolygonOrOnlyTheNearest) {
   }
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(collider_->Intersect({nan, 0, 0}, {0, 0, 1}, 100));
+  // Beyond the 1.844e18 that Embree takes in single precision: no hit instead of its assertion.
+  EXPECT_FALSE(collider_->Intersect({0, 0, 1e30}, {0, 0, -1}, 1e31));
+  EXPECT_FALSE(collider_->Intersect({0, 0, 0}, {0, 0, 1e30}, 100));
 }
 
 TEST_F(RayColliderTest, RebuildsOnlyWhenThePolygonsChanged) {

@@ -9,7 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -17,7 +20,9 @@
 #include "cinema/document.h"
 #include "cinema/in_exclude.h"
 #include "cinema/threads.h"
+#include "cinema/console.h"
 #include "cinema_testing.h"
+#include "ray_bounds.h"
 #include "render_scene.h"
 
 namespace cinema {
@@ -253,7 +258,8 @@ class Tracer {
         l.dir = scene_.camera.Direction((x + 0.5) / width_, (y + 0.5) / height_, Float(height_) / width_);
         l.origin = scene_.camera.position;
         l.tnear = float(scene_.camera.near_clip);
-        l.alive = true;
+        // A ray Embree would refuse leaves its pixel empty.
+        l.alive = internal::TraceableRay(l.origin, l.dir, l.tnear, std::numeric_limits<float>::infinity());
       }
     std::uint64_t rays = 0;
     alignas(32) RTCRayHit8 rh{};
@@ -335,6 +341,7 @@ class Tracer {
     }
     l.origin = p;
     l.tnear = kEpsilon * float(std::max(1.0, Length(p)) * 1e-3 + 1.0);
+    if (!internal::TraceablePoint(p)) l.alive = false;
   }
 
   // The shade points in pixel order, each pixel's in the order its ray met them: the packets
@@ -403,6 +410,7 @@ class Tracer {
           // light (a projector's gate) narrower than they are.
           const Vector& o = s.origin;
           const Vector dir = light.type == render::kLightTypeDistant ? to_light : light.position - o;
+          if (!internal::TraceableRay(o, dir, 0.0f, tfar)) continue;  // a light out of reach: no light
           packet.org_x[k] = float(o.x), packet.org_y[k] = float(o.y), packet.org_z[k] = float(o.z);
           packet.dir_x[k] = float(dir.x), packet.dir_y[k] = float(dir.y), packet.dir_z[k] = float(dir.z);
           packet.tnear[k] = 0.0f;
@@ -447,6 +455,22 @@ class Tracer {
   std::vector<ShadePoint> sorted_;   // scratch of SortPointsByPixel
   std::vector<std::uint32_t> first_;  // scratch of SortPointsByPixel: where each pixel's points go
 };
+
+// Why the camera's rays cannot be traced: its position, or the rays through the picture's
+// corners (the widest it casts), beyond what Embree takes; empty when they can be.
+std::string UntraceableCamera(const render::Camera& c, Int32 width, Int32 height) {
+  bool corners = true;
+  for (const Float sx : {0.0, 1.0})
+    for (const Float sy : {0.0, 1.0})
+      corners = corners && internal::TraceablePoint(c.Direction(sx, sy, Float(height) / width));
+  if (corners && internal::TraceablePoint(c.position)) return {};
+  std::ostringstream os;
+  os.imbue(std::locale::classic());
+  os << "position (" << c.position.x << ", " << c.position.y << ", " << c.position.z << "), focal length "
+     << c.focal_length << " mm, sensor " << c.aperture << " mm, film offsets " << c.film_offset_x << " and "
+     << c.film_offset_y;
+  return os.str();
+}
 
 // The cores the process may run on.
 unsigned CoreCount() {
@@ -544,6 +568,13 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
   const auto start = std::chrono::steady_clock::now();
   Scene scene;
   if (!render::CollectScene(doc, scene)) return kRenderResultOutOfMemory;
+  // A camera whose rays Embree would refuse gives an empty picture.
+  if (const std::string why = UntraceableCamera(scene.camera, width, height); !why.empty()) {
+    ApplicationOutput("Render: the camera cannot be traced (@); the picture is left empty", why);
+    std::lock_guard lock(State().mutex);
+    State().last = {0, scene.triangle_count, 1, 0.0, 0.0};
+    return kRenderResultOk;
+  }
   RayScene rays(scene);
   if (!rays.Build()) return kRenderResultOutOfMemory;
 

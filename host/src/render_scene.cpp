@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <string>
 
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "cinema/console.h"
 #include "cinema/in_exclude.h"
 #include "cinema/render.h"
+#include "picture_read.h"
 
 namespace cinema::render {
 namespace {
@@ -574,9 +576,10 @@ std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path) {
   if (path.empty()) return nullptr;
   std::unique_ptr<Texture> tex;
   Int32 result = kImageOutOfMemory;
+  std::string why;
   BaseBitmap* bmp = BaseBitmap::Alloc();
   try {
-    if (bmp && (result = bmp->Init(Filename(path))) == kImageOk) {
+    if (bmp && (result = internal::LoadPictureAtMost(path, internal::kMaxPictureSide, bmp, &why)) == kImageOk) {
       tex = std::make_unique<Texture>();
       tex->width = bmp->GetBw();
       tex->height = bmp->GetBh();
@@ -597,7 +600,8 @@ std::unique_ptr<Texture> LoadTextureFile(const std::filesystem::path& path) {
   }
   BaseBitmap::Free(bmp);
   // The render goes on without the picture.
-  if (!tex) ApplicationOutput("Render: the texture @ is left out (@)", path.string(), ImageResultText(result));
+  if (!tex)
+    ApplicationOutput("Render: the texture @ is left out (@)", path.string(), why.empty() ? ImageResultText(result) : why);
   return tex;
 }
 

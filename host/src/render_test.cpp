@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -388,6 +389,51 @@ TEST_F(RenderTest, ATextureThatCannotBeLoadedIsLeftOutAndTheRenderGoesOn) {
       << ::testing::PrintToString(lines);
   EXPECT_TRUE(said("Render: the texture " + missing.GetPath().string() + " is left out (no such file)"))
       << ::testing::PrintToString(lines);
+}
+
+// Cameras whose rays Embree would refuse (and abort on): the picture is left empty with one
+// line saying why, and the render answers as usual. A light beyond its reach lights nothing.
+TEST_F(RenderTest, ACameraItCannotTraceGivesAnEmptyPictureAndOneLine) {
+  struct Case {
+    const char* what;
+    Float focal, aperture;
+    Vector position;
+    Float film_offset_x;
+  };
+  const Float nan = std::numeric_limits<Float>::quiet_NaN();
+  for (const Case& c : {Case{"tiny focal length", 5e-324, 36, kCameraPos, 0},
+                        Case{"huge sensor", 36, 1e308, kCameraPos, 0},
+                        Case{"far position", 36, 36, {0, 0, 1e30}, 0},
+                        Case{"position not a number", 36, 36, {nan, 0, 0}, 0},
+                        Case{"huge film offset", 36, 36, kCameraPos, 1e308}}) {
+    BaseContainer* k = camera_->GetDataInstance();
+    k->SetFloat(500, c.focal);
+    k->SetFloat(1006, c.aperture);
+    k->SetFloat(1118, c.film_offset_x);
+    camera_->SetMl(At(c.position));
+    testing::ConsoleCapture console;
+    ASSERT_EQ(Render(), kRenderResultOk) << c.what;
+    const std::vector<std::string> lines = console.Texts();
+    ASSERT_EQ(lines.size(), 1u) << c.what << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("Render: the camera cannot be traced (position (", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("); the picture is left empty"), std::string::npos) << lines[0];
+    Int32 lit = 0;
+    for (Int32 y = 0; y < kH; ++y)
+      for (Int32 x = 0; x < kW; ++x) lit += Luma(*bmp_, x, y) > 0;
+    EXPECT_EQ(lit, 0) << c.what;
+  }
+  BaseContainer* k = camera_->GetDataInstance();
+  k->SetFloat(500, 36);
+  k->SetFloat(1006, 36);
+  k->SetFloat(1118, 0);
+  camera_->SetMl(At(kCameraPos));
+  light_->SetMl(At({0, kLightY, -1e30}));  // along its axis to the screen, beyond the rays' reach
+  testing::ConsoleCapture console;
+  ASSERT_EQ(Render(), kRenderResultOk);
+  EXPECT_TRUE(console.Texts().empty());
+  // The screen's middle, lit by the spot where it stood, gets no light from so far.
+  const Vector middle = Pixel({0, kLightY, kScreenZ});
+  EXPECT_EQ(Luma(*bmp_, Int32(middle.x), Int32(middle.y)), 0);
 }
 
 TEST_F(RenderTest, StopRequestAnswersUserBreak) {

@@ -225,8 +225,8 @@ void CountDrawnOverlays(const BaseObject& op, int* count, int* total) {
 double ShiftDisplayFactor(const BaseContainer& bc, bool horizontal) {
   if (horizontal) return 2.0;
   const bool custom = bc.GetInt32(kProjSource) == 1;
-  const double w = bc.GetInt32(custom ? kProjCustomMatrixW : kProjOpticsResolutionW);
-  const double h = bc.GetInt32(custom ? kProjCustomMatrixH : kProjOpticsResolutionH);
+  const double w = custom ? CustomMatrixSide(bc, kProjCustomMatrixW) : bc.GetInt32(kProjOpticsResolutionW);
+  const double h = custom ? CustomMatrixSide(bc, kProjCustomMatrixH) : bc.GetInt32(kProjOpticsResolutionH);
   return w > 0 && h > 0 ? 2.0 * w / h : 1.0;
 }
 
@@ -243,7 +243,7 @@ bool ApplyWantedThrowDistance(BaseObject* op, BaseContainer* bc, double wanted) 
   ProjectorGenerator* gen = op->GetNodeData<ProjectorGenerator>();
   if (bc->GetBool(kProjAimLock) || !gen || !gen->aim.has_target) {
     const common_drave::DistanceEditResult r =
-        common_drave::AxisOrLensMoveForDistance(wanted, bc->GetFloat(kProjDistance), false, kCm);
+        common_drave::AxisOrLensMoveForDistance(wanted, SceneDistance(*bc, kProjDistance), false, kCm);
     if (!r.changed) return false;
     bc->SetFloat(kProjDistance, r.distance);
     return true;

@@ -537,7 +537,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   const bool key_changed = StoreRenderKey(*this, pass.key);
   if (!NeedsRebuild(*this, op, hh, key_changed)) return op->GetCache();
   pass.aim_lock = bc->GetBool(kProjAimLock);
-  pass.roll = bc->GetFloat(kProjRotation);
+  pass.roll = ProjectorRotation(*bc);
 
   // Keep the aim in step with what happened to the object since the last build.
   RestoreSavedAimOnce(*this, op, bc);

@@ -399,7 +399,8 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
     projection.fixed_y = state->fixed_shift_y;
     projection.box_aspect = double(state->matrix_height) / std::max(state->matrix_width, 1);
   } else {
-    projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+    projection.box_aspect =
+        CustomMatrixSide(*data, kProjCustomMatrixH) / double(CustomMatrixSide(*data, kProjCustomMatrixW));
   }
   FinishMachine(op, root, parts, plan, &reuse.sources, projection);
   return root;
@@ -516,7 +517,8 @@ BaseObject* BuildCustomProjectorHierarchy(BaseObject* op, Vector* out_direction)
   ProjectionContext projection;
   projection.lens_mounted = true;
   projection.custom = true;
-  projection.box_aspect = std::max(data->GetInt32(kProjCustomMatrixH), 1) / double(std::max(data->GetInt32(kProjCustomMatrixW), 1));
+  projection.box_aspect =
+      CustomMatrixSide(*data, kProjCustomMatrixH) / double(CustomMatrixSide(*data, kProjCustomMatrixW));
   FinishMachine(op, root, parts, PlanStack(data, nullptr), nullptr, projection);
   return root;
 }

@@ -139,7 +139,7 @@ bool ListProjectorLenses(const BaseContainer* bc, const std::vector<common_drave
   if (relations.empty() && !GetSharedProjectorDatabase()) return false;
   const int32_t code = OpticsModeCode(bc->GetInt32(kProjOpticsMode));
   *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCm,
-                                                   bc->GetFloat(kProjDistance) / kCm, matrix_columns, matrix_rows);
+                                                   SceneDistance(*bc, kProjDistance) / kCm, matrix_columns, matrix_rows);
   return true;
 }
 
@@ -156,7 +156,7 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
                            double* maximum) {
   if (!bc) return false;
   const common_drave::ThrowRatioRange r = common_drave::ResolveOpticsRange(
-      input, OpticsModeCode(bc->GetInt32(kProjOpticsMode)), width, bc->GetFloat(kProjDistance));
+      input, OpticsModeCode(bc->GetInt32(kProjOpticsMode)), width, SceneDistance(*bc, kProjDistance));
   if (minimum) *minimum = r.tr_min;
   if (maximum) *maximum = r.tr_max;
   return r.trusted;
@@ -203,7 +203,7 @@ void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio)
   if (!common_drave::GaugeTrChangeApplies(OpticsModeCode(mode), ratio, current)) return;
   if (mode != 2) {
     const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
-    const double measured = bc->GetBool(kProjAimLock) ? 0.0 : bc->GetFloat(kProjRequestedDistance);
+    const double measured = bc->GetBool(kProjAimLock) ? 0.0 : SceneDistance(*bc, kProjRequestedDistance);
     const double distance = common_drave::ScreenDistance(measured, width, std::max(current, 0.001),
                                                                 common_drave::UnitTolerances(kCm).lengthEpsilon);
     const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(1, distance, width, ratio, kCm);
@@ -274,7 +274,7 @@ void DescribeLensForThrow(BaseContainer* bc, const ProjectorState* state) {
   const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0);
   const int32_t inside =
       input.RatioInsideLens(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), bc->GetFloat(kProjImageWidth),
-                            bc->GetFloat(kProjDistance), bc->GetFloat(kProjThrowRatio));
+                            SceneDistance(*bc, kProjDistance), bc->GetFloat(kProjThrowRatio));
   if (inside >= 0) bc->SetString(kProjLensCover, std::to_string(inside));
 }
 

@@ -1,5 +1,8 @@
 #include "projector/projector_params.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "cinema/description.h"
 #include "core/plugin_ids.h"
 
@@ -248,6 +251,29 @@ cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc) {
     case 4: return kProjIlluminance;
     default: return kProjImageWidth;
   }
+}
+
+cinema::Int32 ClampMatrixSide(cinema::Int64 side) {
+  return cinema::Int32(std::clamp<cinema::Int64>(side, kMatrixSideMin, kMatrixSideMax));
+}
+
+cinema::Int32 CustomMatrixSide(const cinema::BaseContainer& bc, cinema::Int32 id) {
+  return ClampMatrixSide(bc.GetInt32(id));
+}
+
+double ProjectorRotation(const cinema::BaseContainer& bc) {
+  const double a = bc.GetFloat(kProjRotation);
+  return std::isfinite(a) ? a : 0.0;
+}
+
+double BoundedImageOffset(double v) { return std::isfinite(v) ? std::clamp(v, -kMaxImageOffset, kMaxImageOffset) : 0.0; }
+
+double OpticalCentre(const cinema::BaseContainer& bc, cinema::Int32 id) { return BoundedImageOffset(bc.GetFloat(id)); }
+
+bool IsSceneLength(double cm) { return std::abs(cm) <= kMaxSceneLengthCm; }
+
+double SceneDistance(const cinema::BaseContainer& bc, cinema::Int32 id) {
+  return ClampOrLow(bc.GetFloat(id), 0.0, kMaxSceneLengthCm);
 }
 
 }  // namespace talvo

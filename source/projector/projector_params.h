@@ -260,4 +260,30 @@ double ClampOrLow(double v, double lo, double hi);
 // the width 2002. The evaluation derives the other three.
 cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc);
 
+// A side of a projector's pixel matrix as the projector uses it: within the description's
+// range of the custom resolution (5001, 5002), whatever a scene file or the database holds.
+inline constexpr cinema::Int32 kMatrixSideMin = 1, kMatrixSideMax = 32768;
+cinema::Int32 ClampMatrixSide(cinema::Int64 side);
+// The custom matrix width 5001 or height 5002 so clamped.
+cinema::Int32 CustomMatrixSide(const cinema::BaseContainer& bc, cinema::Int32 id);
+
+// What the projector hands the host stays where the host can work with it: a value that is not
+// a number takes its default, and lengths and image offsets stay within these bounds (the host
+// renders in single precision, and its tracer refuses rays beyond about 1.8e18).
+inline constexpr double kMaxSceneLengthCm = 1e7;  // 100 km
+// An image offset in picture widths: above 10 the Parts read a shift as a percentage.
+inline constexpr double kMaxImageOffset = 10;
+// The banking angle 2013 (radians); 0 for a value that is not finite.
+double ProjectorRotation(const cinema::BaseContainer& bc);
+// The optical centre 5216 or 5217 (picture widths): 0 when not finite, else within
+// +-kMaxImageOffset.
+double OpticalCentre(const cinema::BaseContainer& bc, cinema::Int32 id);
+// An image offset (the database lens centre) so bounded.
+double BoundedImageOffset(double v);
+// A stored length (cm) within +-kMaxSceneLengthCm, or nothing.
+bool IsSceneLength(double cm);
+// A distance parameter (cm: the throw distance 2003, the requested distance 60014) within 0
+// (its description's floor, also for a value that is not a number) and kMaxSceneLengthCm.
+double SceneDistance(const cinema::BaseContainer& bc, cinema::Int32 id);
+
 }  // namespace talvo

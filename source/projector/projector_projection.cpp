@@ -41,7 +41,8 @@ ProjectionOptics ReadProjectionOptics(const BaseContainer* data, double shift_x,
   o.throw_ratio = tr > 0 ? tr : 1.0;
   const double w = data->GetFloat(kProjOpticsResolutionW), h = data->GetFloat(kProjOpticsResolutionH);
   o.aspect = w >= 1 && h >= 1 ? h / w : 1.0;
-  o.offset = {data->GetFloat(kProjScreenOffsetX) + shift_x, data->GetFloat(kProjScreenOffsetY) + shift_y};
+  o.offset = {BoundedImageOffset(data->GetFloat(kProjScreenOffsetX) + shift_x),
+              BoundedImageOffset(data->GetFloat(kProjScreenOffsetY) + shift_y)};
   o.distance = ClampOrLow(data->GetFloat(kProjCameraClearance), 2.0, 25.0);
   return o;
 }

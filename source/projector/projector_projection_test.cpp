@@ -1,7 +1,9 @@
 #include "projector/projector_projection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "cinema/bitmap.h"
 #include "cinema/in_exclude.h"
@@ -336,6 +338,61 @@ TEST_F(ProjectionTest, TheLitRectangleIsTheImageOfTheProjectorCameraAndTheOcclud
   EXPECT_FALSE(lit(Int32(px(sx)), Int32(py(sy))));
   EXPECT_TRUE(lit(Int32(px(-sx)), Int32(py(sy))));
   BaseBitmap::Free(bmp);
+}
+
+// Values the host could not work with (a damaged scene file or a typed value) are floored and
+// clamped before they reach the generated camera: its place and lens stay finite and within
+// reach, and a render through it traces (before, Embree aborted the process on its rays).
+TEST_F(ProjectionTest, ExtremeProjectorValuesGiveACameraTheRendererCanTrace) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* what;
+    Int32 id;
+    double value;
+  };
+  for (const Case& c : {Case{"rotation nan", kProjRotation, nan}, Case{"rotation inf", kProjRotation, inf},
+                        Case{"throw distance 1e200", kProjDistance, 1e200},
+                        Case{"optical centre x 1e308", kProjOpticalCentreX, 1e308},
+                        Case{"optical centre y -1e308", kProjOpticalCentreY, -1e308},
+                        Case{"rig anchor 1e308", kProjRigAnchorOffset, 1e308}}) {
+    SCOPED_TRACE(c.what);
+    BaseObject* op = NewCustom(true);
+    BaseContainer* bc = op->GetDataInstance();
+    Build();
+    if (c.id == kProjRigAnchorOffset) {
+      bc->SetBool(kProjStacking, true);
+      bc->SetVector(kProjRigAnchorOffset, {c.value, c.value, 0});
+    } else {
+      bc->SetFloat(c.id, c.value);
+    }
+    op->SetDirty(kDirtyData);
+    Build();
+    Build();
+    BaseObject* camera = Child(op->GetCache(), "ProjectorCamera");
+    ASSERT_NE(camera, nullptr);
+    const Matrix m = camera->GetMg();
+    for (const Vector& v : {m.off, m.v1, m.v2, m.v3}) {
+      EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << v.x << " " << v.y << " " << v.z;
+    }
+    EXPECT_LE(std::max({std::abs(m.off.x), std::abs(m.off.y), std::abs(m.off.z)}), 2 * kMaxSceneLengthCm);
+    const BaseContainer* k = camera->GetDataInstance();
+    EXPECT_GT(k->GetFloat(kCameraFocalLength), 0);
+    EXPECT_TRUE(std::isfinite(k->GetFloat(kCameraFocalLength)));
+    EXPECT_LE(std::abs(k->GetFloat(kCameraFilmOffsetX)), kMaxImageOffset);
+    EXPECT_LE(std::abs(k->GetFloat(kCameraFilmOffsetY)), kMaxImageOffset * 32768);
+    SetRenderCamera(doc_, camera);
+    BaseContainer settings;
+    settings.SetInt32(kRenderSettingsXResolution, 32);
+    settings.SetInt32(kRenderSettingsYResolution, 18);
+    BaseBitmap* bmp = BaseBitmap::Alloc();
+    cinema::testing::ConsoleCapture console;
+    EXPECT_EQ(RenderDocument(doc_, settings, nullptr, nullptr, bmp, 3, nullptr), kRenderResultOk);
+    for (const std::string& line : console.Texts()) EXPECT_EQ(line.find("cannot be traced"), std::string::npos) << line;
+    BaseBitmap::Free(bmp);
+    SetRenderCamera(doc_, nullptr);
+    op->Remove();
+    BaseObject::Free(op);
+  }
 }
 
 #endif

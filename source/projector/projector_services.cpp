@@ -288,8 +288,8 @@ bool ProjectorGenerator::GetProjectorLightInfo(const BaseObject* op, talvo::Proj
 
   double w = 1920, hgt = 1080;
   if (custom) {
-    w = std::max(bc->GetInt32(kProjCustomMatrixW), 1);
-    hgt = bc->GetInt32(kProjCustomMatrixH);
+    w = CustomMatrixSide(*bc, kProjCustomMatrixW);
+    hgt = CustomMatrixSide(*bc, kProjCustomMatrixH);
   } else if (state) {
     w = std::max(state->matrix_width, 1);
     hgt = state->matrix_height;

@@ -163,8 +163,8 @@ void PushCardSettings(ProjectorGenerator* record, BaseObject* op, BaseDocument* 
   Int32 width = 1920, height = 1080, aspect_w = 0, aspect_h = 0, pixel_scale = 1;
   String lens, model;
   if (data->GetInt32(kProjSource) != 0) {
-    width = data->GetInt32(kProjCustomMatrixW);
-    height = data->GetInt32(kProjCustomMatrixH);
+    width = CustomMatrixSide(*data, kProjCustomMatrixW);
+    height = CustomMatrixSide(*data, kProjCustomMatrixH);
     if (width < 2) width = 1;
     if (height < 2) height = 1;
   } else {

@@ -316,8 +316,8 @@ bool LoadProjectorStateFromDatabase(const BaseContainer* bc, ProjectorState* sta
   const common_drave::Colour bright = common_drave::BrightenChassisColour({c.x, c.y, c.z});
   state->body_colour = {bright.r, bright.g, bright.b};
 
-  state->matrix_width = std::max(row->MatrixH, 1);
-  state->matrix_height = std::max(row->MatrixV, 1);
+  state->matrix_width = ClampMatrixSide(row->MatrixH);
+  state->matrix_height = ClampMatrixSide(row->MatrixV);
   const auto ratio = [](double v) { return v < 1 ? 0 : static_cast<int32_t>(std::lround(v)); };
   state->image_ratio_h = ratio(row->ImageRatioH);
   state->image_ratio_v = ratio(row->ImageRatioV);
@@ -410,8 +410,8 @@ ProjectorOpticsInput BuildProjectorOpticsInput(const BaseContainer* bc, bool wit
   in.selected_lens_id = bc->GetInt32(kProjLens);
   in.lens_locked = bc->GetBool(kProjLensLock);
   in.use_formula_range = bc->GetBool(kProjUseFormulas);
-  in.matrix_columns = std::max(bc->GetInt32(kProjCustomMatrixW), 1);
-  in.matrix_rows = std::max(bc->GetInt32(kProjCustomMatrixH), 1);
+  in.matrix_columns = CustomMatrixSide(*bc, kProjCustomMatrixW);
+  in.matrix_rows = CustomMatrixSide(*bc, kProjCustomMatrixH);
   in.lumens = std::max(bc->GetFloat(kProjCustomLumens) * scale, 0.0);
   // As stored: the optics sort and floor the custom window themselves.
   in.custom_ratio_min = bc->GetFloat(kProjCustomRatioMin);
@@ -461,11 +461,11 @@ ProjectorOpticsRequest BuildProjectorOpticsRequest(const BaseContainer* bc, int3
   r.target_drag = drag_flag != 0;
   r.width = bc->GetFloat(kProjImageWidth);
   r.width_request = stored_mode == 1 ? bc->GetFloat(kProjRequestedWidth) : 0.0;
-  r.distance_l = bc->GetFloat(kProjDistance);
+  r.distance_l = SceneDistance(*bc, kProjDistance);
   r.pixel_size = bc->GetFloat(kProjPixelSize);
   r.lux = bc->GetFloat(kProjIlluminance);
   r.throw_ratio = bc->GetFloat(kProjThrowRatio);
-  r.scene_distance = bc->GetBool(kProjAimLock) ? 0.0 : bc->GetFloat(kProjRequestedDistance);
+  r.scene_distance = bc->GetBool(kProjAimLock) ? 0.0 : SceneDistance(*bc, kProjRequestedDistance);
   r.previous_lens_count = GetProjectorIdTextParam(bc);
   return r;
 }
@@ -547,7 +547,8 @@ common_drave::ShiftTravel ReadCustomMatrixRecord(const BaseContainer* bc) {
   if (!bc) return {};
   return common_drave::CustomShiftTravelRaw(bc->GetFloat(kProjShiftUp), bc->GetFloat(kProjShiftDown),
                                             bc->GetFloat(kProjShiftLeft), bc->GetFloat(kProjShiftRight),
-                                            bc->GetInt32(kProjCustomMatrixW), bc->GetInt32(kProjCustomMatrixH));
+                                            CustomMatrixSide(*bc, kProjCustomMatrixW),
+                                            CustomMatrixSide(*bc, kProjCustomMatrixH));
 }
 
 LensShiftZone ReadLensShiftZone(const BaseContainer* bc, const ProjectorState* state) {
@@ -587,7 +588,7 @@ bool ApplyRequestedScreenWidth(BaseContainer* bc, const ProjectorState* state, d
   state = StateOrLoaded(bc, state, &fresh);
   const double ratio = bc->GetFloat(kProjThrowRatio);
   const double width = bc->GetFloat(kProjImageWidth);
-  const double distance_l = bc->GetFloat(kProjDistance);
+  const double distance_l = SceneDistance(*bc, kProjDistance);
   const int32_t mode = common_drave::OpticsModeFromParameter(bc->GetInt32(kProjOpticsMode));
   const common_drave::ThrowWidthResult r = common_drave::ScreenWidthFromThrowInput(
       BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode, distance_l, requested_width, width, ratio,
@@ -606,7 +607,7 @@ double ScreenWidthForThrowDistance(const BaseContainer* bc, const ProjectorState
   state = StateOrLoaded(bc, state, &fresh);
   const int32_t mode = common_drave::OpticsModeFromParameter(bc->GetInt32(kProjOpticsMode));
   return common_drave::ClampWidthToRatioRange(BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode,
-                                              bc->GetFloat(kProjDistance), width, distance);
+                                              SceneDistance(*bc, kProjDistance), width, distance);
 }
 
 void MigrateLegacyShiftParams(BaseContainer* bc) {

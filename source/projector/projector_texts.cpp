@@ -151,11 +151,11 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
   bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
   if (custom) {
-    bc->SetFloat(kProjScreenOffsetX, bc->GetFloat(kProjOpticalCentreX));
-    bc->SetFloat(kProjScreenOffsetY, bc->GetFloat(kProjOpticalCentreY));
+    bc->SetFloat(kProjScreenOffsetX, OpticalCentre(*bc, kProjOpticalCentreX));
+    bc->SetFloat(kProjScreenOffsetY, OpticalCentre(*bc, kProjOpticalCentreY));
   } else {
-    bc->SetFloat(kProjScreenOffsetX, has_model ? model_state->fixed_shift_x : 0.0);
-    bc->SetFloat(kProjScreenOffsetY, has_model ? model_state->fixed_shift_y : 0.0);
+    bc->SetFloat(kProjScreenOffsetX, has_model ? BoundedImageOffset(model_state->fixed_shift_x) : 0.0);
+    bc->SetFloat(kProjScreenOffsetY, has_model ? BoundedImageOffset(model_state->fixed_shift_y) : 0.0);
   }
   bc->SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
   bc->SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));

@@ -108,7 +108,12 @@ struct CollisionTicket {
 
 Vector GetProjectorLensOffset(const BaseContainer* bc, const ProjectorFrameConfig& config) {
   if (!bc) return {};
-  if (bc->Contains(kProjRigAnchorOffset)) return bc->GetVector(kProjRigAnchorOffset);
+  // A stored offset that is no length (a damaged scene) counts as absent, and the next
+  // re-centring stores the rig's own.
+  if (bc->Contains(kProjRigAnchorOffset)) {
+    const Vector stored = bc->GetVector(kProjRigAnchorOffset);
+    if (IsSceneLength(stored.x) && IsSceneLength(stored.y) && IsSceneLength(stored.z)) return stored;
+  }
   if (!bc->Contains(kProjStackAnchorRow)) return {};
   const int32_t row = bc->GetInt32(kProjStackAnchorRow);
   const common_drave::StackAnchor anchor = row == 1   ? common_drave::StackAnchor::MIDDLE

@@ -98,8 +98,8 @@ RbProjectorInfo MakeProjectorInfo(BaseObject* op, int32_t index, const common_dr
   if (info.custom) {
     info.model = "Custom projector";
     info.lumens = bc->GetFloat(kProjCustomLumens);
-    info.resolutionWidth = bc->GetInt32(kProjCustomMatrixW);
-    info.resolutionHeight = bc->GetInt32(kProjCustomMatrixH);
+    info.resolutionWidth = CustomMatrixSide(*bc, kProjCustomMatrixW);
+    info.resolutionHeight = CustomMatrixSide(*bc, kProjCustomMatrixH);
   } else if (db) {
     if (const common_drave::ProjectorRow* model = db->FindProjector(bc->GetInt32(kProjModel))) {
       if (const common_drave::LookupRow* brand = db->FindBrand(model->IdBrand)) info.brand = brand->Label;

@@ -51,8 +51,7 @@ int32_t HudToolbarSlotOfHandle(int32_t handle) {
 
 double HudImageAspect(const ProjectorGenerator* generator, const BaseContainer* bc) {
   if (bc && bc->GetInt32(kProjSource) != 0)
-    return double(std::max(bc->GetInt32(kProjCustomMatrixH), 1)) /
-           double(std::max(bc->GetInt32(kProjCustomMatrixW), 1));
+    return double(CustomMatrixSide(*bc, kProjCustomMatrixH)) / double(CustomMatrixSide(*bc, kProjCustomMatrixW));
   const std::shared_ptr<const ProjectorState> state = generator ? generator->CurrentState() : nullptr;
   return state ? double(std::max(state->matrix_height, 1)) / double(std::max(state->matrix_width, 1)) : 0.5625;
 }

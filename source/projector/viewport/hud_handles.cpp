@@ -116,7 +116,7 @@ bool BankingIconThroughCamera(ProjectorGenerator* generator, BaseObject* op, Bas
   *angle = 0;
   BankingGeometry g;
   if (BankingCircle(generator, op, bc, frame, &g)) {
-    const double a = bc->GetFloat(kProjRotation) + kHalfPi;
+    const double a = ProjectorRotation(*bc) + kHalfPi;
     const Vector q_local = info.position + g.v * std::cos(a) - g.u * std::sin(a);
     const Vector q = mg * q_local - mg * info.position;
     *angle = std::atan2(-Dot(q, up) / k, Dot(q, right) / k);

@@ -62,15 +62,15 @@ void WalkTree(BaseObject* node, Fn&& fn) {
 }
 
 double AspectOf(const BaseContainer* bc, const ProjectorState& state, bool custom) {
-  const double w = custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width;
-  const double h = custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height;
+  const double w = custom ? CustomMatrixSide(*bc, kProjCustomMatrixW) : state.matrix_width;
+  const double h = custom ? CustomMatrixSide(*bc, kProjCustomMatrixH) : state.matrix_height;
   return std::max(h, 1.0) / std::max(w, 1.0);
 }
 
 // The resolution the lens list is asked for (each at least 1).
 void ResolutionOf(const BaseContainer* bc, const ProjectorState& state, bool custom, int32_t* w, int32_t* h) {
-  *w = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixW) : state.matrix_width);
-  *h = std::max<int32_t>(1, custom ? bc->GetInt32(kProjCustomMatrixH) : state.matrix_height);
+  *w = std::max<int32_t>(1, custom ? CustomMatrixSide(*bc, kProjCustomMatrixW) : state.matrix_width);
+  *h = std::max<int32_t>(1, custom ? CustomMatrixSide(*bc, kProjCustomMatrixH) : state.matrix_height);
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ void DrawBankingGizmo(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, con
     bd->DrawLine(at(2 * std::numbers::pi * k / kSegments), at(2 * std::numbers::pi * (k + 1) / kSegments));
   bd->SetDepthTest(false);
   bd->SetLineOffset(-1000);
-  bd->DrawLine(g.centre, at(bc->GetFloat(kProjRotation) + std::numbers::pi / 2));
+  bd->DrawLine(g.centre, at(ProjectorRotation(*bc) + std::numbers::pi / 2));
   bd->SetDepthTest(true);
   bd->SetLineOffset(0);
   bd->SetDrawMatrix(op, lens_frame);
@@ -402,7 +402,7 @@ void DrawHandlePass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
           p = bd->WS(world);
           BankingGeometry g;
           if (BankingCircle(gen, op, bc, frame, &g)) {
-            const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
+            const double a = ProjectorRotation(*bc) + std::numbers::pi / 2;
             const Vector tip = world + (mg * (info.position + g.v * std::cos(a) - g.u * std::sin(a)) - world) * 10.0;
             const Vector s = bd->WS(tip);
             const double dx = s.x - p.x, dy = s.y - p.y;

@@ -354,6 +354,34 @@ TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongT
   }
 }
 
+// A custom resolution beyond the description's range (1 to 32768) counts as its nearest end:
+// the optics and the drawing see 1920 x 32768, whose lens windows are 32768 / 1920 = 17.07
+// widths tall: a side edge of about 17.07 / (1.8 x 0.2) = 47 dashes of a fifth of the width.
+TEST_F(ProjectorDrawingTest, ACustomResolutionBeyondItsRangeIsDrawnAtItsEnd) {
+  BaseObject* op = NewCustom();
+  BaseContainer* bc = op->GetDataInstance();
+  bc->SetInt32(kProjCustomMatrixW, 1920);
+  bc->SetInt32(kProjCustomMatrixH, 2147483647);
+  bc->SetFloat(kProjCustomRatioMin, 0.6);
+  bc->SetFloat(kProjCustomRatioMax, 1.2);
+  bc->SetFloat(kProjThrowRatio, 0.8);
+  Build();
+  EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionW), 1920);
+  EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionH), 32768);
+  const Transcript t = Draw(op);
+  const Vector beam = bc->GetVector(kProjColour);
+  const std::vector<LineOp> dashes = t.LinesIn(beam * 0.3 + Vector{0.196, 0.196, 0.21});
+  // Two rectangles: two edges of 2 or 3 dashes and two of int(17.07 / 0.36 + 0.5) = 47 each.
+  EXPECT_GE(dashes.size(), 2u * (2 * 2 + 2 * 47));
+  EXPECT_LE(dashes.size(), 2u * (2 * 3 + 2 * 47));
+  bc->SetInt32(kProjCustomMatrixW, -5);
+  bc->SetInt32(kProjCustomMatrixH, 0);
+  op->SetDirty(kDirtyData);
+  Build();
+  EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionW), 1);
+  EXPECT_EQ(bc->GetInt32(kProjOpticsResolutionH), 1);
+}
+
 TEST_F(ProjectorDrawingTest, ARatioThatNoLensCoversDrawsTheScreenButNoConeEdgesOrLensWindows) {
   // Model 1 has lenses from 0.38 to 4; 6 is beyond all of them, 1.7 within the 1.5-2 lens (4).
   struct Case {

@@ -74,7 +74,7 @@ void WalkTree(BaseObject* first, Visit&& visit) {
 double MatrixAspect(const BaseContainer& bc, const ProjectorState* state) {
   int32_t columns = 1920, rows = 1080;
   if (bc.GetInt32(kProjSource) != 0) {
-    columns = bc.GetInt32(kProjCustomMatrixW), rows = bc.GetInt32(kProjCustomMatrixH);
+    columns = CustomMatrixSide(bc, kProjCustomMatrixW), rows = CustomMatrixSide(bc, kProjCustomMatrixH);
   } else if (state && state->loaded) {
     columns = state->matrix_width, rows = state->matrix_height;
   }
@@ -474,7 +474,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
     case kHandleBanking: {
       BankingRing ring;
       if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(*this, op, bc, &ring)) break;
-      const double a = bc->GetFloat(kProjRotation) + std::numbers::pi / 2;
+      const double a = ProjectorRotation(*bc) + std::numbers::pi / 2;
       info.position = ring.centre + (ring.u * std::cos(a) + ring.w * std::sin(a)) * ring.radius;
       info.direction = ring.v;
       info.center = ring.centre;
@@ -568,7 +568,7 @@ void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const Hand
       if (!drag.rotation_started) {
         drag.rotation_started = true;
         drag.rotation_mouse_x = input.x;
-        drag.rotation_start = bc->GetFloat(kProjRotation);
+        drag.rotation_start = ProjectorRotation(*bc);
       }
       bc->SetFloat(kProjRotation, BankingAngleFromDrag(drag.rotation_start, input.x - drag.rotation_mouse_x,
                                                        input.qualifiers & kQualifierShift));
@@ -1014,7 +1014,7 @@ void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, In
     case kHandleBanking:
       d.rotation_started = true;
       d.rotation_mouse_x = mouse.x;
-      d.rotation_start = bc->GetFloat(kProjRotation);
+      d.rotation_start = ProjectorRotation(*bc);
       break;
     case kHandleLens:
     case kHandleTarget:
@@ -1054,7 +1054,7 @@ void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const Projec
   if (gen->aim.has_target && !aim_lock) target = gen->aim.target;
   const AimIterationCm solved =
       SolveAimIterationCm(rotation * gen->aim_frame, gen->axis_hold_direction, gen->axis_hold_point, gen->held_point,
-                          direction, exit, target, ReadHeldUpState(bc), bc->GetFloat(kProjRotation));
+                          direction, exit, target, ReadHeldUpState(bc), ProjectorRotation(*bc));
   // The origin keeps its place relative to the lens point.
   const Vector origin = mg.off + (solved.lens_point - ProjectorLensPoint(*gen, op));
   if (gen->aim.has_follow) gen->aim.follow = solved.lens_point;

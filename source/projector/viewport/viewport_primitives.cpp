@@ -113,10 +113,18 @@ void DrawDashedLine(BaseDraw* bd, const Vector& p1, const Vector& p2, double das
   if (!bd) return;
   const Vector d = p2 - p1;
   const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (length < 1e-4) return;
-  const int n = dash > 0 ? int(length / (1.8 * dash) + 0.5) : 0;
-  const double gap = n >= 2 ? (length - n * dash) / (n - 1) : 0;
-  if (n < 2 || gap <= 0) {
+  if (!(length >= 1e-4) || !std::isfinite(length)) return;  // too short, or no line at all
+  // The count in double: an edge of many dash lengths (or a dash that is not a number) never
+  // reaches the integer conversion unbounded.
+  const double count = dash > 0 ? length / (1.8 * dash) + 0.5 : 0;
+  if (!(count >= 2)) {
+    bd->DrawLine(p1, p2);
+    return;
+  }
+  int n = int(std::min(count, double(kMaxDashesPerLine)));
+  if (n == kMaxDashesPerLine) dash = length / (1.8 * n);  // longer dashes, in the same rhythm
+  const double gap = (length - n * dash) / (n - 1);
+  if (gap <= 0) {
     bd->DrawLine(p1, p2);
     return;
   }

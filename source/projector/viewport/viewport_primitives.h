@@ -42,7 +42,9 @@ void DrawBitmapRect(cinema::BaseDraw* bd, const cinema::BaseBitmap* bitmap, doub
 void DrawNameBand(cinema::ProjectorGenerator* generator, cinema::BaseDraw* bd, const cinema::String& text,
                   double x0, double y0, double x1, double y1, int32_t inset);
 // A dashed line in the current drawing matrix: about one dash per 1.8 dash lengths, solid
-// when too short for two dashes, nothing below 1e-4.
+// when too short for two dashes, nothing below 1e-4 or for a length that is not finite. A
+// line takes at most kMaxDashesPerLine dashes: a longer one gets longer dashes.
+inline constexpr int kMaxDashesPerLine = 256;
 void DrawDashedLine(cinema::BaseDraw* bd, const cinema::Vector& p1, const cinema::Vector& p2, double dash);
 
 }  // namespace talvo

@@ -81,6 +81,30 @@ TEST_F(ViewportPrimitivesTest, DashedLinesByLength) {
   }
 }
 
+// An edge of billions of dash lengths (a custom resolution of 2^31 - 1 makes one) draws at most
+// kMaxDashesPerLine dashes, lengthened to fill it in the same rhythm; values that are not
+// numbers never reach the count.
+TEST_F(ViewportPrimitivesTest, DashedLinesAreBoundedInCount) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    double length, dash;
+    size_t lines;
+  };
+  // 1e12 / 1.8 dashes and a dash of 1e-300 (an infinite count) both stop at 256; with 256
+  // dashes of L / (1.8 x 256), the dash is 1e12 / 460.8 long.
+  const Case cases[] = {{1e12, 1, 256}, {10, 1e-300, 256}, {10, nan, 1}, {nan, 2, 0}, {inf, 2, 0}};
+  for (const Case& c : cases) {
+    bd_->BeginDrawingInternal();
+    DrawDashedLine(bd_.get(), Vector(0, 0, 0), Vector(0, 0, c.length), c.dash);
+    const auto lines = List().All<LineOp>();
+    ASSERT_EQ(lines.size(), c.lines) << c.length << " " << c.dash;
+    if (lines.size() > 1) {
+      EXPECT_NEAR(lines.back().b.z, c.length, c.length * 1e-12);
+      EXPECT_NEAR(lines[0].b.z - lines[0].a.z, c.length / (1.8 * 256), c.length * 1e-12);
+    }
+  }
+}
+
 TEST_F(ViewportPrimitivesTest, FillConvexPolygonMakesAFanAndNothingBelowThreePoints) {
   const Vector pts[5] = {{0, 0, 0}, {10, 0, 0}, {12, 8, 0}, {5, 12, 0}, {-2, 8, 0}};
   for (auto [count, triangles] : {std::pair{5, 3}, {3, 1}, {2, 0}, {0, 0}}) {
