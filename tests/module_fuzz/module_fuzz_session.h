@@ -1,6 +1,7 @@
 // The module started once inside the host for a fuzz target, on a private copy of the plug-in
 // folder (resources and sample database) that no input can change for the next process; the
-// update server is a closed loopback port, so nothing reaches a network.
+// update server is a closed loopback port, so nothing reaches a network. The working folder
+// stays as it is (libFuzzer's corpus and artifact paths are relative to it).
 #pragma once
 
 #include <stdlib.h>
@@ -28,12 +29,12 @@ inline void StartModuleOrAbort() {
     fs::remove_all(kept, ec);
   });
   fs::copy(TALVO_PLUGIN_DIR, root / "plugin", fs::copy_options::recursive);
-  // Files that a case names by a relative path are looked for here, never in the source tree:
-  // the scene files of the parity lots.
-  fs::create_directories(root / "work");
-  fs::copy(TALVO_PARITY_SCENES_DIR, root / "work" / "scenes", fs::copy_options::recursive);
-  fs::current_path(root / "work");
   if (!StartModuleSession(root / "plugin", "fuzz")) std::abort();
 }
 
 }  // namespace talvo::fuzzing
+
+// What the libraries keep until the process ends, as tests/lsan.supp names it: fontconfig's
+// patterns that cairo's fonts hold (their stacks end in fontconfig, which has no frame
+// pointers), and Mesa's framebuffer of a drawing's pixels.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libOSMesa.so\n"; }
