@@ -84,6 +84,17 @@ GlContext& Context() {
   return *context;
 }
 
+// Destroys the OpenGL context with its textures at the process's exit (a later drawing would
+// make a new one).
+void DestroyContext() {
+  std::lock_guard lock(GlMutex());
+  GlContext& gl = Context();
+  if (!gl.context) return;
+  OSMesaDestroyContext(gl.context);
+  gl.context = nullptr;
+  gl.pictures.clear();
+}
+
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
 constexpr double kRelativeDepthStep = 1e-3;  // perspective: share of the distance per unit
@@ -614,8 +625,13 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   {
     std::lock_guard lock(GlMutex());
     GlContext& gl = Context();
-    if (!gl.context) gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!gl.context) return false;
+    if (!gl.context) {
+      gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+      if (!gl.context) return false;
+      // Destroyed at exit, before the library's own teardown that was registered earlier.
+      static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
+      (void)kDestroyedAtExit;
+    }
     if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
     OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
     // Each drawing starts from the state of a new context.

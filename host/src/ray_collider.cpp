@@ -4,19 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 #include "cinema/object.h"
+#include "embree_device.h"
 #include "ray_bounds.h"
 
 namespace cinema {
 
 namespace {
-
-RTCDevice Device() {
-  static const RTCDevice device = rtcNewDevice(nullptr);
-  return device;
-}
 
 // What identifies the polygon data that a structure was built from.
 std::size_t Signature(const PolygonObject* op) {
@@ -52,7 +49,9 @@ bool GeRayCollider::Build(const PolygonObject* op) {
   if (scene_) rtcReleaseScene(static_cast<RTCScene>(scene_));
   scene_ = nullptr;
   object_ = nullptr;
-  RTCDevice device = Device();
+  // The scene keeps its own reference to the device.
+  const std::unique_ptr<RTCDeviceTy, void (*)(RTCDevice)> held(internal::AcquireEmbreeDevice(), rtcReleaseDevice);
+  RTCDevice device = held.get();
   if (!device) return false;
   const Int32 n = op->GetPointCount();
   const Vector* p = op->GetPointR();

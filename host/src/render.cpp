@@ -22,6 +22,7 @@
 #include "cinema/threads.h"
 #include "cinema/console.h"
 #include "cinema_testing.h"
+#include "embree_device.h"
 #include "ray_bounds.h"
 #include "render_scene.h"
 
@@ -83,10 +84,11 @@ class RayScene {
   RayScene& operator=(const RayScene&) = delete;
   ~RayScene() {
     if (rtc_scene_) rtcReleaseScene(rtc_scene_);
+    if (device_) rtcReleaseDevice(device_);
   }
 
   bool Build() {
-    device_ = Device();
+    device_ = internal::AcquireEmbreeDevice();
     if (!device_) return false;
     rtc_scene_ = rtcNewScene(device_);
     if (!rtc_scene_) return false;
@@ -113,12 +115,6 @@ class RayScene {
   }
 
   RTCScene Handle() const { return rtc_scene_; }
-
-  // One Embree device for the process: its worker threads start once, not for every render.
-  static RTCDevice Device() {
-    static const RTCDevice device = rtcNewDevice(nullptr);
-    return device;
-  }
 
   // The light a packet of shadow rays lets through: the colour filtered so far, by ray id;
   // and the light they go to.

@@ -5,6 +5,7 @@
 #include "cinema/document.h"
 #include "cinema/host_app.h"
 #include "../src/cairo_font_lock.h"
+#include "../src/embree_device.h"
 #include "../src/host_state.h"
 
 namespace cinema::testing {
@@ -284,5 +285,9 @@ void SetScreen(std::optional<ScreenRect> screen) {
 }  // namespace cinema::testing
 
 namespace cinema::host {
-void Shutdown() { testing::ResetHost(); }
+void Shutdown() {
+  testing::ResetHost();
+  // Embree's worker threads end with its device, before the process ends under them.
+  internal::ReleaseEmbreeDevice();
+}
 }  // namespace cinema::host

@@ -1,8 +1,10 @@
 #include "core/background_threads.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <list>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,7 +18,7 @@ namespace talvo {
 namespace {
 
 struct Tracker {
-  std::mutex mutex;  // guards everything below but join_mutex
+  std::mutex mutex;  // guards everything below
   std::condition_variable ended;
   int running = 0;  // bodies not yet ended
   bool stopped = false;
@@ -24,7 +26,7 @@ struct Tracker {
   // The threads not yet joined, with whether their body ended (such a thread is on its
   // way out and is joined at the next start or wait).
   std::list<std::pair<std::thread, bool>> threads;
-  std::mutex join_mutex;  // one waiter joins at a time
+  int joining = 0;  // waiters joining the threads they took from the list
 
   void End(std::pair<std::thread, bool>* entry) {
     {
@@ -95,23 +97,30 @@ bool StartBackgroundThread(const char* what, std::function<void(std::stop_token 
 
 void WaitForBackgroundThreads() {
   Tracker& t = GetTracker();
-  std::lock_guard join_lock(t.join_mutex);
   std::list<std::pair<std::thread, bool>> threads;
   {
     std::unique_lock lock(t.mutex);
-    t.ended.wait(lock, [&t] { return t.running == 0; });
-    threads.splice(threads.end(), t.threads);
+    // A wait from one of the threads waits for the others: its own entry stays (its end
+    // still writes to it), to be joined by a later wait from another thread. A wait also
+    // waits for another waiter's joins, so that it never returns before a thread has left.
+    const auto self = std::find_if(t.threads.begin(), t.threads.end(), [](const auto& entry) {
+      return entry.first.get_id() == std::this_thread::get_id();
+    });
+    const int own = self != t.threads.end() && !self->second ? 1 : 0;
+    t.ended.wait(lock, [&t, own] { return t.running == own && t.joining == 0; });
+    threads.splice(threads.end(), t.threads, t.threads.begin(), self);
+    if (self != t.threads.end()) threads.splice(threads.end(), t.threads, std::next(self), t.threads.end());
+    ++t.joining;
   }
   // Joined outside the lock: a thread's end is its leaving the module, which only its join
-  // sees. A wait from one of these threads itself leaves that one to end on its own.
-  for (auto& [thread, ended] : threads) {
-    if (!thread.joinable()) continue;
-    if (thread.get_id() == std::this_thread::get_id()) {
-      thread.detach();
-    } else {
-      thread.join();
-    }
+  // sees.
+  for (auto& [thread, ended] : threads)
+    if (thread.joinable()) thread.join();
+  {
+    std::lock_guard lock(t.mutex);
+    --t.joining;
   }
+  t.ended.notify_all();
 }
 
 void StopBackgroundThreads() {

@@ -1,6 +1,7 @@
 // The plug-in's database update inside the host: start-up rule, the forced download command,
 // the status check and a plug-in root that is not set.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,6 +39,9 @@ bool AnyLineContains(const std::vector<std::string>& lines, const std::string& p
 double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+// Whether a wait status is that of a process that exited with the code.
+bool ExitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
 
 class DatabaseUpdateTest : public ModuleTest {
  protected:
@@ -335,16 +339,21 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostSetsConfigurationVariablesFromItsComma
   WriteFileText(go, "");
   while (host.Running() && SecondsSince(started) < 20) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  // A sanitizer's report at the host's exit shows in its status alone.
+  EXPECT_TRUE(ExitedWith(host.Status(), 0)) << ReadFileText(log);
   EXPECT_NE(nginx_->AccessLog().find("/api/downloads/db/test/full/projectors.db.enc"), std::string::npos)
       << nginx_->AccessLog();
   EXPECT_EQ(common_drave::ReadManifestVersion(ManifestFile()), "1.5.0") << ReadFileText(log);
 
   // A setting without "=" is refused.
+  const std::filesystem::path refused_log = scratch_.path() / "refused.log";
   common_drave::testing::ChildProcess refused({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
                                                "g_talvo_beta_database"},
-                                              scratch_.path() / "refused.log");
+                                              refused_log);
   while (refused.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_NE(ReadFileText(scratch_.path() / "refused.log").find("--config needs NAME=VALUE"), std::string::npos);
+  ASSERT_FALSE(refused.Running()) << ReadFileText(refused_log);
+  EXPECT_TRUE(ExitedWith(refused.Status(), 1)) << ReadFileText(refused_log);
+  EXPECT_NE(ReadFileText(refused_log).find("--config needs NAME=VALUE"), std::string::npos);
 }
 
 TEST_F(DatabaseUpdateTest, TheConnectionTestReportsTheServerAndTheCertificate) {
@@ -427,6 +436,7 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostEndsSoonAfterItsSceneWhileADrippingSer
   while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_LT(SecondsSince(scene_given), 2.0) << ReadFileText(log);
   ASSERT_FALSE(host.Running()) << ReadFileText(log);
+  EXPECT_TRUE(ExitedWith(host.Status(), 0)) << ReadFileText(log);
   EXPECT_NE(ReadFileText(log).find("Scene " + scene), std::string::npos) << ReadFileText(log);
   EXPECT_FALSE(std::filesystem::exists(plugin / "modules/common_drave/data/db/projectors.db.enc"));
 }

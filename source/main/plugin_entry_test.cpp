@@ -1,5 +1,11 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "cinema/entry.h"
 #include "cinema/files.h"
@@ -174,4 +180,31 @@ TEST_F(PluginEntryTest, TheWaitForThreadsReturnsOnlyOnceEveryThreadLeftTheModule
   }
   cinema::testing::SetThreadEndDelay(0);
   talvo::ResetBackgroundThreads();
+}
+
+// A wait from one of the threads (a body that waits for the others' end) waits for the others
+// and not for itself; the wait that follows from outside joins it too.
+TEST_F(PluginEntryTest, AWaitFromAThreadWaitsForTheOthersAndNotForItself) {
+  talvo::ResetBackgroundThreads();
+  std::atomic<bool> release{false}, other_ended{false};
+  std::promise<bool> waited;  // whether the other thread had ended when the wait returned
+  std::future<bool> outcome = waited.get_future();
+  ASSERT_TRUE(talvo::StartBackgroundThread("other", [&](std::stop_token) {
+    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    other_ended = true;
+  }));
+  ASSERT_TRUE(talvo::StartBackgroundThread("waiter", [&](std::stop_token) {
+    talvo::WaitForBackgroundThreads();
+    waited.set_value(other_ended);
+  }));
+  release = true;
+  if (outcome.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // The waiting thread can never end: the process cannot end either.
+    ADD_FAILURE() << "the wait from a background thread did not return";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  EXPECT_TRUE(outcome.get());
+  talvo::WaitForBackgroundThreads();
+  EXPECT_EQ(talvo::RunningBackgroundThreads(), 0);
 }

@@ -56,7 +56,8 @@ void Check(RbEditor& editor, const RbReport& report) {
 
 }  // namespace
 
-// fontconfig keeps its font list until the process ends (as in tests/lsan.supp).
+// fontconfig keeps the pattern of a font that cairo matched until the process ends (as in
+// tests/lsan.supp).
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

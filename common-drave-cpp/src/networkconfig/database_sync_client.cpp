@@ -246,8 +246,21 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   RemoveStaleStaging();
   const RemoteManifest remote = FetchRemoteManifest();
   if (!remote.error.empty()) return Failed(remote.error, remote.http_status);
-  const DatabaseManifest& m = remote.manifest;
-  const int32_t http = remote.http_status;
+  return InstallDatabaseDownload(database_path_, manifest_path_, remote.manifest, remote.text, remote.http_status,
+                                 [&](const BodySink& sink) {
+                                   return HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_,
+                                                    remote.manifest.size_bytes,
+                                                    DatabaseDownloadDeadline(GetNetworkTimeouts(),
+                                                                             remote.manifest.size_bytes),
+                                                    stop_},
+                                                   sink);
+                                 });
+}
+
+DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& database_path,
+                                             const std::filesystem::path& manifest_path, const DatabaseManifest& m,
+                                             const std::string& manifest_text, int32_t http,
+                                             const DatabaseDownload& download) {
   if (m.schema.major > kSupportedSchemaMajor)
     return Failed("The server database uses schema " + FormatSchemaVersion(m.schema) +
                       ", which needs a newer version of the plugin (this one reads schema " +
@@ -261,20 +274,18 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                   http);
 
   const std::filesystem::path folder =
-      database_path_.has_parent_path() ? database_path_.parent_path() : std::filesystem::path(".");
+      database_path.has_parent_path() ? database_path.parent_path() : std::filesystem::path(".");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string error;
   StagedFile database;
   StagedFile manifest;
-  if (!database.Create(folder, database_path_.filename().string(), &error) ||
-      !manifest.Create(manifest_path_.has_parent_path() ? manifest_path_.parent_path() : folder,
-                       manifest_path_.filename().string(), &error))
+  if (!database.Create(folder, database_path.filename().string(), &error) ||
+      !manifest.Create(manifest_path.has_parent_path() ? manifest_path.parent_path() : folder,
+                       manifest_path.filename().string(), &error))
     return Failed("Cannot stage the database download: " + error, 0);
 
-  const HttpsResult got = HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_, m.size_bytes,
-                                    DatabaseDownloadDeadline(GetNetworkTimeouts(), m.size_bytes), stop_},
-                                   [&](std::string_view bytes) { return database.Write(bytes); });
+  const HttpsResult got = download([&](std::string_view bytes) { return database.Write(bytes); });
   if (!got.error.empty()) {
     if (got.too_large)
       return Failed("Database download refused: larger than the " + std::to_string(m.size_bytes) +
@@ -284,8 +295,8 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
                              ShowsDetail(got.status) ? got.error : ""),
                   got.status);
   }
-  if (!database.TakeModeOf(database_path_) || !database.Close() || !manifest.Write(remote.text) ||
-      !manifest.TakeModeOf(manifest_path_) || !manifest.Close())
+  if (!database.TakeModeOf(database_path) || !database.Close() || !manifest.Write(manifest_text) ||
+      !manifest.TakeModeOf(manifest_path) || !manifest.Close())
     return Failed("Cannot write the database download.", got.status);
   if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
     return Failed("The downloaded database does not match its manifest: " + error, got.status);
@@ -305,12 +316,12 @@ DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   }
 
   Backup backup;
-  if (!backup.Make(database_path_, &error)) return Failed("Cannot install the database: " + error, got.status);
-  if (!database.RenameOver(database_path_, &error))
+  if (!backup.Make(database_path, &error)) return Failed("Cannot install the database: " + error, got.status);
+  if (!database.RenameOver(database_path, &error))
     return Failed("Cannot install the database: " + error, got.status);
   // A write-ahead log of the old file would be replayed into the new one.
-  RemoveSqliteCompanions(database_path_);
-  if (!manifest.RenameOver(manifest_path_, &error)) {
+  RemoveSqliteCompanions(database_path);
+  if (!manifest.RenameOver(manifest_path, &error)) {
     backup.Restore();
     return Failed("Cannot install the database manifest: " + error, got.status);
   }

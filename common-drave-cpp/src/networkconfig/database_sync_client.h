@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "networkconfig/https_get.h"
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/database_service.h"
 #include "projectordatabase/update_client.h"
@@ -61,6 +63,19 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
   std::stop_token stop_;
   std::filesystem::file_time_type started_;
 };
+
+// The download of a database body: hands the body to the sink and answers how it went.
+using DatabaseDownload = std::function<HttpsResult(const BodySink& sink)>;
+
+// The full update after its remote manifest `m` (read from `manifest_text`, fetched with
+// status `http`): refuses a manifest this plug-in cannot install from, stages what `download`
+// delivers in a private file beside the database, checks it against the manifest and for
+// loading, and only then puts it and the manifest in place of the database and its manifest;
+// on any failure both stay as they were.
+DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& database_path,
+                                             const std::filesystem::path& manifest_path, const DatabaseManifest& m,
+                                             const std::string& manifest_text, int32_t http,
+                                             const DatabaseDownload& download);
 
 // The remote manifest's address under a feed address.
 std::string RemoteManifestUrl(std::string_view feed_url);
