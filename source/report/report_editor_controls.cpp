@@ -160,17 +160,18 @@ int32_t NextCharBoundary(std::string_view text, int32_t offset) {
 
 namespace {
 
-// Spans measured at once at most: a longer one is first measured by growing prefixes, which
-// are wider than the line long before the span ends when it is one long word.
-constexpr int32_t kFirstProbeBytes = 256;
+// Words longer than this are measured in steps: a pasted word may run far past the line.
+constexpr int32_t kFirstProbeBytes = 32;
 
 // The end of the first prefix of [from, to) (ending on a character boundary) that is wider
-// than the width; -1 when all of [from, to) fits. Widths grow with the prefix, so the prefix
-// lengths double: the bytes measured stay within a few times the line's, however long the span.
-int32_t FirstTooWide(RbCanvas& canvas, std::string_view text, int32_t from, int32_t to, double width, int32_t style,
-                     double size) {
-  for (int32_t probe = kFirstProbeBytes; probe < to - from; probe *= 2) {
-    int32_t end = from + probe;
+// than the width; -1 when all of [from, to) fits. [from, word) is text before the word that
+// ends at `to`. Widths grow with the prefix, so a long word is measured up to ends that double
+// their distance from its start: the bytes measured stay within a few times the line's,
+// however long the word. A word of normal length is measured once, whole.
+int32_t FirstTooWide(RbCanvas& canvas, std::string_view text, int32_t from, int32_t word, int32_t to, double width,
+                     int32_t style, double size) {
+  for (int32_t probe = kFirstProbeBytes; probe < to - word; probe *= 2) {
+    int32_t end = word + probe;
     while (end < to && (static_cast<unsigned char>(text[std::size_t(end)]) & 0xC0) == 0x80) ++end;
     if (end >= to) break;
     if (Width(canvas, text, from, end, style, size) > width) return end;
@@ -192,14 +193,24 @@ std::vector<RbTextLine> WrapForEditor(RbCanvas& canvas, std::string_view text, d
     // The paragraph [p, q).
     if (q == p) lines.push_back({p, p});
     int32_t r = p;
+    // The last word end found and where its search began: no space lies between them, so a
+    // search from anywhere between ends there too (a long word broken over many lines is
+    // scanned once).
+    int32_t scanned_from = -1, scanned_end = -1;
     while (r < q) {
       // Word by word while the text from r to the word's end fits.
       int32_t fitted = -1;
       int32_t too_wide = q;  // an end past which nothing fits
       for (int32_t e = r;;) {
         int32_t word_end = e;
-        while (word_end < q && text[std::size_t(word_end)] != ' ') ++word_end;
-        const int32_t over = FirstTooWide(canvas, text, r, word_end, width, style, size);
+        if (scanned_from >= 0 && e >= scanned_from && e <= scanned_end) {
+          word_end = scanned_end;
+        } else {
+          while (word_end < q && text[std::size_t(word_end)] != ' ') ++word_end;
+          scanned_from = e;
+          scanned_end = word_end;
+        }
+        const int32_t over = FirstTooWide(canvas, text, r, e, word_end, width, style, size);
         if (over >= 0) {
           too_wide = over;
           break;
