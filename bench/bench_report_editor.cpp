@@ -1,6 +1,6 @@
 // One full redraw of the report editor at 1600 x 1000 for a report of about 20 pages: the
 // canvas commands of the Edit mode (the sheet is laid out twice and every section and block
-// measures itself once more), of the Pages mode with its page pictures cached, and the
+// measures itself once more; also with an unbroken title of 100,000 characters), of the Pages mode with its page pictures cached, and the
 // rasterisation of the drawn frame into the canvas's bitmap on its own.
 #include <benchmark/benchmark.h>
 
@@ -65,6 +65,18 @@ void BM_EditorRedrawEditMode(benchmark::State& state) {
   state.counters["regions"] = double(r.editor.regions.size());
 }
 BENCHMARK(BM_EditorRedrawEditMode)->Arg(0)->Arg(6000)->Unit(benchmark::kMillisecond);
+
+// The Edit mode with a title of one unbroken word of 100,000 characters (a paste), which its
+// field wraps between characters over some thousands of lines.
+void BM_EditorRedrawEditModeUnbrokenTitle(benchmark::State& state) {
+  LongReport r;
+  r.report.title = std::string(100000, 'W');
+  r.pages = PaginateReport(r.report, r.scene, {});
+  r.hit_map = BuildHitMap(r.report, r.scene, {});
+  r.Redraw();
+  for (auto _ : state) r.Redraw();
+}
+BENCHMARK(BM_EditorRedrawEditModeUnbrokenTitle)->Unit(benchmark::kMillisecond);
 
 void BM_EditorRedrawPagesMode(benchmark::State& state) {
   LongReport r;

@@ -276,6 +276,22 @@ void RunStartupWindows() {
   if (!OpenDialogs().empty()) std::fprintf(stderr, "headless-host: a window opened at start-up is still open\n");
 }
 
+// Before a save: the windows still open are asked to close and closed, as a user's would be
+// by then. The host's clock stopped with the input, so what a window defers to a later tick
+// (the report stores its document 700 ms after the last edit) would never reach the file.
+void CloseWindowsBeforeSaving() {
+  for (GeDialog* dialog : OpenDialogs()) {
+    bool keep = false;
+    try {
+      keep = dialog->AskClose();
+    } catch (...) {
+      std::fprintf(stderr, "headless-host: a window failed when asked to close\n");
+    }
+    if (!keep) dialog->Close();
+  }
+  host::RunMainThreadJobs();
+}
+
 // A world preference of a plug-in, as a user would have set it on its page: a number.
 struct PrefSetting {
   Int32 page, id;
@@ -746,6 +762,7 @@ SceneOutcome ProcessScene(BaseDocument* doc, const std::string& path, const Host
     const std::filesystem::path out =
         std::filesystem::path(request.save_dir) / std::filesystem::path(path).filename();
     std::filesystem::create_directories(request.save_dir, ec);
+    CloseWindowsBeforeSaving();
     if (SaveDocument(doc, Filename(out), &error)) {
       std::printf("Saved %s\n", out.string().c_str());
     } else {

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <system_error>
 #include <utility>
 
+#include "cinema/files.h"
 #include "host_state.h"
+#include "replace_file.h"
 
 namespace cinema {
 
@@ -121,12 +124,28 @@ Int32 BaseBitmap::Init(const Filename& path, Int32 frame) {
 
 namespace {
 
-// Uncompressed 8-bit RGB(A) strips, one row each.
+bool WriteTiff(TIFF* tif, std::vector<unsigned char>& pixels, Int32 width, Int32 height, int channels);
+
+// Uncompressed 8-bit RGB(A) strips, one row each, replacing the file at the path.
 Int32 SaveTiff(const Filename& path, std::vector<unsigned char>& pixels, Int32 width, Int32 height, int channels) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
-  TIFF* tif = TIFFOpen(path.GetPath().c_str(), "w");
-  if (!tif) return kImageFileError;
+  const bool saved = internal::ReplaceFileWith(path.GetPath(), [&](int fd) {
+    // The library closes the descriptor it is given: a copy of the writer's.
+    const int copy = ::dup(fd);
+    if (copy < 0) return false;
+    TIFF* tif = TIFFFdOpen(copy, path.GetPath().c_str(), "w");
+    if (!tif) {
+      ::close(copy);
+      return false;
+    }
+    return WriteTiff(tif, pixels, width, height, channels);
+  });
+  return saved ? kImageOk : kImageFileError;
+}
+
+// Writes the strips and closes the file.
+bool WriteTiff(TIFF* tif, std::vector<unsigned char>& pixels, Int32 width, Int32 height, int channels) {
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(channels));
@@ -142,8 +161,9 @@ Int32 SaveTiff(const Filename& path, std::vector<unsigned char>& pixels, Int32 w
   bool ok = true;
   const std::size_t row = std::size_t(width) * std::size_t(channels);
   for (Int32 y = 0; y < height && ok; ++y) ok = TIFFWriteScanline(tif, &pixels[std::size_t(y) * row], uint32_t(y), 0) == 1;
+  ok = TIFFFlush(tif) == 1 && ok;
   TIFFClose(tif);
-  return ok ? kImageOk : kImageFileError;
+  return ok;
 }
 
 }  // namespace
@@ -184,12 +204,15 @@ Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) cons
     std::lock_guard lock(internal::State().mutex);
     if (internal::State().failures.file_writes) return kImageFileError;
   }
-  const bool alpha = with_alpha && HasAlpha();
-  std::vector<unsigned char> pixels = PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
-  if (format == kFilterTiff) return SaveTiff(path, pixels, width_, height_, alpha ? 4 : 3);
-  png_image image = PngImageOf(width_, height_, alpha);
-  if (!png_image_write_to_file(&image, path.GetPath().c_str(), 0, pixels.data(), 0, nullptr)) return kImageFileError;
-  return kImageOk;
+  if (format == kFilterTiff) {
+    const bool alpha = with_alpha && HasAlpha();
+    std::vector<unsigned char> pixels = PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
+    return SaveTiff(path, pixels, width_, height_, alpha ? 4 : 3);
+  }
+  // Encoded whole first, then put in place of the old file (never written through a link).
+  std::string png;
+  if (EncodePng(&png, with_alpha) != kImageOk) return kImageFileError;
+  return ReplaceHostFile(path, png) ? kImageOk : kImageFileError;
 }
 
 Int32 BaseBitmap::EncodePng(std::string* bytes, bool with_alpha) const {

@@ -105,7 +105,7 @@ Int32 BaseBitmap::Save(const Filename& path, Int32 format, const BaseContainer* 
   std::string bytes;
   const Int32 encoded = EncodeJpegBytes(rgb_, width_, height_, QualityOf(settings), bytes);
   if (encoded != kImageOk) return encoded;
-  return WriteHostFile(path, bytes) ? kImageOk : kImageFileError;
+  return ReplaceHostFile(path, bytes) ? kImageOk : kImageFileError;
 }
 
 Int32 BaseBitmap::Save(MemoryFileStruct* memory, Int32 format, const BaseContainer* settings, Int32) const {

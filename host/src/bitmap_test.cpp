@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -140,6 +141,63 @@ TEST_F(BitmapTest, SavesPngAndTiffWithTheirPixels) {
   BaseBitmap* empty = BaseBitmap::Alloc();
   EXPECT_EQ(empty->EncodePng(&bytes), kImageWrongType);
   BaseBitmap::Free(empty);
+  std::filesystem::remove_all(dir);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A picture replaces its file whole: a link at the path is replaced, its target never written,
+// and a write that fails half way (a full disk: here a file size limit) keeps the earlier
+// picture and leaves nothing beside it.
+TEST_F(BitmapTest, APictureReplacesItsFileWholeAndNeverWritesThroughALink) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bitmap_test_replace_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = pattern;
+  // Noise, which no encoder packs below the size limit of 1,000 bytes: 64 x 64 pixels of 3
+  // bytes are 12,288 bytes.
+  BaseBitmap* noise = BaseBitmap::Alloc();
+  ASSERT_EQ(noise->Init(64, 64, 24), kImageOk);
+  unsigned state = 12345;
+  for (Int32 y = 0; y < 64; ++y)
+    for (Int32 x = 0; x < 64; ++x) {
+      state = state * 1103515245u + 12345u;
+      noise->SetPixel(x, y, Int32(state >> 24), Int32((state >> 16) & 255), Int32((state >> 8) & 255));
+    }
+  struct Case {
+    const char* file;
+    Int32 format;
+  };
+  for (const Case c : {Case{"p.png", kFilterPng}, Case{"p.tif", kFilterTiff}, Case{"p.jpg", kFilterJpeg}}) {
+    SCOPED_TRACE(c.file);
+    const std::filesystem::path out = dir / c.file, victim = dir / "victim.txt";
+    std::ofstream(victim) << "keep";
+    std::filesystem::create_symlink(victim, out);
+    ASSERT_EQ(noise->Save(Filename(out), c.format, nullptr, 0), kImageOk);
+    EXPECT_EQ(FileText(victim), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    const std::string earlier = FileText(out);
+    EXPECT_GT(earlier.size(), 1000u);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+      const rlimit r{1000, 1000};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+      ::_exit(noise->Save(Filename(out), c.format, nullptr, 0) == kImageFileError ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write was not reported";
+    EXPECT_EQ(FileText(out), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2);
+    std::filesystem::remove(out);
+    std::filesystem::remove(victim);
+  }
+  BaseBitmap::Free(noise);
   std::filesystem::remove_all(dir);
 }
 

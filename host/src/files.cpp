@@ -11,6 +11,7 @@
 
 #include "cinema/host_app.h"
 #include "host_state.h"
+#include "replace_file.h"
 
 namespace cinema {
 
@@ -90,35 +91,74 @@ bool WriteAllBytes(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool ReplaceHostFile(const Filename& path, std::string_view bytes) {
-  const std::filesystem::path target = path.GetPath();
-  if (target.filename().empty()) return false;
+namespace internal {
+namespace {
+
+// A name beside the target that no other writer uses: the process id and a counter.
+std::filesystem::path TemporaryNameBeside(const std::filesystem::path& target) {
   static std::atomic<UInt32> counter{0};
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                        std::to_string(counter.fetch_add(1)) + ".part");
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
+  return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter.fetch_add(1)) + ".part");
+}
+
+// Gives the unnamed file a name of its own beside the target; empty when it cannot.
+std::filesystem::path NameUnnamedFile(int fd, const std::filesystem::path& target) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path name = TemporaryNameBeside(target);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+    // Without /proc: by the descriptor itself, which needs the privilege to do so.
+    if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return name;
+    if (errno != EEXIST) break;
   }
-  if (fd < 0) return false;
+  return {};
+}
+
+}  // namespace
+
+bool ReplaceFileWith(const std::filesystem::path& target, const std::function<bool(int fd)>& write) {
+  if (target.filename().empty()) return false;
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  // An unnamed file first: nothing of it stays when the process is stopped before its end.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::filesystem::path temporary;
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary = TemporaryNameBeside(target);
+      fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+      if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+  }
   // The replaced file's mode stays (the new one would take the umask's).
   struct stat old {};
   const bool keep_mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  // An injected failure strikes halfway, as a full disk would.
-  const bool injected = InjectedWriteFailure();
-  bool ok = WriteAllBytes(fd, injected ? bytes.substr(0, bytes.size() / 2) : bytes) && !injected;
+  bool ok = write(fd);
   if (keep_mode) ok = ::fchmod(fd, old.st_mode & 07777) == 0 && ok;
   ok = ::fsync(fd) == 0 && ok;
+  if (ok && temporary.empty()) {
+    temporary = NameUnnamedFile(fd, target);
+    ok = !temporary.empty();
+  }
   ok = ::close(fd) == 0 && ok;
   std::error_code ec;
   if (ok) std::filesystem::rename(temporary, target, ec);
   if (!ok || ec) {
-    std::filesystem::remove(temporary, ec);
+    if (!temporary.empty()) std::filesystem::remove(temporary, ec);
     return false;
   }
   return true;
+}
+
+}  // namespace internal
+
+bool ReplaceHostFile(const Filename& path, std::string_view bytes) {
+  // An injected failure strikes halfway, as a full disk would.
+  const bool injected = InjectedWriteFailure();
+  return internal::ReplaceFileWith(path.GetPath(), [&](int fd) {
+    return WriteAllBytes(fd, injected ? bytes.substr(0, bytes.size() / 2) : bytes) && !injected;
+  });
 }
 
 bool CreateHostFile(const Filename& path, std::string_view bytes) {

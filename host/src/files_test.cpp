@@ -3,8 +3,12 @@
 #include "cinema/files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -65,6 +69,29 @@ TEST_F(FilesTest, FailedReplacementKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(ReplaceHostFile(Filename(dir_ / "missing" / "a.txt"), "text"));
   EXPECT_FALSE(ReplaceHostFile(Filename(fs::path()), "text"));
   EXPECT_EQ(EntryCount(), 2u);
+}
+
+// A writer stopped by a signal half way through its file (a stop during a scene's save) leaves
+// nothing beside the target, which keeps its earlier content. The signal here is the file
+// size limit's, which strikes at a known point of the write.
+TEST_F(FilesTest, AReplacementStoppedHalfWayLeavesNothingBehind) {
+  std::ofstream(dir_ / "scene.json") << "earlier";
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_DFL);  // ends the process, as SIGTERM would
+    const rlimit r{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+    ReplaceHostFile(Filename(dir_ / "scene.json"), std::string(std::size_t(4) << 20, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(Read(dir_ / "scene.json"), "earlier");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"scene.json"});
 }
 
 TEST_F(FilesTest, AReplacedFileKeepsItsMode) {

@@ -59,33 +59,14 @@ json ErrorDocument(const std::string& lot, const std::string& input, const std::
   return {{"format", 1}, {"lot", lot}, {"in", input}, {"error", error}};
 }
 
-// Writes the ".part" file and moves it over the result file; on failure the result file
-// is left as it was, the ".part" file is removed, and the reason is returned. The ".part"
-// file is made anew: whatever was left at its name (a link planted there included) makes
-// the write fail and is removed, never written through.
+// Writes the result through a temporary file of a unique name beside it, moved over the result
+// file once complete; on failure the result file is left as it was and the reason is returned.
+// Whatever lies beside the result file (an earlier run's leftover, a planted link) is never
+// written through nor removed.
 bool PutResultInPlace(const std::string& output, const std::string& text, std::string& failure) {
-  const std::filesystem::path target = PathFromUtf8(output);
-  std::filesystem::path part = target;
-  part += ".part";
-  const auto drop_part = [&] {
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(part, ec);
-    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
-      std::filesystem::remove(part, ec);
-  };
-  if (!cinema::CreateHostFile(cinema::Filename(part), text)) {
-    drop_part();
-    failure = "cannot write " + output + ".part";
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, target, ec);
-  if (ec) {
-    drop_part();
-    failure = "cannot replace " + output + ": " + ec.message();
-    return false;
-  }
-  return true;
+  if (cinema::ReplaceHostFile(cinema::Filename(PathFromUtf8(output)), text)) return true;
+  failure = "cannot write " + output;
+  return false;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <string>
@@ -75,6 +77,14 @@ class CalcParityTest : public ModuleTest {
 
   json Result() const { return json::parse(ReadFile(out_)); }
 
+  // The folder's entries but the lot files, sorted.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (!e.path().filename().string().starts_with("lot")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   fs::path dir_;
   std::string out_;
   int lots_ = 0;
@@ -235,35 +245,8 @@ TEST_F(CalcParityTest, UnwritableResultLeavesTheOldFileAndIsReported) {
     EXPECT_FALSE(Run("adapter", lot));
     cinema::testing::SetFailures({});
     EXPECT_EQ(ReadFile(out_), "old result");
-    EXPECT_FALSE(fs::exists(out_ + ".part"));
-    EXPECT_THAT(console_.Texts(), ElementsAre(summary, "vt_calc_parity adapter: cannot write " + out_ + ".part"));
-  }
-  if (fs::exists("/dev/full")) {
-    SCOPED_TRACE("the disk is full");
-    console_.Clear();
-    fs::create_symlink("/dev/full", out_ + ".part");
-    EXPECT_FALSE(Run("adapter", lot));
-    EXPECT_EQ(ReadFile(out_), "old result");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + ".part")));
-    EXPECT_TRUE(fs::exists("/dev/full"));
-    EXPECT_EQ(console_.Texts().size(), 2u);
-  }
-  {
-    SCOPED_TRACE("a link planted as the part file");
-    console_.Clear();
-    WriteFile(dir_ / "victim.txt", "not yours");
-    fs::create_symlink(dir_ / "victim.txt", out_ + ".part");
-    EXPECT_FALSE(Run("adapter", lot));
-    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "not yours");
-    EXPECT_EQ(ReadFile(out_), "old result");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(out_ + ".part")));
-    EXPECT_THAT(console_.Texts(), ElementsAre(summary, "vt_calc_parity adapter: cannot write " + out_ + ".part"));
-    // The next run finds the way clear.
-    console_.Clear();
-    EXPECT_TRUE(Run("adapter", lot));
-    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "not yours");
-    EXPECT_THAT(ReadFile(out_), StartsWith("{"));
-    WriteFile(out_, "old result");
+    EXPECT_THAT(Entries(), ElementsAre("out.json"));  // nothing beside it
+    EXPECT_THAT(console_.Texts(), ElementsAre(summary, "vt_calc_parity adapter: cannot write " + out_));
   }
   {
     SCOPED_TRACE("the result path is a folder");
@@ -272,25 +255,44 @@ TEST_F(CalcParityTest, UnwritableResultLeavesTheOldFileAndIsReported) {
     fs::create_directories(fs::path(out_) / "keep");
     EXPECT_FALSE(Run("adapter", lot));
     EXPECT_TRUE(fs::is_directory(fs::path(out_) / "keep"));
-    EXPECT_FALSE(fs::exists(out_ + ".part"));
-    ASSERT_EQ(console_.Texts().size(), 2u);
-    EXPECT_THAT(console_.Texts()[1], StartsWith("vt_calc_parity adapter: cannot replace " + out_ + ": "));
-  }
-  {
-    SCOPED_TRACE("a stale folder named like the part file");
-    console_.Clear();
-    fs::remove_all(out_);
-    WriteFile(out_, "old result");
-    fs::create_directories(out_ + ".part");
-    EXPECT_FALSE(Run("adapter", lot));
-    EXPECT_EQ(ReadFile(out_), "old result");
-    EXPECT_TRUE(fs::is_directory(out_ + ".part"));  // not ours to remove
+    EXPECT_THAT(Entries(), ElementsAre("out.json"));
+    EXPECT_THAT(console_.Texts(), ElementsAre(summary, "vt_calc_parity adapter: cannot write " + out_));
   }
   {
     SCOPED_TRACE("a folder that does not exist");
     out_ = (dir_ / "no" / "out.json").string();
     EXPECT_FALSE(Run("adapter", lot));
     EXPECT_FALSE(fs::exists(dir_ / "no"));
+  }
+}
+
+// Whatever an earlier run or another user left at "<out>.part" neither loses the result nor
+// is written through: a stale file, a link to a file of someone else's or to a full device,
+// a folder.
+TEST_F(CalcParityTest, ALeftoverNamedLikeThePartFileNeitherStopsTheRunNorIsWrittenThrough) {
+  const std::string lot = Lot(kAdapterLot);
+  const std::string part = out_ + ".part";
+  WriteFile(dir_ / "victim.txt", "not yours");
+  const std::vector<std::pair<const char*, std::function<void()>>> leftovers = {
+      {"a stale part file", [&] { WriteFile(part, "stale"); }},
+      {"a link to another file", [&] { fs::create_symlink(dir_ / "victim.txt", part); }},
+      {"a link to a full device", [&] { fs::create_symlink("/dev/full", part); }},
+      {"a folder", [&] { fs::create_directories(fs::path(part) / "keep"); }},
+  };
+  for (const auto& [what, plant] : leftovers) {
+    SCOPED_TRACE(what);
+    console_.Clear();
+    WriteFile(out_, "old result");
+    plant();
+    const auto before = fs::symlink_status(part).type();
+    EXPECT_TRUE(Run("adapter", lot));
+    EXPECT_EQ(Result()["passed"], 3);
+    EXPECT_THAT(console_.Texts(), ElementsAre("vt_calc_parity adapter: 3 passed, 1 failed, 2 recorded -> " + out_));
+    EXPECT_EQ(fs::symlink_status(part).type(), before);
+    EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "not yours");
+    // The result, the leftover and the victim: nothing else.
+    EXPECT_THAT(Entries(), ElementsAre("out.json", "out.json.part", "victim.txt"));
+    fs::remove_all(part);
   }
 }
 

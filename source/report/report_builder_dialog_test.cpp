@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cinema/bitmap.h"
+#include "cinema/dialog.h"
 #include "cinema/dialogs.h"
 #include "cinema/plugins.h"
 #include "cinema/render.h"
@@ -652,6 +654,47 @@ TEST_F(ReportDialogTest, TheAreaTakesMouseInputAndLeavesKeysToTheHostWhileNoFiel
     EXPECT_EQ(dialog->area.InputEvent(c.msg), c.handled) << c.what;
   EXPECT_EQ(ht::EscapedExceptionCount(), 0);
 }
+
+#ifdef HEADLESS_HOST_PROGRAM
+// The headless host saving a scene after typing into the window: the keys come within the
+// last 700 ms of the input, so no autosave stored them before the input (and the clock) ended;
+// the host closes the window before the save, which stores them.
+TEST_F(ReportDialogTest, TheHostSavesEditsMadeJustBeforeTheSave) {
+  // Where the title field is: found on the same window in this process.
+  ReportBuilderDialog* dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  BaseBitmap* picture = DrawDialog(dialog);
+  ASSERT_NE(picture, nullptr);
+  BaseBitmap::Free(picture);
+  const RbHitRegion* title = nullptr;
+  for (const RbHitRegion& region : dialog->area.editor.regions)
+    if (region.kind == FieldRegion && region.field_id == 1 && !title) title = &region;
+  ASSERT_NE(title, nullptr);
+  GadgetRect rect;
+  ASSERT_TRUE(dialog->GetGadgetRect(kReportAreaGadget, &rect));
+  const double x = dialog->GetX() + rect.x + title->x + title->w / 2, y = dialog->GetY() + rect.y + title->y + title->h / 2;
+  std::ofstream(dir_ / "typing.json")
+      << "{\"events\": [{\"t\": 0, \"type\": \"press\", \"x\": " << x << ", \"y\": " << y
+      << "}, {\"t\": 30, \"type\": \"release\", \"x\": " << x << ", \"y\": " << y
+      << "}, {\"t\": 100, \"type\": \"key\", \"key\": \"Q\"}, {\"t\": 140, \"type\": \"key\", \"key\": \"W\"}"
+      << ", {\"t\": 180, \"type\": \"key\", \"key\": \"Z\"}]}";
+
+  const std::string command = std::string(HEADLESS_HOST_PROGRAM) + " --plugins '" + TALVO_PLUGIN_DIR +
+                              "' --dialog " + std::to_string(kReportCommandId) + " '" +
+                              (dir_ / "report.png").string() + "' --input '" + (dir_ / "typing.json").string() +
+                              "' --save '" + (dir_ / "saved").string() + "' '" + TALVO_SAMPLE_SCENE +
+                              "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  std::string error;
+  BaseDocument* saved = LoadDocument(Filename(dir_ / "saved" / fs::path(TALVO_SAMPLE_SCENE).filename()), &error);
+  ASSERT_NE(saved, nullptr) << error;
+  InsertBaseDocument(saved);
+  RbReport report;
+  ASSERT_TRUE(LoadReportFromDocument(saved, &report));
+  EXPECT_NE(report.title.find("QWZ"), std::string::npos) << report.title;
+}
+#endif
 
 }  // namespace
 }  // namespace talvo

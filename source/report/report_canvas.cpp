@@ -293,6 +293,7 @@ double RbCanvas::DrawText(double x, double baseline, std::string_view text, int3
 }
 
 double RbCanvas::MeasureText(std::string_view text, int32_t style, double size) {
+  measured_bytes_ += text.size();
   const bool outside = !drawing_;
   if (outside && !Begin(width_, height_)) return 0;
   SelectStyle(style, size);

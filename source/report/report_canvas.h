@@ -63,6 +63,8 @@ class RbCanvas {
   // Draws the text with its baseline at y; returns x plus its width.
   double DrawText(double x, double baseline, std::string_view text, int32_t style, double size, const RbColor& colour);
   double MeasureText(std::string_view text, int32_t style, double size);
+  // The bytes of text measured since the canvas was made (what measuring has cost).
+  std::size_t MeasuredBytes() const { return measured_bytes_; }
   // The baseline that centres the style's text in the box of the top and height.
   double BaselineFor(double top, double height, int32_t style, double size) const;
   double InkAscent(int32_t style) const { return ink_ascent_[Index(style)]; }
@@ -114,6 +116,7 @@ class RbCanvas {
   std::array<std::map<int32_t, double>, kRbTextStyleCount> ratio_cache_;
   double width_ratio_ = 1.0;
   std::string font_report_;
+  std::size_t measured_bytes_ = 0;
   std::vector<CachedPicture> pictures_;
   cinema::BaseBitmap* bitmap_ = nullptr;  // of GetBitmap
 };

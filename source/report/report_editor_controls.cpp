@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "report/report_canvas.h"
 #include "report/report_document.h"
@@ -157,6 +158,30 @@ int32_t NextCharBoundary(std::string_view text, int32_t offset) {
   return i;
 }
 
+namespace {
+
+// Words longer than this are measured in steps: a pasted word may run far past the line.
+constexpr int32_t kFirstProbeBytes = 32;
+
+// The end of the first prefix of [from, to) (ending on a character boundary) that is wider
+// than the width; -1 when all of [from, to) fits. [from, word) is text before the word that
+// ends at `to`. Widths grow with the prefix, so a long word is measured up to ends that double
+// their distance from its start: the bytes measured stay within a few times the line's,
+// however long the word. A word of normal length is measured once, whole.
+int32_t FirstTooWide(RbCanvas& canvas, std::string_view text, int32_t from, int32_t word, int32_t to, double width,
+                     int32_t style, double size) {
+  for (int32_t probe = kFirstProbeBytes; probe < to - word; probe *= 2) {
+    int32_t end = word + probe;
+    while (end < to && (static_cast<unsigned char>(text[std::size_t(end)]) & 0xC0) == 0x80) ++end;
+    if (end >= to) break;
+    if (Width(canvas, text, from, end, style, size) > width) return end;
+    if (probe > std::numeric_limits<int32_t>::max() / 2) break;
+  }
+  return Width(canvas, text, from, to, style, size) > width ? to : -1;
+}
+
+}  // namespace
+
 std::vector<RbTextLine> WrapForEditor(RbCanvas& canvas, std::string_view text, double width, int32_t style,
                                       double size) {
   std::vector<RbTextLine> lines;
@@ -168,13 +193,28 @@ std::vector<RbTextLine> WrapForEditor(RbCanvas& canvas, std::string_view text, d
     // The paragraph [p, q).
     if (q == p) lines.push_back({p, p});
     int32_t r = p;
+    // The last word end found and where its search began: no space lies between them, so a
+    // search from anywhere between ends there too (a long word broken over many lines is
+    // scanned once).
+    int32_t scanned_from = -1, scanned_end = -1;
     while (r < q) {
       // Word by word while the text from r to the word's end fits.
       int32_t fitted = -1;
+      int32_t too_wide = q;  // an end past which nothing fits
       for (int32_t e = r;;) {
         int32_t word_end = e;
-        while (word_end < q && text[std::size_t(word_end)] != ' ') ++word_end;
-        if (Width(canvas, text, r, word_end, style, size) > width) break;
+        if (scanned_from >= 0 && e >= scanned_from && e <= scanned_end) {
+          word_end = scanned_end;
+        } else {
+          while (word_end < q && text[std::size_t(word_end)] != ' ') ++word_end;
+          scanned_from = e;
+          scanned_end = word_end;
+        }
+        const int32_t over = FirstTooWide(canvas, text, r, e, word_end, width, style, size);
+        if (over >= 0) {
+          too_wide = over;
+          break;
+        }
         fitted = word_end;
         if (word_end >= q) break;
         e = word_end + 1;
@@ -184,13 +224,22 @@ std::vector<RbTextLine> WrapForEditor(RbCanvas& canvas, std::string_view text, d
         r = fitted < q ? fitted + 1 : q;  // past the space that follows
         continue;
       }
-      // Not even the first word fits: whole characters, at least one.
-      int32_t end = NextCharBoundary(text, r);
-      while (end < q) {
-        const int32_t next = NextCharBoundary(text, end);
-        if (next > q || Width(canvas, text, r, next, style, size) > width) break;
-        end = next;
+      // Not even the first word fits: whole characters, at least one; the last boundary up to
+      // the prefix found too wide whose text fits, searched by halves.
+      std::vector<int32_t> bounds;
+      for (int32_t b = NextCharBoundary(text, r); b <= too_wide && b <= q; b = NextCharBoundary(text, b)) {
+        bounds.push_back(b);
+        if (b >= q) break;
       }
+      int32_t lo = 1, hi = int32_t(bounds.size());  // bounds[0] is taken in any case
+      while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (Width(canvas, text, r, bounds[std::size_t(mid)], style, size) > width)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      const int32_t end = bounds.empty() ? NextCharBoundary(text, r) : bounds[std::size_t(lo - 1)];
       lines.push_back({r, end});
       r = end < q && text[std::size_t(end)] == ' ' ? end + 1 : end;
     }

@@ -158,6 +158,39 @@ TEST_F(ReportEditorControlsTest, WrappingBreaksAtSpacesLineFeedsAndBetweenWholeC
             (std::vector<RbTextLine>{{0, 2}, {2, 3}, {4, 5}}));
 }
 
+// One unbroken word far wider than the line (a pasted title) breaks into lines of whole
+// characters at a cost that grows with its length, not with its square: measuring each line
+// up to the word's end cost about 1,250 measured bytes per byte of a 100,000-byte word.
+TEST_F(ReportEditorControlsTest, AnUnbrokenWordOfAnyLengthWrapsAtALinearCost) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  std::string accents;
+  for (int i = 0; i < 50000; ++i) accents += e;
+  struct Case {
+    std::string text;
+    std::string fits;  // the width is this text's width
+    int32_t line_bytes;  // every line holds as many bytes
+  };
+  // 100,000 bytes at 40 bytes a line: 2,500 lines.
+  const Case cases[] = {{std::string(100000, 'a'), std::string(40, 'a'), 40},
+                        {accents, accents.substr(0, 40), 40}};
+  for (const Case& c : cases) {
+    const std::size_t before = canvas.MeasuredBytes();
+    const std::vector<RbTextLine> lines = WrapForEditor(canvas, c.text, Measure(c.fits, Ui, 12), Ui, 12);
+    const std::size_t measured = canvas.MeasuredBytes() - before;
+    ASSERT_EQ(lines.size(), 2500u);
+    for (int32_t i = 0; i < 2500; ++i)
+      ASSERT_EQ(lines[std::size_t(i)], (RbTextLine{i * c.line_bytes, (i + 1) * c.line_bytes})) << i;
+    EXPECT_LE(measured, 100 * c.text.size());
+  }
+  // Among short words: "ab" alone, 1,000 / 40 = 25 lines of the long word, then "cd" after
+  // its space (offsets 1004-1006).
+  const std::string mixed = "ab " + std::string(1000, 'a') + " cd";
+  std::vector<RbTextLine> expected{{0, 2}};
+  for (int32_t i = 0; i < 25; ++i) expected.push_back({3 + 40 * i, 43 + 40 * i});
+  expected.push_back({1004, 1006});
+  EXPECT_EQ(WrapForEditor(canvas, mixed, Measure(std::string(40, 'a'), Ui, 12), Ui, 12), expected);
+}
+
 TEST_F(ReportEditorControlsTest, AButtonIsFilledForRestHoverAndActiveAndOutlinedByItsState) {
   const RbTheme& t = editor.theme;
   struct Case {

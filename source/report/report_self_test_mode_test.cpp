@@ -287,6 +287,28 @@ TEST_F(ReportSelfTestTest, ARunWithoutASceneWritesTheSnapshotsAndTheLogAndUsesIt
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A link planted in the output folder under a picture's name is replaced by the picture, its
+// target never written; a picture that cannot be saved (a folder holds its name) fails the run.
+TEST_F(ReportSelfTestTest, PicturesReplaceLinksInTheFolderAndAFailedOneFailsTheRun) {
+  std::ofstream(dir_ / "victim.txt") << "keep";
+  fs::create_symlink(dir_ / "victim.txt", dir_ / "default_page1.png");
+  fs::create_directories(dir_ / "demo_page1@2x.png" / "in the way");
+  Parse({"host", "-vt_report_test=" + dir_.string()});
+  ASSERT_TRUE(RunReportSelfTest());
+  EXPECT_EQ(ReadFile(dir_ / "victim.txt"), "keep");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "default_page1.png"));
+  LoadedPicture page(dir_ / "default_page1.png");
+  ASSERT_NE(page.bitmap, nullptr);
+  EXPECT_EQ(page.bitmap->GetBw(), 560);
+  const std::vector<std::string> lines = Lines(ReadFile(dir_ / "report_test.txt"));
+  std::vector<std::string> failed;
+  for (const std::string& line : lines)
+    if (line.starts_with("FAIL  ")) failed.push_back(line);
+  EXPECT_EQ(failed, std::vector<std::string>{"FAIL  demo_page1@2x.png written"});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "1 FAILURE(S)");
+}
+
 TEST_F(ReportSelfTestTest, TheFontReportEndsItsLineBeforeTheNextCheck) {
   Parse({"host", "-vt_report_test=" + dir_.string()});
   ASSERT_TRUE(RunReportSelfTest());
@@ -350,12 +372,15 @@ TEST_F(ReportSnapshotTest, FilesThatCannotBeWrittenFailTheirChecks) {
   WriteReportSnapshot(dir_, "default", NewReport(), scene_, frames_, 1332, 1212, 0, 0, log_);
   cinema::testing::SetFailures({});
   const std::vector<std::string> lines = Lines(log_.text);
-  ASSERT_EQ(lines.size(), 4u) << log_.text;
+  ASSERT_EQ(lines.size(), 6u) << log_.text;
   EXPECT_EQ(lines[0], "FAIL  default.png written");
-  EXPECT_TRUE(lines[1].starts_with("FAIL  default.pdf written ") && lines[1].size() > 26) << lines[1];
-  EXPECT_EQ(lines[2], "FAIL  default.pdf well formed ");
-  EXPECT_EQ(lines[3], "      default: 1 page(s)");
-  EXPECT_EQ(log_.failures, 3);
+  // The page pictures that could not be saved fail too.
+  EXPECT_EQ(lines[1], "FAIL  default_page1.png written");
+  EXPECT_EQ(lines[2], "FAIL  default_page1@2x.png written");
+  EXPECT_TRUE(lines[3].starts_with("FAIL  default.pdf written ") && lines[3].size() > 26) << lines[3];
+  EXPECT_EQ(lines[4], "FAIL  default.pdf well formed ");
+  EXPECT_EQ(lines[5], "      default: 1 page(s)");
+  EXPECT_EQ(log_.failures, 5);
   EXPECT_FALSE(fs::exists(dir_ / "default.pdf"));
 }
 

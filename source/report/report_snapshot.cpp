@@ -21,9 +21,10 @@ namespace {
 constexpr int32_t kPagePixelsWide = 560;
 constexpr int32_t kPagePixelsHigh = 792;
 
-// Page n (from 1) at 1x and 2x; a canvas that cannot begin or a failed save skips the picture.
+// Page n (from 1) at 1x and 2x; a canvas that cannot begin skips the picture, a failed save
+// fails a check of its own (a picture that went missing must not pass the run).
 void WritePagePictures(const std::filesystem::path& folder, const std::string& name, const std::vector<RbPage>& pages,
-                       const RbPictureSource& pictures) {
+                       const RbPictureSource& pictures, TestLog& log) {
   for (std::size_t n = 1; n <= pages.size(); ++n) {
     for (int32_t s = 1; s <= 2; ++s) {
       RbCanvas canvas;
@@ -31,7 +32,7 @@ void WritePagePictures(const std::filesystem::path& folder, const std::string& n
       canvas.PaintItems(pages[n - 1].items, 0, 0, kPagePixelsWide * s / kPdfPageWidth, pictures);
       canvas.End();
       const std::string file = name + "_page" + std::to_string(n) + (s == 1 ? ".png" : "@2x.png");
-      SavePng(canvas.GetBitmap(), folder / file);
+      if (!SavePng(canvas.GetBitmap(), folder / file)) log.Check(false, file + " written");
     }
   }
 }
@@ -78,7 +79,7 @@ void WriteReportSnapshot(const std::filesystem::path& folder, std::string_view n
   }
   log.Check(SavePng(canvas.GetBitmap(), folder / (name + ".png")), name + ".png written");
 
-  WritePagePictures(folder, name, pages, pictures);
+  WritePagePictures(folder, name, pages, pictures, log);
 
   const std::filesystem::path pdf = folder / (name + ".pdf");
   std::string error;

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "records/ascii.h"
+#include "networkconfig/ca_bundle.h"
 #include "networkconfig/deployment_config.h"
 #include "networkconfig/http_reply.h"
 #include "networkconfig/network_settings.h"
@@ -316,6 +317,18 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     return result;
   }
 
+  // The bundle is read once, as a bounded regular file: a named pipe there would block the
+  // request outside its deadline and its stop.
+  std::optional<std::string> bundle;
+  if (!ca.path.empty()) {
+    std::string bundle_error;
+    if (!ReadCaBundleFile(ca.path, &bundle.emplace(), &bundle_error)) {
+      result.status = kHttpLocalError;
+      result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + "): " + bundle_error;
+      return result;
+    }
+  }
+
   std::string url_text = request.url;
   int32_t redirect_status = 0;
   ParsedUrl first;
@@ -363,11 +376,13 @@ HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
     }
 
     X509_STORE* store = X509_STORE_new();
+    std::string bundle_error;
     if (!store || X509_STORE_set_default_paths(store) != 1 ||
-        (!ca.path.empty() && X509_STORE_load_file(store, ca.path.c_str()) != 1)) {
+        (!ca.path.empty() && !AddCaBundleToStore(store, *bundle, &bundle_error))) {
       if (store) X509_STORE_free(store);
       result.status = kHttpLocalError;
       result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + ")";
+      if (!bundle_error.empty()) result.error += ": " + bundle_error;
       return result;
     }
     httplib::SSLClient client(url.host, url.port);

@@ -1,10 +1,18 @@
 #include "networkconfig/https_get.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <utility>
 
+#include "networkconfig/ca_bundle.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/network_test_support.h"
 
@@ -84,6 +92,58 @@ TEST_F(HttpsGetTest, AMissingBundleIsAnErrorNotAFallback) {
   const HttpsResult got = Get(nginx_->BaseUrl() + "/hello.txt", &body);
   EXPECT_EQ(got.status, kHttpLocalError);
   EXPECT_NE(got.error.find("cannot load the CA bundle"), std::string::npos) << got.error;
+}
+
+// A bundle that is no bounded regular file of certificates is refused at once with the reason,
+// from the environment and from the deployment file alike: a named pipe used to block the
+// request in the TLS library outside its deadline and stop, for as long as no writer came.
+TEST_F(HttpsGetTest, ABundleThatIsNoBoundedFileOfCertificatesIsRefusedAtOnce) {
+  const std::filesystem::path dir = scratch_->path() / "bad-bundles";
+  std::filesystem::create_directories(dir / "folder");
+  const std::filesystem::path pipe = dir / "pipe.pem";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::ofstream(dir / "huge.pem").close();
+  std::filesystem::resize_file(dir / "huge.pem", kMaxCaBundleBytes + 1);  // sparse
+  testing::WriteFileText(dir / "text.pem", "no certificate here\n");
+  testing::WriteFileText(dir / "config.json", R"({"ca_bundle": "pipe.pem"})");
+  struct Case {
+    const char* source;  // where the bundle is named
+    std::filesystem::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"TALVO_CA_BUNDLE", pipe, "it is not a regular file"},
+      {"talvo.json", pipe, "it is not a regular file"},
+      {"TALVO_CA_BUNDLE", "/dev/zero", "it is not a regular file"},
+      {"TALVO_CA_BUNDLE", dir / "folder", "it is a folder"},
+      {"TALVO_CA_BUNDLE", dir / "missing.pem", "No such file or directory"},
+      // 8 MiB = 8388608 bytes is the bound.
+      {"TALVO_CA_BUNDLE", dir / "huge.pem", "it holds 8388609 bytes, more than the 8388608 allowed"},
+      {"TALVO_CA_BUNDLE", dir / "text.pem", "it holds no certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    if (std::string_view(c.source) == "talvo.json") {
+      ::unsetenv("TALVO_CA_BUNDLE");
+      NetworkEnvironment::Set("TALVO_CONFIG", (dir / "config.json").string());
+    } else {
+      NetworkEnvironment::Set("TALVO_CA_BUNDLE", c.path.string());
+    }
+    // Bounded even where the request would wait on the pipe: after 20 s a writer opens it and
+    // goes, which lets the reader go on, and the case fails.
+    std::string body;
+    std::future<HttpsResult> got = std::async(std::launch::async, [&] { return Get(nginx_->BaseUrl() + "/hello.txt", &body); });
+    if (got.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the request waited on the bundle";
+      const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    const HttpsResult result = got.get();
+    EXPECT_EQ(result.status, kHttpLocalError);
+    EXPECT_EQ(result.error,
+              "cannot load the CA bundle \"" + c.path.string() + "\" (" + c.source + "): " + c.reason);
+    EXPECT_EQ(body, "");
+  }
 }
 
 TEST_F(HttpsGetTest, OnlyHttpsAddressesAndRedirectsAreFollowed) {

@@ -28,9 +28,10 @@ CINEMA_API bool SetWorldPluginData(Int32 id, const BaseContainer& bc, bool add);
 // Writes a whole file; false when it cannot be written (tests inject write failures).
 CINEMA_API bool WriteHostFile(const Filename& path, std::string_view bytes);
 // Replaces a file's content only once the new bytes are complete: they go to a new temporary
-// file in the same folder, which is renamed over the target. On failure the temporary file
-// is removed and an earlier file stays as it was.
-// The replaced file's permission bits are kept.
+// file in the same folder (unnamed until it is complete, so that a process stopped meanwhile
+// leaves nothing behind), which is renamed over the target; a link at the target is replaced,
+// never written through. On failure the temporary file is removed and an earlier file stays
+// as it was. The replaced file's permission bits are kept.
 CINEMA_API bool ReplaceHostFile(const Filename& path, std::string_view bytes);
 // Writes a new file: false when anything is already at the path (a link there is never
 // followed) or the bytes cannot all be written (tests inject write failures).
