@@ -20,7 +20,6 @@ using namespace cinema;
 namespace {
 
 constexpr double kMinimumSegment = 1e-6;
-constexpr std::size_t kMaxColliders = 512;
 constexpr Float kRayLength = 1e20;
 
 common_drave::Vector3D ToLibrary(const Vector& p) { return {p.x / 100.0, p.z / 100.0, p.y / 100.0}; }
@@ -40,6 +39,40 @@ bool Hidden(const BaseObject* op, bool parent_hidden) {
 void Offer(ProbeHit* hit, const Vector& point, const Vector& origin) {
   const double d = Length(point - origin);
   if (!hit->hit || d < hit->distance) *hit = {true, point, d};
+}
+
+// The world box of a box in an object's space, widened by a little more than the float
+// rounding of the tracer's hit points.
+void WorldBox(const Matrix& mg, const Vector& lo, const Vector& hi, Vector* world_lo, Vector* world_hi) {
+  for (int k = 0; k < 8; ++k) {
+    const Vector p = mg * Vector{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+    *world_lo = k ? Vector{std::min(world_lo->x, p.x), std::min(world_lo->y, p.y), std::min(world_lo->z, p.z)} : p;
+    *world_hi = k ? Vector{std::max(world_hi->x, p.x), std::max(world_hi->y, p.y), std::max(world_hi->z, p.z)} : p;
+  }
+  const Float size = std::max({std::abs(world_lo->x), std::abs(world_lo->y), std::abs(world_lo->z),
+                               std::abs(world_hi->x), std::abs(world_hi->y), std::abs(world_hi->z)});
+  const Float pad = 1e-4 * size + 1e-3;
+  *world_lo = *world_lo - Vector{pad, pad, pad};
+  *world_hi = *world_hi + Vector{pad, pad, pad};
+}
+
+// Whether the ray from origin along the unit direction meets the box within reach.
+bool SegmentMeetsBox(const Vector& origin, const Vector& direction, Float reach, const Vector& lo, const Vector& hi) {
+  Float t0 = 0, t1 = reach;
+  const Float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+  const Float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(d[a]) < 1e-300) {
+      if (o[a] < l[a] || o[a] > h[a]) return false;
+      continue;
+    }
+    Float near = (l[a] - o[a]) / d[a], far = (h[a] - o[a]) / d[a];
+    if (near > far) std::swap(near, far);
+    t0 = std::max(t0, near);
+    t1 = std::min(t1, far);
+    if (!(t0 <= t1)) return false;
+  }
+  return true;
 }
 
 std::string Part(const char* format, double value) {
@@ -79,7 +112,11 @@ LuxProbeState::~LuxProbeState() {
   GeClipMap::Free(clip_map_);
 }
 
-void LuxProbeState::ResetColliders() { colliders_.clear(); }
+void LuxProbeState::ResetColliders() {
+  colliders_.clear();
+  boxes_.clear();
+  listed_ = nullptr;
+}
 
 void LuxProbeState::ResetCache() {
   ResetColliders();
@@ -97,53 +134,129 @@ void LuxProbeState::UseDocument(BaseDocument* doc) {
 
 GeRayCollider* LuxProbeState::ColliderFor(const BaseObject* op) {
   if (!op || op->GetType() != kObjectPolygon) return nullptr;
-  if (colliders_.size() > kMaxColliders) colliders_.clear();
   auto& slot = colliders_[op];
   if (!slot) slot.reset(GeRayCollider::Alloc());
   if (!slot || !slot->Init(static_cast<const PolygonObject*>(op), false)) return nullptr;
   return slot.get();
 }
 
-void LuxProbeState::TestObject(const BaseObject* op, bool occlusion, bool owned, const Vector& origin,
-                               const Vector& direction, ProbeHit* hit) {
-  GeRayCollider* collider = ColliderFor(op);
+const LuxProbeState::LocalBox& LuxProbeState::LocalBoxOf(const PolygonObject* op) {
+  LocalBox& box = boxes_[op];
+  if (box.listing != listing_) ++listed_boxes_;
+  box.listing = listing_;
+  const Vector* points = op->GetPointR();
+  const Int32 count = op->GetPointCount();
+  const UInt32 dirty = op->GetDirty(kDirtyData);
+  if (box.points == points && box.count == count && box.dirty == dirty && box.guid == op->GetGUID()) return box;
+  box = LocalBox{points, count, dirty, op->GetGUID(), listing_, {}, {}, false};
+  for (Int32 i = 0; i < count; ++i) {
+    const Vector& p = points[i];
+    if (!Finite(p)) continue;
+    box.lo = box.any ? Vector{std::min(box.lo.x, p.x), std::min(box.lo.y, p.y), std::min(box.lo.z, p.z)} : p;
+    box.hi = box.any ? Vector{std::max(box.hi.x, p.x), std::max(box.hi.y, p.y), std::max(box.hi.z, p.z)} : p;
+    box.any = true;
+  }
+  return box;
+}
+
+// The colliders and boxes of objects the whole document's listing no longer met (removed,
+// hidden) are freed after it, so the caches hold at most one entry per object of the
+// document: a collider stays as long as its object is there to be tested.
+void LuxProbeState::ForgetUnlisted() {
+  if (boxes_.size() == listed_boxes_ && colliders_.size() <= listed_boxes_) return;
+  std::erase_if(boxes_, [&](const auto& entry) { return entry.second.listing != listing_; });
+  std::erase_if(colliders_, [&](const auto& entry) {
+    const auto box = boxes_.find(entry.first);
+    return box == boxes_.end();
+  });
+}
+
+// The objects the walk would test, in its order, each with the chain of objects above it.
+void LuxProbeState::ListOccluders(const BaseObject* first, bool parent_hidden, std::vector<const BaseObject*>* path,
+                                  std::vector<Occluder>* list, std::vector<const BaseObject*>* chains) {
+  for (const BaseObject* op = first; op; op = op->GetNext()) {
+    path->push_back(op);
+    const bool hidden = Hidden(op, parent_hidden);
+    if (const BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+      if (!hidden) ListOccluders(cache, false, path, list, chains);
+    } else if (!hidden && !op->GetBit(kBitControlObject) && op->GetType() == kObjectPolygon) {
+      const LocalBox& box = LocalBoxOf(static_cast<const PolygonObject*>(op));
+      if (box.any) {
+        Occluder o;
+        o.op = op;
+        o.mg = op->GetMg();
+        o.inverse = Inverse(o.mg);
+        o.slide = FindGateSelection(op);
+        WorldBox(o.mg, box.lo, box.hi, &o.lo, &o.hi);
+        o.chain_begin = std::uint32_t(chains->size());
+        chains->insert(chains->end(), path->begin(), path->end());
+        o.chain_end = std::uint32_t(chains->size());
+        list->push_back(o);
+      }
+    }
+    ListOccluders(op->GetDown(), hidden, path, list, chains);
+    path->pop_back();
+  }
+}
+
+void LuxProbeState::TestOccluder(const Occluder& o, bool occlusion, bool owned, const Vector& origin,
+                                 const Vector& direction, ProbeHit* hit) {
+  GeRayCollider* collider = ColliderFor(o.op);
   if (!collider) return;
-  const Matrix mg = op->GetMg();
-  const Matrix inverse = Inverse(mg);
-  const Vector local_origin = inverse * origin;
-  Vector local_direction = TransformDirection(inverse, direction);
+  const Vector local_origin = o.inverse * origin;
+  Vector local_direction = TransformDirection(o.inverse, direction);
   const Float length = Length(local_direction);
   if (!(length > 1e-9)) return;
   local_direction = local_direction * (1.0 / length);
-  const BaseSelect* slide = occlusion ? FindGateSelection(op) : nullptr;
+  const BaseSelect* slide = occlusion ? o.slide : nullptr;
   if (!collider->Intersect(local_origin, local_direction, kRayLength, !slide)) return;
   GeRayColResult r;
   if (slide) {
     for (Int32 i = 0; i < collider->GetIntersectionCount(); ++i) {
       if (!collider->GetIntersection(i, &r)) continue;
       if (!common_drave::OccluderShadowsBeam(owned, true, slide->IsSelected(r.face_id))) continue;
-      Offer(hit, mg * r.hitpos, origin);
+      Offer(hit, o.mg * r.hitpos, origin);
     }
   } else if (collider->GetNearestIntersection(&r)) {
-    Offer(hit, mg * r.hitpos, origin);
+    Offer(hit, o.mg * r.hitpos, origin);
+  }
+}
+
+void LuxProbeState::Walk(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
+                         const BaseObject* emitter, bool owned_by_emitter, const Vector& origin,
+                         const Vector& direction, Float reach, ProbeHit* hit) {
+  std::vector<Occluder> local;
+  std::vector<const BaseObject*> local_chains;
+  const bool kept = passes_ > 0 && !parent_hidden;
+  if (!kept || listed_ != first || !first) {
+    std::vector<Occluder>* list = kept ? &occluders_ : &local;
+    std::vector<const BaseObject*>* chains = kept ? &chains_ : &local_chains;
+    list->clear();
+    chains->clear();
+    std::vector<const BaseObject*> path;
+    ++listing_;
+    listed_boxes_ = 0;
+    ListOccluders(first, parent_hidden, &path, list, chains);
+    if (kept) listed_ = first;
+    if (owner_ && first == owner_->GetFirstObject() && !parent_hidden) ForgetUnlisted();
+  }
+  const std::vector<Occluder>& list = kept ? occluders_ : local;
+  const std::vector<const BaseObject*>& chains = kept ? chains_ : local_chains;
+  for (const Occluder& o : list) {
+    // Only what the ray can reach within its length is looked at: the rest keeps no collider.
+    if (!SegmentMeetsBox(origin, direction, reach, o.lo, o.hi)) continue;
+    const auto chain_begin = chains.begin() + o.chain_begin, chain_end = chains.begin() + o.chain_end;
+    if (skip && std::find(chain_begin, chain_end, skip) != chain_end) continue;
+    const bool owned = owned_by_emitter || (emitter && std::find(chain_begin, chain_end, emitter) != chain_end);
+    if (occlusion && !common_drave::OccluderShadowsBeam(owned, o.slide != nullptr, false)) continue;
+    TestOccluder(o, occlusion, owned, origin, direction, hit);
   }
 }
 
 void LuxProbeState::WalkOccluders(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
                                   const BaseObject* emitter, bool owned_by_emitter, const Vector& origin,
                                   const Vector& direction, ProbeHit* hit) {
-  for (const BaseObject* op = first; op; op = op->GetNext()) {
-    if (op == skip) continue;
-    const bool owned = owned_by_emitter || op == emitter;
-    const bool hidden = Hidden(op, parent_hidden);
-    if (const BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
-      if (!hidden) WalkOccluders(cache, false, occlusion, skip, emitter, owned, origin, direction, hit);
-    } else if ((!occlusion || common_drave::OccluderShadowsBeam(owned, FindGateSelection(op) != nullptr, false)) &&
-               !hidden && !op->GetBit(kBitControlObject) && op->GetType() == kObjectPolygon) {
-      TestObject(op, occlusion, owned, origin, direction, hit);
-    }
-    WalkOccluders(op->GetDown(), hidden, occlusion, skip, emitter, owned, origin, direction, hit);
-  }
+  Walk(first, parent_hidden, occlusion, skip, emitter, owned_by_emitter, origin, direction, kRayLength, hit);
 }
 
 ProbeHit LuxProbeState::RayHit(BaseDocument* doc, const Vector& origin, const Vector& direction, bool occlusion,
@@ -177,7 +290,7 @@ bool LuxProbeState::SegmentBlocked(BaseDocument* doc, const Vector& from, const 
   if (!s.valid) return false;
   UseDocument(doc);
   ProbeHit hit;
-  WalkOccluders(doc->GetFirstObject(), false, true, skip, emitter, false, s.origin, s.direction, &hit);
+  Walk(doc->GetFirstObject(), false, true, skip, emitter, false, s.origin, s.direction, s.max_hit_distance, &hit);
   return hit.hit && hit.distance < s.max_hit_distance;
 }
 
@@ -215,6 +328,7 @@ void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& poin
 
   std::vector<LuxReading> readings;
   double total = 0;
+  const LuxProbeState::OccluderPass pass(state);
   if (Finite(point)) {
     const common_drave::Vector3D at = ToLibrary(point);
     common_drave::IlluminanceOcclusionTest test;

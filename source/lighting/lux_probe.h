@@ -3,6 +3,7 @@
 // and the cross and reading panel drawn at the point. Host centimetres, Y up.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -68,7 +69,25 @@ class LuxProbeState {
                      const cinema::BaseObject* skip, const cinema::BaseObject* emitter, bool owned_by_emitter,
                      const cinema::Vector& origin, const cinema::Vector& direction, ProbeHit* hit);
   // The cached collider of a polygon object, initialised with it; null when it cannot be had.
+  // Colliders stay while their objects are in the document (a walk over the whole document
+  // frees those of objects it no longer tests); a walk looks up only the objects whose boxes
+  // its ray meets within the distance that counts.
   cinema::GeRayCollider* ColliderFor(const cinema::BaseObject* op);
+  // Keeps one list of the document's occluders, with their matrices and boxes, for every walk
+  // from the document's first object while it lives: one measurement or one coverage pass, in
+  // which the document does not change. Without one, each walk lists them anew.
+  class OccluderPass {
+   public:
+    explicit OccluderPass(LuxProbeState& state) : state_(state) { ++state_.passes_; }
+    ~OccluderPass() {
+      if (--state_.passes_ == 0) state_.listed_ = nullptr;
+    }
+    OccluderPass(const OccluderPass&) = delete;
+    OccluderPass& operator=(const OccluderPass&) = delete;
+
+   private:
+    LuxProbeState& state_;
+  };
   void ResetColliders();
   void ResetCache();
 
@@ -90,9 +109,36 @@ class LuxProbeState {
   struct FreeCollider {
     void operator()(cinema::GeRayCollider* c) const { cinema::GeRayCollider::Free(c); }
   };
+  // A polygon object the walk tests, with everything about it that the walk's skip object and
+  // emitter do not decide.
+  struct Occluder {
+    const cinema::BaseObject* op = nullptr;
+    cinema::Matrix mg, inverse;
+    cinema::Vector lo, hi;                     // world box, widened for the tracer's float rounding
+    const cinema::BaseSelect* slide = nullptr;  // a gate's slide face
+    std::uint32_t chain_begin = 0, chain_end = 0;  // in chains_: the object and every object the walk passed above it
+  };
+  // An object's box in its own space, kept while its polygon data stays the same.
+  struct LocalBox {
+    const cinema::Vector* points = nullptr;
+    cinema::Int32 count = -1;
+    cinema::UInt32 dirty = 0;
+    cinema::UInt64 guid = 0;
+    std::uint64_t listing = 0;  // the last listing that met the object
+    cinema::Vector lo, hi;
+    bool any = false;
+  };
   void UseDocument(cinema::BaseDocument* doc);
-  void TestObject(const cinema::BaseObject* op, bool occlusion, bool owned, const cinema::Vector& origin,
-                  const cinema::Vector& direction, ProbeHit* hit);
+  const LocalBox& LocalBoxOf(const cinema::PolygonObject* op);
+  void ForgetUnlisted();
+  void ListOccluders(const cinema::BaseObject* first, bool parent_hidden, std::vector<const cinema::BaseObject*>* path,
+                     std::vector<Occluder>* list, std::vector<const cinema::BaseObject*>* chains);
+  // The walk from first: hits farther than reach along the ray may be left out.
+  void Walk(const cinema::BaseObject* first, bool parent_hidden, bool occlusion, const cinema::BaseObject* skip,
+            const cinema::BaseObject* emitter, bool owned_by_emitter, const cinema::Vector& origin,
+            const cinema::Vector& direction, cinema::Float reach, ProbeHit* hit);
+  void TestOccluder(const Occluder& o, bool occlusion, bool owned, const cinema::Vector& origin,
+                    const cinema::Vector& direction, ProbeHit* hit);
 
   const cinema::BaseDocument* owner_ = nullptr;
   double total_ = 0;
@@ -106,6 +152,13 @@ class LuxProbeState {
   bool show_lux_ = true, show_distance_ = true, show_pixel_size_ = false;
   bool has_texts_ = false;
   std::unordered_set<cinema::UInt64> reported_singular_;  // projectors already named on the console
+  std::unordered_map<const cinema::BaseObject*, LocalBox> boxes_;
+  std::uint64_t listing_ = 0;     // listings made
+  std::size_t listed_boxes_ = 0;  // objects the last listing met
+  int passes_ = 0;                              // open occluder passes
+  const cinema::BaseObject* listed_ = nullptr;  // the first object the kept list starts from
+  std::vector<Occluder> occluders_;
+  std::vector<const cinema::BaseObject*> chains_;
 };
 
 // The light source of every enabled projector of the document that gives light, in hierarchy

@@ -255,18 +255,60 @@ TEST_F(LuxProbeTest, TextsFollowTheShowFlagsAndChangeOnlyWithTheReadings) {
   GeClipMap::Free(map);
 }
 
-TEST_F(LuxProbeTest, TheColliderCacheIsEmptiedWholePastItsBound) {
+TEST_F(LuxProbeTest, ColliderCacheHoldsOneColliderPerObjectTheDocumentStillTests) {
   std::vector<PolygonObject*> boxes;
-  for (int i = 0; i < 514; ++i) boxes.push_back(AddBox({1000.0 + 20 * i, 0, 0}, 5));
-  for (int i = 0; i < 513; ++i) ASSERT_NE(probe_.ColliderFor(boxes[std::size_t(i)]), nullptr);
-  EXPECT_EQ(probe_.GetColliderCount(), 513u);
-  ASSERT_NE(probe_.ColliderFor(boxes[0]), nullptr);
-  EXPECT_EQ(probe_.GetColliderCount(), 1u);
-  // A new document empties the cache as well.
+  for (int i = 0; i < 600; ++i) boxes.push_back(AddBox({1000.0 + 20 * i, 0, 0}, 5));
+  // More than any fixed bound: every collider stays, none is built twice.
+  for (PolygonObject* box : boxes) ASSERT_NE(probe_.ColliderFor(box), nullptr);
+  EXPECT_EQ(probe_.GetColliderCount(), 600u);
+  GeRayCollider* first = probe_.ColliderFor(boxes[0]);
+  for (PolygonObject* box : boxes) ASSERT_NE(probe_.ColliderFor(box), nullptr);
+  EXPECT_EQ(probe_.ColliderFor(boxes[0]), first);
+  EXPECT_EQ(probe_.GetColliderCount(), 600u);
+  // A ray along the row meets them all; afterwards 100 leave the document and 100 are hidden:
+  // the next walk frees their colliders.
+  EXPECT_TRUE(probe_.RayHit(doc_, {0, 0, 0}, {1, 0, 0}, false, nullptr).hit);
+  EXPECT_EQ(probe_.GetColliderCount(), 600u);
+  for (int i = 0; i < 100; ++i) {
+    BaseObject* gone = boxes[std::size_t(i)];
+    gone->Remove();
+    BaseObject::Free(gone);
+  }
+  for (int i = 100; i < 200; ++i) boxes[std::size_t(i)]->SetEditorMode(kModeOff);
+  EXPECT_TRUE(probe_.RayHit(doc_, {0, 0, 0}, {1, 0, 0}, false, nullptr).hit);
+  EXPECT_EQ(probe_.GetColliderCount(), 400u);
+  // A new document empties the cache.
   BaseDocument* other = BaseDocument::Alloc();
   probe_.RayHit(other, {0, 0, 0}, {1, 0, 0}, false, nullptr);
   EXPECT_EQ(probe_.GetColliderCount(), 0u);
   BaseDocument::Free(other);
+}
+
+TEST_F(LuxProbeTest, ASegmentLooksOnlyAtTheObjectsItsBoundsCanMeet) {
+  BaseObject* a = AddProjector("Projector A", {0, 0, 0});
+  const ProjectorLightInfo info = Light(a);
+  const Vector centre = ImageCentre(a);
+  AddScreen(centre, info, 1000);
+  // 600 boxes far beside the beam, more than the cache's bound, and one box on the beam's axis.
+  for (int i = 0; i < 600; ++i) AddBox({5000.0 + 20 * i, 0, 0}, 5);
+  AddBox((info.matrix.off + centre) * 0.5, 10);
+  Evaluate();
+  for (int k = 0; k < 3; ++k) {
+    ProbeLuxAtPoint(probe_, doc_, centre, true, nullptr);
+    EXPECT_TRUE(probe_.GetReadings().empty());  // the box shadows the only projector
+    // The cache holds the objects the segment's bounds met: the box and, at the segment's
+    // end, the screen; none of the 600 (nor, when it is the emitter, the projector's own parts).
+    EXPECT_LE(probe_.GetColliderCount(), 2u);
+  }
+  // The same answers without a kept occluder list: the segment alone, and a ray to the box.
+  EXPECT_TRUE(probe_.SegmentBlocked(doc_, info.matrix.off, centre, nullptr, a));
+  const ProbeHit hit = probe_.RayHit(doc_, info.matrix.off, info.matrix.v3 * (1 / Length(info.matrix.v3)), false, a);
+  ASSERT_TRUE(hit.hit);
+  // The box's near face: half its side (5) to half its diagonal before the segment's middle.
+  const double middle = Length(centre - info.matrix.off) / 2;
+  EXPECT_LE(hit.distance, middle - 5 + 1e-3);
+  EXPECT_GE(hit.distance, middle - 5 * std::sqrt(3.0) - 1e-3);
+  EXPECT_LE(probe_.GetColliderCount(), 3u);
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ common_drave::BeamCoverageResult ComputeSceneBeamCoverage(LuxProbeState& state, 
         const BaseObject* emitter = i < projectors.size() ? projectors[i] : nullptr;
         return state.SegmentBlocked(doc, ToHost(source.cone_world.Position()), ToHost(point), nullptr, emitter);
       };
+  const LuxProbeState::OccluderPass pass(state);
   return common_drave::ComputeBeamCoverage(sources, receivers, occluded, kTotalSamples, kPieceSampleCap, kTestBudget);
 }
 

@@ -14,24 +14,44 @@ Vector3D Lerp(const Vector3D& a, const Vector3D& b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 
-// The covered length of the intervals.
-double UnionLength(std::vector<std::pair<double, double>>& intervals) {
-  std::sort(intervals.begin(), intervals.end());
-  double length = 0.0;
-  double start = 0.0, end = 0.0;
-  bool open = false;
-  for (const auto& [a, b] : intervals) {
-    if (open && a <= end) {
-      end = std::max(end, b);
-      continue;
+// How many bytes of receiver points in beam frames live at once.
+constexpr std::size_t kBeamPointBytes = std::size_t(64) << 20;
+
+// A polygon turned counter-clockwise, with its box.
+struct OrientedPolygon {
+  Polygon2D points;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The parameter interval [lo, hi] of the edge a -> b of polygon i that lies inside polygon j
+// (counter-clockwise): false when none does. A stretch along one of j's edges counts as inside
+// only when that edge runs the same way and j comes first, so a boundary that two polygons
+// share is counted once, and one that they touch along from both sides cancels.
+bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly, std::size_t j, double tolerance,
+                double* lo, double* hi) {
+  const Point2D d = b - a;
+  double t0 = 0.0, t1 = 1.0;
+  const Polygon2D& q = poly.points;
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const Point2D e = q[(k + 1) % q.size()] - q[k];
+    const double length = std::hypot(e.x, e.y);
+    if (!(length > 0.0)) continue;
+    // Signed distances (times the edge's length) of a and b from the edge's line, positive inside.
+    const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
+    if (std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length) {
+      if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
+      return false;
     }
-    if (open) length += end - start;
-    start = a;
-    end = b;
-    open = true;
+    if (fa < 0.0 && fb < 0.0) return false;
+    if (fa >= 0.0 && fb >= 0.0) continue;
+    const double t = fa / (fa - fb);
+    if (fa < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (!(t0 < t1)) return false;
   }
-  if (open) length += end - start;
-  return length;
+  *lo = t0;
+  *hi = t1;
+  return true;
 }
 
 // The lit part of one receiver triangle.
@@ -108,49 +128,57 @@ bool ConvexPolygonContains(const Polygon2D& polygon, double sign, Point2D q) {
 double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
   if (polygons.empty()) return 0.0;
   if (polygons.size() == 1) return std::abs(SignedPolygonArea(polygons.front()));
-  std::vector<double> xs;
-  for (const Polygon2D& poly : polygons)
-    for (const Point2D& p : poly) xs.push_back(p.x);
-  for (std::size_t i = 0; i < polygons.size(); ++i) {
-    const Polygon2D& pi = polygons[i];
-    for (std::size_t j = i + 1; j < polygons.size(); ++j) {
-      const Polygon2D& pj = polygons[j];
-      for (std::size_t a = 0; a < pi.size(); ++a) {
-        const Point2D a0 = pi[a], d1 = pi[(a + 1) % pi.size()] - a0;
-        for (std::size_t b = 0; b < pj.size(); ++b) {
-          const Point2D b0 = pj[b], d2 = pj[(b + 1) % pj.size()] - b0;
-          const double m = Cross(d1, d2);
-          if (std::abs(m) < 1e-18) continue;
-          const double t = Cross(b0 - a0, d2) / m, s = Cross(b0 - a0, d1) / m;
-          if (t > 0.0 && t < 1.0 && s > 0.0 && s < 1.0) xs.push_back(a0.x + t * d1.x);
-        }
+  // The union's boundary is every stretch of an edge that no other polygon covers; its area is
+  // the shoelace sum over those stretches. The work grows with the pairs of polygons whose
+  // boxes meet, not with the pieces a slab sweep would cut them into.
+  std::vector<OrientedPolygon> oriented;
+  oriented.reserve(polygons.size());
+  double extent = 0.0;
+  for (const Polygon2D& poly : polygons) {
+    const double signed_area = SignedPolygonArea(poly);
+    if (!(std::abs(signed_area) > 0.0)) continue;  // a polygon without area adds and covers nothing
+    OrientedPolygon o;
+    o.points = signed_area > 0.0 ? poly : Polygon2D(poly.rbegin(), poly.rend());
+    o.x0 = o.x1 = o.points[0].x;
+    o.y0 = o.y1 = o.points[0].y;
+    for (const Point2D& p : o.points) {
+      o.x0 = std::min(o.x0, p.x), o.x1 = std::max(o.x1, p.x);
+      o.y0 = std::min(o.y0, p.y), o.y1 = std::max(o.y1, p.y);
+      extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    }
+    oriented.push_back(std::move(o));
+  }
+  const double tolerance = 1e-12 * std::max(extent, 1e-300);
+  double twice_area = 0.0;
+  std::vector<std::pair<double, double>> covered;
+  for (std::size_t i = 0; i < oriented.size(); ++i) {
+    const Polygon2D& pi = oriented[i].points;
+    for (std::size_t k = 0; k < pi.size(); ++k) {
+      const Point2D a = pi[k], b = pi[(k + 1) % pi.size()];
+      if (a.x == b.x && a.y == b.y) continue;
+      const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
+      const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
+      covered.clear();
+      for (std::size_t j = 0; j < oriented.size(); ++j) {
+        const OrientedPolygon& q = oriented[j];
+        if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
+        double lo = 0.0, hi = 0.0;
+        if (EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) covered.emplace_back(lo, hi);
       }
+      std::sort(covered.begin(), covered.end());
+      const Point2D d = b - a;
+      double t = 0.0;
+      const auto add = [&](double from, double to) {
+        if (to > from) twice_area += Cross(a + d * from, a + d * to);
+      };
+      for (const auto& [lo, hi] : covered) {
+        add(t, lo);
+        t = std::max(t, hi);
+      }
+      add(t, 1.0);
     }
   }
-  std::sort(xs.begin(), xs.end());
-  double area = 0.0;
-  std::vector<std::pair<double, double>> intervals;
-  for (std::size_t k = 0; k + 1 < xs.size(); ++k) {
-    const double x0 = xs[k], x1 = xs[k + 1];
-    if (x1 - x0 < 1e-12) continue;
-    const double xm = 0.5 * (x0 + x1);
-    intervals.clear();
-    for (const Polygon2D& poly : polygons) {
-      double lo = 0.0, hi = 0.0;
-      bool crossed = false;
-      for (std::size_t e = 0; e < poly.size(); ++e) {
-        const Point2D p = poly[e], q = poly[(e + 1) % poly.size()];
-        if ((p.x <= xm) == (q.x <= xm)) continue;
-        const double y = p.y + (q.y - p.y) * (xm - p.x) / (q.x - p.x);
-        lo = crossed ? std::min(lo, y) : y;
-        hi = crossed ? std::max(hi, y) : y;
-        crossed = true;
-      }
-      if (crossed && lo < hi) intervals.emplace_back(lo, hi);
-    }
-    area += UnionLength(intervals) * (x1 - x0);
-  }
-  return area;
+  return std::max(0.5 * twice_area, 0.0);
 }
 
 BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& sources,
@@ -167,14 +195,11 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
 
   std::vector<LitPiece> pieces;
   double footprint = 0.0;
-  std::vector<std::vector<Vector3D>> local(beams.size());
   for (const ReceiverMesh& mesh : receivers) {
     if (mesh.points.empty()) continue;
-    for (std::size_t b = 0; b < beams.size(); ++b) {
-      local[b].resize(mesh.points.size());
-      for (std::size_t p = 0; p < mesh.points.size(); ++p)
-        local[b][p] = beams[b].world_to_source.TransformPoint(mesh.points[p]);
-    }
+    // One piece per usable triangle, its polygons in beam order.
+    std::vector<LitPiece> made;
+    std::vector<std::size_t> corners;  // three point indices per piece
     const auto n_points = static_cast<int64_t>(mesh.points.size());
     for (const auto& tri : mesh.triangles) {
       if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= n_points || tri[1] >= n_points || tri[2] >= n_points)
@@ -187,22 +212,42 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
       piece.origin = p0;
       piece.u_axis = e1 * (1.0 / e1.Length());
       piece.v_axis = (n * (1.0 / n.Length())).Cross(piece.u_axis);
-      for (std::size_t b = 0; b < beams.size(); ++b) {
-        const std::vector<Vector3D> clipped = ClipPolygonToBeam(
-            {local[b][std::size_t(tri[0])], local[b][std::size_t(tri[1])], local[b][std::size_t(tri[2])]},
-            beams[b].planes);
-        if (clipped.empty()) continue;
-        Polygon2D poly;
-        for (const Vector3D& c : clipped) {
-          const Vector3D d = beams[b].source_to_world.TransformPoint(c) - piece.origin;
-          poly.push_back({d.Dot(piece.u_axis), d.Dot(piece.v_axis)});
-        }
-        const double area = SignedPolygonArea(poly);
-        if (std::abs(area) < 1e-12) continue;
-        piece.polygons.push_back(std::move(poly));
-        piece.signs.push_back(area > 0.0 ? 1.0 : -1.0);
-        piece.beams.push_back(int32_t(b));
+      made.push_back(std::move(piece));
+      corners.insert(corners.end(), {std::size_t(tri[0]), std::size_t(tri[1]), std::size_t(tri[2])});
+    }
+    // The mesh's points in each beam's frame, once per beam, a few beams at a time so that a
+    // dense mesh under many beams holds a bounded number of copies.
+    const std::size_t per_pass = std::max<std::size_t>(1, kBeamPointBytes / (mesh.points.size() * sizeof(Vector3D)));
+    std::vector<std::vector<Vector3D>> local(std::min(per_pass, beams.size()));
+    for (std::size_t first = 0; first < beams.size(); first += per_pass) {
+      const std::size_t last = std::min(beams.size(), first + per_pass);
+      for (std::size_t b = first; b < last; ++b) {
+        std::vector<Vector3D>& frame = local[b - first];
+        frame.resize(mesh.points.size());
+        for (std::size_t p = 0; p < mesh.points.size(); ++p)
+          frame[p] = beams[b].world_to_source.TransformPoint(mesh.points[p]);
       }
+      for (std::size_t m = 0; m < made.size(); ++m) {
+        LitPiece& piece = made[m];
+        const std::size_t* c = &corners[3 * m];
+        for (std::size_t b = first; b < last; ++b) {
+          const std::vector<Vector3D>& frame = local[b - first];
+          const std::vector<Vector3D> clipped = ClipPolygonToBeam({frame[c[0]], frame[c[1]], frame[c[2]]}, beams[b].planes);
+          if (clipped.empty()) continue;
+          Polygon2D poly;
+          for (const Vector3D& v : clipped) {
+            const Vector3D d = beams[b].source_to_world.TransformPoint(v) - piece.origin;
+            poly.push_back({d.Dot(piece.u_axis), d.Dot(piece.v_axis)});
+          }
+          const double area = SignedPolygonArea(poly);
+          if (std::abs(area) < 1e-12) continue;
+          piece.polygons.push_back(std::move(poly));
+          piece.signs.push_back(area > 0.0 ? 1.0 : -1.0);
+          piece.beams.push_back(int32_t(b));
+        }
+      }
+    }
+    for (LitPiece& piece : made) {
       if (piece.polygons.empty()) continue;
       piece.area = UnionAreaOfConvexPolygons(piece.polygons);
       if (piece.area > 0.0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -49,6 +50,67 @@ TEST(UnionAreaOfConvexPolygons, NeverBelowTheLargestNorAboveTheSum) {
     EXPECT_GE(area, largest - 1e-9);
     EXPECT_LE(area, sum + 1e-9);
   }
+}
+
+// The part of a convex polygon inside another (both counter-clockwise), by clipping it with
+// each of the other's edges in turn.
+Polygon2D ConvexIntersection(Polygon2D subject, const Polygon2D& clip) {
+  for (std::size_t k = 0; k < clip.size() && !subject.empty(); ++k) {
+    const Point2D a = clip[k], e = clip[(k + 1) % clip.size()] - a;
+    Polygon2D kept;
+    for (std::size_t i = 0; i < subject.size(); ++i) {
+      const Point2D p = subject[i], q = subject[(i + 1) % subject.size()];
+      const double fp = Cross(e, p - a), fq = Cross(e, q - a);
+      if (fp >= 0) kept.push_back(p);
+      if ((fp >= 0) != (fq >= 0)) kept.push_back(p + (q - p) * (fp / (fp - fq)));
+    }
+    subject = kept;
+  }
+  return subject;
+}
+
+// A random convex polygon: points on a circle at sorted random angles, counter-clockwise.
+Polygon2D RandomConvex(std::mt19937& rng) {
+  std::uniform_real_distribution<double> at(-1.0, 1.0), radius(0.1, 1.0), angle(0.0, 2 * 3.14159265358979);
+  std::uniform_int_distribution<int> count(3, 7);
+  const Point2D centre{at(rng), at(rng)};
+  const double r = radius(rng);
+  std::vector<double> angles(std::size_t(count(rng)));
+  for (double& a : angles) a = angle(rng);
+  std::sort(angles.begin(), angles.end());
+  Polygon2D poly;
+  for (double a : angles) poly.push_back({centre.x + r * std::cos(a), centre.y + r * std::sin(a)});
+  return poly;
+}
+
+TEST(UnionAreaOfConvexPolygons, ThreePolygonsGiveTheirInclusionExclusionSum) {
+  // |A u B u C| = |A| + |B| + |C| - |AB| - |AC| - |BC| + |ABC|, the intersections clipped.
+  std::mt19937 rng(11);
+  const auto area = [](const Polygon2D& p) { return p.size() < 3 ? 0.0 : std::abs(SignedPolygonArea(p)); };
+  for (int round = 0; round < 300; ++round) {
+    const Polygon2D a = RandomConvex(rng), b = RandomConvex(rng), c = RandomConvex(rng);
+    const Polygon2D ab = ConvexIntersection(a, b);
+    const double expected = area(a) + area(b) + area(c) - area(ab) - area(ConvexIntersection(a, c)) -
+                            area(ConvexIntersection(b, c)) + area(ConvexIntersection(ab, c));
+    // Either orientation of any of them.
+    std::vector<Polygon2D> polys{a, round % 2 ? Reversed(b) : b, round % 3 ? c : Reversed(c)};
+    EXPECT_NEAR(UnionAreaOfConvexPolygons(polys), expected, 1e-9) << "round " << round;
+  }
+}
+
+TEST(UnionAreaOfConvexPolygons, CopiesAndNearCopiesCountOnce) {
+  // Stacked beams: many footprints that coincide, or nearly, with one another.
+  std::vector<Polygon2D> same(50, Square(0, 0, 1)), near;
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(same), 1.0, 1e-12);
+  for (int k = 0; k < 50; ++k) near.push_back(k % 2 ? Reversed(Square(1e-10 * k, -1e-10 * k, 1)) : Square(1e-10 * k, 0, 1));
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(near), 1.0, 1e-8);
+  // A row of unit squares each touching the next: their sum.
+  std::vector<Polygon2D> row;
+  for (int k = 0; k < 20; ++k) row.push_back(Square(k, 0, 1));
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(row), 20.0, 1e-12);
+  // Polygons without area add nothing: a repeated point, a flat triangle.
+  EXPECT_NEAR(UnionAreaOfConvexPolygons({Square(0, 0, 1), {{2, 2}, {2, 2}, {2, 2}}, {{0, 5}, {1, 5}, {2, 5}}}), 1.0,
+              1e-12);
 }
 
 TEST(ConvexPolygonContains, EdgesAreInsideInEitherOrientation) {

@@ -1,0 +1,118 @@
+// The lighting analysis over shows that no layout flatters: N projectors of
+// bench/make_projector_show_scene.py (seeded random placement and aim, projections overlapping
+// many times on the screen, rigs and stacks, database and custom models), with the module started
+// as headless-host starts it. One Lux Meter reading at the screen point most projectors light,
+// after the first; the Lux Meter's hover there (the pick and the reading); and the scene's beam
+// coverage.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "bench_module.h"
+#include "cinema/plugins.h"
+#include "cinema/tools.h"
+#include "cinema/view.h"
+#include "core/plugin_ids.h"
+#include "lighting/lux_meter_tool.h"
+#include "lighting/lux_probe.h"
+#include "lighting/scene_beam_coverage.h"
+
+namespace {
+
+using namespace cinema;
+using namespace talvo;
+
+// The scene text of the generator for n projectors, made once per size into the build folder.
+std::string ShowSceneText(int n) {
+  const std::filesystem::path file =
+      std::filesystem::path(TALVO_BENCH_SCENES) / ("show_" + std::to_string(n) + ".scene.json");
+  if (!std::filesystem::exists(file)) {
+    std::filesystem::create_directories(file.parent_path());
+    const std::string command = std::string("python3 '") + TALVO_SHOW_SCENE_SCRIPT + "' " + std::to_string(n) +
+                                " '" + file.string() + "'";
+    if (std::system(command.c_str()) != 0) return {};
+  }
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Show {
+  BaseDocument* doc = nullptr;
+  bool ok = false;
+
+  Show(benchmark::State& state) {
+    if (!bench_module::StartModule(state)) return;
+    std::string error;
+    doc = bench_module::LoadAndEvaluate(ShowSceneText(int(state.range(0))), &error);
+    if (!doc) {
+      state.SkipWithError(("the show scene did not load: " + error).c_str());
+      return;
+    }
+    ok = true;
+  }
+  ~Show() { bench_module::StopModule(); }
+};
+
+// The screen point where the readings are taken: the middle of the region every screen
+// projector aims into.
+constexpr Vector kScreenPoint{0, 500, 0};
+
+void BM_ShowLuxReading(benchmark::State& state) {
+  Show show(state);
+  if (!show.ok) return;
+  LuxProbeState probe;
+  ProbeLuxAtPoint(probe, show.doc, kScreenPoint, true, nullptr);
+  for (auto _ : state) {
+    ProbeLuxAtPoint(probe, show.doc, kScreenPoint, true, nullptr);
+    benchmark::DoNotOptimize(probe.GetTotal());
+  }
+  state.counters["projectors_lighting"] = double(probe.GetReadings().size());
+}
+BENCHMARK(BM_ShowLuxReading)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ShowLuxMeterHover(benchmark::State& state) {
+  Show show(state);
+  if (!show.ok) return;
+  BaseDraw* bd = show.doc->GetActiveBaseDraw();
+  bd->SetFrame(1920, 1080);
+  Matrix cam;
+  cam.off = {0, 450, -3600};
+  bd->GetEditorCamera()->SetMg(cam);
+  SetActiveToolId(show.doc, kLuxMeterToolId);
+  auto* tool = static_cast<LuxMeterTool*>(FindToolPlugin(kLuxMeterToolId));
+  BaseContainer* settings = GetToolData(show.doc, kLuxMeterToolId);
+  const Vector pixel = bd->WS(kScreenPoint);
+  BaseContainer bc;
+  tool->GetCursorInfo(show.doc, *settings, bd, pixel.x, pixel.y, bc);
+  if (!tool->IsHovering()) state.SkipWithError("the cursor should be over the screen");
+  Float dx = 0;
+  for (auto _ : state) {
+    dx = dx > 20 ? 0 : dx + 1;  // a cursor moving over the lit screen
+    tool->GetCursorInfo(show.doc, *settings, bd, pixel.x + dx, pixel.y, bc);
+    benchmark::DoNotOptimize(tool->GetProbe().GetTotal());
+  }
+  state.counters["projectors_lighting"] = double(tool->GetProbe().GetReadings().size());
+}
+BENCHMARK(BM_ShowLuxMeterHover)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_ShowBeamCoverage(benchmark::State& state) {
+  Show show(state);
+  if (!show.ok) return;
+  LuxProbeState probe;
+  double area = 0;
+  for (auto _ : state) {
+    area = ComputeSceneBeamCoverage(probe, show.doc).area;
+    benchmark::DoNotOptimize(area);
+  }
+  state.counters["lit_m2"] = area;
+}
+BENCHMARK(BM_ShowBeamCoverage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
