@@ -96,7 +96,8 @@ for request, stored in (("2004=1", "Pixel size [2004]: 1 mm"), ("2005=2000", "Il
     code, page, err = run("--set", "Projector 01", mode, "--set", "Projector 01", request, "--attributes", "Projector 01")
     if code != 0:
         failures.append(f"{mode} {request}: exit {code}: {err}")
-    for line in (stored, 'Pixel size [2104]: "2.08 mm"', 'Illuminance [2105]: "556 lux"', "Image width [2002]: 400 cm"):
+    for line in (stored, 'Pixel size [2104]: "2.08 mm"', 'Illuminance [2105]: "556 lux"',
+                 "Image width [2002]: 400 cm (disabled)"):
         if not re.search(rf"^    {re.escape(line)}$", page, re.M):
             failures.append(f"{mode} {request}: no line {line!r}")
 
@@ -186,13 +187,13 @@ for edits, want in [(["2001=2", "2003=900"], {("Throw distance", 2003): "900 cm"
     for (label, id_), text in want.items():
         if code != 0 or line_of(page, label, id_) != text:
             failures.append(f"{edits}: exit {code}, {label} [{id_}] reads {line_of(page, label, id_)!r}, not {text!r}: {err}")
+# A refused edit ends the run: status 1, its refusal the last line, no page after it.
 for mode, typed in [("2", "2002=500"), ("3", "2003=900"), ("4", "2002=500")]:
-    _, before, _ = run("--set", "Projector 01", f"2001={mode}", "--attributes", "Projector 01")
     code, page, err = run("--set", "Projector 01", f"2001={mode}", "--set", "Projector 01", typed,
                           "--attributes", "Projector 01")
     refusal = f"--set Projector 01 {typed}: parameter {typed[:4]} was refused: it is disabled on the page"
-    if code == 0 or refusal not in err or page != before:
-        failures.append(f"mode {mode}, {typed}: exit {code}, the page changed: {page != before}: {err!r}")
+    if code != 1 or not err.rstrip().endswith(refusal) or "Attributes of" in page:
+        failures.append(f"mode {mode}, {typed}: exit {code}, page printed: {'Attributes of' in page}: {err!r}")
 
 if failures:
     sys.exit("\n".join(failures))
