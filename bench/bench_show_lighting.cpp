@@ -3,7 +3,7 @@
 // many times on the screen, rigs and stacks, database and custom models), with the module started
 // as headless-host starts it. One Lux Meter reading at the screen point most projectors light,
 // after the first; the Lux Meter's hover there (the pick and the reading); and the scene's beam
-// coverage.
+// coverage. Each also on the grid of bench_grid_scene.h, the same sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_grid_scene.h"
 #include "bench_module.h"
 #include "cinema/plugins.h"
 #include "cinema/tools.h"
@@ -27,8 +28,10 @@ namespace {
 using namespace cinema;
 using namespace talvo;
 
-// The scene text of the generator for n projectors, made once per size into the build folder.
-std::string ShowSceneText(int n) {
+// The scene text of the generator for n projectors, made once per size into the build folder;
+// kind 1 is the grid of bench/make_projector_grid_scene.py instead.
+std::string ShowSceneText(int n, int kind) {
+  if (kind == 1) return bench_projectors::GridSceneText(n);
   const std::filesystem::path file =
       std::filesystem::path(TALVO_BENCH_SCENES) / ("show_" + std::to_string(n) + ".scene.json");
   if (!std::filesystem::exists(file)) {
@@ -50,7 +53,7 @@ struct Show {
   Show(benchmark::State& state) {
     if (!bench_module::StartModule(state)) return;
     std::string error;
-    doc = bench_module::LoadAndEvaluate(ShowSceneText(int(state.range(0))), &error);
+    doc = bench_module::LoadAndEvaluate(ShowSceneText(int(state.range(0)), int(state.range(1))), &error);
     if (!doc) {
       state.SkipWithError(("the show scene did not load: " + error).c_str());
       return;
@@ -61,8 +64,14 @@ struct Show {
 };
 
 // The screen point where the readings are taken: the middle of the region every screen
-// projector aims into.
+// projector of the show aims into; on the grid, a point of the screen before its middle column.
 constexpr Vector kScreenPoint{0, 500, 0};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int kind : {0, 1})
+    for (int n : {10, 100, 1000, 3000}) b->Args({n, kind});
+  b->ArgNames({"projectors", "grid"});
+}
 
 void BM_ShowLuxReading(benchmark::State& state) {
   Show show(state);
@@ -75,7 +84,7 @@ void BM_ShowLuxReading(benchmark::State& state) {
   }
   state.counters["projectors_lighting"] = double(probe.GetReadings().size());
 }
-BENCHMARK(BM_ShowLuxReading)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLuxReading)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ShowLuxMeterHover(benchmark::State& state) {
   Show show(state);
@@ -100,7 +109,7 @@ void BM_ShowLuxMeterHover(benchmark::State& state) {
   }
   state.counters["projectors_lighting"] = double(tool->GetProbe().GetReadings().size());
 }
-BENCHMARK(BM_ShowLuxMeterHover)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLuxMeterHover)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 void BM_ShowBeamCoverage(benchmark::State& state) {
   Show show(state);
@@ -113,6 +122,6 @@ void BM_ShowBeamCoverage(benchmark::State& state) {
   }
   state.counters["lit_m2"] = area;
 }
-BENCHMARK(BM_ShowBeamCoverage)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShowBeamCoverage)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

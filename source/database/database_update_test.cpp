@@ -345,14 +345,14 @@ TEST_F(DatabaseUpdateTest, TheHeadlessHostSetsConfigurationVariablesFromItsComma
       << nginx_->AccessLog();
   EXPECT_EQ(common_drave::ReadManifestVersion(ManifestFile()), "1.5.0") << ReadFileText(log);
 
-  // A setting without "=" is refused.
+  // A setting without "=" is refused as a malformed argument (status 2).
   const std::filesystem::path refused_log = scratch_.path() / "refused.log";
   common_drave::testing::ChildProcess refused({HEADLESS_HOST_PROGRAM, "--plugins", plugin_.string(), "--config",
                                                "g_talvo_beta_database"},
                                               refused_log);
   while (refused.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(refused.Running()) << ReadFileText(refused_log);
-  EXPECT_TRUE(ExitedWith(refused.Status(), 1)) << ReadFileText(refused_log);
+  EXPECT_TRUE(ExitedWith(refused.Status(), 2)) << ReadFileText(refused_log);
   EXPECT_NE(ReadFileText(refused_log).find("--config needs NAME=VALUE"), std::string::npos);
 }
 
