@@ -237,19 +237,94 @@ void LuxProbeState::Walk(const BaseObject* first, bool parent_hidden, bool occlu
     ++listing_;
     listed_boxes_ = 0;
     ListOccluders(first, parent_hidden, &path, list, chains);
-    if (kept) listed_ = first;
+    if (kept) {
+      listed_ = first;
+      tree_.clear();
+    }
     if (owner_ && first == owner_->GetFirstObject() && !parent_hidden) ForgetUnlisted();
   }
   const std::vector<Occluder>& list = kept ? occluders_ : local;
   const std::vector<const BaseObject*>& chains = kept ? chains_ : local_chains;
-  for (const Occluder& o : list) {
-    // Only what the ray can reach within its length is looked at: the rest keeps no collider.
-    if (!SegmentMeetsBox(origin, direction, reach, o.lo, o.hi)) continue;
+  const auto test = [&](const Occluder& o) {
     const auto chain_begin = chains.begin() + o.chain_begin, chain_end = chains.begin() + o.chain_end;
-    if (skip && std::find(chain_begin, chain_end, skip) != chain_end) continue;
+    if (skip && std::find(chain_begin, chain_end, skip) != chain_end) return;
     const bool owned = owned_by_emitter || (emitter && std::find(chain_begin, chain_end, emitter) != chain_end);
-    if (occlusion && !common_drave::OccluderShadowsBeam(owned, o.slide != nullptr, false)) continue;
+    if (occlusion && !common_drave::OccluderShadowsBeam(owned, o.slide != nullptr, false)) return;
     TestOccluder(o, occlusion, owned, origin, direction, hit);
+  };
+  // Only what the ray can reach within its length is looked at: the rest keeps no collider.
+  // A kept list is searched through its box tree, the objects met taken in the walk's order.
+  if (kept) {
+    if (tree_.empty() && !list.empty()) BuildOccluderTree();
+    met_.clear();
+    CollectMet(origin, direction, reach);
+    std::sort(met_.begin(), met_.end());
+    for (std::uint32_t i : met_) test(list[i]);
+    return;
+  }
+  for (const Occluder& o : list)
+    if (SegmentMeetsBox(origin, direction, reach, o.lo, o.hi)) test(o);
+}
+
+// A tree of boxes over the kept occluders: each node bounds a run of tree_order_, split at the
+// middle of its longest side until four or fewer remain.
+void LuxProbeState::BuildOccluderTree() {
+  tree_order_.resize(occluders_.size());
+  for (std::uint32_t i = 0; i < tree_order_.size(); ++i) tree_order_[i] = i;
+  const auto centre = [&](std::uint32_t i, int axis) {
+    const Occluder& o = occluders_[i];
+    return axis == 0 ? o.lo.x + o.hi.x : axis == 1 ? o.lo.y + o.hi.y : o.lo.z + o.hi.z;
+  };
+  struct Job {
+    std::uint32_t node, begin, end;
+  };
+  tree_.push_back({});
+  std::vector<Job> jobs{{0, 0, std::uint32_t(tree_order_.size())}};
+  while (!jobs.empty()) {
+    const Job job = jobs.back();
+    jobs.pop_back();
+    TreeNode node;
+    node.lo = occluders_[tree_order_[job.begin]].lo;
+    node.hi = occluders_[tree_order_[job.begin]].hi;
+    for (std::uint32_t k = job.begin; k < job.end; ++k) {
+      const Occluder& o = occluders_[tree_order_[k]];
+      node.lo = {std::min(node.lo.x, o.lo.x), std::min(node.lo.y, o.lo.y), std::min(node.lo.z, o.lo.z)};
+      node.hi = {std::max(node.hi.x, o.hi.x), std::max(node.hi.y, o.hi.y), std::max(node.hi.z, o.hi.z)};
+    }
+    node.begin = job.begin;
+    node.end = job.end;
+    if (job.end - job.begin > 4) {
+      const Vector size = node.hi - node.lo;
+      const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+      const std::uint32_t middle = job.begin + (job.end - job.begin) / 2;
+      std::nth_element(tree_order_.begin() + job.begin, tree_order_.begin() + middle, tree_order_.begin() + job.end,
+                       [&](std::uint32_t a, std::uint32_t b) { return centre(a, axis) < centre(b, axis); });
+      node.left = std::uint32_t(tree_.size());
+      tree_.push_back({});
+      tree_.push_back({});
+      jobs.push_back({node.left, job.begin, middle});
+      jobs.push_back({node.left + 1, middle, job.end});
+    }
+    tree_[job.node] = node;
+  }
+}
+
+void LuxProbeState::CollectMet(const Vector& origin, const Vector& direction, Float reach) {
+  std::uint32_t stack[64];
+  int top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const TreeNode& node = tree_[stack[--top]];
+    if (!SegmentMeetsBox(origin, direction, reach, node.lo, node.hi)) continue;
+    if (node.left == 0 || top + 2 > 64) {
+      for (std::uint32_t k = node.begin; k < node.end; ++k) {
+        const Occluder& o = occluders_[tree_order_[k]];
+        if (SegmentMeetsBox(origin, direction, reach, o.lo, o.hi)) met_.push_back(tree_order_[k]);
+      }
+      continue;
+    }
+    stack[top++] = node.left;
+    stack[top++] = node.left + 1;
   }
 }
 

@@ -137,6 +137,14 @@ class LuxProbeState {
   void Walk(const cinema::BaseObject* first, bool parent_hidden, bool occlusion, const cinema::BaseObject* skip,
             const cinema::BaseObject* emitter, bool owned_by_emitter, const cinema::Vector& origin,
             const cinema::Vector& direction, cinema::Float reach, ProbeHit* hit);
+  struct TreeNode {
+    cinema::Vector lo, hi;
+    std::uint32_t begin = 0, end = 0;  // the run of tree_order_ it bounds
+    std::uint32_t left = 0;            // its two children, left and left + 1; 0 for a leaf
+  };
+  void BuildOccluderTree();
+  // Appends to met_ the kept occluders whose boxes the ray meets within reach.
+  void CollectMet(const cinema::Vector& origin, const cinema::Vector& direction, cinema::Float reach);
   void TestOccluder(const Occluder& o, bool occlusion, bool owned, const cinema::Vector& origin,
                     const cinema::Vector& direction, ProbeHit* hit);
 
@@ -159,6 +167,9 @@ class LuxProbeState {
   const cinema::BaseObject* listed_ = nullptr;  // the first object the kept list starts from
   std::vector<Occluder> occluders_;
   std::vector<const cinema::BaseObject*> chains_;
+  std::vector<TreeNode> tree_;  // over occluders_, built at the first walk of a kept list
+  std::vector<std::uint32_t> tree_order_;
+  std::vector<std::uint32_t> met_;
 };
 
 // The light source of every enabled projector of the document that gives light, in hierarchy

@@ -53,9 +53,7 @@ class LensBeamTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
   }
 
   // The glass apex of the evaluated lens, the last point of its mesh: in the root's frame and in

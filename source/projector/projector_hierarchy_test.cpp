@@ -42,9 +42,7 @@ class HierarchyTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
   }
   BaseObject* NewCustom() {
     BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);

@@ -58,9 +58,7 @@ class PbrMaterialTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
     InsertBaseDocument(doc_);
     SetActiveDocument(doc_);
   }

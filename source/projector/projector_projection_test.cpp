@@ -63,9 +63,7 @@ class ProjectionTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
   }
   BaseObject* NewCustom(bool keeps_light) {
     BaseObject* op = BaseObject::Alloc(kProjectorGeneratorId);

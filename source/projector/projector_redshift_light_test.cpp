@@ -34,9 +34,7 @@ class RedshiftLightTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
     ASSERT_TRUE(RegisterTestPatternShader());
     ResetGoboCaches();
     op_ = BaseObject::Alloc(kProjectorGeneratorId);

@@ -12,6 +12,9 @@
 #include "config/projector_config_dialog_command.h"
 #include "core/background_threads.h"
 #include "core/plugin_ids.h"
+#include "frame/frame.h"
+#include "lens/lens_generator.h"
+#include "openbox/openbox.h"
 #include "module_fixture.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_state.h"
@@ -21,6 +24,12 @@
 
 class ProjectorStateTest : public ModuleTest {
  protected:
+  // The companion objects a projector's hierarchy is built of: frames, lenses and open boxes.
+  void RegisterCompanionObjects() {
+    ASSERT_TRUE(talvo::RegisterFrameObject());
+    ASSERT_TRUE(talvo::RegisterLensGeneratorObject());
+    ASSERT_TRUE(talvo::RegisterOpenBoxObject());
+  }
   void SetUp() override {
     ModuleTest::SetUp();
     talvo::ResetBackgroundThreads();

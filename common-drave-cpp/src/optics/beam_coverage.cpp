@@ -20,6 +20,7 @@ constexpr std::size_t kBeamPointBytes = std::size_t(64) << 20;
 // A polygon turned counter-clockwise, with its box.
 struct OrientedPolygon {
   Polygon2D points;
+  std::vector<double> edge_lengths;  // edge k runs from point k to point k + 1
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
@@ -34,7 +35,7 @@ bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly
   const Polygon2D& q = poly.points;
   for (std::size_t k = 0; k < q.size(); ++k) {
     const Point2D e = q[(k + 1) % q.size()] - q[k];
-    const double length = std::hypot(e.x, e.y);
+    const double length = poly.edge_lengths[k];
     if (!(length > 0.0)) continue;
     // Signed distances (times the edge's length) of a and b from the edge's line, positive inside.
     const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
@@ -141,6 +142,10 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
     o.points = signed_area > 0.0 ? poly : Polygon2D(poly.rbegin(), poly.rend());
     o.x0 = o.x1 = o.points[0].x;
     o.y0 = o.y1 = o.points[0].y;
+    for (std::size_t k = 0; k < o.points.size(); ++k) {
+      const Point2D e = o.points[(k + 1) % o.points.size()] - o.points[k];
+      o.edge_lengths.push_back(std::hypot(e.x, e.y));
+    }
     for (const Point2D& p : o.points) {
       o.x0 = std::min(o.x0, p.x), o.x1 = std::max(o.x1, p.x);
       o.y0 = std::min(o.y0, p.y), o.y1 = std::max(o.y1, p.y);
@@ -159,12 +164,16 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
       const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
       const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
       covered.clear();
-      for (std::size_t j = 0; j < oriented.size(); ++j) {
+      bool whole = false;  // one polygon covers the whole edge: it adds nothing
+      for (std::size_t j = 0; j < oriented.size() && !whole; ++j) {
         const OrientedPolygon& q = oriented[j];
         if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
         double lo = 0.0, hi = 0.0;
-        if (EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) covered.emplace_back(lo, hi);
+        if (!EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) continue;
+        covered.emplace_back(lo, hi);
+        whole = lo <= 0.0 && hi >= 1.0;
       }
+      if (whole) continue;
       std::sort(covered.begin(), covered.end());
       const Point2D d = b - a;
       double t = 0.0;

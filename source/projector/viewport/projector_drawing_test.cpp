@@ -93,9 +93,7 @@ class ProjectorDrawingTest : public ProjectorStateTest {
  protected:
   void SetUp() override {
     ProjectorStateTest::SetUp();
-    ASSERT_TRUE(RegisterFrameObject());
-    ASSERT_TRUE(RegisterLensGeneratorObject());
-    ASSERT_TRUE(RegisterOpenBoxObject());
+    RegisterCompanionObjects();
     bd_ = doc_->GetBaseDraw(0);
     bd_->SetFrame(320, 240);
   }
