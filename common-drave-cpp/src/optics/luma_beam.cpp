@@ -85,13 +85,31 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
   const double inverseD = 1.0 / d;
   const double lowest = std::min({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   const double highest = std::max({a.inverseDepth, b.inverseDepth, c.inverseDepth});
+  const double steps[3] = {stepA, stepB, stepC};
   for (int32_t y = y0; y <= y1; ++y) {
-    const double cy = y + 0.5, cx = x0 + 0.5;
+    const double cy = y + 0.5;
+    // The columns where every edge function may be >= 0, from each edge's crossing of the
+    // row, widened by a cell against rounding; the cells of that span are still tested.
+    double from = x0, to = x1;
+    const double e0[3] = {EdgeFunction(b, c, x0 + 0.5, cy), EdgeFunction(c, a, x0 + 0.5, cy),
+                          EdgeFunction(a, b, x0 + 0.5, cy)};
+    for (int k = 0; k < 3; ++k) {
+      // Edge k is 0 at the column x0 - e0 / step: >= 0 right of it when it grows, left when it falls.
+      if (steps[k] > 0)
+        from = std::max(from, std::floor(x0 - e0[k] / steps[k]) - 1);
+      else if (steps[k] < 0)
+        to = std::min(to, std::ceil(x0 - e0[k] / steps[k]) + 1);
+      else if (e0[k] < 0)
+        to = from - 1;
+    }
+    if (!(from <= to)) continue;
+    const int32_t first = int32_t(from), last = int32_t(to);
+    const double cx = first + 0.5;
     double ea = EdgeFunction(b, c, cx, cy);
     double eb = EdgeFunction(c, a, cx, cy);
     double ec = EdgeFunction(a, b, cx, cy);
     float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
-    for (int32_t x = x0; x <= x1; ++x, ea += stepA, eb += stepB, ec += stepC) {
+    for (int32_t x = first; x <= last; ++x, ea += stepA, eb += stepB, ec += stepC) {
       if (ea < 0 || eb < 0 || ec < 0) continue;
       // Kept within the corners' values: with map positions of enormous size the weights
       // lose their precision, and a sum far outside would draw a surface at the apex.

@@ -347,6 +347,55 @@ TEST(BeamDepthMapTest, KnownOccluderShadowsExactlyItsShadow) {
   }
 }
 
+// Slivers and triangles of every slant, one at a time at a fixed depth: a cell takes the depth
+// exactly when its centre lies inside the triangle, tested here cell by cell from the map
+// positions the corners are given (cells within 1e-6 of an edge are left out).
+TEST(BeamDepthMapTest, DrawsExactlyTheCellsWhoseCentresAreInside) {
+  const ProjectorLightSource s = AxisSource();
+  const LumaBeam beam = MakeLumaBeam(s);
+  const int32_t n = 64;
+  const double depth = 2.0;
+  // A map position back in the source frame at that depth (no shift).
+  const auto source = [&](double px, double py) {
+    return Vector3D{(px / n - 0.5) * depth * beam.spreadW * 1.25, (py / n - 0.5) * depth * beam.spreadH * 1.25,
+                    -depth};
+  };
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(-8.0, n + 8.0), near(-1.5, 1.5);
+  int drawn = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    double p[3][2];
+    for (auto& c : p) c[0] = u(rng), c[1] = u(rng);
+    if (trial % 2) {  // a sliver: the third corner near the first edge's middle
+      p[2][0] = (p[0][0] + p[1][0]) / 2 + near(rng);
+      p[2][1] = (p[0][1] + p[1][1]) / 2 + near(rng);
+    }
+    const std::vector<ReceiverTriangle> tri = {
+        {{source(p[0][0], p[0][1]), source(p[1][0], p[1][1]), source(p[2][0], p[2][1])}, -1}};
+    BeamDepthMap map;
+    ASSERT_TRUE(BuildBeamDepthMap(map, beam, tri, n, -1));
+    const auto edge = [&](int i, int j, double x, double y) {
+      return (y - p[i][1]) * (p[j][0] - p[i][0]) - (p[j][1] - p[i][1]) * (x - p[i][0]);
+    };
+    const double sign = edge(0, 1, p[2][0], p[2][1]) < 0 ? -1.0 : 1.0;
+    for (int32_t y = 0; y < n; ++y) {
+      for (int32_t x = 0; x < n; ++x) {
+        const double e[3] = {sign * edge(1, 2, x + 0.5, y + 0.5), sign * edge(2, 0, x + 0.5, y + 0.5),
+                             sign * edge(0, 1, x + 0.5, y + 0.5)};
+        if (std::abs(e[0]) < 1e-6 || std::abs(e[1]) < 1e-6 || std::abs(e[2]) < 1e-6) continue;
+        const bool inside = e[0] > 0 && e[1] > 0 && e[2] > 0;
+        if (inside) {
+          EXPECT_NEAR(map.DepthAt(x, y), depth, 1e-9) << trial << ": " << x << ", " << y;
+          ++drawn;
+        } else {
+          EXPECT_EQ(map.DepthAt(x, y), 1e9) << trial << ": " << x << ", " << y;
+        }
+      }
+    }
+  }
+  EXPECT_GT(drawn, 10000);
+}
+
 TEST(BeamDepthMapTest, ShadowMargin) {
   const LumaBeam beam = MakeLumaBeam(AxisSource());
   struct Case {
