@@ -298,18 +298,27 @@ void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMa
 void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, std::vector<MeshOp>& meshes,
                          const std::vector<PendingPicture>& pending) {
   const Matrix to_view = Inverse(view.camera);
-  std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
-  std::vector<Vector> uvs;
-  for (const PendingPicture& p : pending) {
+  // Each projection's need on the host's workers, then each material's the largest of its
+  // projections' (the same maxima as one pass over them all).
+  std::vector<internal::PictureNeed> each(pending.size());
+  internal::RunOnWorkers(Int32(pending.size()), 1, [&](Int32 i) {
+    const PendingPicture& p = pending[std::size_t(i)];
     const MeshOp& mesh = meshes[p.mesh];
     if (p.projection != kUvPicture) {
       const MeshProjection& projection = mesh.projections[p.projection];
-      AddPictureNeed(view, to_view, projection.triangles, projection.coords, needs[p.material]);
-      continue;
+      AddPictureNeed(view, to_view, projection.triangles, projection.coords, each[std::size_t(i)]);
+      return;
     }
-    uvs.clear();
+    std::vector<Vector> uvs;
+    uvs.reserve(mesh.uvs.size());
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
-    AddPictureNeed(view, to_view, mesh.triangles, uvs, needs[p.material]);
+    AddPictureNeed(view, to_view, mesh.triangles, uvs, each[std::size_t(i)]);
+  });
+  std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    internal::PictureNeed& need = needs[pending[i].material];
+    need.width = std::max(need.width, each[i].width);
+    need.height = std::max(need.height, each[i].height);
   }
   // The materials' looks, made on the host's workers (a show has a picture per projector).
   std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;

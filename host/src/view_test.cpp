@@ -327,7 +327,11 @@ TEST_F(ViewTest, ManyLargePicturesShareTheViewsBudgetAtALowerResolution) {
   for (std::size_t i = 0; i < meshes[0].projections.size(); ++i) {
     const MeshProjection& pr = meshes[0].projections[i];
     ASSERT_NE(pr.image, nullptr) << i;
-    const Int32 side = i < kLarge ? 256 : 32;
+    Float area = 0;
+    for (std::size_t k = 0; k + 2 < pr.triangles.size(); k += 3)
+      area += 0.5 * Length(Cross(pr.triangles[k + 1] - pr.triangles[k], pr.triangles[k + 2] - pr.triangles[k]));
+    const bool large = area > 500 * 500;  // the whole wall (10 m square) or the 50 cm square
+    const Int32 side = large ? 256 : 32;
     EXPECT_EQ(pr.image->GetBw(), side) << i;
     EXPECT_EQ(pr.image->GetBh(), side) << i;
   }
