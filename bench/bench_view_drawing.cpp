@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,9 +177,7 @@ void SetFrameCounters(benchmark::State& state, double list_s, double picture_s) 
 
 // The first frame of a freshly opened show: every picture made anew (the scene's load and
 // evaluation are not timed).
-void BM_GridViewFirstFrame(benchmark::State& state) {
-  if (!StartModule(state)) return;
-  const std::string text = bench_projectors::GridSceneText(int(state.range(0)));
+void FirstFrame(benchmark::State& state, const std::string& text) {
   BaseBitmap* bmp = BaseBitmap::Alloc();
   double list_s = 0, picture_s = 0;
   for (auto _ : state) {
@@ -200,20 +202,23 @@ void BM_GridViewFirstFrame(benchmark::State& state) {
   }
   SetFrameCounters(state, list_s, picture_s);
   BaseBitmap::Free(bmp);
+}
+
+void BM_GridViewFirstFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  FirstFrame(state, bench_projectors::GridSceneText(int(state.range(0))));
   StopModule();
 }
 BENCHMARK(BM_GridViewFirstFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same view drawn again with nothing changed since the frame before.
-void BM_GridViewSecondFrame(benchmark::State& state) {
-  if (!StartModule(state)) return;
+void SecondFrame(benchmark::State& state, const std::string& text) {
   std::string error;
   BaseDraw* bd = nullptr;
-  BaseDocument* doc = OpenGridScene(bench_projectors::GridSceneText(int(state.range(0))), &bd, &error);
+  BaseDocument* doc = OpenGridScene(text, &bd, &error);
   if (!doc) {
     state.SkipWithError(error.c_str());
-    StopModule();
     return;
   }
   BaseBitmap* bmp = BaseBitmap::Alloc();
@@ -233,9 +238,55 @@ void BM_GridViewSecondFrame(benchmark::State& state) {
   state.counters["picture_bytes"] = picture_bytes;
   BaseBitmap::Free(bmp);
   KillDocument(doc);
+  host::RunMainThreadJobs();
+}
+
+void BM_GridViewSecondFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  SecondFrame(state, bench_projectors::GridSceneText(int(state.range(0))));
   StopModule();
 }
 BENCHMARK(BM_GridViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scene of bench/make_projector_show_scene.py with n projectors (seed 1, no Sondes, a
+// screen of one quad or of about quads quads); empty when the script fails.
+std::string ShowSceneText(int n, int quads) {
+  const std::string out = "bench_view_show_" + std::to_string(n) + "_" + std::to_string(quads) + ".scene.json";
+  const std::string command = "python3 " TALVO_SHOW_SCENE_SCRIPT " " + std::to_string(n) + " " + out +
+                              " --sondes 0 --screen-quads " + std::to_string(quads);
+  if (std::system(command.c_str()) != 0) return {};
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(out.c_str());
+  return text.str();
+}
+
+// The views of the generated shows: projections overlapping on the screen, cards large near
+// the camera; show_screen: the same with a screen of 200,000 quads.
+void BM_ShowViewFirstFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  FirstFrame(state, ShowSceneText(int(state.range(0)), 1));
+  StopModule();
+}
+BENCHMARK(BM_ShowViewFirstFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_ShowViewSecondFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  SecondFrame(state, ShowSceneText(int(state.range(0)), 1));
+  StopModule();
+}
+BENCHMARK(BM_ShowViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DenseScreenViewFirstFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  FirstFrame(state, ShowSceneText(int(state.range(0)), 200000));
+  StopModule();
+}
+BENCHMARK(BM_DenseScreenViewFirstFrame)->ArgName("projectors")->Arg(100)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

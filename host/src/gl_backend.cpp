@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -311,7 +312,13 @@ class Renderer {
     const Int32 w = bmp->GetBw(), h = bmp->GetBh();
     const std::size_t count = std::size_t(w) * std::size_t(h);
     const unsigned char* rgb = bmp->RgbInternal().data();
-    std::vector<unsigned char> rgba(count * 4);
+    // Short of memory, the picture is left out (its colour alone shows) rather than the drawing.
+    std::vector<unsigned char> rgba;
+    try {
+      rgba.resize(count * 4);
+    } catch (const std::bad_alloc&) {
+      return textures_[bmp] = 0;
+    }
     for (std::size_t i = 0; i < count; ++i) {
       rgba[i * 4] = rgb[i * 3];
       rgba[i * 4 + 1] = rgb[i * 3 + 1];

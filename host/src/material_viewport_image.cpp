@@ -165,7 +165,22 @@ std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShade
   return image;
 }
 
+// The shader whose picture the material shows (luminance when that is on, else colour); null
+// when neither channel is on or the channel has no shader.
+BaseShader* ShownShader(const BaseMaterial& mat) {
+  const bool self_lit = mat.GetChannelState(render::kChannelLuminance);
+  if (!self_lit && !mat.GetChannelState(render::kChannelColor)) return nullptr;
+  const GeData* link = mat.GetDataInstance()->GetData(self_lit ? render::kMaterialLuminanceShader : render::kMaterialColorShader);
+  return const_cast<BaseShader*>(link ? FindShader(mat.GetFirstShader(), link->GetBaseLink().GetGuid()) : nullptr);
+}
+
 }  // namespace
+
+bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* w, Int32* h) {
+  BaseShader* sh = ShownShader(mat);
+  if (!sh || !sh->GetNodeData<ShaderData>()) return false;
+  return PluginShaderImageSize(*sh, need, w, h);
+}
 
 MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need) {
   const BaseContainer& bc = *mat.GetDataInstance();

@@ -36,6 +36,10 @@ struct PictureNeed {
 MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc,
                                       const PictureNeed* need = nullptr);
 
+// The size ViewportImageOf makes the material's picture at for the need; false when the
+// picture's size is not the view's to choose (a picture file) or there is no picture.
+bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* w, Int32* h);
+
 // Starts a drawing: the pictures that neither it nor the drawing before used may then be
 // dropped (the kCachedViewportImages most recently used stay).
 void BeginViewportImageDrawing();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "cinema/document.h"
@@ -137,9 +138,27 @@ void ClipPolygon(std::vector<ProjectedCorner>& poly, Side side) {
 // camera's picture and in front of it, with the picture coordinates of its corners.
 void ProjectOnto(const std::vector<Vector>& triangles, const internal::CameraProjection& camera, MeshProjection& out) {
   std::vector<ProjectedCorner> poly;
+  // The sides of the picture's bounds, each >= 0 inside (affine in the picture coordinates).
+  auto outside = [](const Vector& c) {
+    return !(c.z - internal::kProjectionNear >= 0 && c.x >= 0 && c.z - c.x >= 0 && c.y >= 0 && c.z - c.y >= 0);
+  };
   for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    const Vector c[3] = {camera.Coords(triangles[i]), camera.Coords(triangles[i + 1]), camera.Coords(triangles[i + 2])};
+    // A triangle beyond one side leaves nothing after clipping, one inside every side stays whole.
+    const bool beyond = (c[0].z - internal::kProjectionNear < 0 && c[1].z - internal::kProjectionNear < 0 &&
+                         c[2].z - internal::kProjectionNear < 0) ||
+                        (c[0].x < 0 && c[1].x < 0 && c[2].x < 0) ||
+                        (c[0].z - c[0].x < 0 && c[1].z - c[1].x < 0 && c[2].z - c[2].x < 0) ||
+                        (c[0].y < 0 && c[1].y < 0 && c[2].y < 0) ||
+                        (c[0].z - c[0].y < 0 && c[1].z - c[1].y < 0 && c[2].z - c[2].y < 0);
+    if (beyond) continue;
+    if (!outside(c[0]) && !outside(c[1]) && !outside(c[2])) {
+      out.triangles.insert(out.triangles.end(), {triangles[i], triangles[i + 1], triangles[i + 2]});
+      out.coords.insert(out.coords.end(), {c[0], c[1], c[2]});
+      continue;
+    }
     poly.clear();
-    for (std::size_t k = 0; k < 3; ++k) poly.push_back({triangles[i + k], camera.Coords(triangles[i + k])});
+    for (std::size_t k = 0; k < 3; ++k) poly.push_back({triangles[i + k], c[k]});
     ClipPolygon(poly, [](const Vector& c) { return c.z - internal::kProjectionNear; });
     ClipPolygon(poly, [](const Vector& c) { return c.x; });
     ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
@@ -190,7 +209,7 @@ void AddPictureNeed(const ViewProjection& view, const Matrix& to_view, const std
         for (int k = 0; k < 2 && ok; ++k) {
           const Float h = (k == 0 ? fa : fb) + kStep <= 1 ? kStep : -kStep;
           const Vector pk = p + (k == 0 ? e1 : e2) * h, qk = q + (k == 0 ? c1 : c2) * h;
-          Float kx, ky;
+          Float kx = 0, ky = 0;
           ok = qk.z > 0 && ScreenOf(view, to_view * pk, &kx, &ky);
           ds[k][0] = (kx - sx) / h, ds[k][1] = (ky - sy) / h;
           dp[k][0] = (qk.x / qk.z - q.x / q.z) / h, dp[k][1] = (qk.y / qk.z - q.y / q.z) / h;
@@ -244,32 +263,84 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
     }
 }
 
+// The pixels all pictures of a view may hold together, per pixel of its frame: 8 layers of the
+// frame (at 1920 x 1080 about 16.6 million pixels, some 140 MB with their textures).
+constexpr Float kPictureBudgetPerFramePixel = 8;
+// ... and at least this many, whatever the frame.
+constexpr Float kSmallestPictureBudget = 4 << 20;
+
+// Keeps the view's pictures within their budget: while the sizes the needs ask for hold more
+// pixels than the budget, every need is halved (each picture at most one size coarser per
+// halving), so that a picture large on screen stays finer than one small on screen.
+void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMaterial*>& materials,
+                      std::unordered_map<const BaseMaterial*, internal::PictureNeed>& needs) {
+  const Float budget = std::max(kSmallestPictureBudget, kPictureBudgetPerFramePixel * Float(view.width) * Float(view.height));
+  auto pixels = [&](Float scale) {
+    Float total = 0;
+    for (const BaseMaterial* mat : materials) {
+      const internal::PictureNeed& need = needs.at(mat);
+      const internal::PictureNeed scaled{need.width * scale, need.height * scale};
+      Int32 w = 0, h = 0;
+      if (internal::ViewportImageSize(*mat, &scaled, &w, &h)) total += Float(w) * Float(h);
+    }
+    return total;
+  };
+  Float most = 0;
+  for (const auto& [mat, need] : needs) most = std::max({most, need.width, need.height});
+  Float scale = 1, total = pixels(scale);
+  while (total > budget && most * scale >= 1) total = pixels(scale *= 0.5);  // else all at their smallest
+  if (scale < 1)
+    for (auto& [mat, need] : needs) need.width *= scale, need.height *= scale;
+}
+
 // Makes the pictures of the pending projections: one per material, at the largest size any of
 // its projections needs in the view.
 void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, std::vector<MeshOp>& meshes,
                          const std::vector<PendingPicture>& pending) {
   const Matrix to_view = Inverse(view.camera);
-  std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
-  std::vector<Vector> uvs;
-  for (const PendingPicture& p : pending) {
+  // Each projection's need on the host's workers, then each material's the largest of its
+  // projections' (the same maxima as one pass over them all).
+  std::vector<internal::PictureNeed> each(pending.size());
+  internal::RunOnWorkers(Int32(pending.size()), 1, [&](Int32 i) {
+    const PendingPicture& p = pending[std::size_t(i)];
     const MeshOp& mesh = meshes[p.mesh];
     if (p.projection != kUvPicture) {
       const MeshProjection& projection = mesh.projections[p.projection];
-      AddPictureNeed(view, to_view, projection.triangles, projection.coords, needs[p.material]);
-      continue;
+      AddPictureNeed(view, to_view, projection.triangles, projection.coords, each[std::size_t(i)]);
+      return;
     }
-    uvs.clear();
+    std::vector<Vector> uvs;
+    uvs.reserve(mesh.uvs.size());
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
-    AddPictureNeed(view, to_view, mesh.triangles, uvs, needs[p.material]);
+    AddPictureNeed(view, to_view, mesh.triangles, uvs, each[std::size_t(i)]);
+  });
+  std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    internal::PictureNeed& need = needs[pending[i].material];
+    need.width = std::max(need.width, each[i].width);
+    need.height = std::max(need.height, each[i].height);
   }
   // The materials' looks, made on the host's workers (a show has a picture per projector).
   std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;
   std::vector<const BaseMaterial*> materials;
   for (const PendingPicture& p : pending)
     if (looks.emplace(p.material, internal::MaterialViewportImage{}).second) materials.push_back(p.material);
+  FitPictureBudget(view, materials, needs);
   std::vector<internal::MaterialViewportImage> made(materials.size());
   internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
-    made[std::size_t(i)] = internal::ViewportImageOf(*materials[std::size_t(i)], doc, &needs.at(materials[std::size_t(i)]));
+    const BaseMaterial& mat = *materials[std::size_t(i)];
+    // Short of memory, the picture is made at its smallest size, else the colour shows alone.
+    try {
+      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &needs.at(&mat));
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+    try {
+      const internal::PictureNeed smallest;
+      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &smallest);
+    } catch (const std::bad_alloc&) {
+      made[std::size_t(i)] = {};
+    }
   });
   for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {

@@ -267,6 +267,79 @@ TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
   }
 }
 
+// A plug-in shader whose viewport pictures are squares of 2^exponent pixels, 512 asked for.
+constexpr Int32 kSquareShader = 990411;
+class SquareShader : public ShaderData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<SquareShader>(); }
+  bool GetGLImageSize(BaseShader*, Int32 exponent, bool, Int32* width, Int32* height) override {
+    *width = *height = 1 << exponent;
+    return true;
+  }
+  bool InitGLImage(BaseShader*, BaseDocument*, BaseBitmap* bmp, bool) override { return bmp->GetBw() > 0; }
+};
+
+// The pictures of a view share a budget of 8 frame layers (at 1000 x 1000: 8,000,000 pixels):
+// 40 pictures that fill a wall filling the view need 1000 pixels each (512 at most, the size
+// asked for), one small picture 50; 40 x 512^2 + 64^2 = 10,489,856 pass the budget, halving the
+// needs (500 and 25: 40 x 512^2 + 32^2, still over) and again (250 and 12.5: 40 x 256^2 + 32^2 =
+// 2,622,464) fits. The large pictures stay finer than the small one.
+TEST_F(ViewTest, ManyLargePicturesShareTheViewsBudgetAtALowerResolution) {
+  ASSERT_TRUE(RegisterShaderPlugin(kSquareShader, "Square", 0, SquareShader::Alloc, "", nullptr, 0));
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  // The view from the origin along +z, tangent 0.5 each way: the 10 m wall at 10 m fills it.
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-500, -500, 1000}, p[1] = {-500, 500, 1000}, p[2] = {500, 500, 1000}, p[3] = {500, -500, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(wall, nullptr, nullptr);
+  constexpr int kLarge = 40;
+  for (int i = 0; i <= kLarge; ++i) {
+    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+    mat->SetChannelState(0, false);
+    mat->SetChannelState(1, true);
+    BaseShader* sh = BaseShader::Alloc(kSquareShader);
+    ASSERT_NE(sh, nullptr);
+    mat->InsertShader(sh);
+    mat->GetDataInstance()->SetLink(8002, sh);
+    doc_->InsertMaterial(mat);
+    // From the origin too: aperture 36 over focal length 36 covers the wall, over 720 a 50 cm square.
+    BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
+    projecting->GetDataInstance()->SetFloat(500, i < kLarge ? 36 : 720);
+    projecting->GetDataInstance()->SetFloat(1006, 36);
+    doc_->InsertObject(projecting, nullptr, nullptr);
+    BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
+    tag->SetInt32(1004, 8);
+    tag->SetLink(1010, mat);
+    tag->SetLink(1017, projecting);
+    tag->SetFloat(1018, 1.0);
+  }
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  bd->SetFrame(1000, 1000);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  const std::vector<MeshOp> meshes = DrawView(doc_, bd).All<MeshOp>();
+  ASSERT_EQ(meshes.size(), 1u);
+  ASSERT_EQ(meshes[0].projections.size(), std::size_t(kLarge + 1));
+  for (std::size_t i = 0; i < meshes[0].projections.size(); ++i) {
+    const MeshProjection& pr = meshes[0].projections[i];
+    ASSERT_NE(pr.image, nullptr) << i;
+    Float area = 0;
+    for (std::size_t k = 0; k + 2 < pr.triangles.size(); k += 3)
+      area += 0.5 * Length(Cross(pr.triangles[k + 1] - pr.triangles[k], pr.triangles[k + 2] - pr.triangles[k]));
+    const bool large = area > 500 * 500;  // the whole wall (10 m square) or the 50 cm square
+    const Int32 side = large ? 256 : 32;
+    EXPECT_EQ(pr.image->GetBw(), side) << i;
+    EXPECT_EQ(pr.image->GetBh(), side) << i;
+  }
+  BaseBitmap* out = BaseBitmap::Alloc();
+  EXPECT_TRUE(RenderView(doc_, bd, out));
+  BaseBitmap::Free(out);
+}
+
 // A picture of four coloured quadrants (red, green over blue, yellow) saved in the folder.
 void SaveQuadrants(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
