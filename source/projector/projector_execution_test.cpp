@@ -13,6 +13,7 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "scenehook/projector_scenehook.h"
+#include "shader/card_parameters.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -187,6 +188,48 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
   op_->SetDirty(kDirtyData);
   EXPECT_NE(ExecuteStateHash(op_, doc_), renamed);
   BaseDocument::Free(other);
+}
+
+// The card shader of the projector's slide material, whose name field the pass keeps.
+BaseShader* SlideCard(BaseContainer* bc, BaseDocument* doc) {
+  auto* mat = dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc));
+  for (BaseShader* sh = mat ? mat->GetFirstShader() : nullptr; sh; sh = sh->GetNext())
+    if (sh->GetType() == kTestPatternShaderId) return sh;
+  return nullptr;
+}
+
+TEST_F(ExecutionTest, AChangeElsewhereLeavesTheMaterialsAloneAndAChangeOfTheirsRedoesThem) {
+  BaseObject* cube = AddScreen(doc_, {0, 0, 2000});
+  op_->SetName("Projector A");
+  Evaluate();
+  BaseShader* card = SlideCard(bc_, doc_);
+  ASSERT_NE(card, nullptr);
+  ASSERT_EQ(card->GetDataInstance()->GetString(kCardName), String("Projector A"));
+  // A stale field written behind the document's back shows whether the pass synchronised.
+  card->GetDataInstance()->SetString(kCardName, String("stale"));
+  cube->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_EQ(card->GetDataInstance()->GetString(kCardName), String("stale"));
+  // A change of the projector's own slide card is one of its inputs.
+  card->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_EQ(card->GetDataInstance()->GetString(kCardName), String("Projector A"));
+  // So is the material list: the slide material removed is made again and linked.
+  card->GetDataInstance()->SetString(kCardName, String("stale"));
+  BaseList2D* slide = bc_->GetLink(kProjSlideMaterial, doc_);
+  const Int32 count = doc_->GetMaterialCount();
+  slide->Remove();
+  BaseList2D::Free(slide);
+  Evaluate();
+  Evaluate();
+  EXPECT_EQ(doc_->GetMaterialCount(), count);
+  ASSERT_NE(SlideCard(bc_, doc_), nullptr);
+  EXPECT_EQ(SlideCard(bc_, doc_)->GetDataInstance()->GetString(kCardName), String("Projector A"));
+  // And the projector's own data.
+  SlideCard(bc_, doc_)->GetDataInstance()->SetString(kCardName, String("stale"));
+  op_->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_EQ(SlideCard(bc_, doc_)->GetDataInstance()->GetString(kCardName), String("Projector A"));
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
