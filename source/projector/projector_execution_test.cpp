@@ -10,10 +10,10 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
+#include "projector/projector_materials.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "scenehook/projector_scenehook.h"
-#include "shader/card_parameters.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -190,46 +190,44 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
   BaseDocument::Free(other);
 }
 
-// The card shader of the projector's slide material, whose name field the pass keeps.
-BaseShader* SlideCard(BaseContainer* bc, BaseDocument* doc) {
-  auto* mat = dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc));
-  for (BaseShader* sh = mat ? mat->GetFirstShader() : nullptr; sh; sh = sh->GetNext())
-    if (sh->GetType() == kTestPatternShaderId) return sh;
-  return nullptr;
+// The projector's slide material and whether it links back to the projector, a link the
+// material synchronisation restores.
+BaseList2D* Slide(BaseObject* op, BaseDocument* doc) { return op->GetDataInstance()->GetLink(kProjSlideMaterial, doc); }
+bool LinksBack(BaseObject* op, BaseDocument* doc) {
+  BaseList2D* slide = Slide(op, doc);
+  return slide && slide->GetDataInstance()->GetLink(kMatProjectorLink, doc) == op;
 }
 
 TEST_F(ExecutionTest, AChangeElsewhereLeavesTheMaterialsAloneAndAChangeOfTheirsRedoesThem) {
   BaseObject* cube = AddScreen(doc_, {0, 0, 2000});
-  op_->SetName("Projector A");
   Evaluate();
-  BaseShader* card = SlideCard(bc_, doc_);
-  ASSERT_NE(card, nullptr);
-  ASSERT_EQ(card->GetDataInstance()->GetString(kCardName), String("Projector A"));
-  // A stale field written behind the document's back shows whether the pass synchronised.
-  card->GetDataInstance()->SetString(kCardName, String("stale"));
+  Evaluate();  // the first passes settle the clearance and the materials
+  Evaluate();
+  ASSERT_TRUE(LinksBack(op_, doc_));
+  // The back link cleared behind the document's back shows whether the pass synchronised.
+  const auto unlink = [&] { Slide(op_, doc_)->GetDataInstance()->SetLink(kMatProjectorLink, nullptr); };
+  unlink();
   cube->SetDirty(kDirtyData);
   Evaluate();
-  EXPECT_EQ(card->GetDataInstance()->GetString(kCardName), String("stale"));
-  // A change of the projector's own slide card is one of its inputs.
-  card->SetDirty(kDirtyData);
+  EXPECT_FALSE(LinksBack(op_, doc_));
+  // A change of the projector's own slide material is one of its inputs.
+  Slide(op_, doc_)->SetDirty(kDirtyData);
   Evaluate();
-  EXPECT_EQ(card->GetDataInstance()->GetString(kCardName), String("Projector A"));
-  // So is the material list: the slide material removed is made again and linked.
-  card->GetDataInstance()->SetString(kCardName, String("stale"));
-  BaseList2D* slide = bc_->GetLink(kProjSlideMaterial, doc_);
-  const Int32 count = doc_->GetMaterialCount();
-  slide->Remove();
-  BaseList2D::Free(slide);
-  Evaluate();
-  Evaluate();
-  EXPECT_EQ(doc_->GetMaterialCount(), count);
-  ASSERT_NE(SlideCard(bc_, doc_), nullptr);
-  EXPECT_EQ(SlideCard(bc_, doc_)->GetDataInstance()->GetString(kCardName), String("Projector A"));
-  // And the projector's own data.
-  SlideCard(bc_, doc_)->GetDataInstance()->SetString(kCardName, String("stale"));
+  EXPECT_TRUE(LinksBack(op_, doc_));
+  // So is the projector's own data.
+  unlink();
   op_->SetDirty(kDirtyData);
   Evaluate();
-  EXPECT_EQ(SlideCard(bc_, doc_)->GetDataInstance()->GetString(kCardName), String("Projector A"));
+  EXPECT_TRUE(LinksBack(op_, doc_));
+  // And the material list: a material renamed (here the casing's) redoes it.
+  unlink();
+  BaseMaterial* other = doc_->GetFirstMaterial() == Slide(op_, doc_) ? doc_->GetFirstMaterial()->GetNext()
+                                                                       : doc_->GetFirstMaterial();
+  ASSERT_NE(other, nullptr);
+  other->SetName(other->GetName() + String(" renamed"));
+  cube->SetDirty(kDirtyData);  // the document's change the state hash sees
+  Evaluate();
+  EXPECT_TRUE(LinksBack(op_, doc_));
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {
