@@ -155,6 +155,16 @@ BaseList2D* BaseDocument::FindNodeByGUID(UInt64 guid) const {
   return it->second.size() == 1 ? it->second.front() : FindNodeByGUIDWalking(guid);
 }
 
+Int32 BaseDocument::GetMaterialCount() const {
+  std::shared_lock lock(index_mutex_);
+  return material_count_;
+}
+
+UInt32 BaseDocument::GetMaterialListChanges() const {
+  std::shared_lock lock(index_mutex_);
+  return material_list_changes_;
+}
+
 BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
   std::shared_lock lock(index_mutex_);
   auto it = material_index_.find(name.GetUtf8());
@@ -164,12 +174,14 @@ BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
 
 namespace {
 
+// Removes the node from the key's entry; the number of entries removed.
 template <class Key>
-void Unlist(std::unordered_map<Key, std::vector<BaseList2D*>>& index, const Key& key, BaseList2D* node) {
+std::size_t Unlist(std::unordered_map<Key, std::vector<BaseList2D*>>& index, const Key& key, BaseList2D* node) {
   auto it = index.find(key);
-  if (it == index.end()) return;
-  std::erase(it->second, node);
+  if (it == index.end()) return 0;
+  const std::size_t removed = std::erase(it->second, node);
   if (it->second.empty()) index.erase(it);
+  return removed;
 }
 
 }  // namespace
@@ -185,10 +197,12 @@ void BaseDocument::IndexNodesInternal(BaseList2D* node, bool whole, bool add) {
   };
   whole ? internal::ForEachNode(node, one) : one(node);
   if (node->GetList() == &materials_ && !node->GetUpNode()) {
+    ++material_list_changes_;
     if (add) {
       material_index_[node->GetName().GetUtf8()].push_back(node);
+      ++material_count_;
     } else {
-      Unlist(material_index_, node->GetName().GetUtf8(), node);
+      material_count_ -= Int32(Unlist(material_index_, node->GetName().GetUtf8(), node));
     }
   }
 }
@@ -202,8 +216,10 @@ void BaseDocument::IndexGuidChangedInternal(BaseList2D* node, UInt64 old_guid) {
 void BaseDocument::IndexNameChangedInternal(BaseList2D* material, const String& old_name) {
   std::unique_lock lock(index_mutex_);
   if (material->GetList() != &materials_ || material->GetUpNode()) return;
-  Unlist(material_index_, old_name.GetUtf8(), material);
+  ++material_list_changes_;
+  material_count_ -= Int32(Unlist(material_index_, old_name.GetUtf8(), material));
   material_index_[material->GetName().GetUtf8()].push_back(material);
+  ++material_count_;
 }
 
 void BaseDocument::EnsureSceneHooks() {

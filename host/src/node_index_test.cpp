@@ -1,6 +1,6 @@
-// The document's lookups by identifier and by material name (an index kept with the document)
-// against the walks of the node trees they replace: the same node for every identifier and name
-// after each kind of edit.
+// The document's lookups by identifier and by material name, and its material count (an index
+// kept with the document), against the walks of the node trees they replace: the same node for
+// every identifier and name, and the same count, after each kind of edit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +68,9 @@ void ExpectIndexAsWalk(BaseDocument* doc, const std::vector<BaseList2D*>& detach
   for (UInt64 g : guids) ASSERT_EQ(doc->FindNodeByGUID(g), doc->FindNodeByGUIDWalking(g)) << "identifier " << g;
   for (const std::string& s : names)
     ASSERT_EQ(doc->SearchMaterial(String(s)), doc->SearchMaterialWalking(String(s))) << "name \"" << s << "\"";
+  Int32 walked = 0;
+  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) ++walked;
+  ASSERT_EQ(doc->GetMaterialCount(), walked);
 }
 
 class NodeIndexTest : public ::testing::Test {

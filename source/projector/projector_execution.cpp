@@ -101,6 +101,31 @@ uint64_t ExecuteStateHash(const BaseObject* op, const BaseDocument* doc) {
   return h;
 }
 
+uint64_t MaterialInputsSignature(const BaseObject* op, const BaseDocument* doc) {
+  uint64_t h = kHashBasis;
+  const auto fold = [&h](uint64_t v) { h = (h ^ v) * kHashPrime; };
+  fold(doc ? doc->GetGUID() : 0);
+  fold(doc ? doc->GetMaterialListChanges() : 0);
+  fold(doc ? doc->GetHDirty(kHDirtyMaterials) : 0);
+  fold(op ? op->GetDirty(kDirtyData) : 0);
+  fold(op ? op->GetName().GetHashCode() : String().GetHashCode());
+  bool loaded = false;
+  if (const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr) {
+    std::lock_guard lock(gen->state_mutex);
+    loaded = gen->state_valid && gen->state && gen->state->loaded;
+  }
+  fold(loaded ? 1 : 2);
+  const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
+  for (const Int32 id : {kProjSlideMaterial, kProjLensMaterial}) {
+    const BaseList2D* mat = data && doc ? data->GetLink(id, doc) : nullptr;
+    fold(mat ? mat->GetGUID() : 0);
+    fold(mat ? mat->GetDirty(kDirtyData) : 0);
+    if (const auto* m = dynamic_cast<const BaseMaterial*>(mat))
+      for (const BaseShader* sh = m->GetFirstShader(); sh; sh = sh->GetNext()) fold(sh->GetDirty(kDirtyData));
+  }
+  return h;
+}
+
 void ComputeSceneBounds(const BaseObject* first, Vector* min, Vector* max, bool* valid) {
   if (!min || !max || !valid) return;
   for (const BaseObject* op = first; op; op = op->GetNext()) {
@@ -225,8 +250,11 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (GeIsMainThread()) {
         const uint64_t hash = ExecuteStateHash(op, doc);
         if (gen->materials_done && hash == gen->last_execute_hash) return;
-        MakeProjectorMaterials(op, doc);
+        // The document changed elsewhere: what the materials are made of did not.
+        const uint64_t inputs = MaterialInputsSignature(op, doc);
+        if (!gen->materials_done || inputs != gen->last_material_inputs) MakeProjectorMaterials(op, doc);
         gen->last_execute_hash = hash;
+        gen->last_material_inputs = inputs;
       } else if (!gen->materials_done) {
         QueueProjectorRefresh();
       }

@@ -30,6 +30,12 @@ void ExecuteProjector(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, c
 // What the material synchronisation depends on: the document's identity and change count,
 // the object's data changes, its name and whether its cached state is valid and loaded.
 uint64_t ExecuteStateHash(const cinema::BaseObject* op, const cinema::BaseDocument* doc);
+// What EnsureProjectorMaterials reads of the projector and its document, folded as the execution
+// hash: the document's identity and the changes of its material list (entered, left, renamed)
+// and of its materials' data, the object's data and name, the cached state's loading, and the
+// projector's own slide and lit lens materials with their shaders. The same signature finds the
+// same materials.
+uint64_t MaterialInputsSignature(const cinema::BaseObject* op, const cinema::BaseDocument* doc);
 
 // Rewrites the camera clearance 60027 when it lies outside the band that the light's reach
 // in the scene needs (from the need up to 1.335725 times it); a rewrite that changes the

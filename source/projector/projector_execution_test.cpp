@@ -10,6 +10,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
+#include "projector/projector_materials.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "scenehook/projector_scenehook.h"
@@ -187,6 +188,46 @@ TEST_F(ExecutionTest, TheStateHashFollowsTheDocumentTheDataAndTheName) {
   op_->SetDirty(kDirtyData);
   EXPECT_NE(ExecuteStateHash(op_, doc_), renamed);
   BaseDocument::Free(other);
+}
+
+// The projector's slide material and whether it links back to the projector, a link the
+// material synchronisation restores.
+BaseList2D* Slide(BaseObject* op, BaseDocument* doc) { return op->GetDataInstance()->GetLink(kProjSlideMaterial, doc); }
+bool LinksBack(BaseObject* op, BaseDocument* doc) {
+  BaseList2D* slide = Slide(op, doc);
+  return slide && slide->GetDataInstance()->GetLink(kMatProjectorLink, doc) == op;
+}
+
+TEST_F(ExecutionTest, AChangeElsewhereLeavesTheMaterialsAloneAndAChangeOfTheirsRedoesThem) {
+  BaseObject* cube = AddScreen(doc_, {0, 0, 2000});
+  Evaluate();
+  Evaluate();  // the first passes settle the clearance and the materials
+  Evaluate();
+  ASSERT_TRUE(LinksBack(op_, doc_));
+  // The back link cleared behind the document's back shows whether the pass synchronised.
+  const auto unlink = [&] { Slide(op_, doc_)->GetDataInstance()->SetLink(kMatProjectorLink, nullptr); };
+  unlink();
+  cube->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_FALSE(LinksBack(op_, doc_));
+  // A change of the projector's own slide material is one of its inputs.
+  Slide(op_, doc_)->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_TRUE(LinksBack(op_, doc_));
+  // So is the projector's own data.
+  unlink();
+  op_->SetDirty(kDirtyData);
+  Evaluate();
+  EXPECT_TRUE(LinksBack(op_, doc_));
+  // And the material list: a material renamed (here the casing's) redoes it.
+  unlink();
+  BaseMaterial* other = doc_->GetFirstMaterial() == Slide(op_, doc_) ? doc_->GetFirstMaterial()->GetNext()
+                                                                       : doc_->GetFirstMaterial();
+  ASSERT_NE(other, nullptr);
+  other->SetName(other->GetName() + String(" renamed"));
+  cube->SetDirty(kDirtyData);  // the document's change the state hash sees
+  Evaluate();
+  EXPECT_TRUE(LinksBack(op_, doc_));
 }
 
 TEST_F(ExecutionTest, ThePassRegistersTheProjectorMarksItsLightsAndFollowsItsCameras) {

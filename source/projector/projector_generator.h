@@ -309,6 +309,8 @@ class ProjectorGenerator : public ObjectData {
   // and the saved position still to be restored after the first build.
   bool materials_done = false;
   uint64_t last_execute_hash = 0;
+  // MaterialInputsSignature when the materials were last ensured.
+  uint64_t last_material_inputs = 0;
   bool restore_pending = false;
 
   // Change tracking and timers (host millisecond timer values; main thread only).

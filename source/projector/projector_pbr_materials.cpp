@@ -33,12 +33,6 @@ enum : Int32 {
 constexpr Int32 kPreviewSizeUnknown = 10;
 constexpr Int32 kMatSlideTexture = 8003;
 
-Int32 Count(const BaseDocument* doc) {
-  Int32 n = 0;
-  for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) ++n;
-  return n;
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -354,7 +348,7 @@ namespace {
 bool MakeMaterialsOf(BaseObject* op, BaseDocument* doc) {
   BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   if (!data || !doc || !GeIsMainThread()) return false;
-  const Int32 before = Count(doc);
+  const Int32 before = doc->GetMaterialCount();
   if (!data->GetLink(kProjSlideMaterial, doc)) {
     PushCardSettings(op->GetNodeData<ProjectorGenerator>(), op, doc);  // makes the slide material
   } else {
@@ -396,7 +390,7 @@ bool MakeMaterialsOf(BaseObject* op, BaseDocument* doc) {
         }
     }
   }
-  const bool gained = Count(doc) != before;
+  const bool gained = doc->GetMaterialCount() != before;
   if (gained) {
     op->SetDirty(kDirtyData);
     QueueProjectorRefresh();

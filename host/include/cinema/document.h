@@ -58,6 +58,11 @@ class CINEMA_API BaseDocument {
   void InsertMaterial(BaseMaterial* mat, BaseMaterial* pred = nullptr);
   // The first material of the list with the name; null when none.
   BaseMaterial* SearchMaterial(const String& name) const;
+  // Number of materials in the document's list (kept by the lookup index, not walked).
+  Int32 GetMaterialCount() const;
+  // Grows whenever a material enters or leaves the list or a material of the list is renamed:
+  // what SearchMaterial can find changed.
+  UInt32 GetMaterialListChanges() const;
   BaseObject* SearchObject(const String& name) const;
   // The node of the document (object, tag, material, shader, scene hook; not the objects of
   // caches) with the identifier, the first in tree order when several share it; null when none.
@@ -162,6 +167,8 @@ class CINEMA_API BaseDocument {
   mutable std::shared_mutex index_mutex_;
   std::unordered_map<UInt64, std::vector<BaseList2D*>> guid_index_;
   std::unordered_map<std::string, std::vector<BaseList2D*>> material_index_;
+  Int32 material_count_ = 0;
+  UInt32 material_list_changes_ = 0;
   NodeList objects_{this};
   NodeList materials_{this};
   NodeList scene_hooks_{this};
