@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "attribute_view.h"
+#include "bench_generated_scene.h"
 #include "bench_projector_scene.h"
 #include "cinema/document.h"
 #include "cinema/entry.h"
@@ -33,9 +34,8 @@ using bench_module::StopModule;
 
 using bench_module::LoadAndEvaluate;
 
-void BM_LoadAndEvaluate(benchmark::State& state) {
-  if (!StartModule(state)) return;
-  const std::string text = bench_projectors::ProjectorSceneText(int(state.range(0)));
+// Each iteration loads and evaluates the scene text; freeing the document is not timed.
+void TimeLoads(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     std::string error;
     BaseDocument* doc = LoadAndEvaluate(text, &error);
@@ -48,6 +48,12 @@ void BM_LoadAndEvaluate(benchmark::State& state) {
     host::RunMainThreadJobs();
     state.ResumeTiming();
   }
+}
+
+void BM_LoadAndEvaluate(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  const std::string text = bench_projectors::ProjectorSceneText(int(state.range(0)));
+  TimeLoads(state, text);
   state.counters["projectors"] = double(state.range(0));
   StopModule();
 }
@@ -83,20 +89,8 @@ BENCHMARK(BM_SharedAttributePage)->ArgName("selected")->Arg(1000)->Unit(benchmar
 // The scene text of one of the bench's generator scripts (0 the grid, 1 the random show, seed 1)
 // for n projectors, empty when python3 or the script failed.
 std::string GeneratedSceneText(int kind, int n) {
-  const std::filesystem::path out =
-      std::filesystem::temp_directory_path() / ("bench_projector_scale_" + std::to_string(kind) + "_" +
-                                                std::to_string(n) + ".scene.json");
-  const std::string script = std::string(TALVO_BENCH_DIR) +
-                             (kind == 0 ? "/make_projector_grid_scene.py" : "/make_projector_show_scene.py");
-  const std::string command = "python3 '" + script + "' " + std::to_string(n) + " '" + out.string() + "'" +
-                              (kind == 0 ? "" : " --seed 1") + " > /dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::error_code ec;
-  std::filesystem::remove(out, ec);
-  return text.str();
+  return kind == 0 ? bench_projectors::GeneratedSceneText("make_projector_grid_scene.py", n)
+                   : bench_projectors::GeneratedSceneText("make_projector_show_scene.py", n, "--seed 1");
 }
 
 const char* SceneLabel(int kind) { return kind == 0 ? "grid" : "show"; }
@@ -109,18 +103,7 @@ void BM_LoadAndEvaluateGenerated(benchmark::State& state) {
     StopModule();
     return;
   }
-  for (auto _ : state) {
-    std::string error;
-    BaseDocument* doc = LoadAndEvaluate(text, &error);
-    if (!doc) {
-      state.SkipWithError(error.c_str());
-      break;
-    }
-    state.PauseTiming();
-    KillDocument(doc);
-    host::RunMainThreadJobs();
-    state.ResumeTiming();
-  }
+  TimeLoads(state, text);
   state.SetLabel(SceneLabel(int(state.range(0))));
   StopModule();
 }

@@ -6,13 +6,9 @@
 // coverage. Each also on the grid of bench_grid_scene.h, the same sizes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench_generated_scene.h"
 #include "bench_grid_scene.h"
 #include "bench_module.h"
 #include "cinema/plugins.h"
@@ -28,22 +24,10 @@ namespace {
 using namespace cinema;
 using namespace talvo;
 
-// The scene text of the generator for n projectors, made once per size into the build folder;
-// kind 1 is the grid of bench/make_projector_grid_scene.py instead.
+// The scene of the show generator (seed 1) for n projectors; kind 1 is the grid instead.
 std::string ShowSceneText(int n, int kind) {
   if (kind == 1) return bench_projectors::GridSceneText(n);
-  const std::filesystem::path file =
-      std::filesystem::path(TALVO_BENCH_SCENES) / ("show_" + std::to_string(n) + ".scene.json");
-  if (!std::filesystem::exists(file)) {
-    std::filesystem::create_directories(file.parent_path());
-    const std::string command = std::string("python3 '") + TALVO_SHOW_SCENE_SCRIPT + "' " + std::to_string(n) +
-                                " '" + file.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-  }
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return bench_projectors::GeneratedSceneText("make_projector_show_scene.py", n, "--seed 1");
 }
 
 struct Show {

@@ -25,6 +25,7 @@
 #include "cinema/host_app.h"
 #include "cinema/scene_file.h"
 #include "cinema/view_projection.h"
+#include "bench_generated_scene.h"
 #include "bench_grid_scene.h"
 #include "bench_module.h"
 #include "cinema_testing.h"
@@ -252,15 +253,8 @@ BENCHMARK(BM_GridViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg
 // The scene of bench/make_projector_show_scene.py with n projectors (seed 1, no Sondes, a
 // screen of one quad or of about quads quads); empty when the script fails.
 std::string ShowSceneText(int n, int quads) {
-  const std::string out = "bench_view_show_" + std::to_string(n) + "_" + std::to_string(quads) + ".scene.json";
-  const std::string command = "python3 " TALVO_SHOW_SCENE_SCRIPT " " + std::to_string(n) + " " + out +
-                              " --sondes 0 --screen-quads " + std::to_string(quads);
-  if (std::system(command.c_str()) != 0) return {};
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove(out.c_str());
-  return text.str();
+  return bench_projectors::GeneratedSceneText("make_projector_show_scene.py", n,
+                                              "--seed 1 --sondes 0 --screen-quads " + std::to_string(quads));
 }
 
 // The views of the generated shows: projections overlapping on the screen, cards large near

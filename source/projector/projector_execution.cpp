@@ -83,13 +83,9 @@ void SetNodeBit(BaseList2D* node, bool on) {
   if (node && node->GetNBit(kProjectorNodeBit) != on) node->SetNBit(kProjectorNodeBit, on);
 }
 
-}  // namespace
-
-uint64_t ExecuteStateHash(const BaseObject* op, const BaseDocument* doc) {
-  uint64_t h = kHashBasis;
-  const auto fold = [&h](uint64_t v) { h = (h ^ v) * kHashPrime; };
-  fold(doc ? doc->GetGUID() : 0);
-  fold(doc ? doc->GetDirty() : 0);
+// The projector's own part of both signatures: its data, its name and whether its state loaded.
+template <typename Fold>
+void FoldProjectorInputs(const BaseObject* op, const Fold& fold) {
   fold(op ? op->GetDirty(kDirtyData) : 0);
   fold(op ? op->GetName().GetHashCode() : String().GetHashCode());
   bool loaded = false;
@@ -98,6 +94,16 @@ uint64_t ExecuteStateHash(const BaseObject* op, const BaseDocument* doc) {
     loaded = gen->state_valid && gen->state && gen->state->loaded;
   }
   fold(loaded ? 1 : 2);
+}
+
+}  // namespace
+
+uint64_t ExecuteStateHash(const BaseObject* op, const BaseDocument* doc) {
+  uint64_t h = kHashBasis;
+  const auto fold = [&h](uint64_t v) { h = (h ^ v) * kHashPrime; };
+  fold(doc ? doc->GetGUID() : 0);
+  fold(doc ? doc->GetDirty() : 0);
+  FoldProjectorInputs(op, fold);
   return h;
 }
 
@@ -107,14 +113,7 @@ uint64_t MaterialInputsSignature(const BaseObject* op, const BaseDocument* doc) 
   fold(doc ? doc->GetGUID() : 0);
   fold(doc ? doc->GetMaterialListChanges() : 0);
   fold(doc ? doc->GetHDirty(kHDirtyMaterials) : 0);
-  fold(op ? op->GetDirty(kDirtyData) : 0);
-  fold(op ? op->GetName().GetHashCode() : String().GetHashCode());
-  bool loaded = false;
-  if (const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr) {
-    std::lock_guard lock(gen->state_mutex);
-    loaded = gen->state_valid && gen->state && gen->state->loaded;
-  }
-  fold(loaded ? 1 : 2);
+  FoldProjectorInputs(op, fold);
   const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
   for (const Int32 id : {kProjSlideMaterial, kProjLensMaterial}) {
     const BaseList2D* mat = data && doc ? data->GetLink(id, doc) : nullptr;
