@@ -111,3 +111,26 @@ function(talvo_fail_on_sanitizer_reports)
     set_tests_properties(${_test} PROPERTIES FAIL_REGULAR_EXPRESSION "${_fail}")
   endforeach()
 endfunction()
+
+# talvo_layer_include(TARGET ROOT FOLDER)
+#
+# Offers TARGET, and every target that links it, the headers of ROOT/FOLDER as "FOLDER/name.h",
+# and nothing else of ROOT: the build dir keeps one folder of links per target (layers/TARGET/),
+# so a file finds another folder's header only through a target it links, and an include that
+# runs up a layer fails to compile. Subfolders of FOLDER are not offered; each is its own target.
+function(talvo_layer_include TARGET ROOT FOLDER)
+  set(_stage ${CMAKE_BINARY_DIR}/layers/${TARGET})
+  file(REMOVE_RECURSE ${_stage}/${FOLDER})
+  file(MAKE_DIRECTORY ${_stage}/${FOLDER})
+  file(GLOB _headers CONFIGURE_DEPENDS ${ROOT}/${FOLDER}/*.h)
+  foreach(_h IN LISTS _headers)
+    get_filename_component(_name ${_h} NAME)
+    file(CREATE_LINK ${_h} ${_stage}/${FOLDER}/${_name} SYMBOLIC)
+  endforeach()
+  get_target_property(_type ${TARGET} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${TARGET} INTERFACE ${_stage})
+  else()
+    target_include_directories(${TARGET} PUBLIC ${_stage})
+  endif()
+endfunction()
