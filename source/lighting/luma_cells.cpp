@@ -240,27 +240,10 @@ struct TiledPatch {
   std::vector<int32_t> candidates;
 };
 
-}  // namespace
-
-void LumaCellMap::Reset() {
-  cells.clear();
-  tiles.clear();
-  tileCache.clear();
-  partial = false;
-}
-
-void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMapSettings& settings,
-                                    const std::vector<LumaReceiver>& receivers, common_drave::LumaBeamSet& beams,
-                                    LumaScene& scene) {
-  // The previous cells' storage takes the new cells (see below); cells stays empty until then.
-  std::vector<LumaCell> storage;
-  storage.swap(cells);
-  tiles.clear();
-  partial = false;
-  auto clock = std::chrono::steady_clock::now();
-
-  const std::size_t beamCount = beams.beams.size();
-  if (settings.occlusion) {
+// The scene's depth maps brought up to date and handed to the beams; with occlusion off the
+// beams get none and the scene rebuilds them all once it is back on.
+void PrepareDepthMaps(bool occlusion, std::size_t beamCount, common_drave::LumaBeamSet& beams, LumaScene& scene) {
+  if (occlusion) {
     scene.UpdateDepthMaps(beams, kLumaDepthMapResolution);
   } else {
     scene.dirtyBoxes.clear();
@@ -268,195 +251,248 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
     scene.forceRebuild = true;
     beams.depthMaps.assign(beamCount, nullptr);
   }
+}
 
-  counters = {};
-  counters.mapsMilliseconds = Milliseconds(clock);
-  counters.mapsRebuilt = settings.occlusion ? scene.mapsRebuilt : 0;
-  counters.beams = int64_t(beamCount);
-  counters.receivers = int64_t(receivers.size());
-  clock = std::chrono::steady_clock::now();
-
-  if (beamCount == 0 || receivers.empty()) {
-    tileCache.clear();
-    counters.sampleMilliseconds = Milliseconds(clock);
-    return;
-  }
-
-  // A beam's key changes with the beam, its projector and, with occlusion, its depth map.
-  std::vector<uint64_t> beamKeys(beamCount);
+// A beam's key changes with the beam, its projector and, with occlusion, its depth map.
+std::vector<uint64_t> BeamKeys(const common_drave::LumaBeamSet& beams, const LumaScene& scene, bool occlusion) {
+  const std::size_t beamCount = beams.beams.size();
+  std::vector<uint64_t> keys(beamCount);
   for (std::size_t i = 0; i < beamCount; ++i) {
     const uint64_t projector =
         i < scene.projectorObjects.size() ? uint64_t(reinterpret_cast<uintptr_t>(scene.projectorObjects[i])) : 0;
-    const uint64_t serial = settings.occlusion && i < scene.depthMapSerials.size() ? scene.depthMapSerials[i] : 0;
-    beamKeys[i] = ((beams.beams[i].Hash() ^ projector) * kLumaHashPrime ^ serial) * kLumaHashPrime;
+    const uint64_t serial = occlusion && i < scene.depthMapSerials.size() ? scene.depthMapSerials[i] : 0;
+    keys[i] = ((beams.beams[i].Hash() ^ projector) * kLumaHashPrime ^ serial) * kLumaHashPrime;
   }
+  return keys;
+}
 
-  uint64_t baseHash = LumaHashWord(kLumaHashBasis, uint64_t(int64_t(settings.edgeRefinement)));
-  baseHash = LumaHashWord(baseHash, settings.showUnlit ? 1 : 2);
-  baseHash = LumaHashDouble(baseHash, settings.cellSize);
-  const double cellSize = std::max(kLumaMinCellSize, settings.cellSize);
+// The part of every tile's hash that the settings give.
+uint64_t SettingsHash(const LumaMapSettings& settings) {
+  uint64_t h = LumaHashWord(kLumaHashBasis, uint64_t(int64_t(settings.edgeRefinement)));
+  h = LumaHashWord(h, settings.showUnlit ? 1 : 2);
+  return LumaHashDouble(h, settings.cellSize);
+}
 
-  // Patches: one per polygon that a beam may reach (or every polygon when unlit ones show).
-  std::vector<PatchDraft> drafts;
-  PatchMerger merger;
-  std::vector<int32_t> touching;
-  int64_t order = 0;
-  for (const LumaReceiver& receiver : receivers) {
+// The longer of the quad's two pairs of opposite sides; 0 when its first triangle spans no area.
+double QuadExtent(const std::array<Vector3D, 4>& p) {
+  const Vector3D n = (p[1] - p[0]).Cross(p[2] - p[0]);
+  if (!(n.Length() >= 1e-12)) return 0.0;
+  const double maxU = std::max((p[1] - p[0]).Length(), (p[2] - p[3]).Length());
+  const double maxV = std::max((p[2] - p[1]).Length(), (p[3] - p[0]).Length());
+  return std::max(maxU, maxV);
+}
+
+// The beams whose reach touches the box of the corners p (library metres), widened by a margin
+// that grows with the extent.
+void CollectTouchingBeams(const std::array<Vector3D, 4>& p, double extent, const common_drave::LumaBeamSet& beams,
+                          std::vector<int32_t>& touching) {
+  Vector3D lo = LumaToLibraryMetres(p[0]), hi = lo;
+  for (const Vector3D& corner : p) {
+    const Vector3D e = LumaToLibraryMetres(corner);
+    lo = {std::min(lo.x, e.x), std::min(lo.y, e.y), std::min(lo.z, e.z)};
+    hi = {std::max(hi.x, e.x), std::max(hi.y, e.y), std::max(hi.z, e.z)};
+  }
+  const double margin = 0.0001 * extent + 0.0001;
+  common_drave::CollectBeamsTouchingBox(beams.beams, lo - Vector3D{margin, margin, margin},
+                                        hi + Vector3D{margin, margin, margin}, touching);
+}
+
+// Patches: one per polygon that a beam may reach (or every polygon when unlit ones show), in
+// the receivers' order. More polygons than can take even one cell each within the grid budget
+// merge into coarser patches, which also bounds the memory of a receiver with millions of them.
+class PatchDrafter {
+ public:
+  PatchDrafter(const common_drave::LumaBeamSet& beams, double cellSize, bool showUnlit)
+      : beams_(beams), cellSize_(cellSize), showUnlit_(showUnlit) {}
+
+  void AddReceiver(const LumaReceiver& receiver) {
     const auto* poly = static_cast<const cinema::PolygonObject*>(receiver.object);
-    if (!poly) continue;
+    if (!poly) return;
     const cinema::Int32 pointCount = poly->GetPointCount(), polygonCount = poly->GetPolygonCount();
     const cinema::Vector* points = poly->GetPointR();
     const cinema::CPolygon* polygons = poly->GetPolygonR();
-    if (!points || !polygons) continue;
+    if (!points || !polygons) return;
     const auto world = [&](cinema::Int32 k) {
       const cinema::Vector p = receiver.globalMatrix * points[k];
       return Vector3D{p.x, p.y, p.z};
     };
-    for (cinema::Int32 i = 0; i < polygonCount; ++i, ++order) {
+    const auto valid = [&](cinema::Int32 k) { return k >= 0 && k < pointCount; };
+    for (cinema::Int32 i = 0; i < polygonCount; ++i, ++order_) {
       const cinema::CPolygon& q = polygons[i];
-      const auto valid = [&](cinema::Int32 k) { return k >= 0 && k < pointCount; };
       if (!valid(q.a) || !valid(q.b) || !valid(q.c) || !valid(q.d)) continue;
-      const std::array<Vector3D, 4> p = {world(q.a), world(q.b), world(q.c), world(q.d)};
-      const Vector3D n = (p[1] - p[0]).Cross(p[2] - p[0]);
-      const double nLength = n.Length();
-      if (!(nLength >= 1e-12)) continue;
-      const double maxU = std::max((p[1] - p[0]).Length(), (p[2] - p[3]).Length());
-      const double maxV = std::max((p[2] - p[1]).Length(), (p[3] - p[0]).Length());
-      const double extent = std::max(maxU, maxV);
-      if (!(extent >= 1e-9)) continue;
-
-      Vector3D lo = LumaToLibraryMetres(p[0]), hi = lo;
-      for (const Vector3D& corner : p) {
-        const Vector3D e = LumaToLibraryMetres(corner);
-        lo = {std::min(lo.x, e.x), std::min(lo.y, e.y), std::min(lo.z, e.z)};
-        hi = {std::max(hi.x, e.x), std::max(hi.y, e.y), std::max(hi.z, e.z)};
-      }
-      const double margin = 0.0001 * extent + 0.0001;
-      common_drave::CollectBeamsTouchingBox(beams.beams, lo - Vector3D{margin, margin, margin},
-                                            hi + Vector3D{margin, margin, margin}, touching);
-      if (touching.empty() && !settings.showUnlit) continue;
-
-      PatchDraft draft;
-      if (!MakeDraft(p, touching, beams, cellSize, draft)) continue;
-      draft.patch.receiverHash = receiver.geometryHash;
-      draft.patch.polygonIndex = i;
-      draft.order = order;
-      if (!merger.Take(draft)) drafts.push_back(std::move(draft));
-      // More polygons than can take even one cell each within the grid budget: neighbours merge
-      // into coarser patches, which also bounds the memory of a receiver with millions of them.
-      if (drafts.size() + merger.size() > kMaxPatches) merger.Coarsen(drafts, cellSize);
+      AddPolygon({world(q.a), world(q.b), world(q.c), world(q.d)}, receiver.geometryHash, i);
     }
   }
-  if (merger.merging()) {
-    merger.Finish(drafts, beams, cellSize);
-    partial = true;
-  }
-  if (drafts.size() > kMaxPatches) {  // only when the bins could not grow any further
-    KeepLargest(drafts);
-    partial = true;
+
+  // The drafts, merged ones after the others; partial when polygons were merged or left out.
+  std::vector<PatchDraft> Finish(bool& partial) {
+    if (merger_.merging()) {
+      merger_.Finish(drafts_, beams_, cellSize_);
+      partial = true;
+    }
+    if (drafts_.size() > kMaxPatches) {  // only when the bins could not grow any further
+      KeepLargest(drafts_);
+      partial = true;
+    }
+    return std::move(drafts_);
   }
 
-  // Grid budget: every grid shrinks alike.
+ private:
+  void AddPolygon(const std::array<Vector3D, 4>& p, uint64_t receiverHash, cinema::Int32 polygonIndex) {
+    const double extent = QuadExtent(p);
+    if (!(extent >= 1e-9)) return;
+    CollectTouchingBeams(p, extent, beams_, touching_);
+    if (touching_.empty() && !showUnlit_) return;
+    PatchDraft draft;
+    if (!MakeDraft(p, touching_, beams_, cellSize_, draft)) return;
+    draft.patch.receiverHash = receiverHash;
+    draft.patch.polygonIndex = polygonIndex;
+    draft.order = order_;
+    if (!merger_.Take(draft)) drafts_.push_back(std::move(draft));
+    if (drafts_.size() + merger_.size() > kMaxPatches) merger_.Coarsen(drafts_, cellSize_);
+  }
+
+  const common_drave::LumaBeamSet& beams_;
+  const double cellSize_;
+  const bool showUnlit_;
+  std::vector<PatchDraft> drafts_;
+  PatchMerger merger_;
+  std::vector<int32_t> touching_;
+  int64_t order_ = 0;
+};
+
+// Grid budget: every grid shrinks alike. True when they had to shrink.
+bool ShrinkGridsToBudget(std::vector<PatchDraft>& drafts) {
   int64_t estimate = 0;
   for (const PatchDraft& d : drafts) estimate += GridPoints(d.patch);
-  if (estimate > kLumaPatchPointBudget) {
-    partial = true;
-    const double s = std::sqrt(double(kLumaPatchPointBudget) / double(estimate));
-    for (PatchDraft& d : drafts) {
-      d.patch.nu = std::max(1, int32_t(d.patch.nu * s));
-      d.patch.nv = std::max(1, int32_t(d.patch.nv * s));
+  if (estimate <= kLumaPatchPointBudget) return false;
+  const double s = std::sqrt(double(kLumaPatchPointBudget) / double(estimate));
+  for (PatchDraft& d : drafts) {
+    d.patch.nu = std::max(1, int32_t(d.patch.nu * s));
+    d.patch.nv = std::max(1, int32_t(d.patch.nv * s));
+  }
+  return true;
+}
+
+// Tiling of one patch: at most kLumaTileColumns x kLumaTileRows cells per tile, with the
+// patch's candidates that may reach the tile; tiles no beam reaches only when unlit ones show.
+void TilePatch(const PatchDraft& d, const common_drave::LumaBeamSet& beams, bool showUnlit, TiledPatch& out) {
+  const LumaPatch& patch = d.patch;
+  for (int32_t vFrom = 0; vFrom < patch.nv; vFrom += kLumaTileRows) {
+    for (int32_t uFrom = 0; uFrom < patch.nu; uFrom += kLumaTileColumns) {
+      LumaPatch tile = patch;
+      tile.vFrom = vFrom, tile.vTo = std::min(vFrom + kLumaTileRows, patch.nv);
+      tile.uFrom = uFrom, tile.uTo = std::min(uFrom + kLumaTileColumns, patch.nu);
+      const double u0 = double(tile.uFrom) / patch.nu, u1 = double(tile.uTo) / patch.nu;
+      const double v0 = double(tile.vFrom) / patch.nv, v1 = double(tile.vTo) / patch.nv;
+      // The tile's corners lifted to either side: a beam from behind is measured below it.
+      Vector3D around[8] = {patch.PointAt(u0, v0), patch.PointAt(u1, v0), patch.PointAt(u1, v1), patch.PointAt(u0, v1)};
+      for (int k = 0; k < 4; ++k) {
+        around[k + 4] = LumaToLibraryMetres(around[k] - patch.lift * 2);
+        around[k] = LumaToLibraryMetres(around[k]);
+      }
+      tile.candidateStart = int32_t(out.candidates.size());
+      for (int32_t b : d.candidates)
+        if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 8)) out.candidates.push_back(b);
+      tile.candidateCount = int32_t(out.candidates.size()) - tile.candidateStart;
+      if (tile.candidateCount == 0 && !showUnlit) continue;
+      tile.key = (patch.receiverHash * 1000003ull + uint64_t(int64_t(patch.polygonIndex))) * 1048583ull +
+                 uint64_t(vFrom) * 1024ull + uint64_t(uFrom);
+      out.tiles.push_back(tile);
     }
   }
-  std::sort(drafts.begin(), drafts.end(), [](const PatchDraft& a, const PatchDraft& b) { return a.order < b.order; });
+}
 
-  // Tiling: at most kLumaTileColumns x kLumaTileRows cells per tile, with the patch's
-  // candidates that may reach the tile.
+// Every patch tiled in the host's parallel loop.
+std::vector<TiledPatch> TilePatches(const std::vector<PatchDraft>& drafts, const common_drave::LumaBeamSet& beams,
+                                    bool showUnlit) {
   std::vector<TiledPatch> tiled(drafts.size());
   RunTasks(cinema::Int32(drafts.size()), [&](cinema::Int32 index) {
-    const PatchDraft& d = drafts[std::size_t(index)];
-    const LumaPatch& patch = d.patch;
-    TiledPatch& out = tiled[std::size_t(index)];
-    for (int32_t vFrom = 0; vFrom < patch.nv; vFrom += kLumaTileRows) {
-      for (int32_t uFrom = 0; uFrom < patch.nu; uFrom += kLumaTileColumns) {
-        LumaPatch tile = patch;
-        tile.vFrom = vFrom, tile.vTo = std::min(vFrom + kLumaTileRows, patch.nv);
-        tile.uFrom = uFrom, tile.uTo = std::min(uFrom + kLumaTileColumns, patch.nu);
-        const double u0 = double(tile.uFrom) / patch.nu, u1 = double(tile.uTo) / patch.nu;
-        const double v0 = double(tile.vFrom) / patch.nv, v1 = double(tile.vTo) / patch.nv;
-        // The tile's corners lifted to either side: a beam from behind is measured below it.
-        Vector3D around[8] = {patch.PointAt(u0, v0), patch.PointAt(u1, v0), patch.PointAt(u1, v1), patch.PointAt(u0, v1)};
-        for (int k = 0; k < 4; ++k) {
-          around[k + 4] = LumaToLibraryMetres(around[k] - patch.lift * 2);
-          around[k] = LumaToLibraryMetres(around[k]);
-        }
-        tile.candidateStart = int32_t(out.candidates.size());
-        for (int32_t b : d.candidates)
-          if (beams.beams[std::size_t(b)].MayTouchPolygon(around, 8)) out.candidates.push_back(b);
-        tile.candidateCount = int32_t(out.candidates.size()) - tile.candidateStart;
-        if (tile.candidateCount == 0 && !settings.showUnlit) continue;
-        tile.key = (patch.receiverHash * 1000003ull + uint64_t(int64_t(patch.polygonIndex))) * 1048583ull +
-                   uint64_t(vFrom) * 1024ull + uint64_t(uFrom);
-        out.tiles.push_back(tile);
-      }
-    }
+    TilePatch(drafts[std::size_t(index)], beams, showUnlit, tiled[std::size_t(index)]);
   });
+  return tiled;
+}
 
-  std::vector<int32_t> candidates;
+// A tile's hash: the settings', its corners, grid and span, and the keys of its candidates.
+uint64_t TileHash(const LumaPatch& tile, uint64_t settingsHash, const std::vector<int32_t>& candidates,
+                  const std::vector<uint64_t>& beamKeys) {
+  uint64_t h = settingsHash;
+  for (const Vector3D& c : tile.corners) h = LumaHashDouble(LumaHashDouble(LumaHashDouble(h, c.x), c.y), c.z);
+  h = LumaHashWord(h, uint64_t(uint32_t(tile.nu)) << 32 | uint32_t(tile.nv));
+  h = LumaHashWord(h, uint64_t(uint32_t(tile.vFrom)) << 32 | uint32_t(tile.vTo));
+  h = LumaHashWord(h, uint64_t(uint32_t(tile.uFrom)) << 32 | uint32_t(tile.uTo));
+  for (int32_t k = 0; k < tile.candidateCount; ++k)
+    h = LumaHashWord(h, beamKeys[std::size_t(candidates[std::size_t(tile.candidateStart + k)])]);
+  return h;
+}
+
+// The patches' tiles in order, their candidates in one list, each tile with its hash.
+void CollectTiles(std::vector<TiledPatch>& tiled, uint64_t settingsHash, const std::vector<uint64_t>& beamKeys,
+                  std::vector<LumaPatch>& tiles, std::vector<int32_t>& candidates) {
   for (TiledPatch& t : tiled) {
     const int32_t offset = int32_t(candidates.size());
     candidates.insert(candidates.end(), t.candidates.begin(), t.candidates.end());
     for (LumaPatch& tile : t.tiles) {
       tile.candidateStart += offset;
-      uint64_t h = baseHash;
-      for (const Vector3D& c : tile.corners) h = LumaHashDouble(LumaHashDouble(LumaHashDouble(h, c.x), c.y), c.z);
-      h = LumaHashWord(h, uint64_t(uint32_t(tile.nu)) << 32 | uint32_t(tile.nv));
-      h = LumaHashWord(h, uint64_t(uint32_t(tile.vFrom)) << 32 | uint32_t(tile.vTo));
-      h = LumaHashWord(h, uint64_t(uint32_t(tile.uFrom)) << 32 | uint32_t(tile.uTo));
-      for (int32_t k = 0; k < tile.candidateCount; ++k)
-        h = LumaHashWord(h, beamKeys[std::size_t(candidates[std::size_t(tile.candidateStart + k)])]);
-      tile.hash = h;
+      tile.hash = TileHash(tile, settingsHash, candidates, beamKeys);
       tiles.push_back(tile);
     }
   }
-  tiled = {};
-  drafts = {};
+}
 
-  // Reuse of unchanged tiles; the others are measured.
-  std::vector<LumaTileResult> measured(tiles.size());
-  std::vector<LumaTileResult*> results(tiles.size());
+// Where each tile's result comes from: the cache entry of an unchanged tile (then marked
+// reused), else its slot among the measured.
+struct TileResults {
+  std::vector<LumaTileResult> measured;
+  std::vector<LumaTileResult*> results;
   std::vector<std::size_t> measureList;
   int64_t newPoints = 0, newCells = 0, reusedPoints = 0, reusedCells = 0;
+};
+
+TileResults ReuseUnchangedTiles(std::vector<LumaPatch>& tiles, std::unordered_map<uint64_t, LumaTileResult>& cache) {
+  TileResults r;
+  r.measured.resize(tiles.size());
+  r.results.resize(tiles.size());
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     LumaPatch& tile = tiles[i];
-    const auto it = tileCache.find(tile.key);
-    if (it != tileCache.end() && it->second.hash == tile.hash && it->second.receiverHash == tile.receiverHash &&
+    const auto it = cache.find(tile.key);
+    if (it != cache.end() && it->second.hash == tile.hash && it->second.receiverHash == tile.receiverHash &&
         it->second.polygonIndex == tile.polygonIndex) {
       tile.reused = true;
-      results[i] = &it->second;
-      reusedPoints += it->second.measuredPoints;
-      reusedCells += it->second.cellCount;
+      r.results[i] = &it->second;
+      r.reusedPoints += it->second.measuredPoints;
+      r.reusedCells += it->second.cellCount;
     } else {
-      results[i] = &measured[i];
-      measureList.push_back(i);
-      newPoints += int64_t(tile.vTo - tile.vFrom + 1) * (tile.uTo - tile.uFrom + 1);
-      newCells += int64_t(tile.vTo - tile.vFrom) * (tile.uTo - tile.uFrom);
+      r.results[i] = &r.measured[i];
+      r.measureList.push_back(i);
+      r.newPoints += int64_t(tile.vTo - tile.vFrom + 1) * (tile.uTo - tile.uFrom + 1);
+      r.newCells += int64_t(tile.vTo - tile.vFrom) * (tile.uTo - tile.uFrom);
     }
   }
+  return r;
+}
 
+// The changed tiles measured in the host's parallel loop, within what the budgets leave after
+// the base grids of all tiles.
+void MeasureChangedTiles(TileResults& r, const std::vector<LumaPatch>& tiles, const LumaMapSettings& settings,
+                         const common_drave::LumaBeamSet& beams, const std::vector<int32_t>& candidates) {
   LumaRefineBudgets budgets;
-  budgets.points = std::max<int64_t>(0, kLumaPointBudget - newPoints - reusedPoints);
-  budgets.cells = std::max<int64_t>(0, kLumaCellBudget - newCells - reusedCells);
+  budgets.points = std::max<int64_t>(0, kLumaPointBudget - r.newPoints - r.reusedPoints);
+  budgets.cells = std::max<int64_t>(0, kLumaCellBudget - r.newCells - r.reusedCells);
   const LumaTileInputs inputs{&beams, &candidates, &budgets, settings.edgeRefinement, settings.showUnlit};
-  const std::size_t perTask = std::clamp<std::size_t>(measureList.size() / 512, 1, 16);
-  const std::size_t taskCount = (measureList.size() + perTask - 1) / perTask;
+  const std::size_t perTask = std::clamp<std::size_t>(r.measureList.size() / 512, 1, 16);
+  const std::size_t taskCount = (r.measureList.size() + perTask - 1) / perTask;
   RunTasks(cinema::Int32(taskCount), [&](cinema::Int32 task) {
-    const std::size_t end = std::min(measureList.size(), (std::size_t(task) + 1) * perTask);
+    const std::size_t end = std::min(r.measureList.size(), (std::size_t(task) + 1) * perTask);
     for (std::size_t k = std::size_t(task) * perTask; k < end; ++k)
-      measured[measureList[k]] = MeasureLumaTile(tiles[measureList[k]], inputs);
+      r.measured[r.measureList[k]] = MeasureLumaTile(tiles[r.measureList[k]], inputs);
   });
+}
 
-  // The tiles' cells in order, copied in the host's parallel loop into the previous storage:
-  // a map of the same size is overwritten in place rather than cleared and filled again.
+// The tiles' cells in order, copied in the host's parallel loop into storage (the previous
+// cells): a map of the same size is overwritten in place rather than cleared and filled again.
+// Partial when a tile's was; returns the measured points.
+int64_t CopyCells(const std::vector<LumaTileResult*>& results, std::vector<LumaCell>& storage, bool& partial) {
   std::vector<std::size_t> offsets(results.size() + 1, 0);
   int64_t samples = 0;
   for (std::size_t i = 0; i < results.size(); ++i) {
@@ -470,20 +506,79 @@ void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMap
     const std::vector<LumaCell>& from = results[std::size_t(i)]->cells;
     std::copy(from.begin(), from.end(), storage.begin() + std::ptrdiff_t(offsets[std::size_t(i)]));
   });
-  cells.swap(storage);
-  // Coincident receivers give tiles of one key, which may share one old entry: the first
-  // moves it, and only once every tile's cells are out.
+  return samples;
+}
+
+// The next build's tile cache. Coincident receivers give tiles of one key, which may share one
+// old entry: the first moves it, and only once every tile's cells are out.
+std::unordered_map<uint64_t, LumaTileResult> NextTileCache(const std::vector<LumaPatch>& tiles,
+                                                            const std::vector<LumaTileResult*>& results) {
   std::unordered_map<uint64_t, LumaTileResult> cache;
   cache.reserve(results.size());
   for (std::size_t i = 0; i < results.size(); ++i) cache.try_emplace(tiles[i].key, std::move(*results[i]));
-  tileCache = std::move(cache);
+  return cache;
+}
+
+}  // namespace
+
+void LumaCellMap::Reset() {
+  cells.clear();
+  tiles.clear();
+  tileCache.clear();
+  partial = false;
+}
+
+void LumaCellMap::BuildLumaMapCells(cinema::BaseDocument* /*doc*/, const LumaMapSettings& settings,
+                                    const std::vector<LumaReceiver>& receivers, common_drave::LumaBeamSet& beams,
+                                    LumaScene& scene) {
+  // The previous cells' storage takes the new cells (see CopyCells); cells stays empty until then.
+  std::vector<LumaCell> storage;
+  storage.swap(cells);
+  tiles.clear();
+  partial = false;
+  auto clock = std::chrono::steady_clock::now();
+
+  const std::size_t beamCount = beams.beams.size();
+  PrepareDepthMaps(settings.occlusion, beamCount, beams, scene);
+  counters = {};
+  counters.mapsMilliseconds = Milliseconds(clock);
+  counters.mapsRebuilt = settings.occlusion ? scene.mapsRebuilt : 0;
+  counters.beams = int64_t(beamCount);
+  counters.receivers = int64_t(receivers.size());
+  clock = std::chrono::steady_clock::now();
+  if (beamCount == 0 || receivers.empty()) {
+    tileCache.clear();
+    counters.sampleMilliseconds = Milliseconds(clock);
+    return;
+  }
+
+  // The polygons' patches, their grids within the budget, in polygon order.
+  const std::vector<uint64_t> beamKeys = BeamKeys(beams, scene, settings.occlusion);
+  PatchDrafter drafter(beams, std::max(kLumaMinCellSize, settings.cellSize), settings.showUnlit);
+  for (const LumaReceiver& receiver : receivers) drafter.AddReceiver(receiver);
+  std::vector<PatchDraft> drafts = drafter.Finish(partial);
+  if (ShrinkGridsToBudget(drafts)) partial = true;
+  std::sort(drafts.begin(), drafts.end(), [](const PatchDraft& a, const PatchDraft& b) { return a.order < b.order; });
+
+  // Their tiles; unchanged ones reused, the others measured.
+  std::vector<TiledPatch> tiled = TilePatches(drafts, beams, settings.showUnlit);
+  std::vector<int32_t> candidates;
+  CollectTiles(tiled, SettingsHash(settings), beamKeys, tiles, candidates);
+  tiled = {};
+  drafts = {};
+  TileResults results = ReuseUnchangedTiles(tiles, tileCache);
+  MeasureChangedTiles(results, tiles, settings, beams, candidates);
+
+  // The cells, and the cache for the next build.
+  const int64_t samples = CopyCells(results.results, storage, partial);
+  cells.swap(storage);
+  tileCache = NextTileCache(tiles, results.results);
 
   counters.cells = int64_t(cells.size());
   counters.samples = samples;
   counters.tasks = int64_t(tiles.size());
-  counters.measured = int64_t(measureList.size());
+  counters.measured = int64_t(results.measureList.size());
   counters.sampleMilliseconds = Milliseconds(clock);
-
   if (partial && !budgetNoticeShown) {
     cinema::ApplicationOutput(
         "@",

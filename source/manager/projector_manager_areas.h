@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cinema/object.h"
+#include "manager/manager_actions.h"
 #include "manager/projector_manager_rows.h"
 #include "projector/viewport/viewport_resources.h"
 #include "ui/text_field.h"
@@ -36,30 +37,6 @@ struct FooterButton {
   std::string label;
   Int32 action = 0;
   bool enabled = false;
-};
-
-// Action codes of the manager's click zones.
-enum : Int32 {
-  kManagerCutAll = 1,
-  kManagerToggleGroup = 2,
-  kManagerSelect = 3,
-  kManagerSwitchActive = 4,
-  kManagerSwitchLamp = 5,
-  kManagerLock = 6,
-  kManagerSoloSwitch = 7,
-  kManagerPickColour = 8,
-  kManagerTarget = 9,
-  kManagerSize = 11,
-  kManagerBank = 12,
-  kManagerValueDragEnd = 13,
-  kManagerResetRotation = 14,
-  kManagerValueDragBegin = 10,
-  kManagerTargetBegin = 15,
-  kManagerTargetStep = 16,
-  kManagerTargetEnd = 17,
-  kManagerLookThrough = 18,
-  kManagerGroupSelection = 20,
-  kManagerUngroupSelection = 21,
 };
 
 class ManagerArea : public VtDrawnArea {

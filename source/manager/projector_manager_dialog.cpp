@@ -20,7 +20,6 @@ namespace {
 constexpr Int32 kHeaderGadget = 2000;
 constexpr Int32 kListGadget = 2001;
 constexpr Int32 kFooterGadget = 2002;
-enum : Int32 { kListCommitRename = 22, kListMoveToGroup = 23, kListPaintBegin = 24, kListPaintRow = 25, kListPaintEnd = 26 };
 constexpr const char* kLockedNotice = "Locked -- unlock the row to change it";
 
 bool Contains(const std::vector<BaseObject*>& list, const BaseObject* op) {
@@ -443,190 +442,226 @@ void ProjectorManagerDialog::CommitRename(BaseDocument* doc, Int32 index) {
   doc->EndUndo();
 }
 
+bool ProjectorManagerDialog::ToggleGroupRow(BaseDocument* doc, const Click& click) {
+  if (!click.validRow) return false;
+  talvo::SaveManagerGroups(doc, talvo::ToggleGroupCollapsed(talvo::LoadManagerGroups(doc), items[std::size_t(click.row)].name));
+  Rebuild();
+  return false;
+}
+
+bool ProjectorManagerDialog::SelectRow(BaseDocument* doc, const Click& click) {
+  // A double click on a projector's name has rebuilt the list and opened the rename field;
+  // every other selection refreshes and rebuilds after it.
+  const bool renames = click.validRow && click.doubleClick && !items[std::size_t(click.row)].isGroup &&
+                       items[std::size_t(click.row)].object;
+  Select(doc, click.validRow ? click.row : -1, click.doubleClick);
+  return !renames;
+}
+
+bool ProjectorManagerDialog::LookThrough(BaseDocument* doc, const Click& click) {
+  BaseDraw* view = doc->GetActiveBaseDraw();
+  if (!click.validRow || !view || !items[std::size_t(click.row)].object) return false;
+  const ManagerItem& row = items[std::size_t(click.row)];
+  view->SetSceneCamera(row.lookThrough ? nullptr : row.object);
+  return true;
+}
+
+void ProjectorManagerDialog::BeginValueDrag(BaseDocument* doc, const Click& click) {
+  dragging = false;
+  if (!click.validRow) return;
+  const ManagerItem& row = items[std::size_t(click.row)];
+  if (row.isGroup || !row.object) return;
+  if (row.row.locked) {
+    ShowLockedNotice();
+    return;
+  }
+  dragging = true;
+  doc->StartUndo();
+  doc->AddUndo(kUndoChange, row.object);
+  doc->EndUndo();
+}
+
+void ProjectorManagerDialog::BeginTargetDrag(BaseDocument* doc, const Click& click) {
+  dragging = dragUndoRecorded = false;
+  if (!click.validRow || items[std::size_t(click.row)].isGroup || !items[std::size_t(click.row)].object) return;
+  BaseObject* op = items[std::size_t(click.row)].object;
+  if (items[std::size_t(click.row)].row.locked) {
+    ShowLockedNotice();
+    return;
+  }
+  dragging = true;
+  doc->SetActiveObject(op, kSelectionNew);
+  talvo::SetProjectorAimModeFollowTarget(op);
+  EventAdd();
+  BaseDraw* view = doc->GetActiveBaseDraw();
+  Vector point;
+  if (!view || !talvo::GetProjectorScreenPoint(op, &point)) {
+    dragging = false;
+    return;
+  }
+  const Vector screen = view->WS(point);
+  dragStartX = screen.x, dragStartY = screen.y, dragDepth = screen.z;
+}
+
+void ProjectorManagerDialog::StepTargetDrag(BaseDocument* doc, const Click& click) {
+  BaseDraw* view = doc->GetActiveBaseDraw();
+  if (!dragging || !click.validRow || !items[std::size_t(click.row)].object || !view) return;
+  BaseObject* op = items[std::size_t(click.row)].object;
+  if (!dragUndoRecorded) {
+    doc->StartUndo();
+    doc->AddUndo(kUndoChange, op);
+    doc->EndUndo();
+    dragUndoRecorded = true;
+  }
+  op->SetRelPos(view->SW(Vector(dragStartX + click.value2, dragStartY + click.value3, dragDepth)));
+  op->SetDirty(kDirtyData);
+  DrawViews(kDrawViewsDrag);
+  Rebuild();
+}
+
+void ProjectorManagerDialog::DragSizeOrBank(const Click& click) {
+  if (!dragging || !click.validRow || !items[std::size_t(click.row)].object) return;
+  BaseObject* op = items[std::size_t(click.row)].object;
+  if (click.action == kManagerSize)
+    talvo::SetProjectorScreenWidth(op, click.value2);
+  else
+    talvo::SetProjectorFloat(op, talvo::kProjRotation, click.value2 / 100.0 * 3.14159265358979323846 / 180);
+  DrawViews(kDrawViewsDrag);
+  Rebuild();
+}
+
+bool ProjectorManagerDialog::EndDrag(bool target) {
+  const bool was = dragging;
+  dragging = false;
+  if (target) dragUndoRecorded = false;
+  return was;
+}
+
+bool ProjectorManagerDialog::ResetRotation(BaseDocument* doc, const Click& click) {
+  if (!click.validRow || !items[std::size_t(click.row)].object) return false;
+  const ManagerItem& row = items[std::size_t(click.row)];
+  if (row.row.locked) {
+    ShowLockedNotice();
+    return false;
+  }
+  doc->StartUndo();
+  doc->AddUndo(kUndoChange, row.object);
+  talvo::SetProjectorFloat(row.object, talvo::kProjRotation, 0);
+  doc->EndUndo();
+  return true;
+}
+
+void ProjectorManagerDialog::BeginPaint(BaseDocument* doc, const Click& click) {
+  if (!click.validRow) return;
+  doc->StartUndo();
+  for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) doc->AddUndo(kUndoChangeParameters, op);
+  inPaint = true;
+  ApplySwitch(doc, click.row, click.value2);
+  inPaint = false;
+  doc->EndUndo();
+  Rebuild();
+}
+
+bool ProjectorManagerDialog::RunAction(BaseDocument* doc, const Click& click) {
+  const bool projectorRow = click.validRow && !items[std::size_t(click.row)].isGroup;
+  switch (click.action) {
+    case kManagerCutAll:
+      CutAll(doc);
+      return true;
+    case kManagerToggleGroup:
+      return ToggleGroupRow(doc, click);
+    case kManagerSelect:
+      return SelectRow(doc, click);
+    case kManagerLookThrough:
+      return LookThrough(doc, click);
+    case kManagerGroupSelection:
+      GroupSelection(doc);
+      return true;
+    case kManagerUngroupSelection:
+      UngroupSelection(doc);
+      return true;
+    case kManagerPickColour:
+      if (click.validRow) PickColour(doc, click.row);
+      return click.validRow;
+    case kManagerValueDragBegin:
+      BeginValueDrag(doc, click);
+      return false;
+    case kManagerTargetBegin:
+      BeginTargetDrag(doc, click);
+      return false;
+    case kManagerTargetStep:
+      StepTargetDrag(doc, click);
+      return false;
+    case kManagerTargetEnd:
+      return EndDrag(true);
+    case kManagerSize:
+    case kManagerBank:
+      DragSizeOrBank(click);
+      return false;
+    case kManagerValueDragEnd:
+      return EndDrag(false);
+    case kManagerResetRotation:
+      return ResetRotation(doc, click);
+    case kListCommitRename:
+      CommitRename(doc, click.row);
+      return true;
+    case kListMoveToGroup:
+      if (click.validRow) MoveToGroup(doc, click.row, click.value2);
+      return click.validRow;
+    case kListPaintBegin:
+      BeginPaint(doc, click);
+      return false;
+    case kListPaintRow:
+      if (click.validRow) PaintRow(doc, click.row, click.value2, click.value3 != 0);
+      return false;
+    case kListPaintEnd:
+      EventAdd();
+      return false;
+    case kManagerSwitchActive:
+    case kManagerSwitchLamp:
+      if (click.validRow)
+        ToggleSwitch(doc, click.row, click.action == kManagerSwitchActive ? talvo::kManagerActive : talvo::kManagerLamp);
+      return false;
+    case kManagerLock:
+      if (projectorRow) ToggleLock(doc, click.row);
+      return projectorRow;
+    case kManagerSoloSwitch:
+      if (projectorRow) ToggleSolo(doc, click.row);
+      return projectorRow;
+    default:
+      return false;
+  }
+}
+
 bool ProjectorManagerDialog::Command(Int32 id, const BaseContainer& msg) {
   if (id != kHeaderGadget && id != kListGadget && id != kFooterGadget) return GeDialog::Command(id, msg);
-  const Int32 action = msg.GetInt32(kClickAction), value = msg.GetInt32(kClickValue);
-  const bool right = msg.GetBool(kClickRight);
+  Click click;
+  click.action = msg.GetInt32(kClickAction);
+  click.row = msg.GetInt32(kClickValue);
+  click.value2 = msg.GetInt32(kClickValue2);
+  click.value3 = msg.GetInt32(kClickValue3);
+  click.doubleClick = msg.GetBool(kClickDouble);
   BaseDocument* doc = GetActiveDocument();
   if (!doc) return true;
   if (!footer.notice.empty()) {
     footer.notice.clear();
     footer.Redraw();
   }
-  const bool validRow = id == kListGadget && value >= 0 && value < Int32(items.size());
-  if (validRow && !items[std::size_t(value)].isGroup &&
-      !Contains(talvo::ListProjectorsInDocument(doc), items[std::size_t(value)].object)) {
+  click.validRow = id == kListGadget && click.row >= 0 && click.row < Int32(items.size());
+  // A projector row deleted since the last rebuild only rebuilds the list.
+  if (click.validRow && !items[std::size_t(click.row)].isGroup &&
+      !Contains(talvo::ListProjectorsInDocument(doc), items[std::size_t(click.row)].object)) {
     Rebuild();
     return true;
   }
-  if (id == kListGadget && right) {
-    if (validRow) RowMenu(doc, value);
+  if (id == kListGadget && msg.GetBool(kClickRight)) {
+    if (click.validRow) RowMenu(doc, click.row);
     return true;
   }
-  switch (action) {
-    case kManagerCutAll:
-      CutAll(doc);
-      break;
-    case kManagerToggleGroup:
-      if (!validRow) return true;
-      talvo::SaveManagerGroups(doc, talvo::ToggleGroupCollapsed(talvo::LoadManagerGroups(doc), items[std::size_t(value)].name));
-      Rebuild();
-      return true;
-    case kManagerSelect: {
-      // A double click on a projector's name has rebuilt the list and opened the rename field;
-      // every other selection refreshes and rebuilds below.
-      const bool renames = validRow && msg.GetBool(kClickDouble) && !items[std::size_t(value)].isGroup &&
-                           items[std::size_t(value)].object;
-      Select(doc, validRow ? value : -1, msg.GetBool(kClickDouble));
-      if (renames) return true;
-      break;
-    }
-    case kManagerLookThrough: {
-      BaseDraw* view = doc->GetActiveBaseDraw();
-      if (!validRow || !view || !items[std::size_t(value)].object) return true;
-      view->SetSceneCamera(items[std::size_t(value)].lookThrough ? nullptr : items[std::size_t(value)].object);
-      break;
-    }
-    case kManagerGroupSelection:
-      GroupSelection(doc);
-      break;
-    case kManagerUngroupSelection:
-      UngroupSelection(doc);
-      break;
-    case kManagerPickColour:
-      if (!validRow) return true;
-      PickColour(doc, value);
-      break;
-    case kManagerValueDragBegin: {
-      dragging = false;
-      if (!validRow) return true;
-      const ManagerItem& row = items[std::size_t(value)];
-      if (row.isGroup || !row.object) return true;
-      if (row.row.locked) {
-        ShowLockedNotice();
-        return true;
-      }
-      dragging = true;
-      doc->StartUndo();
-      doc->AddUndo(kUndoChange, row.object);
-      doc->EndUndo();
-      return true;
-    }
-    case kManagerTargetBegin: {
-      dragging = dragUndoRecorded = false;
-      if (!validRow || items[std::size_t(value)].isGroup || !items[std::size_t(value)].object) return true;
-      BaseObject* op = items[std::size_t(value)].object;
-      if (items[std::size_t(value)].row.locked) {
-        ShowLockedNotice();
-        return true;
-      }
-      dragging = true;
-      doc->SetActiveObject(op, kSelectionNew);
-      talvo::SetProjectorAimModeFollowTarget(op);
-      EventAdd();
-      BaseDraw* view = doc->GetActiveBaseDraw();
-      Vector point;
-      if (!view || !talvo::GetProjectorScreenPoint(op, &point)) {
-        dragging = false;
-        return true;
-      }
-      const Vector screen = view->WS(point);
-      dragStartX = screen.x, dragStartY = screen.y, dragDepth = screen.z;
-      return true;
-    }
-    case kManagerTargetStep: {
-      BaseDraw* view = doc->GetActiveBaseDraw();
-      if (!dragging || !validRow || !items[std::size_t(value)].object || !view) return true;
-      BaseObject* op = items[std::size_t(value)].object;
-      if (!dragUndoRecorded) {
-        doc->StartUndo();
-        doc->AddUndo(kUndoChange, op);
-        doc->EndUndo();
-        dragUndoRecorded = true;
-      }
-      op->SetRelPos(view->SW(Vector(dragStartX + msg.GetInt32(kClickValue2), dragStartY + msg.GetInt32(kClickValue3),
-                                    dragDepth)));
-      op->SetDirty(kDirtyData);
-      DrawViews(kDrawViewsDrag);
-      Rebuild();
-      return true;
-    }
-    case kManagerTargetEnd: {
-      const bool was = dragging;
-      dragging = dragUndoRecorded = false;
-      if (!was) return true;
-      break;
-    }
-    case kManagerSize:
-      if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
-      talvo::SetProjectorScreenWidth(items[std::size_t(value)].object, msg.GetInt32(kClickValue2));
-      DrawViews(kDrawViewsDrag);
-      Rebuild();
-      return true;
-    case kManagerBank:
-      if (!dragging || !validRow || !items[std::size_t(value)].object) return true;
-      talvo::SetProjectorFloat(items[std::size_t(value)].object, talvo::kProjRotation,
-                               msg.GetInt32(kClickValue2) / 100.0 * 3.14159265358979323846 / 180);
-      DrawViews(kDrawViewsDrag);
-      Rebuild();
-      return true;
-    case kManagerValueDragEnd:
-      if (!dragging) return true;
-      dragging = false;
-      break;
-    case kManagerResetRotation: {
-      if (!validRow || !items[std::size_t(value)].object) return true;
-      const ManagerItem& row = items[std::size_t(value)];
-      if (row.row.locked) {
-        ShowLockedNotice();
-        return true;
-      }
-      doc->StartUndo();
-      doc->AddUndo(kUndoChange, row.object);
-      talvo::SetProjectorFloat(row.object, talvo::kProjRotation, 0);
-      doc->EndUndo();
-      break;
-    }
-    case kListCommitRename:
-      CommitRename(doc, value);
-      break;
-    case kListMoveToGroup:
-      if (!validRow) return true;
-      MoveToGroup(doc, value, msg.GetInt32(kClickValue2));
-      break;
-    case kListPaintBegin:
-      if (!validRow) return true;
-      doc->StartUndo();
-      for (BaseObject* op : talvo::ListProjectorsInDocument(doc)) doc->AddUndo(kUndoChangeParameters, op);
-      inPaint = true;
-      ApplySwitch(doc, value, msg.GetInt32(kClickValue2));
-      inPaint = false;
-      doc->EndUndo();
-      Rebuild();
-      return true;
-    case kListPaintRow:
-      if (validRow) PaintRow(doc, value, msg.GetInt32(kClickValue2), msg.GetInt32(kClickValue3) != 0);
-      return true;
-    case kListPaintEnd:
-      EventAdd();
-      return true;
-    case kManagerSwitchActive:
-    case kManagerSwitchLamp:
-      if (validRow) ToggleSwitch(doc, value, action == kManagerSwitchActive ? talvo::kManagerActive : talvo::kManagerLamp);
-      return true;
-    case kManagerLock:
-      if (!validRow || items[std::size_t(value)].isGroup) return true;
-      ToggleLock(doc, value);
-      break;
-    case kManagerSoloSwitch:
-      if (!validRow || items[std::size_t(value)].isGroup) return true;
-      ToggleSolo(doc, value);
-      break;
-    default:
-      return true;
+  if (RunAction(doc, click)) {
+    EventAdd();
+    Rebuild();
   }
-  EventAdd();
-  Rebuild();
   return true;
 }
 

@@ -56,6 +56,33 @@ class ProjectorManagerDialog : public GeDialog {
   // One undo step giving every target the group name (empty: no group).
   void SetGroupOf(BaseDocument* doc, const std::vector<BaseObject*>& targets, const std::string& name);
   void RowMenu(BaseDocument* doc, Int32 index);
+
+  // A click message of the panels: its action, its row (list rows only: validRow) and the
+  // action's further values.
+  struct Click {
+    Int32 action = 0;
+    Int32 row = 0;
+    Int32 value2 = 0;
+    Int32 value3 = 0;
+    bool doubleClick = false;
+    bool validRow = false;
+  };
+  // Applies the click's action; true when the views and the list refresh after it.
+  bool RunAction(BaseDocument* doc, const Click& click);
+  bool ToggleGroupRow(BaseDocument* doc, const Click& click);
+  bool SelectRow(BaseDocument* doc, const Click& click);
+  bool LookThrough(BaseDocument* doc, const Click& click);
+  // The value drags of the tool columns (size, bank) and the target drag in the view: one undo
+  // step each, none for a locked row.
+  void BeginValueDrag(BaseDocument* doc, const Click& click);
+  void BeginTargetDrag(BaseDocument* doc, const Click& click);
+  void StepTargetDrag(BaseDocument* doc, const Click& click);
+  void DragSizeOrBank(const Click& click);
+  // Ends a drag (a target drag also forgets its undo step); true when one was running.
+  bool EndDrag(bool target);
+  bool ResetRotation(BaseDocument* doc, const Click& click);
+  // The first row of a switch paint: one undo step over every projector.
+  void BeginPaint(BaseDocument* doc, const Click& click);
 };
 
 }  // namespace cinema

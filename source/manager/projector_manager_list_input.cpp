@@ -6,14 +6,12 @@
 
 #include "cinema/input.h"
 #include "cinema/threads.h"
+#include "manager/manager_actions.h"
 #include "manager/projector_manager_areas.h"
 
 namespace cinema {
 
 namespace {
-
-// Action codes the list sends from its own gestures.
-enum : Int32 { kCommitRename = 22, kMoveToGroup = 23, kPaintBegin = 24, kPaintRow = 25, kPaintEnd = 26 };
 
 // The switch state of kind 4 to 7 of an item; -1 when it has none.
 Int32 SwitchState(const ManagerItem& item, Int32 kind) {
@@ -177,7 +175,7 @@ void ManagerList::RowDrag(Int32 index, Int32 x0, Int32 y0) {
   if (!cancelled && !moved)
     Send(kManagerSelect, index, 0, 0);
   else if (!cancelled && valid && source >= 0)
-    Send(kMoveToGroup, source, drop, 0);
+    Send(kListMoveToGroup, source, drop, 0);
   Redraw();
 }
 
@@ -211,7 +209,7 @@ void ManagerList::CaretDrag(Int32 x) {
 
 void ManagerList::SwitchPaint(Int32 index, Int32 kind) {
   const Int32 before = SwitchState(items[std::size_t(index)], kind);
-  Send(kPaintBegin, index, kind, 0);
+  Send(kListPaintBegin, index, kind, 0);
   if (index >= Int32(items.size())) return;
   const Int32 after = SwitchState(items[std::size_t(index)], kind);
   const bool painting = after >= 0 && after != before;
@@ -227,7 +225,7 @@ void ManagerList::SwitchPaint(Int32 index, Int32 kind) {
       for (Int32 k = last + step; k >= 0 && k < Int32(items.size()); k += step) {
         const Int32 state = SwitchState(items[std::size_t(k)], kind);
         if (state >= 0 && state != after) {
-          Send(kPaintRow, k, kind, after);
+          Send(kListPaintRow, k, kind, after);
           sent = true;
         }
         if (k == under) break;
@@ -239,7 +237,7 @@ void ManagerList::SwitchPaint(Int32 index, Int32 kind) {
       GeSleep(1);
     }
   }
-  if (sent) Send(kPaintEnd, index, 0, 0);
+  if (sent) Send(kListPaintEnd, index, 0, 0);
 }
 
 void ManagerList::ValueDrag(Int32 index, Int32 kind, Int32 x, Int32 y) {
@@ -286,7 +284,7 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
     if (!field.active) return false;
     const Int32 key = msg.GetInt32(kInputChannel);
     if (key == kKeyEnter) {
-      Send(kCommitRename, renameIndex, 0, 0);
+      Send(kListCommitRename, renameIndex, 0, 0);
       return true;
     }
     if (key == kKeyEscape) {
@@ -307,7 +305,7 @@ bool ManagerList::InputEvent(const BaseContainer& msg) {
     if (fieldX <= x && x < fieldX + fieldWidth && fieldY <= y && y < fieldY + fieldHeight) {
       CaretDrag(x);
     } else {
-      Send(kCommitRename, renameIndex, 0, 0);
+      Send(kListCommitRename, renameIndex, 0, 0);
     }
     return true;
   }

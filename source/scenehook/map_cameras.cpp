@@ -319,72 +319,76 @@ void RemoveMapCamerasAndTags(BaseObject* op, int32_t& count) {
 
 namespace talvo {
 
-bool SyncMapCamerasAndProjectionTags(ProjectorSceneHook* hook, BaseDocument* doc) {
-  if (!hook || !doc) return false;
-  MapCameraState& s = hook->map_state_;
-  bool changed = false;
-  hook->projector_list_.clear();
-  CollectProjectorsUnder(doc->GetFirstObject(), hook->projector_list_);
-  ApplyViewportLightBudget(hook, doc, changed);
+namespace {
 
+// The entry of map camera map under the projector: its view cone (the camera's cull window
+// at the projector's aspect) and the hash of both.
+MapCameraEntry MapCameraEntryOf(BaseObject* projector, BaseObject* map, double aspect) {
+  MapCameraEntry e;
+  e.projector = projector;
+  e.mapCamera = map;
+  e.aspect = aspect;
+  e.mapped = ProjectorEmits(projector) && ProjectorLightCutByBudget(projector);
+  const BaseContainer* mc = map->GetDataInstance();
+  const common_drave::ImageWindow window = common_drave::CameraCullWindow(
+      {mc->GetFloat(kCameraFocal), mc->GetFloat(kCameraAperture), mc->GetFloat(kCameraFilmOffsetX),
+       -mc->GetFloat(kCameraFilmOffsetY)},
+      1.0 / e.aspect, 0.02);
+  e.x0 = window.x0;
+  e.x1 = window.x1;
+  e.y0 = window.y0;
+  e.y1 = window.y1;
+  const Matrix mg = map->GetMg();
+  e.planes =
+      BuildFrustumPlanes(mg.off, Normalised(mg.v1), Normalised(mg.v2), Normalised(mg.v3), e.x0, e.x1, e.y0, e.y1);
+  uint64_t eh = HashCombine(kHashCombineSeed, static_cast<const void*>(map));
+  eh = HashCombine(eh, e.mapped);
+  eh = HashMatrix(eh, mg);
+  eh = HashCombine(eh, e.x1);
+  eh = HashCombine(eh, e.y1);
+  eh = HashCombine(eh, mc->GetFloat(kCameraFilmOffsetX));
+  eh = HashCombine(eh, mc->GetFloat(kCameraFilmOffsetY));
+  e.entryHash = eh;
+  return e;
+}
+
+// The map cameras under every projector brought in line with its stack's cameras, one entry
+// each.
+void SyncEntries(const std::vector<BaseObject*>& projectors, MapCameraState& s, bool& changed) {
   s.entries.clear();
   std::vector<std::pair<Int32, BaseObject*>> wanted;
   std::vector<std::pair<BaseObject*, BaseObject*>> pairs;
-  for (BaseObject* projector : hook->projector_list_) {
+  for (BaseObject* projector : projectors) {
     CollectStackMapCameras(projector->GetCache(), &wanted);
     if (wanted.empty()) continue;
     SyncMapCamerasOfProjector(projector, wanted, pairs, changed);
     const BaseContainer* pc = projector->GetDataInstance();
     const Int32 w = pc ? pc->GetInt32(kProjOpticsResolutionW) : 0;
     const Int32 h = pc ? pc->GetInt32(kProjOpticsResolutionH) : 0;
-    for (const auto& [map, source] : pairs) {
-      MapCameraEntry e;
-      e.projector = projector;
-      e.mapCamera = map;
-      e.aspect = w > 0 && h > 0 ? double(w) / double(h) : 16.0 / 9.0;
-      e.mapped = ProjectorEmits(projector) && ProjectorLightCutByBudget(projector);
-      const BaseContainer* mc = map->GetDataInstance();
-      const common_drave::ImageWindow window = common_drave::CameraCullWindow(
-          {mc->GetFloat(kCameraFocal), mc->GetFloat(kCameraAperture), mc->GetFloat(kCameraFilmOffsetX),
-           -mc->GetFloat(kCameraFilmOffsetY)},
-          1.0 / e.aspect, 0.02);
-      e.x0 = window.x0;
-      e.x1 = window.x1;
-      e.y0 = window.y0;
-      e.y1 = window.y1;
-      const Matrix mg = map->GetMg();
-      e.planes = BuildFrustumPlanes(mg.off, Normalised(mg.v1), Normalised(mg.v2), Normalised(mg.v3), e.x0, e.x1,
-                                    e.y0, e.y1);
-      uint64_t eh = HashCombine(kHashCombineSeed, static_cast<const void*>(map));
-      eh = HashCombine(eh, e.mapped);
-      eh = HashMatrix(eh, mg);
-      eh = HashCombine(eh, e.x1);
-      eh = HashCombine(eh, e.y1);
-      eh = HashCombine(eh, mc->GetFloat(kCameraFilmOffsetX));
-      eh = HashCombine(eh, mc->GetFloat(kCameraFilmOffsetY));
-      e.entryHash = eh;
-      s.entries.push_back(e);
-    }
+    const double aspect = w > 0 && h > 0 ? double(w) / double(h) : 16.0 / 9.0;
+    for (const auto& [map, source] : pairs) s.entries.push_back(MapCameraEntryOf(projector, map, aspect));
   }
+}
 
+// Each entry's slide material, and the hash of what its tags show.
+void AttachSlideMaterials(MapCameraState& s, BaseDocument* doc) {
   for (MapCameraEntry& e : s.entries) {
-    auto material_of = [&] {
-      const BaseContainer* bc = e.projector->GetDataInstance();
-      return bc ? dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc)) : nullptr;
-    };
-    e.material = material_of();
+    const BaseContainer* bc = e.projector->GetDataInstance();
+    e.material = bc ? dynamic_cast<BaseMaterial*>(bc->GetLink(kProjSlideMaterial, doc)) : nullptr;
     uint64_t mh = HashCombine(kHashCombineSeed, static_cast<const void*>(e.material));
     mh = HashCombine(mh, static_cast<const void*>(e.mapCamera));
     e.materialHash = HashCombine(mh, e.aspect);
   }
+}
 
-  if (doc != hook->last_processed_document_) s.Clear();
+// The scene's objects and receivers gathered afresh: a receiver whose state hash changed gets
+// its corners again and is listed as changed, one gone loses its record. Returns the receivers.
+std::unordered_set<BaseObject*> UpdateReceivers(BaseDocument* doc, MapCameraState& s) {
   s.dirtyReceivers.clear();
   s.sceneObjects.clear();
   s.receivers.clear();
   CollectSceneObjectsAndReceivers(doc->GetFirstObject(), s);
-  const std::unordered_set<BaseObject*> receiver_set(s.receivers.begin(), s.receivers.end());
-
+  std::unordered_set<BaseObject*> receivers(s.receivers.begin(), s.receivers.end());
   s.changedReceivers.clear();
   for (BaseObject* op : s.receivers) {
     const uint64_t h = ComputeReceiverStateHash(op);
@@ -394,45 +398,65 @@ bool SyncMapCamerasAndProjectionTags(ProjectorSceneHook* hook, BaseDocument* doc
     it->second.corners = ComputeReceiverCorners(op);
     s.changedReceivers.push_back(op);
   }
-  std::erase_if(s.receiverRecords, [&](const auto& r) { return !receiver_set.count(r.first); });
+  std::erase_if(s.receiverRecords, [&](const auto& r) { return !receivers.count(r.first); });
+  return receivers;
+}
 
+// Whether the receiver lies in the view cone of a mapped entry.
+bool SeesReceiver(const MapCameraEntry& e, MapCameraState& s, BaseObject* op) {
+  return e.mapped && InsidePlanes(e, s.receiverRecords[op].corners);
+}
+
+// A camera that kept its view: after a second stable pass the receivers that left it are
+// reconciled; a changed receiver that came in or went out is dirty.
+void FollowChangedReceivers(const MapCameraEntry& e, MapCameraRecord& r, MapCameraState& s) {
+  if (++r.stablePasses > 1 && !r.leaving.empty()) {
+    s.dirtyReceivers.insert(r.leaving.begin(), r.leaving.end());
+    r.leaving.clear();
+  }
+  for (BaseObject* op : s.changedReceivers) {
+    const bool in = SeesReceiver(e, s, op);
+    if (in == (r.inside.count(op) > 0)) continue;
+    if (in) r.inside.insert(op);
+    else r.inside.erase(op);
+    s.dirtyReceivers.insert(op);
+  }
+}
+
+// A new camera or one whose view changed: every receiver tested again, those no longer inside
+// leaving and those newly inside dirty.
+void RemapCamera(const MapCameraEntry& e, MapCameraRecord& r, MapCameraState& s) {
+  r.entryHash = e.entryHash;
+  std::unordered_set<BaseObject*> old = std::move(r.inside);
+  r.inside.clear();
+  if (e.mapped)
+    for (BaseObject* op : s.receivers)
+      if (SeesReceiver(e, s, op)) r.inside.insert(op);
+  r.stablePasses = 0;
+  for (BaseObject* op : old)
+    if (!r.inside.count(op)) r.leaving.insert(op);
+  for (BaseObject* op : r.inside) {
+    r.leaving.erase(op);
+    if (!old.count(op)) s.dirtyReceivers.insert(op);
+  }
+}
+
+// Every entry's record brought up to date (a changed material makes its receivers dirty); the
+// records of cameras gone are dropped and their receivers dirty.
+void UpdateCameraRecords(MapCameraState& s) {
   std::unordered_set<BaseObject*> seen;
   for (MapCameraEntry& e : s.entries) {
     seen.insert(e.mapCamera);
     auto [it, made] = s.cameraRecords.try_emplace(e.mapCamera);
     MapCameraRecord& r = it->second;
     e.record = &r;
-    auto inside = [&](BaseObject* op) { return e.mapped && InsidePlanes(e, s.receiverRecords[op].corners); };
     if (made) r.materialHash = e.materialHash;
     if (!made && r.materialHash != e.materialHash) s.dirtyReceivers.insert(r.inside.begin(), r.inside.end());
     r.materialHash = e.materialHash;
-    if (!made && r.entryHash == e.entryHash) {
-      if (++r.stablePasses > 1 && !r.leaving.empty()) {
-        s.dirtyReceivers.insert(r.leaving.begin(), r.leaving.end());
-        r.leaving.clear();
-      }
-      for (BaseObject* op : s.changedReceivers) {
-        const bool in = inside(op);
-        if (in == (r.inside.count(op) > 0)) continue;
-        if (in) r.inside.insert(op);
-        else r.inside.erase(op);
-        s.dirtyReceivers.insert(op);
-      }
-      continue;
-    }
-    r.entryHash = e.entryHash;
-    std::unordered_set<BaseObject*> old = std::move(r.inside);
-    r.inside.clear();
-    if (e.mapped)
-      for (BaseObject* op : s.receivers)
-        if (inside(op)) r.inside.insert(op);
-    r.stablePasses = 0;
-    for (BaseObject* op : old)
-      if (!r.inside.count(op)) r.leaving.insert(op);
-    for (BaseObject* op : r.inside) {
-      r.leaving.erase(op);
-      if (!old.count(op)) s.dirtyReceivers.insert(op);
-    }
+    if (!made && r.entryHash == e.entryHash)
+      FollowChangedReceivers(e, r, s);
+    else
+      RemapCamera(e, r, s);
   }
   for (auto it = s.cameraRecords.begin(); it != s.cameraRecords.end();) {
     if (seen.count(it->first)) {
@@ -442,27 +466,50 @@ bool SyncMapCamerasAndProjectionTags(ProjectorSceneHook* hook, BaseDocument* doc
     s.dirtyReceivers.insert(it->second.inside.begin(), it->second.inside.end());
     it = s.cameraRecords.erase(it);
   }
-  // Receivers that left the scene are no longer anyone's to reconcile.
-  std::erase_if(s.dirtyReceivers, [&](BaseObject* op) { return !receiver_set.count(op); });
+}
+
+// Receivers that left the scene are no longer anyone's to reconcile.
+void ForgetRemovedReceivers(MapCameraState& s, const std::unordered_set<BaseObject*>& receivers) {
+  std::erase_if(s.dirtyReceivers, [&](BaseObject* op) { return !receivers.count(op); });
   for (auto& [camera, r] : s.cameraRecords) {
-    std::erase_if(r.inside, [&](BaseObject* op) { return !receiver_set.count(op); });
-    std::erase_if(r.leaving, [&](BaseObject* op) { return !receiver_set.count(op); });
+    std::erase_if(r.inside, [&](BaseObject* op) { return !receivers.count(op); });
+    std::erase_if(r.leaving, [&](BaseObject* op) { return !receivers.count(op); });
   }
+}
+
+bool AnyReceiverLeaving(const MapCameraState& s) {
+  return std::any_of(s.cameraRecords.begin(), s.cameraRecords.end(),
+                     [](const auto& r) { return !r.second.leaving.empty(); });
+}
+
+}  // namespace
+
+bool SyncMapCamerasAndProjectionTags(ProjectorSceneHook* hook, BaseDocument* doc) {
+  if (!hook || !doc) return false;
+  MapCameraState& s = hook->map_state_;
+  bool changed = false;
+  hook->projector_list_.clear();
+  CollectProjectorsUnder(doc->GetFirstObject(), hook->projector_list_);
+  ApplyViewportLightBudget(hook, doc, changed);
+  SyncEntries(hook->projector_list_, s, changed);
+  AttachSlideMaterials(s, doc);
+
+  // Which receivers each map camera sees, and which of them need their tags reconciled.
+  if (doc != hook->last_processed_document_) s.Clear();
+  const std::unordered_set<BaseObject*> receivers = UpdateReceivers(doc, s);
+  UpdateCameraRecords(s);
+  ForgetRemovedReceivers(s, receivers);
 
   const bool full = doc != hook->last_processed_document_ || hook->full_rebuild_;
   hook->full_rebuild_ = false;
-  auto leaving = [&] {
-    return std::any_of(s.cameraRecords.begin(), s.cameraRecords.end(),
-                       [](const auto& r) { return !r.second.leaving.empty(); });
-  };
-  if (!full && !changed && s.dirtyReceivers.empty()) return leaving();
+  if (!full && !changed && s.dirtyReceivers.empty()) return AnyReceiverLeaving(s);
   if (RunTagPass(s, doc, full)) changed = true;
   hook->last_processed_document_ = doc;
   if (changed) {
     EventAdd();
     return true;
   }
-  return leaving();
+  return AnyReceiverLeaving(s);
 }
 
 }  // namespace talvo
