@@ -12,7 +12,7 @@
 #include "bench_database.h"
 #include "cinema_testing.h"
 #include "config/projector_config_dialog_command.h"
-#include "parity/projector_gauge_probes.h"
+#include "parity/probes/projector_gauge_probes.h"
 #include "projector/projector_generator.h"
 #include "projectordatabase/database_registry.h"
 #include "scenehook/projector_scenehook.h"

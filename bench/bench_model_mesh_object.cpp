@@ -10,7 +10,7 @@
 
 #include "cinema/object.h"
 #include "core/polygon_meshes.h"
-#include "projector/projector_builders.h"
+#include "projector/builders/projector_builders.h"
 
 namespace {
 

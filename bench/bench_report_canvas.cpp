@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cinema/bitmap.h"
-#include "report/report_canvas.h"
+#include "report/pages/report_canvas.h"
 
 namespace {
 

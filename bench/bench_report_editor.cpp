@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cinema/bitmap.h"
-#include "report/report_canvas.h"
-#include "report/report_document.h"
-#include "report/report_editor_input.h"
-#include "report/report_pages.h"
-#include "report/report_sample_data.h"
+#include "report/pages/report_canvas.h"
+#include "report/document/report_document.h"
+#include "report/editor/report_editor_input.h"
+#include "report/flow/report_pages.h"
+#include "report/scene/report_sample_data.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "report/report_canvas.h"
-#include "report/report_document.h"
-#include "report/report_editor.h"
-#include "report/report_editor_controls.h"
-#include "report/report_editor_input.h"
+#include "report/pages/report_canvas.h"
+#include "report/document/report_document.h"
+#include "report/editor/report_editor.h"
+#include "report/editor/report_editor_controls.h"
+#include "report/editor/report_editor_input.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // Render frames block, over scenes of growing projector counts.
 #include <benchmark/benchmark.h>
 
-#include "report/report_block_inspector.h"
-#include "report/report_canvas.h"
-#include "report/report_document.h"
-#include "report/report_frame_store.h"
-#include "report/report_sample_data.h"
+#include "report/editor/report_block_inspector.h"
+#include "report/pages/report_canvas.h"
+#include "report/document/report_document.h"
+#include "report/document/report_frame_store.h"
+#include "report/scene/report_sample_data.h"
 
 namespace {
 

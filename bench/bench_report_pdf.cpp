@@ -16,11 +16,11 @@
 #include "cinema/scene_file.h"
 #include "cinema_testing.h"
 #include "core/plugin_folder.h"
-#include "report/report_frame_layouts.h"
-#include "report/report_frame_renderer.h"
-#include "report/report_frame_store.h"
-#include "report/report_pages.h"
-#include "report/report_pdf.h"
+#include "report/document/report_frame_layouts.h"
+#include "report/scene/report_frame_renderer.h"
+#include "report/document/report_frame_store.h"
+#include "report/flow/report_pages.h"
+#include "report/pages/report_pdf.h"
 
 namespace {
 

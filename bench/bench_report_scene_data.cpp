@@ -9,8 +9,8 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
-#include "report/report_scene_data.h"
-#include "report/report_tables.h"
+#include "report/scene/report_scene_data.h"
+#include "report/tables/report_tables.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "cinema_testing.h"
-#include "report/report_pages.h"
-#include "report/report_pdf.h"
-#include "report/report_text.h"
+#include "report/flow/report_pages.h"
+#include "report/pages/report_pdf.h"
+#include "report/pages/report_text.h"
 
 namespace {
 

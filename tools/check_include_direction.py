@@ -3,9 +3,11 @@
 
 The layers, top to bottom: the module's folders in the order of TALVO_MODULE_FOLDERS in
 source/CMakeLists.txt, then the calculation library (common-drave-cpp/), then the headless host
-(host/). A file may include files of its own folder and of the folders below it. A subfolder
-(source/projector/viewport/) belongs to its folder. Tests (*_test.cpp) and the headers only tests
-include drive the whole module and may include anything.
+(host/). The subfolders that a folder's CMakeLists.txt names in TALVO_SUBFOLDERS (each a library
+of its own) lie below the folder, in that order, and above the next folder; any other subfolder
+(source/projector/viewport/) belongs to its folder. A file may include files of its own layer and
+of the layers below it. Tests (*_test.cpp) and the headers only tests include drive the whole
+module and may include anything.
 
     tools/check_include_direction.py [REPO]
 """
@@ -23,6 +25,21 @@ def module_folders(repo):
     if not m:
         sys.exit("check_include_direction: no TALVO_MODULE_FOLDERS in source/CMakeLists.txt")
     return m.group(1).split()
+
+
+def subfolders(folder):
+    """The subfolders of a module folder that are layers of their own, top to bottom."""
+    lists = folder / "CMakeLists.txt"
+    if not lists.is_file():
+        return []
+    m = re.search(r"set\(TALVO_SUBFOLDERS([^)]*)\)", lists.read_text(encoding="utf-8"))
+    if not m:
+        return []
+    names = m.group(1).split()
+    missing = [n for n in names if not (folder / n).is_dir()]
+    if missing:
+        sys.exit(f"check_include_direction: {folder.name} lists missing subfolders {missing}")
+    return names
 
 
 def source_files(root):
@@ -51,17 +68,29 @@ def test_support(source, texts):
 def main():
     repo = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parent.parent)
     folders = module_folders(repo)
-    rank = {name: i for i, name in enumerate(folders)}
-    library_rank, host_rank = len(folders), len(folders) + 1
     source, library, host = repo / "source", repo / "common-drave-cpp", repo / "host"
     missing = [f for f in folders if not (source / f).is_dir()]
-    unlisted = sorted(p.name for p in source.iterdir() if p.is_dir() and p.name not in rank)
+    unlisted = sorted(p.name for p in source.iterdir() if p.is_dir() and p.name not in folders)
     if missing or unlisted:
         sys.exit(f"check_include_direction: folders missing {missing}, not listed {unlisted}")
+    # Every layer's name, top to bottom: folders and the subfolders below each.
+    names = []
+    for f in folders:
+        names.append(f)
+        names.extend(f"{f}/{s}" for s in subfolders(source / f))
+    rank = {name: i for i, name in enumerate(names)}
+    library_rank, host_rank = len(names), len(names) + 1
+    names += ["the calculation library", "the host"]
+
+    def layer_of_parts(parts):
+        """The layer of a file under source/, by its path's parts."""
+        if len(parts) > 2 and f"{parts[0]}/{parts[1]}" in rank:
+            return rank[f"{parts[0]}/{parts[1]}"]
+        return rank[parts[0]]
 
     def layer_of_file(path):
         if path.is_relative_to(source):
-            return rank[path.relative_to(source).parts[0]]
+            return layer_of_parts(path.relative_to(source).parts)
         if path.is_relative_to(library):
             return library_rank
         return host_rank
@@ -69,7 +98,8 @@ def main():
     def layer_of_include(name):
         first = name.split("/", 1)[0]
         if first in rank and (source / name).is_file():
-            return rank[first], first
+            layer = layer_of_parts(name.split("/"))
+            return layer, names[layer]
         if first == "cinema" or name == "cinema_testing.h":
             return host_rank, "the host"
         return None, None
@@ -77,7 +107,6 @@ def main():
     files = source_files(source) + source_files(library) + source_files(host)
     texts = {p: p.read_text(encoding="utf-8", errors="replace") for p in files}
     tests = test_support(source, texts)
-    names = folders + ["the calculation library", "the host"]
     faults = []
     for path in files:
         if path in tests:

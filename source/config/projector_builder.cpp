@@ -14,9 +14,9 @@
 #include "core/plugin_ids.h"
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_preset_format.h"
-#include "projector/projector_builders.h"
+#include "projector/builders/projector_builders.h"
 #include "projector/projector_description.h"
-#include "projector/projector_materials.h"
+#include "projector/materials/projector_materials.h"
 
 namespace talvo {
 

@@ -6,7 +6,7 @@
 
 #include "cinema/container.h"
 #include "geometry/procedural_preset.h"
-#include "projector/model_placement.h"
+#include "projector/builders/model_placement.h"
 
 namespace talvo {
 

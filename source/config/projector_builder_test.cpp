@@ -19,10 +19,10 @@
 #include "geometry/procedural_preset_format.h"
 #include "lens/lens_generator.h"
 #include "module_fixture.h"
-#include "projector/projector_builders.h"
+#include "projector/builders/projector_builders.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
-#include "projector/projector_presets.h"
+#include "projector/builders/projector_presets.h"
 
 using namespace cinema;
 using namespace talvo;

@@ -18,7 +18,7 @@
 #include "database/shared_database.h"
 #include "optics/lens_shift_limits.h"
 #include "projector/projector_params.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 #include "projectordatabase/catalog_queries.h"
 
 #if defined(TALVO_SAMPLE_DATABASE)

@@ -9,7 +9,7 @@
 
 #include "core/test_mode.h"
 #include "parity/calc_parity.h"
-#include "report/report_test_mode.h"
+#include "report/selftest/report_test_mode.h"
 
 namespace talvo {
 namespace {

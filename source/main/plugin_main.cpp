@@ -23,7 +23,7 @@
 #include "projector/projector_prefs.h"
 #include "projector/projector_switches.h"
 #include "report/report_command.h"
-#include "report/report_test_mode.h"
+#include "report/selftest/report_test_mode.h"
 #include "scenehook/beam_overlay_command.h"
 #include "scenehook/projector_scenehook.h"
 #include "shader/texture_shaders.h"

@@ -15,7 +15,7 @@
 #include "parity/calc_parity_l8.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/lot_l1.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 
 namespace talvo {
 

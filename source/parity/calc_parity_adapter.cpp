@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 #include "optics/projector_light_source.h"
-#include "parity/calc_parity_json.h"
+#include "parity/shared/calc_parity_json.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
 #include "projector/drave_axes.h"

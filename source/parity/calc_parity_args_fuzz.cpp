@@ -16,7 +16,7 @@
 #include "parity/calc_parity_l12.h"
 #include "parity/calc_parity_l8.h"
 #include "parity/calc_parity_lots.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 
 // The lots' handlers live in the whole module, which a fuzz build leaves out; the scan never
 // calls them.

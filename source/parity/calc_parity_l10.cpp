@@ -12,7 +12,7 @@
 #include "networkconfig/network_settings.h"
 #include "networkconfig/url.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/database_registry.h"
 #include "projectordatabase/database_service.h"

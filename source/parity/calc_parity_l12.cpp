@@ -6,8 +6,8 @@
 #include "catalog/catalog_lookups.h"
 #include "parity/calc_parity_l12_probes.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
-#include "parity/projector_stack_probes.h"
+#include "parity/probes/projector_probe_lots.h"
+#include "parity/probes/projector_stack_probes.h"
 #include "projectordatabase/catalog_queries.h"
 
 namespace talvo {

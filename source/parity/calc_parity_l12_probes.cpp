@@ -11,7 +11,7 @@
 
 #include "catalog/catalog_lookups.h"
 #include "optics/stack_layout.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projectordatabase/catalog_queries.h"
 #include "scenehook/projector_scenehook.h"
 

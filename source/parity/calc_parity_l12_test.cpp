@@ -11,7 +11,7 @@
 
 #include "module_fixture.h"
 #include "parity/calc_parity_l12_probes.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projectordatabase/database_registry.h"
 #include "scenehook/projector_scenehook.h"
 

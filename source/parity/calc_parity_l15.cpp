@@ -11,7 +11,7 @@
 #include "mire/srgb_table.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "shader/test_pattern_shader.h"
 
 namespace talvo {

@@ -5,7 +5,7 @@
 #include "cinema/object.h"
 #include "manager/projector_manager_rows.h"
 #include "parity/calc_parity_lots.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projector/projector_params.h"
 #include "projector/projector_switches.h"
 

@@ -1,7 +1,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "parity/calc_parity_json.h"
+#include "parity/shared/calc_parity_json.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
 #include "projector/drave_axes.h"

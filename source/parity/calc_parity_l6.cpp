@@ -9,9 +9,9 @@
 #include "core/plugin_ids.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
-#include "projector/model_placement.h"
-#include "projector/projector_builders.h"
+#include "parity/probes/projector_probe_lots.h"
+#include "projector/builders/model_placement.h"
+#include "projector/builders/projector_builders.h"
 #include "projector/projector_params.h"
 
 namespace talvo {

@@ -1,9 +1,9 @@
 #include <string>
 
-#include "parity/calc_parity_l7_scratch.h"
+#include "parity/shared/calc_parity_l7_scratch.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 
 namespace talvo {
 

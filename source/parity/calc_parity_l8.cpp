@@ -10,11 +10,11 @@
 #include "manager/projector_manager_rows.h"
 #include "optics/luma_gradient.h"
 #include "optics/number_format.h"
-#include "parity/calc_parity_image_report.h"
-#include "parity/calc_parity_l8_scratch.h"
+#include "parity/shared/calc_parity_image_report.h"
+#include "parity/shared/calc_parity_l8_scratch.h"
 #include "parity/calc_parity_l8_sweep.h"
 #include "parity/parity_json.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projector/projector_params.h"
 
 namespace talvo {

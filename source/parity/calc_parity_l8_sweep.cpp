@@ -7,7 +7,7 @@
 #include "optics/auto_name.h"
 #include "optics/number_format.h"
 #include "parity/calc_parity_l8.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "scenehook/projector_scenehook.h"
 
 namespace talvo {

@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "module_fixture.h"
-#include "parity/calc_parity_l8_scratch.h"
+#include "parity/shared/calc_parity_l8_scratch.h"
 #include "parity/calc_parity_l8_sweep.h"
-#include "parity/calc_parity_scratch_folder.h"
+#include "parity/shared/calc_parity_scratch_folder.h"
 #include "projector/projector_generator.h"
 #include "projectordatabase/database_registry.h"
 #include "scenehook/projector_scenehook.h"

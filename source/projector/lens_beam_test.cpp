@@ -9,7 +9,7 @@
 #include "lens/lens_generator.h"
 #include "openbox/openbox.h"
 #include "projector/projector_params.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 #if defined(TALVO_SAMPLE_DATABASE)
 

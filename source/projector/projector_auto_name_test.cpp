@@ -4,8 +4,8 @@
 #include "optics/auto_name.h"
 #include "projector/projector_interaction.h"
 #include "projector/projector_params.h"
-#include "projector/projector_slide.h"
-#include "projector/projector_state_fixture.h"
+#include "projector/materials/projector_slide.h"
+#include "projector_state_fixture.h"
 
 using namespace cinema;
 using namespace talvo;

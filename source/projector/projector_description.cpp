@@ -20,7 +20,7 @@
 #include "projector/projector_params.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_slide.h"
+#include "projector/materials/projector_slide.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/frame_accessory_choices.h"

@@ -8,7 +8,7 @@
 #include "cinema/resource.h"
 #include "core/tr_scale_data.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 #include "projector/projector_texts.h"
 #include "shader/card_parameters.h"
 #include "shader/texture_shaders.h"

@@ -13,7 +13,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_pbr_materials.h"
+#include "projector/materials/projector_pbr_materials.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "projector/projector_state.h"

@@ -10,7 +10,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_jobs.h"
 #include "projector/projector_params.h"
-#include "projector/projector_materials.h"
+#include "projector/materials/projector_materials.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 #include "scenehook/projector_scenehook.h"

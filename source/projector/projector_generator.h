@@ -15,7 +15,7 @@
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
 #include "optics/point2d.h"
-#include "projector/model_placement.h"
+#include "projector/builders/model_placement.h"
 #include "projector/projector_params.h"
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/projector_handles.h"

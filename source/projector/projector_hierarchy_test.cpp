@@ -11,8 +11,8 @@
 #include "lens/lens_generator.h"
 #include "openbox/openbox.h"
 #include "projector/projector_aim.h"
-#include "projector/projector_materials.h"
-#include "projector/projector_state_fixture.h"
+#include "projector/materials/projector_materials.h"
+#include "projector_state_fixture.h"
 #include "projector/stack_units.h"
 
 #if defined(TALVO_SAMPLE_DATABASE)

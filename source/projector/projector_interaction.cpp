@@ -15,7 +15,7 @@
 #include "projector/projector_aim.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_slide.h"
+#include "projector/materials/projector_slide.h"
 #include "projector/projector_texts.h"
 #include "projector/viewport/projector_handles.h"
 

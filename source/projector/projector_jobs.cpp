@@ -7,7 +7,7 @@
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
-#include "projector/projector_casing.h"
+#include "projector/builders/projector_casing.h"
 #include "projector/projector_generator.h"
 
 namespace talvo {

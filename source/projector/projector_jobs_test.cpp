@@ -7,9 +7,9 @@
 #include "config/projector_config_dialog_command.h"
 #include "core/plugin_ids.h"
 #include "module_fixture.h"
-#include "projector/projector_casing.h"
+#include "projector/builders/projector_casing.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_materials.h"
+#include "projector/materials/projector_materials.h"
 #include "shader/texture_shaders.h"
 
 using namespace cinema;

@@ -12,7 +12,7 @@
 #include "optics/lens_shift_limits.h"
 #include "optics/outline_shapes_testing.h"
 #include "projector/projector_state.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace cinema;
 using namespace talvo;

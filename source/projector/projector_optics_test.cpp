@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "database/shared_database.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace talvo;
 using namespace cinema;

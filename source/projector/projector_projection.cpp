@@ -10,7 +10,7 @@
 #include "projector/projector_aim.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_redshift_light.h"
+#include "projector/materials/projector_redshift_light.h"
 
 namespace talvo {
 

@@ -14,7 +14,7 @@
 #include "optics/projection_gate.h"
 #include "projector/projector_hierarchy.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace cinema;
 using namespace talvo;

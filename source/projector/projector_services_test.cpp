@@ -9,10 +9,10 @@
 #include "module_fixture.h"
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"
-#include "projector/projector_materials.h"
+#include "projector/materials/projector_materials.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_slide.h"
+#include "projector/materials/projector_slide.h"
 #include "projector/projector_state.h"
 #include "shader/texture_shaders.h"
 

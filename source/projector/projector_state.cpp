@@ -17,7 +17,7 @@
 #include "optics/image_circle_outline.h"
 #include "optics/stack_layout.h"
 #include "optics/throw_rules.h"
-#include "projector/model_placement.h"
+#include "projector/builders/model_placement.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_texts.h"
 #include "projectordatabase/frame_accessory_choices.h"

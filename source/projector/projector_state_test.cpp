@@ -8,7 +8,7 @@
 
 #include "cinema/memory.h"
 #include "core/info_sheet_data.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace cinema;
 using namespace talvo;

@@ -8,7 +8,7 @@
 
 #include "cinema_testing.h"
 #include "projector/projector_params.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace cinema;
 using namespace talvo;

@@ -8,7 +8,7 @@
 #include "core/calc_block_data.h"
 #include "core/tr_scale_data.h"
 #include "database/shared_database.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 using namespace talvo;
 using namespace cinema;

@@ -4,7 +4,7 @@
 
 #include "cinema/document.h"
 #include "projector/projector_optics.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 
 #if defined(TALVO_SAMPLE_DATABASE)
 

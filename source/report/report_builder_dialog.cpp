@@ -8,10 +8,10 @@
 #include "cinema/document.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
-#include "report/report_editor_input.h"
-#include "report/report_pages.h"
-#include "report/report_storage.h"
-#include "report/report_window_check.h"
+#include "report/editor/report_editor_input.h"
+#include "report/flow/report_pages.h"
+#include "report/document/report_storage.h"
+#include "report/selftest/report_window_check.h"
 
 namespace cinema {
 

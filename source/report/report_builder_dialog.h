@@ -10,15 +10,15 @@
 
 #include "cinema/dialog.h"
 #include "cinema/user_area.h"
-#include "report/report_canvas.h"
-#include "report/report_document.h"
-#include "report/report_editor.h"
-#include "report/report_editor_host.h"
-#include "report/report_frame_store.h"
-#include "report/report_hit_map.h"
-#include "report/report_page.h"
-#include "report/report_pdf.h"
-#include "report/report_scene_data.h"
+#include "report/pages/report_canvas.h"
+#include "report/document/report_document.h"
+#include "report/editor/report_editor.h"
+#include "report/editor/report_editor_host.h"
+#include "report/document/report_frame_store.h"
+#include "report/pages/report_hit_map.h"
+#include "report/pages/report_page.h"
+#include "report/pages/report_pdf.h"
+#include "report/scene/report_scene_data.h"
 
 namespace cinema {
 

@@ -22,12 +22,12 @@
 #include "cinema/render.h"
 #include "cinema/scene_file.h"
 #include "cinema/threads.h"
-#include "report/qpdf_check.h"
+#include "report/pages/qpdf_check.h"
 #include "report/report_command.h"
-#include "report/report_editor_input.h"
-#include "report/report_pages.h"
-#include "report/report_sample_fixture.h"
-#include "report/report_storage.h"
+#include "report/editor/report_editor_input.h"
+#include "report/flow/report_pages.h"
+#include "report/scene/report_sample_fixture.h"
+#include "report/document/report_storage.h"
 
 #if defined(TALVO_PLUGIN_DIR) && defined(TALVO_SAMPLE_SCENE)
 

@@ -16,7 +16,7 @@
 #include "optics/number_format.h"
 #include "optics/throw_rules.h"
 #include "projector/projector_params.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 #include "projector/projector_texts.h"
 #include "ui/am_gadget_calc_block.h"
 #include "ui/am_gadget_panel.h"

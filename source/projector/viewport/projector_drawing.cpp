@@ -1,5 +1,5 @@
 #include "projector/viewport/projector_drawing.h"
-#include "projector/projector_beam_colours.h"
+#include "projector/materials/projector_beam_colours.h"
 
 #include <algorithm>
 #include <cmath>

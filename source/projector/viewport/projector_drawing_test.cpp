@@ -22,7 +22,7 @@
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 #include "projector/viewport/hud_layout.h"
 #include "projector/viewport/viewport_textures.h"
 

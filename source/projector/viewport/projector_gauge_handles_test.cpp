@@ -14,7 +14,7 @@
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
-#include "projector/projector_state_fixture.h"
+#include "projector_state_fixture.h"
 #include "projector/viewport/projector_handles.h"
 
 using namespace cinema;

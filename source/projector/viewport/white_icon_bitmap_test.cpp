@@ -9,7 +9,7 @@
 #include "core/background_threads.h"
 #include "core/plugin_folder.h"
 #include "module_fixture.h"
-#include "parity/projector_probe_lots.h"
+#include "parity/probes/projector_probe_lots.h"
 #include "projector/viewport/viewport_resources.h"
 
 namespace talvo {

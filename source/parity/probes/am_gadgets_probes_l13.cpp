@@ -1,0 +1,62 @@
+// The Calculation Block's side of lot "L13": typed values floored as the gadget floors them,
+// the floor of a typed throw ratio, and the preview of a typed request.
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "optics/throw_rules.h"
+#include "parity/parity_json.h"
+#include "parity/probes/projector_probe_lots.h"
+#include "ui/am_gadget_calc_block.h"
+
+namespace talvo {
+
+using common_drave::FiniteMember;
+using nlohmann::json;
+
+namespace {
+
+constexpr double kCm = 100.0;
+
+// The gadget's field kinds: "SW" 0, "L" 1, "Pixel" 2, "Lux" 3.
+int32_t ParseCalcBlockMode(const json& mode) {
+  const std::string name = mode.get<std::string>();
+  if (name == "SW") return 0;
+  if (name == "L") return 1;
+  if (name == "Pixel") return 2;
+  if (name == "Lux") return 3;
+  throw std::runtime_error("unknown mode: " + name);
+}
+
+}  // namespace
+
+json RunAmGadgetsLotL13(const std::string& function, const json& in) {
+  if (function == "FloorCalcBlockInput") {
+    const int32_t kind = ParseCalcBlockMode(in.at("mode"));
+    const double value = FiniteMember(in, "value");
+    return kind <= 1 ? cinema::FloorCalcBlockInput(kind, value * kCm) / kCm : cinema::FloorCalcBlockInput(kind, value);
+  }
+  if (function == "FloorThrowRatioInput") return common_drave::FloorThrowRatioInput(FiniteMember(in, "tr"));
+  if (function == "HonourRequest") {
+    const int32_t mode = ParseCalcBlockMode(in.at("mode"));
+    const double width = FiniteMember(in, "sw_m") * kCm;
+    const double distance = FiniteMember(in, "l_m") * kCm;
+    const double pixel = FiniteMember(in, "pixel_mm");
+    const double lux = FiniteMember(in, "lux");
+    const double width_in = FiniteMember(in, "sw_in_m") * kCm;
+    const double pixel_in = FiniteMember(in, "pixel_in_mm");
+    const double lux_in = FiniteMember(in, "lux_in");
+    const common_drave::HonourRequestResult r =
+        common_drave::HonourRequest(mode, width, distance, pixel, lux, width_in, pixel_in, lux_in, kCm);
+    if (std::isnan(r.width) || std::isnan(r.distance) || std::isnan(r.pixel_size) || std::isnan(r.lux))
+      return nullptr;
+    return {{"applies", r.applies},
+            {"request_width_m", r.width / kCm},
+            {"distance_m", r.distance / kCm},
+            {"pixel_mm", r.pixel_size},
+            {"lux", r.lux}};
+  }
+  throw std::runtime_error("am_gadgets: no L13 function " + function);
+}
+
+}  // namespace talvo

@@ -1,0 +1,61 @@
+// The throw-ratio gauge as the parity probes see it: lens windows read from and written to
+// JSON, the gauge's lens pick and throw-ratio scale as JSON, and the replay of the gauge over
+// every projector of a database.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/tr_scale_data.h"
+#include "optics/colour.h"
+#include "optics/lens_throw_window.h"
+#include "parity/probe_json.h"
+#include "parity/probes/projector_probes.h"
+#include "projectordatabase/projector_database.h"
+#include "records/database_rows.h"
+
+namespace talvo {
+
+using common_drave::LensWindowFromJson;
+using common_drave::LensWindowListFromJson;
+
+// [low, high] of the bar, a missing side taking the other's; null when both are missing.
+nlohmann::json ThrowWindowBoundsToJson(const common_drave::LensThrowWindow& window);
+
+// The coverage indicator's colour of a coverage state (1 green, 2 yellow, else red) and its
+// word: "One", "Several", "None", "?" for any other colour.
+common_drave::Colour CoverageColour(int32_t coverage_state);
+const char* CoverageCountLabel(const common_drave::Colour& colour);
+
+// A click on the window's bar at the ratio with the current lens, through the parameters.
+nlohmann::json GaugeLensPickToJson(const common_drave::LensThrowWindow& window, double ratio, int32_t lens);
+// The scale's bars: at most max_bands (1 to 24, else 24), their colours and the axis; each band
+// names its window's index in the list.
+void BuildTrGaugeBarsCapped(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,
+                            double ratio, bool lens_locked, bool custom_bounds, double fallback_lo,
+                            double fallback_hi, int32_t max_bands, TrScaleData* scale,
+                            std::vector<int32_t>* window_indices, bool window_range);
+nlohmann::json TrGaugeBarsToJson(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,
+                                 double ratio, bool lens_locked, bool custom_bounds, double fallback_lo,
+                                 double fallback_hi, int32_t max_bands);
+
+// A relation row under the database's column names, as a probe context reads it.
+nlohmann::json LensRelationRowToJson(const common_drave::RelationRow& row);
+// One recalculation of a scratch projector (lens-loss preference off) and its throw-ratio
+// scale state: ratio, lens, covering count, mounted flag, coverage word and the scale.
+nlohmann::json TrScaleStateToJson(const nlohmann::json& context, const nlohmann::json& inputs);
+// The same for a probe projector that already holds the context.
+nlohmann::json TrScaleStateOfProbe(ProbeProjector probe, const nlohmann::json& inputs);
+
+// The gauge replayed over every projector of the database, in table order: four window sets
+// (modes SW and L at two widths and distances) with spans, bar order, lens picks and scales at
+// up to nine probe ratios, and 24 recalculations of each projector with relations. Every
+// relation row of a projector is replayed as the projector object reads it, damaged values
+// (a ratio or loss that is not finite, a lens id not above 0) included: {"models": [...]}.
+nlohmann::json RunGaugeDbScan(const common_drave::ProjectorDatabase& db);
+// The same over the shared database; "the shared database is not loaded" without one.
+nlohmann::json RunGaugeDbScan();
+
+}  // namespace talvo

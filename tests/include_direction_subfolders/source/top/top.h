@@ -1,0 +1,5 @@
+#pragma once
+
+#include "top/upper/upper.h"
+#include "top/shared/shared.h"
+#include "base/base.h"

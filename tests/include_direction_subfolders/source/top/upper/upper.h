@@ -1,0 +1,4 @@
+#pragma once
+
+#include "top/lower/lower.h"
+#include "base/base.h"
