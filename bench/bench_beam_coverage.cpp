@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "optics/beam_coverage.h"
+#include "optics/light/beam_coverage.h"
 
 namespace {
 

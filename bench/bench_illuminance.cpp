@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<Vector3D> SamplePoints(const ProjectorLightSource& s, std::size_t n)
 
 void BM_IlluminanceAt(benchmark::State& state) {
   const ProjectorLightSource s = MakeSource(0);
-  const common_drave::Matrix4x4 inverse = s.cone_world.Inverse();
+  const common_drave::Matrix4x4 inverse = s.cone_world.Inverse().value();
   const std::vector<Vector3D> points = SamplePoints(s, 4096);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -54,7 +54,7 @@ BENCHMARK(BM_IlluminanceAt);
 // The same with the screen away from the nominal distance (one more division).
 void BM_IlluminanceAtScreenAwayFromNominal(benchmark::State& state) {
   const ProjectorLightSource s = MakeSource(0, 5.0);
-  const common_drave::Matrix4x4 inverse = s.cone_world.Inverse();
+  const common_drave::Matrix4x4 inverse = s.cone_world.Inverse().value();
   const std::vector<Vector3D> points = SamplePoints(s, 4096);
   std::size_t i = 0;
   for (auto _ : state) {

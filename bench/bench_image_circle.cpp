@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "optics/image_circle.h"
-#include "optics/image_circle_limits.h"
-#include "optics/image_circle_search_reference_testing.h"
-#include "optics/outline_shapes_testing.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/image_circle.h"
+#include "optics/shift/image_circle_limits.h"
+#include "optics/shift/image_circle_search_reference_testing.h"
+#include "optics/shift/outline_shapes_testing.h"
+#include "optics/shift/stack_layout.h"
 
 namespace common_drave {
 namespace {

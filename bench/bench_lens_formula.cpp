@@ -7,8 +7,8 @@
 #include <iterator>
 #include <random>
 
-#include "optics/lens_formula.h"
-#include "optics/lens_formula_testing.h"
+#include "optics/lens/lens_formula.h"
+#include "optics/lens/lens_formula_testing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "optics/lens_throw_window.h"
-#include "optics/optics_solve.h"
+#include "optics/lens/lens_throw_window.h"
+#include "optics/lens/optics_solve.h"
 
 namespace {
 

@@ -3,9 +3,11 @@
 # One static library per source folder: every *.cpp in DIR except tests
 # (*_test.cpp), fuzz targets (*_fuzz.cpp) and benchmarks (*_bench.cpp).
 # The folder's *_test.cpp files form the test program NAME_tests; with
-# TALVO_FUZZ each *_fuzz.cpp becomes a libFuzzer program.
+# TALVO_FUZZ each *_fuzz.cpp becomes a libFuzzer program. DIR lies under src/;
+# the target, its tests and whatever links it see its headers as "FOLDER/name.h"
+# (FOLDER: DIR without src/) and those of its DEPS only (talvo_layer_include).
 function(talvo_component NAME)
-  cmake_parse_arguments(ARG "" "DIR;INCLUDE" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp)
   set(_lib_sources "")
   set(_test_sources "")
@@ -19,18 +21,15 @@ function(talvo_component NAME)
       list(APPEND _lib_sources ${_f})
     endif()
   endforeach()
-  if(NOT ARG_INCLUDE)
-    set(ARG_INCLUDE ${CMAKE_CURRENT_SOURCE_DIR}/src)
-  endif()
+  string(REGEX REPLACE "^src/" "" _folder ${ARG_DIR})
   if(_lib_sources)
     add_library(${NAME} STATIC ${_lib_sources})
-    target_include_directories(${NAME} PUBLIC ${ARG_INCLUDE})
     target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
   else()
     add_library(${NAME} INTERFACE)
-    target_include_directories(${NAME} INTERFACE ${ARG_INCLUDE})
     target_link_libraries(${NAME} INTERFACE ${ARG_DEPS})
   endif()
+  talvo_layer_include(${NAME} ${CMAKE_CURRENT_SOURCE_DIR}/src ${_folder})
   if(_test_sources AND BUILD_TESTING)
     add_executable(${NAME}_tests ${_test_sources})
     target_link_libraries(${NAME}_tests PRIVATE ${NAME} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "cinema/types.h"
+
 namespace cinema::internal {
 
 // Held around every use of cairo's fonts (measuring and drawing text, and the end of a context
@@ -11,6 +13,6 @@ namespace cinema::internal {
 // the glyph cache while the other, holding the glyph cache, evicts a glyph of that font and waits
 // for the font. Threads that draw text (views drawn at once, a dialog beside them) meet there
 // one at a time.
-std::mutex& CairoFontMutex();
+CINEMA_API std::mutex& CairoFontMutex();
 
 }  // namespace cinema::internal

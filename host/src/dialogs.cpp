@@ -88,7 +88,7 @@ bool ColorDialog(Vector* colour) {
 Int32 ShowPopupMenu(const PopupMenu& menu, Int32 x, Int32 y, Int32 flags) {
   auto& state = internal::State();
   std::lock_guard lock(state.mutex);
-  testing::PopupMenuCall call{{}, x, y, flags};
+  internal::PopupMenuCall call{{}, x, y, flags};
   for (const PopupMenuEntry& e : menu.entries) call.entries.push_back({e.id, e.label.GetUtf8()});
   state.popup_menus.push_back(std::move(call));
   const internal::HostState::PopupAnswer chosen = TakeAnswer(state.popup_answers).value_or(internal::HostState::PopupAnswer{});

@@ -20,7 +20,7 @@
 #include "cinema/input.h"
 #include "cinema/node_data.h"
 #include "cinema/plugins.h"
-#include "../testing/cinema_testing.h"
+#include "host_hooks.h"
 
 namespace cinema {
 class BaseDocument;
@@ -48,7 +48,7 @@ struct HostState {
   std::recursive_mutex mutex;  // guards everything below but the console and the clock
 
   // injected failures
-  testing::Failures failures;
+  Failures failures;
   bool ConsumeAllocationFailure();
   bool ConsumeRegistrationFailure(Int32 id);
 
@@ -79,12 +79,12 @@ struct HostState {
   Int32 stop_all_threads = 0;
   std::vector<Int32> draw_views;
   UInt32 redraw_duration = 0;  // ms a DrawViews takes on the fake clock
-  std::vector<testing::MessageDialogCall> message_dialogs;
+  std::vector<MessageDialogCall> message_dialogs;
   std::vector<std::string> status_texts;
   bool status_spinning = false;
   std::vector<std::string> executed_files;
   std::deque<std::optional<Filename>> file_select_answers;
-  std::vector<testing::FileSelectCall> file_selects;
+  std::vector<FileSelectCall> file_selects;
   std::deque<bool> question_answers;
   std::deque<std::optional<String>> rename_answers;
   std::deque<std::optional<Vector>> color_answers;
@@ -95,10 +95,10 @@ struct HostState {
   std::deque<PopupAnswer> popup_answers;
   std::vector<std::string> questions, renames;
   std::vector<Vector> color_dialogs;
-  std::vector<testing::PopupMenuCall> popup_menus;
+  std::vector<PopupMenuCall> popup_menus;
   std::optional<std::string> clipboard;
   std::map<Int32, std::optional<std::array<Int32, 3>>> interface_colors;
-  std::optional<testing::ScreenRect> screen = testing::ScreenRect{};
+  std::optional<ScreenRect> screen = ScreenRect{};
   std::vector<GeDialog*> open_dialogs;  // in the order they opened
 
   // mouse and keyboard
@@ -124,7 +124,7 @@ struct HostState {
   std::atomic<UInt64> next_guid{0};
 };
 
-HostState& State();
+CINEMA_API HostState& State();
 
 // The module the host is calling on this thread (null outside a host::Module call, as for a
 // module linked into the process and called directly): registrations and resource folders
@@ -158,7 +158,7 @@ class HostOwnAllocations {
 UInt64 NewGuid();
 
 // Runs a body that comes from a plug-in; an exception that escapes is logged and counted.
-void RunGuarded(const std::function<void()>& fn);
+CINEMA_API void RunGuarded(const std::function<void()>& fn);
 
 // A clip map of the host's own for measuring text (null when memory is out); free it with
 // GeClipMap::Free.

@@ -40,9 +40,9 @@ const InputEvent* InputPlayer::Next() {
   if (AtEnd()) return nullptr;
   const InputEvent& e = timeline_.events[next_++];
   auto& state = internal::State();
-  if (!state.fake_clock) testing::UseFakeClock(e.time);
+  if (!state.fake_clock) internal::UseFakeClock(e.time);
   const UInt32 now = GeGetTimer();
-  if (e.time > now) testing::AdvanceClock(e.time - now);
+  if (e.time > now) internal::AdvanceFakeClock(e.time - now);
   std::lock_guard lock(state.mutex);
   if (e.type == InputEventType::Clipboard) {
     state.clipboard = e.text;

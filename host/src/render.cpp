@@ -21,7 +21,7 @@
 #include "cinema/in_exclude.h"
 #include "cinema/threads.h"
 #include "cinema/console.h"
-#include "cinema_testing.h"
+#include "host_hooks.h"
 #include "embree_device.h"
 #include "ray_bounds.h"
 #include "render_scene.h"
@@ -531,7 +531,7 @@ RenderStatistics GetLastRenderStatistics() {
   return State().last;
 }
 
-void testing::InjectRenderResult(Int32 result, UInt32 duration_ms) {
+void internal::InjectRenderResult(Int32 result, UInt32 duration_ms) {
   std::lock_guard lock(State().mutex);
   State().injected = std::make_pair(result, duration_ms);
 }
@@ -543,7 +543,7 @@ Int32 RenderDocument(BaseDocument* doc, const BaseContainer& settings, void* /*p
     if (auto injected = State().injected) {
       State().injected.reset();
       lock.unlock();
-      if (injected->second) testing::AdvanceClock(injected->second);
+      if (injected->second) internal::AdvanceFakeClock(injected->second);
       return injected->first;
     }
   }

@@ -49,7 +49,7 @@ void GeSleep(Int32 ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     return;
   }
-  testing::AdvanceClock(UInt32(ms));
+  internal::AdvanceFakeClock(UInt32(ms));
   internal::TakeDueInput();
 }
 

@@ -10,6 +10,7 @@
 #include "cinema/console.h"
 #include "cinema/input.h"
 #include "cinema/types.h"
+#include "../src/host_hooks.h"
 
 namespace cinema {
 class GeDialog;
@@ -22,20 +23,8 @@ namespace cinema::testing {
 // folder becomes empty.
 CINEMA_API void ResetHost();
 
-// Failures a test can inject. Countdowns count calls from the moment they are set:
-// 1 fails the next call, 2 the one after, ...; 0 is off.
-struct Failures {
-  Int32 allocation_countdown = 0;   // host allocations (memory, nodes, documents, jobs)
-  bool all_allocations = false;     // every host allocation fails
-  Int32 registration_id = 0;        // the registration of this plug-in identifier fails
-  Int32 registration_countdown = 0; // the n-th registration call fails
-  Int32 library_id = 0;             // InstallLibrary under this identifier fails
-  bool thread_creation = false;     // CreateThread raises std::system_error
-  bool file_writes = false;         // scene files, bitmaps and host files cannot be written
-                                    // (ReplaceHostFile fails after half its bytes: a full disk)
-  bool file_reads = false;          // InputFile::ReadAll returns nothing
-  bool timers = false;              // ScheduleTimer and RearmTimer refuse to arm
-};
+// Failures a test can inject (see internal::Failures).
+using Failures = internal::Failures;
 CINEMA_API void SetFailures(const Failures& failures);
 CINEMA_API Failures GetFailures();
 
@@ -102,11 +91,7 @@ CINEMA_API Int32 WorldPreferenceSaves();
 // ms), as a heavy scene's redraw does; 0 after a reset.
 CINEMA_API void SetRedrawDuration(UInt32 ms);
 // Modal message dialogs shown since the last reset: their texts, and text and style.
-struct MessageDialogCall {
-  std::string text;
-  Int32 style = 0;
-  friend bool operator==(const MessageDialogCall&, const MessageDialogCall&) = default;
-};
+using MessageDialogCall = internal::MessageDialogCall;
 CINEMA_API std::vector<std::string> MessageDialogTexts();
 CINEMA_API std::vector<MessageDialogCall> MessageDialogCalls();
 // Status bar texts shown since the last reset (StatusClear adds an empty one).
@@ -123,13 +108,7 @@ CINEMA_API bool CloseDialogAsUser(GeDialog* dialog);
 // A dialog without a queued answer is cancelled.
 CINEMA_API void ScriptFileSelect(std::optional<Filename> answer);
 // File selection dialogs opened since the last reset, with the name each was opened on.
-struct FileSelectCall {
-  FileSelectMode mode = FileSelectMode::Load;
-  std::string title;
-  std::string forced_suffix;
-  std::string proposed;
-  friend bool operator==(const FileSelectCall&, const FileSelectCall&) = default;
-};
+using FileSelectCall = internal::FileSelectCall;
 CINEMA_API std::vector<FileSelectCall> FileSelectCalls();
 
 // Queued answers of the host's modal dialogs, taken in order; nullopt cancels. A dialog
@@ -143,11 +122,7 @@ CINEMA_API void ScriptPopupMenu(Int32 chosen_id);
 CINEMA_API std::vector<std::string> QuestionTexts();
 CINEMA_API std::vector<std::string> RenameTexts();
 CINEMA_API std::vector<Vector> ColorDialogColors();
-struct PopupMenuCall {
-  std::vector<std::pair<Int32, std::string>> entries;  // id 0: a separator
-  Int32 x = 0, y = 0, flags = 0;
-  friend bool operator==(const PopupMenuCall&, const PopupMenuCall&) = default;
-};
+using PopupMenuCall = internal::PopupMenuCall;
 CINEMA_API std::vector<PopupMenuCall> PopupMenuCalls();
 // Puts bytes on the clipboard as its text, as another program may (not checked to be UTF-8);
 // nullopt empties it.
@@ -158,9 +133,11 @@ CINEMA_API std::optional<std::string> GetClipboard();
 CINEMA_API void SetInterfaceColor(Int32 id, std::optional<std::array<Int32, 3>> rgb);
 // The screen that holds user areas (GetScreenArea); nullopt: the host cannot say. 1920 x 1080
 // after a reset.
-struct ScreenRect {
-  Int32 left = 0, top = 0, right = 1920, bottom = 1080;
-};
+using ScreenRect = internal::ScreenRect;
 CINEMA_API void SetScreen(std::optional<ScreenRect> screen);
+
+// The next RenderDocument answers result without rendering (after advancing the fake clock
+// by duration_ms when one is in use); one-shot.
+CINEMA_API void InjectRenderResult(Int32 result, UInt32 duration_ms = 0);
 
 }  // namespace cinema::testing

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "projectordatabase/catalog_queries.h"
 #include "projectordatabase/projector_database.h"
 #include "ui/drawn_text.h"

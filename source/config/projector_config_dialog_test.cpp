@@ -16,7 +16,7 @@
 #include "cinema/resource.h"
 #include "cinema_testing.h"
 #include "database/shared_database.h"
-#include "optics/lens_shift_limits.h"
+#include "optics/shift/lens_shift_limits.h"
 #include "projector/projector_params.h"
 #include "projector_state_fixture.h"
 #include "projectordatabase/catalog_queries.h"

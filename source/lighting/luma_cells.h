@@ -15,7 +15,7 @@
 #include "lighting/luma_map_videopost.h"
 #include "lighting/luma_scene.h"
 #include "lighting/luma_tile.h"
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 namespace talvo {
 

@@ -8,7 +8,7 @@
 #include "cinema/console.h"
 #include "cinema_testing.h"
 #include "lighting/lux_scene_fixture.h"
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 using namespace cinema;
 using namespace talvo;

@@ -16,8 +16,8 @@
 #include "cinema/threads.h"
 #include "cinema/view.h"
 #include "core/plugin_ids.h"
-#include "optics/luma_gradient.h"
-#include "optics/number_format.h"
+#include "optics/light/luma_gradient.h"
+#include "formatting/number_format.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_services.h"
 

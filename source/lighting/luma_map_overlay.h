@@ -15,7 +15,7 @@
 #include "lighting/luma_scene.h"
 #include "lighting/lux_meter_tool.h"
 #include "optics/colour.h"
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 namespace cinema {
 

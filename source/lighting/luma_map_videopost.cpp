@@ -12,7 +12,7 @@
 #include "core/plugin_ids.h"
 #include "lighting/luma_map_overlay.h"
 #include "lighting/luma_scene.h"
-#include "optics/luma_gradient.h"
+#include "optics/light/luma_gradient.h"
 #include "projector/installed_calls.h"
 
 namespace talvo {

@@ -13,7 +13,7 @@
 #include "cinema/node_data.h"
 #include "cinema/video_post.h"
 #include "geometry/colour.h"
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 namespace talvo {
 

@@ -13,7 +13,7 @@
 #include "lighting/luma_scene.h"
 #include "lighting/luma_shade_pixel.h"
 #include "lighting/lux_scene_fixture.h"
-#include "optics/luma_gradient.h"
+#include "optics/light/luma_gradient.h"
 
 using namespace cinema;
 using namespace talvo;

@@ -230,11 +230,9 @@ void LumaScene::AddDirtyBox(const Vector3D& min, const Vector3D& max) { dirtyBox
 ConeLightSource LightSourceFromProjectorCone(const ProjectorLightInfo& info) {
   ConeLightSource out;
   out.source = MakeProjectorLightSource(info, "");
-  try {
-    out.inverse = out.source.cone_world.Inverse();
+  if (const std::optional<common_drave::Matrix4x4> inverse = out.source.cone_world.Inverse()) {
+    out.inverse = *inverse;
     out.invertible = true;
-  } catch (const std::runtime_error&) {
-    out.inverse = {};
   }
   return out;
 }

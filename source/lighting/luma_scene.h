@@ -11,9 +11,9 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "optics/luma_beam.h"
-#include "optics/matrix4x4.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/luma_beam.h"
+#include "mathematics/matrix4x4.h"
+#include "optics/light/projector_light_source.h"
 #include "projector/projector_services.h"
 
 namespace talvo {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "geometry/colour.h"
-#include "optics/luma_gradient.h"
+#include "optics/light/luma_gradient.h"
 
 namespace talvo {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "optics/colour.h"
-#include "optics/luma_beam.h"
-#include "optics/vector3d.h"
+#include "optics/light/luma_beam.h"
+#include "mathematics/vector3d.h"
 
 namespace talvo {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "lighting/luma_tile.h"
-#include "optics/luma_beam.h"
+#include "optics/light/luma_beam.h"
 
 namespace {
 

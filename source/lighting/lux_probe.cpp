@@ -7,8 +7,8 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/console.h"
-#include "optics/occlusion_segment.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/occlusion_segment.h"
+#include "optics/light/projector_light_source.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"
 #include "projector/projector_switches.h"
@@ -376,9 +376,7 @@ void CollectProjectorLightSources(BaseDocument* doc, std::vector<common_drave::P
     ProjectorLightInfo info;
     if (!op->GetDeformMode() || !QueryProjectorLight(op, &info)) continue;
     common_drave::ProjectorLightSource source = MakeProjectorLightSource(info, "");
-    try {
-      (void)source.cone_world.Inverse();
-    } catch (const std::exception&) {
+    if (!source.cone_world.Inverse()) {
       if (singular) singular(op);
       continue;
     }
@@ -421,7 +419,7 @@ void ProbeLuxAtPoint(LuxProbeState& state, BaseDocument* doc, const Vector& poin
                             common_drave::PixelSizeMmAtPoint(sources[i], at, columns[i])});
       }
     } catch (const std::exception&) {
-      readings.clear();  // frames were checked above; nothing else throws
+      readings.clear();  // the readings could not be held (memory)
       total = 0;
     }
   }

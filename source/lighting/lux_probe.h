@@ -14,7 +14,7 @@
 #include "cinema/document.h"
 #include "cinema/ray_collider.h"
 #include "cinema/view.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 
 namespace talvo {
 

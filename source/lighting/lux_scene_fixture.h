@@ -15,7 +15,7 @@
 #include "lighting/lux_meter_tool.h"
 #include "lighting/sonde_generator.h"
 #include "module_fixture.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_services.h"

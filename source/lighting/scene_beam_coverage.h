@@ -8,7 +8,7 @@
 
 #include "cinema/document.h"
 #include "lighting/lux_probe.h"
-#include "optics/beam_coverage.h"
+#include "optics/light/beam_coverage.h"
 
 namespace talvo {
 

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 #include "parity/shared/calc_parity_json.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"

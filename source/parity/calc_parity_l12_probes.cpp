@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalog/catalog_lookups.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "projectordatabase/catalog_queries.h"
 #include "scenehook/projector_scenehook.h"

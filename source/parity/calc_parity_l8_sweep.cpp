@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "optics/auto_name.h"
-#include "optics/number_format.h"
+#include "formatting/auto_name.h"
+#include "formatting/number_format.h"
 #include "parity/calc_parity_l8.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "scenehook/projector_scenehook.h"

@@ -7,8 +7,8 @@
 
 #include "cinema/types.h"
 #include "optics/aiming_frames.h"
-#include "optics/matrix4x4.h"
-#include "optics/vector3d.h"
+#include "mathematics/matrix4x4.h"
+#include "mathematics/vector3d.h"
 
 namespace talvo {
 

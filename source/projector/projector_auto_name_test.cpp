@@ -1,7 +1,7 @@
 // The name of a database projector following its model and lens.
 #include <string>
 
-#include "optics/auto_name.h"
+#include "formatting/auto_name.h"
 #include "projector/projector_interaction.h"
 #include "projector/projector_params.h"
 #include "projector/materials/projector_slide.h"

@@ -7,7 +7,7 @@
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
 #include "optics/projection_gate.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "projector/projector_params.h"
 #include "projector/installed_calls.h"
 #include "projector/projector_generator.h"

@@ -9,7 +9,7 @@
 #include "core/command_icons.h"
 #include "core/plugin_ids.h"
 #include "optics/axis_hold.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
 #include "projector/projector_hierarchy.h"

@@ -14,7 +14,7 @@
 #include "cinema/threads.h"
 #include "geometry/custom_projector_preset.h"
 #include "geometry/procedural_casing.h"
-#include "optics/point2d.h"
+#include "mathematics/point2d.h"
 #include "projector/builders/model_placement.h"
 #include "projector/projector_params.h"
 #include "projector/viewport/gauge_layout.h"

@@ -11,7 +11,7 @@
 #include "geometry/casing_atlas.h"
 #include "lens/lens_generator.h"
 #include "optics/display_colours.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "projector/projector_params.h"
 #include "projector/builders/model_placement.h"
 #include "projector/projector_aim.h"

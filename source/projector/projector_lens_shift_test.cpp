@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "optics/image_circle.h"
-#include "optics/lens_shift_limits.h"
-#include "optics/outline_shapes_testing.h"
+#include "optics/shift/image_circle.h"
+#include "optics/shift/lens_shift_limits.h"
+#include "optics/shift/outline_shapes_testing.h"
 #include "projector/projector_state.h"
 #include "projector_state_fixture.h"
 

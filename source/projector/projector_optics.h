@@ -9,9 +9,9 @@
 
 #include "cinema/container.h"
 #include "cinema/object.h"
-#include "optics/image_circle.h"
-#include "optics/lens_throw_window.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/image_circle.h"
+#include "optics/lens/lens_throw_window.h"
+#include "optics/shift/stack_layout.h"
 #include "projector/projector_state.h"
 
 namespace talvo {

@@ -5,11 +5,11 @@
 
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
-#include "optics/image_circle_limits.h"
-#include "optics/lens_shift_limits.h"
-#include "optics/lens_throw_window.h"
-#include "optics/stack_layout.h"
-#include "optics/throw_rules.h"
+#include "optics/shift/image_circle_limits.h"
+#include "optics/shift/lens_shift_limits.h"
+#include "optics/lens/lens_throw_window.h"
+#include "optics/shift/stack_layout.h"
+#include "optics/lens/throw_rules.h"
 #include "projector/conditional_setters.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
@@ -119,12 +119,8 @@ common_drave::ProjectorLightSource MakeProjectorLightSource(const ProjectorLight
 
 bool IlluminanceAtPointCm(const ProjectorLightInfo& info, const Vector& point, double* lux, double* distance) {
   double l = 0, d = 0;
-  bool inside = false;
-  try {
-    inside = MakeProjectorLightSource(info, "").IlluminanceAndDistanceAt(ToDravePoint(point), l, d);
-  } catch (const std::exception&) {
-    inside = false;  // a degenerate frame lights nothing
-  }
+  // A degenerate frame lights nothing.
+  const bool inside = MakeProjectorLightSource(info, "").IlluminanceAndDistanceAt(ToDravePoint(point), l, d);
   if (!inside) l = d = 0;
   if (lux) *lux = l;
   if (distance) *distance = d * 100.0;

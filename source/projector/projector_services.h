@@ -8,7 +8,7 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 
 namespace talvo {
 

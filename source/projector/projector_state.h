@@ -13,9 +13,9 @@
 #include "cinema/container.h"
 #include "cinema/object.h"
 #include "geometry/mesh3d.h"
-#include "optics/image_circle.h"
-#include "optics/lens_shift_limits.h"
-#include "optics/optics_solve.h"
+#include "optics/shift/image_circle.h"
+#include "optics/shift/lens_shift_limits.h"
+#include "optics/lens/optics_solve.h"
 #include "projector/projector_generator.h"
 #include "projectordatabase/projector_database.h"
 

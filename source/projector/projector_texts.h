@@ -10,7 +10,7 @@
 #include "cinema/container.h"
 #include "cinema/object.h"
 #include "core/tr_scale_data.h"
-#include "optics/throw_ratio_gauge.h"
+#include "optics/lens/throw_ratio_gauge.h"
 #include "projector/projector_state.h"
 #include "projectordatabase/projector_database.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "optics/image_circle_limits.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/image_circle_limits.h"
+#include "optics/shift/stack_layout.h"
 
 namespace talvo {
 

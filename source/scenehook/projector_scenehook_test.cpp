@@ -14,7 +14,7 @@
 #include "cinema/view.h"
 #include "manager/projector_manager_rows.h"
 #include "module_fixture.h"
-#include "optics/auto_name.h"
+#include "formatting/auto_name.h"
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_interaction.h"

@@ -8,7 +8,7 @@
 #include "cinema/dialog.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "ui/drawn_text.h"
 #include "ui/typed_decimal.h"
 

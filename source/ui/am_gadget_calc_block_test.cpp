@@ -12,7 +12,7 @@
 #include "cinema/hyperfile.h"
 #include "cinema/input.h"
 #include "cinema_testing.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "ui/am_gadgets.h"
 
 namespace cinema {

@@ -9,9 +9,9 @@
 #include "cinema/dialogs.h"
 #include "cinema/input.h"
 #include "cinema/threads.h"
-#include "optics/axis_ticks.h"
-#include "optics/number_format.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/axis_ticks.h"
+#include "formatting/number_format.h"
+#include "optics/lens/throw_rules.h"
 #include "ui/drawn_text.h"
 #include "ui/typed_decimal.h"
 

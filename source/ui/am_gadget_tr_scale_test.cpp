@@ -12,7 +12,7 @@
 #include "cinema/hyperfile.h"
 #include "cinema/user_area.h"
 #include "cinema_testing.h"
-#include "optics/axis_ticks.h"
+#include "optics/lens/axis_ticks.h"
 #include "ui/am_gadgets.h"
 #include "ui/typed_decimal.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "optics/colour.h"
-#include "optics/luma_gradient.h"
+#include "optics/light/luma_gradient.h"
 
 namespace common_drave {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "geometry/preset_json.h"
-#include "optics/lens_shift_limits.h"
+#include "optics/shift/lens_shift_limits.h"
 
 namespace common_drave {
 

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "geometry/poly_mesh.h"
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

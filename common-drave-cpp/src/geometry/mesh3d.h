@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/procedural_preset.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <random>
 
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/mesh3d.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

@@ -7,7 +7,7 @@
 #include "geometry/mesh3d.h"
 #include "geometry/procedural_casing.h"
 #include "geometry/procedural_lens_mesh.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

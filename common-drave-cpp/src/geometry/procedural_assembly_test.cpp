@@ -9,7 +9,7 @@
 #include "geometry/casing_atlas.h"
 #include "geometry/mesh_testing.h"
 #include "geometry/procedural_preset.h"
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

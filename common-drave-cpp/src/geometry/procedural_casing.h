@@ -14,7 +14,7 @@
 
 #include "geometry/mesh3d.h"
 #include "geometry/procedural_preset.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

@@ -10,7 +10,7 @@
 
 #include "geometry/mesh_testing.h"
 #include "optics/projection_gate.h"
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

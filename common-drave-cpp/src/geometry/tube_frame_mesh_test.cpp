@@ -8,7 +8,7 @@
 #include <random>
 
 #include "geometry/mesh_testing.h"
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

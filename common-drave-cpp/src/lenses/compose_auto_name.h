@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "optics/auto_name.h"
+#include "formatting/auto_name.h"
 
 namespace common_drave {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "optics/lens_throw_window.h"
+#include "optics/lens/lens_throw_window.h"
 #include "projectordatabase/projector_database.h"
 
 namespace common_drave {

@@ -1,6 +1,6 @@
 #include "mire/card_texts.h"
 
-#include "optics/number_format.h"
+#include "formatting/number_format.h"
 
 namespace common_drave::mire {
 

@@ -287,258 +287,335 @@ struct Hop {
   bool redirect = false;
 };
 
-}  // namespace
+// What a request reads once before its first hop.
+struct RequestSetup {
+  DeploymentConfig config;
+  CaBundleChoice ca;
+  NetworkTimeouts timeouts;
+  std::chrono::milliseconds total{0};
+  std::optional<std::string> bundle;  // the CA bundle's text, when one is named
+};
 
-HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
-  const QuietSigpipe quiet_sigpipe;  // first: outlives every socket of the request
-  HttpsResult result;
-  const DeploymentConfig config = ReadDeploymentConfig();
-  const CaBundleChoice ca = ResolveCaBundle(config);
-  result.ca_bundle = ca.path;
-  result.ca_source = ca.source;
-  const NetworkTimeouts timeouts = GetNetworkTimeouts();
-  const std::chrono::milliseconds total =
-      request.total_time > std::chrono::milliseconds::zero() ? request.total_time : timeouts.manifest_total;
-  std::optional<RequestWatch> watch;
-  try {
-    watch.emplace(Clock::now() + total, request.stop);
-  } catch (const std::system_error&) {
-    result.status = kHttpLocalError;
-    result.error = "cannot start the request's timer";
-    return result;
-  }
-
-  // A line break in a header value would end the header and start another.
+// The token must not carry a line break (it would end the header and start another), and
+// the bundle is read once, as a bounded regular file: a named pipe there would block the
+// request outside its deadline and its stop. False with result failed otherwise.
+bool CheckTokenAndReadBundle(const HttpsRequest& request, RequestSetup& setup, HttpsResult& result) {
   if (std::any_of(request.authorization.begin(), request.authorization.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
       })) {
     result.status = kHttpLocalError;
     result.error = "the update server token holds a control character; it was not sent";
-    return result;
+    return false;
   }
-
-  // The bundle is read once, as a bounded regular file: a named pipe there would block the
-  // request outside its deadline and its stop.
-  std::optional<std::string> bundle;
-  if (!ca.path.empty()) {
+  if (!setup.ca.path.empty()) {
     std::string bundle_error;
-    if (!ReadCaBundleFile(ca.path, &bundle.emplace(), &bundle_error)) {
+    if (!ReadCaBundleFile(setup.ca.path, &setup.bundle.emplace(), &bundle_error)) {
       result.status = kHttpLocalError;
-      result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + "): " + bundle_error;
-      return result;
+      result.error = "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + "): " + bundle_error;
+      return false;
     }
   }
+  return true;
+}
+
+// The address of a hop, which must be https; a refused redirect answers with the status of
+// the redirect that led there.
+bool ParseHopUrl(const std::string& url_text, int hop, int32_t redirect_status, ParsedUrl* url,
+                 HttpsResult& result) {
+  std::string parse_error;
+  if (!ParseUrl(url_text, url, &parse_error)) {
+    result.status = kHttpLocalError;
+    result.error = "invalid address " + RedactUrl(url_text) + ": " + parse_error;
+    return false;
+  }
+  if (url->scheme != "https") {
+    result.error = hop == 0 ? "refused the address " + RedactUrl(url_text) + ": only https is allowed"
+                            : "refused a redirect to " + RedactUrl(url_text) + ": only https is allowed";
+    result.status = hop == 0 ? kHttpLocalError : redirect_status;
+    return false;
+  }
+  return true;
+}
+
+// The way to the hop's host: a usable http proxy, or else a host name that resolves here.
+bool ChooseRoute(const ParsedUrl& url, const DeploymentConfig& config, ProxyChoice* proxy, ParsedUrl* proxy_url,
+                 HttpsResult& result) {
+  *proxy = ResolveProxy(url.host, config);
+  result.proxy = RedactUrl(proxy->proxy);
+  result.proxy_source = proxy->source;
+  if (!proxy->proxy.empty()) {
+    std::string proxy_error;
+    if (!ParseUrl(proxy->proxy, proxy_url, &proxy_error, "http") || proxy_url->scheme != "http") {
+      result.status = kHttpLocalError;
+      result.error = "unusable proxy " + result.proxy + " (" + proxy->source + "): " +
+                     (proxy_error.empty() ? "only http proxies are supported" : proxy_error);
+      return false;
+    }
+    return true;
+  }
+  std::string resolve_error;
+  if (!ResolvesLocally(url.host, &resolve_error)) {
+    result.status = kHttpCannotResolve;
+    result.error = resolve_error;
+    return false;
+  }
+  return true;
+}
+
+// The system's roots and the named bundle in one store; null with result failed when they
+// cannot be loaded.
+X509_STORE* MakeCaStore(const RequestSetup& setup, HttpsResult& result) {
+  X509_STORE* store = X509_STORE_new();
+  std::string bundle_error;
+  if (!store || X509_STORE_set_default_paths(store) != 1 ||
+      (!setup.ca.path.empty() && !AddCaBundleToStore(store, *setup.bundle, &bundle_error))) {
+    if (store) X509_STORE_free(store);
+    result.status = kHttpLocalError;
+    result.error = "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + ")";
+    if (!bundle_error.empty()) result.error += ": " + bundle_error;
+    return nullptr;
+  }
+  return store;
+}
+
+// Verification against the store (which the client owns from here) and the host name, no
+// redirects or keep-alive of its own, time-outs within what is left, every socket watched.
+bool ConfigureClient(httplib::SSLClient& client, X509_STORE* store, const ParsedUrl& url,
+                     const RequestSetup& setup, RequestWatch& watch, HttpsResult& result) {
+  client.set_ca_cert_store(store);
+  client.enable_server_certificate_verification(true);
+  if (!RequireSubjectAltName(client.ssl_context(), url.host)) {
+    result.status = kHttpLocalError;
+    result.error = "cannot set up the host name check for " + url.host;
+    return false;
+  }
+  client.set_follow_location(false);
+  client.set_keep_alive(false);
+  time_t sec = 0, usec = 0;
+  SplitTimeout(std::min(setup.timeouts.connect, watch.Left()), &sec, &usec);
+  client.set_connection_timeout(sec, usec);
+  SplitTimeout(setup.timeouts.read, &sec, &usec);
+  client.set_read_timeout(sec, usec);
+  client.set_write_timeout(sec, usec);
+  client.set_socket_options([&watch](socket_t sock) { watch.Add(sock); });
+  return true;
+}
+
+// Opens the proxy's tunnel to the hop's host and sends the client through the proxy; false
+// with result failed when the proxy does not open the way.
+bool OpenProxyTunnel(httplib::SSLClient& client, const ProxyChoice& proxy, const ParsedUrl& proxy_url,
+                     const ParsedUrl& url, const RequestSetup& setup, RequestWatch& watch,
+                     const std::string& where, HttpsResult& result) {
+  std::string tunnel_error;
+  const int32_t tunnel =
+      ProbeProxyTunnel(proxy_url, url, setup.timeouts.connect, setup.timeouts.read, watch, &tunnel_error);
+  if (const auto fired = watch.Fired(); fired != RequestWatch::Reason::kNone) {
+    result.status = FiredStatus(fired, where, setup.total, &result.error);
+    result.error += fired == RequestWatch::Reason::kTimedOut
+                        ? " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)"
+                        : " (at the proxy " + result.proxy + ", " + proxy.source + ")";
+    return false;
+  }
+  if (tunnel != 200) {
+    // The server was never reached: a failure of the way there.
+    result.status = tunnel < 0 ? tunnel : kHttpConnectFailed;
+    result.error = tunnel < 0 ? tunnel_error + " (" + result.proxy + ", " + proxy.source + ")"
+                              : "the proxy " + result.proxy + " (" + proxy.source +
+                                    ") refused the connection (HTTP " + std::to_string(tunnel) + ")";
+    return false;
+  }
+  client.set_proxy(proxy_url.host, proxy_url.port);
+  if (!proxy_url.user.empty()) client.set_proxy_basic_auth(proxy_url.user, proxy_url.password);
+  return true;
+}
+
+// What one GET of a hop gave: the answer's head, why the body stopped, the client's error
+// and whether the watch had fired.
+struct HopOutcome {
+  Hop answer;
+  bool sink_stopped = false;
+  std::optional<std::string> bad_length;  // a Content-Length that is no number
+  httplib::Error err = httplib::Error::Success;
+  RequestWatch::Reason fired = RequestWatch::Reason::kNone;
+};
+
+// One GET: the head decides between a redirect, a refusal and a body, which goes to the
+// sink within the byte limit (result.bytes counts it, result.too_large tells an excess).
+HopOutcome FetchHop(httplib::SSLClient& client, const ParsedUrl& url, const HttpsRequest& request, bool same_host,
+                    const BodySink& sink, RequestWatch& watch, HttpsResult& result) {
+  httplib::Headers headers{{"Accept-Encoding", "identity"}};
+  if (!request.authorization.empty() && same_host) headers.emplace("Authorization", request.authorization);
+
+  HopOutcome out;
+  const auto on_response = [&](const httplib::Response& response) {
+    out.answer.status = response.status;
+    const auto header = [&](const char* name) -> std::optional<std::string> {
+      if (!response.has_header(name)) return std::nullopt;
+      return response.get_header_value(name);
+    };
+    const std::optional<std::string> length = header("Content-Length");
+    ReplyHead head = ReadReplyHead(response.status, header("Location"), length, request.max_bytes);
+    switch (head.action) {
+      case ReplyHead::Action::kRedirect:
+        out.answer.redirect = true;
+        out.answer.location = std::move(head.location);
+        return false;
+      case ReplyHead::Action::kTooLarge:
+        result.too_large = true;
+        return false;
+      case ReplyHead::Action::kBadLength:
+        out.bad_length = length;
+        return false;
+      case ReplyHead::Action::kRefused:
+        return false;
+      case ReplyHead::Action::kBody:
+        break;
+    }
+    return true;
+  };
+  const auto on_body = [&](const char* data, size_t size) {
+    if (result.bytes + size > request.max_bytes) {
+      result.too_large = true;
+      return false;
+    }
+    result.bytes += size;
+    if (!sink(std::string_view(data, size))) {
+      out.sink_stopped = true;
+      return false;
+    }
+    return true;
+  };
+  const httplib::Result response = client.Get(url.target, headers, on_response, on_body);
+  out.err = response.error();
+  out.fired = watch.Fired();
+  watch.Release();
+  // An answer without a body (204, 304) reaches no handler.
+  if (out.answer.status == 0 && response) out.answer.status = response->status;
+  return out;
+}
+
+// The result of a hop that the server answered (no redirect).
+void ReportAnswer(const HopOutcome& hop, const HttpsRequest& request, const std::string& where,
+                  HttpsResult& result) {
+  result.status = hop.answer.status;
+  if (hop.answer.status != 200) {
+    result.error = "the server answered HTTP " + std::to_string(hop.answer.status);
+  } else if (result.too_large) {
+    result.error = "the download is larger than " + std::to_string(request.max_bytes) + " bytes";
+  } else if (hop.bad_length) {
+    result.error = "the server's Content-Length \"" + EscapeControlCharacters(hop.bad_length->substr(0, 32)) +
+                   "\" is not a number";
+  } else if (hop.sink_stopped) {
+    result.error = "cannot store the download";
+  } else if (hop.err != httplib::Error::Success) {
+    // The body did not arrive whole: a failure of the network, whatever the status said.
+    result.status = kHttpReadFailed;
+    result.error = "the download from " + where + " broke off after " + std::to_string(result.bytes) +
+                   " bytes (" + httplib::to_string(hop.err) + ")";
+  }
+}
+
+// The result of a hop that no answer came back from: the client's error, named.
+void ReportNoAnswer(httplib::Error err, const httplib::SSLClient& client, const std::string& where,
+                    const RequestSetup& setup, const ProxyChoice& proxy, HttpsResult& result) {
+  switch (err) {
+    case httplib::Error::SSLServerVerification: {
+      result.status = kHttpTlsFailed;
+      const long verify = client.get_openssl_verify_result();
+      result.error = "the certificate of " + where + " was refused";
+      if (verify != X509_V_OK) result.error += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
+      break;
+    }
+    case httplib::Error::SSLConnection:
+      result.status = kHttpTlsFailed;
+      result.error = "the secure connection to " + where + " failed";
+      break;
+    case httplib::Error::SSLLoadingCerts:
+      result.status = kHttpLocalError;
+      result.error = "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + ")";
+      break;
+    case httplib::Error::Read:
+    case httplib::Error::Write:
+      result.status = kHttpReadFailed;
+      result.error = "no answer from " + where + " (read failed or timed out)";
+      break;
+    case httplib::Error::ConnectionTimeout:
+      result.status = kHttpConnectFailed;
+      result.error = "the connection to " + where + " timed out";
+      break;
+    default:
+      result.status = kHttpConnectFailed;
+      result.error = "cannot connect to " + where + " (" + httplib::to_string(err) + ")";
+      break;
+  }
+  if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
+}
+
+}  // namespace
+
+HttpsResult HttpsGet(const HttpsRequest& request, const BodySink& sink) {
+  const QuietSigpipe quiet_sigpipe;  // first: outlives every socket of the request
+  HttpsResult result;
+  RequestSetup setup;
+  setup.config = ReadDeploymentConfig();
+  setup.ca = ResolveCaBundle(setup.config);
+  result.ca_bundle = setup.ca.path;
+  result.ca_source = setup.ca.source;
+  setup.timeouts = GetNetworkTimeouts();
+  setup.total = request.total_time > std::chrono::milliseconds::zero() ? request.total_time
+                                                                       : setup.timeouts.manifest_total;
+  std::optional<RequestWatch> watch;
+  try {
+    watch.emplace(Clock::now() + setup.total, request.stop);
+  } catch (const std::system_error&) {
+    result.status = kHttpLocalError;
+    result.error = "cannot start the request's timer";
+    return result;
+  }
+  if (!CheckTokenAndReadBundle(request, setup, result)) return result;
 
   std::string url_text = request.url;
   int32_t redirect_status = 0;
   ParsedUrl first;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     ParsedUrl url;
-    std::string parse_error;
-    if (!ParseUrl(url_text, &url, &parse_error)) {
-      result.status = kHttpLocalError;
-      result.error = "invalid address " + RedactUrl(url_text) + ": " + parse_error;
-      return result;
-    }
-    if (url.scheme != "https") {
-      result.error = hop == 0 ? "refused the address " + RedactUrl(url_text) + ": only https is allowed"
-                              : "refused a redirect to " + RedactUrl(url_text) + ": only https is allowed";
-      result.status = hop == 0 ? kHttpLocalError : redirect_status;
-      return result;
-    }
+    if (!ParseHopUrl(url_text, hop, redirect_status, &url, result)) return result;
     if (hop == 0) first = url;
     const bool same_host = url.host == first.host && url.port == first.port;
     const std::string where = HostPort(url);
     if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
-      result.status = FiredStatus(fired, where, total, &result.error);
+      result.status = FiredStatus(fired, where, setup.total, &result.error);
       return result;
     }
-
-    const ProxyChoice proxy = ResolveProxy(url.host, config);
-    result.proxy = RedactUrl(proxy.proxy);
-    result.proxy_source = proxy.source;
+    ProxyChoice proxy;
     ParsedUrl proxy_url;
-    if (!proxy.proxy.empty()) {
-      std::string proxy_error;
-      if (!ParseUrl(proxy.proxy, &proxy_url, &proxy_error, "http") || proxy_url.scheme != "http") {
-        result.status = kHttpLocalError;
-        result.error = "unusable proxy " + result.proxy + " (" + proxy.source + "): " +
-                       (proxy_error.empty() ? "only http proxies are supported" : proxy_error);
-        return result;
-      }
-    } else {
-      std::string resolve_error;
-      if (!ResolvesLocally(url.host, &resolve_error)) {
-        result.status = kHttpCannotResolve;
-        result.error = resolve_error;
-        return result;
-      }
-    }
-
-    X509_STORE* store = X509_STORE_new();
-    std::string bundle_error;
-    if (!store || X509_STORE_set_default_paths(store) != 1 ||
-        (!ca.path.empty() && !AddCaBundleToStore(store, *bundle, &bundle_error))) {
-      if (store) X509_STORE_free(store);
-      result.status = kHttpLocalError;
-      result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + ")";
-      if (!bundle_error.empty()) result.error += ": " + bundle_error;
-      return result;
-    }
+    if (!ChooseRoute(url, setup.config, &proxy, &proxy_url, result)) return result;
+    X509_STORE* store = MakeCaStore(setup, result);
+    if (!store) return result;
     httplib::SSLClient client(url.host, url.port);
-    client.set_ca_cert_store(store);  // the client owns it from here
-    client.enable_server_certificate_verification(true);
-    if (!RequireSubjectAltName(client.ssl_context(), url.host)) {
-      result.status = kHttpLocalError;
-      result.error = "cannot set up the host name check for " + url.host;
+    if (!ConfigureClient(client, store, url, setup, *watch, result)) return result;
+    if (!proxy.proxy.empty() && !OpenProxyTunnel(client, proxy, proxy_url, url, setup, *watch, where, result)) {
       return result;
     }
-    client.set_follow_location(false);
-    client.set_keep_alive(false);
-    time_t sec = 0, usec = 0;
-    SplitTimeout(std::min(timeouts.connect, watch->Left()), &sec, &usec);
-    client.set_connection_timeout(sec, usec);
-    SplitTimeout(timeouts.read, &sec, &usec);
-    client.set_read_timeout(sec, usec);
-    client.set_write_timeout(sec, usec);
-    client.set_socket_options([&watch](socket_t sock) { watch->Add(sock); });
-    if (!proxy.proxy.empty()) {
-      std::string tunnel_error;
-      const int32_t tunnel =
-          ProbeProxyTunnel(proxy_url, url, timeouts.connect, timeouts.read, *watch, &tunnel_error);
-      if (const auto fired = watch->Fired(); fired != RequestWatch::Reason::kNone) {
-        result.status = FiredStatus(fired, where, total, &result.error);
-        result.error += fired == RequestWatch::Reason::kTimedOut
-                            ? " (the proxy " + result.proxy + ", " + proxy.source + ", did not open the way in time)"
-                            : " (at the proxy " + result.proxy + ", " + proxy.source + ")";
-        return result;
-      }
-      if (tunnel != 200) {
-        // The server was never reached: a failure of the way there.
-        result.status = tunnel < 0 ? tunnel : kHttpConnectFailed;
-        result.error = tunnel < 0 ? tunnel_error + " (" + result.proxy + ", " + proxy.source + ")"
-                                  : "the proxy " + result.proxy + " (" + proxy.source +
-                                        ") refused the connection (HTTP " + std::to_string(tunnel) + ")";
-        return result;
-      }
-      client.set_proxy(proxy_url.host, proxy_url.port);
-      if (!proxy_url.user.empty()) client.set_proxy_basic_auth(proxy_url.user, proxy_url.password);
-    }
 
-    httplib::Headers headers{{"Accept-Encoding", "identity"}};
-    if (!request.authorization.empty() && same_host) headers.emplace("Authorization", request.authorization);
-
-    Hop answer;
-    bool sink_stopped = false;
-    std::optional<std::string> bad_length;  // a Content-Length that is no number
-    const auto on_response = [&](const httplib::Response& response) {
-      answer.status = response.status;
-      const auto header = [&](const char* name) -> std::optional<std::string> {
-        if (!response.has_header(name)) return std::nullopt;
-        return response.get_header_value(name);
-      };
-      const std::optional<std::string> length = header("Content-Length");
-      ReplyHead head = ReadReplyHead(response.status, header("Location"), length, request.max_bytes);
-      switch (head.action) {
-        case ReplyHead::Action::kRedirect:
-          answer.redirect = true;
-          answer.location = std::move(head.location);
-          return false;
-        case ReplyHead::Action::kTooLarge:
-          result.too_large = true;
-          return false;
-        case ReplyHead::Action::kBadLength:
-          bad_length = length;
-          return false;
-        case ReplyHead::Action::kRefused:
-          return false;
-        case ReplyHead::Action::kBody:
-          break;
-      }
-      return true;
-    };
-    const auto on_body = [&](const char* data, size_t size) {
-      if (result.bytes + size > request.max_bytes) {
-        result.too_large = true;
-        return false;
-      }
-      result.bytes += size;
-      if (!sink(std::string_view(data, size))) {
-        sink_stopped = true;
-        return false;
-      }
-      return true;
-    };
-    const httplib::Result response = client.Get(url.target, headers, on_response, on_body);
-    const httplib::Error err = response.error();
-    const RequestWatch::Reason fired = watch->Fired();
-    watch->Release();
-
-    if (fired != RequestWatch::Reason::kNone && err != httplib::Error::Success) {
-      result.status = FiredStatus(fired, where, total, &result.error);
+    const HopOutcome outcome = FetchHop(client, url, request, same_host, sink, *watch, result);
+    if (outcome.fired != RequestWatch::Reason::kNone && outcome.err != httplib::Error::Success) {
+      result.status = FiredStatus(outcome.fired, where, setup.total, &result.error);
       if (result.bytes > 0) result.error += " (" + std::to_string(result.bytes) + " bytes arrived)";
       if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
       return result;
     }
-
-    if (answer.redirect) {
-      url_text = ResolveLocation(url, answer.location);
-      redirect_status = answer.status;
+    if (outcome.answer.redirect) {
+      url_text = ResolveLocation(url, outcome.answer.location);
+      redirect_status = outcome.answer.status;
       result.bytes = 0;
       continue;
     }
-    // An answer without a body (204, 304) reaches no handler.
-    if (answer.status == 0 && response) answer.status = response->status;
-    if (answer.status != 0) {
-      result.status = answer.status;
-      if (answer.status != 200) {
-        result.error = "the server answered HTTP " + std::to_string(answer.status);
-      } else if (result.too_large) {
-        result.error = "the download is larger than " + std::to_string(request.max_bytes) + " bytes";
-      } else if (bad_length) {
-        result.error = "the server's Content-Length \"" + EscapeControlCharacters(bad_length->substr(0, 32)) +
-                       "\" is not a number";
-      } else if (sink_stopped) {
-        result.error = "cannot store the download";
-      } else if (err != httplib::Error::Success) {
-        // The body did not arrive whole: a failure of the network, whatever the status said.
-        result.status = kHttpReadFailed;
-        result.error = "the download from " + where + " broke off after " + std::to_string(result.bytes) +
-                       " bytes (" + httplib::to_string(err) + ")";
-      }
-      return result;
+    if (outcome.answer.status != 0) {
+      ReportAnswer(outcome, request, where, result);
+    } else {
+      ReportNoAnswer(outcome.err, client, where, setup, proxy, result);
     }
-    switch (err) {
-      case httplib::Error::SSLServerVerification: {
-        result.status = kHttpTlsFailed;
-        const long verify = client.get_openssl_verify_result();
-        result.error = "the certificate of " + where + " was refused";
-        if (verify != X509_V_OK) result.error += std::string(" (") + X509_verify_cert_error_string(verify) + ")";
-        break;
-      }
-      case httplib::Error::SSLConnection:
-        result.status = kHttpTlsFailed;
-        result.error = "the secure connection to " + where + " failed";
-        break;
-      case httplib::Error::SSLLoadingCerts:
-        result.status = kHttpLocalError;
-        result.error = "cannot load the CA bundle \"" + ca.path + "\" (" + ca.source + ")";
-        break;
-      case httplib::Error::Read:
-      case httplib::Error::Write:
-        result.status = kHttpReadFailed;
-        result.error = "no answer from " + where + " (read failed or timed out)";
-        break;
-      case httplib::Error::ConnectionTimeout:
-        result.status = kHttpConnectFailed;
-        result.error = "the connection to " + where + " timed out";
-        break;
-      default:
-        result.status = kHttpConnectFailed;
-        result.error = "cannot connect to " + where + " (" + httplib::to_string(err) + ")";
-        break;
-    }
-    if (!proxy.proxy.empty()) result.error += " through the proxy " + result.proxy;
     return result;
   }
   result.status = redirect_status;

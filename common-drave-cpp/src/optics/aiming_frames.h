@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "optics/matrix4x4.h"
-#include "optics/vector3d.h"
+#include "mathematics/matrix4x4.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

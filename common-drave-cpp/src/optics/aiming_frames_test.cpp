@@ -6,7 +6,7 @@
 #include <numbers>
 #include <random>
 
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

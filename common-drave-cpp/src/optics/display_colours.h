@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "optics/colour.h"
-#include "optics/point2d.h"
+#include "mathematics/point2d.h"
 
 namespace common_drave {
 

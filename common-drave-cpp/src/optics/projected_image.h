@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "optics/test_printers.h"
+#include "mathematics/test_printers.h"
 
 namespace common_drave {
 namespace {

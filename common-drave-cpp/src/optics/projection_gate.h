@@ -8,9 +8,9 @@
 
 #include <array>
 
-#include "optics/matrix4x4.h"
+#include "mathematics/matrix4x4.h"
 #include "optics/projected_image.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

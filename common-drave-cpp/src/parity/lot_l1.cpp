@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "optics/lens_formula.h"
+#include "optics/lens/lens_formula.h"
 #include "parity/parity_json.h"
 
 namespace common_drave {

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "optics/matrix4x4.h"
-#include "optics/vector3d.h"
+#include "mathematics/matrix4x4.h"
+#include "mathematics/vector3d.h"
 
 namespace common_drave {
 

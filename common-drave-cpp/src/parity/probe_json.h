@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "optics/lens_throw_window.h"
+#include "optics/lens/lens_throw_window.h"
 #include "records/database_rows.h"
 
 namespace common_drave {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "geometry/mesh3d.h"
-#include "optics/vector3d.h"
+#include "mathematics/vector3d.h"
 #include "records/database_rows.h"
 #include "projectordatabase/projector_database.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "geometry/mesh3d.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "projectordatabase/material_resolution.h"
 
 namespace common_drave {

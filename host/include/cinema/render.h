@@ -120,10 +120,4 @@ struct RenderStatistics {
 };
 CINEMA_API RenderStatistics GetLastRenderStatistics();
 
-namespace testing {
-// The next RenderDocument answers result without rendering (after advancing the fake clock
-// by duration_ms when one is in use); one-shot.
-CINEMA_API void InjectRenderResult(Int32 result, UInt32 duration_ms = 0);
-}  // namespace testing
-
 }  // namespace cinema

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "ui/am_gadget_calc_block.h"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "optics/axis_ticks.h"
-#include "optics/number_format.h"
+#include "optics/lens/axis_ticks.h"
+#include "formatting/number_format.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "projector/projector_switches.h"

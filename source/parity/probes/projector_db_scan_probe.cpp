@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/probes/projector_accessory_probes.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"

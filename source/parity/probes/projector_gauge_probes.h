@@ -10,7 +10,7 @@
 
 #include "core/tr_scale_data.h"
 #include "optics/colour.h"
-#include "optics/lens_throw_window.h"
+#include "optics/lens/lens_throw_window.h"
 #include "parity/probe_json.h"
 #include "parity/probes/projector_probes.h"
 #include "projectordatabase/projector_database.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/plugin_ids.h"
-#include "optics/lens_throw_window.h"
-#include "optics/throw_ratio_gauge.h"
+#include "optics/lens/lens_throw_window.h"
+#include "optics/lens/throw_ratio_gauge.h"
 #include "parity/probes/projector_gauge_probes.h"
 #include "parity/probes/projector_probes.h"
 #include "projector/projector_optics.h"

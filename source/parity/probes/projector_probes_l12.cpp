@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/projector_config_areas.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "parity/probes/projector_stack_probes.h"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "parity/probes/projector_probes.h"

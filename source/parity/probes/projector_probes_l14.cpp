@@ -1,8 +1,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "optics/throw_ratio_colour.h"
-#include "optics/throw_ratio_gauge.h"
+#include "optics/lens/throw_ratio_colour.h"
+#include "optics/lens/throw_ratio_gauge.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_gauge_probes.h"
 #include "parity/probes/projector_probe_lots.h"

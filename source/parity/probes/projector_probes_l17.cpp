@@ -1,7 +1,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "parity/probes/projector_stack_probes.h"

@@ -10,7 +10,7 @@
 #include "lighting/lux_probe.h"
 #include "openbox/openbox.h"
 #include "optics/axis_hold.h"
-#include "optics/occlusion_segment.h"
+#include "optics/light/occlusion_segment.h"
 #include "parity/shared/calc_parity_json.h"
 #include "parity/parity_json.h"
 #include "parity/shared/parity_scene_replay.h"

@@ -3,8 +3,8 @@
 #include <stdexcept>
 
 #include "cinema/threads.h"
-#include "optics/optics_solve.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/optics_solve.h"
+#include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "parity/probes/projector_probes.h"

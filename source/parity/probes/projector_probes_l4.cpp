@@ -13,11 +13,11 @@
 #include "core/plugin_ids.h"
 #include "lighting/lux_probe.h"
 #include "lighting/scene_beam_coverage.h"
-#include "optics/beam_coverage.h"
+#include "optics/light/beam_coverage.h"
 #include "optics/projected_image.h"
 #include "optics/projection_gate.h"
 #include "optics/projector_camera.h"
-#include "optics/projector_light_source.h"
+#include "optics/light/projector_light_source.h"
 #include "parity/shared/calc_parity_json.h"
 #include "parity/parity_json.h"
 #include "parity/shared/parity_scene_replay.h"
@@ -335,7 +335,10 @@ json MeterReadingToJson(const LuxProbeState& state, bool occlusion) {
 void SampleProjectorBeam(LuxProbeState& meter, cinema::BaseDocument* doc, const ProjectorLightInfo& info,
                          json& entry) {
   const common_drave::ProjectorLightSource source = MakeProjectorLightSource(info, "");
-  const common_drave::Matrix4x4 inverse = source.cone_world.Inverse();
+  const std::optional<common_drave::Matrix4x4> inverse_frame = source.cone_world.Inverse();
+  // The case's error, as for any other value the probe cannot take.
+  if (!inverse_frame) throw std::runtime_error("Matrix4x4: singular matrix, cannot invert");
+  const common_drave::Matrix4x4& inverse = *inverse_frame;
   const cinema::Matrix m = ProbeFrame(info);
   const double w = info.image_width;
   json probes = json::array(), readings = json::array();

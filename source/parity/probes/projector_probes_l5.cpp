@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "optics/image_circle_limits.h"
-#include "optics/lens_shift_limits.h"
-#include "optics/stack_layout.h"
+#include "optics/shift/image_circle_limits.h"
+#include "optics/shift/lens_shift_limits.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "parity/probes/projector_stack_probes.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_accessory_probes.h"
 #include "parity/probes/projector_probe_lots.h"

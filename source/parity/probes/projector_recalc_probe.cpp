@@ -6,7 +6,7 @@
 
 #include "core/calc_block_data.h"
 #include "core/plugin_ids.h"
-#include "optics/optics_solve.h"
+#include "optics/lens/optics_solve.h"
 #include "parity/probes/projector_probes.h"
 #include "projector/projector_optics.h"
 #include "projector/projector_params.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "optics/stack_layout.h"
+#include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "projectordatabase/database_writer.h"
 

@@ -8,7 +8,7 @@
 #include "database/shared_database.h"
 #include "lenses/compose_auto_name.h"
 #include "mire/card_texts.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "projector/conditional_setters.h"
 #include "projector/projector_description.h"
 #include "projector/projector_generator.h"

@@ -5,9 +5,9 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/clip_map.h"
-#include "optics/axis_ticks.h"
-#include "optics/number_format.h"
-#include "optics/throw_ratio_gauge.h"
+#include "optics/lens/axis_ticks.h"
+#include "formatting/number_format.h"
+#include "optics/lens/throw_ratio_gauge.h"
 #include "projector/projector_prefs.h"
 
 namespace talvo {

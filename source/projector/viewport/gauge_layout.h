@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cinema/types.h"
-#include "optics/lens_throw_window.h"
+#include "optics/lens/lens_throw_window.h"
 
 namespace talvo {
 

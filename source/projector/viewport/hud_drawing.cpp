@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "optics/image_circle_limits.h"
+#include "optics/shift/image_circle_limits.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_state.h"

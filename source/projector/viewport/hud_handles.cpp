@@ -7,7 +7,7 @@
 #include "cinema/document.h"
 #include "cinema/handle.h"
 #include "optics/display_colours.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"

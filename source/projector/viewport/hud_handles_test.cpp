@@ -8,7 +8,7 @@
 
 #include "cinema/handle.h"
 #include "module_fixture.h"
-#include "optics/throw_rules.h"
+#include "optics/lens/throw_rules.h"
 #include "projector/projector_generator.h"
 #include "projector/projector_params.h"
 

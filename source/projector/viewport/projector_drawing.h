@@ -9,7 +9,7 @@
 
 #include "cinema/object.h"
 #include "cinema/view.h"
-#include "optics/lens_throw_window.h"
+#include "optics/lens/lens_throw_window.h"
 #include "optics/projected_image.h"
 #include "projector/projector_execution.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cinema/object.h"
-#include "optics/lens_throw_window.h"
-#include "optics/throw_ratio_gauge.h"
+#include "optics/lens/lens_throw_window.h"
+#include "optics/lens/throw_ratio_gauge.h"
 #include "projector/projector_handle_ids.h"
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/hud_layout.h"

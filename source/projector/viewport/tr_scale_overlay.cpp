@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "optics/throw_ratio_colour.h"
+#include "optics/lens/throw_ratio_colour.h"
 #include "projector/projector_params.h"
 #include "projector/projector_prefs.h"
 #include "projector/viewport/viewport_primitives.h"

@@ -1,0 +1,46 @@
+// Fuzzes the throw-ratio formula evaluator. The whole input is evaluated as a formula
+// with fixed variable sets; an input of 24 bytes or more is also read as sw_m, l_m,
+// matrix_h and matrix_v followed by the formula text. Every result equals the
+// evaluation through the substituted text, bit for bit.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "optics/lens/lens_formula.h"
+
+namespace {
+
+void Check(std::string_view formula, double sw_m, double l_m, int32_t h, int32_t v) {
+  const common_drave::LensFormulaResult r = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
+  if (r.ok && !std::isfinite(r.value)) std::abort();
+  if (formula.empty() && r.ok) std::abort();
+  // Pure function: the same input gives the same answer.
+  const common_drave::LensFormulaResult again = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
+  if (again.ok != r.ok || (r.ok && std::memcmp(&again.value, &r.value, sizeof r.value) != 0)) std::abort();
+  const common_drave::LensFormulaResult reference = common_drave::EvaluateLensFormulaReference(formula, sw_m, l_m, h, v);
+  if (reference.ok != r.ok || (r.ok && std::memcmp(&reference.value, &r.value, sizeof r.value) != 0)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  Check(text, 2.5, 10.0, 1920, 1080);
+  Check(text, -1e-7, 1e300, -2147483647 - 1, 0);
+  if (size >= 24) {
+    double sw_m;
+    double l_m;
+    int32_t h;
+    int32_t v;
+    std::memcpy(&sw_m, data, 8);
+    std::memcpy(&l_m, data + 8, 8);
+    std::memcpy(&h, data + 16, 4);
+    std::memcpy(&v, data + 20, 4);
+    Check(text.substr(24), sw_m, l_m, h, v);
+  }
+  return 0;
+}

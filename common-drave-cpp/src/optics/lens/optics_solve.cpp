@@ -1,0 +1,430 @@
+#include "optics/lens/optics_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+#include "optics/lens/lens_formula.h"
+
+namespace common_drave {
+namespace {
+
+// Window lists of one state, kept for the length of one call. A list depends
+// only on whether the distance formulas apply and on the one length they
+// read (the width in metres, or L in metres in mode 1), so a repeated request
+// reuses the list instead of evaluating every formula again.
+class LensWindowMemo {
+ public:
+  explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {}
+
+  const std::vector<LensThrowWindow>& Windows(int32_t mode, double width, double distanceL) {
+    if (state_.projector_id <= 0) return empty_;
+    const double sw_m = width / t_.unitsPerMetre;
+    const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
+    const bool by_distance = mode == static_cast<int32_t>(OpticsMode::L);
+    const double key = by_distance ? l_m : sw_m;
+    for (const Entry& e : entries_) {
+      if (e.by_distance == by_distance && e.key == key) return e.windows;
+    }
+    entries_.push_back({by_distance, key,
+                        CollectLensThrowWindows(state_.relations, state_.projector_id, mode, sw_m, l_m,
+                                                std::max(state_.matrix_columns, 1),
+                                                std::max(state_.matrix_rows, 1))});
+    return entries_.back().windows;
+  }
+
+ private:
+  struct Entry {
+    bool by_distance;
+    double key;
+    std::vector<LensThrowWindow> windows;
+  };
+
+  const OpticsState& state_;
+  const UnitTolerances t_;
+  std::deque<Entry> entries_;  // stable references
+  const std::vector<LensThrowWindow> empty_;
+};
+
+bool HasDatabaseData(const OpticsState& s) { return s.from_database && s.has_database_data; }
+
+const RelationRow* FindRelation(const OpticsState& s, int32_t lens_id) {
+  for (const RelationRow& r : s.relations) {
+    if (r.IdProjector == s.projector_id && r.IdLens == lens_id) return &r;
+  }
+  return nullptr;
+}
+
+const LensThrowWindow* FirstWindowOfLens(const std::vector<LensThrowWindow>& windows, int32_t lens_id) {
+  for (const LensThrowWindow& w : windows) {
+    if (w.lens_id == lens_id) return &w;
+  }
+  return nullptr;
+}
+
+// The window's sides with a missing side replaced by the other one.
+double LowerBound(const LensThrowWindow& w) { return w.tr_min > 0.0 ? w.tr_min : w.tr_max; }
+double UpperBound(const LensThrowWindow& w) { return w.tr_max > 0.0 ? w.tr_max : w.tr_min; }
+
+double ClampInto(double c, double lo, double hi) { return std::max(std::min(c, hi), lo); }
+
+int32_t SaturatedProduct(int32_t a, int32_t b) {
+  const int64_t p = static_cast<int64_t>(a) * b;
+  return p > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(p);
+}
+
+ThrowRatioRange ResolveRange(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double width,
+                             double distanceL) {
+  static const std::vector<LensThrowWindow> kNoWindows;
+  const bool db = HasDatabaseData(s);
+  const std::vector<LensThrowWindow>& windows = db ? memo.Windows(mode, width, distanceL) : kNoWindows;
+  return ResolveThrowRatioRange(windows, s.built_lens_id, s.lens_locked, s.use_formula_range, !db,
+                                s.custom_ratio_min, s.custom_ratio_max);
+}
+
+double SnapOutOfGap(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double distanceL, double c,
+                    double d) {
+  const UnitTolerances t(s.units_per_metre);
+  if (!s.from_database || s.lens_locked || c <= t.lengthEpsilon || d <= t.lengthEpsilon || !s.has_database_data) {
+    return c;
+  }
+  double current = c;
+  int passes = 0;
+  bool have_target = false;
+  int32_t target_lens = 0;
+  bool to_upper = false;
+  for (;;) {
+    const std::vector<LensThrowWindow>& windows = memo.Windows(mode, current, distanceL);
+    if (windows.empty()) return c;
+    if (!have_target) {
+      const double o = d / current;
+      const LensThrowWindow* below = nullptr;  // largest upper end under o
+      const LensThrowWindow* above = nullptr;  // smallest lower end over o
+      bool selected_below = false;
+      bool selected_above = false;
+      double selected_upper = 0.0;
+      double selected_lower = 0.0;
+      for (const LensThrowWindow& w : windows) {
+        if (LensWindowCovers(w, o, kLensCoverTolerance)) return c;
+      }
+      for (const LensThrowWindow& w : windows) {
+        const double lower = LowerBound(w);
+        const double upper = UpperBound(w);
+        if (!(lower > 0.0 && upper > 0.0)) continue;
+        const bool selected = w.lens_id == s.selected_lens_id;
+        if (upper < o) {
+          if (below == nullptr || upper > UpperBound(*below)) below = &w;
+          if (selected && !selected_below) {
+            selected_below = true;
+            selected_upper = upper;
+          }
+        }
+        if (lower > o) {
+          if (above == nullptr || lower < LowerBound(*above)) above = &w;
+          if (selected && !selected_above) {
+            selected_above = true;
+            selected_lower = lower;
+          }
+        }
+      }
+      if (selected_below && selected_upper == UpperBound(*below)) {
+        target_lens = s.selected_lens_id;
+        to_upper = true;
+      } else if (selected_above && selected_lower == LowerBound(*above)) {
+        target_lens = s.selected_lens_id;
+        to_upper = false;
+      } else if (below != nullptr) {
+        to_upper = above == nullptr || LowerBound(*above) - o >= o - UpperBound(*below);
+        target_lens = to_upper ? below->lens_id : above->lens_id;
+      } else if (above != nullptr) {
+        target_lens = above->lens_id;
+        to_upper = false;
+      } else {
+        return c;
+      }
+      have_target = true;
+    }
+    const LensThrowWindow* target = FirstWindowOfLens(windows, target_lens);
+    if (target == nullptr) return c;
+    const double ratio = to_upper ? UpperBound(*target) * 0.999999 : LowerBound(*target) * 1.000001;
+    if (ratio <= 0.001) return c;
+    const double w = d / ratio;
+    if (std::abs(w - current) <= current * 1e-9) return w;
+    if (++passes == 6) return w;
+    current = w;
+  }
+}
+
+double ClampWidth(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double distanceL, double c,
+                  double d) {
+  const UnitTolerances t(s.units_per_metre);
+  if (c <= 0.0 || d <= t.lengthEpsilon) return c;
+  const ThrowRatioRange range = ResolveRange(memo, s, mode, c, distanceL);
+  if (!range.trusted) return c;
+  double h = std::max(std::min(c, d / range.tr_min), d / range.tr_max);
+  const ThrowRatioRange at_h = ResolveRange(memo, s, mode, h, distanceL);
+  if (at_h.trusted) h = std::max(std::min(c, d / at_h.tr_min), d / at_h.tr_max);
+  return SnapOutOfGap(memo, s, mode, distanceL, h, d);
+}
+
+}  // namespace
+
+void OpticsState::SetCustomProjector(int32_t columns, int32_t rows, double lumens_in, double rangeMin,
+                                     double rangeMax) {
+  matrix_columns = std::max(columns, 1);
+  matrix_rows = std::max(rows, 1);
+  lumens = std::max(lumens_in, 0.0);
+  NormalizeRatioRange(rangeMin, rangeMax);
+  custom_ratio_min = rangeMin;
+  custom_ratio_max = rangeMax;
+}
+
+int32_t OpticsState::RatioInsideLens(int32_t mode, double width, double distanceL, double ratio) const {
+  if (!HasDatabaseData(*this) || !lens_locked || built_lens_id <= 0) return -1;
+  const RelationRow* relation = FindRelation(*this, built_lens_id);
+  if (relation == nullptr) return -1;
+  const UnitTolerances t(units_per_metre);
+  ThrowRatioRange range = ResolveOpticsRange(*this, mode, std::max(width, t.lengthEpsilon), distanceL);
+  if (!range.trusted) {
+    range.tr_min = std::max(std::min(relation->CommercialRatioMin, relation->CommercialRatioMax), 0.01);
+    range.tr_max = std::max(std::max(relation->CommercialRatioMin, relation->CommercialRatioMax), range.tr_min);
+  }
+  return range.tr_min * 0.9999 <= ratio && ratio <= range.tr_max * 1.0001 ? 1 : 0;
+}
+
+std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, int32_t mode, double width,
+                                                     double distanceL) {
+  LensWindowMemo memo(state);
+  return memo.Windows(mode, width, distanceL);
+}
+
+ThrowRatioRange ResolveOpticsRange(const OpticsState& state, int32_t mode, double width, double distanceL) {
+  LensWindowMemo memo(state);
+  return ResolveRange(memo, state, mode, width, distanceL);
+}
+
+double LensLossPercentForState(const OpticsState& state, double ratio) {
+  if (!HasDatabaseData(state) || !state.lens_loss_preference || state.built_lens_id <= 0) return 0.0;
+  const RelationRow* r = FindRelation(state, state.built_lens_id);
+  if (r == nullptr) return 0.0;
+  return LensLightLossPercent(r->LuminosityLossW, r->LuminosityLossT, r->CommercialRatioMin,
+                              r->CommercialRatioMax, ratio);
+}
+
+double SnapScreenWidthOutOfLensGap(const OpticsState& state, int32_t mode, double distanceL, double width,
+                                   double distance) {
+  LensWindowMemo memo(state);
+  return SnapOutOfGap(memo, state, mode, distanceL, width, distance);
+}
+
+double ClampWidthToRatioRange(const OpticsState& state, int32_t mode, double distanceL, double width,
+                              double distance) {
+  LensWindowMemo memo(state);
+  return ClampWidth(memo, state, mode, distanceL, width, distance);
+}
+
+ThrowWidthResult ScreenWidthFromThrowInput(const OpticsState& state, int32_t mode, double distanceL,
+                                           double requestedWidth, double currentWidth, double ratio,
+                                           double sceneDistance) {
+  const UnitTolerances t(state.units_per_metre);
+  ThrowWidthResult r;
+  const double d = sceneDistance > t.lengthEpsilon ? sceneDistance
+                                                   : NominalThrowDistance(currentWidth, ratio, state.units_per_metre);
+  const double request = std::max(requestedWidth, 0.0);
+  const double w = ClampWidthToRatioRange(state, mode, distanceL, request, d);
+  if (w > t.lengthEpsilon && d > t.lengthEpsilon) {
+    r.valid = true;
+    r.width_request = request;
+    r.width = w;
+    r.ratio = d / w;
+  }
+  return r;
+}
+
+DistanceOpticsResult OpticsForNewDistance(const OpticsState& state, const OpticsRequest& request,
+                                          double distance) {
+  const UnitTolerances t(state.units_per_metre);
+  DistanceOpticsResult r;
+  if (request.mode == static_cast<int32_t>(OpticsMode::L) || !(distance >= t.lengthEpsilon)) return r;
+  double start = request.mode == static_cast<int32_t>(OpticsMode::SW) && request.width_request > t.lengthEpsilon
+                     ? request.width_request
+                     : request.width;
+  start = std::max(start, t.lengthEpsilon);
+  r.width = std::max(ClampWidthToRatioRange(state, request.mode, request.distance_l, start, distance),
+                     t.lengthEpsilon);
+  r.ratio = distance / r.width;
+  r.distance_l = distance;
+  if (HasDatabaseData(state)) {
+    const int32_t columns = std::max(state.matrix_columns, 1);
+    const int32_t rows = std::max(state.matrix_rows, 1);
+    if (request.mode == static_cast<int32_t>(OpticsMode::Pixel)) {
+      r.pixel_size = r.width * t.millimetresPerUnit /
+                     (static_cast<double>(columns) * std::max(state.pixel_scale, 1));
+      r.sets_pixel_size = true;
+    } else if (request.mode == static_cast<int32_t>(OpticsMode::Lux) && state.lumens > 0.0) {
+      const double aspect = static_cast<double>(rows) / static_cast<double>(columns);
+      const double width_m = r.width / t.unitsPerMetre;
+      r.lux = LumensAfterLoss(state.lumens, LensLossPercentForState(state, r.ratio)) / (aspect * width_m * width_m);
+      r.sets_lux = true;
+    }
+  }
+  r.valid = true;
+  return r;
+}
+
+RatioFromDistanceResult RatioFromDistanceAndWidth(const OpticsState& state, const OpticsRequest& request,
+                                                  double sceneDistance) {
+  const UnitTolerances t(state.units_per_metre);
+  RatioFromDistanceResult r;
+  if (state.from_database && !state.lens_locked && sceneDistance > t.lengthEpsilon &&
+      request.width > t.minimumSize) {
+    r.ratio = sceneDistance / request.width;
+    r.valid = true;
+  }
+  return r;
+}
+
+OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
+  const UnitTolerances t(s.units_per_metre);
+  LensWindowMemo memo(s);
+  const int32_t mode = req.mode;
+  const bool db = HasDatabaseData(s);
+  OpticsSolution sol;
+
+  // Active relation: the built lens of a database projector.
+  const RelationRow* active = db && s.built_lens_id > 0 ? FindRelation(s, s.built_lens_id) : nullptr;
+
+  const int32_t columns = std::max(1, s.matrix_columns);
+  const int32_t rows = std::max(1, s.matrix_rows);
+  const double aspect = static_cast<double>(rows) / static_cast<double>(columns);
+  const int32_t scale = std::max(1, s.pixel_scale);
+  sol.pixel_columns = SaturatedProduct(scale, columns);
+  sol.pixel_rows = SaturatedProduct(scale, rows);
+
+  double ratio = 1.0;
+  if (req.throw_ratio > 0.0) {
+    ratio = req.throw_ratio;
+  } else if (active != nullptr) {
+    ratio = std::max(std::min(active->CommercialRatioMin, active->CommercialRatioMax), 0.01);
+  }
+  const double start_ratio = ratio;
+
+  const double width0 = req.width > 0.0 ? req.width : t.fallbackWidth;
+  const double distance0 = req.distance_l > 0.0 ? req.distance_l : width0 * ratio;
+  const double l = std::max(req.distance_l, 0.0);
+  sol.pixel_size_request = std::max(req.pixel_size, 0.001);
+  sol.lux_request = std::max(req.lux, 0.1);
+  const bool keep_ratio = req.target_drag && mode != static_cast<int32_t>(OpticsMode::L);
+  const bool scene_measured = req.scene_distance > t.lengthEpsilon;
+
+  double width = 0.0;
+  if (mode == static_cast<int32_t>(OpticsMode::L)) {
+    if (active != nullptr && s.use_formula_range &&
+        (!active->FormulaRatioLWSW.empty() || !active->FormulaRatioLTSW.empty() ||
+         !active->FormulaRatioLWL.empty() || !active->FormulaRatioLTL.empty())) {
+      double values[2];
+      int count = 0;
+      for (const std::string* formula : {&active->FormulaRatioLWL, &active->FormulaRatioLTL}) {
+        if (formula->empty()) continue;
+        const LensFormulaResult f =
+            EvaluateLensFormula(*formula, 0.0, distance0 / t.unitsPerMetre, columns, rows);
+        if (f.ok && std::isfinite(f.value) && f.value > 0.0) values[count++] = f.value;
+      }
+      if (count > 0) {
+        const double lo = count == 1 ? values[0] : std::min(values[0], values[1]);
+        const double hi = count == 1 ? values[0] : std::max(values[0], values[1]);
+        ratio = ClampInto(ratio, lo, hi);
+      }
+    }
+    width = std::max(distance0 / ratio, t.minimumSize);
+    sol.wanted_width = width;
+  } else {
+    double target = width0;
+    if (mode == static_cast<int32_t>(OpticsMode::SW)) {
+      target = req.width_request > t.lengthEpsilon ? req.width_request : width0;
+    } else if (mode == static_cast<int32_t>(OpticsMode::Pixel)) {
+      target = std::max(static_cast<double>(sol.pixel_columns) * sol.pixel_size_request / t.millimetresPerUnit,
+                        t.minimumSize);
+    } else if (mode == static_cast<int32_t>(OpticsMode::Lux)) {
+      if (s.lumens > 0.0 && aspect > 0.0) {
+        target = IlluminanceFixedPointWidth(s.lumens, sol.lux_request, aspect, start_ratio, req.scene_distance, t,
+                                            [&](double r) { return db ? LensLossPercentForState(s, r) : 0.0; });
+      }
+    }
+    sol.wanted_width = target;
+    width = scene_measured ? ClampWidth(memo, s, mode, l, target, req.scene_distance) : target;
+    width = std::max(width, t.minimumSize);
+  }
+
+  const ThrowRatioRange range = ResolveRange(memo, s, mode, width, l);
+  sol.ratio_range_min = range.tr_min;
+  sol.ratio_range_max = range.tr_max;
+  sol.range_trusted = range.trusted;
+
+  if (!keep_ratio) ratio = ClampInto(ratio, range.tr_min, range.tr_max);
+  if (s.from_database && !s.lens_locked) {
+    const LensThrowWindow* selected = FirstWindowOfLens(memo.Windows(mode, width, l), s.selected_lens_id);
+    if (selected != nullptr) {
+      const double lower = LowerBound(*selected);
+      const double upper = UpperBound(*selected);
+      if (lower > 0.0 && upper > 0.0) ratio = ClampInto(ratio, std::min(lower, upper), std::max(lower, upper));
+    }
+  }
+
+  if (mode == static_cast<int32_t>(OpticsMode::L)) width = std::max(distance0 / ratio, t.minimumSize);
+
+  double distance = 0.0;
+  if (scene_measured) {
+    distance = req.scene_distance;
+    if (mode != static_cast<int32_t>(OpticsMode::L)) ratio = std::max(distance / width, 0.001);
+  } else {
+    distance = std::max(width * ratio, t.minimumSize);
+  }
+
+  sol.lens_windows = memo.Windows(mode, width, l);
+  for (std::size_t i = 0; i < sol.lens_windows.size(); ++i) {
+    if (sol.lens_windows[i].lens_id == s.selected_lens_id) {
+      sol.selected_window_index = static_cast<int32_t>(i);
+      break;
+    }
+  }
+  if (s.from_database && !s.lens_locked && s.projector_id > 0) {
+    sol.cover_count = CountLensesCovering(sol.lens_windows, ratio);
+  }
+
+  sol.pixel_size = t.millimetresPerUnit * width / static_cast<double>(sol.pixel_columns);
+  sol.loss_percent = db ? LensLossPercentForState(s, ratio) : 0.0;
+  sol.lumens_out = LumensAfterLoss(s.lumens, sol.loss_percent);
+  const double width_m = width / t.unitsPerMetre;
+  sol.lux = s.lumens > 0.0 ? sol.lumens_out / (width_m * width_m * aspect) : sol.lux_request;
+
+  sol.needed_distance = distance;
+  if (sol.wanted_width > t.lengthEpsilon) {
+    const ThrowRatioRange wanted_range = ResolveRange(memo, s, mode, sol.wanted_width, l);
+    if (wanted_range.trusted) {
+      sol.needed_distance =
+          ClampInto(distance, sol.wanted_width * wanted_range.tr_min, sol.wanted_width * wanted_range.tr_max);
+    }
+  }
+
+  if (mode == static_cast<int32_t>(OpticsMode::L)) {
+    sol.store_width_request = true;
+    sol.width_request = width;
+  } else if (!req.target_drag) {
+    sol.store_width_request = true;
+    sol.width_request = sol.wanted_width;
+  }
+
+  sol.width = width;
+  sol.distance = distance;
+  sol.ratio = ratio;
+  sol.height = std::max(width * aspect, 0.0);
+  sol.distance_low = std::max(range.tr_min * width, 0.0);
+  sol.distance_high = std::max(range.tr_max * width, 0.0);
+  sol.status = StatusFromCoverCount(sol.cover_count >= 0 ? sol.cover_count : req.previous_lens_count,
+                                    !s.from_database, s.projector_id > 0);
+  return sol;
+}
+
+}  // namespace common_drave

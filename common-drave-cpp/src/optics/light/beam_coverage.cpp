@@ -1,0 +1,318 @@
+#include "optics/light/beam_coverage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace common_drave {
+namespace {
+
+double PlaneValue(const ClipPlane& p, const Vector3D& v) { return p.a * v.x + p.b * v.y + p.c * v.z + p.d; }
+
+Vector3D Lerp(const Vector3D& a, const Vector3D& b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+// How many bytes of receiver points in beam frames live at once.
+constexpr std::size_t kBeamPointBytes = std::size_t(64) << 20;
+
+// A polygon turned counter-clockwise, with its box.
+struct OrientedPolygon {
+  Polygon2D points;
+  std::vector<double> edge_lengths;  // edge k runs from point k to point k + 1
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The parameter interval [lo, hi] of the edge a -> b of polygon i that lies inside polygon j
+// (counter-clockwise): false when none does. A stretch along one of j's edges counts as inside
+// only when that edge runs the same way and j comes first, so a boundary that two polygons
+// share is counted once, and one that they touch along from both sides cancels.
+bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly, std::size_t j, double tolerance,
+                double* lo, double* hi) {
+  const Point2D d = b - a;
+  double t0 = 0.0, t1 = 1.0;
+  const Polygon2D& q = poly.points;
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const Point2D e = q[(k + 1) % q.size()] - q[k];
+    const double length = poly.edge_lengths[k];
+    if (!(length > 0.0)) continue;
+    // Signed distances (times the edge's length) of a and b from the edge's line, positive inside.
+    const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
+    if (std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length) {
+      if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
+      return false;
+    }
+    if (fa < 0.0 && fb < 0.0) return false;
+    if (fa >= 0.0 && fb >= 0.0) continue;
+    const double t = fa / (fa - fb);
+    if (fa < 0.0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (!(t0 < t1)) return false;
+  }
+  *lo = t0;
+  *hi = t1;
+  return true;
+}
+
+// The lit part of one receiver triangle.
+struct LitPiece {
+  Vector3D origin, u_axis, v_axis;
+  std::vector<Polygon2D> polygons;
+  std::vector<double> signs;
+  std::vector<int32_t> beams;
+  double area = 0.0;
+};
+
+}  // namespace
+
+bool MakeBeamClipVolume(const ProjectorLightSource& source, BeamClipVolume& volume) {
+  const double w = source.screen_width, a = source.aspect, ds = source.screen_distance;
+  if (!(w > 0.0) || !(a > 0.0) || !(ds > 0.0)) return false;
+  const std::optional<Matrix4x4> inverse_frame = source.cone_world.Inverse();
+  if (!inverse_frame) return false;  // a frame without extent lights nothing
+  const Matrix4x4& inverse = *inverse_frame;
+  const double h = w * a;
+  double hx = 0.0, hy = 0.0;
+  if (source.nominal_distance > 1e-6) {
+    const double k = ShiftDivisor(source.matrix_width);
+    const double base = source.shift_base_is_height ? h : w;
+    hx = -(source.lens_shift_h / k) * w / source.nominal_distance;
+    hy = (source.lens_shift_v / k) * base / source.nominal_distance;
+  }
+  const double sx = w / (2.0 * ds), sy = h / (2.0 * ds);
+  volume.planes[0] = {1, 0, sx + hx, 0};
+  volume.planes[1] = {-1, 0, sx - hx, 0};
+  volume.planes[2] = {0, 1, sy + hy, 0};
+  volume.planes[3] = {0, -1, sy - hy, 0};
+  volume.planes[4] = {0, 0, 1, 1e-6};
+  volume.world_to_source = inverse;
+  volume.source_to_world = source.cone_world;
+  return true;
+}
+
+std::vector<Vector3D> ClipPolygonToBeam(const std::vector<Vector3D>& polygon, std::span<const ClipPlane> planes) {
+  std::vector<Vector3D> current = polygon, next;
+  for (const ClipPlane& plane : planes) {
+    if (current.empty()) break;
+    next.clear();
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      const Vector3D& p = current[i];
+      const Vector3D& q = current[(i + 1) % current.size()];
+      const double ep = PlaneValue(plane, p), eq = PlaneValue(plane, q);
+      if (ep <= 0.0) next.push_back(p);
+      if ((ep <= 0.0) != (eq <= 0.0)) next.push_back(Lerp(p, q, ep / (ep - eq)));
+    }
+    std::swap(current, next);
+  }
+  if (current.size() <= 2) current.clear();
+  return current;
+}
+
+double SignedPolygonArea(const Polygon2D& polygon) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) sum += Cross(polygon[i], polygon[(i + 1) % polygon.size()]);
+  return 0.5 * sum;
+}
+
+bool ConvexPolygonContains(const Polygon2D& polygon, double sign, Point2D q) {
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Point2D p = polygon[i], n = polygon[(i + 1) % polygon.size()];
+    if (((q.y - p.y) * (n.x - p.x) - (n.y - p.y) * (q.x - p.x)) * sign < 0.0) return false;
+  }
+  return true;
+}
+
+double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
+  if (polygons.empty()) return 0.0;
+  if (polygons.size() == 1) return std::abs(SignedPolygonArea(polygons.front()));
+  // The union's boundary is every stretch of an edge that no other polygon covers; its area is
+  // the shoelace sum over those stretches. The work grows with the pairs of polygons whose
+  // boxes meet, not with the pieces a slab sweep would cut them into.
+  std::vector<OrientedPolygon> oriented;
+  oriented.reserve(polygons.size());
+  double extent = 0.0;
+  for (const Polygon2D& poly : polygons) {
+    const double signed_area = SignedPolygonArea(poly);
+    if (!(std::abs(signed_area) > 0.0)) continue;  // a polygon without area adds and covers nothing
+    OrientedPolygon o;
+    o.points = signed_area > 0.0 ? poly : Polygon2D(poly.rbegin(), poly.rend());
+    o.x0 = o.x1 = o.points[0].x;
+    o.y0 = o.y1 = o.points[0].y;
+    for (std::size_t k = 0; k < o.points.size(); ++k) {
+      const Point2D e = o.points[(k + 1) % o.points.size()] - o.points[k];
+      o.edge_lengths.push_back(std::hypot(e.x, e.y));
+    }
+    for (const Point2D& p : o.points) {
+      o.x0 = std::min(o.x0, p.x), o.x1 = std::max(o.x1, p.x);
+      o.y0 = std::min(o.y0, p.y), o.y1 = std::max(o.y1, p.y);
+      extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    }
+    oriented.push_back(std::move(o));
+  }
+  const double tolerance = 1e-12 * std::max(extent, 1e-300);
+  double twice_area = 0.0;
+  std::vector<std::pair<double, double>> covered;
+  for (std::size_t i = 0; i < oriented.size(); ++i) {
+    const Polygon2D& pi = oriented[i].points;
+    for (std::size_t k = 0; k < pi.size(); ++k) {
+      const Point2D a = pi[k], b = pi[(k + 1) % pi.size()];
+      if (a.x == b.x && a.y == b.y) continue;
+      const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
+      const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
+      covered.clear();
+      bool whole = false;  // one polygon covers the whole edge: it adds nothing
+      for (std::size_t j = 0; j < oriented.size() && !whole; ++j) {
+        const OrientedPolygon& q = oriented[j];
+        if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
+        double lo = 0.0, hi = 0.0;
+        if (!EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) continue;
+        covered.emplace_back(lo, hi);
+        whole = lo <= 0.0 && hi >= 1.0;
+      }
+      if (whole) continue;
+      std::sort(covered.begin(), covered.end());
+      const Point2D d = b - a;
+      double t = 0.0;
+      const auto add = [&](double from, double to) {
+        if (to > from) twice_area += Cross(a + d * from, a + d * to);
+      };
+      for (const auto& [lo, hi] : covered) {
+        add(t, lo);
+        t = std::max(t, hi);
+      }
+      add(t, 1.0);
+    }
+  }
+  return std::max(0.5 * twice_area, 0.0);
+}
+
+BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& sources,
+                                       const std::vector<ReceiverMesh>& receivers,
+                                       const IlluminanceOcclusionTest& occlusion_test, int32_t total_samples,
+                                       int32_t piece_cap, int32_t test_budget) {
+  std::vector<BeamClipVolume> beams;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    BeamClipVolume volume;
+    volume.source_index = i;
+    if (MakeBeamClipVolume(sources[i], volume)) beams.push_back(volume);
+  }
+  if (beams.empty() || receivers.empty()) return {};
+
+  std::vector<LitPiece> pieces;
+  double footprint = 0.0;
+  for (const ReceiverMesh& mesh : receivers) {
+    if (mesh.points.empty()) continue;
+    // One piece per usable triangle, its polygons in beam order.
+    std::vector<LitPiece> made;
+    std::vector<std::size_t> corners;  // three point indices per piece
+    const auto n_points = static_cast<int64_t>(mesh.points.size());
+    for (const auto& tri : mesh.triangles) {
+      if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0 || tri[0] >= n_points || tri[1] >= n_points || tri[2] >= n_points)
+        continue;
+      const Vector3D p0 = mesh.points[std::size_t(tri[0])];
+      const Vector3D e1 = mesh.points[std::size_t(tri[1])] - p0, e2 = mesh.points[std::size_t(tri[2])] - p0;
+      const Vector3D n = e1.Cross(e2);
+      if (e1.Length() < 1e-12 || n.Length() < 1e-12) continue;
+      LitPiece piece;
+      piece.origin = p0;
+      piece.u_axis = e1 * (1.0 / e1.Length());
+      piece.v_axis = (n * (1.0 / n.Length())).Cross(piece.u_axis);
+      made.push_back(std::move(piece));
+      corners.insert(corners.end(), {std::size_t(tri[0]), std::size_t(tri[1]), std::size_t(tri[2])});
+    }
+    // The mesh's points in each beam's frame, once per beam, a few beams at a time so that a
+    // dense mesh under many beams holds a bounded number of copies.
+    const std::size_t per_pass = std::max<std::size_t>(1, kBeamPointBytes / (mesh.points.size() * sizeof(Vector3D)));
+    std::vector<std::vector<Vector3D>> local(std::min(per_pass, beams.size()));
+    for (std::size_t first = 0; first < beams.size(); first += per_pass) {
+      const std::size_t last = std::min(beams.size(), first + per_pass);
+      for (std::size_t b = first; b < last; ++b) {
+        std::vector<Vector3D>& frame = local[b - first];
+        frame.resize(mesh.points.size());
+        for (std::size_t p = 0; p < mesh.points.size(); ++p)
+          frame[p] = beams[b].world_to_source.TransformPoint(mesh.points[p]);
+      }
+      for (std::size_t m = 0; m < made.size(); ++m) {
+        LitPiece& piece = made[m];
+        const std::size_t* c = &corners[3 * m];
+        for (std::size_t b = first; b < last; ++b) {
+          const std::vector<Vector3D>& frame = local[b - first];
+          const std::vector<Vector3D> clipped = ClipPolygonToBeam({frame[c[0]], frame[c[1]], frame[c[2]]}, beams[b].planes);
+          if (clipped.empty()) continue;
+          Polygon2D poly;
+          for (const Vector3D& v : clipped) {
+            const Vector3D d = beams[b].source_to_world.TransformPoint(v) - piece.origin;
+            poly.push_back({d.Dot(piece.u_axis), d.Dot(piece.v_axis)});
+          }
+          const double area = SignedPolygonArea(poly);
+          if (std::abs(area) < 1e-12) continue;
+          piece.polygons.push_back(std::move(poly));
+          piece.signs.push_back(area > 0.0 ? 1.0 : -1.0);
+          piece.beams.push_back(int32_t(b));
+        }
+      }
+    }
+    for (LitPiece& piece : made) {
+      if (piece.polygons.empty()) continue;
+      piece.area = UnionAreaOfConvexPolygons(piece.polygons);
+      if (piece.area > 0.0) {
+        footprint += piece.area;
+        pieces.push_back(std::move(piece));
+      }
+    }
+  }
+  if (footprint <= 0.0) return {};
+
+  BeamCoverageResult result;
+  int64_t tests = 0;
+  // Whether the sample is lit by a beam whose footprint holds it; evaluated when any holds it.
+  const auto judge = [&](const LitPiece& piece, Point2D uv, bool* evaluated) {
+    const Vector3D world = piece.origin + piece.u_axis * uv.x + piece.v_axis * uv.y;
+    *evaluated = false;
+    for (std::size_t k = 0; k < piece.polygons.size(); ++k) {
+      if (!ConvexPolygonContains(piece.polygons[k], piece.signs[k], uv)) continue;
+      *evaluated = true;
+      ++tests;
+      const BeamClipVolume& beam = beams[std::size_t(piece.beams[k])];
+      if (!occlusion_test || !occlusion_test(beam.source_index, sources[beam.source_index], world)) return true;
+    }
+    return false;
+  };
+  for (const LitPiece& piece : pieces) {
+    if (tests >= test_budget) {
+      result.area += piece.area;
+      result.approximate = true;
+      continue;
+    }
+    double umin = piece.polygons[0][0].x, umax = umin, vmin = piece.polygons[0][0].y, vmax = vmin;
+    for (const Polygon2D& poly : piece.polygons)
+      for (const Point2D& p : poly) {
+        umin = std::min(umin, p.x), umax = std::max(umax, p.x);
+        vmin = std::min(vmin, p.y), vmax = std::max(vmax, p.y);
+      }
+    const double rect = (umax - umin) * (vmax - vmin);
+    const double wanted = std::max(std::min(double(piece_cap), total_samples * piece.area / footprint), 1.0);
+    const int n = int(std::clamp(std::ceil(std::sqrt(wanted * std::max(rect, 1e-12) / piece.area)), 1.0, 64.0));
+    int64_t evaluated = 0, lit = 0;
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        const Point2D uv{umin + (umax - umin) * (c + 0.5) / n, vmin + (vmax - vmin) * (r + 0.5) / n};
+        bool counted = false;
+        const bool is_lit = judge(piece, uv, &counted);
+        evaluated += counted ? 1 : 0;
+        lit += counted && is_lit ? 1 : 0;
+      }
+    if (evaluated == 0) {
+      Point2D mean;
+      for (const Point2D& p : piece.polygons[0]) mean = mean + p;
+      mean = mean * (1.0 / double(piece.polygons[0].size()));
+      bool counted = false;
+      lit += judge(piece, mean, &counted) ? 1 : 0;
+      evaluated = 1;
+    }
+    result.area += piece.area * double(lit) / double(evaluated);
+  }
+  return result;
+}
+
+}  // namespace common_drave

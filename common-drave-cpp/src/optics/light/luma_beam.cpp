@@ -1,0 +1,314 @@
+#include "optics/light/luma_beam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+#include "optics/light/beam_samples.h"
+
+namespace common_drave {
+namespace {
+
+constexpr double kApexPlane = 1e-6;  // points at or behind this depth are outside
+constexpr double kNearDepth = 0.02;  // the depth maps cut geometry nearer than 2 cm
+
+// Flux over the cross-section at depth t of a point known to lie in front of the apex:
+// false when the point is outside the image window or the cross-section has shrunk to 0.
+bool WindowLux(const LumaBeam& b, const Vector3D& p, double t, double& lux) {
+  if (std::abs(p.x - t * b.shiftX) > t * b.spreadW / 2 || std::abs(p.y - t * b.shiftY) > t * b.spreadH / 2)
+    return false;
+  const double w = b.apertureW + t * b.growthW;
+  if (!(w > 0.0)) return false;
+  const double h = b.apertureH + t * b.growthH;
+  if (!(h > 0.0)) return false;
+  if (b.lumens > 0.0) lux = b.lumens / (w * h);
+  return true;
+}
+
+// Cell widths of the map per metre of depth.
+double CellSpan(double spread) { return std::max(1e-9, spread) * kDepthMapMargin; }
+
+// The outcode of a source-frame point against the beam's five planes.
+unsigned Outcode(const LumaBeam& b, const Vector3D& p) {
+  const double t = -p.z;
+  unsigned code = 0;
+  if (p.z >= -kApexPlane) code |= 1;
+  if (p.x > t * (b.shiftX + b.spreadW / 2)) code |= 2;
+  if (p.x < t * (b.shiftX - b.spreadW / 2)) code |= 4;
+  if (p.y > t * (b.shiftY + b.spreadH / 2)) code |= 8;
+  if (p.y < t * (b.shiftY - b.spreadH / 2)) code |= 16;
+  return code;
+}
+
+// A vertex of the map: grid position and inverse depth.
+struct MapVertex {
+  double px = 0.0;
+  double py = 0.0;
+  double inverseDepth = 0.0;
+};
+
+MapVertex ToMap(const LumaBeam& b, const Vector3D& p, double t, double n, double cw, double ch) {
+  return {((p.x - t * b.shiftX) / (t * cw) + 0.5) * n, ((p.y - t * b.shiftY) / (t * ch) + 0.5) * n, 1.0 / t};
+}
+
+// The cell range [first, last] that covers lo..hi, clamped to the grid before any cast.
+bool CellRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) {
+  const double a = std::max(0.0, std::floor(lo));
+  const double b = std::min(double(n - 1), std::ceil(hi));
+  if (!(a <= b)) return false;
+  first = int32_t(a);
+  last = int32_t(b);
+  return true;
+}
+
+double EdgeFunction(const MapVertex& u, const MapVertex& v, double x, double y) {
+  return (y - u.py) * (v.px - u.px) - (v.py - u.py) * (x - u.px);
+}
+
+// Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
+// nearer of its depth and the triangle's perspective-correct depth there.
+void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c) {
+  double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
+  if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
+  if (d < 0) {
+    std::swap(b, c);
+    d = -d;
+  }
+  const int32_t n = map.resolution;
+  int32_t x0, x1, y0, y1;
+  if (!CellRange(std::min({a.px, b.px, c.px}), std::max({a.px, b.px, c.px}), n, x0, x1)) return;
+  if (!CellRange(std::min({a.py, b.py, c.py}), std::max({a.py, b.py, c.py}), n, y0, y1)) return;
+  // Weight of a vertex = edge function of the opposite edge / d; each grows by step per column.
+  const double stepA = -(c.py - b.py), stepB = -(a.py - c.py), stepC = -(b.py - a.py);
+  const double inverseD = 1.0 / d;
+  const double lowest = std::min({a.inverseDepth, b.inverseDepth, c.inverseDepth});
+  const double highest = std::max({a.inverseDepth, b.inverseDepth, c.inverseDepth});
+  const double steps[3] = {stepA, stepB, stepC};
+  for (int32_t y = y0; y <= y1; ++y) {
+    const double cy = y + 0.5;
+    // The columns where every edge function may be >= 0, from each edge's crossing of the
+    // row, widened by a cell against rounding; the cells of that span are still tested.
+    double from = x0, to = x1;
+    const double e0[3] = {EdgeFunction(b, c, x0 + 0.5, cy), EdgeFunction(c, a, x0 + 0.5, cy),
+                          EdgeFunction(a, b, x0 + 0.5, cy)};
+    for (int k = 0; k < 3; ++k) {
+      // Edge k is 0 at the column x0 - e0 / step: >= 0 right of it when it grows, left when it falls.
+      if (steps[k] > 0)
+        from = std::max(from, std::floor(x0 - e0[k] / steps[k]) - 1);
+      else if (steps[k] < 0)
+        to = std::min(to, std::ceil(x0 - e0[k] / steps[k]) + 1);
+      else if (e0[k] < 0)
+        to = from - 1;
+    }
+    if (!(from <= to)) continue;
+    const int32_t first = int32_t(from), last = int32_t(to);
+    const double cx = first + 0.5;
+    double ea = EdgeFunction(b, c, cx, cy);
+    double eb = EdgeFunction(c, a, cx, cy);
+    double ec = EdgeFunction(a, b, cx, cy);
+    float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
+    for (int32_t x = first; x <= last; ++x, ea += stepA, eb += stepB, ec += stepC) {
+      if (ea < 0 || eb < 0 || ec < 0) continue;
+      // Kept within the corners' values: with map positions of enormous size the weights
+      // lose their precision, and a sum far outside would draw a surface at the apex.
+      const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
+                                  lowest, highest);
+      if (!(s > 0)) continue;
+      // Compared in double, so that a depth beyond float's range is never converted; the
+      // cell gets the same value as comparing the converted depth would give it.
+      const double depth = 1.0 / s;
+      if (depth < row[x]) row[x] = float(depth);
+    }
+  }
+}
+
+// The map cell of a source-frame point at depth t > 0; false outside the grid.
+bool CellOf(const LumaBeam& b, const BeamDepthMap& map, const Vector3D& p, double t, std::size_t& cell) {
+  const double n = map.resolution;
+  const double px = ((p.x - t * b.shiftX) / (t * CellSpan(b.spreadW)) + 0.5) * n;
+  const double py = ((p.y - t * b.shiftY) / (t * CellSpan(b.spreadH)) + 0.5) * n;
+  if (!(px >= 0 && px < n && py >= 0 && py < n)) return false;
+  cell = std::size_t(py) * std::size_t(map.resolution) + std::size_t(px);
+  return true;
+}
+
+}  // namespace
+
+bool LumaBeam::LuxAtSourcePoint(const Vector3D& point, double& lux) const {
+  lux = 0.0;
+  if (!valid || point.z >= -kApexPlane) return false;
+  return WindowLux(*this, point, -point.z, lux);
+}
+
+bool LumaBeam::LuxAtWorldPoint(const Vector3D& point, double& lux) const {
+  return LuxAtSourcePoint(ToSource(point), lux);
+}
+
+bool LumaBeam::MayTouchBox(const Vector3D& min, const Vector3D& max) const {
+  if (!valid) return false;
+  unsigned mask = 31;
+  for (int k = 0; k < 8; ++k) {
+    const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
+    mask &= Outcode(*this, ToSource(corner));
+    if (mask == 0) return true;
+  }
+  return false;
+}
+
+bool LumaBeam::MayTouchPolygon(const Vector3D* points, int32_t count) const {
+  if (!valid || !points || count <= 0) return false;
+  unsigned mask = 31;
+  for (int32_t i = 0; i < count; ++i) {
+    mask &= Outcode(*this, ToSource(points[i]));
+    if (mask == 0) return true;
+  }
+  return false;
+}
+
+LumaBeamFloat LumaBeam::ToFloatRecord() const {
+  LumaBeamFloat r{};
+  for (int i = 0; i < 12; ++i) r[i] = float(worldToSource.m[i]);
+  const double rest[] = {shiftX, shiftY, apertureW, growthW, apertureH, growthH, lumens, valid ? 1.0 : 0.0,
+                         apex.x, apex.y, apex.z, kDepthMapMargin, spreadW, spreadH};
+  for (int i = 0; i < 14; ++i) r[12 + i] = float(rest[i]);
+  return r;
+}
+
+uint64_t LumaBeam::Hash() const {
+  uint64_t h = kLumaHashBasis;
+  for (int i = 0; i < 12; ++i) h = LumaHashDouble(h, worldToSource.m[i]);
+  for (double v : {shiftX, shiftY, apertureW, growthW, apertureH, growthH, spreadW, spreadH, lumens})
+    h = LumaHashDouble(h, v);
+  return LumaHashWord(h, valid ? std::bit_cast<uint64_t>(1.0) : 0);
+}
+
+LumaBeam MakeLumaBeam(const ProjectorLightSource& source) {
+  LumaBeam b;
+  const std::optional<Matrix4x4> inverse = source.cone_world.Inverse();
+  if (!inverse) return b;  // a frame without an inverse lights nothing
+  b.worldToSource = *inverse;
+  b.apex = source.cone_world.Position();
+  b.lumens = source.lumens;
+  const double w = source.screen_width, a = source.aspect, d = source.screen_distance;
+  if (!(w > 0.0 && a > 0.0 && d > 0.0)) return b;
+  b.valid = true;
+  const double nominal = source.nominal_distance;
+  if (nominal > 1e-6) {
+    const double k = ShiftDivisor(source.matrix_width);
+    const double base = source.shift_base_is_height ? w * a : w;
+    b.shiftX = -(source.lens_shift_h / k) * w / nominal;
+    b.shiftY = (source.lens_shift_v / k) * base / nominal;
+  }
+  b.spreadW = w / d;
+  b.spreadH = w * a / d;
+  b.apertureW = b.apertureH = std::max(0.0, source.aperture_width);
+  b.growthW = (w - b.apertureW) / d;
+  b.growthH = (w * a - b.apertureW) / d;
+  return b;
+}
+
+bool BeamDepthMap::Reset(int32_t requested) {
+  const int32_t n = requested >= 2 ? requested : 1;
+  try {
+    // In size_t: the cell count of a large resolution does not fit 32 bits.
+    depths.assign(std::size_t(n) * std::size_t(n), kEmptyDepth);
+  } catch (const std::exception&) {  // std::bad_alloc or std::length_error
+    depths = {};
+    resolution = 0;
+    return false;
+  }
+  resolution = n;
+  return true;
+}
+
+void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+                                      int32_t skippedOwner) {
+  if (!beam.valid || resolution <= 0 || !triangles) return;
+  const double n = resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
+  for (std::size_t i = 0; i < count; ++i) {
+    const ReceiverTriangle& tri = triangles[i];
+    if (tri.owner >= 0 && tri.owner == skippedOwner) continue;
+    Vector3D p[3];
+    double t[3];
+    for (int k = 0; k < 3; ++k) {
+      p[k] = beam.ToSource(tri.corners[k]);
+      t[k] = -p[k].z;
+    }
+    if (t[0] < kNearDepth && t[1] < kNearDepth && t[2] < kNearDepth) continue;
+    // Clipped against the near plane: three or four vertices.
+    MapVertex poly[4];
+    int m = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int j = (k + 1) % 3;
+      const bool in = t[k] >= kNearDepth;
+      if (in) poly[m++] = ToMap(beam, p[k], t[k], n, cw, ch);
+      if (in != (t[j] >= kNearDepth)) {
+        const double f = (t[k] - kNearDepth) / (t[k] - t[j]);
+        poly[m++] = ToMap(beam, p[k] + (p[j] - p[k]) * f, kNearDepth, n, cw, ch);
+      }
+    }
+    if (m < 3) continue;  // only reached through non-finite depths
+    bool left = true, right = true, below = true, above = true;
+    for (int k = 0; k < m; ++k) {
+      left = left && poly[k].px < 0;
+      right = right && poly[k].px > n;
+      below = below && poly[k].py < 0;
+      above = above && poly[k].py > n;
+    }
+    if (left || right || below || above) continue;
+    for (int k = 2; k < m; ++k) RasteriseMapTriangle(*this, poly[0], poly[k - 1], poly[k]);
+  }
+}
+
+bool BeamDepthMap::IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const {
+  const double t = -sourcePoint.z;
+  std::size_t cell = 0;
+  if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, cell)) return false;
+  return IsBeforeLensGap(depths[cell], t);
+}
+
+double BeamDepthMap::DepthAt(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= resolution || y >= resolution) return kEmptyDepth;
+  return depths[std::size_t(y) * std::size_t(resolution) + std::size_t(x)];
+}
+
+bool BuildBeamDepthMap(BeamDepthMap& map, const LumaBeam& beam, const std::vector<ReceiverTriangle>& triangles,
+                       int32_t resolution, int32_t skippedOwner) {
+  if (!map.Reset(resolution)) return false;
+  map.RasteriseTriangles(beam, triangles.data(), triangles.size(), skippedOwner);
+  return true;
+}
+
+double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* indices, std::size_t count) {
+  const std::size_t beams = set.beams.size();
+  const std::size_t entries = indices ? count : beams;
+  double sum = 0.0;
+  for (std::size_t e = 0; e < entries; ++e) {
+    std::size_t i = e;
+    if (indices) {
+      if (indices[e] < 0) continue;
+      i = std::size_t(indices[e]);
+    }
+    if (i >= beams) continue;
+    const LumaBeam& beam = set.beams[i];
+    if (!beam.valid) continue;
+    const Vector3D p = beam.ToSource(point);
+    double lux = 0.0;
+    if (!beam.LuxAtSourcePoint(p, lux)) continue;
+    const BeamDepthMap* map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+    if (map && map->IsOccluded(beam, p)) continue;
+    sum += lux;
+  }
+  return sum;
+}
+
+void CollectBeamsTouchingBox(const std::vector<LumaBeam>& beams, const Vector3D& min, const Vector3D& max,
+                             std::vector<int32_t>& out) {
+  out.clear();
+  for (std::size_t i = 0; i < beams.size(); ++i)
+    if (beams[i].MayTouchBox(min, max)) out.push_back(int32_t(i));
+}
+
+}  // namespace common_drave

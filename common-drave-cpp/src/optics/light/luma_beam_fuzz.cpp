@@ -1,0 +1,78 @@
+// Fuzzes the luma beam and its depth map with scene geometry as a damaged or hostile scene
+// may hold it. The input starts with 15 doubles: the light source's position, look
+// direction, image width, aspect, throw ratio, screen distance, lens shifts, lumens and
+// aperture; one byte then picks the map resolution (1 to 64), and the rest is triangles of
+// nine doubles each (any bit patterns: NaN, infinities, huge values). The map is built
+// twice, the same both times; every cell is empty or holds a positive depth; lux and sums
+// are never negative.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "optics/light/luma_beam.h"
+
+namespace {
+
+using common_drave::Vector3D;
+
+double Read(const uint8_t*& p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  p += sizeof v;
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 15 * 8 + 1) return 0;
+  const uint8_t* p = data;
+  double f[15];
+  for (double& v : f) v = Read(p);
+  const int32_t resolution = 1 + *p++ % 64;
+  common_drave::ProjectorLightSource s;
+  s.cone_world = common_drave::Matrix4x4::FromAxes({f[0], f[1], f[2]}, {1, 0, 0}, {0, 0, 1}, {f[3], f[4], f[5]});
+  s.screen_width = f[6];
+  s.aspect = f[7];
+  s.nominal_distance = f[6] * f[8];
+  s.screen_distance = f[9];
+  s.lens_shift_h = f[10];
+  s.lens_shift_v = f[11];
+  s.lumens = f[12];
+  s.aperture_width = f[13];
+  s.matrix_width = f[14];
+  const common_drave::LumaBeam beam = common_drave::MakeLumaBeam(s);
+
+  std::vector<common_drave::ReceiverTriangle> triangles;
+  while (std::size_t(data + size - p) >= 9 * 8) {
+    common_drave::ReceiverTriangle t;
+    for (Vector3D& c : t.corners) c = {Read(p), Read(p), Read(p)};
+    t.owner = int32_t(triangles.size() % 3) - 1;
+    triangles.push_back(t);
+  }
+
+  common_drave::BeamDepthMap map, again;
+  if (!common_drave::BuildBeamDepthMap(map, beam, triangles, resolution, 0)) std::abort();
+  if (!common_drave::BuildBeamDepthMap(again, beam, triangles, resolution, 0)) std::abort();
+  if (std::memcmp(map.depths.data(), again.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
+  for (float d : map.depths)
+    if (!(d > 0.0f)) std::abort();
+
+  const common_drave::LumaBeamSet set{{beam}, {&map}};
+  for (const common_drave::ReceiverTriangle& t : triangles) {
+    for (const Vector3D& c : t.corners) {
+      double lux = 0;
+      if (beam.LuxAtWorldPoint(c, lux) && lux < 0) std::abort();
+      if (common_drave::SumBeamLux(set, c) < 0) std::abort();
+      (void)map.IsOccluded(beam, beam.ToSource(c));
+    }
+    (void)beam.MayTouchPolygon(t.corners.data(), 3);
+    std::vector<int32_t> touching;
+    common_drave::CollectBeamsTouchingBox(set.beams, t.corners[0], t.corners[1], touching);
+  }
+  return 0;
+}
