@@ -29,7 +29,7 @@ ProjectorOpticsInput ProbeOpticsInput(const ProbeProjector& probe) {
   return BuildProjectorOpticsInput(&probe.container, database && state.loaded, &state, 1.0);
 }
 
-int32_t EngineMode(const cinema::BaseContainer& bc) { return OpticsModeCode(bc.GetInt32(kProjOpticsMode)); }
+int32_t EngineMode(const cinema::BaseContainer& bc) { return OpticsModeCode(bc); }
 
 // A probe projector with the whole case applied, inside its probe frame.
 template <typename Run>

@@ -9,6 +9,7 @@
 
 #include "cinema/node_data.h"
 #include "cinema/threads.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "core/tr_scale_data.h"
 #include "database/shared_database.h"
@@ -31,7 +32,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr double kCm = 100.0;
 constexpr Int32 kAllMaskBits = 0x7fffffff;
 constexpr Int32 kLockIconOn = 300000219;
 constexpr Int32 kLockIconOff = 300000218;
@@ -243,7 +243,7 @@ bool ApplyWantedThrowDistance(BaseObject* op, BaseContainer* bc, double wanted) 
   ProjectorGenerator* gen = op->GetNodeData<ProjectorGenerator>();
   if (bc->GetBool(kProjAimLock) || !gen || !gen->aim.has_target) {
     const common_drave::DistanceEditResult r =
-        common_drave::AxisOrLensMoveForDistance(wanted, SceneDistance(*bc, kProjDistance), false, kCm);
+        common_drave::AxisOrLensMoveForDistance(wanted, SceneDistance(*bc, kProjDistance), false, kCmPerM);
     if (!r.changed) return false;
     bc->SetFloat(kProjDistance, r.distance);
     return true;
@@ -254,7 +254,7 @@ bool ApplyWantedThrowDistance(BaseObject* op, BaseContainer* bc, double wanted) 
   const Vector lens = mg * (-gen->aim.lens_offset);
   const Vector d = gen->aim.target - lens;
   const double length = std::sqrt(Dot(d, d));
-  const common_drave::DistanceEditResult r = common_drave::AxisOrLensMoveForDistance(wanted, length, true, kCm);
+  const common_drave::DistanceEditResult r = common_drave::AxisOrLensMoveForDistance(wanted, length, true, kCmPerM);
   if (!r.changed) return false;
   const Vector move = d * r.axis_fraction;
   const Vector world = mg.off + move;
@@ -387,7 +387,7 @@ bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, 
   if (bc) {
     if (i == kProjLens) return bc->GetInt32(kProjModel) >= 1;
     if (i == kProjDrawGizmo) return !bc->GetBool(kProjAimLock);
-    if (i == kProjThrowRatio) return bc->GetInt32(kProjOpticsMode) == 2;
+    if (i == kProjThrowRatio) return ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L;
     // Of the image sizes only the mode's input takes a value; the evaluation writes the others.
     if (i >= kProjImageWidth && i <= kProjIlluminance) return i == ActiveImageSizeId(*bc);
   }
@@ -450,16 +450,16 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
         op->SetDirty(kDirtyDescription | kDirtyData);
       }
       bool changed = false;
-      switch (bc->GetInt32(kProjOpticsMode)) {
-        case 2: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
-        case 3: {
-          const double v = common_drave::ClampByKind(2, block->pixel_size_requested, kCm);
+      switch (ProjectorOpticsMode(*bc)) {
+        case common_drave::OpticsMode::L: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
+        case common_drave::OpticsMode::Pixel: {
+          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->pixel_size_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjPixelSize);
           if (changed) bc->SetFloat(kProjPixelSize, v);
           break;
         }
-        case 4: {
-          const double v = common_drave::ClampByKind(3, block->illuminance_requested, kCm);
+        case common_drave::OpticsMode::Lux: {
+          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->illuminance_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjIlluminance);
           if (changed) bc->SetFloat(kProjIlluminance, v);
           break;

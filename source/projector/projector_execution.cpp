@@ -264,9 +264,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (gen->restore_pending) {
         RestoreSavedPosition(gen, op);
       } else if (RecentreStackRig(op)) {
-        const std::shared_ptr<const ProjectorState> state = gen->ResolveState(op->GetDataInstance());
-        RefreshProjectorOptics(op, state.get());
-        FillCalcBlock(op, state.get(), false);
+        RefreshOpticsAfterEdit(gen, op, {});
       }
       return;
     case kProjectorExecuteAfterGenerators: {

@@ -349,10 +349,11 @@ void TurnAimWithManualRotation(ProjectorGenerator& gen, const BuildPass& pass, c
 
 // The optics follow the parameters (not in the target mode, where the drag holds them) and the
 // calculation block shows them.
-void RefreshOpticsAndCalculation(const ProjectorGenerator& gen, BaseObject* op, const ProjectorState* state) {
+void RefreshOpticsAndCalculation(ProjectorGenerator& gen, BaseObject* op, const ProjectorState* state) {
   const bool target_mode = gen.aim.mode == kAimModeTarget;
-  if (!target_mode) RefreshProjectorOptics(op, state);
-  FillCalcBlock(op, state, target_mode);
+  RefreshOpticsAfterEdit(&gen, op,
+                         {.source = OpticsEdit::StateSource::kGiven, .given = state, .refresh_optics = !target_mode,
+                          .drag = target_mode});
 }
 
 // Materials are made on the main thread; a build elsewhere that misses one asks for it after
@@ -614,13 +615,12 @@ void ApplyTargetDistance(BaseObject* op, BaseContainer* data) {
 
 void ApplyThrowDistanceInput(BaseContainer* data, double d) {
   if (!data) return;
-  const int32_t lens_mode = data->GetInt32(kProjOpticsMode);
-  const int32_t mode = lens_mode == 2 ? 1 : lens_mode == 3 ? 2 : lens_mode == 4 ? 3 : 0;
+  const common_drave::OpticsMode mode = ProjectorOpticsMode(*data);
   const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(
       mode, d, data->GetFloat(kProjImageWidth), data->GetFloat(kProjThrowRatio), 100);
   if (!r.valid) return;
   data->SetFloat(kProjRequestedDistance, d);
-  if (mode == 1) {
+  if (mode == common_drave::OpticsMode::L) {
     data->SetFloat(kProjDistance, d);
     data->SetFloat(kProjImageWidth, r.width);
   } else {

@@ -88,7 +88,8 @@ void SetLensShiftFromImagePoint(BaseObject* op, double h, double v, bool mark_ch
   const common_drave::Point2D shift = gen->ShiftFromImagePoint(h, v);
   bc->SetFloat(kProjShiftH, shift.x);
   bc->SetFloat(kProjShiftV, shift.y);
-  RefreshProjectorOptics(op, gen->CurrentState().get());
+  // The build that follows fills the calculation.
+  RefreshOpticsAfterEdit(gen, op, {.source = OpticsEdit::StateSource::kCurrent, .fill_calculation = false});
   if (mark_changed) op->SetDirty(kDirtyData);
 }
 
@@ -289,10 +290,8 @@ bool SetProjectorScreenWidth(BaseObject* op, double width) {
   BaseContainer* bc = nullptr;
   if (!Projector(op, &gen, &bc) || !Finite(width)) return false;
   if (!gen->ApplyScreenWidthAtTargetDistance(bc, width, op)) return false;
-  const auto state = gen->CurrentState();
-  const ProjectorState* loaded = bc->GetInt32(kProjSource) == 0 ? state.get() : nullptr;
-  RefreshProjectorOptics(op, loaded);
-  FillCalcBlock(op, loaded, false);
+  // A custom projector's refreshes read no state, the stale one of the instance neither.
+  RefreshOpticsAfterEdit(gen, op, {.source = OpticsEdit::StateSource::kCurrent});
   op->SetDirty(kDirtyData);
   return true;
 }

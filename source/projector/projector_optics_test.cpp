@@ -15,7 +15,7 @@ namespace {
 TEST(OpticsModeCode, CodesAndTheAttributeScale) {
   const std::pair<int32_t, int32_t> codes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {0, 0}, {7, 0}};
   for (const auto& [mode, code] : codes) {
-    EXPECT_EQ(OpticsModeCode(mode), code) << mode;
+    EXPECT_EQ(common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(mode)), code) << mode;
     EXPECT_EQ(TrEditableOnAttributeScale(mode), mode == 2) << mode;
   }
 }

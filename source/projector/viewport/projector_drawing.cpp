@@ -250,7 +250,7 @@ void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, 
   const DrawnDragState drawn = CurrentDrawnDrag(*gen);
   const bool dragging = drawn.gauge_begun && gen->hover_handle.load() == kHandleGauge;
   const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
-  const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
+  const bool editable = common_drave::TrEditable(OpticsModeCode(*bc), 0);
   GaugeLayout layout;
   BuildTrScaleBesideHud(op, bd, lens.windows, ratio, editable, lo, hi, layout);
   {
@@ -338,7 +338,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
       for (const Vector& corner : cone.corners) bd->DrawLine(cone.apex, corner);
     if (windows_on && lens.covered) {
       bd->SetPen(cone_colour * 0.3 + Vector{0.196, 0.196, 0.21});
-      const bool hold_distance = bc->GetInt32(kProjOpticsMode) == 2;
+      const bool hold_distance = ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L;
       for (const common_drave::ProjectedRect& r :
            common_drave::LensChangeFrames(in.cone, lens.tr_min, lens.tr_max, hold_distance, in.distance)) {
         const std::array<Vector, 4> q = LensFrameCorners(r);

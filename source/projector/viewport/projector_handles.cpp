@@ -10,6 +10,7 @@
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "cinema/view.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "optics/axis_hold.h"
 #include "optics/projected_image.h"
@@ -33,8 +34,6 @@ namespace talvo {
 using namespace cinema;
 
 namespace {
-
-constexpr double kCm = 100;
 
 double SquaredLength(const Vector& v) { return Dot(v, v); }
 
@@ -115,20 +114,9 @@ const GaugeBand* GaugeBarAt(const GaugeLayout& layout, double x, double y) {
   return best;
 }
 
-// The lens of a picked bar taken: the state rebuilt for it and what follows from it.
-void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 lens) {
-  bc->SetInt32(kProjLens, lens);
-  gen->pending_lens_id = lens;
-  gen->InvalidateState();
-  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
-  ReaimAfterBuildChange(gen, op, state.get());
-  RefreshProjectorOptics(op, state.get());
-  FillCalcBlock(op, state.get(), false);
-  ApplyProjectorAutoName(op, false);
-}
-
-// A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
-// undo step, which joins the step of the drag when the click opens one.
+// A click on a lens's bar: the proposed ratio (with the lens choice it brings), and the lens
+// taken when it is another one, then one refresh; an undo step, which joins the step of the
+// drag when the click opens one.
 void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
   common_drave::LensThrowWindow window;
   window.lens_id = bar.lens_id;
@@ -142,8 +130,11 @@ void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, co
     doc->StartUndo();
     doc->AddUndo(kUndoChange, op);
   }
-  if (pick.move_tr) ApplyGaugeThrowRatio(gen, op, pick.tr);
-  if (switch_lens) SwitchGaugeLens(gen, op, bc, bar.lens_id);
+  const bool ratio_moved = pick.move_tr && SetGaugeThrowRatio(op, pick.tr);
+  if (ratio_moved) ReselectProjectorLens(gen, op, true);
+  if (switch_lens) TakeProjectorLens(gen, op, bar.lens_id, true);
+  if (ratio_moved || switch_lens) RefreshOpticsAfterEdit(gen, op, {});
+  if (switch_lens) ApplyProjectorAutoName(op, false);
   if (doc) doc->EndUndo();
 }
 
@@ -436,7 +427,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       free_handle(lens, {0, 0, 1});
       break;
     case kHandleTarget: {
-      const double d = common_drave::NominalThrowDistance(std::max(width, 0.001), std::max(ratio, 0.001), kCm);
+      const double d = common_drave::NominalThrowDistance(std::max(width, 0.001), std::max(ratio, 0.001), kCmPerM);
       free_handle(aim.has_target ? inv * aim.target : lens + Vector{0, 0, d}, {0, 0, 1});
       break;
     }
@@ -444,7 +435,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       const Vector lens_world = ProjectorLensPoint(*this, op);
       const double measured = aim.has_target ? Length(aim.target - lens_world) : 0;
       const double distance =
-          common_drave::ScreenDistance(measured, width, ratio, common_drave::UnitTolerances(kCm).lengthEpsilon);
+          common_drave::ScreenDistance(measured, width, ratio, common_drave::UnitTolerances(kCmPerM).lengthEpsilon);
       common_drave::ProjectionCone cone;
       cone.throw_ratio = ratio;
       cone.aspect = MatrixAspect(*bc, CurrentState().get());
@@ -503,21 +494,19 @@ void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const Hand
       const double t = aim.lens_offset.z + p.z;
       if (!(t > 0.001)) break;
       const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
-      const int32_t mode = bc->GetInt32(kProjOpticsMode);
-      if (mode == 2) {
+      const common_drave::OpticsMode mode = ProjectorOpticsMode(*bc);
+      if (mode == common_drave::OpticsMode::L) {
         const common_drave::TargetOpticsResult r =
-            common_drave::OpticsFromTarget(1, t, std::max(width, 0.001), ratio, kCm);
+            common_drave::OpticsFromTarget(mode, t, std::max(width, 0.001), ratio, kCmPerM);
         bc->SetFloat(kProjDistance, t);
         if (r.valid && ratio > 0.001) bc->SetFloat(kProjImageWidth, r.width);
       } else {
-        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(OpticsModeCode(mode), t, width, ratio, kCm);
+        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(mode, t, width, ratio, kCmPerM);
         if (r.valid && width > 0.001) bc->SetFloat(kProjThrowRatio, r.ratio);
       }
-      const auto state = ResolveState(bc);
-      RefreshProjectorOptics(op, state.get());
-      FillCalcBlock(op, state.get(), true);
+      RefreshOpticsAfterEdit(this, op, {.drag = true});
       const double d = common_drave::NominalThrowDistance(bc->GetFloat(kProjImageWidth),
-                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCm);
+                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCmPerM);
       aim.target = op->GetMg() * (-aim.lens_offset + Vector{0, 0, d});
       aim.has_target = true;
       break;
@@ -536,14 +525,11 @@ void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const Hand
       bc->SetFloat(kProjRequestedWidth, w);
       bc->SetFloat(kProjImageWidth, w);
       if (drag.width_distance > 0.001 && w > 0.001) {
-        const common_drave::TargetOpticsResult r =
-            common_drave::OpticsFromTarget(0, drag.width_distance, w, bc->GetFloat(kProjThrowRatio), kCm);
+        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(
+            common_drave::OpticsMode::SW, drag.width_distance, w, bc->GetFloat(kProjThrowRatio), kCmPerM);
         if (r.valid) bc->SetFloat(kProjThrowRatio, r.ratio);
       }
-      ReselectProjectorLens(this, op);
-      const auto current = ResolveState(bc);
-      RefreshProjectorOptics(op, current.get());
-      FillCalcBlock(op, current.get(), true);
+      RefreshOpticsAfterEdit(this, op, {.reselect_lens = true, .drag = true});
       break;
     }
     case kHandleShiftPad: {
@@ -561,7 +547,8 @@ void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const Hand
                                                               drag.pad_shift_v - (input.y - drag.pad_mouse_y) / s);
       bc->SetFloat(kProjShiftH, shift.x);
       bc->SetFloat(kProjShiftV, shift.y);
-      RefreshProjectorOptics(op, CurrentState().get());
+      // The build that follows fills the calculation.
+      RefreshOpticsAfterEdit(this, op, {.source = OpticsEdit::StateSource::kCurrent, .fill_calculation = false});
       break;
     }
     case kHandleBanking:
