@@ -64,10 +64,10 @@ DistanceEditResult RunDistanceEditProbe(bool measured, const cinema::Vector& pos
   cinema::Matrix mg;
   mg.off = position;
   op->SetMg(mg);
-  gen->aim.lens_offset = cinema::Vector{0, 0, 0};
-  gen->aim.mode = kAimModeLens;
-  gen->aim.has_target = measured;
-  gen->aim.target = target;
+  gen->Aim().lens_offset = cinema::Vector{0, 0, 0};
+  gen->Aim().mode = kAimModeLens;
+  gen->Aim().has_target = measured;
+  gen->Aim().target = target;
 
   CalcBlockData edit;
   edit.distance = requested;

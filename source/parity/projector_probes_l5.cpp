@@ -79,9 +79,7 @@ void ReadImagePolygonFromJson(cinema::ProjectorGenerator* gen, const json& circl
   zone.scale = FiniteMemberOr(circle, "matrix_width", 1.0);
   zone.aspect = FiniteMemberOr(circle, "aspect", 1.0);
   std::vector<Point2D> probes = PointListFromJson(rig_probes);
-  std::lock_guard lock(gen->state_mutex);
-  gen->shift_zone = std::move(zone);
-  gen->stack_unit_polygons = std::move(probes);
+  gen->StateCache().SetShiftLimits(std::move(zone), std::move(probes));
 }
 
 ProjectorFrameConfig StackSettingsFromJson(const json& frame) {
@@ -172,7 +170,7 @@ json ShiftDragCase(const std::string& function, const json& in) {
   if (!gen) throw std::runtime_error("cannot allocate a projector");
   ReadImagePolygonFromJson(gen.get(), in.at("image_circle"), in.at("rig_probes"));
   if (function == "HoldShiftNearest") {
-    gen->seed_shift = {FiniteMember(in, "seed_h"), FiniteMember(in, "seed_v")};
+    gen->StateCache().SetSeedShift({FiniteMember(in, "seed_h"), FiniteMember(in, "seed_v")});
     const double v = FiniteMember(in, "desired_v");
     const double h = FiniteMember(in, "desired_h");
     return ShiftPairToJson(gen->ShiftFromImagePoint(h, v));

@@ -122,7 +122,7 @@ void ResetDisplay(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
   bc->SetFilename(kProjSlideFile, Filename());
   bc->SetVector(kProjColour, Vector{kGrey, kGrey, kGrey});
   bc->SetInt32(kIconColourMode, 0);
-  gen->materials_done = false;
+  gen->BuildMemory().materials_done = false;
   const BaseContainer defaults = GetTestCardDefaults();
   for (Int32 id : kCardResetList)
     if (const GeData* value = defaults.GetData(id - kProjCardOffset)) op->SetParameter(DescID(id), *value);
@@ -174,10 +174,10 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
 }
 
 void StoreTargetTrigger(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
-  if (!gen->aim.has_target) {
-    const Vector o = gen->aim.lens_offset;
-    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
-    gen->aim.has_target = true;
+  if (!gen->Aim().has_target) {
+    const Vector o = gen->Aim().lens_offset;
+    gen->Aim().target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
+    gen->Aim().has_target = true;
   } else if (!bc->GetBool(kProjAimLock)) {
     ApplyTargetDistance(op, bc);
     ReselectProjectorLens(gen, op, true);
@@ -196,7 +196,7 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
     bc->SetVector(kIconColour, c);
   }
   PushCardSettings(gen, op, nullptr);
-  gen->materials_done = false;
+  gen->BuildMemory().materials_done = false;
   op->SetDirty(kDirtyData);
   EventAdd();
 }
@@ -233,7 +233,7 @@ bool ReactAccessoryChoice(ParamEdit& e) {
 
 bool EndInteraction(ParamEdit& e) {
   e.op->SetDirty(kDirtyData);
-  if (e.gen->aim.mode == kAimModeWidth) e.gen->aim.mode = kAimModeLens;
+  if (e.gen->Aim().mode == kAimModeWidth) e.gen->Aim().mode = kAimModeLens;
   StoreAimContainer(e.op, e.bc);
   return false;
 }
@@ -253,9 +253,9 @@ bool RefitFrameToBody(ParamEdit& e) {
 // A casing input: the materials of a new source, the pending casing refresh of a custom
 // projector, and the lens no wider than the body.
 bool ReactCasingInput(ParamEdit& e) {
-  if (e.id == kProjSource) e.gen->materials_done = false;
+  if (e.id == kProjSource) e.gen->BuildMemory().materials_done = false;
   if (IsCustom(*e.bc)) {
-    e.gen->last_change_time = GeGetTimer();
+    e.gen->BuildMemory().last_change_time = GeGetTimer();
     ScheduleCasingRefresh(e.op);
   }
   if (Contains({kProjBodyWidth, kProjBodyHeight, kProjLensDiameter}, e.id)) {
@@ -340,8 +340,8 @@ const ParamReactionRow kParamReactions[] = {
 // A drag that moved the placement ends in an edit of the distance, whose lens follows; a stack
 // request is checked against what the frame holds.
 void ReactPlacementOrStack(ParamEdit& e) {
-  const bool moved = e.gen->drag.placement_moved;
-  e.gen->drag.placement_moved = false;
+  const bool moved = e.gen->Drag().placement_moved;
+  e.gen->Drag().placement_moved = false;
   if (moved && e.id == kProjDistance) {
     ReselectLensForEdit(e);
   } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, e.id)) {
@@ -515,18 +515,18 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
   ReleaseAimPlacement(op);
-  gen->aim.mode = kAimModeLens;
+  gen->Aim().mode = kAimModeLens;
   const Matrix rotation = WithoutOffset(op->GetMg());
-  const Matrix beam = rotation * gen->aim_frame;
+  const Matrix beam = rotation * gen->BuildMemory().aim_frame;
   if (on) {
     // The object looks along its +Z: it takes the stored frame turned to face the same way,
     // so the picture stays where it is.
     gen->SetProjectorRotation(op, Inverse(WithoutOffset(op->GetUpMg())) * FacingFrame(beam));
   } else {
-    Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
+    Vector direction = TransformDirection(rotation, gen->BuildMemory().aim_frame.off - gen->BuildMemory().aim_frame.v3);
     direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);
-    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * ProjectorNominalThrowDistance(*bc);
-    gen->aim.has_target = true;
+    gen->Aim().target = op->GetMg() * -gen->Aim().lens_offset + direction * ProjectorNominalThrowDistance(*bc);
+    gen->Aim().has_target = true;
     common_drave::AimUpState held;
     common_drave::ResolveAimUp(ToDraveDir(direction), held);
     if (held.valid) WriteHeldUpState(bc, held);
@@ -571,20 +571,20 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
       return default_handling();
     }
     case kMsgHandleDragStart:
-      if (bc) NoteWidthDragStart(&gen->drag, *bc);
-      gen->drag.redraw_requested = false;
-      gen->drag.shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
+      if (bc) NoteWidthDragStart(&gen->Drag(), *bc);
+      gen->Drag().redraw_requested = false;
+      gen->Drag().shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
       return default_handling();
     case kMsgHandleDragEnd: {
-      gen->drag.shift_held = false;
-      if (gen->drag.redraw_requested) {
-        gen->drag.redraw_requested = false;
+      gen->Drag().shift_held = false;
+      if (gen->Drag().redraw_requested) {
+        gen->Drag().redraw_requested = false;
         PrefsDragRedraw();
       }
-      const Int32 idle = gen->aim.has_follow ? kAimModeTarget : kAimModeLens;
-      if (gen->aim.mode >= kAimModeGauge && gen->aim.mode <= kAimModeGaugeResize) gen->aim.mode = idle;
+      const Int32 idle = gen->Aim().has_follow ? kAimModeTarget : kAimModeLens;
+      if (gen->Aim().mode >= kAimModeGauge && gen->Aim().mode <= kAimModeGaugeResize) gen->Aim().mode = idle;
       if (bc) {
-        if (gen->aim.mode == kAimModeWidth || gen->aim.mode == kAimModeBanking) gen->aim.mode = idle;
+        if (gen->Aim().mode == kAimModeWidth || gen->Aim().mode == kAimModeBanking) gen->Aim().mode = idle;
         op->SetDirty(kDirtyData);
         StoreAimContainer(op, bc);
       }
@@ -610,11 +610,3 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
 }
 
 }  // namespace talvo
-
-namespace cinema {
-
-bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
-  return talvo::HandleProjectorMessage(this, node, type, data);
-}
-
-}  // namespace cinema

@@ -204,7 +204,7 @@ void TakeProjectorLens(ProjectorGenerator* gen, BaseObject* op, Int32 lens, bool
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
   bc->SetInt32(kProjLens, lens);
-  gen->pending_lens_id = lens;
+  gen->BuildMemory().pending_lens_id = lens;
   gen->InvalidateState();
   const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
   if (reaim) ReaimAfterBuildChange(gen, op, state.get());
@@ -258,11 +258,11 @@ void ApplyLensSelection(BaseContainer* bc, const ProjectorState* state, double d
 
 void ResyncOpticsToStoredTarget(ProjectorGenerator* gen, BaseObject* op, const ProjectorState* state) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!gen || !bc || bc->GetBool(kProjAimLock) || !gen->aim.has_target ||
+  if (!gen || !bc || bc->GetBool(kProjAimLock) || !gen->Aim().has_target ||
       ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L)
     return;
-  const Vector lens = gen->aim.has_follow ? gen->aim.follow : op->GetMg() * (-gen->aim.lens_offset);
-  const Vector d = gen->aim.target - lens;
+  const Vector lens = gen->Aim().has_follow ? gen->Aim().follow : op->GetMg() * (-gen->Aim().lens_offset);
+  const Vector d = gen->Aim().target - lens;
   const double distance = std::sqrt(Dot(d, d));
   if (distance >= 0.001) ResyncOpticsToTarget(op, state, distance);
 }

@@ -146,8 +146,8 @@ TEST_F(ProjectorOpticsTest, TheImageFollowsTheStoredTargetOutsideTheThrowRatioMo
   bc_->SetInt32(kProjOpticsMode, 1);
   bc_->SetFloat(kProjCustomRatioMin, 0.5);
   bc_->SetFloat(kProjCustomRatioMax, 3);
-  gen->aim.has_target = true;
-  gen->aim.target = Vector(0, 0, -800);
+  gen->Aim().has_target = true;
+  gen->Aim().target = Vector(0, 0, -800);
   bc_->SetBool(kProjAimLock, true);
   const double before = bc_->GetFloat(kProjDistance);
   ResyncOpticsToStoredTarget(gen, op_, nullptr);

@@ -37,9 +37,6 @@ namespace {
 Vector HostPointCm(const Vector3D& p) { return {p.x * kCmPerM, p.y * kCmPerM, -p.z * kCmPerM}; }
 Vector HostDirection(const Vector3D& d) { return {d.x, d.y, -d.z}; }
 
-// Exact, so that any change counts; a NaN component always differs.
-bool SameColour(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 const Vector kWhite{1, 1, 1};
 
 int32_t AccessoryChoiceId(const BaseContainer& bc) {
@@ -101,38 +98,10 @@ ProjectorAccessory CopyAccessoryWithMeshes(const ProjectorDatabase& db, const co
   return a;
 }
 
-LensShiftZone ZoneOfPolygon(std::vector<std::pair<double, double>> polygon, double aspect) {
-  LensShiftZone zone;
-  zone.polygon = std::move(polygon);
-  const int32_t n = static_cast<int32_t>(zone.polygon.size());
-  zone.edges.reserve(zone.polygon.size());
-  for (int32_t i = 0; i < n; ++i) zone.edges.emplace_back(i, (i + 1) % n);
-  zone.scale = 1;
-  zone.aspect = aspect;
-  return zone;
-}
-
-std::vector<std::pair<double, double>> CustomOutline(const common_drave::ShiftTravel& travel) {
-  std::vector<std::pair<double, double>> outline;
-  for (const common_drave::Point2D& p : common_drave::CustomShiftZone(travel)) outline.emplace_back(p.x, p.y);
-  return outline;
-}
-
 // The rig in metres.
 common_drave::StackGeometry RigGeometry(const ProjectorFrameConfig& config) {
   return {config.enabled, config.first_count, config.second_count, config.first_spacing / kCmPerM,
           config.second_spacing / kCmPerM};
-}
-
-// What limits a generator's lens shift, copied so that the searches run without its lock.
-struct ShiftLimits {
-  common_drave::ImageCircle zone;
-  std::vector<common_drave::Point2D> units;
-};
-
-ShiftLimits CopyShiftLimits(const ProjectorGenerator& gen) {
-  std::lock_guard lock(gen.state_mutex);
-  return {ImageCircleOfShiftZone(gen.shift_zone), gen.stack_unit_polygons};
 }
 
 // The probes' relation list, honoured only on the thread that installed it, so that evaluation,
@@ -553,7 +522,7 @@ common_drave::ShiftTravel ReadCustomMatrixRecord(const BaseContainer* bc) {
 LensShiftZone ReadLensShiftZone(const BaseContainer* bc, const ProjectorState* state) {
   if (bc && bc->GetInt32(kProjSource) == 1) {
     const common_drave::ShiftTravel travel = ReadCustomMatrixRecord(bc);
-    return ZoneOfPolygon(CustomOutline(travel), travel.aspect);
+    return ZoneOfPolygon(CustomShiftOutline(travel), travel.aspect);
   }
   LensShiftZone zone;
   zone.scale = 1;
@@ -642,64 +611,10 @@ void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorD
   BuildProjectorSpecTexts(bc, from_database ? db : nullptr);
 }
 
-}  // namespace talvo
-
-namespace cinema {
-
-using namespace talvo;
-
-std::shared_ptr<const ProjectorState> ProjectorGenerator::ResolveState(const BaseContainer* bc) {
-  std::lock_guard lock(state_mutex);
-  if (!bc) {
-    state_valid = false;
-    return nullptr;
-  }
-  if (bc->GetInt32(kProjSource) != 0) {
-    state_valid = false;
-    RefreshCustomShiftZoneLocked(bc);
-    return nullptr;
-  }
-  const int32_t model = bc->GetInt32(kProjModel);
-  const int32_t lens = bc->GetInt32(kProjLens);
-  const Vector colour = bc->GetVector(kProjColour, kWhite);
-  const int32_t frame_choice = GetProjectorFrameChoice(bc);
-  const int32_t accessory_choice = bc->GetInt32(kProjAccessoryChoice);
-
-  // One file-time read: the database's own check of its file.
-  const common_drave::ProjectorDatabaseRegistry::Acquired db = AcquireSharedProjectorDatabase();
-  if (!db.database || db.database->Path().empty()) {
-    state_valid = false;
-    return nullptr;
-  }
-  const std::filesystem::path& path = db.database->Path();
-
-  const bool refresh = !state_valid || force_refresh || model != cached_model_id || lens != cached_lens_id ||
-                       path.native() != cached_database_path.native() || !SameColour(colour, cached_colour) ||
-                       frame_choice != cached_frame_choice || accessory_choice != cached_accessory_choice ||
-                       (db.has_stamp && db.stamp != cached_database_time);
-  if (refresh) {
-    const int32_t previous = cached_model_id;
-    auto fresh = std::make_shared<ProjectorState>();
-    LoadProjectorStateFromDatabase(bc, fresh.get(), db.database.get());
-    state = std::move(fresh);
-    state_valid = true;
-    force_refresh = false;
-    cached_model_id = model;
-    cached_lens_id = lens;
-    cached_database_path = path;
-    if (db.has_stamp) cached_database_time = db.stamp;
-    cached_colour = colour;
-    cached_frame_choice = frame_choice;
-    cached_accessory_choice = accessory_choice;
-    RefreshShiftZoneLocked();
-    if (model != previous && state->loaded) PrefetchLensMeshesAsync(model, state->lens_id);
-  }
-  return state;
-}
-
-bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width,
-                                                          const BaseObject* op) {
-  const std::shared_ptr<const ProjectorState> resolved = ResolveState(bc);
+bool ApplyScreenWidthAtTargetDistance(ProjectorGenerator& gen, BaseContainer* bc, double requested_width,
+                                      const BaseObject* op) {
+  const std::shared_ptr<const ProjectorState> resolved = gen.ResolveState(bc);
+  const ProjectorInteractionState& aim = gen.Aim();
   double distance = 0;
   if (aim.has_target) {
     if (aim.has_follow) {
@@ -711,75 +626,4 @@ bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, dou
   return ApplyRequestedScreenWidth(bc, resolved.get(), requested_width, distance);
 }
 
-std::shared_ptr<const ProjectorState> ProjectorGenerator::CurrentState() const {
-  std::lock_guard lock(state_mutex);
-  return state;
-}
-
-LensShiftZone ProjectorGenerator::CurrentShiftZone() const {
-  std::lock_guard lock(state_mutex);
-  return shift_zone;
-}
-
-void ProjectorGenerator::InvalidateState() {
-  std::lock_guard lock(state_mutex);
-  state_valid = false;
-}
-
-void ProjectorGenerator::ForceStateRefresh() {
-  std::lock_guard lock(state_mutex);
-  force_refresh = true;
-}
-
-void ProjectorGenerator::RefreshShiftZoneFromState() {
-  std::lock_guard lock(state_mutex);
-  RefreshShiftZoneLocked();
-}
-
-void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer* bc) {
-  std::lock_guard lock(state_mutex);
-  RefreshCustomShiftZoneLocked(bc);
-}
-
-void ProjectorGenerator::RefreshStackUnitPolygons(const BaseContainer* bc) {
-  std::vector<common_drave::Point2D> polygons;
-  if (bc) {
-    const std::shared_ptr<const ProjectorState> current = CurrentState();
-    polygons = StackUnitPolygons(ReadProjectorFrameConfig(bc, current && current->loaded ? current.get() : nullptr),
-                                 std::max(bc->GetFloat(kProjImageWidth), 0.001));
-  }
-  std::lock_guard lock(state_mutex);
-  stack_unit_polygons = std::move(polygons);
-}
-
-std::vector<common_drave::Point2D> ProjectorGenerator::CurrentStackUnitPolygons() const {
-  std::lock_guard lock(state_mutex);
-  return stack_unit_polygons;
-}
-
-common_drave::Point2D ProjectorGenerator::ShiftFromImagePoint(double h, double v) const {
-  const ShiftLimits limits = CopyShiftLimits(*this);
-  return common_drave::HoldShiftNearest(h, v, seed_shift.x, seed_shift.y, limits.zone, limits.units, true);
-}
-
-common_drave::Point2D ProjectorGenerator::ShiftAxisFromDrag(bool horizontal, double h, double v,
-                                                            double value) const {
-  const ShiftLimits limits = CopyShiftLimits(*this);
-  return common_drave::ClampShiftAxisFollow(horizontal, h, v, value, limits.zone, limits.units, true);
-}
-
-void ProjectorGenerator::RefreshShiftZoneLocked() {
-  shift_zone = {};
-  if (state && state->image_circle.size() >= 3) shift_zone = ZoneOfPolygon(state->image_circle, state->aspect);
-}
-
-void ProjectorGenerator::RefreshCustomShiftZoneLocked(const BaseContainer* bc) {
-  const common_drave::ShiftTravel travel = ReadCustomMatrixRecord(bc);
-  std::vector<std::pair<double, double>> outline = CustomOutline(travel);
-  if (shift_zone.polygon == outline && shift_zone.edges.size() == outline.size() && shift_zone.scale == 1 &&
-      shift_zone.aspect == travel.aspect)
-    return;
-  shift_zone = ZoneOfPolygon(std::move(outline), travel.aspect);
-}
-
-}  // namespace cinema
+}  // namespace talvo

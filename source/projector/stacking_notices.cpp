@@ -196,7 +196,7 @@ void WatchProjectorLensCollision(ProjectorGenerator* gen, BaseObject* op, const 
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc || !GeIsMainThread() || !DatabaseState(state)) return;
   const bool mounted = !ListActiveAccessoryChoices(bc, state).empty();
-  if (common_drave::WatchLensForClashingAccessories(gen->lens_clash_watch, bc->GetInt32(kProjModel),
+  if (common_drave::WatchLensForClashingAccessories(gen->BuildMemory().lens_clash_watch, bc->GetInt32(kProjModel),
                                                     state->lens_id, mounted))
     QueueCollisionNotice(op);
 }
