@@ -90,10 +90,7 @@ void BM_MovedDatabaseProjectorRebuilds(benchmark::State& state) {
   auto heavy = std::make_shared<ProjectorState>(*loaded);
   heavy->has_body_mesh = true;
   heavy->body_mesh = MakeGrid(1000, 500);
-  {
-    std::lock_guard lock(gen->state_mutex);
-    gen->state = heavy;
-  }
+  gen->StateCache().Install(heavy);
   doc->ExecutePasses(false, true, true);
 
   double copy_s = 0, build_s = 0;

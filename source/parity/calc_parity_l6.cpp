@@ -6,6 +6,7 @@
 
 #include "cinema/document.h"
 #include "cinema/object.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "parity/calc_parity_lots.h"
 #include "parity/parity_json.h"
@@ -20,9 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCm = 100.0;
-
-json PointToLotJson(const cinema::Vector& p) { return json::array({p.x / kCm, p.y / kCm, -p.z / kCm}); }
+json PointToLotJson(const cinema::Vector& p) { return json::array({p.x / kCmPerM, p.y / kCmPerM, -p.z / kCmPerM}); }
 json DirectionToLotJson(const cinema::Vector& d) { return json::array({d.x, d.y, -d.z}); }
 
 // A number of the object under the key, else the default; never raises.
@@ -39,26 +38,26 @@ int32_t Int32Or(const json& object, const char* key, int32_t fallback) {
 
 LensRecord ReadLensRecord(const json& body, const json& lens) {
   LensRecord r;
-  r.body_width = JsonNumberOr(body, "width", 0.8) * kCm;
-  r.body_height = JsonNumberOr(body, "height", 0.4) * kCm;
-  r.body_depth = JsonNumberOr(body, "depth", 1.1) * kCm;
-  r.mount_x = JsonNumberOr(body, "lens_offset_x", 0) * kCm;
-  r.mount_y = JsonNumberOr(body, "lens_offset_y", 0) * kCm;
+  r.body_width = JsonNumberOr(body, "width", 0.8) * kCmPerM;
+  r.body_height = JsonNumberOr(body, "height", 0.4) * kCmPerM;
+  r.body_depth = JsonNumberOr(body, "depth", 1.1) * kCmPerM;
+  r.mount_x = JsonNumberOr(body, "lens_offset_x", 0) * kCmPerM;
+  r.mount_y = JsonNumberOr(body, "lens_offset_y", 0) * kCmPerM;
   r.lens_type = Int32Or(lens, "type", 0);
-  r.diameter = JsonNumberOr(lens, "diameter", 0.1) * kCm;
-  r.l1 = JsonNumberOr(lens, "l1", 0.05) * kCm;
-  r.l2 = JsonNumberOr(lens, "l2", 0.2) * kCm;
-  r.l3 = JsonNumberOr(lens, "l3", 0.15) * kCm;
+  r.diameter = JsonNumberOr(lens, "diameter", 0.1) * kCmPerM;
+  r.l1 = JsonNumberOr(lens, "l1", 0.05) * kCmPerM;
+  r.l2 = JsonNumberOr(lens, "l2", 0.2) * kCmPerM;
+  r.l3 = JsonNumberOr(lens, "l3", 0.15) * kCmPerM;
   r.rotation = JsonNumberOr(lens, "rotation_deg", 0);
   return r;
 }
 
 json LensExitPoseToJson(const LensRecord& record, const LensPose& pose) {
   json out(json::value_t::object);
-  out["cx"] = pose.mount_x / kCm;
-  out["cy"] = pose.mount_y / kCm;
+  out["cx"] = pose.mount_x / kCmPerM;
+  out["cy"] = pose.mount_y / kCmPerM;
   out["roll_rad"] = pose.roll;
-  out["l1_eff"] = pose.l1_effective / kCm;
+  out["l1_eff"] = pose.l1_effective / kCmPerM;
   out["lens_exit"] = PointToLotJson(pose.exit_point);
   out["proj_dir"] = DirectionToLotJson(pose.exit_direction);
   if (cinema::BaseObject* lens = MakeLensGeneratorChild(record, pose, cinema::Vector())) {
@@ -219,10 +218,10 @@ json BuildProceduralLensMesh(const json& in) {
   const json& lens = in.at("lens");
   cinema::BaseContainer* bc = op->GetDataInstance();
   bc->SetInt32(1000, common_drave::Int32Member(lens, "type"));
-  bc->SetFloat(1001, JsonNumberOr(lens, "diameter", 0.1) * kCm);
-  bc->SetFloat(1002, JsonNumberOr(lens, "l1", 0.05) * kCm);
-  bc->SetFloat(1003, JsonNumberOr(lens, "l2", 0.2) * kCm);
-  bc->SetFloat(1004, JsonNumberOr(lens, "l3", 0.15) * kCm);
+  bc->SetFloat(1001, JsonNumberOr(lens, "diameter", 0.1) * kCmPerM);
+  bc->SetFloat(1002, JsonNumberOr(lens, "l1", 0.05) * kCmPerM);
+  bc->SetFloat(1003, JsonNumberOr(lens, "l2", 0.2) * kCmPerM);
+  bc->SetFloat(1004, JsonNumberOr(lens, "l3", 0.15) * kCmPerM);
   bc->SetInt32(1005, segments);
   bc->SetInt32(1006, bend_segments);
   doc.Execute(2);
@@ -237,10 +236,10 @@ json BuildTubeFrameMesh(const json& in) {
   ScratchDocument doc;
   cinema::BaseObject* op = doc.Insert(kFrameId, "no Frame");
   cinema::BaseContainer* bc = op->GetDataInstance();
-  bc->SetFloat(2000, JsonNumberOr(in, "width", 0) * kCm);
-  bc->SetFloat(2001, JsonNumberOr(in, "height", 0) * kCm);
-  bc->SetFloat(2002, JsonNumberOr(in, "depth", 0) * kCm);
-  bc->SetFloat(2003, JsonNumberOr(in, "thickness", 0) * kCm);
+  bc->SetFloat(2000, JsonNumberOr(in, "width", 0) * kCmPerM);
+  bc->SetFloat(2001, JsonNumberOr(in, "height", 0) * kCmPerM);
+  bc->SetFloat(2002, JsonNumberOr(in, "depth", 0) * kCmPerM);
+  bc->SetFloat(2003, JsonNumberOr(in, "thickness", 0) * kCmPerM);
   doc.Execute(2);
   const cinema::PolygonObject* cache = PolygonCache(op);
   if (!cache) return nullptr;
@@ -253,18 +252,18 @@ json BuildProjectionGate(const json& in) {
   ScratchDocument doc;
   cinema::BaseObject* op = doc.Insert(kOpenBoxId, "no OpenBox");
   cinema::BaseContainer* bc = op->GetDataInstance();
-  bc->SetFloat(2000, JsonNumberOr(params, "width", 1.0) * kCm);
-  bc->SetFloat(2001, JsonNumberOr(params, "height", 1.0) * kCm);
-  bc->SetFloat(2002, JsonNumberOr(params, "depth", 1.0) * kCm);
-  bc->SetFloat(2003, JsonNumberOr(params, "offset_right", 0) * kCm);
-  bc->SetFloat(2004, JsonNumberOr(params, "offset_up", 0) * kCm);
+  bc->SetFloat(2000, JsonNumberOr(params, "width", 1.0) * kCmPerM);
+  bc->SetFloat(2001, JsonNumberOr(params, "height", 1.0) * kCmPerM);
+  bc->SetFloat(2002, JsonNumberOr(params, "depth", 1.0) * kCmPerM);
+  bc->SetFloat(2003, JsonNumberOr(params, "offset_right", 0) * kCmPerM);
+  bc->SetFloat(2004, JsonNumberOr(params, "offset_up", 0) * kCmPerM);
   bc->SetBool(2005, params.value("show_slide", true));
   const bool collar = params.value("collar", false);
   for (int i = 0; i < 4; ++i) {
     cinema::Vector corner;
     if (collar) {
       const common_drave::Vector3D p = common_drave::DravePointFromJson(params.at("cone_corners").at(i));
-      corner = {-kCm * p.z, kCm * p.x, kCm * p.y};
+      corner = {-kCmPerM * p.z, kCmPerM * p.x, kCmPerM * p.y};
     }
     bc->SetVector(2010 + i, corner);
   }
@@ -284,16 +283,16 @@ cinema::BaseObject* MakeCustomCasingProjector(ScratchDocument& doc, const json& 
   doc.Execute(1);
   cinema::BaseContainer* bc = op->GetDataInstance();
   bc->SetInt32(kProjSource, 1);
-  bc->SetFloat(kProjBodyWidth, JsonNumberOr(body, "width", 0.8) * kCm);
-  bc->SetFloat(kProjBodyHeight, JsonNumberOr(body, "height", 0.4) * kCm);
-  bc->SetFloat(kProjBodyDepth, JsonNumberOr(body, "depth", 1.1) * kCm);
-  bc->SetFloat(5204, JsonNumberOr(body, "lens_offset_x", 0) * kCm);
-  bc->SetFloat(5205, JsonNumberOr(body, "lens_offset_y", 0) * kCm);
+  bc->SetFloat(kProjBodyWidth, JsonNumberOr(body, "width", 0.8) * kCmPerM);
+  bc->SetFloat(kProjBodyHeight, JsonNumberOr(body, "height", 0.4) * kCmPerM);
+  bc->SetFloat(kProjBodyDepth, JsonNumberOr(body, "depth", 1.1) * kCmPerM);
+  bc->SetFloat(5204, JsonNumberOr(body, "lens_offset_x", 0) * kCmPerM);
+  bc->SetFloat(5205, JsonNumberOr(body, "lens_offset_y", 0) * kCmPerM);
   bc->SetInt32(5201, Int32Or(lens, "type", 0));
-  bc->SetFloat(5202, JsonNumberOr(lens, "diameter", 0.1) * kCm);
-  bc->SetFloat(5203, JsonNumberOr(lens, "l1", 0.05) * kCm);
-  bc->SetFloat(5211, JsonNumberOr(lens, "l2", 0.2) * kCm);
-  bc->SetFloat(5212, JsonNumberOr(lens, "l3", 0.15) * kCm);
+  bc->SetFloat(5202, JsonNumberOr(lens, "diameter", 0.1) * kCmPerM);
+  bc->SetFloat(5203, JsonNumberOr(lens, "l1", 0.05) * kCmPerM);
+  bc->SetFloat(5211, JsonNumberOr(lens, "l2", 0.2) * kCmPerM);
+  bc->SetFloat(5212, JsonNumberOr(lens, "l3", 0.15) * kCmPerM);
   bc->SetFloat(5213, JsonNumberOr(lens, "rotation_deg", 0));
   op->SetDirty(4);
   doc.Execute(3);

@@ -9,6 +9,7 @@
 
 #include "cinema/node_data.h"
 #include "cinema/threads.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "core/tr_scale_data.h"
 #include "database/shared_database.h"
@@ -31,7 +32,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr double kCm = 100.0;
 constexpr Int32 kAllMaskBits = 0x7fffffff;
 constexpr Int32 kLockIconOn = 300000219;
 constexpr Int32 kLockIconOff = 300000218;
@@ -241,42 +241,36 @@ bool ApplyCalcBlockThrowRatio(BaseObject* op, BaseContainer* bc, const CalcBlock
 bool ApplyWantedThrowDistance(BaseObject* op, BaseContainer* bc, double wanted) {
   if (!op || !bc || !std::isfinite(wanted)) return false;
   ProjectorGenerator* gen = op->GetNodeData<ProjectorGenerator>();
-  if (bc->GetBool(kProjAimLock) || !gen || !gen->aim.has_target) {
+  if (bc->GetBool(kProjAimLock) || !gen || !gen->Aim().has_target) {
     const common_drave::DistanceEditResult r =
-        common_drave::AxisOrLensMoveForDistance(wanted, SceneDistance(*bc, kProjDistance), false, kCm);
+        common_drave::AxisOrLensMoveForDistance(wanted, SceneDistance(*bc, kProjDistance), false, kCmPerM);
     if (!r.changed) return false;
     bc->SetFloat(kProjDistance, r.distance);
     return true;
   }
   if (!GeIsMainThread()) return false;
-  if (gen->aim.has_follow) SetProjectorAimMode(gen, op, kHandleLens);
+  if (gen->Aim().has_follow) SetProjectorAimMode(gen, op, kHandleLens);
   const Matrix mg = op->GetMg();
-  const Vector lens = mg * (-gen->aim.lens_offset);
-  const Vector d = gen->aim.target - lens;
+  const Vector lens = mg * (-gen->Aim().lens_offset);
+  const Vector d = gen->Aim().target - lens;
   const double length = std::sqrt(Dot(d, d));
-  const common_drave::DistanceEditResult r = common_drave::AxisOrLensMoveForDistance(wanted, length, true, kCm);
+  const common_drave::DistanceEditResult r = common_drave::AxisOrLensMoveForDistance(wanted, length, true, kCmPerM);
   if (!r.changed) return false;
   const Vector move = d * r.axis_fraction;
   const Vector world = mg.off + move;
   const BaseObject* parent = op->GetUp();
   op->SetRelPos(parent ? Inverse(parent->GetMg()) * world : world);
-  if (gen->has_held_point) gen->held_point = gen->held_point + move;
-  gen->last_position = world;
-  gen->has_last_position = true;
-  gen->skip_next_move = true;
+  if (gen->BuildMemory().has_held_point) gen->BuildMemory().held_point = gen->BuildMemory().held_point + move;
+  gen->BuildMemory().last_position = world;
+  gen->BuildMemory().has_last_position = true;
+  gen->BuildMemory().skip_next_move = true;
   ApplyTargetDistance(op, bc);
   StoreAimContainer(op, bc);
-  gen->drag.placement_moved = true;
+  gen->Drag().placement_moved = true;
   return true;
 }
 
-}  // namespace talvo
-
-namespace cinema {
-
-using namespace talvo;
-
-bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* description, Int32& flags) const {
+bool DescribeProjector(const ProjectorGenerator& gen, const GeListNode* node, Description* description, Int32& flags) {
   if (!description) return false;
   if (!description->LoadDescription(kProjectorGeneratorId)) return false;
   const auto* op = dynamic_cast<const BaseObject*>(static_cast<const BaseList2D*>(node));
@@ -291,7 +285,7 @@ bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
     const bool locked = bc.GetBool(kProjLensLock);
     const Int32 mask = bc.Contains(kProjVisibilityMask) ? bc.GetInt32(kProjVisibilityMask) : kAllMaskBits;
     // The lists and the resolved state refresh the instance's cache.
-    auto* self = const_cast<ProjectorGenerator*>(this);
+    auto* self = const_cast<ProjectorGenerator*>(&gen);
 
     int count = 0, total = 0;
     CountDrawnOverlays(*op, &count, &total);
@@ -371,8 +365,8 @@ bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* de
   return true;
 }
 
-bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value, Int32 flags,
-                                      const BaseContainer* item_description) const {
+bool ProjectorEntryEnabled(const ProjectorGenerator& gen, const GeListNode* node, const DescID& id, const GeData& value,
+                           Int32 flags, const BaseContainer* item_description) {
   const auto* op = dynamic_cast<const BaseObject*>(static_cast<const BaseList2D*>(node));
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   const Int32 i = id.GetFirstId();
@@ -387,17 +381,18 @@ bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, 
   if (bc) {
     if (i == kProjLens) return bc->GetInt32(kProjModel) >= 1;
     if (i == kProjDrawGizmo) return !bc->GetBool(kProjAimLock);
-    if (i == kProjThrowRatio) return bc->GetInt32(kProjOpticsMode) == 2;
+    if (i == kProjThrowRatio) return ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L;
     // Of the image sizes only the mode's input takes a value; the evaluation writes the others.
     if (i >= kProjImageWidth && i <= kProjIlluminance) return i == ActiveImageSizeId(*bc);
   }
-  return ObjectData::GetDEnabling(node, id, value, flags, item_description);
+  return gen.ObjectData::GetDEnabling(node, id, value, flags, item_description);
 }
 
-bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const {
+bool GetProjectorParameter(const ProjectorGenerator& gen, const GeListNode* node, const DescID& id, GeData& value,
+                           Int32& flags) {
   const auto* op = dynamic_cast<const BaseObject*>(static_cast<const BaseList2D*>(node));
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!bc) return ObjectData::GetDParameter(node, id, value, flags);
+  if (!bc) return gen.ObjectData::GetDParameter(node, id, value, flags);
   const Int32 i = id.GetFirstId();
   if (i >= kProjCardFirst && i <= kProjCardLast) {
     const BaseContainer values = TestCardValues(*op);
@@ -412,13 +407,14 @@ bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id,
     const double stored = bc->GetFloat(horizontal ? kProjShiftH : kProjShiftV);
     value = GeData(common_drave::RoundToStep(stored * ShiftDisplayFactor(*bc, horizontal), 0.0001));
   } else {
-    return ObjectData::GetDParameter(node, id, value, flags);
+    return gen.ObjectData::GetDParameter(node, id, value, flags);
   }
   flags |= kDescFlagsGetParamGot;
   return true;
 }
 
-bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) {
+bool SetProjectorParameter(ProjectorGenerator& gen, GeListNode* node, const DescID& id, const GeData& value,
+                           Int32& flags) {
   auto* op = dynamic_cast<BaseObject*>(static_cast<BaseList2D*>(node));
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   const Int32 i = id.GetFirstId();
@@ -427,7 +423,7 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     // thread only) by pushing the card settings, which links it, and then looked up again.
     BaseMaterial* material = op ? SlideMaterial(*op) : nullptr;
     if (op && !material && GeIsMainThread()) {
-      PushCardSettings(this, op, nullptr);
+      PushCardSettings(&gen, op, nullptr);
       material = SlideMaterial(*op);
     }
     if (BaseShader* shader = FindTestPatternShader(material)) {
@@ -437,9 +433,9 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     }
   } else if (i == kProjCardPush) {
     // Stored as the host would store it, then the card settings are pushed again.
-    if (!bc) return ObjectData::SetDParameter(node, id, value, flags);
+    if (!bc) return gen.ObjectData::SetDParameter(node, id, value, flags);
     bc->SetData(i, value);
-    PushCardSettings(this, op, nullptr);
+    PushCardSettings(&gen, op, nullptr);
   } else if (i == kProjCalcBlock) {
     const CalcBlockData* block =
         value.GetType() == kCalcBlockDataId ? static_cast<const CalcBlockData*>(value.GetCustomDataType(kCalcBlockDataId))
@@ -450,16 +446,16 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
         op->SetDirty(kDirtyDescription | kDirtyData);
       }
       bool changed = false;
-      switch (bc->GetInt32(kProjOpticsMode)) {
-        case 2: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
-        case 3: {
-          const double v = common_drave::ClampByKind(2, block->pixel_size_requested, kCm);
+      switch (ProjectorOpticsMode(*bc)) {
+        case common_drave::OpticsMode::L: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
+        case common_drave::OpticsMode::Pixel: {
+          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->pixel_size_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjPixelSize);
           if (changed) bc->SetFloat(kProjPixelSize, v);
           break;
         }
-        case 4: {
-          const double v = common_drave::ClampByKind(3, block->illuminance_requested, kCm);
+        case common_drave::OpticsMode::Lux: {
+          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->illuminance_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjIlluminance);
           if (changed) bc->SetFloat(kProjIlluminance, v);
           break;
@@ -468,7 +464,7 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
           const double w = std::max(block->width_wanted, 0.0);
           const double requested = bc->GetFloat(kProjRequestedWidth);
           const double current = requested > 0.001 ? requested : bc->GetFloat(kProjImageWidth);
-          changed = std::abs(w - current) > 1e-6 && ApplyScreenWidthAtTargetDistance(bc, w, op);
+          changed = std::abs(w - current) > 1e-6 && gen.ApplyScreenWidthAtTargetDistance(bc, w, op);
           break;
         }
       }
@@ -486,7 +482,7 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
       const double requested = bc->GetFloat(kProjRequestedWidth);
       const double current = requested > 0.001 ? requested : bc->GetFloat(kProjImageWidth);
       if (std::abs(w - current) > 1e-6) {
-        if (!std::isfinite(w) || !ApplyScreenWidthAtTargetDistance(bc, w, op)) return false;  // no width to honour
+        if (!std::isfinite(w) || !gen.ApplyScreenWidthAtTargetDistance(bc, w, op)) return false;  // no width to honour
         op->SetDirty(kDirtyData);
       }
     }
@@ -505,11 +501,11 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
       }
     }
   } else if (i == kProjShiftH || i == kProjLegacyShiftH || i == kProjShiftV || i == kProjLegacyShiftV) {
-    if (!bc) return ObjectData::SetDParameter(node, id, value, flags);
+    if (!bc) return gen.ObjectData::SetDParameter(node, id, value, flags);
     const bool horizontal = i == kProjShiftH || i == kProjLegacyShiftH;
     MigrateLegacyShiftParams(bc);
-    ResolveState(bc);
-    RefreshStackUnitPolygons(bc);
+    gen.ResolveState(bc);
+    gen.RefreshStackUnitPolygons(bc);
     const double factor = ShiftDisplayFactor(*bc, horizontal);
     double v = value.GetFloat();
     if (!std::isfinite(v)) {  // a shift that is no number leaves both shifts as they are
@@ -519,19 +515,19 @@ bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const
     if (factor > 1e-9) v /= factor;
     if (bc->GetInt32(kProjSource) == 1)
       v = common_drave::ClampShiftAxis(ReadCustomMatrixRecord(bc), horizontal, v);
-    if (CurrentShiftZone().scale == 0) {
+    if (gen.CurrentShiftZone().scale == 0) {
       bc->SetFloat(horizontal ? kProjShiftH : kProjShiftV, v);
     } else {
       const common_drave::Point2D p =
-          ShiftAxisFromDrag(horizontal, bc->GetFloat(kProjShiftH), bc->GetFloat(kProjShiftV), v);
+          gen.ShiftAxisFromDrag(horizontal, bc->GetFloat(kProjShiftH), bc->GetFloat(kProjShiftV), v);
       bc->SetFloat(kProjShiftH, p.x);
       bc->SetFloat(kProjShiftV, p.y);
     }
   } else {
-    return ObjectData::SetDParameter(node, id, value, flags);
+    return gen.ObjectData::SetDParameter(node, id, value, flags);
   }
   flags |= kDescFlagsSetParamSet;
   return true;
 }
 
-}  // namespace cinema
+}  // namespace talvo

@@ -9,6 +9,10 @@
 #include "cinema/object.h"
 #include "core/calc_block_data.h"
 
+namespace cinema {
+class ProjectorGenerator;
+}
+
 namespace talvo {
 
 void SetDescriptionName(cinema::Description* description, cinema::Int32 id, const std::string& text);
@@ -39,5 +43,18 @@ bool ApplyCalcBlockThrowRatio(cinema::BaseObject* op, cinema::BaseContainer* bc,
 // along its line to the target until its lens stands that far from it. True when something
 // changed.
 bool ApplyWantedThrowDistance(cinema::BaseObject* op, cinema::BaseContainer* bc, double wanted);
+
+// The attribute page of the instance (its ProjectorGenerator members forward here): which
+// entries show, their lists and names, which are enabled, the computed values and the edits of
+// the gadgets and shifts.
+bool DescribeProjector(const cinema::ProjectorGenerator& gen, const cinema::GeListNode* node,
+                       cinema::Description* description, cinema::Int32& flags);
+bool ProjectorEntryEnabled(const cinema::ProjectorGenerator& gen, const cinema::GeListNode* node,
+                           const cinema::DescID& id, const cinema::GeData& value, cinema::Int32 flags,
+                           const cinema::BaseContainer* item_description);
+bool GetProjectorParameter(const cinema::ProjectorGenerator& gen, const cinema::GeListNode* node,
+                           const cinema::DescID& id, cinema::GeData& value, cinema::Int32& flags);
+bool SetProjectorParameter(cinema::ProjectorGenerator& gen, cinema::GeListNode* node, const cinema::DescID& id,
+                           const cinema::GeData& value, cinema::Int32& flags);
 
 }  // namespace talvo

@@ -231,7 +231,7 @@ TEST_F(ProjectorDescriptionTest, ATypedWidthOrDistanceIsTheCalculationBlocksRequ
   // No aim target. Mode 1: the new projector's 500 cm at ratio 0.8 stand 400 cm away; a typed
   // width of 300 cm becomes the requested width 60015 at that distance, so the ratio becomes
   // 400 / 300 = 1.333 (inside the custom window 0.8 to 1.5) and the image keeps the 300 cm.
-  ASSERT_FALSE(Gen()->aim.has_target);
+  ASSERT_FALSE(Gen()->Aim().has_target);
   bc_->SetInt32(kProjOpticsMode, 1);
   FillCalcBlock(op_, nullptr, false);
   ASSERT_DOUBLE_EQ(bc_->GetFloat(kProjImageWidth), 500.0);
@@ -302,7 +302,7 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesToTheWantedDistance) {
   edit.distance = 1234.5;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   EXPECT_NEAR(bc_->GetFloat(kProjDistance), 1234.5, 1e-6);
-  EXPECT_FALSE(Gen()->drag.placement_moved);  // the projector stayed where it was
+  EXPECT_FALSE(Gen()->Drag().placement_moved);  // the projector stayed where it was
   // The same distance again changes nothing.
   bc_->SetFloat(kProjDistance, 900);
   edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
@@ -314,33 +314,33 @@ TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesToTheWantedDistance) {
 // distance away.
 TEST_F(ProjectorDescriptionTest, TheModeTwoBlockEditMovesTheProjectorTowardsItsTarget) {
   FillCalcBlock(op_, nullptr, false);
-  Gen()->aim.has_target = true;
-  Gen()->aim.target = Vector(0, 0, -1000);
+  Gen()->Aim().has_target = true;
+  Gen()->Aim().target = Vector(0, 0, -1000);
   CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
   edit.distance = 600;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   const Vector p = op_->GetMg().off;
   EXPECT_NEAR(p.x, 0, 1e-9);
   EXPECT_NEAR(p.z, -400, 1e-6);
-  EXPECT_TRUE(Gen()->skip_next_move);
+  EXPECT_TRUE(Gen()->BuildMemory().skip_next_move);
   // The next change of the distance re-chooses the lens.
-  EXPECT_TRUE(Gen()->drag.placement_moved);
+  EXPECT_TRUE(Gen()->Drag().placement_moved);
 }
 
 // In a follow mode the block edit first puts the origin back on the lens, then moves along the
 // line to the target and takes the new distance as the throw distance input.
 TEST_F(ProjectorDescriptionTest, TheBlockEditLeavesTheFollowModeAndAppliesTheTargetDistance) {
   FillCalcBlock(op_, nullptr, false);
-  Gen()->aim.has_target = true;
-  Gen()->aim.target = Vector(0, 0, -1000);
+  Gen()->Aim().has_target = true;
+  Gen()->Aim().target = Vector(0, 0, -1000);
   SetProjectorAimMode(Gen(), op_, kHandleTarget);
-  ASSERT_TRUE(Gen()->aim.has_follow);
+  ASSERT_TRUE(Gen()->Aim().has_follow);
   ASSERT_NEAR(op_->GetMg().off.z, -1000, 1e-9);
   CalcBlockData edit = *static_cast<const CalcBlockData*>(bc_->GetCustomDataType(kProjCalcBlock, kCalcBlockDataId));
   edit.distance = 600;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
-  EXPECT_FALSE(Gen()->aim.has_follow);
-  EXPECT_EQ(Gen()->aim.mode, kHandleLens);
+  EXPECT_FALSE(Gen()->Aim().has_follow);
+  EXPECT_EQ(Gen()->Aim().mode, kHandleLens);
   EXPECT_NEAR(Length(op_->GetMg().off - Vector(0, 0, -400)), 0, 1e-6);
   EXPECT_NEAR(bc_->GetFloat(kProjRequestedDistance), 600, 1e-6);
   EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetInt32(kAimMode), kHandleLens);

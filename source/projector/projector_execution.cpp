@@ -59,19 +59,19 @@ BoundsCache& SharedBounds() {
 void PlaceAtWorldPosition(BaseObject* op, const Vector& p) { op->SetRelPos(Inverse(op->GetUpMg()) * p); }
 
 void RestoreSavedPosition(ProjectorGenerator* gen, BaseObject* op) {
-  gen->restore_pending = false;
+  gen->BuildMemory().restore_pending = false;
   const BaseContainer saved = op->GetDataInstance()->GetContainer(kProjAimContainer);
   const Vector origin = saved.GetVector(kAimOrigin);
   if (!(origin == Vector{})) {
     PlaceAtWorldPosition(op, origin);
-    gen->last_position = origin;
-    gen->has_last_position = true;
+    gen->BuildMemory().last_position = origin;
+    gen->BuildMemory().has_last_position = true;
     return;
   }
-  const bool restored = !(gen->restored_origin == Vector{});
-  if (restored) PlaceAtWorldPosition(op, gen->restored_origin);
-  gen->last_position = restored ? gen->restored_origin : op->GetMg().off;
-  gen->has_last_position = true;
+  const bool restored = !(gen->BuildMemory().restored_origin == Vector{});
+  if (restored) PlaceAtWorldPosition(op, gen->BuildMemory().restored_origin);
+  gen->BuildMemory().last_position = restored ? gen->BuildMemory().restored_origin : op->GetMg().off;
+  gen->BuildMemory().has_last_position = true;
 }
 
 // A rig with neither offset has never been centred: what it shows now is its starting point.
@@ -89,10 +89,8 @@ void FoldProjectorInputs(const BaseObject* op, const Fold& fold) {
   fold(op ? op->GetDirty(kDirtyData) : 0);
   fold(op ? op->GetName().GetHashCode() : String().GetHashCode());
   bool loaded = false;
-  if (const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr) {
-    std::lock_guard lock(gen->state_mutex);
-    loaded = gen->state_valid && gen->state && gen->state->loaded;
-  }
+  if (const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr)
+    loaded = gen->StateCache().HoldsLoadedState();
   fold(loaded ? 1 : 2);
 }
 
@@ -202,7 +200,7 @@ void UpdateCameraClearance(BaseObject* op, BaseDocument* doc) {
 bool RecentreStackRig(BaseObject* op) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!gen || !bc || !gen->first_build_done) return false;
+  if (!gen || !bc || !gen->BuildMemory().first_build_done) return false;
   const std::shared_ptr<const ProjectorState> state = gen->CurrentState();
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
   const common_drave::Point2D centre = StackOriginFromAnchor(config);
@@ -232,12 +230,12 @@ void MoveProjectorBy(BaseObject* op, const Vector& offset) {
   if (!gen || Dot(offset, offset) < 1e-12) return;
   const Vector position = op->GetMg().off + offset;
   PlaceAtWorldPosition(op, position);
-  if (IsFollowAimMode(gen->aim.mode) && gen->aim.has_follow) gen->aim.follow = gen->aim.follow + offset;
-  if (gen->aim.has_target) gen->aim.target = gen->aim.target + offset;
-  if (gen->has_held_point) gen->held_point = gen->held_point + offset;
-  gen->last_position = position;
-  gen->has_last_position = true;
-  gen->skip_next_move = true;
+  if (IsFollowAimMode(gen->Aim().mode) && gen->Aim().has_follow) gen->Aim().follow = gen->Aim().follow + offset;
+  if (gen->Aim().has_target) gen->Aim().target = gen->Aim().target + offset;
+  if (gen->BuildMemory().has_held_point) gen->BuildMemory().held_point = gen->BuildMemory().held_point + offset;
+  gen->BuildMemory().last_position = position;
+  gen->BuildMemory().has_last_position = true;
+  gen->BuildMemory().skip_next_move = true;
   StoreAimContainer(op, op->GetDataInstance());
 }
 
@@ -248,25 +246,24 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (!op || !doc) return;
       if (GeIsMainThread()) {
         const uint64_t hash = ExecuteStateHash(op, doc);
-        if (gen->materials_done && hash == gen->last_execute_hash) return;
+        if (gen->BuildMemory().materials_done && hash == gen->BuildMemory().last_execute_hash) return;
         // The document changed elsewhere: what the materials are made of did not.
         const uint64_t inputs = MaterialInputsSignature(op, doc);
-        if (!gen->materials_done || inputs != gen->last_material_inputs) MakeProjectorMaterials(op, doc);
-        gen->last_execute_hash = hash;
-        gen->last_material_inputs = inputs;
-      } else if (!gen->materials_done) {
+        if (!gen->BuildMemory().materials_done || inputs != gen->BuildMemory().last_material_inputs)
+          MakeProjectorMaterials(op, doc);
+        gen->BuildMemory().last_execute_hash = hash;
+        gen->BuildMemory().last_material_inputs = inputs;
+      } else if (!gen->BuildMemory().materials_done) {
         QueueProjectorRefresh();
       }
       return;
     case kProjectorExecuteBeforeGenerators:
       ProjectorSceneHookLinker()(op);
       if (!op || !op->GetDataInstance()) return;
-      if (gen->restore_pending) {
+      if (gen->BuildMemory().restore_pending) {
         RestoreSavedPosition(gen, op);
       } else if (RecentreStackRig(op)) {
-        const std::shared_ptr<const ProjectorState> state = gen->ResolveState(op->GetDataInstance());
-        RefreshProjectorOptics(op, state.get());
-        FillCalcBlock(op, state.get(), false);
+        RefreshOpticsAfterEdit(gen, op, {});
       }
       return;
     case kProjectorExecuteAfterGenerators: {
@@ -285,12 +282,3 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
 }
 
 }  // namespace talvo
-
-namespace cinema {
-
-ExecutionResult ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32) {
-  talvo::ExecuteProjector(this, op, doc, priority);
-  return ExecutionResult::Ok;
-}
-
-}  // namespace cinema

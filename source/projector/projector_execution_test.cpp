@@ -162,7 +162,7 @@ TEST_F(ExecutionTest, ProjectorsExecutingOnWorkerThreadsQueueOneRefresh) {
 
 TEST_F(ExecutionTest, OnTheMainThreadThePassMakesTheMaterialsAndMarksTheCamera) {
   Evaluate();
-  EXPECT_TRUE(Gen(op_)->materials_done);
+  EXPECT_TRUE(Gen(op_)->BuildMemory().materials_done);
   EXPECT_NE(doc_->GetFirstMaterial(), nullptr);
   BaseObject* camera = FindProjectorCamera(op_->GetCache());
   ASSERT_NE(camera, nullptr);
@@ -287,12 +287,12 @@ TEST_F(ExecutionTest, TheSavedPositionIsRestoredOnceAfterTheFirstBuild) {
 TEST_F(ExecutionTest, WithoutASavedPositionAMoveBeforeTheNextPassStillCarriesTheTarget) {
   Evaluate();
   ProjectorGenerator* gen = Gen(op_);
-  gen->aim.mode = 0;
-  gen->view_drag_shift = true;  // a Shift view drag carries the target along
-  const Vector target = gen->aim.target;
+  gen->Aim().mode = 0;
+  gen->BuildMemory().view_drag_shift = true;  // a Shift view drag carries the target along
+  const Vector target = gen->Aim().target;
   op_->SetRelPos({200, 0, 0});
   Evaluate();
-  EXPECT_NEAR(Length(gen->aim.target - (target + Vector{200, 0, 0})), 0.0, 1e-9);
+  EXPECT_NEAR(Length(gen->Aim().target - (target + Vector{200, 0, 0})), 0.0, 1e-9);
 }
 
 TEST_F(ExecutionTest, AddingAStackRowMovesTheProjectorAndKeepsThePicture) {
@@ -335,13 +335,13 @@ TEST_F(ExecutionTest, ARigThatWasNeverCentredStaysWhereItIsAndRecordsItsCentre) 
 TEST_F(ExecutionTest, MovingTheProjectorCarriesItsAimPoints) {
   Evaluate();
   ProjectorGenerator* gen = Gen(op_);
-  ASSERT_TRUE(gen->aim.has_target);
-  const Vector target = gen->aim.target, start = op_->GetMg().off;
+  ASSERT_TRUE(gen->Aim().has_target);
+  const Vector target = gen->Aim().target, start = op_->GetMg().off;
   const Vector offset{10, 0, 5};
   MoveProjectorBy(op_, offset);
   EXPECT_EQ(op_->GetMg().off, start + offset);
-  EXPECT_EQ(gen->aim.target, target + offset);
-  EXPECT_TRUE(gen->skip_next_move);
+  EXPECT_EQ(gen->Aim().target, target + offset);
+  EXPECT_TRUE(gen->BuildMemory().skip_next_move);
   EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetVector(kAimOrigin), start + offset);
   // A tiny offset moves nothing.
   MoveProjectorBy(op_, {1e-7, 0, 0});

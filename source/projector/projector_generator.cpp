@@ -12,14 +12,19 @@
 #include "optics/lens/throw_rules.h"
 #include "projector/drave_axes.h"
 #include "projector/projector_aim.h"
+#include "projector/projector_description.h"
+#include "projector/projector_execution.h"
 #include "projector/projector_hierarchy.h"
 #include "projector/materials/projector_materials.h"
+#include "projector/projector_messages.h"
 #include "projector/projector_optics.h"
 #include "projector/materials/projector_pbr_materials.h"
 #include "projector/materials/projector_redshift_light.h"
+#include "projector/projector_services.h"
 #include "projector/projector_state.h"
 #include "projector/projector_texts.h"
 #include "projector/viewport/projector_drawing.h"
+#include "projector/viewport/projector_handles.h"
 
 namespace talvo {
 
@@ -73,7 +78,7 @@ using namespace talvo;
 NodeData* ProjectorGenerator::Alloc(GeListNode*) { return NewObjClear<ProjectorGenerator>(); }
 
 ProjectorGenerator::~ProjectorGenerator() {
-  if (casing_timer) CancelTimer(casing_timer);
+  if (memory_.casing_timer) CancelTimer(memory_.casing_timer);
 }
 
 bool ProjectorGenerator::Init(GeListNode* node, bool) {
@@ -135,44 +140,44 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
 
 bool ProjectorGenerator::Write(const GeListNode*, HyperFile* file) const {
   if (!file) return true;
-  file->WriteInt32(aim.mode);
-  file->WriteVector(aim.target);
-  file->WriteBool(aim.has_target);
-  file->WriteVector(aim.follow);
-  file->WriteBool(aim.has_follow);
-  file->WriteVector(aim.lens_offset);
+  file->WriteInt32(aim_.mode);
+  file->WriteVector(aim_.target);
+  file->WriteBool(aim_.has_target);
+  file->WriteVector(aim_.follow);
+  file->WriteBool(aim_.has_follow);
+  file->WriteVector(aim_.lens_offset);
   return true;
 }
 
 bool ProjectorGenerator::Read(GeListNode*, HyperFile* file, Int32 level) {
   if (!file || level <= 0) return true;
-  file->ReadInt32(&aim.mode);
-  file->ReadVector(&aim.target);
-  file->ReadBool(&aim.has_target);
-  file->ReadVector(&aim.follow);
-  file->ReadBool(&aim.has_follow);
-  file->ReadVector(&aim.lens_offset);
-  first_build_done = true;
-  has_restored_origin = false;
+  file->ReadInt32(&aim_.mode);
+  file->ReadVector(&aim_.target);
+  file->ReadBool(&aim_.has_target);
+  file->ReadVector(&aim_.follow);
+  file->ReadBool(&aim_.has_follow);
+  file->ReadVector(&aim_.lens_offset);
+  memory_.first_build_done = true;
+  memory_.has_restored_origin = false;
   return true;
 }
 
 bool ProjectorGenerator::CopyTo(NodeData* dest, const GeListNode*, GeListNode*, Int32, AliasTrans*) const {
   auto* d = dynamic_cast<ProjectorGenerator*>(dest);
   if (!d) return false;
-  d->aim = aim;
-  d->axis_hold_point = axis_hold_point;
-  d->axis_hold_direction = axis_hold_direction;
-  d->has_axis_hold = has_axis_hold;
-  d->held_point = held_point;
-  d->has_held_point = has_held_point;
-  d->pending_lens_id = pending_lens_id;
-  d->skip_next_move = skip_next_move;
-  d->first_build_done = first_build_done;
-  d->has_restored_origin = has_restored_origin;
-  d->restored_origin = restored_origin;
-  d->has_last_position = false;
-  d->has_aim_orientation = false;
+  d->Aim() = aim_;
+  d->BuildMemory().axis_hold_point = memory_.axis_hold_point;
+  d->BuildMemory().axis_hold_direction = memory_.axis_hold_direction;
+  d->BuildMemory().has_axis_hold = memory_.has_axis_hold;
+  d->BuildMemory().held_point = memory_.held_point;
+  d->BuildMemory().has_held_point = memory_.has_held_point;
+  d->BuildMemory().pending_lens_id = memory_.pending_lens_id;
+  d->BuildMemory().skip_next_move = memory_.skip_next_move;
+  d->BuildMemory().first_build_done = memory_.first_build_done;
+  d->BuildMemory().has_restored_origin = memory_.has_restored_origin;
+  d->BuildMemory().restored_origin = memory_.restored_origin;
+  d->BuildMemory().has_last_position = false;
+  d->BuildMemory().has_aim_orientation = false;
   return true;
 }
 
@@ -184,17 +189,108 @@ bool ProjectorGenerator::AddToExecution(BaseObject* op, PriorityList* list) {
   return true;
 }
 
-void ProjectorGenerator::RememberBuildMatrix(const Matrix& mg) {
-  last_build_matrix = mg;
-  last_build_valid = true;
+void ProjectorGenerator::RememberBuildMatrix(const Matrix& mg) { memory_.RememberBuildMatrix(mg); }
+
+bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
+  return HandleProjectorMessage(this, node, type, data);
 }
 
+ExecutionResult ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32) {
+  ExecuteProjector(this, op, doc, priority);
+  return ExecutionResult::Ok;
+}
+
+Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
+  return DetectProjectorHandle(*this, op, bd, x, y, qualifier);
+}
+
+bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse_pos, Int32 hit_id,
+                                    Int32 qualifier, BaseDraw* bd) {
+  return MoveProjectorHandle(*this, op, original, mouse_pos, hit_id, qualifier, bd);
+}
+
+Int32 ProjectorGenerator::GetHandleCount(const BaseObject* op) const { return op ? kProjectorHandleCount : 0; }
+
+void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
+  GetProjectorHandle(*this, op, i, info);
+}
+
+void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo& info) {
+  SetProjectorHandle(*this, op, i, p, info);
+}
+
+bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id) {
+  return ClickProjectorHandle(*this, op, bc, id);
+}
+
+bool ProjectorGenerator::GetDDescription(const GeListNode* node, Description* description, Int32& flags) const {
+  return DescribeProjector(*this, node, description, flags);
+}
+
+bool ProjectorGenerator::GetDEnabling(const GeListNode* node, const DescID& id, const GeData& value, Int32 flags,
+                                      const BaseContainer* item_description) const {
+  return ProjectorEntryEnabled(*this, node, id, value, flags, item_description);
+}
+
+bool ProjectorGenerator::GetDParameter(const GeListNode* node, const DescID& id, GeData& value, Int32& flags) const {
+  return GetProjectorParameter(*this, node, id, value, flags);
+}
+
+bool ProjectorGenerator::SetDParameter(GeListNode* node, const DescID& id, const GeData& value, Int32& flags) {
+  return SetProjectorParameter(*this, node, id, value, flags);
+}
+
+bool ProjectorGenerator::GetProjectorLightInfo(const BaseObject* op, ProjectorLightInfo* info) const {
+  return ProjectorLightInfoOf(*this, op, info);
+}
+
+std::shared_ptr<const ProjectorState> ProjectorGenerator::ResolveState(const BaseContainer* bc) {
+  return cache_.Resolve(bc);
+}
+
+std::shared_ptr<const ProjectorState> ProjectorGenerator::CurrentState() const { return cache_.Current(); }
+
+LensShiftZone ProjectorGenerator::CurrentShiftZone() const { return cache_.ShiftZone(); }
+
+void ProjectorGenerator::InvalidateState() { cache_.Invalidate(); }
+
+void ProjectorGenerator::ForceStateRefresh() { cache_.ForceRefresh(); }
+
+void ProjectorGenerator::RefreshShiftZoneFromState() { cache_.RefreshShiftZoneFromState(); }
+
+void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer* bc) { cache_.RefreshCustomShiftZone(bc); }
+
+void ProjectorGenerator::RefreshStackUnitPolygons(const BaseContainer* bc) { cache_.RefreshStackUnitPolygons(bc); }
+
+std::vector<common_drave::Point2D> ProjectorGenerator::CurrentStackUnitPolygons() const {
+  return cache_.StackUnitPolygons();
+}
+
+common_drave::Point2D ProjectorGenerator::ShiftFromImagePoint(double h, double v) const {
+  return cache_.ShiftFromImagePoint(h, v);
+}
+
+common_drave::Point2D ProjectorGenerator::ShiftAxisFromDrag(bool horizontal, double h, double v, double value) const {
+  return cache_.ShiftAxisFromDrag(horizontal, h, v, value);
+}
+
+bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width,
+                                                          const BaseObject* op) {
+  return talvo::ApplyScreenWidthAtTargetDistance(*this, bc, requested_width, op);
+}
+
+NameBandBitmap ProjectorGenerator::GetNameBandBitmap(const String& text, Int32 width, Int32 height, Int32 inset) {
+  return viewport_bitmaps_.NameBand(text.GetUtf8(), width, height, inset);
+}
+
+const BaseBitmap* ProjectorGenerator::GetPanelTileBitmap() { return viewport_bitmaps_.PanelTile(); }
+
 void ProjectorGenerator::CheckDirty(BaseObject* op, const BaseDocument*) {
-  if (!op || !last_build_valid) return;
+  if (!op || !memory_.last_build_valid) return;
   const Matrix mg = op->GetMg();
-  const Vector d_off = mg.off - last_build_matrix.off;
-  const Vector d_x = mg.v1 - last_build_matrix.v1;
-  const Vector d_z = mg.v3 - last_build_matrix.v3;
+  const Vector d_off = mg.off - memory_.last_build_matrix.off;
+  const Vector d_x = mg.v1 - memory_.last_build_matrix.v1;
+  const Vector d_z = mg.v3 - memory_.last_build_matrix.v3;
   if (Dot(d_off, d_off) > 1e-8 || Dot(d_x, d_x) > 1e-10 || Dot(d_z, d_z) > 1e-10) op->SetDirty(kDirtyData);
 }
 
@@ -244,9 +340,9 @@ struct LocalAim {
 
 // Stores the render key of this evaluation; whether it differs from the last one.
 bool StoreRenderKey(ProjectorGenerator& gen, const talvo::RenderKey& key) {
-  const bool changed = key[0] != gen.render_key[0] || key[1] != gen.render_key[1];
-  gen.render_key[0] = key[0];
-  gen.render_key[1] = key[1];
+  const bool changed = key[0] != gen.BuildMemory().render_key[0] || key[1] != gen.BuildMemory().render_key[1];
+  gen.BuildMemory().render_key[0] = key[0];
+  gen.BuildMemory().render_key[1] = key[1];
   return changed;
 }
 
@@ -254,25 +350,26 @@ bool StoreRenderKey(ProjectorGenerator& gen, const talvo::RenderKey& key) {
 // the render key changed.
 bool NeedsRebuild(const ProjectorGenerator& gen, BaseObject* op, const HierarchyHelp* hh, bool key_changed) {
   return op->CheckCache(hh) || op->IsDirty(kDirtyData) ||
-         (gen.last_build_valid && MatricesDiffer(op->GetMg(), gen.last_build_matrix)) || key_changed;
+         (gen.BuildMemory().last_build_valid && MatricesDiffer(op->GetMg(), gen.BuildMemory().last_build_matrix)) ||
+         key_changed;
 }
 
 // The first build of this instance takes over the saved aim state.
 void RestoreSavedAimOnce(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc) {
-  if (gen.first_build_done) return;
-  gen.first_build_done = true;
+  if (gen.BuildMemory().first_build_done) return;
+  gen.BuildMemory().first_build_done = true;
   if (bc->GetInt32(kProjStoreTarget) != 1) bc->SetInt32(kProjStoreTarget, 1);
   const BaseContainer saved = bc->GetContainer(kProjAimContainer);
   const Vector origin = saved.GetVector(kAimOrigin), target = saved.GetVector(kAimTarget);
   const Vector follow = saved.GetVector(kAimFollow);
-  ProjectorInteractionState& aim = gen.aim;
+  ProjectorInteractionState& aim = gen.Aim();
   if (!(origin == Vector{})) {
     aim.mode = saved.GetInt32(kAimMode);
-    gen.restored_origin = origin;
-    gen.has_restored_origin = true;
+    gen.BuildMemory().restored_origin = origin;
+    gen.BuildMemory().has_restored_origin = true;
     // The execution pass puts the object back there; without a saved origin there is
     // nothing to restore, and a move made before that pass keeps carrying the aim.
-    gen.restore_pending = true;
+    gen.BuildMemory().restore_pending = true;
   }
   if (!(target == Vector{})) {
     aim.target = target;
@@ -284,27 +381,27 @@ void RestoreSavedAimOnce(ProjectorGenerator& gen, BaseObject* op, BaseContainer*
     const double d = talvo::ProjectorNominalThrowDistance(*bc);
     aim.lens_offset = Vector{0, 0, d * (aim.mode == kAimModeMidpoint ? 0.5 : 1.0)};
   }
-  gen.last_position = op->GetMg().off;
-  gen.has_last_position = true;
+  gen.BuildMemory().last_position = op->GetMg().off;
+  gen.BuildMemory().has_last_position = true;
 }
 
 // The object's own motion carries the aim as the interaction mode says; a move the handles
 // made themselves (skip next move) is only taken note of.
 void CarryAimWithMotion(ProjectorGenerator& gen, const BuildPass& pass, const Vector& position) {
-  if (!gen.has_last_position) {
-    gen.last_position = position;
-    gen.has_last_position = true;
+  if (!gen.BuildMemory().has_last_position) {
+    gen.BuildMemory().last_position = position;
+    gen.BuildMemory().has_last_position = true;
     return;
   }
-  const Vector delta = position - gen.last_position;
-  if (gen.skip_next_move && Dot(delta, delta) > 1e-8) {
-    gen.skip_next_move = false;
+  const Vector delta = position - gen.BuildMemory().last_position;
+  if (gen.BuildMemory().skip_next_move && Dot(delta, delta) > 1e-8) {
+    gen.BuildMemory().skip_next_move = false;
     return;
   }
-  gen.skip_next_move = false;
-  gen.last_position = position;
+  gen.BuildMemory().skip_next_move = false;
+  gen.BuildMemory().last_position = position;
   if (!(Dot(delta, delta) > 1e-8) || pass.aim_lock) return;
-  ProjectorInteractionState& aim = gen.aim;
+  ProjectorInteractionState& aim = gen.Aim();
   if (aim.mode == kAimModeTarget && aim.has_target && aim.has_follow) {
     aim.target = aim.target + delta;
     const Vector s = aim.follow - aim.target;
@@ -312,7 +409,7 @@ void CarryAimWithMotion(ProjectorGenerator& gen, const BuildPass& pass, const Ve
     ApplyTargetDistance(pass.op, pass.bc);
     ReselectProjectorLens(&gen, pass.op);
   } else if ((aim.mode == kAimModeLens || aim.mode == kAimModeBodyCentre) && aim.has_target) {
-    if (gen.view_drag_shift) aim.target = aim.target + delta;
+    if (gen.BuildMemory().view_drag_shift) aim.target = aim.target + delta;
     ApplyTargetDistance(pass.op, pass.bc);
     ReselectProjectorLens(&gen, pass.op);
   } else if (aim.mode == kAimModeMidpoint && aim.has_target && aim.has_follow) {
@@ -323,25 +420,25 @@ void CarryAimWithMotion(ProjectorGenerator& gen, const BuildPass& pass, const Ve
 
 // The protection tag's rotation lock is released once, on the main thread only.
 void ReleaseRotationLockOnce(ProjectorGenerator& gen, BaseObject* op) {
-  if (gen.lock_released || !GeIsMainThread()) return;
-  gen.lock_released = true;
+  if (gen.BuildMemory().lock_released || !GeIsMainThread()) return;
+  gen.BuildMemory().lock_released = true;
   SetRotationLock(op, false);
 }
 
 // Manual rotations turn the target (and the follow point) about the object.
 void TurnAimWithManualRotation(ProjectorGenerator& gen, const BuildPass& pass, const Vector& position) {
-  ProjectorInteractionState& aim = gen.aim;
+  ProjectorInteractionState& aim = gen.Aim();
   if (pass.aim_lock || !aim.has_target) {
-    gen.has_aim_orientation = false;
+    gen.BuildMemory().has_aim_orientation = false;
     return;
   }
   const Matrix r = WithoutOffset(pass.op->GetMg());
-  if (!gen.has_aim_orientation) {
-    gen.aim_orientation = r;
-    gen.has_aim_orientation = true;
-  } else if (MatricesDiffer(r, gen.aim_orientation)) {
-    const Matrix d = r * Inverse(gen.aim_orientation);
-    gen.aim_orientation = r;
+  if (!gen.BuildMemory().has_aim_orientation) {
+    gen.BuildMemory().aim_orientation = r;
+    gen.BuildMemory().has_aim_orientation = true;
+  } else if (MatricesDiffer(r, gen.BuildMemory().aim_orientation)) {
+    const Matrix d = r * Inverse(gen.BuildMemory().aim_orientation);
+    gen.BuildMemory().aim_orientation = r;
     aim.target = position + TransformDirection(d, aim.target - position);
     if (aim.has_follow) aim.follow = position + TransformDirection(d, aim.follow - position);
   }
@@ -349,10 +446,11 @@ void TurnAimWithManualRotation(ProjectorGenerator& gen, const BuildPass& pass, c
 
 // The optics follow the parameters (not in the target mode, where the drag holds them) and the
 // calculation block shows them.
-void RefreshOpticsAndCalculation(const ProjectorGenerator& gen, BaseObject* op, const ProjectorState* state) {
-  const bool target_mode = gen.aim.mode == kAimModeTarget;
-  if (!target_mode) RefreshProjectorOptics(op, state);
-  FillCalcBlock(op, state, target_mode);
+void RefreshOpticsAndCalculation(ProjectorGenerator& gen, BaseObject* op, const ProjectorState* state) {
+  const bool target_mode = gen.Aim().mode == kAimModeTarget;
+  RefreshOpticsAfterEdit(&gen, op,
+                         {.source = OpticsEdit::StateSource::kGiven, .given = state, .refresh_optics = !target_mode,
+                          .drag = target_mode});
 }
 
 // Materials are made on the main thread; a build elsewhere that misses one asks for it after
@@ -366,7 +464,7 @@ bool PrepareMaterials(BaseObject* op) {
 
 // A fresh projector aims along its local +Z at the throw distance.
 void PlaceDefaultTarget(ProjectorGenerator& gen, const BuildPass& pass) {
-  ProjectorInteractionState& aim = gen.aim;
+  ProjectorInteractionState& aim = gen.Aim();
   const double width = pass.bc->GetFloat(kProjImageWidth), ratio = pass.bc->GetFloat(kProjThrowRatio);
   if (pass.aim_lock || aim.has_target || !(width > 0.001 && ratio > 0.001)) return;
   const Vector o = aim.lens_offset;
@@ -377,7 +475,7 @@ void PlaceDefaultTarget(ProjectorGenerator& gen, const BuildPass& pass) {
 
 // Keeps the object facing its aim point (the follow point, else the target).
 void FaceAimPoint(ProjectorGenerator& gen, const BuildPass& pass) {
-  const ProjectorInteractionState& aim = gen.aim;
+  const ProjectorInteractionState& aim = gen.Aim();
   if (pass.aim_lock || !aim.has_target || (aim.mode == kAimModeMidpoint && aim.has_follow)) return;
   const Vector d = (aim.has_follow ? aim.follow : aim.target) - pass.op->GetMg().off;
   const Vector z = NormalizeVector(pass.op->GetMg().v3);
@@ -391,7 +489,7 @@ void FaceAimPoint(ProjectorGenerator& gen, const BuildPass& pass) {
 BuiltTree BuildTree(ProjectorGenerator& gen, BaseObject* op, const std::shared_ptr<const ProjectorState>& state) {
   BuiltTree tree;
   tree.earlier = op->GetCache();
-  BaseObject* reusable = state && state == gen.built_state ? tree.earlier : nullptr;
+  BaseObject* reusable = state && state == gen.BuildMemory().built_state ? tree.earlier : nullptr;
   tree.root = BuildProjectorHierarchy(op, state.get(), &tree.direction, &tree.exit_point, &tree.exit_valid, reusable);
   return tree;
 }
@@ -406,7 +504,7 @@ void NormaliseBeamDirection(BuiltTree& tree) {
 // the target in the object's frame: straight ahead with the aim lock on or without a target,
 // banked by 2013 unless locked.
 LocalAim AimInObjectFrame(const ProjectorGenerator& gen, const BuildPass& pass, const Matrix& mg) {
-  const ProjectorInteractionState& aim = gen.aim;
+  const ProjectorInteractionState& aim = gen.Aim();
   const Matrix inv = Inverse(mg);
   const Vector lens_point = aim.has_follow ? inv * aim.follow : -aim.lens_offset;
   Vector aim_dir{0, 0, 1}, up = TransformDirection(inv, {0, 1, 0});
@@ -428,15 +526,15 @@ void TurnRootOntoBeam(ProjectorGenerator& gen, const BuiltTree& tree, const Loca
   const Matrix rel = MatrixFromDraveAxes(
       common_drave::BeamFrameRelativeToBody(BeamFrameFromHostMatrix(local.frame), ToDraveDir(tree.direction)));
   tree.root->SetRelRot(MatrixToHPB(rel));
-  gen.aim_frame = local.frame;
+  gen.BuildMemory().aim_frame = local.frame;
 }
 
 // The lens point in world space (60016) and the target in force (60017, 60018) for the other
 // parts to read.
 void WriteAimResults(const ProjectorGenerator& gen, const BuildPass& pass, const Matrix& mg, const LocalAim& local) {
   pass.bc->SetVector(kProjLensPoint, mg * local.lens_point);
-  if (!pass.aim_lock && gen.aim.has_target) {
-    pass.bc->SetVector(kProjLastTarget, gen.aim.target);
+  if (!pass.aim_lock && gen.Aim().has_target) {
+    pass.bc->SetVector(kProjLastTarget, gen.Aim().target);
     pass.bc->SetBool(kProjTargetInForce, true);
   } else {
     pass.bc->SetBool(kProjTargetInForce, false);
@@ -460,7 +558,7 @@ void TurnProjectionBoxes(const BuiltTree& tree) {
 // The root goes to the lens point: moved by the negated lens offset, or onto the follow point.
 void PlaceRootAtLens(const ProjectorGenerator& gen, const BuildPass& pass, const BuiltTree& tree,
                      const LocalAim& local) {
-  const ProjectorInteractionState& aim = gen.aim;
+  const ProjectorInteractionState& aim = gen.Aim();
   if (pass.aim_lock || !aim.has_follow) {
     if (Dot(aim.lens_offset, aim.lens_offset) > 1e-6) tree.root->SetRelPos(tree.root->GetRelPos() - aim.lens_offset);
   } else {
@@ -477,15 +575,17 @@ common_drave::AxisHoldBuildKey TreeAxisHoldKey(const BuiltTree& tree) {
 // A changed build (model, lens) slides the held lens point along the new beam axis.
 void SlideHeldLensAlongBeam(ProjectorGenerator& gen, const BuildPass& pass, const BuiltTree& tree, const Matrix& mg,
                             const LocalAim& local) {
-  ProjectorInteractionState& aim = gen.aim;
+  ProjectorInteractionState& aim = gen.Aim();
   const common_drave::AxisHoldBuildKey current = TreeAxisHoldKey(tree);
-  const common_drave::AxisHoldBuildKey previous{ToDravePoint(gen.axis_hold_point), ToDraveDir(gen.axis_hold_direction)};
+  const common_drave::AxisHoldBuildKey previous{ToDravePoint(gen.BuildMemory().axis_hold_point),
+                                                ToDraveDir(gen.BuildMemory().axis_hold_direction)};
   common_drave::AxisHoldGuards guards;
-  guards.automatic_switch = gen.pending_lens_id == pass.bc->GetInt32(kProjLens);
-  gen.pending_lens_id = 0;
-  guards.build_changed = gen.has_axis_hold && common_drave::BuildKeyChanged(previous, current, 1e-6, 1e-10);
-  guards.previous_build = gen.has_axis_hold;
-  guards.previous_base_placed = gen.has_held_point;
+  guards.automatic_switch = gen.BuildMemory().pending_lens_id == pass.bc->GetInt32(kProjLens);
+  gen.BuildMemory().pending_lens_id = 0;
+  guards.build_changed =
+      gen.BuildMemory().has_axis_hold && common_drave::BuildKeyChanged(previous, current, 1e-6, 1e-10);
+  guards.previous_build = gen.BuildMemory().has_axis_hold;
+  guards.previous_base_placed = gen.BuildMemory().has_held_point;
   guards.proj_base_mode = pass.bc->GetInt32(kProjStoreTarget) == 1;
   guards.from_database = pass.bc->GetInt32(kProjSource) == 0;
   guards.target_handle_armed = aim.has_follow && aim.mode != kAimModeMidpoint;
@@ -502,11 +602,11 @@ void SlideHeldLensAlongBeam(ProjectorGenerator& gen, const BuildPass& pass, cons
 
 // Keeps the tree's axis-hold key and the world position of its lens exit (the held point).
 void RememberAxisHold(ProjectorGenerator& gen, const BuiltTree& tree, const Matrix& mg) {
-  gen.axis_hold_point = tree.exit_valid ? tree.exit_point : Vector{};
-  gen.axis_hold_direction = tree.direction;
-  gen.has_axis_hold = true;
-  gen.held_point = mg * (tree.root->GetMl() * gen.axis_hold_point);
-  gen.has_held_point = tree.exit_valid;
+  gen.BuildMemory().axis_hold_point = tree.exit_valid ? tree.exit_point : Vector{};
+  gen.BuildMemory().axis_hold_direction = tree.direction;
+  gen.BuildMemory().has_axis_hold = true;
+  gen.BuildMemory().held_point = mg * (tree.root->GetMl() * gen.BuildMemory().axis_hold_point);
+  gen.BuildMemory().has_held_point = tree.exit_valid;
 }
 
 // The projector camera, the stack map cameras, the lights and boxes of the tree.
@@ -521,8 +621,8 @@ void FinishTree(const BuildPass& pass, const BuiltTree& tree, const ProjectorSta
 
 void ProjectorGenerator::SetProjectorRotation(BaseObject* op, const Matrix& rotation) {
   SetRotationUnlocked(op, MatrixToHPB(rotation));
-  aim_orientation = WithoutOffset(op->GetMg());
-  has_aim_orientation = true;
+  memory_.aim_orientation = WithoutOffset(op->GetMg());
+  memory_.has_aim_orientation = true;
 }
 
 Int32 ProjectorGenerator::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDrawHelp* bh) {
@@ -539,7 +639,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   pass.aim_lock = bc->GetBool(kProjAimLock);
   pass.roll = ProjectorRotation(*bc);
 
-  // Keep the aim in step with what happened to the object since the last build.
+  // Keep the aim_ in step with what happened to the object since the last build.
   RestoreSavedAimOnce(*this, op, bc);
   const Vector position = op->GetMg().off;
   CarryAimWithMotion(*this, pass, position);
@@ -571,7 +671,7 @@ BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const Hierarch
   // A tree that misses a material is not taken over by the next build, which dresses anew.
   const bool missing = TakeMaterialMissing();
   if (missing && !main_thread) QueueEnsureProjectorMaterials(op);
-  built_state = tree.root && !missing ? state : nullptr;
+  memory_.built_state = tree.root && !missing ? state : nullptr;
   return tree.root;
 }
 
@@ -590,9 +690,9 @@ namespace {
 // The lens point in world space and the target, when there is one.
 bool LensToTarget(const BaseObject* op, Vector* lens, Vector* target) {
   const ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
-  if (!gen || !gen->aim.has_target) return false;
-  *lens = gen->aim.has_follow ? gen->aim.follow : op->GetMg() * -gen->aim.lens_offset;
-  *target = gen->aim.target;
+  if (!gen || !gen->Aim().has_target) return false;
+  *lens = gen->Aim().has_follow ? gen->Aim().follow : op->GetMg() * -gen->Aim().lens_offset;
+  *target = gen->Aim().target;
   return true;
 }
 
@@ -614,13 +714,12 @@ void ApplyTargetDistance(BaseObject* op, BaseContainer* data) {
 
 void ApplyThrowDistanceInput(BaseContainer* data, double d) {
   if (!data) return;
-  const int32_t lens_mode = data->GetInt32(kProjOpticsMode);
-  const int32_t mode = lens_mode == 2 ? 1 : lens_mode == 3 ? 2 : lens_mode == 4 ? 3 : 0;
+  const common_drave::OpticsMode mode = ProjectorOpticsMode(*data);
   const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(
       mode, d, data->GetFloat(kProjImageWidth), data->GetFloat(kProjThrowRatio), 100);
   if (!r.valid) return;
   data->SetFloat(kProjRequestedDistance, d);
-  if (mode == 1) {
+  if (mode == common_drave::OpticsMode::L) {
     data->SetFloat(kProjDistance, d);
     data->SetFloat(kProjImageWidth, r.width);
   } else {
@@ -633,11 +732,11 @@ void StoreAimContainer(const BaseObject* op, BaseContainer* bc) {
   if (!op || !bc || !gen) return;
   BaseContainer aim = bc->GetContainer(kProjAimContainer);
   aim.SetId(kProjAimContainer);
-  aim.SetVector(kAimOrigin, gen->aim.has_follow ? gen->aim.follow : op->GetMg().off);
-  if (gen->aim.has_target) aim.SetVector(kAimTarget, gen->aim.target);
-  aim.SetInt32(kAimMode, gen->aim.mode);
-  if (gen->aim.has_follow) {
-    aim.SetVector(kAimFollow, gen->aim.follow);
+  aim.SetVector(kAimOrigin, gen->Aim().has_follow ? gen->Aim().follow : op->GetMg().off);
+  if (gen->Aim().has_target) aim.SetVector(kAimTarget, gen->Aim().target);
+  aim.SetInt32(kAimMode, gen->Aim().mode);
+  if (gen->Aim().has_follow) {
+    aim.SetVector(kAimFollow, gen->Aim().follow);
   } else {
     aim.RemoveData(kAimFollow);
   }

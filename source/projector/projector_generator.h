@@ -4,9 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,10 @@
 #include "geometry/procedural_casing.h"
 #include "mathematics/point2d.h"
 #include "projector/builders/model_placement.h"
+#include "projector/projector_build_memory.h"
+#include "projector/projector_drag_state.h"
 #include "projector/projector_params.h"
+#include "projector/projector_state_cache.h"
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/projector_handles.h"
 #include "projector/viewport/viewport_bitmaps.h"
@@ -123,15 +124,6 @@ struct ProjectorState {
   static void StorePlacementCm(ProjectorState& state, const common_drave::ProceduralDbCasing& casing);
 };
 
-// The region that the lens shift may reach, in image units: a closed polygon with edges
-// (i, (i + 1) mod n); scale 0 means no zone.
-struct LensShiftZone {
-  std::vector<std::pair<double, double>> polygon;
-  std::vector<std::pair<int32_t, int32_t>> edges;
-  double scale = 0;
-  double aspect = 0.5625;
-};
-
 // The aim data written with the scene (interaction mode, target, follow point, lens offset).
 struct ProjectorInteractionState {
   int32_t mode = 0;
@@ -205,34 +197,17 @@ class ProjectorGenerator : public ObjectData {
   // Records the matrix of a build (the generator's build sets it).
   void RememberBuildMatrix(const Matrix& mg);
 
-  // The database state of the parameter container, refreshed only when the model, lens,
-  // colour, frame or accessory choice, or the database file changed; null for a custom
-  // projector, without a container or without a database. A custom projector's shift zone
-  // follows its travel. Any thread may call it; the returned state never changes.
+  // The state cache's refreshes and queries (projector_state_cache.h).
   std::shared_ptr<const talvo::ProjectorState> ResolveState(const BaseContainer* bc);
-  // The state of the last refresh (a default state before the first).
   std::shared_ptr<const talvo::ProjectorState> CurrentState() const;
   talvo::LensShiftZone CurrentShiftZone() const;
-  // The next ResolveState refreshes.
   void InvalidateState();
   void ForceStateRefresh();
-  // The shift zone from the current state's image circle (at least three points).
   void RefreshShiftZoneFromState();
-  // The shift zone of the custom travel; unchanged when it already is that zone.
   void RefreshCustomShiftZone(const BaseContainer* bc);
-  // The stack-unit polygons of the container's rig at its image width (2002, at least
-  // 0.001 cm), with the current state when it is loaded; cleared without a container.
   void RefreshStackUnitPolygons(const BaseContainer* bc);
   std::vector<common_drave::Point2D> CurrentStackUnitPolygons() const;
-
-  // Lens shifts (x = h, y = v, picture widths) that keep every unit's picture inside the shift
-  // zone, at display precision unless that would leave the zone; without a zone (scale 0)
-  // nothing is limited.
-  // The allowed pair nearest to (h, v); the seed shift when no pair is allowed.
   common_drave::Point2D ShiftFromImagePoint(double h, double v) const;
-  // (h, v) with the edited axis moved to `value` as far as the zone allows; where `value` is
-  // allowed only nearer 0 on the other axis, that axis gives way toward 0, and beyond the
-  // zone's reach the edited axis stops at its edge with the other at 0.
   common_drave::Point2D ShiftAxisFromDrag(bool horizontal, double h, double v, double value) const;
 
   // ApplyRequestedScreenWidth with the distance from the lens to the aim target (0 without a
@@ -240,91 +215,37 @@ class ProjectorGenerator : public ObjectData {
   // lens offset.
   bool ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width, const BaseObject* op);
 
-  // State cache. Drawing and evaluation threads read it while the main thread refreshes:
-  // every field below up to the stack-unit polygons is guarded by state_mutex, and the state
-  // is replaced whole, never changed in place.
-  mutable std::mutex state_mutex;
-  bool state_valid = false;
-  int32_t cached_model_id = 0;
-  int32_t cached_lens_id = 0;
-  bool force_refresh = true;
-  std::filesystem::path cached_database_path;
-  int64_t cached_database_time = 0;
-  Vector cached_colour{1, 1, 1};
-  int32_t cached_frame_choice = 0;
-  int32_t cached_accessory_choice = 0;
-  std::shared_ptr<const talvo::ProjectorState> state = std::make_shared<const talvo::ProjectorState>();
-  talvo::LensShiftZone shift_zone;
-  // The shift offsets (picture widths) of the rig's corner units, which hold every unit's
-  // picture when the zone is convex; empty for a single projector.
-  std::vector<common_drave::Point2D> stack_unit_polygons;
-  // The throw-ratio scale as last drawn in the active view; the handles hit-test and drag it.
-  talvo::GaugeLayout gauge_layout;
-
-  // The seed shift of ShiftFromImagePoint: the last allowed pair, which the shift-pad drag
-  // keeps (its start shift); the unshifted picture until then. Main thread only.
-  common_drave::Point2D seed_shift;
-
-  // Persisted aim data.
-  talvo::ProjectorInteractionState aim;
-
-  // Build memory.
-  bool first_build_done = false;
-  bool lock_released = false;
-  Vector restored_origin;
-  bool has_restored_origin = false;
-  Vector last_position;
-  bool has_last_position = false;
-  bool skip_next_move = false;
-  Matrix aim_orientation;
-  bool has_aim_orientation = false;
-  Matrix last_build_matrix;
-  bool last_build_valid = false;
-  int32_t render_key[2] = {0, 0};
-  Matrix aim_frame;
-  Vector axis_hold_point;
-  Vector axis_hold_direction{0, 0, -1};
-  bool has_axis_hold = false;
-  Vector held_point;
-  bool has_held_point = false;
-  int32_t pending_lens_id = 0;
-  bool view_drag_shift = false;
-  // The bookkeeping of the current handle or pad drag.
-  talvo::ProjectorDragState drag;
-  talvo::DrawnDragState drawn_drag;  // guarded by state_mutex
-  // The state the current cache was built from; its model parts may be taken into the next one.
-  std::shared_ptr<const talvo::ProjectorState> built_state;
-
   // Viewport bitmaps: the name band of the text at width x height pixels with the side margin
   // (none below 8 x 6 pixels), and the 8 x 8 dark panel tile. Any drawing thread may call them.
   talvo::NameBandBitmap GetNameBandBitmap(const String& text, Int32 width, Int32 height, Int32 inset);
   const BaseBitmap* GetPanelTileBitmap();
-  talvo::ViewportBitmapCache viewport_bitmaps;
+
+  // The instance's parts: the state cache (any thread), the persisted aim data, the memory of
+  // the builds and the bookkeeping of the current handle or pad drag (main thread).
+  talvo::ProjectorStateCache& StateCache() { return cache_; }
+  const talvo::ProjectorStateCache& StateCache() const { return cache_; }
+  talvo::ProjectorInteractionState& Aim() { return aim_; }
+  const talvo::ProjectorInteractionState& Aim() const { return aim_; }
+  talvo::ProjectorBuildMemory& BuildMemory() { return memory_; }
+  const talvo::ProjectorBuildMemory& BuildMemory() const { return memory_; }
+  talvo::ProjectorDragState& Drag() { return drag_; }
+  const talvo::ProjectorDragState& Drag() const { return drag_; }
+  talvo::ViewportBitmapCache& ViewportBitmaps() { return viewport_bitmaps_; }
   // Pixels per picture width of the display's lens-shift diagram, set while drawing.
-  std::atomic<double> hud_scale{1.0};
+  std::atomic<double>& HudScale() { return hud_scale_; }
+  const std::atomic<double>& HudScale() const { return hud_scale_; }
   // The handle under the cursor at the last hover (-1 none); read while drawing.
-  std::atomic<Int32> hover_handle{-1};
-
-  // Execution pass: materials made since the flag was cleared, the hash they were made for,
-  // and the saved position still to be restored after the first build.
-  bool materials_done = false;
-  uint64_t last_execute_hash = 0;
-  // MaterialInputsSignature when the materials were last ensured.
-  uint64_t last_material_inputs = 0;
-  bool restore_pending = false;
-
-  // Change tracking and timers (host millisecond timer values; main thread only).
-  uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none
-  uint32_t casing_timer_time = 0;  // when the pending casing timer was armed, 0 none
-  TimerHandle casing_timer = 0;
-  // The model and lens last drawn, to notice a lens change that collides with mounted
-  // choices (main thread only).
-  common_drave::LensClashWatch lens_clash_watch;
+  std::atomic<Int32>& HoverHandle() { return hover_handle_; }
+  const std::atomic<Int32>& HoverHandle() const { return hover_handle_; }
 
  private:
-  // With state_mutex held.
-  void RefreshShiftZoneLocked();
-  void RefreshCustomShiftZoneLocked(const BaseContainer* bc);
+  talvo::ProjectorStateCache cache_;
+  talvo::ProjectorInteractionState aim_;
+  talvo::ProjectorBuildMemory memory_;
+  talvo::ProjectorDragState drag_;
+  talvo::ViewportBitmapCache viewport_bitmaps_;
+  std::atomic<double> hud_scale_{1.0};
+  std::atomic<Int32> hover_handle_{-1};
 };
 
 }  // namespace cinema

@@ -72,8 +72,8 @@ TEST_F(ProjectorTest, ANewObjectHasTheCreationDefaults) {
   EXPECT_EQ(s.procedural_model_pose.exit_direction, (Vector{0, 0, 0}));  // pose values start at zero
   EXPECT_TRUE(s.has_fallback_lens);
   EXPECT_EQ(s.aspect, 0.5625);
-  EXPECT_TRUE(Gen(op_)->force_refresh);
-  EXPECT_FALSE(Gen(op_)->state_valid);
+  EXPECT_TRUE(Gen(op_)->StateCache().RefreshForced());
+  EXPECT_FALSE(Gen(op_)->StateCache().Valid());
 }
 
 TEST(CustomFieldParams, LengthsInCentimetresRoundedOnlyWhenAskedAndAKnownLensType) {
@@ -117,7 +117,7 @@ TEST_F(ProjectorTest, InitKeepsVisibilitySwitchesThatArePresent) {
 
 TEST_F(ProjectorTest, AimDataIsWrittenAndReadOnlyAboveLevelZero) {
   ProjectorGenerator* g = Gen(op_);
-  g->aim = {3, {1, 2, 3}, true, {4, 5, 6}, true, {7, 8, 9}};
+  g->Aim() = {3, {1, 2, 3}, true, {4, 5, 6}, true, {7, 8, 9}};
   HyperFile file;
   ASSERT_TRUE(g->Write(op_, &file));
   ASSERT_EQ(file.Values().size(), 6u);
@@ -126,29 +126,29 @@ TEST_F(ProjectorTest, AimDataIsWrittenAndReadOnlyAboveLevelZero) {
   auto fresh = NewProjectorGenerator();
   HyperFile copy(file.Values());
   ASSERT_TRUE(fresh->Read(nullptr, &copy, 0));  // an old file: nothing read
-  EXPECT_EQ(fresh->aim.mode, 0);
-  EXPECT_FALSE(fresh->first_build_done);
+  EXPECT_EQ(fresh->Aim().mode, 0);
+  EXPECT_FALSE(fresh->BuildMemory().first_build_done);
   HyperFile again(file.Values());
   ASSERT_TRUE(fresh->Read(nullptr, &again, 1));
-  EXPECT_EQ(fresh->aim.mode, 3);
-  EXPECT_EQ(fresh->aim.follow, (Vector{4, 5, 6}));
-  EXPECT_EQ(fresh->aim.lens_offset, (Vector{7, 8, 9}));
-  EXPECT_TRUE(fresh->first_build_done);
-  EXPECT_FALSE(fresh->has_restored_origin);
+  EXPECT_EQ(fresh->Aim().mode, 3);
+  EXPECT_EQ(fresh->Aim().follow, (Vector{4, 5, 6}));
+  EXPECT_EQ(fresh->Aim().lens_offset, (Vector{7, 8, 9}));
+  EXPECT_TRUE(fresh->BuildMemory().first_build_done);
+  EXPECT_FALSE(fresh->BuildMemory().has_restored_origin);
   HyperFile short_file(std::vector<HyperFile::Value>(file.Values().begin(), file.Values().begin() + 2));
   EXPECT_TRUE(fresh->Read(nullptr, &short_file, 1));  // the host reports the short file itself
 }
 
 TEST_F(ProjectorTest, ASceneKeepsTheAimDataAndALevelZeroSceneReadsNone) {
-  Gen(op_)->aim = {2, {10, 0, -300}, true, {}, false, {0, 0, 5}};
+  Gen(op_)->Aim() = {2, {10, 0, -300}, true, {}, false, {0, 0, 5}};
   std::string text, error;
   ASSERT_TRUE(SaveDocumentToText(doc_, &text, &error)) << error;
   BaseDocument* back = LoadDocumentFromText(text, &error);
   ASSERT_NE(back, nullptr) << error;
   ProjectorGenerator* g = Gen(back->GetFirstObject());
-  EXPECT_EQ(g->aim.mode, 2);
-  EXPECT_EQ(g->aim.target, (Vector{10, 0, -300}));
-  EXPECT_FALSE(g->state_valid);  // the first evaluation resolves the state again
+  EXPECT_EQ(g->Aim().mode, 2);
+  EXPECT_EQ(g->Aim().target, (Vector{10, 0, -300}));
+  EXPECT_FALSE(g->StateCache().Valid());  // the first evaluation resolves the state again
   BaseDocument::Free(back);
 
   const std::string level = "\"level\": 1";
@@ -156,28 +156,28 @@ TEST_F(ProjectorTest, ASceneKeepsTheAimDataAndALevelZeroSceneReadsNone) {
   text.replace(text.find(level), level.size(), "\"level\": 0");
   back = LoadDocumentFromText(text, &error);
   ASSERT_NE(back, nullptr) << error;
-  EXPECT_EQ(Gen(back->GetFirstObject())->aim.mode, 0);
+  EXPECT_EQ(Gen(back->GetFirstObject())->Aim().mode, 0);
   BaseDocument::Free(back);
 }
 
 TEST_F(ProjectorTest, ADuplicateKeepsItsAimButRecordsItsOwnPosition) {
   ProjectorGenerator* g = Gen(op_);
-  g->aim.mode = 6;
-  g->aim.target = {1, 1, 1};
-  g->aim.has_target = true;
-  g->has_last_position = true;
-  g->has_aim_orientation = true;
-  g->first_build_done = true;
-  g->pending_lens_id = 42;
+  g->Aim().mode = 6;
+  g->Aim().target = {1, 1, 1};
+  g->Aim().has_target = true;
+  g->BuildMemory().has_last_position = true;
+  g->BuildMemory().has_aim_orientation = true;
+  g->BuildMemory().first_build_done = true;
+  g->BuildMemory().pending_lens_id = 42;
   BaseObject* dup = op_->GetClone();
   ASSERT_NE(dup, nullptr);
   ProjectorGenerator* d = Gen(dup);
-  EXPECT_EQ(d->aim.mode, 6);
-  EXPECT_EQ(d->aim.target, (Vector{1, 1, 1}));
-  EXPECT_TRUE(d->first_build_done);
-  EXPECT_EQ(d->pending_lens_id, 42);
-  EXPECT_FALSE(d->has_last_position);
-  EXPECT_FALSE(d->has_aim_orientation);
+  EXPECT_EQ(d->Aim().mode, 6);
+  EXPECT_EQ(d->Aim().target, (Vector{1, 1, 1}));
+  EXPECT_TRUE(d->BuildMemory().first_build_done);
+  EXPECT_EQ(d->BuildMemory().pending_lens_id, 42);
+  EXPECT_FALSE(d->BuildMemory().has_last_position);
+  EXPECT_FALSE(d->BuildMemory().has_aim_orientation);
   EXPECT_NE(dup->GetGUID(), op_->GetGUID());
   EXPECT_EQ(*dup->GetDataInstance(), *op_->GetDataInstance());
   BaseObject::Free(dup);
@@ -202,19 +202,19 @@ TEST_F(ProjectorTest, ACloneOfADatabaseProjectorEqualsItsSourceInEveryParameter)
 
 TEST_F(ProjectorTest, UndoOfAParameterChangeRestoresTheAimToo) {
   ProjectorGenerator* g = Gen(op_);
-  g->aim.mode = 1;
-  g->aim.target = {1, 2, 3};
-  g->aim.has_target = true;
+  g->Aim().mode = 1;
+  g->Aim().target = {1, 2, 3};
+  g->Aim().has_target = true;
   ASSERT_TRUE(doc_->StartUndo());
   ASSERT_TRUE(doc_->AddUndo(kUndoChangeParameters, op_));
   ASSERT_TRUE(doc_->EndUndo());
   op_->SetParameter(DescID(kProjThrowRatio), GeData(2.2));
-  g->aim.mode = 3;
-  g->aim.target = {7, 7, 7};
+  g->Aim().mode = 3;
+  g->Aim().target = {7, 7, 7};
   ASSERT_TRUE(doc_->DoUndo());
   EXPECT_EQ(op_->GetDataInstance()->GetFloat(kProjThrowRatio), 0.8);
-  EXPECT_EQ(g->aim.mode, 1);
-  EXPECT_EQ(g->aim.target, (Vector{1, 2, 3}));
+  EXPECT_EQ(g->Aim().mode, 1);
+  EXPECT_EQ(g->Aim().target, (Vector{1, 2, 3}));
   EXPECT_EQ(Gen(op_), g);  // restored in place
 }
 
@@ -240,7 +240,7 @@ TEST_F(ProjectorTest, CheckDirtyMarksMovesAndTurnsButNotAScaleAlongY) {
     Gen(op_)->CheckDirty(op_, doc_);
     EXPECT_EQ(op_->GetDirty(kDirtyData) > before, c.marks) << c.what;
   }
-  Gen(op_)->last_build_valid = false;
+  Gen(op_)->BuildMemory().last_build_valid = false;
   op_->SetRelPos({1e6, 0, 0});
   const UInt32 before = op_->GetDirty(kDirtyData);
   Gen(op_)->CheckDirty(op_, doc_);
@@ -286,17 +286,17 @@ TEST_F(ProjectorTest, StoreAimContainer) {
   old.SetVector(kAimTarget, {9, 9, 9});
   old.SetVector(kAimFollow, {8, 8, 8});
   bc->SetContainer(kProjAimContainer, old);
-  g->aim.mode = 4;
+  g->Aim().mode = 4;
   StoreAimContainer(op_, bc);
   BaseContainer aim = bc->GetContainer(kProjAimContainer);
   EXPECT_EQ(aim.GetVector(kAimOrigin), (Vector{5, 6, 7}));  // the world position without a follow point
   EXPECT_EQ(aim.GetVector(kAimTarget), (Vector{9, 9, 9}));  // kept without a target
   EXPECT_EQ(aim.GetInt32(kAimMode), 4);
   EXPECT_FALSE(aim.Contains(kAimFollow));
-  g->aim.follow = {1, 2, 3};
-  g->aim.has_follow = true;
-  g->aim.target = {4, 4, 4};
-  g->aim.has_target = true;
+  g->Aim().follow = {1, 2, 3};
+  g->Aim().has_follow = true;
+  g->Aim().target = {4, 4, 4};
+  g->Aim().has_target = true;
   StoreAimContainer(op_, bc);
   aim = bc->GetContainer(kProjAimContainer);
   EXPECT_EQ(aim.GetVector(kAimOrigin), (Vector{1, 2, 3}));

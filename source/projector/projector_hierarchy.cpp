@@ -242,6 +242,178 @@ Vector DatabaseProjectionDirection(const ProjectorState& state) {
 
 Vector DatabaseLensExitPoint(const ProjectorState& state) { return state.model_shift + state.lens_exit; }
 
+namespace {
+
+// A part taken from the earlier tree keeps its tags; a new one gets its material.
+void DressPart(BaseDocument* doc, BaseObject* part, int32_t material_id, bool body, const Vector& tint) {
+  if (part && material_id > 0)
+    AttachMaterialTag(part, GetOrCreatePbrMaterial(doc, material_id, body, tint), String(), nullptr);
+}
+
+// What the parts of a database or fallback build share. Every part of a model is placed in the
+// model's frame moved by the shift that brings the lens exit to the root's origin, where the
+// beam starts.
+struct ModelBuild {
+  BaseObject* op;
+  const BaseContainer* data;
+  const ProjectorState* state;
+  bool db;
+  BaseObject* root;
+  BaseDocument* doc;
+  bool lens_mounted;
+  bool emits;
+  Vector base;
+  Vector size;
+  // The procedural casing stands on its front face; a cube and a custom frame on the body's centre.
+  Vector front;
+  Vector centre;
+  PartReuse& reuse;
+  bool copies_only[4] = {};
+  MachineParts parts;
+};
+
+// Body: the model's mesh, the procedural casing, or a cube.
+void BuildBody(ModelBuild& b) {
+  const ProjectorState* state = b.state;
+  MachineParts& parts = b.parts;
+  if (b.db && (state->has_body_mesh || state->procedural_body))
+    parts.body = b.reuse.Take(0, "Body", kObjectPolygon, &b.copies_only[0]);
+  const bool body_taken = parts.body || b.copies_only[0];
+  if (parts.body || b.copies_only[0]) {
+    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? b.base : b.front);
+  } else if (b.db && state->has_body_mesh) {
+    if ((parts.body = MeshObject(state->body_mesh))) {
+      parts.body->SetRelPos(b.base);
+      AddPhongTag(parts.body, 80);
+    }
+  } else if (!b.db || state->procedural_body) {
+    parts.body = MakeBodyMesh(b.size, b.front);
+  }
+  if (!parts.body && !b.copies_only[0] && (parts.body = BaseObject::Alloc(kObjectCube))) {
+    parts.body->GetDataInstance()->SetVector(kCubeSize, b.size);
+    parts.body->SetRelPos(b.centre);
+  }
+  if (!parts.body) return;
+  parts.body->SetName("Body");
+  parts.body->InsertUnder(b.root);
+  if (b.db && !body_taken) {
+    DressPart(b.doc, parts.body, state->body_material_id, true, state->body_colour);
+    if (parts.body->GetType() == kObjectPolygon)
+      ApplyMaterialZones(parts.body, b.doc, state->body_zones, b.emits, nullptr);
+  }
+}
+
+// Lens: the procedural model's, the model's mesh, or a lens generator.
+void BuildLens(ModelBuild& b) {
+  if (!b.lens_mounted) return;
+  const ProjectorState* state = b.state;
+  BaseObject*& lens = b.parts.lens;
+  bool lens_taken = false;
+  if (b.db && state->procedural_build_lens) {
+    // On its mount on the casing's front face, turned by the casing's roll.
+    lens = MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose,
+                                  b.base + state->procedural_mount);
+  } else {
+    if (b.db && state->has_lens_mesh) {
+      lens = b.reuse.Take(1, "Lens", kObjectPolygon, &b.copies_only[1]);
+      lens_taken = lens || b.copies_only[1];
+      if (!lens_taken && (lens = MeshObject(state->lens_mesh))) AddPhongTag(lens, 70);
+    } else if ((lens = BaseObject::Alloc(kLensGeneratorId))) {
+      const LensRecord r = b.db ? state->fallback_lens : CustomLensRecord(b.data);
+      BaseContainer* bc = lens->GetDataInstance();
+      bc->SetInt32(kLensType, r.lens_type);
+      bc->SetFloat(kLensDiameter, r.diameter);
+      bc->SetFloat(kLensLength1, std::max(r.l1, 0.001));
+      bc->SetFloat(kLensLength2, std::max(r.l2, 0.001));
+      bc->SetFloat(kLensLength3, std::max(r.l3, 0.001));
+      lens->SetMl(LensFrameMatrix(0, Vector{}));
+    }
+    if (lens) {
+      lens->SetName("Lens");
+      lens->SetRelPos(b.base);
+    }
+  }
+  if (lens) lens->InsertUnder(b.root);
+  if (b.db && lens && !lens_taken) {
+    DressPart(b.doc, lens, state->lens_material_id, false, Vector{1, 1, 1});
+    if (lens->GetType() == kObjectPolygon)
+      ApplyMaterialZones(lens, b.doc, state->lens_zones, b.emits,
+                         b.emits ? LinkedLensOnMaterial(b.op, b.doc) : nullptr);
+  }
+}
+
+// Chassis: the custom frame, or the database frame's mesh.
+void BuildChassis(ModelBuild& b) {
+  const ProjectorState* state = b.state;
+  BaseObject*& chassis = b.parts.chassis;
+  if (GetProjectorFrameChoice(b.data) == 1) {
+    if ((chassis = MakeCustomChassis(b.data, b.size))) {
+      chassis->SetRelPos(b.centre);
+      chassis->InsertUnderLast(b.root);
+    }
+  } else if (b.db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {
+    if (!(chassis = b.reuse.Take(2, "Chassis", kObjectPolygon, &b.copies_only[2])) && !b.copies_only[2] &&
+        (chassis = MeshObject(state->frame_mesh))) {
+      chassis->SetName("Chassis");
+      AddPhongTag(chassis, 80);
+      DressPart(b.doc, chassis, state->frame_material_id, false, Vector{1, 1, 1});
+    }
+    if (chassis) {
+      chassis->SetRelPos(b.base);
+      chassis->InsertUnderLast(b.root);
+    }
+  }
+}
+
+// Accessories, then the optional chosen one, each that has a mesh.
+void BuildAccessories(ModelBuild& b) {
+  if (!b.db) return;
+  const ProjectorState* state = b.state;
+  BaseObject*& accessories = b.parts.accessories;
+  std::vector<const ProjectorAccessory*> list;
+  for (const ProjectorAccessory& a : state->accessories) list.push_back(&a);
+  if (state->has_chosen_accessory) list.push_back(&state->chosen_accessory);
+  if ((accessories = b.reuse.Take(3, "Accessories", kObjectNull, &b.copies_only[3]))) {
+    accessories->SetRelPos(b.base);
+    accessories->InsertUnderLast(b.root);
+  }
+  if (accessories || b.copies_only[3]) list.clear();
+  for (const ProjectorAccessory* a : list) {
+    if (!a->has_mesh || a->mesh.points.empty()) continue;
+    BaseObject* mesh = MeshObject(a->mesh);
+    if (!mesh) continue;
+    if (!accessories) {
+      if (!(accessories = MakeNull("Accessories"))) {
+        BaseObject::Free(mesh);
+        break;
+      }
+      accessories->SetRelPos(b.base);
+      accessories->InsertUnderLast(b.root);
+    }
+    mesh->SetName(a->name);
+    AddPhongTag(mesh, 80);
+    DressPart(b.doc, mesh, a->material_id, false, state->body_colour);
+    mesh->InsertUnderLast(accessories);
+  }
+}
+
+// The picture's box: the model's fixed shift and matrix, or the custom matrix.
+ProjectionContext ModelProjection(const ModelBuild& b) {
+  ProjectionContext projection;
+  projection.lens_mounted = b.lens_mounted;
+  if (b.db) {
+    projection.fixed_x = b.state->fixed_shift_x;
+    projection.fixed_y = b.state->fixed_shift_y;
+    projection.box_aspect = double(b.state->matrix_height) / std::max(b.state->matrix_width, 1);
+  } else {
+    projection.box_aspect =
+        CustomMatrixSide(*b.data, kProjCustomMatrixH) / double(CustomMatrixSide(*b.data, kProjCustomMatrixW));
+  }
+  return projection;
+}
+
+}  // namespace
+
 BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given, Vector* out_direction,
                                     Vector* out_exit, bool* out_exit_valid, BaseObject* earlier_root) {
   const BaseContainer* data = op ? op->GetDataInstance() : nullptr;
@@ -259,150 +431,23 @@ BaseObject* BuildProjectorHierarchy(BaseObject* op, const ProjectorState* given,
   if (!root) return nullptr;
   if (out_direction) *out_direction = db ? DatabaseProjectionDirection(*state) : Vector{0, 0, -1};
   const bool lens_mounted = ProjectorHasLens(data);
-
-  // Every part of a model is placed in the model's frame moved by the shift that brings the lens
-  // exit to the root's origin, where the beam starts.
-  const Vector base = db ? state->model_shift : Vector{};
-  const Vector size = db ? state->body_size : CustomBodySize(*data);
-  // The procedural casing stands on its front face; a cube and a custom frame on the body's centre.
-  const Vector front = db ? base + state->body_box_origin : Vector{};
-  const Vector centre = front + Vector{0, 0, size.z / 2};
   const StackPlan plan = PlanStack(data, state);
   EarlierTree earlier(db ? earlier_root : nullptr);
   PartReuse reuse{earlier, plan, {}};
-  bool copies_only[4] = {};
-  MachineParts parts;
-  BaseDocument* doc = op->GetDocument();
-  const bool emits = lens_mounted && ProjectorEmits(op);
-  // A part taken from the earlier tree keeps its tags; a new one gets its material.
-  const auto dress = [doc](BaseObject* part, int32_t material_id, bool body, const Vector& tint) {
-    if (part && material_id > 0) AttachMaterialTag(part, GetOrCreatePbrMaterial(doc, material_id, body, tint), String(), nullptr);
-  };
-  const Vector white{1, 1, 1};
+  const Vector base = db ? state->model_shift : Vector{};
+  const Vector size = db ? state->body_size : CustomBodySize(*data);
+  const Vector front = db ? base + state->body_box_origin : Vector{};
+  ModelBuild b{op, data, state, db, root, op->GetDocument(), lens_mounted, lens_mounted && ProjectorEmits(op),
+               base, size, front, front + Vector{0, 0, size.z / 2}, reuse, {}, {}};
 
-  // Body: the model's mesh, the procedural casing, or a cube.
-  if (db && (state->has_body_mesh || state->procedural_body))
-    parts.body = reuse.Take(0, "Body", kObjectPolygon, &copies_only[0]);
-  const bool body_taken = parts.body || copies_only[0];
-  if (parts.body || copies_only[0]) {
-    if (parts.body) parts.body->SetRelPos(state->has_body_mesh ? base : front);
-  } else if (db && state->has_body_mesh) {
-    if ((parts.body = MeshObject(state->body_mesh))) {
-      parts.body->SetRelPos(base);
-      AddPhongTag(parts.body, 80);
-    }
-  } else if (!db || state->procedural_body) {
-    parts.body = MakeBodyMesh(size, front);
-  }
-  if (!parts.body && !copies_only[0] && (parts.body = BaseObject::Alloc(kObjectCube))) {
-    parts.body->GetDataInstance()->SetVector(kCubeSize, size);
-    parts.body->SetRelPos(centre);
-  }
-  if (out_exit) *out_exit = db ? DatabaseLensExitPoint(*state) : Vector{centre.x, centre.y - size.y / 2, centre.z};
+  BuildBody(b);
+  if (out_exit)
+    *out_exit = db ? DatabaseLensExitPoint(*state) : Vector{b.centre.x, b.centre.y - size.y / 2, b.centre.z};
   if (out_exit_valid) *out_exit_valid = true;
-  if (parts.body) {
-    parts.body->SetName("Body");
-    parts.body->InsertUnder(root);
-    if (db && !body_taken) {
-      dress(parts.body, state->body_material_id, true, state->body_colour);
-      if (parts.body->GetType() == kObjectPolygon) ApplyMaterialZones(parts.body, doc, state->body_zones, emits, nullptr);
-    }
-  }
-
-  // Lens.
-  if (lens_mounted) {
-    bool lens_taken = false;
-    if (db && state->procedural_build_lens) {
-      // On its mount on the casing's front face, turned by the casing's roll.
-      parts.lens =
-          MakeLensGeneratorChild(state->procedural_model, state->procedural_model_pose, base + state->procedural_mount);
-    } else {
-      if (db && state->has_lens_mesh) {
-        parts.lens = reuse.Take(1, "Lens", kObjectPolygon, &copies_only[1]);
-        lens_taken = parts.lens || copies_only[1];
-        if (!lens_taken && (parts.lens = MeshObject(state->lens_mesh))) AddPhongTag(parts.lens, 70);
-      } else if ((parts.lens = BaseObject::Alloc(kLensGeneratorId))) {
-        const LensRecord r = db ? state->fallback_lens : CustomLensRecord(data);
-        BaseContainer* bc = parts.lens->GetDataInstance();
-        bc->SetInt32(kLensType, r.lens_type);
-        bc->SetFloat(kLensDiameter, r.diameter);
-        bc->SetFloat(kLensLength1, std::max(r.l1, 0.001));
-        bc->SetFloat(kLensLength2, std::max(r.l2, 0.001));
-        bc->SetFloat(kLensLength3, std::max(r.l3, 0.001));
-        parts.lens->SetMl(LensFrameMatrix(0, Vector{}));
-      }
-      if (parts.lens) {
-        parts.lens->SetName("Lens");
-        parts.lens->SetRelPos(base);
-      }
-    }
-    if (parts.lens) parts.lens->InsertUnder(root);
-    if (db && parts.lens && !lens_taken) {
-      dress(parts.lens, state->lens_material_id, false, white);
-      if (parts.lens->GetType() == kObjectPolygon)
-        ApplyMaterialZones(parts.lens, doc, state->lens_zones, emits, emits ? LinkedLensOnMaterial(op, doc) : nullptr);
-    }
-  }
-
-  // Chassis.
-  if (GetProjectorFrameChoice(data) == 1) {
-    if ((parts.chassis = MakeCustomChassis(data, size))) {
-      parts.chassis->SetRelPos(centre);
-      parts.chassis->InsertUnderLast(root);
-    }
-  } else if (db && state->has_frame_mesh && !state->frame_mesh.points.empty()) {
-    if (!(parts.chassis = reuse.Take(2, "Chassis", kObjectPolygon, &copies_only[2])) && !copies_only[2] &&
-        (parts.chassis = MeshObject(state->frame_mesh))) {
-      parts.chassis->SetName("Chassis");
-      AddPhongTag(parts.chassis, 80);
-      dress(parts.chassis, state->frame_material_id, false, white);
-    }
-    if (parts.chassis) {
-      parts.chassis->SetRelPos(base);
-      parts.chassis->InsertUnderLast(root);
-    }
-  }
-
-  // Accessories, then the optional chosen one, each that has a mesh.
-  if (db) {
-    std::vector<const ProjectorAccessory*> list;
-    for (const ProjectorAccessory& a : state->accessories) list.push_back(&a);
-    if (state->has_chosen_accessory) list.push_back(&state->chosen_accessory);
-    if ((parts.accessories = reuse.Take(3, "Accessories", kObjectNull, &copies_only[3]))) {
-      parts.accessories->SetRelPos(base);
-      parts.accessories->InsertUnderLast(root);
-    }
-    if (parts.accessories || copies_only[3]) list.clear();
-    for (const ProjectorAccessory* a : list) {
-      if (!a->has_mesh || a->mesh.points.empty()) continue;
-      BaseObject* mesh = MeshObject(a->mesh);
-      if (!mesh) continue;
-      if (!parts.accessories) {
-        if (!(parts.accessories = MakeNull("Accessories"))) {
-          BaseObject::Free(mesh);
-          break;
-        }
-        parts.accessories->SetRelPos(base);
-        parts.accessories->InsertUnderLast(root);
-      }
-      mesh->SetName(a->name);
-      AddPhongTag(mesh, 80);
-      dress(mesh, a->material_id, false, state->body_colour);
-      mesh->InsertUnderLast(parts.accessories);
-    }
-  }
-
-  ProjectionContext projection;
-  projection.lens_mounted = lens_mounted;
-  if (db) {
-    projection.fixed_x = state->fixed_shift_x;
-    projection.fixed_y = state->fixed_shift_y;
-    projection.box_aspect = double(state->matrix_height) / std::max(state->matrix_width, 1);
-  } else {
-    projection.box_aspect =
-        CustomMatrixSide(*data, kProjCustomMatrixH) / double(CustomMatrixSide(*data, kProjCustomMatrixW));
-  }
-  FinishMachine(op, root, parts, plan, &reuse.sources, projection);
+  BuildLens(b);
+  BuildChassis(b);
+  BuildAccessories(b);
+  FinishMachine(op, root, b.parts, plan, &reuse.sources, ModelProjection(b));
   return root;
 }
 

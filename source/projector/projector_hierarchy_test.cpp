@@ -272,9 +272,9 @@ TEST_F(HierarchyTest, AFreshProjectorAimsAlongItsZAtTheThrowDistance) {
   // The ratio mode keeps the throw distance: that of this image, 500 x 1.5 = 750 cm.
   op->GetDataInstance()->SetFloat(kProjDistance, 750);
   Build();
-  ASSERT_TRUE(Gen(op)->aim.has_target);
+  ASSERT_TRUE(Gen(op)->Aim().has_target);
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjImageWidth), 500.0, 1e-9);
-  EXPECT_NEAR(Length(Gen(op)->aim.target - Vector{0, 0, 750}), 0.0, 1e-9);
+  EXPECT_NEAR(Length(Gen(op)->Aim().target - Vector{0, 0, 750}), 0.0, 1e-9);
   EXPECT_TRUE(op->GetDataInstance()->GetBool(kProjTargetInForce));
   EXPECT_NEAR(op->GetDataInstance()->GetFloat(kProjRequestedDistance), 750.0, 1e-9);
 }
@@ -345,10 +345,10 @@ TEST_F(HierarchyTest, AMoveOutOfTheLensWindowPicksTheLensThatCoversIt) {
   bc->SetFloat(kProjThrowRatio, 1.35);
   bc->SetFloat(kProjDistance, 540);
   Build();
-  ASSERT_TRUE(Gen(op)->aim.has_target);
+  ASSERT_TRUE(Gen(op)->Aim().has_target);
   ASSERT_NEAR(bc->GetFloat(kProjThrowRatio), 1.35, 1e-9);
   ASSERT_EQ(bc->GetInt32(kProjLens), 3);
-  const Vector target = Gen(op)->aim.target;
+  const Vector target = Gen(op)->Aim().target;
   op->SetRelPos(op->GetMg().off - NormalizeVector(target - op->GetMg().off) * 300);
   Build();
   EXPECT_NEAR(bc->GetFloat(kProjThrowRatio), 2.1, 1e-6);
@@ -360,7 +360,7 @@ TEST_F(HierarchyTest, AimingStraightDownHoldsItsUpInTheParameters) {
   BaseObject* op = NewCustom();
   Build();
   auto* gen = Gen(op);
-  gen->aim.target = Vector{0, -500, 0};
+  gen->Aim().target = Vector{0, -500, 0};
   op->SetDirty(kDirtyData);
   Build();
   const Matrix mg = op->GetMg();
@@ -379,26 +379,27 @@ TEST_F(HierarchyTest, ABuildChangeHoldsTheLensPointWhereTheNewBeamStarts) {
   Build();
   auto* gen = Gen(op);
   const Vector before = op->GetDataInstance()->GetVector(kProjLensPoint);
-  gen->aim.follow = before;
-  gen->aim.has_follow = true;
-  gen->aim.mode = 2;
-  gen->pending_lens_id = 1;  // the handles await this lens
+  gen->Aim().follow = before;
+  gen->Aim().has_follow = true;
+  gen->Aim().mode = 2;
+  gen->BuildMemory().pending_lens_id = 1;  // the handles await this lens
   op->SetDirty(kDirtyData);
   Build();
-  ASSERT_EQ(gen->aim.follow, before);  // the same build holds the point
-  const Vector exit_before = gen->axis_hold_point, direction_before = gen->axis_hold_direction;
+  ASSERT_EQ(gen->Aim().follow, before);  // the same build holds the point
+  const Vector exit_before = gen->BuildMemory().axis_hold_point,
+               direction_before = gen->BuildMemory().axis_hold_direction;
   // Another lens: the exit stays at the root's origin, where the beam starts, but the bent 90
   // lens 1 sends the beam up the body (0, 1, 0) where the straight lens 3 sends it ahead (0, 0, -1).
   op->GetDataInstance()->SetInt32(kProjLens, 3);
   op->GetDataInstance()->SetBool(kProjLensLock, true);
-  gen->pending_lens_id = 3;
+  gen->BuildMemory().pending_lens_id = 3;
   op->SetDirty(kDirtyData);
   Build();
   ASSERT_EQ(op->GetDataInstance()->GetInt32(kProjLens), 3);
-  ASSERT_LT(Length(gen->axis_hold_point - exit_before), 1e-9);
-  ASSERT_GT(Length(gen->axis_hold_direction - direction_before), 1e-3) << "the lenses' beams differ";
+  ASSERT_LT(Length(gen->BuildMemory().axis_hold_point - exit_before), 1e-9);
+  ASSERT_GT(Length(gen->BuildMemory().axis_hold_direction - direction_before), 1e-3) << "the lenses' beams differ";
   // The held lens point, projected onto the new beam's axis, stays where that beam starts.
-  const Vector after = gen->aim.follow;
+  const Vector after = gen->Aim().follow;
   EXPECT_LT(Length(after - before), 1e-9);
   EXPECT_EQ(op->GetDataInstance()->GetVector(kProjLensPoint), after);
   EXPECT_NEAR(Length(op->GetCache()->GetRelPos() - Inverse(op->GetMg()) * after), 0.0, 1e-9);
@@ -443,21 +444,23 @@ TEST_F(HierarchyTest, AMoveKeepsTheAimAsTheInteractionModeSays) {
     Build();
     auto* gen = Gen(op);
     if (c.mode == 6) {
-      gen->aim.follow = Vector{0, 0, 0};
-      gen->aim.has_follow = true;
+      gen->Aim().follow = Vector{0, 0, 0};
+      gen->Aim().has_follow = true;
     }
-    gen->aim.mode = c.mode;
-    gen->view_drag_shift = c.shift;
-    const Vector target = gen->aim.target;
+    gen->Aim().mode = c.mode;
+    gen->BuildMemory().view_drag_shift = c.shift;
+    const Vector target = gen->Aim().target;
     const Vector z_before = op->GetMg().v3;
     op->SetRelPos({200, 0, 0});
     Build();
-    EXPECT_EQ(Length(gen->aim.target - target) > 1, c.target_moves) << c.mode;
-    if (c.target_moves) { EXPECT_NEAR(Length(gen->aim.target - (target + Vector{200, 0, 0})), 0.0, 1e-9); }
+    EXPECT_EQ(Length(gen->Aim().target - target) > 1, c.target_moves) << c.mode;
+    if (c.target_moves) {
+      EXPECT_NEAR(Length(gen->Aim().target - (target + Vector{200, 0, 0})), 0.0, 1e-9);
+    }
     const Vector z = op->GetMg().v3;
     EXPECT_EQ(Length(z - z_before) > 1e-6, c.turns) << c.mode;
     if (c.turns) {
-      const Vector d = NormalizeVector(gen->aim.target - op->GetMg().off);
+      const Vector d = NormalizeVector(gen->Aim().target - op->GetMg().off);
       EXPECT_GT(Dot(z, d), 0.99999);
     }
   }

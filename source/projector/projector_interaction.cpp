@@ -88,7 +88,8 @@ void SetLensShiftFromImagePoint(BaseObject* op, double h, double v, bool mark_ch
   const common_drave::Point2D shift = gen->ShiftFromImagePoint(h, v);
   bc->SetFloat(kProjShiftH, shift.x);
   bc->SetFloat(kProjShiftV, shift.y);
-  RefreshProjectorOptics(op, gen->CurrentState().get());
+  // The build that follows fills the calculation.
+  RefreshOpticsAfterEdit(gen, op, {.source = OpticsEdit::StateSource::kCurrent, .fill_calculation = false});
   if (mark_changed) op->SetDirty(kDirtyData);
 }
 
@@ -96,11 +97,11 @@ void BeginLensShiftDrag(BaseObject* op) {
   ProjectorGenerator* gen = nullptr;
   BaseContainer* bc = nullptr;
   if (!Projector(op, &gen, &bc)) return;
-  gen->drag.lens_shift_drag = true;
+  gen->Drag().lens_shift_drag = true;
   PublishDrawnDrag(gen);
-  gen->drag.pad_shift_h = bc->GetFloat(kProjShiftH);
-  gen->drag.pad_shift_v = bc->GetFloat(kProjShiftV);
-  gen->seed_shift = {gen->drag.pad_shift_h, gen->drag.pad_shift_v};
+  gen->Drag().pad_shift_h = bc->GetFloat(kProjShiftH);
+  gen->Drag().pad_shift_v = bc->GetFloat(kProjShiftV);
+  gen->StateCache().SetSeedShift({gen->Drag().pad_shift_h, gen->Drag().pad_shift_v});
 }
 
 bool ResetProjectorLensShift(BaseObject* op) {
@@ -148,7 +149,7 @@ bool DragLensShiftHandle(BaseDocument* doc, BaseDraw* bd, EditorWindow* win, con
   }
   win->MouseDragEnd();
   doc->EndUndo();
-  gen->drag.lens_shift_drag = false;
+  gen->Drag().lens_shift_drag = false;
   PublishDrawnDrag(gen);
   if (result != kMouseDragEscape && any) {
     double ch = 0, cv = 0;
@@ -215,14 +216,14 @@ bool PickDragAxis(const BaseObject* op, BaseDraw* bd, double x, double y, Vector
 bool BeginProjectorHandleDrag(BaseObject* op, bool ctrl, BaseDraw* bd, double x, double y) {
   ProjectorGenerator* gen = nullptr;
   if (!bd || !Projector(op, &gen)) return false;
-  if (gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow) {
-    gen->drag.view_started = false;
+  if (gen->Aim().mode == kAimModeMidpoint && gen->Aim().has_follow) {
+    gen->Drag().view_started = false;
   } else {
     SetProjectorAimMode(gen, op, kHandleLens);
   }
-  gen->drag.duplicate = ctrl;
-  gen->drag.has_axis = PickDragAxis(op, bd, x, y, &gen->drag.axis);
-  const Int32 id = gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
+  gen->Drag().duplicate = ctrl;
+  gen->Drag().has_axis = PickDragAxis(op, bd, x, y, &gen->Drag().axis);
+  const Int32 id = gen->Aim().mode == kAimModeMidpoint && gen->Aim().has_follow ? kHandleMidpoint : kHandleLens;
   BeginHandleDragAt(gen, op, bd, id, {x, y, 0});
   op->SetDirty(kDirtyData);
   return true;
@@ -231,7 +232,7 @@ bool BeginProjectorHandleDrag(BaseObject* op, bool ctrl, BaseDraw* bd, double x,
 bool DragProjectorHandle(BaseObject* op, BaseDraw* bd, double x, double y, bool shift) {
   ProjectorGenerator* gen = nullptr;
   if (!bd || !Projector(op, &gen) || !Finite(x) || !Finite(y)) return false;
-  const Int32 id = gen->aim.mode == kAimModeMidpoint && gen->aim.has_follow ? kHandleMidpoint : kHandleLens;
+  const Int32 id = gen->Aim().mode == kAimModeMidpoint && gen->Aim().has_follow ? kHandleMidpoint : kHandleLens;
   return gen->MoveHandle(op, nullptr, {x, y, 0}, id, shift ? kQualifierShift : 0, bd);
 }
 
@@ -289,10 +290,8 @@ bool SetProjectorScreenWidth(BaseObject* op, double width) {
   BaseContainer* bc = nullptr;
   if (!Projector(op, &gen, &bc) || !Finite(width)) return false;
   if (!gen->ApplyScreenWidthAtTargetDistance(bc, width, op)) return false;
-  const auto state = gen->CurrentState();
-  const ProjectorState* loaded = bc->GetInt32(kProjSource) == 0 ? state.get() : nullptr;
-  RefreshProjectorOptics(op, loaded);
-  FillCalcBlock(op, loaded, false);
+  // A custom projector's refreshes read no state, the stale one of the instance neither.
+  RefreshOpticsAfterEdit(gen, op, {.source = OpticsEdit::StateSource::kCurrent});
   op->SetDirty(kDirtyData);
   return true;
 }
@@ -301,8 +300,8 @@ bool GetProjectorScreenPoint(const BaseObject* op, Vector* point) {
   ProjectorGenerator* gen = nullptr;
   BaseContainer* bc = nullptr;
   if (!Projector(op, &gen, &bc) || !point) return false;
-  if (gen->aim.has_target) {
-    *point = gen->aim.target;
+  if (gen->Aim().has_target) {
+    *point = gen->Aim().target;
     return true;
   }
   const Matrix mg = op->GetMg();

@@ -71,7 +71,7 @@ TEST_F(ProjectorInteractionTest, ThePadDragIsOneUndoStepAndEscapeRestoresTheShif
     });
     EXPECT_TRUE(ran);
     EXPECT_EQ(moved, !escape);
-    EXPECT_FALSE(Gen()->drag.lens_shift_drag);
+    EXPECT_FALSE(Gen()->Drag().lens_shift_drag);
     if (escape) {
       EXPECT_EQ(Shift(), before);
       EXPECT_EQ(doc_->GetUndoCount(), undo);
@@ -122,7 +122,7 @@ TEST_F(ProjectorInteractionTest, ThePadIsFoundUnderItsImageOnly) {
   EXPECT_EQ(FindProjectorAtShiftPad(doc_, bd_, Int32(kPadX), Int32(kPadY)), nullptr);
   bc_->SetBool(kProjDrawHud, true);
   // Without a shift zone the display has no pad.
-  Gen()->shift_zone = {};
+  Gen()->StateCache().SetShiftZone({});
   EXPECT_EQ(FindProjectorAtShiftPad(doc_, bd_, Int32(kPadX), Int32(kPadY)), nullptr);
   EXPECT_FALSE(MapScreenToProjectorImage(op_, bd_, kPadX, kPadY, &x, &y));
   EXPECT_DOUBLE_EQ(GetProjectorDragScale(op_, bd_), 1);

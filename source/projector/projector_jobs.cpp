@@ -75,15 +75,15 @@ void FireCasingTimer(const BaseLink& link) {
   if (!gen) return;
   auto* op = static_cast<BaseObject*>(node);
   const uint32_t now = GeGetTimer();
-  const uint32_t since_change = now - gen->last_change_time;
-  if (gen->last_change_time != 0 && since_change < kCasingDelayMs &&
+  const uint32_t since_change = now - gen->BuildMemory().last_change_time;
+  if (gen->BuildMemory().last_change_time != 0 && since_change < kCasingDelayMs &&
       ScheduleProjectorTimer(op, link, kCasingSettleMs - since_change)) {
-    gen->casing_timer_time = now ? now : 1;
+    gen->BuildMemory().casing_timer_time = now ? now : 1;
     return;
   }
-  gen->casing_timer_time = 0;
-  CancelTimer(gen->casing_timer);
-  gen->casing_timer = 0;
+  gen->BuildMemory().casing_timer_time = 0;
+  CancelTimer(gen->BuildMemory().casing_timer);
+  gen->BuildMemory().casing_timer = 0;
   RefreshCustomCasing(op, doc);
 }
 
@@ -135,10 +135,11 @@ void ScheduleCasingRefresh(BaseObject* op) {
   ProjectorGenerator* gen = ProjectorRecord(op);
   if (!GeIsMainThread() || !gen) return;
   const uint32_t now = GeGetTimer();
-  if (gen->casing_timer_time != 0 && now - gen->casing_timer_time <= kCasingTimerStaleMs) return;
+  if (gen->BuildMemory().casing_timer_time != 0 && now - gen->BuildMemory().casing_timer_time <= kCasingTimerStaleMs)
+    return;
   BaseLink link;
   link.SetLink(op);
-  if (ScheduleProjectorTimer(op, link, kCasingDelayMs)) gen->casing_timer_time = now ? now : 1;
+  if (ScheduleProjectorTimer(op, link, kCasingDelayMs)) gen->BuildMemory().casing_timer_time = now ? now : 1;
 }
 
 bool ScheduleProjectorTimer(BaseObject* op, const BaseLink& link, uint32_t delay_ms) {
@@ -146,8 +147,8 @@ bool ScheduleProjectorTimer(BaseObject* op, const BaseLink& link, uint32_t delay
   if (!gen) return false;
   const TimerHandle timer = ScheduleTimer(delay_ms * 0.001, [link] { FireCasingTimer(link); });
   if (!timer) return false;
-  if (gen->casing_timer) CancelTimer(gen->casing_timer);
-  gen->casing_timer = timer;
+  if (gen->BuildMemory().casing_timer) CancelTimer(gen->BuildMemory().casing_timer);
+  gen->BuildMemory().casing_timer = timer;
   return true;
 }
 

@@ -167,7 +167,7 @@ class CasingTimerTest : public ModuleTest {
   // A change of the body width as the parameter reaction makes it.
   void EditWidth(double cm) {
     Data()->SetFloat(kProjBodyWidth, cm);
-    Gen()->last_change_time = GeGetTimer();
+    Gen()->BuildMemory().last_change_time = GeGetTimer();
     ScheduleCasingRefresh(op_);
   }
   // Advances the clock in steps of 5 ms, pumping after each; the time of the first redraw.
@@ -207,23 +207,23 @@ TEST_F(CasingTimerTest, EditsWithinOneSecondGiveOneRefreshAbout515msAfterTheLast
   EXPECT_EQ(cinema::testing::DrawViewsCalls(), (std::vector<Int32>{1026}));
   EXPECT_EQ(MaterialNames(), (std::vector<String>{CurrentCasingName()}));
   EXPECT_EQ(Data()->GetVector(kProjCasingSize).x, 85.0);
-  EXPECT_EQ(Gen()->casing_timer_time, 0u);
-  EXPECT_EQ(Gen()->casing_timer, 0u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 0u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer, 0u);
 }
 
 TEST_F(CasingTimerTest, APendingTimerYoungerThanTwoSecondsIsKept) {
   ScheduleCasingRefresh(op_);
-  const TimerHandle first = Gen()->casing_timer;
+  const TimerHandle first = Gen()->BuildMemory().casing_timer;
   ASSERT_NE(first, 0u);
-  EXPECT_EQ(Gen()->casing_timer_time, 10000u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 10000u);
   cinema::testing::AdvanceClock(1999);  // the timer has not run (no pump)
   ScheduleCasingRefresh(op_);
-  EXPECT_EQ(Gen()->casing_timer, first);
-  EXPECT_EQ(Gen()->casing_timer_time, 10000u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer, first);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 10000u);
   cinema::testing::AdvanceClock(1);
   ScheduleCasingRefresh(op_);  // 2 s old: replaced, the old one cancelled
-  EXPECT_NE(Gen()->casing_timer, first);
-  EXPECT_EQ(Gen()->casing_timer_time, 12000u);
+  EXPECT_NE(Gen()->BuildMemory().casing_timer, first);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 12000u);
   EXPECT_FALSE(RearmTimer(first, 0.1));
   RunFor(1000);
   EXPECT_EQ(cinema::testing::DrawViewsCalls(), (std::vector<Int32>{1026}));
@@ -232,20 +232,20 @@ TEST_F(CasingTimerTest, APendingTimerYoungerThanTwoSecondsIsKept) {
 TEST_F(CasingTimerTest, ATimeOfZeroIsRecordedAsOneAndATimerThatCannotBeArmedLeavesNone) {
   cinema::testing::UseFakeClock(0);
   ScheduleCasingRefresh(op_);
-  EXPECT_EQ(Gen()->casing_timer_time, 1u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 1u);
   RunFor(600);
   EXPECT_EQ(cinema::testing::DrawViewsCalls().size(), 1u);
 
   EditWidth(90);
   cinema::testing::SetFailures({.timers = true});
-  const TimerHandle before = Gen()->casing_timer;
-  Gen()->casing_timer_time = 0;
+  const TimerHandle before = Gen()->BuildMemory().casing_timer;
+  Gen()->BuildMemory().casing_timer_time = 0;
   ScheduleCasingRefresh(op_);
-  EXPECT_EQ(Gen()->casing_timer_time, 0u);
-  EXPECT_EQ(Gen()->casing_timer, before);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 0u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer, before);
   cinema::testing::SetFailures({});
   ScheduleCasingRefresh(op_);  // the next change tries again
-  EXPECT_NE(Gen()->casing_timer_time, 0u);
+  EXPECT_NE(Gen()->BuildMemory().casing_timer_time, 0u);
   RunFor(600);
   EXPECT_EQ(cinema::testing::DrawViewsCalls().size(), 2u);
 }
@@ -253,20 +253,20 @@ TEST_F(CasingTimerTest, ATimeOfZeroIsRecordedAsOneAndATimerThatCannotBeArmedLeav
 TEST_F(CasingTimerTest, AReArmThatFailsRefreshesAtOnce) {
   EditWidth(90);
   cinema::testing::AdvanceClock(300);
-  Gen()->last_change_time = GeGetTimer();  // a later change keeps the timer waiting...
+  Gen()->BuildMemory().last_change_time = GeGetTimer();  // a later change keeps the timer waiting...
   cinema::testing::AdvanceClock(200);
   cinema::testing::SetFailures({.timers = true});  // ...unless it cannot wait
   cinema::testing::PumpJobs();
   cinema::testing::SetFailures({});
   EXPECT_EQ(cinema::testing::DrawViewsCalls(), (std::vector<Int32>{1026}));
-  EXPECT_EQ(Gen()->casing_timer_time, 0u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 0u);
 }
 
 TEST_F(CasingTimerTest, OffTheMainThreadOrWithoutAProjectorNothingIsArmed) {
   cinema::testing::SetMainThreadOverride(false);
   ScheduleCasingRefresh(op_);
   cinema::testing::SetMainThreadOverride(std::nullopt);
-  EXPECT_EQ(Gen()->casing_timer_time, 0u);
+  EXPECT_EQ(Gen()->BuildMemory().casing_timer_time, 0u);
   ScheduleCasingRefresh(nullptr);
   BaseObject* null = BaseObject::Alloc(kObjectNull);
   doc_->InsertObject(null, nullptr, nullptr);
@@ -288,7 +288,7 @@ TEST_F(CasingTimerTest, AStaleLinkDoesNothing) {
   EXPECT_FALSE(Data()->GetBool(kProjCasingStored));
   // Another document is active when it fires.
   doc_->InsertObject(op_, nullptr, nullptr);
-  Gen()->casing_timer_time = 0;
+  Gen()->BuildMemory().casing_timer_time = 0;
   ScheduleCasingRefresh(op_);
   BaseDocument* other = BaseDocument::Alloc();
   InsertBaseDocument(other);
@@ -297,7 +297,7 @@ TEST_F(CasingTimerTest, AStaleLinkDoesNothing) {
   EXPECT_TRUE(cinema::testing::DrawViewsCalls().empty());
   // The object is freed: its timer goes with it.
   SetActiveDocument(doc_);
-  Gen()->casing_timer_time = 0;
+  Gen()->BuildMemory().casing_timer_time = 0;
   ScheduleCasingRefresh(op_);
   BaseObject::Free(op_);
   RunFor(1000);

@@ -95,7 +95,7 @@ TEST(StackUnitPolygons, TheCornerUnitsOfTheRigAtTheImageWidth) {
 
 TEST(ShiftAxisFromDrag, TheEditedAxisHeldInTheZone) {
   auto gen = NewProjectorGenerator();
-  gen->shift_zone = Diamond(1.5);  // |h| + |v| <= 0.75
+  gen->StateCache().SetShiftZone(Diamond(1.5));  // |h| + |v| <= 0.75
   struct Case {
     std::string name;
     bool horizontal;
@@ -127,8 +127,9 @@ TEST(LensShiftWithoutZone, NothingIsLimited) {
   EXPECT_EQ(gen->ShiftFromImagePoint(3.0001234, -2.0), (Point2D{3.0001234, -2.0}));
   EXPECT_EQ(gen->ShiftAxisFromDrag(true, 0.1, 0.2, 5.0001234), (Point2D{5.0001234, 0.2}));
 
-  gen->shift_zone = Diamond(1.5);
-  gen->shift_zone.scale = 0;
+  LensShiftZone unscaled = Diamond(1.5);
+  unscaled.scale = 0;
+  gen->StateCache().SetShiftZone(unscaled);
   const BaseContainer bc = CustomRig(2, 3, true, 340);
   gen->RefreshStackUnitPolygons(&bc);
   ASSERT_EQ(gen->CurrentStackUnitPolygons().size(), 4u);
@@ -139,9 +140,9 @@ TEST(LensShiftWithoutZone, NothingIsLimited) {
 // A zone smaller than the picture allows nothing: the request continues from the seed.
 TEST(ShiftFromImagePoint, NothingAllowedGivesTheSeed) {
   auto gen = NewProjectorGenerator();
-  EXPECT_EQ(gen->seed_shift, (Point2D{0, 0}));
-  gen->shift_zone = Zone({{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}}, 0.5);
-  gen->seed_shift = {0.0100001, -0.02};
+  EXPECT_EQ(gen->StateCache().SeedShift(), (Point2D{0, 0}));
+  gen->StateCache().SetShiftZone(Zone({{-0.3, -0.3}, {0.3, -0.3}, {0.3, 0.3}, {-0.3, 0.3}}, 0.5));
+  gen->StateCache().SetSeedShift({0.0100001, -0.02});
   EXPECT_EQ(gen->ShiftFromImagePoint(0.4, 0.4), common_drave::SnapShiftPairToDisplayPrecision(0.0100001, -0.02, 0.5));
 }
 
@@ -167,7 +168,7 @@ TEST(LensShiftInvariants, AllowedPairsWheneverOneExists) {
       for (const Point2D& p : common_drave::test_shapes::EllipseOutline(
                12 + rng() % 40, 0.55 + 0.6 * u(rng), 0.35 + 0.6 * u(rng), 0.3 * (u(rng) - 0.5), 0.3 * (u(rng) - 0.5)))
         polygon.emplace_back(p.x, p.y);
-      gen->shift_zone = Zone(std::move(polygon), aspect);
+      gen->StateCache().SetShiftZone(Zone(std::move(polygon), aspect));
     } else {
       bc.SetFloat(kProjShiftUp, 2 * u(rng));
       bc.SetFloat(kProjShiftDown, 2 * u(rng));
@@ -184,19 +185,20 @@ TEST(LensShiftInvariants, AllowedPairsWheneverOneExists) {
     for (int k = 0; k < 8; ++k) {
       const Point2D wanted{request(rng), request(rng)};
       const Point2D s = gen->ShiftFromImagePoint(wanted.x, wanted.y);
-      if (exists || Fits(*gen, gen->seed_shift) || Fits(*gen, wanted)) {
+      if (exists || Fits(*gen, gen->StateCache().SeedShift()) || Fits(*gen, wanted)) {
         ++allowed;
         ASSERT_TRUE(Fits(*gen, s)) << i << " " << k << ": " << s.x << ", " << s.y;
         if (Fits(*gen, wanted)) {
           EXPECT_NEAR(s.x, wanted.x, kStep) << i << " " << k;
           EXPECT_NEAR(s.y, wanted.y, kStep) << i << " " << k;
         }
-        gen->seed_shift = s;
+        gen->StateCache().SetSeedShift(s);
 
         const Point2D a = gen->ShiftAxisFromDrag(rng() % 2 == 0, s.x, s.y, request(rng));
         EXPECT_TRUE(Fits(*gen, a)) << i << " " << k << ": " << a.x << ", " << a.y;
       } else {
-        EXPECT_EQ(s, common_drave::SnapShiftPairToDisplayPrecision(gen->seed_shift.x, gen->seed_shift.y, c.aspect));
+        EXPECT_EQ(s, common_drave::SnapShiftPairToDisplayPrecision(gen->StateCache().SeedShift().x,
+                                                                   gen->StateCache().SeedShift().y, c.aspect));
       }
     }
   }

@@ -122,7 +122,7 @@ void ResetDisplay(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
   bc->SetFilename(kProjSlideFile, Filename());
   bc->SetVector(kProjColour, Vector{kGrey, kGrey, kGrey});
   bc->SetInt32(kIconColourMode, 0);
-  gen->materials_done = false;
+  gen->BuildMemory().materials_done = false;
   const BaseContainer defaults = GetTestCardDefaults();
   for (Int32 id : kCardResetList)
     if (const GeData* value = defaults.GetData(id - kProjCardOffset)) op->SetParameter(DescID(id), *value);
@@ -164,9 +164,8 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
   const Int32 previous_frame = before ? before->GetInt32(kProjFrameChoice) : GetProjectorFrameChoice(bc);
   const Int32 frame = GetProjectorFrameChoice(bc);
   if (database && frame == 1 && frame != previous_frame) FitCustomFrameToBody(bc, state.get());
-  RecentreStackRig(op);
-  RefreshProjectorOptics(op, state.get());
-  FillCalcBlock(op, state.get(), false);
+  RefreshOpticsAfterEdit(gen, op,
+                         {.source = OpticsEdit::StateSource::kGiven, .given = state.get(), .recentre_rig = true});
   ApplyProjectorAutoName(op, false);
   PushCardSettings(gen, op, nullptr);
   op->SetDirty(kDirtyData | kDirtyCache | kDirtyDescription);
@@ -175,10 +174,10 @@ void Resync(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const Ba
 }
 
 void StoreTargetTrigger(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc) {
-  if (!gen->aim.has_target) {
-    const Vector o = gen->aim.lens_offset;
-    gen->aim.target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
-    gen->aim.has_target = true;
+  if (!gen->Aim().has_target) {
+    const Vector o = gen->Aim().lens_offset;
+    gen->Aim().target = op->GetMg() * Vector{-o.x, -o.y, ProjectorNominalThrowDistance(*bc) - o.z};
+    gen->Aim().has_target = true;
   } else if (!bc->GetBool(kProjAimLock)) {
     ApplyTargetDistance(op, bc);
     ReselectProjectorLens(gen, op, true);
@@ -197,130 +196,192 @@ void RefreshIconColour(ProjectorGenerator* gen, BaseObject* op, BaseContainer* b
     bc->SetVector(kIconColour, c);
   }
   PushCardSettings(gen, op, nullptr);
-  gen->materials_done = false;
+  gen->BuildMemory().materials_done = false;
   op->SetDirty(kDirtyData);
   EventAdd();
 }
 
-// The reaction to a parameter the user set (the default handling follows in the caller).
-void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
-  if (id == kProjCalcBlock) id = ActiveImageSizeId(*bc);
-  if (id == kProjTrScale) id = kProjThrowRatio;
-  const Int32 lens_before = bc->GetInt32(kProjLens);
-  std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
-  const bool database = !IsCustom(*bc);
-  const bool reselect = database && !bc->GetBool(kProjLensLock);
-  const auto resolve = [&] { state = gen->ResolveState(bc); };
+// An edit of one parameter as its reactions see it.
+struct ParamEdit {
+  ProjectorGenerator* gen;
+  BaseObject* op;
+  BaseContainer* bc;
+  Int32 id;
+  std::shared_ptr<const ProjectorState> state;
+  bool database;
+  // The automatic lens choice applies: a database projector whose lens is not locked.
+  bool reselect;
+  void Resolve() { state = gen->ResolveState(bc); }
+};
 
-  // Steps that end in a state resolution (resolve_now) or go straight on to the common tail.
-  bool resolve_now = false;
-  if (id == kProjFrameChoice) {
-    bc->SetBool(kProjLegacyFrame, false);
-    if (bc->GetInt32(kProjFrameChoice) == 1) FitCustomFrameToBody(bc, state.get());
-    gen->InvalidateState();
-    resolve_now = true;
-  } else if (id == kProjAccessoryChoice) {
-    gen->InvalidateState();
-    resolve_now = true;
+// A reaction before the refresh; true stops the edit there.
+using ParamReaction = bool (*)(ParamEdit& e);
+
+bool ReactFrameChoice(ParamEdit& e) {
+  e.bc->SetBool(kProjLegacyFrame, false);
+  if (e.bc->GetInt32(kProjFrameChoice) == 1) FitCustomFrameToBody(e.bc, e.state.get());
+  e.gen->InvalidateState();
+  e.Resolve();
+  return false;
+}
+
+bool ReactAccessoryChoice(ParamEdit& e) {
+  e.gen->InvalidateState();
+  e.Resolve();
+  return false;
+}
+
+bool EndInteraction(ParamEdit& e) {
+  e.op->SetDirty(kDirtyData);
+  if (e.gen->Aim().mode == kAimModeWidth) e.gen->Aim().mode = kAimModeLens;
+  StoreAimContainer(e.op, e.bc);
+  return false;
+}
+
+bool ReactAimLock(ParamEdit& e) {
+  ApplyAimSwitch(e.op, e.bc->GetBool(kProjAimLock));
+  e.op->Message(kMsgUpdate);
+  EventAdd();
+  return false;
+}
+
+bool RefitFrameToBody(ParamEdit& e) {
+  if (RefitCustomFrame(e.bc)) e.op->SetDirty(kDirtyDescription);
+  return false;
+}
+
+// A casing input: the materials of a new source, the pending casing refresh of a custom
+// projector, and the lens no wider than the body.
+bool ReactCasingInput(ParamEdit& e) {
+  if (e.id == kProjSource) e.gen->BuildMemory().materials_done = false;
+  if (IsCustom(*e.bc)) {
+    e.gen->BuildMemory().last_change_time = GeGetTimer();
+    ScheduleCasingRefresh(e.op);
+  }
+  if (Contains({kProjBodyWidth, kProjBodyHeight, kProjLensDiameter}, e.id)) {
+    const double cap = std::max(std::min(e.bc->GetFloat(kProjBodyWidth), e.bc->GetFloat(kProjBodyHeight)), 0.001);
+    if (e.bc->GetFloat(kProjLensDiameter) > cap) e.bc->SetFloat(kProjLensDiameter, cap);
+  }
+  return false;
+}
+
+// A window typed upside down is put in order, as the configuration dialog's is, so neither
+// typed bound is lost.
+bool OrderTypedRatioWindow(ParamEdit& e) {
+  const double lo = e.bc->GetFloat(kProjCustomRatioMin), hi = e.bc->GetFloat(kProjCustomRatioMax);
+  if (lo > hi) {
+    e.bc->SetFloat(kProjCustomRatioMin, hi);
+    e.bc->SetFloat(kProjCustomRatioMax, lo);
+  }
+  ClampTypedCustomThrowRange(e.bc);
+  return false;
+}
+
+// Of the image sizes only the mode's input is an edit; the evaluation writes the others.
+bool StopUnlessActiveImageSize(ParamEdit& e) { return e.id != ActiveImageSizeId(*e.bc); }
+
+bool ReactModel(ParamEdit& e) {
+  ResolveLensForModel(e.bc, true);
+  e.gen->InvalidateState();
+  e.Resolve();
+  return false;
+}
+
+bool ReactQuadPixel(ParamEdit& e) {
+  UpdatePixelSizeForQuadPixel(e.bc, e.state.get());
+  ScaleCardLinesForQuadPixel(e.op, e.bc, e.state.get());
+  return false;
+}
+
+bool ReactLens(ParamEdit& e) {
+  e.gen->InvalidateState();
+  e.Resolve();
+  ResyncOpticsToStoredTarget(e.gen, e.op, e.state.get());
+  return false;
+}
+
+bool ReactStoreTarget(ParamEdit& e) {
+  StoreTargetTrigger(e.gen, e.op, e.bc);
+  return false;
+}
+
+bool ReselectLensForEdit(ParamEdit& e) {
+  if (e.reselect) {
+    ReselectProjectorLens(e.gen, e.op, true);
+    e.Resolve();
+  }
+  return false;
+}
+
+// The reactions before the refresh, in this order; an id runs every row that lists it.
+struct ParamReactionRow {
+  std::initializer_list<Int32> ids;
+  ParamReaction react;
+};
+
+const ParamReactionRow kParamReactions[] = {
+    {{kProjFrameChoice}, ReactFrameChoice},
+    {{kProjAccessoryChoice}, ReactAccessoryChoice},
+    {{kProjEndInteraction, kProjEndInteraction2}, EndInteraction},
+    {{kProjAimLock}, ReactAimLock},
+    {{kProjBodyWidth, kProjBodyHeight, kProjBodyDepth}, RefitFrameToBody},
+    {{kProjBodyWidth, kProjBodyHeight, kProjBodyDepth, kProjLensDiameter, kProjLensMountX, kProjLensMountY,
+      kProjColour, kProjSource},
+     ReactCasingInput},
+    {{kProjCustomRatioMin, kProjCustomRatioMax}, OrderTypedRatioWindow},
+    {{kProjImageWidth, kProjDistance, kProjPixelSize, kProjIlluminance}, StopUnlessActiveImageSize},
+    {{kProjModel}, ReactModel},
+    {{kProjQuadPixel}, ReactQuadPixel},
+    {{kProjLens}, ReactLens},
+    {{kProjStoreTarget}, ReactStoreTarget},
+    {{kProjThrowRatio, kProjLensLock, kProjImageWidth}, ReselectLensForEdit},
+};
+
+// A drag that moved the placement ends in an edit of the distance, whose lens follows; a stack
+// request is checked against what the frame holds.
+void ReactPlacementOrStack(ParamEdit& e) {
+  const bool moved = e.gen->Drag().placement_moved;
+  e.gen->Drag().placement_moved = false;
+  if (moved && e.id == kProjDistance) {
+    ReselectLensForEdit(e);
+  } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, e.id)) {
+    CheckStackRequest(e.gen, e.op, e.id, e.state.get());
+  }
+}
+
+// A pixel size or illuminance whose ratio another lens covers takes that lens, which then
+// needs its own calculation; else the ratio stays.
+void ReselectLensForImageRequest(ParamEdit& e) {
+  double ratio = 0;
+  if (!ThrowRatioToReselectLens(e.op, e.state.get(), &ratio)) return;
+  const double old_ratio = e.bc->GetFloat(kProjThrowRatio);
+  e.bc->SetFloat(kProjThrowRatio, ratio);
+  if (ReselectProjectorLens(e.gen, e.op, true)) {
+    e.state = RefreshOpticsAfterEdit(e.gen, e.op, {.refresh_optics = false});
   } else {
-    if (id == kProjEndInteraction || id == kProjEndInteraction2) {
-      op->SetDirty(kDirtyData);
-      if (gen->aim.mode == kAimModeWidth) gen->aim.mode = kAimModeLens;
-      StoreAimContainer(op, bc);
-    }
-    if (id == kProjAimLock) {
-      ApplyAimSwitch(op, bc->GetBool(kProjAimLock));
-      op->Message(kMsgUpdate);
-      EventAdd();
-    } else {
-      if (Contains({kProjBodyWidth, kProjBodyHeight, kProjBodyDepth}, id) && RefitCustomFrame(bc))
-        op->SetDirty(kDirtyDescription);
-      if (Contains({kProjBodyWidth, kProjBodyHeight, kProjBodyDepth, kProjLensDiameter, kProjLensMountX,
-                    kProjLensMountY, kProjColour, kProjSource},
-                   id)) {
-        if (id == kProjSource) gen->materials_done = false;
-        if (IsCustom(*bc)) {
-          gen->last_change_time = GeGetTimer();
-          ScheduleCasingRefresh(op);
-        }
-        if (Contains({kProjBodyWidth, kProjBodyHeight, kProjLensDiameter}, id)) {
-          const double cap = std::max(std::min(bc->GetFloat(kProjBodyWidth), bc->GetFloat(kProjBodyHeight)), 0.001);
-          if (bc->GetFloat(kProjLensDiameter) > cap) bc->SetFloat(kProjLensDiameter, cap);
-        }
-      }
-      if (id == kProjCustomRatioMin || id == kProjCustomRatioMax) {
-        // A window typed upside down is put in order, as the configuration dialog's is, so
-        // neither typed bound is lost.
-        const double lo = bc->GetFloat(kProjCustomRatioMin), hi = bc->GetFloat(kProjCustomRatioMax);
-        if (lo > hi) {
-          bc->SetFloat(kProjCustomRatioMin, hi);
-          bc->SetFloat(kProjCustomRatioMax, lo);
-        }
-        ClampTypedCustomThrowRange(bc);
-      }
-      if (id >= kProjImageWidth && id <= kProjIlluminance && id != ActiveImageSizeId(*bc)) return;
-      if (id == kProjModel) {
-        ResolveLensForModel(bc, true);
-        gen->InvalidateState();
-        resolve_now = true;
-      } else if (id == kProjQuadPixel) {
-        UpdatePixelSizeForQuadPixel(bc, state.get());
-        ScaleCardLinesForQuadPixel(op, bc, state.get());
-      } else if (id == kProjLens) {
-        gen->InvalidateState();
-        resolve();
-        ResyncOpticsToStoredTarget(gen, op, state.get());
-      } else if (id == kProjStoreTarget) {
-        StoreTargetTrigger(gen, op, bc);
-      } else if (id == kProjThrowRatio || id == kProjLensLock) {
-        if (reselect) {
-          ReselectProjectorLens(gen, op, true);
-          resolve();
-        }
-      } else if (id == kProjImageWidth && reselect) {
-        ReselectProjectorLens(gen, op, true);
-        resolve_now = true;
-      }
-    }
+    e.bc->SetFloat(kProjThrowRatio, old_ratio);
   }
-  if (resolve_now) resolve();
+}
 
-  const bool moved = gen->drag.placement_moved;
-  gen->drag.placement_moved = false;
-  if (moved && id == kProjDistance) {
-    if (reselect) {
-      ReselectProjectorLens(gen, op, true);
-      resolve();
-    }
-  } else if (Contains({kProjStackRows, kProjStacking, kProjStackColumns}, id)) {
-    CheckStackRequest(gen, op, id, state.get());
-  }
-
-  RecentreStackRig(op);
-  const double gap_before = bc->GetFloat(kProjStackGap);
-  RefreshProjectorOptics(op, state.get());
-  FillCalcBlock(op, state.get(), false);
-  if (id == kProjStackGap) {
-    const double gap = bc->GetFloat(kProjStackGap);
+// After the refresh: the notice of a narrowed gap, the lens of an image request, the cover
+// count of the ratio inputs.
+void ReactAfterRefresh(ParamEdit& e, double gap_before) {
+  if (e.id == kProjStackGap) {
+    const double gap = e.bc->GetFloat(kProjStackGap);
     if (gap < gap_before - 1e-6) ShowStackGapNotice(gap);
-  } else {
-    if (id == kProjPixelSize || id == kProjIlluminance) {
-      double ratio = 0;
-      if (ThrowRatioToReselectLens(op, state.get(), &ratio)) {
-        const double old_ratio = bc->GetFloat(kProjThrowRatio);
-        bc->SetFloat(kProjThrowRatio, ratio);
-        if (ReselectProjectorLens(gen, op, true)) {
-          resolve();
-          FillCalcBlock(op, state.get(), false);
-        } else {
-          bc->SetFloat(kProjThrowRatio, old_ratio);
-        }
-      }
-    }
-    if (Contains({kProjImageWidth, kProjThrowRatio, kProjUseFormulas, kProjLensLock, kProjLens}, id))
-      LockedLensCoverCount(op, state.get());
+    return;
   }
+  if (e.id == kProjPixelSize || e.id == kProjIlluminance) ReselectLensForImageRequest(e);
+  if (Contains({kProjImageWidth, kProjThrowRatio, kProjUseFormulas, kProjLensLock, kProjLens}, e.id))
+    LockedLensCoverCount(e.op, e.state.get());
+}
 
+// The name, the test card, the description and the materials that follow the edit.
+void PushEditResults(ParamEdit& e, Int32 lens_before) {
+  ProjectorGenerator* gen = e.gen;
+  BaseObject* op = e.op;
+  BaseContainer* bc = e.bc;
+  const Int32 id = e.id;
   const bool lens_changed = bc->GetInt32(kProjLens) != lens_before;
   if (id == kProjModel || id == kProjLens || lens_changed) ApplyProjectorAutoName(op, false);
   if (Contains({kProjModel, kProjLens, kProjSource, kProjCustomMatrixW, kProjCustomMatrixH, kProjQuadPixel}, id) ||
@@ -329,7 +390,7 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   if (id == kProjSlideFile) {
     PushCardSettings(gen, op, nullptr);
     EventAdd();
-  } else if (id == kProjUseFormulas && database) {
+  } else if (id == kProjUseFormulas && e.database) {
     op->SetDirty(kDirtyData | kDirtyDescription);
     EventAdd();
   }
@@ -343,6 +404,25 @@ void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc
   } else if (id == kProjColour) {
     RefreshIconColour(gen, op, bc);
   }
+}
+
+// The reaction to a parameter the user set (the default handling follows in the caller): the
+// rows of kParamReactions that list it, the placement and stack checks, one refresh, then what
+// follows from its results.
+void ParameterChanged(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 id) {
+  if (id == kProjCalcBlock) id = ActiveImageSizeId(*bc);
+  if (id == kProjTrScale) id = kProjThrowRatio;
+  const Int32 lens_before = bc->GetInt32(kProjLens);
+  const bool database = !IsCustom(*bc);
+  ParamEdit e{gen, op, bc, id, gen->ResolveState(bc), database, database && !bc->GetBool(kProjLensLock)};
+  for (const ParamReactionRow& row : kParamReactions)
+    if (Contains(row.ids, id) && row.react(e)) return;
+  ReactPlacementOrStack(e);
+  const double gap_before = bc->GetFloat(kProjStackGap);
+  RefreshOpticsAfterEdit(gen, op,
+                         {.source = OpticsEdit::StateSource::kGiven, .given = e.state.get(), .recentre_rig = true});
+  ReactAfterRefresh(e, gap_before);
+  PushEditResults(e, lens_before);
 }
 
 }  // namespace
@@ -401,7 +481,7 @@ void UpdatePixelSizeForQuadPixel(BaseContainer* bc, const ProjectorState* state)
   const bool supported = state && state->loaded && state->quad_pixel_drive;
   const double before = bc->GetFloat(kProjPixelSize);
   const double after = common_drave::PixelSizeAfterQuadPixelToggle(
-      before, bc->GetBool(kProjQuadPixel), supported, OpticsModeCode(bc->GetInt32(kProjOpticsMode)));
+      before, bc->GetBool(kProjQuadPixel), supported, OpticsModeCode(*bc));
   if (after != before) bc->SetFloat(kProjPixelSize, after);
 }
 
@@ -435,18 +515,18 @@ void ApplyAimSwitch(BaseObject* op, bool on) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
   ReleaseAimPlacement(op);
-  gen->aim.mode = kAimModeLens;
+  gen->Aim().mode = kAimModeLens;
   const Matrix rotation = WithoutOffset(op->GetMg());
-  const Matrix beam = rotation * gen->aim_frame;
+  const Matrix beam = rotation * gen->BuildMemory().aim_frame;
   if (on) {
     // The object looks along its +Z: it takes the stored frame turned to face the same way,
     // so the picture stays where it is.
     gen->SetProjectorRotation(op, Inverse(WithoutOffset(op->GetUpMg())) * FacingFrame(beam));
   } else {
-    Vector direction = TransformDirection(rotation, gen->aim_frame.off - gen->aim_frame.v3);
+    Vector direction = TransformDirection(rotation, gen->BuildMemory().aim_frame.off - gen->BuildMemory().aim_frame.v3);
     direction = Dot(direction, direction) < 1e-12 ? Vector{0, 0, 1} : NormalizeVector(direction);
-    gen->aim.target = op->GetMg() * -gen->aim.lens_offset + direction * ProjectorNominalThrowDistance(*bc);
-    gen->aim.has_target = true;
+    gen->Aim().target = op->GetMg() * -gen->Aim().lens_offset + direction * ProjectorNominalThrowDistance(*bc);
+    gen->Aim().has_target = true;
     common_drave::AimUpState held;
     common_drave::ResolveAimUp(ToDraveDir(direction), held);
     if (held.valid) WriteHeldUpState(bc, held);
@@ -491,20 +571,20 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
       return default_handling();
     }
     case kMsgHandleDragStart:
-      if (bc) NoteWidthDragStart(&gen->drag, *bc);
-      gen->drag.redraw_requested = false;
-      gen->drag.shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
+      if (bc) NoteWidthDragStart(&gen->Drag(), *bc);
+      gen->Drag().redraw_requested = false;
+      gen->Drag().shift_held = (GetInputState().qualifiers & kQualifierShift) != 0;
       return default_handling();
     case kMsgHandleDragEnd: {
-      gen->drag.shift_held = false;
-      if (gen->drag.redraw_requested) {
-        gen->drag.redraw_requested = false;
+      gen->Drag().shift_held = false;
+      if (gen->Drag().redraw_requested) {
+        gen->Drag().redraw_requested = false;
         PrefsDragRedraw();
       }
-      const Int32 idle = gen->aim.has_follow ? kAimModeTarget : kAimModeLens;
-      if (gen->aim.mode >= kAimModeGauge && gen->aim.mode <= kAimModeGaugeResize) gen->aim.mode = idle;
+      const Int32 idle = gen->Aim().has_follow ? kAimModeTarget : kAimModeLens;
+      if (gen->Aim().mode >= kAimModeGauge && gen->Aim().mode <= kAimModeGaugeResize) gen->Aim().mode = idle;
       if (bc) {
-        if (gen->aim.mode == kAimModeWidth || gen->aim.mode == kAimModeBanking) gen->aim.mode = idle;
+        if (gen->Aim().mode == kAimModeWidth || gen->Aim().mode == kAimModeBanking) gen->Aim().mode = idle;
         op->SetDirty(kDirtyData);
         StoreAimContainer(op, bc);
       }
@@ -530,11 +610,3 @@ bool HandleProjectorMessage(ProjectorGenerator* gen, GeListNode* node, Int32 typ
 }
 
 }  // namespace talvo
-
-namespace cinema {
-
-bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
-  return talvo::HandleProjectorMessage(this, node, type, data);
-}
-
-}  // namespace cinema

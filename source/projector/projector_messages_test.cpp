@@ -145,7 +145,7 @@ TEST_F(MessagesTest, EveryButtonHasItsEffectAndTheDisplayButtonsUndoAsOneStep) {
              op_->GetParameter(DescID(id), v);
              EXPECT_EQ(v, *d) << id;
            }
-         EXPECT_FALSE(Gen()->materials_done);
+         EXPECT_FALSE(Gen()->BuildMemory().materials_done);
        },
        true},
       {"configure", kProjConfigure, nullptr,
@@ -309,7 +309,7 @@ TEST_F(MessagesTest, TheProjectorColourSwitchesTheIconColouring) {
   Edit(kProjColour, GeData(Vector{0.2, 0.4, 0.6}));
   EXPECT_EQ(bc_->GetInt32(1041670), 1);
   EXPECT_EQ(bc_->GetVector(1041671), (Vector{0.2, 0.4, 0.6}));
-  EXPECT_FALSE(Gen()->materials_done);
+  EXPECT_FALSE(Gen()->BuildMemory().materials_done);
 }
 
 TEST_F(MessagesTest, TheLensDiameterNeverExceedsTheSmallerBodySide) {
@@ -413,9 +413,9 @@ TEST_F(MessagesTest, HandleDragsRecordTheirStartAndEndTheirModes) {
   bc_->SetFloat(kProjImageWidth, 200);
   bc_->SetFloat(kProjThrowRatio, 1.5);
   op_->Message(kMsgHandleDragStart);
-  EXPECT_EQ(Gen()->drag.width_start, 200.0);
-  EXPECT_DOUBLE_EQ(Gen()->drag.width_distance, 300.0);
-  EXPECT_TRUE(Gen()->drag.shift_held);
+  EXPECT_EQ(Gen()->Drag().width_start, 200.0);
+  EXPECT_DOUBLE_EQ(Gen()->Drag().width_distance, 300.0);
+  EXPECT_TRUE(Gen()->Drag().shift_held);
   struct Case {
     Int32 mode;
     bool placement;
@@ -423,15 +423,15 @@ TEST_F(MessagesTest, HandleDragsRecordTheirStartAndEndTheirModes) {
   };
   for (const Case c : {Case{7, false, 0}, Case{8, true, 2}, Case{9, false, 0}, Case{3, true, 2}, Case{5, false, 0},
                        Case{2, false, 2}, Case{6, false, 6}}) {
-    Gen()->aim.mode = c.mode;
-    Gen()->aim.has_follow = c.placement;  // placed from a stored aim point
-    Gen()->aim.follow = op_->GetMg().off;
+    Gen()->Aim().mode = c.mode;
+    Gen()->Aim().has_follow = c.placement;  // placed from a stored aim point
+    Gen()->Aim().follow = op_->GetMg().off;
     op_->Message(kMsgHandleDragEnd);
-    EXPECT_EQ(Gen()->aim.mode, c.after) << c.mode;
+    EXPECT_EQ(Gen()->Aim().mode, c.after) << c.mode;
     EXPECT_EQ(bc_->GetContainer(kProjAimContainer).GetInt32(kAimMode), c.after);
-    EXPECT_FALSE(Gen()->drag.shift_held);
+    EXPECT_FALSE(Gen()->Drag().shift_held);
   }
-  Gen()->aim.has_follow = false;
+  Gen()->Aim().has_follow = false;
 }
 
 TEST_F(MessagesTest, TheCameraQueryFindsTheGeneratedCamera) {
@@ -445,17 +445,18 @@ TEST_F(MessagesTest, TheCameraQueryFindsTheGeneratedCamera) {
 TEST_F(MessagesTest, TheAimSwitchKeepsTheBeamAndCapturesATargetOnItWhenReleased) {
   op_->SetRelRot({0.4, -0.2, 0});
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
-  const Vector beam = NormalizeVector(Gen()->aim.target - op_->GetMg().off);
+  const Vector beam = NormalizeVector(Gen()->Aim().target - op_->GetMg().off);
   Edit(kProjAimLock, GeData(true));
   // Locked, the object looks along the beam it had.
   EXPECT_GT(Dot(NormalizeVector(op_->GetMg().v3), beam), 0.99999);
-  Gen()->aim.has_target = false;
+  Gen()->Aim().has_target = false;
   Edit(kProjAimLock, GeData(false));
-  ASSERT_TRUE(Gen()->aim.has_target);
-  const Vector lens = op_->GetMg() * -Gen()->aim.lens_offset;
-  EXPECT_GT(Dot(NormalizeVector(Gen()->aim.target - lens), beam), 0.99999);
-  EXPECT_NEAR(Length(Gen()->aim.target - lens), bc_->GetFloat(kProjImageWidth) * bc_->GetFloat(kProjThrowRatio), 1e-6);
-  EXPECT_EQ(Gen()->aim.mode, 0);
+  ASSERT_TRUE(Gen()->Aim().has_target);
+  const Vector lens = op_->GetMg() * -Gen()->Aim().lens_offset;
+  EXPECT_GT(Dot(NormalizeVector(Gen()->Aim().target - lens), beam), 0.99999);
+  EXPECT_NEAR(Length(Gen()->Aim().target - lens), bc_->GetFloat(kProjImageWidth) * bc_->GetFloat(kProjThrowRatio),
+              1e-6);
+  EXPECT_EQ(Gen()->Aim().mode, 0);
 }
 
 }  // namespace
@@ -529,26 +530,26 @@ TEST_F(DatabaseMessagesTest, ARatioThatNeedsAnotherLensSwitchesItAndReaimsTheBod
   BaseContainer* bc = op->GetDataInstance();
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
   ProjectorGenerator* gen = Gen(op);
-  ASSERT_TRUE(gen->has_axis_hold);
-  ASSERT_TRUE(gen->has_held_point);
+  ASSERT_TRUE(gen->BuildMemory().has_axis_hold);
+  ASSERT_TRUE(gen->BuildMemory().has_held_point);
   // The two lenses of the sample leave the body at the same point: the build held before is
   // taken to have had its lens 10 cm higher, so that keeping the beam in place moves the body.
-  gen->axis_hold_point = gen->axis_hold_point + Vector{0, 10, 0};
+  gen->BuildMemory().axis_hold_point = gen->BuildMemory().axis_hold_point + Vector{0, 10, 0};
   const Vector before = op->GetMg().off;
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjThrowRatio), GeData(3.0)));
   EXPECT_EQ(bc->GetInt32(kProjLens), 5);
   // The body was re-aimed for the new lens: it moved, and its build is the one held now.
   const Vector new_exit = DatabaseLensExitPoint(*Resolve(op));
-  EXPECT_LT(Length(gen->axis_hold_point - new_exit), 1e-9);
+  EXPECT_LT(Length(gen->BuildMemory().axis_hold_point - new_exit), 1e-9);
   EXPECT_NEAR(Length(op->GetMg().off - before), 10.0, 1.0);
-  EXPECT_TRUE(gen->skip_next_move);
+  EXPECT_TRUE(gen->BuildMemory().skip_next_move);
   // A locked lens is kept, and nothing re-aims.
-  gen->axis_hold_point = new_exit + Vector{0, 10, 0};
+  gen->BuildMemory().axis_hold_point = new_exit + Vector{0, 10, 0};
   const Vector position = op->GetMg().off;
   bc->SetBool(kProjLensLock, true);
   ASSERT_TRUE(EditParameterAsUser(op, DescID(kProjThrowRatio), GeData(1.3)));
   EXPECT_EQ(bc->GetInt32(kProjLens), 5);
-  EXPECT_LT(Length(gen->axis_hold_point - (new_exit + Vector{0, 10, 0})), 1e-9);
+  EXPECT_LT(Length(gen->BuildMemory().axis_hold_point - (new_exit + Vector{0, 10, 0})), 1e-9);
   EXPECT_LT(Length(op->GetMg().off - position), 1e-9);
 }
 

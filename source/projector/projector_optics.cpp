@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/host_units.h"
 #include "database/shared_database.h"
 #include "geometry/procedural_casing.h"
 #include "optics/shift/image_circle_limits.h"
@@ -11,6 +12,7 @@
 #include "optics/lens/optics_solve.h"
 #include "optics/lens/throw_ratio_gauge.h"
 #include "optics/lens/throw_rules.h"
+#include "projector/projector_execution.h"
 #include "projector/projector_prefs.h"
 #include "projector/projector_texts.h"
 #include "projector/viewport/projector_handles.h"
@@ -20,8 +22,6 @@ namespace talvo {
 using namespace cinema;
 
 namespace {
-
-constexpr double kCm = 100.0;  // centimetres per metre
 
 bool IsCustom(const BaseContainer& bc) { return bc.GetInt32(kProjSource) != 0; }
 
@@ -45,16 +45,9 @@ common_drave::ImageCircle ImageCircleOfZone(const LensShiftZone& zone) {
 
 }  // namespace
 
-int32_t OpticsModeCode(int32_t mode) {
-  switch (mode) {
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 3;
-    default: return 0;
-  }
+bool TrEditableOnAttributeScale(int32_t stored_mode) {
+  return common_drave::TrEditable(common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(stored_mode)), 1);
 }
-
-bool TrEditableOnAttributeScale(int32_t mode) { return common_drave::TrEditable(OpticsModeCode(mode), 1); }
 
 void NormalizeCustomThrowRange(BaseContainer* bc) {
   if (!bc) return;
@@ -85,21 +78,21 @@ void RefreshProjectorOptics(BaseObject* op, const ProjectorState* state) {
   if (IsCustom(*bc)) {
     NormalizeCustomThrowRange(bc);
     common_drave::BodyPreset body;
-    body.width = bc->GetFloat(kProjBodyWidth) / kCm;
-    body.height = bc->GetFloat(kProjBodyHeight) / kCm;
+    body.width = bc->GetFloat(kProjBodyWidth) / kCmPerM;
+    body.height = bc->GetFloat(kProjBodyHeight) / kCmPerM;
     body.depth = 1.1;
-    body.lens_offset_x = bc->GetFloat(kProjLensMountX) / kCm;
-    body.lens_offset_y = bc->GetFloat(kProjLensMountY) / kCm;
+    body.lens_offset_x = bc->GetFloat(kProjLensMountX) / kCmPerM;
+    body.lens_offset_y = bc->GetFloat(kProjLensMountY) / kCmPerM;
     const int32_t type = bc->GetInt32(kProjLensType);
-    double diameter = bc->GetFloat(kProjLensDiameter) / kCm;
-    double l1 = bc->GetFloat(kProjLensL1) / kCm;
-    double l2 = bc->GetFloat(kProjLensL2) / kCm;
+    double diameter = bc->GetFloat(kProjLensDiameter) / kCmPerM;
+    double l1 = bc->GetFloat(kProjLensL1) / kCmPerM;
+    double l2 = bc->GetFloat(kProjLensL2) / kCmPerM;
     common_drave::ConstrainLensMount(body, type, diameter, l1, l2);
-    bc->SetFloat(kProjLensDiameter, diameter * kCm);
-    bc->SetFloat(kProjLensMountX, body.lens_offset_x * kCm);
-    bc->SetFloat(kProjLensMountY, body.lens_offset_y * kCm);
-    if (type == 1) bc->SetFloat(kProjLensL1, l1 * kCm);
-    if (type == 2) bc->SetFloat(kProjLensL2, l2 * kCm);
+    bc->SetFloat(kProjLensDiameter, diameter * kCmPerM);
+    bc->SetFloat(kProjLensMountX, body.lens_offset_x * kCmPerM);
+    bc->SetFloat(kProjLensMountY, body.lens_offset_y * kCmPerM);
+    if (type == 1) bc->SetFloat(kProjLensL1, l1 * kCmPerM);
+    if (type == 2) bc->SetFloat(kProjLensL2, l2 * kCmPerM);
     double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
     common_drave::HoldCustomShiftInZone(ReadCustomMatrixRecord(bc), h, v);
     bc->SetFloat(kProjShiftH, h);
@@ -122,6 +115,22 @@ void RefreshProjectorOptics(BaseObject* op, const ProjectorState* state) {
   bc->SetFloat(kProjShiftV, std::max(std::min(v, state->shift_v_max), state->shift_v_min));
 }
 
+std::shared_ptr<const ProjectorState> RefreshOpticsAfterEdit(ProjectorGenerator* gen, BaseObject* op,
+                                                             const OpticsEdit& edit) {
+  if (edit.reselect_lens) ReselectProjectorLens(gen, op, edit.reaim);
+  std::shared_ptr<const ProjectorState> state;
+  if (gen && edit.source == OpticsEdit::StateSource::kResolve) {
+    state = gen->ResolveState(op ? op->GetDataInstance() : nullptr);
+  } else if (gen && edit.source == OpticsEdit::StateSource::kCurrent) {
+    state = gen->CurrentState();
+  }
+  const ProjectorState* used = edit.source == OpticsEdit::StateSource::kGiven ? edit.given : state.get();
+  if (edit.recentre_rig) RecentreStackRig(op);
+  if (edit.refresh_optics) RefreshProjectorOptics(op, used);
+  if (edit.fill_calculation) FillCalcBlock(op, used, edit.drag);
+  return state;
+}
+
 bool ListProjectorLenses(const BaseContainer* bc, double width, int32_t matrix_columns, int32_t matrix_rows,
                          std::vector<common_drave::LensThrowWindow>* windows) {
   if (!bc || !windows) return false;
@@ -137,9 +146,10 @@ bool ListProjectorLenses(const BaseContainer* bc, const std::vector<common_drave
   const int32_t model = bc->GetInt32(kProjModel);
   if (model <= 0) return false;
   if (relations.empty() && !GetSharedProjectorDatabase()) return false;
-  const int32_t code = OpticsModeCode(bc->GetInt32(kProjOpticsMode));
-  *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCm,
-                                                   SceneDistance(*bc, kProjDistance) / kCm, matrix_columns, matrix_rows);
+  const int32_t code = OpticsModeCode(*bc);
+  *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCmPerM,
+                                                   SceneDistance(*bc, kProjDistance) / kCmPerM, matrix_columns,
+                                                   matrix_rows);
   return true;
 }
 
@@ -156,7 +166,7 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
                            double* maximum) {
   if (!bc) return false;
   const common_drave::ThrowRatioRange r = common_drave::ResolveOpticsRange(
-      input, OpticsModeCode(bc->GetInt32(kProjOpticsMode)), width, SceneDistance(*bc, kProjDistance));
+      input, OpticsModeCode(*bc), width, SceneDistance(*bc, kProjDistance));
   if (minimum) *minimum = r.tr_min;
   if (maximum) *maximum = r.tr_max;
   return r.trusted;
@@ -164,7 +174,7 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
 
 double ProjectorNominalThrowDistance(const BaseContainer& bc) {
   return common_drave::NominalThrowDistance(std::max(bc.GetFloat(kProjImageWidth), 0.001),
-                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), kCm);
+                                            std::max(bc.GetFloat(kProjThrowRatio), 0.001), kCmPerM);
 }
 
 bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) {
@@ -186,37 +196,43 @@ bool ReselectProjectorLens(ProjectorGenerator* gen, BaseObject* op, bool reaim) 
   bc->SetString(kProjLensCover, std::to_string(choice.match_count));
   if (choice.switched) bc->SetInt32(kProjLens, choice.lens_id);
   if (bc->GetInt32(kProjLens) == before) return false;
-  if (gen) {
-    gen->pending_lens_id = bc->GetInt32(kProjLens);
-    gen->InvalidateState();
-    const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
-    if (reaim) ReaimAfterBuildChange(gen, op, state.get());
-  }
+  if (gen) TakeProjectorLens(gen, op, bc->GetInt32(kProjLens), reaim);
   return true;
 }
 
-void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio) {
+void TakeProjectorLens(ProjectorGenerator* gen, BaseObject* op, Int32 lens, bool reaim) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!bc) return;
-  const int32_t mode = bc->GetInt32(kProjOpticsMode);
+  if (!gen || !bc) return;
+  bc->SetInt32(kProjLens, lens);
+  gen->BuildMemory().pending_lens_id = lens;
+  gen->InvalidateState();
+  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
+  if (reaim) ReaimAfterBuildChange(gen, op, state.get());
+}
+
+void ApplyGaugeThrowRatio(ProjectorGenerator* gen, BaseObject* op, double ratio) {
+  if (SetGaugeThrowRatio(op, ratio)) RefreshOpticsAfterEdit(gen, op, {.reselect_lens = true, .reaim = true});
+}
+
+bool SetGaugeThrowRatio(BaseObject* op, double ratio) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return false;
   const double current = bc->GetFloat(kProjThrowRatio);
-  if (!common_drave::GaugeTrChangeApplies(OpticsModeCode(mode), ratio, current)) return;
-  if (mode != 2) {
+  if (!common_drave::GaugeTrChangeApplies(OpticsModeCode(*bc), ratio, current)) return false;
+  if (ProjectorOpticsMode(*bc) != common_drave::OpticsMode::L) {
     const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
     const double measured = bc->GetBool(kProjAimLock) ? 0.0 : SceneDistance(*bc, kProjRequestedDistance);
     const double distance = common_drave::ScreenDistance(measured, width, std::max(current, 0.001),
-                                                                common_drave::UnitTolerances(kCm).lengthEpsilon);
-    const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(1, distance, width, ratio, kCm);
+                                                                common_drave::UnitTolerances(kCmPerM).lengthEpsilon);
+    const common_drave::TargetOpticsResult r =
+        common_drave::OpticsFromTarget(common_drave::OpticsMode::L, distance, width, ratio, kCmPerM);
     if (r.valid && r.width > 0.001) {
       bc->SetFloat(kProjRequestedWidth, r.width);
       bc->SetFloat(kProjImageWidth, r.width);
     }
   }
   bc->SetFloat(kProjThrowRatio, ratio);
-  ReselectProjectorLens(gen, op, true);
-  const std::shared_ptr<const ProjectorState> state = gen ? gen->ResolveState(bc) : nullptr;
-  RefreshProjectorOptics(op, state.get());
-  FillCalcBlock(op, state.get(), false);
+  return true;
 }
 
 void ResyncOpticsToTarget(BaseObject* op, const ProjectorState* state, double distance) {
@@ -242,10 +258,11 @@ void ApplyLensSelection(BaseContainer* bc, const ProjectorState* state, double d
 
 void ResyncOpticsToStoredTarget(ProjectorGenerator* gen, BaseObject* op, const ProjectorState* state) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
-  if (!gen || !bc || bc->GetBool(kProjAimLock) || !gen->aim.has_target || bc->GetInt32(kProjOpticsMode) == 2)
+  if (!gen || !bc || bc->GetBool(kProjAimLock) || !gen->Aim().has_target ||
+      ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L)
     return;
-  const Vector lens = gen->aim.has_follow ? gen->aim.follow : op->GetMg() * (-gen->aim.lens_offset);
-  const Vector d = gen->aim.target - lens;
+  const Vector lens = gen->Aim().has_follow ? gen->Aim().follow : op->GetMg() * (-gen->Aim().lens_offset);
+  const Vector d = gen->Aim().target - lens;
   const double distance = std::sqrt(Dot(d, d));
   if (distance >= 0.001) ResyncOpticsToTarget(op, state, distance);
 }
@@ -273,7 +290,7 @@ void DescribeLensForThrow(BaseContainer* bc, const ProjectorState* state) {
   if (!bc) return;
   const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0);
   const int32_t inside =
-      input.RatioInsideLens(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), bc->GetFloat(kProjImageWidth),
+      input.RatioInsideLens(OpticsModeCode(*bc), bc->GetFloat(kProjImageWidth),
                             SceneDistance(*bc, kProjDistance), bc->GetFloat(kProjThrowRatio));
   if (inside >= 0) bc->SetString(kProjLensCover, std::to_string(inside));
 }
@@ -308,8 +325,8 @@ common_drave::StackGeometry StackGeometryOf(const ProjectorFrameConfig& config) 
   g.enabled = config.enabled;
   g.units = config.first_count;
   g.units_cross = config.second_count;
-  g.pitch = config.first_spacing / kCm;
-  g.cross_pitch = config.second_spacing / kCm;
+  g.pitch = config.first_spacing / kCmPerM;
+  g.cross_pitch = config.second_spacing / kCmPerM;
   return g;
 }
 
@@ -321,13 +338,13 @@ bool ClampStackGap(BaseContainer* bc, const ProjectorState* state, const Project
                    double width) {
   if (!bc) return false;
   const bool was_held = bc->GetBool(kProjGapHeld);
-  const double stored = bc->GetFloat(kProjStackGap) / kCm;
+  const double stored = bc->GetFloat(kProjStackGap) / kCmPerM;
   const common_drave::StackGapResult r =
-      common_drave::ClampStackGap(StackGeometryOf(config), config.minimum_second_spacing / kCm, stored, was_held,
-                                  width / kCm, ProjectorImageCircle(bc, state));
+      common_drave::ClampStackGap(StackGeometryOf(config), config.minimum_second_spacing / kCmPerM, stored, was_held,
+                                  width / kCmPerM, ProjectorImageCircle(bc, state));
   if (r.held != was_held) bc->SetBool(kProjGapHeld, r.held);
   if (std::abs(r.gap_m - stored) <= 1e-11) return false;
-  bc->SetFloat(kProjStackGap, r.gap_m * kCm);
+  bc->SetFloat(kProjStackGap, r.gap_m * kCmPerM);
   return true;
 }
 
@@ -340,7 +357,7 @@ void ClampStoredShift(BaseContainer* bc, const ProjectorState* state, const Proj
   if (!bc) return;
   const double h = bc->GetFloat(kProjShiftH), v = bc->GetFloat(kProjShiftV);
   const common_drave::StoredShiftResult r = common_drave::ClampStoredShift(
-      h, v, StackGeometryOf(config), width / kCm, ProjectorImageCircle(bc, state), IsCustom(*bc));
+      h, v, StackGeometryOf(config), width / kCmPerM, ProjectorImageCircle(bc, state), IsCustom(*bc));
   // Written on any difference, a NaN included.
   if (!(r.h == h)) bc->SetFloat(kProjShiftH, r.h);
   if (!(r.v == v)) bc->SetFloat(kProjShiftV, r.v);

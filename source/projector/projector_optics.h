@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cinema/container.h"
@@ -16,15 +17,43 @@
 
 namespace talvo {
 
-// The library's mode code of the stored mode 2001: 2 gives 1, 3 gives 2, 4 gives 3, else 0.
-int32_t OpticsModeCode(int32_t mode);
-// Whether the attribute-manager scale may edit the ratio (only the throw-ratio mode).
-bool TrEditableOnAttributeScale(int32_t mode);
+// Whether the attribute-manager scale may edit the ratio at the stored mode (only the
+// throw-ratio mode).
+bool TrEditableOnAttributeScale(int32_t stored_mode);
 
 // The general refresh after an edit: custom lens mount and shift travel, or, for a database
 // projector, the locked lens's window and the state's shift limits. Without a state a
 // database projector loads one.
 void RefreshProjectorOptics(cinema::BaseObject* op, const ProjectorState* state = nullptr);
+
+// What the refresh after an optics edit does besides bringing the optics into agreement.
+struct OpticsEdit {
+  enum class StateSource {
+    kResolve,  // the instance's state resolved anew
+    kCurrent,  // the state of the last refresh
+    kGiven,    // `given`, which the caller resolved
+  };
+  // The automatic lens choice for the edited ratio comes first; with `reaim` a changed lens
+  // re-aims the body.
+  bool reselect_lens = false;
+  bool reaim = false;
+  StateSource source = StateSource::kResolve;
+  const ProjectorState* given = nullptr;
+  // The stack rig recentred on its anchored unit once the state is known.
+  bool recentre_rig = false;
+  // RefreshProjectorOptics; a target drag holds the optics it set.
+  bool refresh_optics = true;
+  // FillCalcBlock, with its drag flag; an edit that leaves the calculation to the build that
+  // follows skips it.
+  bool fill_calculation = true;
+  bool drag = false;
+};
+
+// The one refresh after an optics edit, in this order: the lens choice, the state, the rig,
+// RefreshProjectorOptics, FillCalcBlock. Without an instance the state is the one the two
+// refreshes load. The state used (null for a given one or a custom projector).
+std::shared_ptr<const ProjectorState> RefreshOpticsAfterEdit(cinema::ProjectorGenerator* gen, cinema::BaseObject* op,
+                                                             const OpticsEdit& edit);
 // The custom range sorted, defaults for non-positive ends, and the ratio inside it.
 void NormalizeCustomThrowRange(cinema::BaseContainer* bc);
 // The typed custom range: minimum at least 0.01, maximum raised to it, ratio inside.
@@ -57,6 +86,12 @@ bool ReselectProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* 
 // A new ratio from a scale or handle (modes 1 and 2 only): the width follows unless the
 // mode is 2, then the lens choice, the refresh and the calculation block.
 void ApplyGaugeThrowRatio(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, double ratio);
+// The same without the lens choice and the refresh; false when the ratio does not apply
+// (nothing written).
+bool SetGaugeThrowRatio(cinema::BaseObject* op, double ratio);
+// The lens taken by the instance: the state rebuilt for it and, with `reaim`, the body
+// re-aimed for the new build.
+void TakeProjectorLens(cinema::ProjectorGenerator* gen, cinema::BaseObject* op, cinema::Int32 lens, bool reaim);
 // The image follows a new throw distance (cm).
 void ResyncOpticsToTarget(cinema::BaseObject* op, const ProjectorState* state, double distance);
 // The same on a parameter container.

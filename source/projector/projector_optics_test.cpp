@@ -15,7 +15,7 @@ namespace {
 TEST(OpticsModeCode, CodesAndTheAttributeScale) {
   const std::pair<int32_t, int32_t> codes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {0, 0}, {7, 0}};
   for (const auto& [mode, code] : codes) {
-    EXPECT_EQ(OpticsModeCode(mode), code) << mode;
+    EXPECT_EQ(common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(mode)), code) << mode;
     EXPECT_EQ(TrEditableOnAttributeScale(mode), mode == 2) << mode;
   }
 }
@@ -146,8 +146,8 @@ TEST_F(ProjectorOpticsTest, TheImageFollowsTheStoredTargetOutsideTheThrowRatioMo
   bc_->SetInt32(kProjOpticsMode, 1);
   bc_->SetFloat(kProjCustomRatioMin, 0.5);
   bc_->SetFloat(kProjCustomRatioMax, 3);
-  gen->aim.has_target = true;
-  gen->aim.target = Vector(0, 0, -800);
+  gen->Aim().has_target = true;
+  gen->Aim().target = Vector(0, 0, -800);
   bc_->SetBool(kProjAimLock, true);
   const double before = bc_->GetFloat(kProjDistance);
   ResyncOpticsToStoredTarget(gen, op_, nullptr);

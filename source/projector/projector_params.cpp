@@ -245,12 +245,20 @@ double ProjectorBrightness(const cinema::BaseContainer& bc) {
 double ClampOrLow(double v, double lo, double hi) { return v >= lo ? (v <= hi ? v : hi) : lo; }
 
 cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc) {
-  switch (bc.GetInt32(kProjOpticsMode)) {
-    case 2: return kProjDistance;
-    case 3: return kProjPixelSize;
-    case 4: return kProjIlluminance;
+  switch (ProjectorOpticsMode(bc)) {
+    case common_drave::OpticsMode::L: return kProjDistance;
+    case common_drave::OpticsMode::Pixel: return kProjPixelSize;
+    case common_drave::OpticsMode::Lux: return kProjIlluminance;
     default: return kProjImageWidth;
   }
+}
+
+common_drave::OpticsMode ProjectorOpticsMode(const cinema::BaseContainer& bc) {
+  return common_drave::OpticsModeFromParameter(bc.GetInt32(kProjOpticsMode));
+}
+
+int32_t OpticsModeCode(const cinema::BaseContainer& bc) {
+  return common_drave::OpticsModeIndex(ProjectorOpticsMode(bc));
 }
 
 cinema::Int32 ClampMatrixSide(cinema::Int64 side) {

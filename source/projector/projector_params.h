@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cinema/container.h"
+#include "optics/lens/throw_rules.h"
 
 namespace talvo {
 
@@ -259,6 +260,10 @@ double ClampOrLow(double v, double lo, double hi);
 // distance 2003 in mode 2, the pixel size 2004 in mode 3, the illuminance 2005 in mode 4, else
 // the width 2002. The evaluation derives the other three.
 cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc);
+// The optics mode of the stored mode 2001 (1 to 4, any other value the width mode).
+common_drave::OpticsMode ProjectorOpticsMode(const cinema::BaseContainer& bc);
+// Its index, as the library functions that take one want it.
+int32_t OpticsModeCode(const cinema::BaseContainer& bc);
 
 // A side of a projector's pixel matrix as the projector uses it: within the description's
 // range of the custom resolution (5001, 5002), whatever a scene file or the database holds.

@@ -24,14 +24,14 @@ class ReaimTest : public ProjectorHandlesTest {
   // lens slides back along the beam by as much.
   void HoldEarlierBuild() {
     ProjectorGenerator* gen = Gen();
-    gen->axis_hold_point = DatabaseLensExitPoint(state_) + DatabaseProjectionDirection(state_) * 10.0;
-    gen->axis_hold_direction = DatabaseProjectionDirection(state_);
-    gen->has_axis_hold = true;
+    gen->BuildMemory().axis_hold_point = DatabaseLensExitPoint(state_) + DatabaseProjectionDirection(state_) * 10.0;
+    gen->BuildMemory().axis_hold_direction = DatabaseProjectionDirection(state_);
+    gen->BuildMemory().has_axis_hold = true;
     const BaseObject* root = op_->GetCache();
     ASSERT_NE(root, nullptr);
-    gen->held_point = op_->GetMg() * (root->GetMl() * gen->axis_hold_point);
-    gen->has_held_point = true;
-    gen->skip_next_move = false;
+    gen->BuildMemory().held_point = op_->GetMg() * (root->GetMl() * gen->BuildMemory().axis_hold_point);
+    gen->BuildMemory().has_held_point = true;
+    gen->BuildMemory().skip_next_move = false;
   }
   ProjectorState state_;
 };
@@ -41,10 +41,10 @@ TEST_F(ReaimTest, TheBodyMovesWithTheLensExitOfTheNewBuild) {
   const Vector before = op_->GetMg().off;
   ReaimAfterBuildChange(Gen(), op_, &state_);
   EXPECT_NEAR(Length(op_->GetMg().off - before), 10.0, 1e-6);
-  EXPECT_TRUE(Gen()->skip_next_move);
-  EXPECT_EQ(Gen()->last_position, op_->GetMg().off);
+  EXPECT_TRUE(Gen()->BuildMemory().skip_next_move);
+  EXPECT_EQ(Gen()->BuildMemory().last_position, op_->GetMg().off);
   // The new build is the one held now; a second call finds nothing to move.
-  EXPECT_EQ(Gen()->axis_hold_point, DatabaseLensExitPoint(state_));
+  EXPECT_EQ(Gen()->BuildMemory().axis_hold_point, DatabaseLensExitPoint(state_));
   const Vector after = op_->GetMg().off;
   ReaimAfterBuildChange(Gen(), op_, &state_);
   EXPECT_LT(Length(op_->GetMg().off - after), 1e-6);
@@ -63,12 +63,14 @@ TEST_F(ReaimTest, NothingMovesUnlessTheAxisHoldAsksToMoveTheBody) {
       {"a custom projector", [](BaseContainer* bc, auto...) { bc->SetInt32(kProjSource, 1); }},
       {"following the target",
        [](BaseContainer*, ProjectorGenerator* gen, BaseObject* op, ProjectorState*) {
-         gen->aim.mode = kHandleTarget;
-         gen->aim.has_follow = true;
-         gen->aim.follow = op->GetMg().off;
+         gen->Aim().mode = kHandleTarget;
+         gen->Aim().has_follow = true;
+         gen->Aim().follow = op->GetMg().off;
        }},
-      {"no earlier build", [](BaseContainer*, ProjectorGenerator* gen, auto...) { gen->has_axis_hold = false; }},
-      {"no held point", [](BaseContainer*, ProjectorGenerator* gen, auto...) { gen->has_held_point = false; }},
+      {"no earlier build",
+       [](BaseContainer*, ProjectorGenerator* gen, auto...) { gen->BuildMemory().has_axis_hold = false; }},
+      {"no held point",
+       [](BaseContainer*, ProjectorGenerator* gen, auto...) { gen->BuildMemory().has_held_point = false; }},
       {"a state without a model",
        [](BaseContainer*, ProjectorGenerator*, BaseObject*, ProjectorState* state) { state->loaded = false; }},
       {"no state", nullptr, false},
@@ -78,16 +80,16 @@ TEST_F(ReaimTest, NothingMovesUnlessTheAxisHoldAsksToMoveTheBody) {
     SCOPED_TRACE(c.what);
     bc_->SetInt32(kProjSource, 0);
     bc_->SetInt32(kProjStoreTarget, 1);
-    gen->aim.mode = 0;
-    gen->aim.has_follow = false;
+    gen->Aim().mode = 0;
+    gen->Aim().has_follow = false;
     state_.loaded = true;
     HoldEarlierBuild();
     if (c.change) c.change(bc_, gen, op_, &state_);
-    const Vector before = op_->GetMg().off, held = gen->axis_hold_point;
+    const Vector before = op_->GetMg().off, held = gen->BuildMemory().axis_hold_point;
     ReaimAfterBuildChange(gen, op_, c.with_state ? &state_ : nullptr);
     EXPECT_EQ(op_->GetMg().off, before);
-    EXPECT_EQ(gen->axis_hold_point, held);
-    EXPECT_FALSE(gen->skip_next_move);
+    EXPECT_EQ(gen->BuildMemory().axis_hold_point, held);
+    EXPECT_FALSE(gen->BuildMemory().skip_next_move);
   }
 }
 

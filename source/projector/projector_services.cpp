@@ -267,19 +267,14 @@ void RefreshProjectorSlideMaterial(BaseObject* op) {
     PushCardSettings(op->GetNodeData<cinema::ProjectorGenerator>(), op, nullptr);
 }
 
-}  // namespace talvo
-
-namespace cinema {
-
-bool ProjectorGenerator::GetProjectorLightInfo(const BaseObject* op, talvo::ProjectorLightInfo* info) const {
-  using namespace talvo;
+bool ProjectorLightInfoOf(const ProjectorGenerator& gen, const BaseObject* op, talvo::ProjectorLightInfo* info) {
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !info) return false;
   const bool custom = bc->GetInt32(kProjSource) == 1;
   if (!custom && !ProjectorHasLens(bc)) return false;
   const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
   const double ratio = std::max(bc->GetFloat(kProjThrowRatio), 0.001);
-  const std::shared_ptr<const ProjectorState> current = CurrentState();
+  const std::shared_ptr<const ProjectorState> current = gen.CurrentState();
   const ProjectorState* state = HoldsModel(current.get()) ? current.get() : nullptr;
 
   double w = 1920, hgt = 1080;
@@ -314,14 +309,14 @@ bool ProjectorGenerator::GetProjectorLightInfo(const BaseObject* op, talvo::Proj
       100.0;
 
   const Matrix mg = op->GetMg();
-  Matrix frame = mg * FacingFrame(aim_frame);
-  const bool follow = IsFollowAimMode(aim.mode) && aim.has_follow;
-  frame.off = follow ? aim.follow : mg * -aim.lens_offset;
+  Matrix frame = mg * FacingFrame(gen.BuildMemory().aim_frame);
+  const bool follow = IsFollowAimMode(gen.Aim().mode) && gen.Aim().has_follow;
+  frame.off = follow ? gen.Aim().follow : mg * -gen.Aim().lens_offset;
   out.matrix = frame;
-  const double typed = aim.has_target ? Length(aim.target - frame.off) : 0.0;
+  const double typed = gen.Aim().has_target ? Length(gen.Aim().target - frame.off) : 0.0;
   out.screen_distance = std::max(common_drave::ScreenDistance(typed, width, ratio, 0.001), 0.001);
   *info = out;
   return true;
 }
 
-}  // namespace cinema
+}  // namespace talvo

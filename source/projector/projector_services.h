@@ -10,6 +10,10 @@
 #include "cinema/object.h"
 #include "optics/light/projector_light_source.h"
 
+namespace cinema {
+class ProjectorGenerator;
+}
+
 namespace talvo {
 
 struct ProjectorState;
@@ -50,7 +54,7 @@ struct ProjectorStackSummary {
 };
 
 // Light source: true and info filled when the object is an enabled projector that emits
-// (ProjectorEmits) and has its light (ProjectorGenerator::GetProjectorLightInfo). Any thread.
+// (ProjectorEmits) and has its light (ProjectorLightInfoOf). Any thread.
 bool QueryProjectorLight(const cinema::BaseObject* op, ProjectorLightInfo* info);
 // The calculation library's light source of the info (metres, Z up), looking along host +Z.
 common_drave::ProjectorLightSource MakeProjectorLightSource(const ProjectorLightInfo& info, const std::string& name);
@@ -97,5 +101,10 @@ void RefreshProjectorLinkedMaterial(cinema::BaseObject* op);
 // Main thread: pushes the test card when the slide's Test Pattern shader is of an older layout
 // or carries another name than the projector.
 void RefreshProjectorSlideMaterial(cinema::BaseObject* op);
+
+// The projector as a light source from its parameters, state and last build; false (info
+// untouched) without a container, or for a database projector without a lens.
+bool ProjectorLightInfoOf(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op,
+                          ProjectorLightInfo* info);
 
 }  // namespace talvo

@@ -50,13 +50,13 @@ TEST_F(ServicesTest, TheLightLeavesTheLensTowardTheTargetWithTheImageItMakes) {
   const ProjectorGenerator* gen = op_->GetNodeData<ProjectorGenerator>();
   ProjectorLightInfo info;
   ASSERT_TRUE(QueryProjectorLight(op_, &info));
-  ASSERT_TRUE(gen->aim.has_target);
-  const Vector beam = gen->aim.target - info.matrix.off;
+  ASSERT_TRUE(gen->Aim().has_target);
+  const Vector beam = gen->Aim().target - info.matrix.off;
   EXPECT_GT(Dot(info.matrix.v3, beam) / Length(beam), 0.99999);
   EXPECT_NEAR(info.screen_distance, Length(beam), 1e-6);
   // The target lies at the centre of the image: lit, at the screen distance.
   double lux = 0, distance = 0;
-  ASSERT_TRUE(IlluminanceAtPointCm(info, gen->aim.target - info.matrix.v2 * (info.shift_y * 300), &lux, &distance));
+  ASSERT_TRUE(IlluminanceAtPointCm(info, gen->Aim().target - info.matrix.v2 * (info.shift_y * 300), &lux, &distance));
   EXPECT_GT(lux, 0);
   EXPECT_NEAR(distance, info.screen_distance, 1e-3);
   // Behind the lens nothing is lit.
@@ -75,8 +75,8 @@ TEST_F(ServicesTest, WithoutATargetTheScreenIsAtTheNominalThrowDistance) {
   for (const Case c : {Case{400, 2, false, 800}, Case{0, 2, false, 0.002}, Case{300, 1, true, 300}}) {
     bc_->SetFloat(kProjImageWidth, c.width);
     bc_->SetFloat(kProjThrowRatio, c.ratio);
-    gen->aim.has_target = c.target_at_lens;
-    gen->aim.target = op_->GetMg() * -gen->aim.lens_offset + Vector{0.0005, 0, 0};
+    gen->Aim().has_target = c.target_at_lens;
+    gen->Aim().target = op_->GetMg() * -gen->Aim().lens_offset + Vector{0.0005, 0, 0};
     EXPECT_NEAR(Info(op_).screen_distance, c.distance, 1e-9) << c.width;
   }
 }

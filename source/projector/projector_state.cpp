@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/host_units.h"
 #include "core/info_sheet_data.h"
 #include "core/plugin_ids.h"
 #include "database/shared_database.h"
@@ -32,14 +33,9 @@ using common_drave::Vector3D;
 
 namespace {
 
-constexpr double kCm = 100.0;  // centimetres per metre
-
 // A library point in centimetres with the host's third axis.
-Vector HostPointCm(const Vector3D& p) { return {p.x * kCm, p.y * kCm, -p.z * kCm}; }
+Vector HostPointCm(const Vector3D& p) { return {p.x * kCmPerM, p.y * kCmPerM, -p.z * kCmPerM}; }
 Vector HostDirection(const Vector3D& d) { return {d.x, d.y, -d.z}; }
-
-// Exact, so that any change counts; a NaN component always differs.
-bool SameColour(const Vector& a, const Vector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 const Vector kWhite{1, 1, 1};
 
@@ -87,7 +83,7 @@ void AppendImageCircle(const common_drave::RelationRow& rel, ProjectorState* sta
 }
 
 void MeshOfModel(const ProjectorDatabase& db, const std::string& name, HostMesh* out) {
-  if (const Mesh3D* mesh = name.empty() ? nullptr : db.GetModel3DGeometry(name)) MeshToHostArrays(*mesh, out, kCm);
+  if (const Mesh3D* mesh = name.empty() ? nullptr : db.GetModel3DGeometry(name)) MeshToHostArrays(*mesh, out, kCmPerM);
 }
 
 ProjectorAccessory CopyAccessoryWithMeshes(const ProjectorDatabase& db, const common_drave::CompatAccessory& entry,
@@ -102,38 +98,10 @@ ProjectorAccessory CopyAccessoryWithMeshes(const ProjectorDatabase& db, const co
   return a;
 }
 
-LensShiftZone ZoneOfPolygon(std::vector<std::pair<double, double>> polygon, double aspect) {
-  LensShiftZone zone;
-  zone.polygon = std::move(polygon);
-  const int32_t n = static_cast<int32_t>(zone.polygon.size());
-  zone.edges.reserve(zone.polygon.size());
-  for (int32_t i = 0; i < n; ++i) zone.edges.emplace_back(i, (i + 1) % n);
-  zone.scale = 1;
-  zone.aspect = aspect;
-  return zone;
-}
-
-std::vector<std::pair<double, double>> CustomOutline(const common_drave::ShiftTravel& travel) {
-  std::vector<std::pair<double, double>> outline;
-  for (const common_drave::Point2D& p : common_drave::CustomShiftZone(travel)) outline.emplace_back(p.x, p.y);
-  return outline;
-}
-
 // The rig in metres.
 common_drave::StackGeometry RigGeometry(const ProjectorFrameConfig& config) {
-  return {config.enabled, config.first_count, config.second_count, config.first_spacing / kCm,
-          config.second_spacing / kCm};
-}
-
-// What limits a generator's lens shift, copied so that the searches run without its lock.
-struct ShiftLimits {
-  common_drave::ImageCircle zone;
-  std::vector<common_drave::Point2D> units;
-};
-
-ShiftLimits CopyShiftLimits(const ProjectorGenerator& gen) {
-  std::lock_guard lock(gen.state_mutex);
-  return {ImageCircleOfShiftZone(gen.shift_zone), gen.stack_unit_polygons};
+  return {config.enabled, config.first_count, config.second_count, config.first_spacing / kCmPerM,
+          config.second_spacing / kCmPerM};
 }
 
 // The probes' relation list, honoured only on the thread that installed it, so that evaluation,
@@ -153,22 +121,22 @@ const ProjectorState* StateOrLoaded(const BaseContainer* bc, const ProjectorStat
 
 void ProjectorState::StorePlacementCm(ProjectorState& state, const common_drave::ProceduralDbCasing& casing) {
   LensRecord& m = state.procedural_model;
-  m.body_width = casing.body.width * kCm;
-  m.body_height = casing.body.height * kCm;
-  m.body_depth = casing.body.depth * kCm;
-  m.mount_x = casing.body.lens_offset_x * kCm;
-  m.mount_y = casing.body.lens_offset_y * kCm;
+  m.body_width = casing.body.width * kCmPerM;
+  m.body_height = casing.body.height * kCmPerM;
+  m.body_depth = casing.body.depth * kCmPerM;
+  m.mount_x = casing.body.lens_offset_x * kCmPerM;
+  m.mount_y = casing.body.lens_offset_y * kCmPerM;
   m.lens_type = casing.lens.type;
-  m.diameter = casing.lens.diameter * kCm;
-  m.l1 = casing.lens.l1 * kCm;
-  m.l2 = casing.lens.l2 * kCm;
-  m.l3 = casing.lens.l3 * kCm;
+  m.diameter = casing.lens.diameter * kCmPerM;
+  m.l1 = casing.lens.l1 * kCmPerM;
+  m.l2 = casing.lens.l2 * kCmPerM;
+  m.l3 = casing.lens.l3 * kCmPerM;
   m.rotation = casing.lens.rotation_deg;
   LensPose& pose = state.procedural_model_pose;
-  pose.mount_x = casing.frame.mount_x * kCm;
-  pose.mount_y = casing.frame.mount_y * kCm;
+  pose.mount_x = casing.frame.mount_x * kCmPerM;
+  pose.mount_y = casing.frame.mount_y * kCmPerM;
   pose.roll = casing.frame.roll_rad;
-  pose.l1_effective = casing.frame.l1_eff * kCm;
+  pose.l1_effective = casing.frame.l1_eff * kCmPerM;
   pose.exit_point = HostPointCm(casing.frame.lens_exit);
   pose.exit_direction = HostDirection(casing.frame.exit_dir);
   state.procedural_pose = true;
@@ -202,12 +170,12 @@ void ComputeBodyLensGeometry(ProjectorState* state, const Mesh3D* body, const Me
   if (!state) return;
   const common_drave::DbModelPlacement p = common_drave::ResolveDbModelPlacement(body, lens);
   state->has_body_mesh = p.has_body_mesh;
-  if (p.has_body_mesh && body) MeshToHostArrays(*body, &state->body_mesh, kCm);
+  if (p.has_body_mesh && body) MeshToHostArrays(*body, &state->body_mesh, kCmPerM);
   state->has_lens_mesh = p.has_lens_geometry;
-  if (p.has_lens_geometry && lens) MeshToHostArrays(*lens, &state->lens_mesh, kCm);
+  if (p.has_lens_geometry && lens) MeshToHostArrays(*lens, &state->lens_mesh, kCmPerM);
   state->has_body_offset = p.has_box_origin;
   if (p.has_box_origin) state->body_offset = HostPointCm(p.box_origin);
-  state->body_size = {p.body_size.x * kCm, p.body_size.y * kCm, p.body_size.z * kCm};
+  state->body_size = {p.body_size.x * kCmPerM, p.body_size.y * kCmPerM, p.body_size.z * kCmPerM};
   state->has_model_origin = p.has_body_base;
   if (p.has_body_base) state->model_origin = HostPointCm(p.body_base);
   state->base_pivot = HostPointCm(p.base_pivot);
@@ -231,8 +199,8 @@ void ComputeBodyLensGeometry(ProjectorState* state, const Mesh3D* body, const Me
   state->model_shift = exit_known ? -state->lens_exit : Vector();
   state->has_lens_extent = p.has_lens_bounds;
   if (p.has_lens_bounds) {
-    state->lens_diameter = p.lens_diameter * kCm;
-    state->lens_length = p.lens_protrusion * kCm;
+    state->lens_diameter = p.lens_diameter * kCmPerM;
+    state->lens_length = p.lens_protrusion * kCmPerM;
   }
   state->has_lens_offset = p.has_mesh_shift;
   if (p.has_mesh_shift) state->lens_offset = HostPointCm(p.mesh_shift);
@@ -245,15 +213,15 @@ void ComputeBodyLensGeometry(ProjectorState* state, const Mesh3D* body, const Me
   if (p.fallback_lens) {
     const common_drave::LensPreset& l = p.fallback_lens_params;
     LensRecord r;
-    r.body_width = 0.8 * kCm;
-    r.body_height = 0.4 * kCm;
-    r.body_depth = 1.1 * kCm;
+    r.body_width = 0.8 * kCmPerM;
+    r.body_height = 0.4 * kCmPerM;
+    r.body_depth = 1.1 * kCmPerM;
     r.mount_x = r.mount_y = 0;
     r.lens_type = l.type;
-    r.diameter = l.diameter * kCm;
-    r.l1 = l.l1 * kCm;
-    r.l2 = l.l2 * kCm;
-    r.l3 = l.l3 * kCm;
+    r.diameter = l.diameter * kCmPerM;
+    r.l1 = l.l1 * kCmPerM;
+    r.l2 = l.l2 * kCmPerM;
+    r.l3 = l.l3 * kCmPerM;
     r.rotation = l.rotation_deg;
     state->fallback_lens = r;
   }
@@ -287,7 +255,7 @@ void ResolveProjectorAccessories(const BaseContainer* bc, const ProjectorDatabas
     state->frame_weight = f.Weight;
     state->frame_conflict = f.ConflictType;
     state->frame_material_id = f.IdPbrMaterial;
-    if (f.HasExtents) state->frame_size = {f.SizeX * kCm, f.SizeY * kCm, f.SizeZ * kCm};
+    if (f.HasExtents) state->frame_size = {f.SizeX * kCmPerM, f.SizeY * kCmPerM, f.SizeZ * kCmPerM};
     state->has_frame_mesh = f.HasPolygons;
     if (with_meshes && f.HasPolygons) MeshOfModel(db, f.Model3DName, &state->frame_mesh);
   }
@@ -424,7 +392,7 @@ ProjectorOpticsInput BuildProjectorOpticsInput(const BaseContainer* bc, bool wit
         common_drave::ProjectorPixelScale(in.from_database, state->quad_pixel_drive, bc->GetBool(kProjQuadPixel));
   }
   in.lens_loss_preference = GetProjectorPref1170();
-  in.units_per_metre = kCm;
+  in.units_per_metre = kCmPerM;
   return in;
 }
 
@@ -457,7 +425,7 @@ ProjectorOpticsRequest BuildProjectorOpticsRequest(const BaseContainer* bc, int3
   ProjectorOpticsRequest r;
   if (!bc) return r;
   const Int32 stored_mode = bc->GetInt32(kProjOpticsMode);
-  r.mode = common_drave::OpticsModeFromParameter(stored_mode);
+  r.mode = OpticsModeCode(*bc);
   r.target_drag = drag_flag != 0;
   r.width = bc->GetFloat(kProjImageWidth);
   r.width_request = stored_mode == 1 ? bc->GetFloat(kProjRequestedWidth) : 0.0;
@@ -525,9 +493,9 @@ ProjectorFrameConfig ReadProjectorFrameConfig(const BaseContainer* bc, const Pro
   out.enabled = s.enabled;
   out.first_count = s.units;
   out.second_count = s.units_cross;
-  out.first_spacing = s.pitch * kCm;
-  out.second_spacing = s.cross_pitch * kCm;
-  out.minimum_second_spacing = s.cross_pitch_min_m * kCm;
+  out.first_spacing = s.pitch * kCmPerM;
+  out.second_spacing = s.cross_pitch * kCmPerM;
+  out.minimum_second_spacing = s.cross_pitch_min_m * kCmPerM;
   out.pitch_source = static_cast<int32_t>(s.pitch_source);
   out.model_max = s.model_max;
   out.database_frame = s.has_frame;
@@ -554,7 +522,7 @@ common_drave::ShiftTravel ReadCustomMatrixRecord(const BaseContainer* bc) {
 LensShiftZone ReadLensShiftZone(const BaseContainer* bc, const ProjectorState* state) {
   if (bc && bc->GetInt32(kProjSource) == 1) {
     const common_drave::ShiftTravel travel = ReadCustomMatrixRecord(bc);
-    return ZoneOfPolygon(CustomOutline(travel), travel.aspect);
+    return ZoneOfPolygon(CustomShiftOutline(travel), travel.aspect);
   }
   LensShiftZone zone;
   zone.scale = 1;
@@ -577,7 +545,7 @@ common_drave::ImageCircle ImageCircleOfShiftZone(const LensShiftZone& zone) {
 
 std::vector<common_drave::Point2D> StackUnitPolygons(const ProjectorFrameConfig& config, double width) {
   std::vector<common_drave::Point2D> polygons;
-  common_drave::RigProbeOffsets(RigGeometry(config), width / kCm, polygons);
+  common_drave::RigProbeOffsets(RigGeometry(config), width / kCmPerM, polygons);
   return polygons;
 }
 
@@ -589,7 +557,7 @@ bool ApplyRequestedScreenWidth(BaseContainer* bc, const ProjectorState* state, d
   const double ratio = bc->GetFloat(kProjThrowRatio);
   const double width = bc->GetFloat(kProjImageWidth);
   const double distance_l = SceneDistance(*bc, kProjDistance);
-  const int32_t mode = common_drave::OpticsModeFromParameter(bc->GetInt32(kProjOpticsMode));
+  const int32_t mode = OpticsModeCode(*bc);
   const common_drave::ThrowWidthResult r = common_drave::ScreenWidthFromThrowInput(
       BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode, distance_l, requested_width, width, ratio,
       distance);
@@ -605,7 +573,7 @@ double ScreenWidthForThrowDistance(const BaseContainer* bc, const ProjectorState
   if (!bc) return width;
   ProjectorState fresh;
   state = StateOrLoaded(bc, state, &fresh);
-  const int32_t mode = common_drave::OpticsModeFromParameter(bc->GetInt32(kProjOpticsMode));
+  const int32_t mode = OpticsModeCode(*bc);
   return common_drave::ClampWidthToRatioRange(BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode,
                                               SceneDistance(*bc, kProjDistance), width, distance);
 }
@@ -643,64 +611,10 @@ void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorD
   BuildProjectorSpecTexts(bc, from_database ? db : nullptr);
 }
 
-}  // namespace talvo
-
-namespace cinema {
-
-using namespace talvo;
-
-std::shared_ptr<const ProjectorState> ProjectorGenerator::ResolveState(const BaseContainer* bc) {
-  std::lock_guard lock(state_mutex);
-  if (!bc) {
-    state_valid = false;
-    return nullptr;
-  }
-  if (bc->GetInt32(kProjSource) != 0) {
-    state_valid = false;
-    RefreshCustomShiftZoneLocked(bc);
-    return nullptr;
-  }
-  const int32_t model = bc->GetInt32(kProjModel);
-  const int32_t lens = bc->GetInt32(kProjLens);
-  const Vector colour = bc->GetVector(kProjColour, kWhite);
-  const int32_t frame_choice = GetProjectorFrameChoice(bc);
-  const int32_t accessory_choice = bc->GetInt32(kProjAccessoryChoice);
-
-  // One file-time read: the database's own check of its file.
-  const common_drave::ProjectorDatabaseRegistry::Acquired db = AcquireSharedProjectorDatabase();
-  if (!db.database || db.database->Path().empty()) {
-    state_valid = false;
-    return nullptr;
-  }
-  const std::filesystem::path& path = db.database->Path();
-
-  const bool refresh = !state_valid || force_refresh || model != cached_model_id || lens != cached_lens_id ||
-                       path.native() != cached_database_path.native() || !SameColour(colour, cached_colour) ||
-                       frame_choice != cached_frame_choice || accessory_choice != cached_accessory_choice ||
-                       (db.has_stamp && db.stamp != cached_database_time);
-  if (refresh) {
-    const int32_t previous = cached_model_id;
-    auto fresh = std::make_shared<ProjectorState>();
-    LoadProjectorStateFromDatabase(bc, fresh.get(), db.database.get());
-    state = std::move(fresh);
-    state_valid = true;
-    force_refresh = false;
-    cached_model_id = model;
-    cached_lens_id = lens;
-    cached_database_path = path;
-    if (db.has_stamp) cached_database_time = db.stamp;
-    cached_colour = colour;
-    cached_frame_choice = frame_choice;
-    cached_accessory_choice = accessory_choice;
-    RefreshShiftZoneLocked();
-    if (model != previous && state->loaded) PrefetchLensMeshesAsync(model, state->lens_id);
-  }
-  return state;
-}
-
-bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, double requested_width,
-                                                          const BaseObject* op) {
-  const std::shared_ptr<const ProjectorState> resolved = ResolveState(bc);
+bool ApplyScreenWidthAtTargetDistance(ProjectorGenerator& gen, BaseContainer* bc, double requested_width,
+                                      const BaseObject* op) {
+  const std::shared_ptr<const ProjectorState> resolved = gen.ResolveState(bc);
+  const ProjectorInteractionState& aim = gen.Aim();
   double distance = 0;
   if (aim.has_target) {
     if (aim.has_follow) {
@@ -712,75 +626,4 @@ bool ProjectorGenerator::ApplyScreenWidthAtTargetDistance(BaseContainer* bc, dou
   return ApplyRequestedScreenWidth(bc, resolved.get(), requested_width, distance);
 }
 
-std::shared_ptr<const ProjectorState> ProjectorGenerator::CurrentState() const {
-  std::lock_guard lock(state_mutex);
-  return state;
-}
-
-LensShiftZone ProjectorGenerator::CurrentShiftZone() const {
-  std::lock_guard lock(state_mutex);
-  return shift_zone;
-}
-
-void ProjectorGenerator::InvalidateState() {
-  std::lock_guard lock(state_mutex);
-  state_valid = false;
-}
-
-void ProjectorGenerator::ForceStateRefresh() {
-  std::lock_guard lock(state_mutex);
-  force_refresh = true;
-}
-
-void ProjectorGenerator::RefreshShiftZoneFromState() {
-  std::lock_guard lock(state_mutex);
-  RefreshShiftZoneLocked();
-}
-
-void ProjectorGenerator::RefreshCustomShiftZone(const BaseContainer* bc) {
-  std::lock_guard lock(state_mutex);
-  RefreshCustomShiftZoneLocked(bc);
-}
-
-void ProjectorGenerator::RefreshStackUnitPolygons(const BaseContainer* bc) {
-  std::vector<common_drave::Point2D> polygons;
-  if (bc) {
-    const std::shared_ptr<const ProjectorState> current = CurrentState();
-    polygons = StackUnitPolygons(ReadProjectorFrameConfig(bc, current && current->loaded ? current.get() : nullptr),
-                                 std::max(bc->GetFloat(kProjImageWidth), 0.001));
-  }
-  std::lock_guard lock(state_mutex);
-  stack_unit_polygons = std::move(polygons);
-}
-
-std::vector<common_drave::Point2D> ProjectorGenerator::CurrentStackUnitPolygons() const {
-  std::lock_guard lock(state_mutex);
-  return stack_unit_polygons;
-}
-
-common_drave::Point2D ProjectorGenerator::ShiftFromImagePoint(double h, double v) const {
-  const ShiftLimits limits = CopyShiftLimits(*this);
-  return common_drave::HoldShiftNearest(h, v, seed_shift.x, seed_shift.y, limits.zone, limits.units, true);
-}
-
-common_drave::Point2D ProjectorGenerator::ShiftAxisFromDrag(bool horizontal, double h, double v,
-                                                            double value) const {
-  const ShiftLimits limits = CopyShiftLimits(*this);
-  return common_drave::ClampShiftAxisFollow(horizontal, h, v, value, limits.zone, limits.units, true);
-}
-
-void ProjectorGenerator::RefreshShiftZoneLocked() {
-  shift_zone = {};
-  if (state && state->image_circle.size() >= 3) shift_zone = ZoneOfPolygon(state->image_circle, state->aspect);
-}
-
-void ProjectorGenerator::RefreshCustomShiftZoneLocked(const BaseContainer* bc) {
-  const common_drave::ShiftTravel travel = ReadCustomMatrixRecord(bc);
-  std::vector<std::pair<double, double>> outline = CustomOutline(travel);
-  if (shift_zone.polygon == outline && shift_zone.edges.size() == outline.size() && shift_zone.scale == 1 &&
-      shift_zone.aspect == travel.aspect)
-    return;
-  shift_zone = ZoneOfPolygon(std::move(outline), travel.aspect);
-}
-
-}  // namespace cinema
+}  // namespace talvo

@@ -99,6 +99,11 @@ common_drave::ImageCircle ImageCircleOfShiftZone(const LensShiftZone& zone);
 // units (rows outer, columns inner); empty unless it is stacked.
 std::vector<common_drave::Point2D> StackUnitPolygons(const ProjectorFrameConfig& config, double width);
 
+// ApplyRequestedScreenWidth with the distance from the lens to the aim target (0 without a
+// target): the lens is the follow point, else the object's matrix applied to the negated lens
+// offset.
+bool ApplyScreenWidthAtTargetDistance(cinema::ProjectorGenerator& gen, cinema::BaseContainer* bc,
+                                      double requested_width, const cinema::BaseObject* op);
 // Solvers: without a state a database projector loads a fresh one; a custom one uses none.
 // Writes 60015, 2002 and 2008 when the requested width gives a valid result.
 bool ApplyRequestedScreenWidth(cinema::BaseContainer* bc, const ProjectorState* state, double requested_width,

@@ -240,7 +240,7 @@ TEST(ShiftZone, FewerThanThreeCirclePointsLeaveNoZone) {
   auto gen = NewProjectorGenerator();
   auto state = std::make_shared<ProjectorState>();
   state->image_circle = {{0.5, 0}, {0, 0.5}};
-  gen->state = state;
+  gen->StateCache().Install(state);
   gen->RefreshShiftZoneFromState();
   EXPECT_EQ(gen->CurrentShiftZone().scale, 0);
   EXPECT_TRUE(gen->CurrentShiftZone().polygon.empty());
@@ -248,7 +248,7 @@ TEST(ShiftZone, FewerThanThreeCirclePointsLeaveNoZone) {
   state = std::make_shared<ProjectorState>();
   state->image_circle = {{0.5, 0}, {0, 0.5}, {-0.5, 0}};
   state->aspect = 0.6;
-  gen->state = state;
+  gen->StateCache().Install(state);
   gen->RefreshShiftZoneFromState();
   const LensShiftZone zone = gen->CurrentShiftZone();
   EXPECT_EQ(zone.scale, 1);
@@ -285,8 +285,8 @@ TEST_F(ProjectorStateTest, TheStateIsBuiltOnceAndReusedWhileNothingChanges) {
   EXPECT_DOUBLE_EQ(first->procedural_model.body_width, 48);
   EXPECT_DOUBLE_EQ(first->procedural_model.body_depth, 42);
   EXPECT_EQ(Gen(op)->CurrentState(), first);
-  EXPECT_TRUE(Gen(op)->state_valid);
-  EXPECT_FALSE(Gen(op)->force_refresh);
+  EXPECT_TRUE(Gen(op)->StateCache().Valid());
+  EXPECT_FALSE(Gen(op)->StateCache().RefreshForced());
   const LensShiftZone zone = Gen(op)->CurrentShiftZone();
   EXPECT_EQ(zone.scale, 1);
   EXPECT_EQ(zone.polygon.size(), 24u);
@@ -365,7 +365,7 @@ TEST_F(ProjectorStateTest, ANewDatabaseFileRefreshesEveryProjectorAtItsNextEvalu
   EXPECT_NE(b2, b1);
   EXPECT_EQ(a2->matrix_width, a1->matrix_width);
   EXPECT_EQ(b2->lens_id, b1->lens_id);
-  EXPECT_EQ(Gen(a)->cached_database_time, Gen(b)->cached_database_time);
+  EXPECT_EQ(Gen(a)->StateCache().DatabaseTime(), Gen(b)->StateCache().DatabaseTime());
   EXPECT_EQ(Resolve(a), a2);  // and then reused again
   EXPECT_EQ(Resolve(b), b2);
 }
@@ -377,7 +377,7 @@ TEST_F(ProjectorStateTest, NoDatabaseOrACustomProjectorHasNoState) {
 
   op->GetDataInstance()->SetInt32(kProjSource, 1);  // custom: the zone follows the travel
   EXPECT_EQ(Resolve(op), nullptr);
-  EXPECT_FALSE(Gen(op)->state_valid);
+  EXPECT_FALSE(Gen(op)->StateCache().Valid());
   EXPECT_EQ(GetDatabaseProjectorState(op), nullptr);
   const LensShiftZone zone = Gen(op)->CurrentShiftZone();
   EXPECT_EQ(zone.polygon.size(), 8u);
@@ -396,7 +396,7 @@ TEST_F(ProjectorStateTest, NoDatabaseOrACustomProjectorHasNoState) {
   common_drave::GetProjectorDatabaseRegistry().SetLocations({dir_ / "missing.db"});
   op->GetDataInstance()->SetInt32(kProjModel, 1);
   EXPECT_EQ(Resolve(op), nullptr);
-  EXPECT_FALSE(Gen(op)->state_valid);
+  EXPECT_FALSE(Gen(op)->StateCache().Valid());
   EXPECT_EQ(Gen(op)->ResolveState(nullptr), nullptr);
   EXPECT_EQ(GetDatabaseProjectorState(nullptr), nullptr);
 }
@@ -572,11 +572,11 @@ TEST_F(ProjectorStateTest, TheRequestedWidthAtTheAimTargetsDistance) {
   for (const Case& c : cases) {
     bc->SetFloat(kProjImageWidth, 200);
     bc->SetFloat(kProjThrowRatio, 1.3);
-    gen->aim.has_target = c.target;
-    gen->aim.target = {0, 0, 400};
-    gen->aim.has_follow = c.follow;
-    gen->aim.follow = {0, 0, 25};
-    gen->aim.lens_offset = {0, 0, 20};
+    gen->Aim().has_target = c.target;
+    gen->Aim().target = {0, 0, 400};
+    gen->Aim().has_follow = c.follow;
+    gen->Aim().follow = {0, 0, 25};
+    gen->Aim().lens_offset = {0, 0, 20};
     ASSERT_TRUE(gen->ApplyScreenWidthAtTargetDistance(bc, 300, op)) << c.target << c.follow;
     EXPECT_DOUBLE_EQ(bc->GetFloat(kProjRequestedWidth), 300);
     const double width = bc->GetFloat(kProjImageWidth);

@@ -72,7 +72,7 @@ TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& in
                          const common_drave::OpticsSolution& gauge, bool custom,
                          const common_drave::ProjectorDatabase* db) {
   TrScaleData scale;
-  scale.editable = common_drave::TrEditable(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), kTrScaleSurface) ? 1 : 0;
+  scale.editable = common_drave::TrEditable(OpticsModeCode(bc), kTrScaleSurface) ? 1 : 0;
   std::vector<common_drave::LensThrowWindow> windows;
   double lo = 0, hi = 0;
   if (custom) {
@@ -130,7 +130,7 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
     return static_cast<double>(common_drave::MachineCount(StackGeometryOf(config)));
   };
   const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, has_model, model_state, machines());
-  const int32_t mode = bc->GetInt32(kProjOpticsMode);
+  const common_drave::OpticsMode mode = ProjectorOpticsMode(*bc);
   const ProjectorOpticsRequest request = BuildProjectorOpticsRequest(bc, drag ? 1 : 0);
   const common_drave::OpticsSolution gauge = common_drave::SolveOptics(input, request);
 
@@ -142,11 +142,11 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   if (ClampStackGap(op, model_state, config, gauge.width)) config = ReadProjectorFrameConfig(bc, model_state);
   ClampStoredShift(op, model_state, config, gauge.width);
 
-  if (mode != 3) bc->SetFloat(kProjPixelSize, gauge.pixel_size);
+  if (mode != common_drave::OpticsMode::Pixel) bc->SetFloat(kProjPixelSize, gauge.pixel_size);
   // Without known lumens the gauge gives the illuminance request back, which outside mode 4
   // is only the figure written before: the image is not known to be lit.
   const bool lumens_known = input.lumens > 0;
-  if (mode != 4) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
+  if (mode != common_drave::OpticsMode::Lux) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
   if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
   bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
   bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
@@ -183,7 +183,7 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   SetTextOr(bc, kProjIlluminanceText, !lumens_known, Format("%.0f lux", gauge.lux));
 
   CalcBlockData block;
-  block.mode = mode;
+  block.mode = bc->GetInt32(kProjOpticsMode);
   block.width = gauge.width;
   block.distance_needed = gauge.needed_distance;
   // What the scene gives; in modes 3 and 4 the parameters hold the user's request instead.

@@ -11,6 +11,7 @@
 #include "cinema/input.h"
 #include "cinema/node_data.h"
 #include "cinema/threads.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "optics/shift/image_circle_limits.h"
 #include "optics/shift/stack_layout.h"
@@ -26,8 +27,6 @@ namespace talvo {
 using namespace cinema;
 
 namespace {
-
-constexpr double kCm = 100.0;
 
 const ProjectorState* DatabaseState(const ProjectorState* state) {
   return state && state->loaded && state->model_id > 0 ? state : nullptr;
@@ -49,11 +48,11 @@ RigPicture ReadRigPicture(const BaseContainer* bc, const ProjectorState* state) 
   config.second_spacing = config.minimum_second_spacing;
   RigPicture r;
   r.geometry = StackGeometryOf(config);
-  r.width = std::max(bc->GetFloat(kProjImageWidth), 0.001) / kCm;
+  r.width = std::max(bc->GetFloat(kProjImageWidth), 0.001) / kCmPerM;
   r.h = bc->GetFloat(kProjShiftH);
   r.v = bc->GetFloat(kProjShiftV);
   const Vector offset = GetProjectorLensOffset(bc, config);
-  r.origin = {offset.x / kCm, offset.y / kCm};
+  r.origin = {offset.x / kCmPerM, offset.y / kCmPerM};
   r.circle = ImageCircleOfShiftZone(ReadLensShiftZone(bc, state));
   return r;
 }
@@ -163,7 +162,7 @@ void CheckStackRequest(ProjectorGenerator* gen, BaseObject* op, int32_t changed_
 
 String StackGapNoticeText(double gap_cm) {
   char metres[64];
-  const auto r = std::to_chars(metres, metres + sizeof metres, gap_cm / kCm, std::chars_format::fixed, 3);
+  const auto r = std::to_chars(metres, metres + sizeof metres, gap_cm / kCmPerM, std::chars_format::fixed, 3);
   const std::string value = r.ec == std::errc() ? std::string(metres, r.ptr) : std::string("-");
   return Paragraphs("Horizontal gap limited to " + value +
                         " m: with a wider gap the lens shift cannot bring the outer projectors onto the image.",
@@ -197,7 +196,7 @@ void WatchProjectorLensCollision(ProjectorGenerator* gen, BaseObject* op, const 
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc || !GeIsMainThread() || !DatabaseState(state)) return;
   const bool mounted = !ListActiveAccessoryChoices(bc, state).empty();
-  if (common_drave::WatchLensForClashingAccessories(gen->lens_clash_watch, bc->GetInt32(kProjModel),
+  if (common_drave::WatchLensForClashingAccessories(gen->BuildMemory().lens_clash_watch, bc->GetInt32(kProjModel),
                                                     state->lens_id, mounted))
     QueueCollisionNotice(op);
 }
@@ -274,10 +273,7 @@ void FlushCollisionNotice() {
 
   for (const Removal& r : removals) {
     r.gen->InvalidateState();
-    const std::shared_ptr<const ProjectorState> state = r.gen->ResolveState(r.op->GetDataInstance());
-    RecentreStackRig(r.op);
-    RefreshProjectorOptics(r.op, state.get());
-    FillCalcBlock(r.op, state.get(), false);
+    RefreshOpticsAfterEdit(r.gen, r.op, {.recentre_rig = true});
     r.op->SetDirty(kDirtyData | kDirtyCache | kDirtyDescription);
     r.op->Message(kMsgUpdate);
   }

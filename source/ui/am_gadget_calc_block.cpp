@@ -255,7 +255,7 @@ void CalcBlockArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   labelWidth = std::max(40, std::min(widest + 16, w / 2));
   const Int32 L = labelWidth;
   const Int32 mode = CalcBlockShownMode(value);
-  const Int32 kind = mode - 1;
+  const Int32 kind = common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(mode));
   Text(this, "INPUT", 8, Centred(this, 0, kTop), p.tint60, &p.background);
 
   // Tabs.

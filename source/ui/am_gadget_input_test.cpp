@@ -171,7 +171,8 @@ TEST_F(CalcBlockInput, ATypedWidthBecomesTheProjectorsWidthAtItsDistance) {
   EXPECT_NEAR(Param(talvo::kProjImageWidth), 450, 1e-9);
   // The distance stays; the ratio is the one the library gives for that width there.
   EXPECT_NEAR(Param(talvo::kProjDistance), distance, 1e-9);
-  const common_drave::TargetOpticsResult want = common_drave::OpticsFromTarget(0, distance, 450, 0.8, 100);
+  const common_drave::TargetOpticsResult want =
+      common_drave::OpticsFromTarget(common_drave::OpticsMode::SW, distance, 450, 0.8, 100);
   EXPECT_NEAR(Param(talvo::kProjThrowRatio), want.ratio, 1e-12);
   EXPECT_EQ(panel->Held().width_wanted, 450);
   EXPECT_FALSE(panel->reports().back().GetBool(kActionDragging));
@@ -384,7 +385,8 @@ TEST_F(TrScaleInput, DraggingAlongTheAxisSetsTheRatioAndTheWidthFollowsAtTheDist
   EXPECT_FALSE(panel->reports()[3].GetBool(kActionDragging));
   EXPECT_NEAR(Param(talvo::kProjThrowRatio), want, 1e-12);
   EXPECT_NEAR(Param(talvo::kProjDistance), distance, 1e-9);
-  const common_drave::TargetOpticsResult optics = common_drave::OpticsFromTarget(1, distance, 0, want, 100);
+  const common_drave::TargetOpticsResult optics =
+      common_drave::OpticsFromTarget(common_drave::OpticsMode::L, distance, 0, want, 100);
   EXPECT_NEAR(Param(talvo::kProjImageWidth), optics.width, 1e-9);
   EXPECT_NEAR(panel->Held().ratio, want, 1e-12);
   // Past the end of the axis the ratio stops at the end.

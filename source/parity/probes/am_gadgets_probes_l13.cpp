@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/host_units.h"
 #include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
@@ -15,8 +16,6 @@ using common_drave::FiniteMember;
 using nlohmann::json;
 
 namespace {
-
-constexpr double kCm = 100.0;
 
 // The gadget's field kinds: "SW" 0, "L" 1, "Pixel" 2, "Lux" 3.
 int32_t ParseCalcBlockMode(const json& mode) {
@@ -34,25 +33,26 @@ json RunAmGadgetsLotL13(const std::string& function, const json& in) {
   if (function == "FloorCalcBlockInput") {
     const int32_t kind = ParseCalcBlockMode(in.at("mode"));
     const double value = FiniteMember(in, "value");
-    return kind <= 1 ? cinema::FloorCalcBlockInput(kind, value * kCm) / kCm : cinema::FloorCalcBlockInput(kind, value);
+    return kind <= 1 ? cinema::FloorCalcBlockInput(kind, value * kCmPerM) / kCmPerM
+                     : cinema::FloorCalcBlockInput(kind, value);
   }
   if (function == "FloorThrowRatioInput") return common_drave::FloorThrowRatioInput(FiniteMember(in, "tr"));
   if (function == "HonourRequest") {
     const int32_t mode = ParseCalcBlockMode(in.at("mode"));
-    const double width = FiniteMember(in, "sw_m") * kCm;
-    const double distance = FiniteMember(in, "l_m") * kCm;
+    const double width = FiniteMember(in, "sw_m") * kCmPerM;
+    const double distance = FiniteMember(in, "l_m") * kCmPerM;
     const double pixel = FiniteMember(in, "pixel_mm");
     const double lux = FiniteMember(in, "lux");
-    const double width_in = FiniteMember(in, "sw_in_m") * kCm;
+    const double width_in = FiniteMember(in, "sw_in_m") * kCmPerM;
     const double pixel_in = FiniteMember(in, "pixel_in_mm");
     const double lux_in = FiniteMember(in, "lux_in");
     const common_drave::HonourRequestResult r =
-        common_drave::HonourRequest(mode, width, distance, pixel, lux, width_in, pixel_in, lux_in, kCm);
+        common_drave::HonourRequest(mode, width, distance, pixel, lux, width_in, pixel_in, lux_in, kCmPerM);
     if (std::isnan(r.width) || std::isnan(r.distance) || std::isnan(r.pixel_size) || std::isnan(r.lux))
       return nullptr;
     return {{"applies", r.applies},
-            {"request_width_m", r.width / kCm},
-            {"distance_m", r.distance / kCm},
+            {"request_width_m", r.width / kCmPerM},
+            {"distance_m", r.distance / kCmPerM},
             {"pixel_mm", r.pixel_size},
             {"lux", r.lux}};
   }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/host_units.h"
 #include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
@@ -17,8 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCm = 100.0;
-
 json LockedLensCoverCountCase(const json& in) {
   ProbeProjector probe;
   const json& context = in.at("context");
@@ -26,8 +25,8 @@ json LockedLensCoverCountCase(const json& in) {
   ProbeOverrides overrides(probe, ProbeLensLossPreference(context));
   cinema::BaseContainer& c = probe.container;
   c.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
-  c.SetFloat(kProjImageWidth, FiniteMember(in, "sw_m") * kCm);
-  c.SetFloat(kProjDistance, FiniteMember(in, "l_m") * kCm);
+  c.SetFloat(kProjImageWidth, FiniteMember(in, "sw_m") * kCmPerM);
+  c.SetFloat(kProjDistance, FiniteMember(in, "l_m") * kCmPerM);
   c.SetFloat(kProjThrowRatio, FiniteMember(in, "tr"));
   c.SetString(kProjLensCover, kProbeUnsetLensCount);
   DescribeLensForThrow(&c, &probe.state);
@@ -39,7 +38,7 @@ json ThrowRatioToReselectLensCase(const json& in) {
   ProbeProjector probe;
   ApplyProbeContext(in.at("context"), &probe);
   ApplyProbeInputs(in.at("inputs"), &probe);
-  probe.container.SetFloat(kProjRequestedDistance, FiniteMember(in, "scene_dist_m") * kCm);
+  probe.container.SetFloat(kProjRequestedDistance, FiniteMember(in, "scene_dist_m") * kCmPerM);
   ProbeOverrides overrides(probe, std::nullopt);
   double ratio = 0;
   if (!ThrowRatioToReselectLens(&probe.container, probe.state.loaded ? &probe.state : nullptr, &ratio))
@@ -59,7 +58,7 @@ json PixelSizeAfterQuadPixelToggleCase(const json& in) {
   const double p = c.GetFloat(kProjPixelSize);
   const double q = common_drave::PixelSizeAfterQuadPixelToggle(p, c.GetBool(kProjQuadPixel),
                                                                st.loaded && st.quad_pixel_drive,
-                                                               OpticsModeCode(c.GetInt32(kProjOpticsMode)));
+                                                               OpticsModeCode(c));
   if (q != p) c.SetFloat(kProjPixelSize, q);
   return c.GetFloat(kProjPixelSize);
 }
@@ -98,17 +97,17 @@ json RunParityLotL13(const std::string& function, const json& in) {
   if (function == "ThrowRatioToReselectLens") return ThrowRatioToReselectLensCase(in);
   if (function == "PixelSizeAfterQuadPixelToggle") return PixelSizeAfterQuadPixelToggleCase(in);
   if (function == "ScreenDistance") {
-    if (std::abs(FiniteMember(in, "floor_m") * kCm - 0.001) > 1e-12)
+    if (std::abs(FiniteMember(in, "floor_m") * kCmPerM - 0.001) > 1e-12)
       throw std::runtime_error("C4D measures against 0.001 cm only");
     const double ratio = FiniteMember(in, "tr");
-    const double width = FiniteMember(in, "sw_m") * kCm;
-    const double measured = FiniteMember(in, "measured_m") * kCm;
-    return common_drave::ScreenDistance(measured, width, ratio, 0.001) / kCm;
+    const double width = FiniteMember(in, "sw_m") * kCmPerM;
+    const double measured = FiniteMember(in, "measured_m") * kCmPerM;
+    return common_drave::ScreenDistance(measured, width, ratio, 0.001) / kCmPerM;
   }
   if (function == "NominalThrowDistance") {
     const double ratio = FiniteMember(in, "tr");
-    const double width = FiniteMember(in, "sw_m") * kCm;
-    return common_drave::NominalThrowDistance(width, ratio, kCm) / kCm;
+    const double width = FiniteMember(in, "sw_m") * kCmPerM;
+    return common_drave::NominalThrowDistance(width, ratio, kCmPerM) / kCmPerM;
   }
   if (function == "NormalizeCustomThrowRange" || function == "ClampTypedCustomThrowRange" ||
       function == "ClampThrowRatioToCustomRange")

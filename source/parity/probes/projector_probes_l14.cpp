@@ -132,7 +132,7 @@ json RunParityLotL14(const std::string& function, const json& in) {
     if (surface == "ViewportGauge") {
       cinema::BaseContainer bc;
       bc.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
-      return common_drave::TrEditable(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), kViewportGaugeSurface);
+      return common_drave::TrEditable(OpticsModeCode(bc), kViewportGaugeSurface);
     }
     throw std::runtime_error("unknown surface: " + surface);
   }
@@ -147,7 +147,7 @@ json RunParityLotL14(const std::string& function, const json& in) {
     bc.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
     bc.SetFloat(kProjThrowRatio, FiniteMember(in, "current_tr"));
     const double next = FiniteMember(in, "new_tr");
-    return common_drave::GaugeTrChangeApplies(OpticsModeCode(bc.GetInt32(kProjOpticsMode)), next,
+    return common_drave::GaugeTrChangeApplies(OpticsModeCode(bc), next,
                                               bc.GetFloat(kProjThrowRatio));
   }
   if (function == "GaugeLensPick") {

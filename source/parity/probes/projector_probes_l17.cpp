@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/host_units.h"
 #include "optics/shift/stack_layout.h"
 #include "parity/parity_json.h"
 #include "parity/probes/projector_probe_lots.h"
@@ -16,8 +17,6 @@ using common_drave::Int32Member;
 using nlohmann::json;
 
 namespace {
-
-constexpr double kCm = 100.0;
 
 void SetStackParameters(cinema::BaseContainer* bc, bool on, int32_t units, int32_t units_cross) {
   bc->SetInt32(kProjSource, 0);
@@ -117,19 +116,19 @@ json ResolveStackCase(const json& in) {
   bc.SetInt32(kProjStackRows, Int32MemberOr(in, "units", 1));
   bc.SetBool(kProjStacking, BoolMemberOr(in, "enabled", false));
   ApplyFrameChoiceInputs(in, &bc, &state);
-  bc.SetFloat(kProjStackPitch, FiniteMemberOr(in, "typed_pitch_m", 0.0) * kCm);
-  bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCm);
+  bc.SetFloat(kProjStackPitch, FiniteMemberOr(in, "typed_pitch_m", 0.0) * kCmPerM);
+  bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCmPerM);
   state.loaded = BoolMemberOr(in, "has_database", false);
   state.stack_height_without_frame = FiniteMemberOr(in, "datasheet_pitch_m", 0.0);
   state.stack_max_without_frame = Int32MemberOr(in, "datasheet_max", 0);
   state.frame_stack_height = FiniteMemberOr(in, "db_frame_pitch_m", 0.0);
   state.has_frame_mesh = BoolMemberOr(in, "db_frame_has_mesh", false);
-  state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCm;
-  state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCm;
+  state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCmPerM;
+  state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCmPerM;
   state.stack_max_table_mount = Int32MemberOr(in, "db_frame_max_table", -1);
   state.stack_max_ceiling_mount = Int32MemberOr(in, "db_frame_max_ceiling", -1);
-  state.body_size.y = FiniteMemberOr(in, "body_h_m", 0.0) * kCm;
-  state.body_size.x = FiniteMemberOr(in, "body_w_m", 0.0) * kCm;
+  state.body_size.y = FiniteMemberOr(in, "body_h_m", 0.0) * kCmPerM;
+  state.body_size.x = FiniteMemberOr(in, "body_w_m", 0.0) * kCmPerM;
   return FrameConfigToJson(ReadProjectorFrameConfig(&bc, &state));
 }
 

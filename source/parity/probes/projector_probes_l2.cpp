@@ -29,7 +29,7 @@ ProjectorOpticsInput ProbeOpticsInput(const ProbeProjector& probe) {
   return BuildProjectorOpticsInput(&probe.container, database && state.loaded, &state, 1.0);
 }
 
-int32_t EngineMode(const cinema::BaseContainer& bc) { return OpticsModeCode(bc.GetInt32(kProjOpticsMode)); }
+int32_t EngineMode(const cinema::BaseContainer& bc) { return OpticsModeCode(bc); }
 
 // A probe projector with the whole case applied, inside its probe frame.
 template <typename Run>
@@ -64,10 +64,10 @@ DistanceEditResult RunDistanceEditProbe(bool measured, const cinema::Vector& pos
   cinema::Matrix mg;
   mg.off = position;
   op->SetMg(mg);
-  gen->aim.lens_offset = cinema::Vector{0, 0, 0};
-  gen->aim.mode = kAimModeLens;
-  gen->aim.has_target = measured;
-  gen->aim.target = target;
+  gen->Aim().lens_offset = cinema::Vector{0, 0, 0};
+  gen->Aim().mode = kAimModeLens;
+  gen->Aim().has_target = measured;
+  gen->Aim().target = target;
 
   CalcBlockData edit;
   edit.distance = requested;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/host_units.h"
 #include "optics/shift/image_circle_limits.h"
 #include "optics/shift/lens_shift_limits.h"
 #include "optics/shift/stack_layout.h"
@@ -25,7 +26,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCm = 100.0;
 // The database frame that "frame": "DB" stands for.
 constexpr int32_t kProbeDbFrameId = 7;
 // The rig routines take a database state only with a model; the probe's record is model 1.
@@ -48,7 +48,7 @@ json PointListToJson(const std::vector<Point2D>& points) {
 json ShiftPairToJson(const Point2D& p) { return {{"h", p.x}, {"v", p.y}}; }
 
 cinema::Vector PointMetresFromJson(const json& p) {
-  return {p.at(0).get<double>() * kCm, p.at(1).get<double>() * kCm, p.at(2).get<double>() * kCm};
+  return {p.at(0).get<double>() * kCmPerM, p.at(1).get<double>() * kCmPerM, p.at(2).get<double>() * kCmPerM};
 }
 
 }  // namespace
@@ -79,9 +79,7 @@ void ReadImagePolygonFromJson(cinema::ProjectorGenerator* gen, const json& circl
   zone.scale = FiniteMemberOr(circle, "matrix_width", 1.0);
   zone.aspect = FiniteMemberOr(circle, "aspect", 1.0);
   std::vector<Point2D> probes = PointListFromJson(rig_probes);
-  std::lock_guard lock(gen->state_mutex);
-  gen->shift_zone = std::move(zone);
-  gen->stack_unit_polygons = std::move(probes);
+  gen->StateCache().SetShiftLimits(std::move(zone), std::move(probes));
 }
 
 ProjectorFrameConfig StackSettingsFromJson(const json& frame) {
@@ -89,8 +87,8 @@ ProjectorFrameConfig StackSettingsFromJson(const json& frame) {
   c.enabled = BoolMemberOr(frame, "enabled", false);
   c.first_count = Int32MemberOr(frame, "units", 1);
   c.second_count = Int32MemberOr(frame, "units_cross", 1);
-  c.first_spacing = FiniteMemberOr(frame, "pitch", 0.0) * kCm;
-  c.second_spacing = c.minimum_second_spacing = FiniteMemberOr(frame, "cross_pitch", 0.0) * kCm;
+  c.first_spacing = FiniteMemberOr(frame, "pitch", 0.0) * kCmPerM;
+  c.second_spacing = c.minimum_second_spacing = FiniteMemberOr(frame, "cross_pitch", 0.0) * kCmPerM;
   return c;
 }
 
@@ -101,12 +99,12 @@ void RigProbeFromJson(const json& in, const json& frame, cinema::BaseContainer* 
   bc->SetInt32(kProjStackColumns, Int32MemberOr(frame, "units_cross", 1));
   state->loaded = true;
   state->stack_height_without_frame = FiniteMemberOr(frame, "pitch", 0.0);
-  state->body_size.x = FiniteMemberOr(frame, "cross_pitch", 0.0) * kCm;
-  bc->SetFloat(kProjImageWidth, FiniteMember(in, "screen_width") * kCm);
+  state->body_size.x = FiniteMemberOr(frame, "cross_pitch", 0.0) * kCmPerM;
+  bc->SetFloat(kProjImageWidth, FiniteMember(in, "screen_width") * kCmPerM);
   bc->SetFloat(kProjShiftH, FiniteMember(in, "h"));
   bc->SetFloat(kProjShiftV, FiniteMember(in, "v"));
   const json& origin = in.at("applied_origin");
-  bc->SetVector(kProjRigAnchorOffset, {origin.at(0).get<double>() * kCm, origin.at(1).get<double>() * kCm, 0});
+  bc->SetVector(kProjRigAnchorOffset, {origin.at(0).get<double>() * kCmPerM, origin.at(1).get<double>() * kCmPerM, 0});
   ReadPolygonAspectFromJson(in.at("image_circle"), state);
 }
 
@@ -123,16 +121,16 @@ json ResolveStackCase(const json& in) {
   const bool db_frame = frame == "DB";
   bc.SetInt32(kProjFrameChoice,
               frame == "CUSTOM" ? 1 : db_frame ? common_drave::FrameChoiceFromFrameId(kProbeDbFrameId) : 0);
-  bc.SetFloat(kProjFrameWidth, FiniteMemberOr(in, "custom_frame_w_m", 0.0) * kCm);
-  bc.SetFloat(kProjFrameHeight, FiniteMemberOr(in, "custom_frame_h_m", 0.0) * kCm);
-  bc.SetFloat(kProjStackPitch, FiniteMemberOr(in, "typed_pitch_m", 0.0) * kCm);
-  const double body_h = FiniteMemberOr(in, "body_h_m", 0.0) * kCm;
-  const double body_w = FiniteMemberOr(in, "body_w_m", 0.0) * kCm;
+  bc.SetFloat(kProjFrameWidth, FiniteMemberOr(in, "custom_frame_w_m", 0.0) * kCmPerM);
+  bc.SetFloat(kProjFrameHeight, FiniteMemberOr(in, "custom_frame_h_m", 0.0) * kCmPerM);
+  bc.SetFloat(kProjStackPitch, FiniteMemberOr(in, "typed_pitch_m", 0.0) * kCmPerM);
+  const double body_h = FiniteMemberOr(in, "body_h_m", 0.0) * kCmPerM;
+  const double body_w = FiniteMemberOr(in, "body_w_m", 0.0) * kCmPerM;
   bc.SetFloat(kProjBodyHeight, body_h);
   bc.SetFloat(kProjBodyWidth, body_w);
   state.body_size.y = body_h;
   state.body_size.x = body_w;
-  bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCm);
+  bc.SetFloat(kProjStackGap, FiniteMemberOr(in, "extra_gap_cross_m", 0.0) * kCmPerM);
   state.loaded = BoolMemberOr(in, "has_database", false);
   state.stack_height_without_frame = FiniteMemberOr(in, "datasheet_pitch_m", 0.0);
   state.stack_max_without_frame = Int32MemberOr(in, "datasheet_max", 0);
@@ -140,8 +138,8 @@ json ResolveStackCase(const json& in) {
   state.frame_id = kProbeDbFrameId;
   state.frame_stack_height = FiniteMemberOr(in, "db_frame_pitch_m", 0.0);
   state.has_frame_mesh = BoolMemberOr(in, "db_frame_has_mesh", false);
-  state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCm;
-  state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCm;
+  state.frame_size.x = FiniteMemberOr(in, "db_frame_w_m", 0.0) * kCmPerM;
+  state.frame_size.y = FiniteMemberOr(in, "db_frame_h_m", 0.0) * kCmPerM;
   state.stack_max_table_mount = Int32MemberOr(in, "db_frame_max_table", -1);
   state.stack_max_ceiling_mount = Int32MemberOr(in, "db_frame_max_ceiling", -1);
   return FrameConfigToJson(ReadProjectorFrameConfig(&bc, &state));
@@ -172,7 +170,7 @@ json ShiftDragCase(const std::string& function, const json& in) {
   if (!gen) throw std::runtime_error("cannot allocate a projector");
   ReadImagePolygonFromJson(gen.get(), in.at("image_circle"), in.at("rig_probes"));
   if (function == "HoldShiftNearest") {
-    gen->seed_shift = {FiniteMember(in, "seed_h"), FiniteMember(in, "seed_v")};
+    gen->StateCache().SetSeedShift({FiniteMember(in, "seed_h"), FiniteMember(in, "seed_v")});
     const double v = FiniteMember(in, "desired_v");
     const double h = FiniteMember(in, "desired_h");
     return ShiftPairToJson(gen->ShiftFromImagePoint(h, v));
@@ -197,7 +195,7 @@ json ClampStoredShiftCase(const json& in) {
   bc.SetFloat(kProjShiftV, v);
   ReadPolygonAspectFromJson(in.at("image_circle"), &state);
   const ProjectorFrameConfig config = StackSettingsFromJson(frame);
-  ClampStoredShift(&bc, &state, config, FiniteMember(in, "screen_width_m") * kCm);
+  ClampStoredShift(&bc, &state, config, FiniteMember(in, "screen_width_m") * kCmPerM);
   const double out_h = bc.GetFloat(kProjShiftH), out_v = bc.GetFloat(kProjShiftV);
   return {{"h", out_h},
           {"v", out_v},
@@ -211,11 +209,11 @@ json ClampStackGapCase(const json& in) {
   bc.SetInt32(kProjSource, 0);
   ReadPolygonAspectFromJson(in.at("image_circle"), &state);
   ProjectorFrameConfig config = StackSettingsFromJson(in.at("frame"));
-  config.minimum_second_spacing = FiniteMember(in, "cross_pitch_min_m") * kCm;
-  bc.SetFloat(kProjStackGap, FiniteMember(in, "stored_gap_m") * kCm);
+  config.minimum_second_spacing = FiniteMember(in, "cross_pitch_min_m") * kCmPerM;
+  bc.SetFloat(kProjStackGap, FiniteMember(in, "stored_gap_m") * kCmPerM);
   bc.SetBool(kProjGapHeld, in.at("was_held").get<bool>());
-  const bool changed = ClampStackGap(&bc, &state, config, FiniteMember(in, "screen_width_m") * kCm);
-  return {{"gap_m", bc.GetFloat(kProjStackGap) / kCm}, {"held", bc.GetBool(kProjGapHeld)}, {"changed", changed}};
+  const bool changed = ClampStackGap(&bc, &state, config, FiniteMember(in, "screen_width_m") * kCmPerM);
+  return {{"gap_m", bc.GetFloat(kProjStackGap) / kCmPerM}, {"held", bc.GetBool(kProjGapHeld)}, {"changed", changed}};
 }
 
 json StackLegacyOriginCase(const json& in) {
@@ -223,7 +221,7 @@ json StackLegacyOriginCase(const json& in) {
   cinema::BaseContainer bc;
   bc.SetInt32(kProjStackAnchorRow, position == "TOP" ? 2 : position == "MIDDLE" ? 1 : 0);
   const cinema::Vector o = GetProjectorLensOffset(&bc, StackSettingsFromJson(in.at("frame")));
-  return {{"x", o.x / kCm}, {"y", o.y / kCm}};
+  return {{"x", o.x / kCmPerM}, {"y", o.y / kCmPerM}};
 }
 
 json RigProbeCase(const std::string& function, const json& in) {
@@ -251,8 +249,8 @@ json RefitCustomFrameCase(const json& in) {
   bc.SetFloat(kProjFrameDepth, frame.z);
   bc.SetVector(kProjCasingBodyAtRefit, fitted);
   RefitCustomFrame(&bc);
-  return {{"frame", json::array({bc.GetFloat(kProjFrameWidth) / kCm, bc.GetFloat(kProjFrameHeight) / kCm,
-                                 bc.GetFloat(kProjFrameDepth) / kCm})}};
+  return {{"frame", json::array({bc.GetFloat(kProjFrameWidth) / kCmPerM, bc.GetFloat(kProjFrameHeight) / kCmPerM,
+                                 bc.GetFloat(kProjFrameDepth) / kCmPerM})}};
 }
 
 json ShiftDragGainCase(const json& in) {
@@ -264,10 +262,10 @@ json ShiftDragGainCase(const json& in) {
 
 json ShiftAfterRigMoveCase(const json& in) {
   const json& move = in.at("move");
-  const double width = std::max(FiniteMember(in, "screen_width") * kCm, 0.001);
+  const double width = std::max(FiniteMember(in, "screen_width") * kCmPerM, 0.001);
   const double v = FiniteMember(in, "v"), h = FiniteMember(in, "h");
   return ShiftPairToJson(common_drave::ShiftAfterRigMove(
-      h, v, {move.at(0).get<double>() * kCm, move.at(1).get<double>() * kCm}, width));
+      h, v, {move.at(0).get<double>() * kCmPerM, move.at(1).get<double>() * kCmPerM}, width));
 }
 
 json RigShiftLimitOutlinesCase(const json& in) {
@@ -288,8 +286,8 @@ json StackUnitMissCase(const json& in) {
   common_drave::StackUnitShift unit;
   unit.resid_h = FiniteMember(in, "resid_h");
   unit.resid_v = FiniteMember(in, "resid_v");
-  const double width = std::max(FiniteMember(in, "screen_width") * kCm, 0.001);
-  return {{"distance", common_drave::StackUnitMissDistance(unit, width) / kCm}};
+  const double width = std::max(FiniteMember(in, "screen_width") * kCmPerM, 0.001);
+  return {{"distance", common_drave::StackUnitMissDistance(unit, width) / kCmPerM}};
 }
 
 }  // namespace
@@ -313,7 +311,7 @@ json RunParityLotL5(const std::string& function, const json& in) {
   if (function == "ClampStackGap") return ClampStackGapCase(in);
   if (function == "StackOriginFromAnchor") {
     const Point2D o = StackOriginFromAnchor(StackSettingsFromJson(in.at("frame")));
-    return {{"x", o.x / kCm}, {"y", o.y / kCm}};
+    return {{"x", o.x / kCmPerM}, {"y", o.y / kCmPerM}};
   }
   if (function == "StackLegacyAppliedOrigin") return StackLegacyOriginCase(in);
   if (function == "RigHoldsThePicture" || function == "RefusedStackCount") return RigProbeCase(function, in);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cinema/object.h"
+#include "core/host_units.h"
 #include "geometry/procedural_casing.h"
 #include "parity/mesh_json.h"
 #include "parity/parity_json.h"
@@ -18,10 +19,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kCm = 100.0;
-
 // The state keeps body-frame points in centimetres with the third component negated.
-cinema::Vector StatePoint(const Vector3D& p) { return {kCm * p.x, kCm * p.y, -kCm * p.z}; }
+cinema::Vector StatePoint(const Vector3D& p) { return {kCmPerM * p.x, kCmPerM * p.y, -kCmPerM * p.z}; }
 cinema::Vector StateDirection(const Vector3D& d) { return {d.x, d.y, -d.z}; }
 json StatePointToJson(const cinema::Vector& p) { return json::array({0.01 * p.x, 0.01 * p.y, -0.01 * p.z}); }
 json StateDirectionToJson(const cinema::Vector& d) { return json::array({d.x, d.y, -d.z}); }
@@ -95,7 +94,7 @@ json FallbackLensFrameToJson(const LensRecord& lens) {
   return {{"cx", 0.0},
           {"cy", 0.0},
           {"roll_rad", 0.0},
-          {"l1_eff", lens.l1 / kCm},
+          {"l1_eff", lens.l1 / kCmPerM},
           {"lens_exit", StatePointToJson(exit)},
           {"proj_dir", json::array({0.0, 0.0, 1.0})},
           {"lens_origin", StatePointToJson(m.off)},
@@ -114,7 +113,7 @@ json ResolveDbModelPlacementCase(const json& in) {
 
   const cinema::Vector zero;
   json out(json::value_t::object);
-  out["body_size"] = json::array({s.body_size.x / kCm, s.body_size.y / kCm, s.body_size.z / kCm});
+  out["body_size"] = json::array({s.body_size.x / kCmPerM, s.body_size.y / kCmPerM, s.body_size.z / kCmPerM});
   out["body_center"] = StatePointToJson(s.has_body_center ? s.body_center : zero);
   out["has_body_center"] = s.has_body_center;
   out["body_box_origin"] = StatePointToJson(s.body_box_origin);
@@ -136,8 +135,8 @@ json ResolveDbModelPlacementCase(const json& in) {
   out["has_procedural_body"] = s.procedural_body;
   out["has_procedural_lens"] = s.procedural_lens;
   out["fallback_lens"] = s.has_fallback_lens;
-  out["lens_diameter"] = s.has_lens_extent ? s.lens_diameter / kCm : 0.0;
-  out["lens_protrusion"] = s.has_lens_extent ? s.lens_length / kCm : 0.0;
+  out["lens_diameter"] = s.has_lens_extent ? s.lens_diameter / kCmPerM : 0.0;
+  out["lens_protrusion"] = s.has_lens_extent ? s.lens_length / kCmPerM : 0.0;
   out["procedural"] = {{"build_body", s.procedural_body},
                        {"build_lens", s.procedural_build_lens},
                        {"mount", StatePointToJson(s.procedural_mount)}};
@@ -157,19 +156,19 @@ json DispatchGeneratorLotL6(const std::string& function, const json& input) {
 }
 
 json BodyOfRecord(const LensRecord& r) {
-  return {{"width", r.body_width / kCm},
-          {"height", r.body_height / kCm},
-          {"depth", r.body_depth / kCm},
-          {"lens_offset_x", r.mount_x / kCm},
-          {"lens_offset_y", r.mount_y / kCm}};
+  return {{"width", r.body_width / kCmPerM},
+          {"height", r.body_height / kCmPerM},
+          {"depth", r.body_depth / kCmPerM},
+          {"lens_offset_x", r.mount_x / kCmPerM},
+          {"lens_offset_y", r.mount_y / kCmPerM}};
 }
 
 json LensOfRecord(const LensRecord& r) {
   return {{"type", r.lens_type},
-          {"diameter", r.diameter / kCm},
-          {"l1", r.l1 / kCm},
-          {"l2", r.l2 / kCm},
-          {"l3", r.l3 / kCm},
+          {"diameter", r.diameter / kCmPerM},
+          {"l1", r.l1 / kCmPerM},
+          {"l2", r.l2 / kCmPerM},
+          {"l3", r.l3 / kCmPerM},
           {"rotation_deg", r.rotation}};
 }
 

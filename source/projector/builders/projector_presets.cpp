@@ -136,7 +136,7 @@ void LoadProjectorPreset(ProjectorGenerator* gen, BaseObject* op) {
   } else {
     WritePresetToObject(bc, preset);
   }
-  gen->last_change_time = GeGetTimer();
+  gen->BuildMemory().last_change_time = GeGetTimer();
   ScheduleCasingRefresh(op);
   op->Message(kMessageConfigurationApplied, nullptr);
   StatusSetText(String("Loaded " + path));

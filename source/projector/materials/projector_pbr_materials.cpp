@@ -395,7 +395,7 @@ bool MakeMaterialsOf(BaseObject* op, BaseDocument* doc) {
     op->SetDirty(kDirtyData);
     QueueProjectorRefresh();
   }
-  if (auto* gen = op->GetNodeData<ProjectorGenerator>()) gen->materials_done = true;
+  if (auto* gen = op->GetNodeData<ProjectorGenerator>()) gen->BuildMemory().materials_done = true;
   return gained;
 }
 

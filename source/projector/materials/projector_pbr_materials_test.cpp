@@ -318,16 +318,16 @@ TEST_F(PbrMaterialTest, AStaleCustomCasingSchedulesItsRefreshAndARefitFrameMarks
   ASSERT_TRUE(EnsureProjectorMaterials(op, doc_));  // records the casing of the fields
   cinema::testing::PumpJobs();
   auto* gen = op->GetNodeData<ProjectorGenerator>();
-  EXPECT_EQ(gen->casing_timer_time, 0u);
+  EXPECT_EQ(gen->BuildMemory().casing_timer_time, 0u);
   EXPECT_FALSE(EnsureProjectorMaterials(op, doc_));
-  EXPECT_EQ(gen->casing_timer_time, 0u);  // the recorded casing is the fields' casing
+  EXPECT_EQ(gen->BuildMemory().casing_timer_time, 0u);  // the recorded casing is the fields' casing
 
   bc->SetInt32(kProjFrameChoice, 1);
   bc->SetVector(kProjCasingBodyAtRefit, Vector{80, 40, 110});
   bc->SetFloat(kProjBodyWidth, 120);
   const UInt32 description = op->GetDirty(kDirtyDescription);
   EnsureProjectorMaterials(op, doc_);
-  EXPECT_NE(gen->casing_timer_time, 0u);
+  EXPECT_NE(gen->BuildMemory().casing_timer_time, 0u);
   EXPECT_GT(op->GetDirty(kDirtyDescription), description);
   EXPECT_EQ(bc->GetVector(kProjCasingBodyAtRefit).x, 120);
   cinema::testing::PumpJobs();

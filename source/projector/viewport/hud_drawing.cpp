@@ -123,7 +123,7 @@ void DrawHudObjectPass(ProjectorGenerator* generator, BaseObject* op, BaseDraw* 
   if (!generator->CurrentShiftZone().polygon.empty()) {
     const ShiftZoneMapping layout = ShiftZoneLayout(generator, op, bd);
     if (layout.valid) {
-      generator->hud_scale.store(layout.scale);
+      generator->HudScale().store(layout.scale);
       const bool named = toolbar || layout.panel_count > 1;
       const HudToolbar bar = HudToolbarLayout(layout.centre_x, layout.centre_y, layout.mean_radius, toolbar);
       const double top = named ? bar.label_bottom : layout.centre_y - layout.mean_radius - 4;

@@ -157,7 +157,7 @@ TEST_F(HudTest, ShiftZoneFitsThePanelCentredOnIt) {
     EXPECT_LE(std::abs(p.x - place.centre_x), 1.7 * place.size / 2 + 1);
   }
   EXPECT_GT(layout.mean_radius, 1);
-  Gen(op_)->shift_zone = {};
+  Gen(op_)->StateCache().SetShiftZone({});
   EXPECT_FALSE(ShiftZoneLayout(Gen(op_), op_, bd_.get()).valid);
   EXPECT_FALSE(ShiftZoneLayout(Gen(op_), op_, nullptr).valid);
 }
@@ -209,7 +209,7 @@ TEST_F(HudTest, ASinglePanelHasNoNameBandASecondProjectorGivesBoth) {
   const auto matrices = OpsOf<MatrixOp>(Ops());
   EXPECT_EQ(matrices.back().space, DrawSpace::Matrix);
   EXPECT_EQ(matrices.back().object, 0u);
-  EXPECT_EQ(Gen(op_)->hud_scale.load(), ShiftZoneLayout(Gen(op_), op_, bd_.get()).scale);
+  EXPECT_EQ(Gen(op_)->HudScale().load(), ShiftZoneLayout(Gen(op_), op_, bd_.get()).scale);
 }
 
 TEST_F(HudTest, ShiftedImageIsEmphasisedWhileDraggedOrHovered) {
@@ -229,7 +229,7 @@ TEST_F(HudTest, ShiftedImageIsEmphasisedWhileDraggedOrHovered) {
 }
 
 TEST_F(HudTest, WithoutAZoneTheDisplayShowsACircleAndTheShiftedImage) {
-  Gen(op_)->shift_zone = {};
+  Gen(op_)->StateCache().SetShiftZone({});
   bc_->SetFloat(kProjShiftH, 0.25);
   bd_->BeginDrawingInternal();
   DrawHudObjectPass(Gen(op_), op_, bd_.get(), {});

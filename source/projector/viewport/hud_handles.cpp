@@ -49,10 +49,10 @@ double CameraValue(const BaseObject* camera, Int32 id) {
 
 HudProjectionFrame ProjectorHudProjectionFrame(const ProjectorGenerator& generator) {
   HudProjectionFrame frame;
-  frame.projection = generator.aim_frame;
-  frame.projection.off = -generator.aim.lens_offset;
-  frame.apex_known = generator.aim.has_follow;
-  frame.apex_world = generator.aim.follow;
+  frame.projection = generator.BuildMemory().aim_frame;
+  frame.projection.off = -generator.Aim().lens_offset;
+  frame.apex_known = generator.Aim().has_follow;
+  frame.apex_world = generator.Aim().follow;
   return frame;
 }
 
@@ -67,8 +67,8 @@ bool BankingCircle(const ProjectorGenerator* generator, const BaseObject* op, co
   const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
   BankingGeometry g;
   g.u = u, g.v = v, g.w = w;
-  if (generator && generator->aim.has_target) {
-    g.centre = Inverse(op->GetMg()) * generator->aim.target;
+  if (generator && generator->Aim().has_target) {
+    g.centre = Inverse(op->GetMg()) * generator->Aim().target;
   } else {
     const double d = common_drave::NominalThrowDistance(width, std::max(bc->GetFloat(kProjThrowRatio), 0.001), 100);
     g.centre = m * Vector(0, 0, -d) - frame.apex_offset;
@@ -95,7 +95,7 @@ bool BankingIconThroughCamera(ProjectorGenerator* generator, BaseObject* op, Bas
   generator->GetHandle(op, handle, info);
   const Matrix mg = op->GetMg();
   const Vector eye = frame.apex_known ? frame.apex_world : camera->GetMg().off;
-  const Vector target = frame.apex_known && generator->aim.has_target ? generator->aim.target : mg * info.center;
+  const Vector target = frame.apex_known && generator->Aim().has_target ? generator->Aim().target : mg * info.center;
   const double dist = Length(target - eye);
   if (dist < 0.001) return false;
   const Vector f = (target - eye) * (1.0 / dist);

@@ -167,8 +167,8 @@ TEST_F(HudHandlesTest, BankingCircleAroundTheNominalImageOrTheAimTarget) {
   Matrix mg;
   mg.off = Vector(100, 0, 0);
   op_->SetMg(mg);
-  gen_.aim.has_target = true;
-  gen_.aim.target = Vector(100, 50, -300);
+  gen_.Aim().has_target = true;
+  gen_.Aim().target = Vector(100, 50, -300);
   ASSERT_TRUE(BankingCircle(&gen_, op_, bc_, frame_, &g));
   EXPECT_EQ(g.centre, Vector(0, 50, -300));
   // A projection without its first axis, no object or no container: no circle.

@@ -87,10 +87,10 @@ DrawInputs ReadDrawInputs(const BaseContainer* bc, const ProjectorState& state, 
   in.cone.screen_width = in.width;
   in.cone.shift_h = bc->GetFloat(kProjShiftH) + bc->GetFloat(kProjScreenOffsetX);
   in.cone.shift_v = bc->GetFloat(kProjShiftV) + bc->GetFloat(kProjScreenOffsetY);
-  in.aim_valid = gen.aim.has_target;
+  in.aim_valid = gen.Aim().has_target;
   double measured = 0;
   if (in.aim_valid) {
-    in.aim_target = Inverse(lens_frame) * gen.aim.target;
+    in.aim_target = Inverse(lens_frame) * gen.Aim().target;
     measured = Length(in.aim_target);
   }
   in.distance = std::max(common_drave::ScreenDistance(measured, in.width, in.ratio, kMinWidth), kMinWidth);
@@ -223,7 +223,7 @@ void DrawConeFill(BaseDraw* bd, const std::vector<DrawCone>& cones, const BaseBi
 // What the display knows of the cursor and the current drag.
 HudInteraction CurrentHudInteraction(const ProjectorGenerator* gen, const BaseDrawHelp* bh) {
   HudInteraction interaction;
-  interaction.hover_handle = gen->hover_handle.load();
+  interaction.hover_handle = gen->HoverHandle().load();
   interaction.hover_colouring = bh->IsHighlight();
   interaction.shift_drag = CurrentDrawnDrag(*gen).lens_shift_drag;
   return interaction;
@@ -232,10 +232,7 @@ HudInteraction CurrentHudInteraction(const ProjectorGenerator* gen, const BaseDr
 bool IsActiveView(const BaseDocument* doc, const BaseDraw* bd) { return doc && doc->GetActiveBaseDraw() == bd; }
 
 // The handles hit and drag the scale by its layout: a scale that is not drawn keeps none.
-void ClearGaugeLayout(ProjectorGenerator* gen) {
-  const std::lock_guard<std::mutex> lock(gen->state_mutex);
-  gen->gauge_layout.valid = false;
-}
+void ClearGaugeLayout(ProjectorGenerator* gen) { gen->StateCache().InvalidateGauge(); }
 
 // The throw-ratio scale of the active object in the active view: laid out into the generator
 // (for the handles) and drawn when valid. Without a lens list (a custom projector, a locked
@@ -248,15 +245,12 @@ void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, 
   }
   if (!IsActiveView(doc, bd)) return;
   const DrawnDragState drawn = CurrentDrawnDrag(*gen);
-  const bool dragging = drawn.gauge_begun && gen->hover_handle.load() == kHandleGauge;
+  const bool dragging = drawn.gauge_begun && gen->HoverHandle().load() == kHandleGauge;
   const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
-  const bool editable = common_drave::TrEditable(OpticsModeCode(bc->GetInt32(kProjOpticsMode)), 0);
+  const bool editable = common_drave::TrEditable(OpticsModeCode(*bc), 0);
   GaugeLayout layout;
   BuildTrScaleBesideHud(op, bd, lens.windows, ratio, editable, lo, hi, layout);
-  {
-    const std::lock_guard<std::mutex> lock(gen->state_mutex);
-    gen->gauge_layout = layout;
-  }
+  gen->StateCache().SetGauge(layout);
   if (layout.valid) DrawThrowRatioScaleOverlay(gen, op, bd, layout, &lens_frame);
 }
 
@@ -338,7 +332,7 @@ void DrawObjectPass(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, BaseD
       for (const Vector& corner : cone.corners) bd->DrawLine(cone.apex, corner);
     if (windows_on && lens.covered) {
       bd->SetPen(cone_colour * 0.3 + Vector{0.196, 0.196, 0.21});
-      const bool hold_distance = bc->GetInt32(kProjOpticsMode) == 2;
+      const bool hold_distance = ProjectorOpticsMode(*bc) == common_drave::OpticsMode::L;
       for (const common_drave::ProjectedRect& r :
            common_drave::LensChangeFrames(in.cone, lens.tr_min, lens.tr_max, hold_distance, in.distance)) {
         const std::array<Vector, 4> q = LensFrameCorners(r);
@@ -467,8 +461,8 @@ Int32 DrawProjectorNow(ProjectorGenerator* gen, BaseObject* op, Int32 pass, Base
 Matrix ProjectorLensFrame(const BaseObject* op, const ProjectorGenerator& gen) {
   if (!op) return {};
   const Matrix mg = op->GetMg();
-  Matrix frame = mg * gen.aim_frame;
-  frame.off = gen.aim.has_follow ? gen.aim.follow : mg * -gen.aim.lens_offset;
+  Matrix frame = mg * gen.BuildMemory().aim_frame;
+  frame.off = gen.Aim().has_follow ? gen.Aim().follow : mg * -gen.Aim().lens_offset;
   frame.v1 = Normalised(frame.v1);
   frame.v2 = Normalised(frame.v2);
   frame.v3 = Normalised(frame.v3);

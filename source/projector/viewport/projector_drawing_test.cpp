@@ -128,7 +128,7 @@ TEST_F(ProjectorDrawingTest, ACustomProjectorDrawsAimLineScreenConeFillsAndLensW
   ASSERT_TRUE(t.lens_frame.has_value());
   const ProjectorGenerator* gen = Gen(op);
   EXPECT_EQ(*t.lens_frame, ProjectorLensFrame(op, *gen));
-  const Vector target = Inverse(*t.lens_frame) * gen->aim.target;
+  const Vector target = Inverse(*t.lens_frame) * gen->Aim().target;
   const double distance = Length(target);
   // A fresh projector aims at its throw distance, 500 cm; the ratio mode keeps it, so its
   // image is 500 / 0.8 = 625 cm wide.
@@ -285,7 +285,7 @@ TEST_F(ProjectorDrawingTest, WithoutAnAimTheScreenSitsAtTheNominalDistanceAndZer
     bc->SetFloat(kProjThrowRatio, c.ratio);
     bc->SetInt32(kProjCustomMatrixW, c.res_w);
     bc->SetInt32(kProjCustomMatrixH, c.res_h);
-    Gen(op)->aim.has_target = false;
+    Gen(op)->Aim().has_target = false;
     const Transcript t = Draw(op);
     const std::vector<LineOp> white = t.LinesIn(kWhite);
     ASSERT_EQ(white.size(), 4u);  // no aim line
@@ -313,7 +313,7 @@ TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongT
     const Transcript t = Draw(op);
     const Vector beam = bc->GetVector(kProjColour);
     const std::vector<LineOp> dashes = t.LinesIn(beam * 0.3 + Vector{0.196, 0.196, 0.21});
-    const double distance = Length(Inverse(*t.lens_frame) * Gen(op)->aim.target);
+    const double distance = Length(Inverse(*t.lens_frame) * Gen(op)->Aim().target);
     // The build keeps the new projector's distance of 500 cm: the image is 500 / 0.8 = 625 wide.
     const double width = 500 / 0.8;
     EXPECT_NEAR(bc->GetFloat(kProjImageWidth), width, 1e-9);
@@ -543,7 +543,7 @@ TEST_F(ProjectorDrawingTest, TheBankingGizmoIsACircleAndAnAngleLineOverTheGeomet
     SCOPED_TRACE(c.what);
     op->GetDataInstance()->SetBool(kProjDrawGizmo, c.gizmo);
     op->GetDataInstance()->SetBool(kProjAimLock, c.aim_lock);
-    Gen(op)->hover_handle = c.hover;
+    Gen(op)->HoverHandle() = c.hover;
     const std::vector<DrawOp> ops = DrawView(doc_, bd_).PassOps(op->GetGUID(), kDrawPassObject);
     Vector pen;
     size_t blue_lines = 0;
@@ -618,7 +618,7 @@ TEST_F(ProjectorDrawingTest, ThePictureShowsTheScreenWhereTheOpticsPutIt) {
   ASSERT_TRUE(RenderView(doc_, bd_, bmp));
   const Transcript t = Draw(op);
   const ProjectorGenerator* gen = Gen(op);
-  const double distance = Length(Inverse(*t.lens_frame) * gen->aim.target);
+  const double distance = Length(Inverse(*t.lens_frame) * gen->Aim().target);
   const std::array<Vector, 4> screen = ScreenCorners(op->GetDataInstance(), distance, 1080.0 / 1920.0);
   // The white pixels' box against the corners through the view.
   Int32 x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;

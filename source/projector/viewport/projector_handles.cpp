@@ -10,6 +10,7 @@
 #include "cinema/input.h"
 #include "cinema/threads.h"
 #include "cinema/view.h"
+#include "core/host_units.h"
 #include "core/plugin_ids.h"
 #include "optics/axis_hold.h"
 #include "optics/projected_image.h"
@@ -34,8 +35,6 @@ using namespace cinema;
 
 namespace {
 
-constexpr double kCm = 100;
-
 double SquaredLength(const Vector& v) { return Dot(v, v); }
 
 // The object's origin moved to a world point (through the parent's inverse matrix).
@@ -47,8 +46,8 @@ Matrix InParentFrame(const BaseObject* op, const Matrix& world_rotation) {
 }
 
 void RecordLastPosition(ProjectorGenerator* gen, const BaseObject* op) {
-  gen->last_position = op->GetMg().off;
-  gen->has_last_position = true;
+  gen->BuildMemory().last_position = op->GetMg().off;
+  gen->BuildMemory().has_last_position = true;
 }
 
 // Every object of the generated cache, and every child camera that the projector made,
@@ -115,20 +114,9 @@ const GaugeBand* GaugeBarAt(const GaugeLayout& layout, double x, double y) {
   return best;
 }
 
-// The lens of a picked bar taken: the state rebuilt for it and what follows from it.
-void SwitchGaugeLens(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, Int32 lens) {
-  bc->SetInt32(kProjLens, lens);
-  gen->pending_lens_id = lens;
-  gen->InvalidateState();
-  const std::shared_ptr<const ProjectorState> state = gen->ResolveState(bc);
-  ReaimAfterBuildChange(gen, op, state.get());
-  RefreshProjectorOptics(op, state.get());
-  FillCalcBlock(op, state.get(), false);
-  ApplyProjectorAutoName(op, false);
-}
-
-// A click on a lens's bar: the proposed ratio, and the lens taken when it is another one; an
-// undo step, which joins the step of the drag when the click opens one.
+// A click on a lens's bar: the proposed ratio (with the lens choice it brings), and the lens
+// taken when it is another one, then one refresh; an undo step, which joins the step of the
+// drag when the click opens one.
 void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, const GaugeBand& bar) {
   common_drave::LensThrowWindow window;
   window.lens_id = bar.lens_id;
@@ -142,19 +130,22 @@ void PickGaugeBar(ProjectorGenerator* gen, BaseObject* op, BaseContainer* bc, co
     doc->StartUndo();
     doc->AddUndo(kUndoChange, op);
   }
-  if (pick.move_tr) ApplyGaugeThrowRatio(gen, op, pick.tr);
-  if (switch_lens) SwitchGaugeLens(gen, op, bc, bar.lens_id);
+  const bool ratio_moved = pick.move_tr && SetGaugeThrowRatio(op, pick.tr);
+  if (ratio_moved) ReselectProjectorLens(gen, op, true);
+  if (switch_lens) TakeProjectorLens(gen, op, bar.lens_id, true);
+  if (ratio_moved || switch_lens) RefreshOpticsAfterEdit(gen, op, {});
+  if (switch_lens) ApplyProjectorAutoName(op, false);
   if (doc) doc->EndUndo();
 }
 
 }  // namespace
 
 void LeaveFollowMode(ProjectorGenerator* gen, BaseObject* op) {
-  if (!gen || !op || !gen->aim.has_follow) return;
-  SetWorldPosition(op, gen->aim.follow);
-  gen->aim.lens_offset = Vector{};
-  gen->aim.has_follow = false;
-  gen->has_aim_orientation = false;
+  if (!gen || !op || !gen->Aim().has_follow) return;
+  SetWorldPosition(op, gen->Aim().follow);
+  gen->Aim().lens_offset = Vector{};
+  gen->Aim().has_follow = false;
+  gen->BuildMemory().has_aim_orientation = false;
 }
 
 void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
@@ -163,27 +154,16 @@ void NoteWidthDragStart(ProjectorDragState* drag, const BaseContainer& bc) {
   drag->width_distance = ProjectorNominalThrowDistance(bc);
 }
 
+void PublishDrawnDrag(ProjectorGenerator* gen) { gen->StateCache().PublishDrawnDrag(gen->Drag().Drawn()); }
 
-void PublishDrawnDrag(ProjectorGenerator* gen) {
-  const ProjectorDragState& d = gen->drag;
-  const std::lock_guard<std::mutex> lock(gen->state_mutex);
-  gen->drawn_drag = {d.gauge_begun, d.gauge_range_min, d.gauge_range_max, d.lens_shift_drag};
-}
+DrawnDragState CurrentDrawnDrag(const ProjectorGenerator& gen) { return gen.StateCache().DrawnDrag(); }
 
-DrawnDragState CurrentDrawnDrag(const ProjectorGenerator& gen) {
-  const std::lock_guard<std::mutex> lock(gen.state_mutex);
-  return gen.drawn_drag;
-}
-
-GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) {
-  const std::lock_guard<std::mutex> lock(gen.state_mutex);
-  return gen.gauge_layout;
-}
+GaugeLayout CurrentGaugeLayout(const ProjectorGenerator& gen) { return gen.StateCache().Gauge(); }
 
 void BeginGaugeDrag(ProjectorGenerator* gen, BaseDraw* bd, double x, double y) {
   if (!gen || !bd) return;
   const GaugeLayout layout = CurrentGaugeLayout(*gen);
-  ProjectorDragState& d = gen->drag;
+  ProjectorDragState& d = gen->Drag();
   Int32 l = 0, t = 0, r = 0, b = 0;
   bd->GetFrame(&l, &t, &r, &b);
   d.gauge_started = false;
@@ -241,8 +221,8 @@ static bool ProjectorHandleMark(ProjectorGenerator& gen, BaseObject* op, BaseDra
 }
 
 Vector ProjectorLensPoint(const ProjectorGenerator& gen, const BaseObject* op) {
-  if (gen.aim.has_follow) return gen.aim.follow;
-  return op ? op->GetMg() * -gen.aim.lens_offset : -gen.aim.lens_offset;
+  if (gen.Aim().has_follow) return gen.Aim().follow;
+  return op ? op->GetMg() * -gen.Aim().lens_offset : -gen.Aim().lens_offset;
 }
 
 double BankingAngleFromDrag(double start, double dx, bool snap) {
@@ -262,10 +242,10 @@ double WidthFromDrag(double start, double dx, double step) {
 
 bool MidpointHandle(const ProjectorGenerator& gen, const BaseObject* op, const BaseContainer* bc, Vector* midpoint,
                     Vector* lens_point) {
-  if (!op || !bc || !gen.aim.has_target || bc->GetBool(kProjAimLock)) return false;
+  if (!op || !bc || !gen.Aim().has_target || bc->GetBool(kProjAimLock)) return false;
   const Vector lens = ProjectorLensPoint(gen, op);
-  if (SquaredLength(gen.aim.target - lens) < 1e-6) return false;
-  if (midpoint) *midpoint = (lens + gen.aim.target) * 0.5;
+  if (SquaredLength(gen.Aim().target - lens) < 1e-6) return false;
+  if (midpoint) *midpoint = (lens + gen.Aim().target) * 0.5;
   if (lens_point) *lens_point = lens;
   return true;
 }
@@ -294,7 +274,7 @@ bool HitTestProjectorBody(const ProjectorGenerator&, const BaseObject* op, BaseD
 void DuplicateProjector(BaseObject* op) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   if (!gen) return;
-  gen->drag.duplicate = false;
+  gen->Drag().duplicate = false;
   BaseObject* clone = op->GetClone();
   if (!clone) return;
   clone->DelBit(kBitActive);
@@ -328,14 +308,14 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc) return;
   const Matrix before = op->GetMg();
-  ProjectorDragState& d = gen->drag;
+  ProjectorDragState& d = gen->Drag();
   d.view_started = false;
   d.duplicate = false;
   d.has_axis = false;
   d.lens_shift_drag = false;
   PublishDrawnDrag(gen);
-  gen->has_aim_orientation = false;
-  ProjectorInteractionState& aim = gen->aim;
+  gen->BuildMemory().has_aim_orientation = false;
+  ProjectorInteractionState& aim = gen->Aim();
   switch (id) {
     case kHandleShiftPad:
       LeaveFollowMode(gen, op);
@@ -372,8 +352,8 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
         const Vector follow = aim.follow;
         LeaveFollowMode(gen, op);
         aim.mode = AimModeOfHandle(id);
-        gen->last_position = follow;
-        gen->has_last_position = true;
+        gen->BuildMemory().last_position = follow;
+        gen->BuildMemory().has_last_position = true;
         break;
       }
       const Matrix mg = op->GetMg(), inv = Inverse(mg);
@@ -411,20 +391,12 @@ void SetProjectorAimMode(ProjectorGenerator* gen, BaseObject* op, Int32 id) {
   KeepGeneratedPlacement(op, before);
 }
 
-}  // namespace talvo
-
-namespace cinema {
-
-using namespace talvo;
-
-Int32 ProjectorGenerator::GetHandleCount(const BaseObject* op) const { return op ? kProjectorHandleCount : 0; }
-
-void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
+void GetProjectorHandle(ProjectorGenerator& gen, BaseObject* op, Int32 i, HandleInfo& info) {
   info = HandleInfo{};
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
   const Matrix mg = op->GetMg(), inv = Inverse(mg);
-  const Vector lens = inv * ProjectorLensPoint(*this, op);
+  const Vector lens = inv * ProjectorLensPoint(gen, op);
   const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
   const auto free_handle = [&](const Vector& position, const Vector& direction) {
     info.position = position;
@@ -436,26 +408,27 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       free_handle(lens, {0, 0, 1});
       break;
     case kHandleTarget: {
-      const double d = common_drave::NominalThrowDistance(std::max(width, 0.001), std::max(ratio, 0.001), kCm);
-      free_handle(aim.has_target ? inv * aim.target : lens + Vector{0, 0, d}, {0, 0, 1});
+      const double d = common_drave::NominalThrowDistance(std::max(width, 0.001), std::max(ratio, 0.001), kCmPerM);
+      free_handle(gen.Aim().has_target ? inv * gen.Aim().target : lens + Vector{0, 0, d}, {0, 0, 1});
       break;
     }
     case kHandleWidth: {
-      const Vector lens_world = ProjectorLensPoint(*this, op);
-      const double measured = aim.has_target ? Length(aim.target - lens_world) : 0;
+      const Vector lens_world = ProjectorLensPoint(gen, op);
+      const double measured = gen.Aim().has_target ? Length(gen.Aim().target - lens_world) : 0;
       const double distance =
-          common_drave::ScreenDistance(measured, width, ratio, common_drave::UnitTolerances(kCm).lengthEpsilon);
+          common_drave::ScreenDistance(measured, width, ratio, common_drave::UnitTolerances(kCmPerM).lengthEpsilon);
       common_drave::ProjectionCone cone;
       cone.throw_ratio = ratio;
-      cone.aspect = MatrixAspect(*bc, CurrentState().get());
+      cone.aspect = MatrixAspect(*bc, gen.CurrentState().get());
       cone.screen_width = width;
       cone.shift_h = bc->GetFloat(kProjShiftH) + bc->GetFloat(kProjScreenOffsetX);
       cone.shift_v = bc->GetFloat(kProjShiftV) + bc->GetFloat(kProjScreenOffsetY);
       // The aim frame is a body frame: X = -right, Y = up, Z = -forward.
-      const Matrix frame = last_build_valid ? aim_frame : AimMatrixWithRoll({0, 0, 1}, {0, 1, 0}, 0);
+      const Matrix frame =
+          gen.BuildMemory().last_build_valid ? gen.BuildMemory().aim_frame : AimMatrixWithRoll({0, 0, 1}, {0, 1, 0}, 0);
       const common_drave::Vector3D p =
           common_drave::ImagePoint(ToV3(lens), ToV3(-frame.v1), ToV3(frame.v2), ToV3(-frame.v3), cone, distance, 0, 0.5);
-      Vector beam = aim.has_target ? aim.target - lens_world : TransformDirection(mg, -frame.v3);
+      Vector beam = gen.Aim().has_target ? gen.Aim().target - lens_world : TransformDirection(mg, -frame.v3);
       Vector horizontal = Cross({0, 1, 0}, beam);
       if (SquaredLength(horizontal) <= 1e-9 * std::max(SquaredLength(beam), 1e-300)) horizontal = {1, 0, 0};
       info.position = FromV3(p);
@@ -473,7 +446,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
       break;
     case kHandleBanking: {
       BankingRing ring;
-      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(*this, op, bc, &ring)) break;
+      if (!bc->GetBool(kProjDrawGizmo) || bc->GetBool(kProjAimLock) || !ProjectorBankingRing(gen, op, bc, &ring)) break;
       const double a = ProjectorRotation(*bc) + std::numbers::pi / 2;
       info.position = ring.centre + (ring.u * std::cos(a) + ring.w * std::sin(a)) * ring.radius;
       info.direction = ring.v;
@@ -484,7 +457,7 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
     }
     case kHandleMidpoint: {
       Vector mid;
-      if (MidpointHandle(*this, op, bc, &mid, nullptr)) free_handle(inv * mid, {0, 0, 1});
+      if (MidpointHandle(gen, op, bc, &mid, nullptr)) free_handle(inv * mid, {0, 0, 1});
       break;
     }
     default:
@@ -492,85 +465,82 @@ void ProjectorGenerator::GetHandle(BaseObject* op, Int32 i, HandleInfo& info) {
   }
 }
 
-void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const HandleInfo&) {
+void SetProjectorHandle(ProjectorGenerator& gen, BaseObject* op, Int32 i, Vector p, const HandleInfo&) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return;
-  aim.mode = AimModeOfHandle(i);
+  gen.Aim().mode = AimModeOfHandle(i);
   const InputState input = GetInputState();
   switch (i) {
     case kHandleTarget: {
-      if (aim.has_follow) break;
-      const double t = aim.lens_offset.z + p.z;
+      if (gen.Aim().has_follow) break;
+      const double t = gen.Aim().lens_offset.z + p.z;
       if (!(t > 0.001)) break;
       const double width = bc->GetFloat(kProjImageWidth), ratio = bc->GetFloat(kProjThrowRatio);
-      const int32_t mode = bc->GetInt32(kProjOpticsMode);
-      if (mode == 2) {
+      const common_drave::OpticsMode mode = ProjectorOpticsMode(*bc);
+      if (mode == common_drave::OpticsMode::L) {
         const common_drave::TargetOpticsResult r =
-            common_drave::OpticsFromTarget(1, t, std::max(width, 0.001), ratio, kCm);
+            common_drave::OpticsFromTarget(mode, t, std::max(width, 0.001), ratio, kCmPerM);
         bc->SetFloat(kProjDistance, t);
         if (r.valid && ratio > 0.001) bc->SetFloat(kProjImageWidth, r.width);
       } else {
-        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(OpticsModeCode(mode), t, width, ratio, kCm);
+        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(mode, t, width, ratio, kCmPerM);
         if (r.valid && width > 0.001) bc->SetFloat(kProjThrowRatio, r.ratio);
       }
-      const auto state = ResolveState(bc);
-      RefreshProjectorOptics(op, state.get());
-      FillCalcBlock(op, state.get(), true);
+      RefreshOpticsAfterEdit(&gen, op, {.drag = true});
       const double d = common_drave::NominalThrowDistance(bc->GetFloat(kProjImageWidth),
-                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCm);
-      aim.target = op->GetMg() * (-aim.lens_offset + Vector{0, 0, d});
-      aim.has_target = true;
+                                                          std::max(bc->GetFloat(kProjThrowRatio), 0.001), kCmPerM);
+      gen.Aim().target = op->GetMg() * (-gen.Aim().lens_offset + Vector{0, 0, d});
+      gen.Aim().has_target = true;
       break;
     }
     case kHandleWidth: {
-      if (!drag.width_started) {
-        drag.width_started = true;
-        drag.width_mouse_x = p.x;
+      if (!gen.Drag().width_started) {
+        gen.Drag().width_started = true;
+        gen.Drag().width_mouse_x = p.x;
       }
       const double step = input.qualifiers & kQualifierShift ? 0.1 : 1.0;
-      double w = WidthFromDrag(drag.width_start, p.x - drag.width_mouse_x, step);
-      const auto state = ResolveState(bc);
-      if (drag.width_distance > 0.001)
-        w = std::max(ScreenWidthForThrowDistance(bc, state.get(), w, drag.width_distance), step);
+      double w = WidthFromDrag(gen.Drag().width_start, p.x - gen.Drag().width_mouse_x, step);
+      const auto state = gen.ResolveState(bc);
+      if (gen.Drag().width_distance > 0.001)
+        w = std::max(ScreenWidthForThrowDistance(bc, state.get(), w, gen.Drag().width_distance), step);
       if (std::abs(w - bc->GetFloat(kProjImageWidth)) <= 1e-6) break;
       bc->SetFloat(kProjRequestedWidth, w);
       bc->SetFloat(kProjImageWidth, w);
-      if (drag.width_distance > 0.001 && w > 0.001) {
-        const common_drave::TargetOpticsResult r =
-            common_drave::OpticsFromTarget(0, drag.width_distance, w, bc->GetFloat(kProjThrowRatio), kCm);
+      if (gen.Drag().width_distance > 0.001 && w > 0.001) {
+        const common_drave::TargetOpticsResult r = common_drave::OpticsFromTarget(
+            common_drave::OpticsMode::SW, gen.Drag().width_distance, w, bc->GetFloat(kProjThrowRatio), kCmPerM);
         if (r.valid) bc->SetFloat(kProjThrowRatio, r.ratio);
       }
-      ReselectProjectorLens(this, op);
-      const auto current = ResolveState(bc);
-      RefreshProjectorOptics(op, current.get());
-      FillCalcBlock(op, current.get(), true);
+      RefreshOpticsAfterEdit(&gen, op, {.reselect_lens = true, .drag = true});
       break;
     }
     case kHandleShiftPad: {
-      if (!drag.pad_started) {
-        drag.pad_started = true;
-        drag.pad_mouse_x = input.x;
-        drag.pad_mouse_y = input.y;
-        drag.pad_shift_h = bc->GetFloat(kProjShiftH);
-        drag.pad_shift_v = bc->GetFloat(kProjShiftV);
-        seed_shift = {drag.pad_shift_h, drag.pad_shift_v};
+      if (!gen.Drag().pad_started) {
+        gen.Drag().pad_started = true;
+        gen.Drag().pad_mouse_x = input.x;
+        gen.Drag().pad_mouse_y = input.y;
+        gen.Drag().pad_shift_h = bc->GetFloat(kProjShiftH);
+        gen.Drag().pad_shift_v = bc->GetFloat(kProjShiftV);
+        gen.StateCache().SetSeedShift({gen.Drag().pad_shift_h, gen.Drag().pad_shift_v});
       }
-      const double s = drag.pad_pixels_per_unit > 1e-6 ? drag.pad_pixels_per_unit : 1.0;
-      RefreshStackUnitPolygons(bc);
-      const common_drave::Point2D shift = ShiftFromImagePoint(drag.pad_shift_h + (input.x - drag.pad_mouse_x) / s,
-                                                              drag.pad_shift_v - (input.y - drag.pad_mouse_y) / s);
+      const double s = gen.Drag().pad_pixels_per_unit > 1e-6 ? gen.Drag().pad_pixels_per_unit : 1.0;
+      gen.RefreshStackUnitPolygons(bc);
+      const common_drave::Point2D shift =
+          gen.ShiftFromImagePoint(gen.Drag().pad_shift_h + (input.x - gen.Drag().pad_mouse_x) / s,
+                                  gen.Drag().pad_shift_v - (input.y - gen.Drag().pad_mouse_y) / s);
       bc->SetFloat(kProjShiftH, shift.x);
       bc->SetFloat(kProjShiftV, shift.y);
-      RefreshProjectorOptics(op, CurrentState().get());
+      // The build that follows fills the calculation.
+      RefreshOpticsAfterEdit(&gen, op, {.source = OpticsEdit::StateSource::kCurrent, .fill_calculation = false});
       break;
     }
     case kHandleBanking:
-      if (!drag.rotation_started) {
-        drag.rotation_started = true;
-        drag.rotation_mouse_x = input.x;
-        drag.rotation_start = ProjectorRotation(*bc);
+      if (!gen.Drag().rotation_started) {
+        gen.Drag().rotation_started = true;
+        gen.Drag().rotation_mouse_x = input.x;
+        gen.Drag().rotation_start = ProjectorRotation(*bc);
       }
-      bc->SetFloat(kProjRotation, BankingAngleFromDrag(drag.rotation_start, input.x - drag.rotation_mouse_x,
+      bc->SetFloat(kProjRotation, BankingAngleFromDrag(gen.Drag().rotation_start, input.x - gen.Drag().rotation_mouse_x,
                                                        input.qualifiers & kQualifierShift));
       break;
     default:
@@ -580,7 +550,7 @@ void ProjectorGenerator::SetHandle(BaseObject* op, Int32 i, Vector p, const Hand
     op->SetDirty(kDirtyData);
     EventAdd();
   }
-  if (i != kHandleShiftPad) drag.pad_started = false;
+  if (i != kHandleShiftPad) gen.Drag().pad_started = false;
 }
 
 namespace {
@@ -623,18 +593,18 @@ void BeginCameraPlaneDrag(ProjectorDragState& d, const BaseObject* camera, const
 // The start of a view drag: the object's position, the target and the reference point whose
 // screen depth the mouse is un-projected at.
 void BeginViewDrag(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, Int32 id) {
-  ProjectorDragState& d = gen.drag;
+  ProjectorDragState& d = gen.Drag();
   d.view_started = true;
   d.view_first_point = false;
   d.camera_plane = false;
   d.start_position = op->GetMg().off;
-  d.start_target = gen.aim.target;
-  d.start_follow = gen.aim.follow;
-  d.reference_point = id == kHandleTarget ? gen.aim.target : d.start_position;
+  d.start_target = gen.Aim().target;
+  d.start_follow = gen.Aim().follow;
+  d.reference_point = id == kHandleTarget ? gen.Aim().target : d.start_position;
   BaseObject* camera = FindProjectorCamera(op->GetCache());
   if (id == kHandleTarget && camera && bd->GetSceneCamera(op->GetDocument()) == camera &&
-      SquaredLength(gen.aim.target - gen.aim.follow) > 1e-6)
-    BeginCameraPlaneDrag(d, camera, gen.aim.follow, gen.aim.target, bd);
+      SquaredLength(gen.Aim().target - gen.Aim().follow) > 1e-6)
+    BeginCameraPlaneDrag(d, camera, gen.Aim().follow, gen.Aim().target, bd);
 }
 
 // The first point of a view drag, and the axis constraint's screen direction per unit there.
@@ -652,7 +622,7 @@ void ViewDragFirstPoint(ProjectorDragState& d, BaseDraw* bd, const Vector& world
 // The throw-ratio scale's drag (handles 7 to 9) from its start: the ratio under the pointer
 // along the frozen range, snapped to a single-value lens.
 void DragGaugeRatio(ProjectorGenerator& gen, BaseObject* op, const GaugeLayout& gauge, double dx, double dy) {
-  const ProjectorDragState& d = gen.drag;
+  const ProjectorDragState& d = gen.Drag();
   double start = 0, end = 0;
   GaugeAxis(gauge, &start, &end);
   const double length = end - start;
@@ -683,9 +653,9 @@ void DragGaugeResize(const ProjectorDragState& d, const GaugeLayout& gauge, doub
 // A move of the scale's drags; they follow its layout, and nothing moves without one or before
 // the press began the drag.
 void MoveGaugeHandle(ProjectorGenerator& gen, BaseObject* op, const Vector& mouse, Int32 id) {
-  gen.aim.mode = AimModeOfHandle(id);
+  gen.Aim().mode = AimModeOfHandle(id);
   const GaugeLayout gauge = CurrentGaugeLayout(gen);
-  ProjectorDragState& d = gen.drag;
+  ProjectorDragState& d = gen.Drag();
   if (!d.gauge_begun || !gauge.valid) return;
   if (!d.gauge_started) {
     d.gauge_started = true;
@@ -707,7 +677,7 @@ void MoveGaugeHandle(ProjectorGenerator& gen, BaseObject* op, const Vector& mous
 // How far a view drag has come: the world offset from its first point, along the drag's axis
 // when it has one (not for the target).
 Vector ViewDragDelta(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, const Vector& mouse, Int32 id) {
-  ProjectorDragState& d = gen.drag;
+  ProjectorDragState& d = gen.Drag();
   if (!d.view_started) BeginViewDrag(gen, op, bd, id);
   const Vector world = ViewDragPoint(d, bd, mouse);
   if (!d.view_first_point) ViewDragFirstPoint(d, bd, world, mouse);
@@ -719,11 +689,11 @@ Vector ViewDragDelta(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, cons
 
 // The midpoint handle moves the whole projection: object, follow point and target.
 void DragMidpoint(ProjectorGenerator& gen, BaseObject* op, BaseObject* original, const Vector& delta) {
-  const ProjectorDragState& d = gen.drag;
+  const ProjectorDragState& d = gen.Drag();
   if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
   const Vector position = d.start_position + delta;
-  gen.aim.follow = d.start_follow + delta;
-  gen.aim.target = d.start_target + delta;
+  gen.Aim().follow = d.start_follow + delta;
+  gen.Aim().target = d.start_target + delta;
   SetWorldPosition(op, position);
   RecordLastPosition(&gen, op);
   op->SetDirty(kDirtyData);
@@ -733,13 +703,13 @@ void DragMidpoint(ProjectorGenerator& gen, BaseObject* op, BaseObject* original,
 // The lens handle moves the projector; with Shift the target goes along, else the throw
 // distance follows the target.
 void DragLens(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, const Vector& delta, Int32 qualifier) {
-  const ProjectorDragState& d = gen.drag;
-  gen.view_drag_shift = qualifier & kQualifierShift;
+  const ProjectorDragState& d = gen.Drag();
+  gen.BuildMemory().view_drag_shift = qualifier & kQualifierShift;
   if (d.duplicate && SquaredLength(delta) > 1e-12) DuplicateProjector(op);
   const Vector position = d.start_position + delta;
   SetWorldPosition(op, position);
-  if (gen.view_drag_shift && gen.aim.has_target) {
-    gen.aim.target = d.start_target + delta;
+  if (gen.BuildMemory().view_drag_shift && gen.Aim().has_target) {
+    gen.Aim().target = d.start_target + delta;
     RecordLastPosition(&gen, op);
   }
   ApplyTargetDistance(op, bc);
@@ -749,8 +719,8 @@ void DragLens(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, const 
 
 // The target in follow mode: the origin is the target, the body keeps aiming from the lens.
 void DragFollowedTarget(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, const Vector& delta) {
-  ProjectorInteractionState& aim = gen.aim;
-  aim.target = gen.drag.start_target + delta;
+  ProjectorInteractionState& aim = gen.Aim();
+  aim.target = gen.Drag().start_target + delta;
   SetWorldPosition(op, aim.target);
   const Vector back = aim.follow - aim.target;
   if (SquaredLength(back) > 1e-6) gen.SetProjectorRotation(op, InParentFrame(op, AimMatrix(back, {0, 1, 0})));
@@ -763,54 +733,54 @@ void DragFollowedTarget(ProjectorGenerator& gen, BaseObject* op, BaseContainer* 
 
 }  // namespace
 
-bool ProjectorGenerator::MoveHandle(BaseObject* op, BaseObject* original, const Vector& mouse, Int32 id,
-                                    Int32 qualifier, BaseDraw* bd) {
+bool MoveProjectorHandle(ProjectorGenerator& gen, BaseObject* op, BaseObject* original, const Vector& mouse, Int32 id,
+                         Int32 qualifier, BaseDraw* bd) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !bd) return true;
   if (id >= kHandleGauge && id <= kHandleGaugeResize) {
-    MoveGaugeHandle(*this, op, mouse, id);
+    MoveGaugeHandle(gen, op, mouse, id);
     return true;
   }
   // The banking and width handles go through the handle slots.
   if (id == kHandleBanking || id == kHandleWidth) {
     HandleInfo info;
-    GetHandle(op, id, info);
+    gen.GetHandle(op, id, info);
     if (id == kHandleWidth) {
-      SetHandle(op, id, mouse, info);
+      gen.SetHandle(op, id, mouse, info);
     } else if (info.type == kHandleConstraintRadial) {
-      SetHandle(op, id, info.CalculateNewPosition(bd, op->GetMg(), mouse), info);
+      gen.SetHandle(op, id, info.CalculateNewPosition(bd, op->GetMg(), mouse), info);
     }
     return true;
   }
   // The view drags: the lens, and the target or the midpoint in follow mode.
-  const bool follow_drag = (id == kHandleTarget || id == kHandleMidpoint) && aim.has_follow;
+  const bool follow_drag = (id == kHandleTarget || id == kHandleMidpoint) && gen.Aim().has_follow;
   if (id != kHandleLens && !follow_drag) {
-    if (original) return ObjectData::MoveHandle(op, original, mouse, id, qualifier, bd);
+    if (original) return gen.ObjectData::MoveHandle(op, original, mouse, id, qualifier, bd);
     return true;
   }
-  aim.mode = AimModeOfHandle(id);
-  const Vector delta = ViewDragDelta(*this, op, bd, mouse, id);
+  gen.Aim().mode = AimModeOfHandle(id);
+  const Vector delta = ViewDragDelta(gen, op, bd, mouse, id);
   if (!std::isfinite(delta.x) || !std::isfinite(delta.y) || !std::isfinite(delta.z)) return true;
   if (id == kHandleMidpoint) {
-    DragMidpoint(*this, op, original, delta);
+    DragMidpoint(gen, op, original, delta);
   } else if (id == kHandleLens) {
-    DragLens(*this, op, bc, delta, qualifier);
+    DragLens(gen, op, bc, delta, qualifier);
   } else {
-    DragFollowedTarget(*this, op, bc, delta);
+    DragFollowedTarget(gen, op, bc, delta);
   }
   return true;
 }
 
-bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id) {
+bool ClickProjectorHandle(ProjectorGenerator& gen, BaseObject* op, BaseContainer* bc, Int32 id) {
   if (id != kHandleBanking) {
-    SetProjectorAimMode(this, op, id);
+    SetProjectorAimMode(&gen, op, id);
     return false;
   }
   const UInt32 now = GeGetTimer();
-  if (!drag.click_armed || now - drag.click_time > kBankingDoubleClickMs) {
-    drag.click_time = now;
-    drag.click_armed = true;
-    SetProjectorAimMode(this, op, id);
+  if (!gen.Drag().click_armed || now - gen.Drag().click_time > kBankingDoubleClickMs) {
+    gen.Drag().click_time = now;
+    gen.Drag().click_armed = true;
+    SetProjectorAimMode(&gen, op, id);
     return false;
   }
   // The reset is an undo step, which joins the step of the drag when the click opens one.
@@ -821,8 +791,8 @@ bool ProjectorGenerator::ClickHandle(BaseObject* op, BaseContainer* bc, Int32 id
   }
   bc->SetFloat(kProjRotation, 0.0);
   if (doc) doc->EndUndo();
-  drag.click_armed = false;
-  drag.rotation_started = false;
+  gen.Drag().click_armed = false;
+  gen.Drag().rotation_started = false;
   return true;
 }
 
@@ -858,7 +828,7 @@ HandleHit DetectCtrlHandle(ProjectorGenerator& gen, const HandlePointer& p, cons
     hit.id = kHandleLens;
     if (p.click) {
       SetProjectorAimMode(&gen, p.op, kHandleLens);
-      gen.drag.duplicate = true;
+      gen.Drag().duplicate = true;
     }
   }
   return hit;
@@ -879,7 +849,7 @@ HandleHit DetectGaugeScale(ProjectorGenerator& gen, const HandlePointer& p, cons
   double start = 0, end = 0;
   GaugeAxis(gauge, &start, &end);
   const double pixel = ScaleValueToPixel(gauge, p.bc->GetFloat(kProjThrowRatio));
-  gen.drag.gauge_start_pixel = std::clamp(pixel, std::min(start, end), std::max(start, end));
+  gen.Drag().gauge_start_pixel = std::clamp(pixel, std::min(start, end), std::max(start, end));
   hit.refresh = true;
   return hit;
 }
@@ -921,7 +891,7 @@ Int32 DetectShiftPad(ProjectorGenerator& gen, const HandlePointer& p) {
   if (!(p.x >= std::min(left, right) && p.x <= std::max(left, right) && p.y >= std::min(top, bottom) &&
         p.y <= std::max(top, bottom)))
     return kHandleNone;
-  gen.drag.pad_pixels_per_unit = pad.scale;
+  gen.Drag().pad_pixels_per_unit = pad.scale;
   if (p.click) SetProjectorAimMode(&gen, p.op, kHandleShiftPad);
   return kHandleShiftPad;
 }
@@ -964,40 +934,36 @@ HandleHit DetectPlainHandle(ProjectorGenerator& gen, const HandlePointer& p, con
 
 }  // namespace
 
-Int32 ProjectorGenerator::DetectHandle(BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
+Int32 DetectProjectorHandle(ProjectorGenerator& gen, BaseObject* op, BaseDraw* bd, Int32 x, Int32 y, Int32 qualifier) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc || !bd) return kHandleNone;
   // An inactive projector draws nothing, so it answers no handle.
   if (!IsProjectorActive(op)) {
-    hover_handle = kHandleNone;
+    gen.HoverHandle() = kHandleNone;
     return kHandleNone;
   }
   const HandlePointer pointer{op, bc, bd, x, y, (qualifier & kQualifierMouseHit) != 0};
-  const GaugeLayout gauge = CurrentGaugeLayout(*this);
-  const HandleHit hit = qualifier & kQualifierCtrl ? DetectCtrlHandle(*this, pointer, gauge)
-                                                   : DetectPlainHandle(*this, pointer, gauge);
-  hover_handle = hit.id;
+  const GaugeLayout gauge = CurrentGaugeLayout(gen);
+  const HandleHit hit =
+      qualifier & kQualifierCtrl ? DetectCtrlHandle(gen, pointer, gauge) : DetectPlainHandle(gen, pointer, gauge);
+  gen.HoverHandle() = hit.id;
   // A hover comes only between drags: a scale drag begun before is over, its range no longer frozen.
-  if (!pointer.click && drag.gauge_begun) {
-    drag.gauge_begun = false;
-    talvo::PublishDrawnDrag(this);
+  if (!pointer.click && gen.Drag().gauge_begun) {
+    gen.Drag().gauge_begun = false;
+    talvo::PublishDrawnDrag(&gen);
   }
   if (pointer.click && hit.id >= 0) {
-    BeginHandleDragAt(this, op, bd, hit.id, {double(x), double(y), 0});
+    BeginHandleDragAt(&gen, op, bd, hit.id, {double(x), double(y), 0});
     op->SetDirty(kDirtyData);
   }
   if (hit.refresh) EventAdd();
   return hit.id;
 }
 
-}  // namespace cinema
-
-namespace talvo {
-
 void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, Int32 id, const Vector& mouse) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc || !bd || !std::isfinite(mouse.x) || !std::isfinite(mouse.y)) return;
-  ProjectorDragState& d = gen->drag;
+  ProjectorDragState& d = gen->Drag();
   switch (id) {
     case kHandleWidth:
       d.width_started = true;
@@ -1009,7 +975,7 @@ void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, In
       d.pad_mouse_y = mouse.y;
       d.pad_shift_h = bc->GetFloat(kProjShiftH);
       d.pad_shift_v = bc->GetFloat(kProjShiftV);
-      gen->seed_shift = {d.pad_shift_h, d.pad_shift_v};
+      gen->StateCache().SetSeedShift({d.pad_shift_h, d.pad_shift_v});
       break;
     case kHandleBanking:
       d.rotation_started = true;
@@ -1019,7 +985,7 @@ void BeginHandleDragAt(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, In
     case kHandleLens:
     case kHandleTarget:
     case kHandleMidpoint:
-      if (id != kHandleLens && !gen->aim.has_follow) break;
+      if (id != kHandleLens && !gen->Aim().has_follow) break;
       BeginViewDrag(*gen, op, bd, id);
       ViewDragFirstPoint(d, bd, ViewDragPoint(d, bd, mouse), mouse);
       break;
@@ -1035,11 +1001,11 @@ void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const Projec
   common_drave::AxisHoldGuards guards;
   guards.automatic_switch = true;
   guards.build_changed = false;
-  guards.previous_build = gen->has_axis_hold;
-  guards.previous_base_placed = gen->has_held_point;
+  guards.previous_build = gen->BuildMemory().has_axis_hold;
+  guards.previous_base_placed = gen->BuildMemory().has_held_point;
   guards.proj_base_mode = bc->GetInt32(kProjStoreTarget) == 1;
   guards.from_database = bc->GetInt32(kProjSource) == 0;
-  guards.target_handle_armed = gen->aim.has_follow && gen->aim.mode != kAimModeMidpoint;
+  guards.target_handle_armed = gen->Aim().has_follow && gen->Aim().mode != kAimModeMidpoint;
   guards.free_from_target = aim_lock;
   guards.base_pivot_valid = true;
   if (common_drave::ChooseAxisHold(guards) != int(common_drave::AxisHoldMode::MoveBody)) return;
@@ -1051,23 +1017,24 @@ void ReaimAfterBuildChange(ProjectorGenerator* gen, BaseObject* op, const Projec
   Matrix rotation = mg;
   rotation.off = Vector{};
   std::optional<Vector> target;
-  if (gen->aim.has_target && !aim_lock) target = gen->aim.target;
+  if (gen->Aim().has_target && !aim_lock) target = gen->Aim().target;
   const AimIterationCm solved =
-      SolveAimIterationCm(rotation * gen->aim_frame, gen->axis_hold_direction, gen->axis_hold_point, gen->held_point,
-                          direction, exit, target, ReadHeldUpState(bc), ProjectorRotation(*bc));
+      SolveAimIterationCm(rotation * gen->BuildMemory().aim_frame, gen->BuildMemory().axis_hold_direction,
+                          gen->BuildMemory().axis_hold_point, gen->BuildMemory().held_point, direction, exit, target,
+                          ReadHeldUpState(bc), ProjectorRotation(*bc));
   // The origin keeps its place relative to the lens point.
   const Vector origin = mg.off + (solved.lens_point - ProjectorLensPoint(*gen, op));
-  if (gen->aim.has_follow) gen->aim.follow = solved.lens_point;
+  if (gen->Aim().has_follow) gen->Aim().follow = solved.lens_point;
   if (SquaredLength(origin - mg.off) > 1e-6) {
     SetWorldPosition(op, origin);
-    gen->last_position = origin;
-    gen->has_last_position = true;
-    gen->skip_next_move = true;
+    gen->BuildMemory().last_position = origin;
+    gen->BuildMemory().has_last_position = true;
+    gen->BuildMemory().skip_next_move = true;
   }
-  gen->axis_hold_point = exit;
-  gen->axis_hold_direction = direction;
-  gen->has_axis_hold = true;
-  gen->held_point = solved.base_point;
+  gen->BuildMemory().axis_hold_point = exit;
+  gen->BuildMemory().axis_hold_direction = direction;
+  gen->BuildMemory().has_axis_hold = true;
+  gen->BuildMemory().held_point = solved.base_point;
 }
 
 }  // namespace talvo

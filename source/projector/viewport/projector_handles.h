@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "cinema/handle.h"
 #include "cinema/object.h"
 #include "optics/lens/lens_throw_window.h"
 #include "optics/lens/throw_ratio_gauge.h"
+#include "projector/projector_drag_state.h"
 #include "projector/projector_handle_ids.h"
 #include "projector/viewport/gauge_layout.h"
 #include "projector/viewport/hud_layout.h"
@@ -62,54 +64,19 @@ bool ProjectorShiftPad(const cinema::ProjectorGenerator& gen, const cinema::Base
 bool ProjectorToolbar(const cinema::ProjectorGenerator& gen, const cinema::BaseObject* op, const cinema::BaseDraw* bd,
                       HudToolbar* out);
 
-// The bookkeeping of an interaction, kept in the generator instance only (never stored).
-struct ProjectorDragState {
-  // Width drag (handle 3).
-  double width_start = 0, width_distance = 0, width_mouse_x = 0;
-  bool width_started = false;
-  // Pad drag (handle 4, and the scene hook's pad drag).
-  double pad_mouse_x = 0, pad_mouse_y = 0, pad_shift_h = 0, pad_shift_v = 0;
-  bool pad_started = false;
-  double pad_pixels_per_unit = 1;
-  bool lens_shift_drag = false;
-  // Rotation drag (handle 5).
-  double rotation_mouse_x = 0, rotation_start = 0;
-  bool rotation_started = false;
-  // View drags (handles 0, 2, 6).
-  bool view_started = false, view_first_point = false, duplicate = false;
-  cinema::Vector start_position, start_target, start_follow, reference_point, first_world, first_mouse;
-  // Axis constraint (handles 0 and 6): the world axis and its screen direction per unit.
-  bool has_axis = false;
-  cinema::Vector axis, axis_screen;
-  // Handle 2 seen through the projector's own camera: the camera plane per pixel.
-  bool camera_plane = false;
-  cinema::Vector plane_target, plane_right, plane_up;
-  // Double-click memory of the banking handle and its toolbar button.
-  cinema::UInt32 click_time = 0;
-  bool click_armed = false;
-  // From the host's drag start to its end: Shift held at the start, and a viewport redraw
-  // asked for meanwhile.
-  bool shift_held = false;
-  bool redraw_requested = false;
-  // A distance edit moved the object along its beam: the next change of 2003 re-chooses the lens.
-  bool placement_moved = false;
-  // Throw-ratio scale drag (handles 7 to 9): begun on the press, started at the first move.
-  bool gauge_begun = false, gauge_started = false, gauge_moved = false;
-  double gauge_mouse_x = 0, gauge_mouse_y = 0;
-  double gauge_view_width = 1, gauge_view_height = 1;
-  double gauge_panel_dx = 0, gauge_panel_dy = 0;  // the panel's offset from the view's left, top
-  double gauge_thickness = 4, gauge_length = 1;   // the preferences at the press
-  double gauge_range_min = 0, gauge_range_max = 0;  // frozen while the drag lasts
-  double gauge_start_pixel = 0;
-};
-
-// What drawing reads of the drag: written on the main thread, read by drawing on any thread,
-// so a copy is handed over under the generator's state_mutex.
-struct DrawnDragState {
-  bool gauge_begun = false;
-  double gauge_range_min = 0, gauge_range_max = 0;
-  bool lens_shift_drag = false;
-};
+// The handles of the instance (its ProjectorGenerator members forward here): the hover and
+// click detection, the drag moves, the handle count's positions and their edits, and a click
+// that begins an interaction (true: the banking handle's double click reset the rotation).
+cinema::Int32 DetectProjectorHandle(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseDraw* bd,
+                                    cinema::Int32 x, cinema::Int32 y, cinema::Int32 qualifier);
+bool MoveProjectorHandle(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseObject* original,
+                         const cinema::Vector& mouse, cinema::Int32 id, cinema::Int32 qualifier, cinema::BaseDraw* bd);
+void GetProjectorHandle(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::Int32 i,
+                        cinema::HandleInfo& info);
+void SetProjectorHandle(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::Int32 i, cinema::Vector p,
+                        const cinema::HandleInfo& info);
+bool ClickProjectorHandle(cinema::ProjectorGenerator& gen, cinema::BaseObject* op, cinema::BaseContainer* bc,
+                          cinema::Int32 id);
 
 // Hands the drag's drawn fields to drawing; called after each change of them.
 void PublishDrawnDrag(cinema::ProjectorGenerator* gen);

@@ -47,7 +47,7 @@ TEST_F(ProjectorHandlesTest, TheHandleTableOffersItsHandlesAsTheProjectionAllows
       {"no banking gizmo", true, false, false, {F, I, F, L, F, I, F, F, F, F}},
   };
   for (const Case& c : cases) {
-    Gen()->aim.has_target = c.target;
+    Gen()->Aim().has_target = c.target;
     bc_->SetBool(kProjAimLock, c.aim_lock);
     bc_->SetBool(kProjDrawGizmo, c.gizmo);
     for (Int32 id = 0; id < kProjectorHandleCount; ++id) EXPECT_EQ(Type(Gen(), op_, id), c.types[id]) << c.what << " " << id;
@@ -56,12 +56,12 @@ TEST_F(ProjectorHandlesTest, TheHandleTableOffersItsHandlesAsTheProjectionAllows
   bc_->SetBool(kProjDrawHud, false);
   EXPECT_EQ(Type(Gen(), op_, kHandleShiftPad), kHandleConstraintInvalid);
   bc_->SetBool(kProjDrawHud, true);
-  Gen()->aim.has_target = true;
+  Gen()->Aim().has_target = true;
   bc_->SetBool(kProjAimLock, false);
   bc_->SetBool(kProjDrawGizmo, true);
   // A projection whose first two axes vanish has no ring.
-  Gen()->aim_frame.v1 = Vector{};
-  Gen()->aim_frame.v2 = Vector{};
+  Gen()->BuildMemory().aim_frame.v1 = Vector{};
+  Gen()->BuildMemory().aim_frame.v2 = Vector{};
   EXPECT_EQ(Type(Gen(), op_, kHandleBanking), kHandleConstraintInvalid);
 }
 
@@ -99,10 +99,10 @@ TEST_F(ProjectorHandlesTest, HandlesAreDetectedWhereTheViewProjectsThem) {
   EXPECT_NE(Gen()->DetectHandle(op_, bd_, Int32(s.x), Int32(s.y) - 11, 0), kHandleBanking);
   EXPECT_EQ(Gen()->DetectHandle(op_, bd_, 600, 20, 0), -1);
   // A hover changes nothing; a click begins the interaction.
-  EXPECT_EQ(Gen()->aim.mode, 0);
+  EXPECT_EQ(Gen()->Aim().mode, 0);
   const Vector t = Screen(kHandleTarget);
   EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(t.x), Int32(t.y), kQualifierMouseHit), kHandleTarget);
-  EXPECT_EQ(Gen()->aim.mode, kHandleTarget);
+  EXPECT_EQ(Gen()->Aim().mode, kHandleTarget);
 }
 
 // A handle drawn as an icon is hit where the display lays the icon out, within half the icon
@@ -127,8 +127,8 @@ TEST_F(ProjectorHandlesTest, IconsAndToolbarButtonsAreHitWhereTheDisplayDrawsThe
     EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(k) + bar.icon_size / 2 + 1)), row, 0), -1) << k;
   }
   EXPECT_EQ(Gen()->DetectHandle(op_, bd_, Int32(std::lround(button(1))), row, kQualifierMouseHit), kHandleMidpoint);
-  EXPECT_EQ(Gen()->aim.mode, kHandleMidpoint);
-  EXPECT_TRUE(Gen()->aim.has_follow);
+  EXPECT_EQ(Gen()->Aim().mode, kHandleMidpoint);
+  EXPECT_TRUE(Gen()->Aim().has_follow);
   // The banking button's double click resets the rotation.
   bc_->SetFloat(kProjRotation, 2);
   const Int32 banking = Int32(std::lround(button(4)));
@@ -182,9 +182,9 @@ TEST_F(ProjectorHandlesTest, ControlsAnswerOnlyWhileTheyAreDrawn) {
     if (c.switch_id == kManagerActive) {
       EXPECT_EQ(hovered, -1) << c.what;
     }
-    const Int32 mode = Gen()->aim.mode;
+    const Int32 mode = Gen()->Aim().mode;
     EXPECT_NE(Gen()->DetectHandle(op_, bd_, x, y, kQualifierMouseHit), c.handle) << c.what;
-    EXPECT_EQ(Gen()->aim.mode, mode) << c.what;
+    EXPECT_EQ(Gen()->Aim().mode, mode) << c.what;
     Evaluate();
     const Vector position = op_->GetMg().off;
     const double width = Param(kProjImageWidth), ratio = Param(kProjThrowRatio), rotation = Param(kProjRotation);
@@ -334,12 +334,12 @@ TEST_F(ProjectorHandlesTest, TheLensDragMovesTheProjector) {
     const Int32 undo = doc_->GetUndoCount();
     PlayViewInput(doc_, bd_, timeline);
     EXPECT_NEAR(Length(op_->GetMg().off - c.position), 0, 1e-9) << c.qualifiers << c.escape;
-    EXPECT_NEAR(Length(Gen()->aim.target - c.target), 0, 1e-9) << c.qualifiers << c.escape;
+    EXPECT_NEAR(Length(Gen()->Aim().target - c.target), 0, 1e-9) << c.qualifiers << c.escape;
     EXPECT_EQ(doc_->GetUndoCount(), undo + (c.escape ? 0 : 1));
     if (!c.escape) {
       ASSERT_TRUE(doc_->DoUndo());
       EXPECT_NEAR(Length(op_->GetMg().off), 0, 1e-9);
-      EXPECT_NEAR(Length(Gen()->aim.target - Vector{0, 0, 100}), 0, 1e-9);
+      EXPECT_NEAR(Length(Gen()->Aim().target - Vector{0, 0, 100}), 0, 1e-9);
     }
   }
 }
@@ -374,17 +374,17 @@ TEST_F(ProjectorHandlesTest, ACtrlDragOnTheBodyMovesACopy) {
 // lens stays where it is.
 TEST_F(ProjectorHandlesTest, TheTargetDragInFollowModeMovesTheAimPoint) {
   SetProjectorAimModeFollowTarget(op_);
-  ASSERT_TRUE(Gen()->aim.has_follow);
+  ASSERT_TRUE(Gen()->Aim().has_follow);
   const Vector at = Screen(kHandleTarget);
   PlayViewInput(doc_, bd_, Drag(1000, at, {{20, 0}, {40, 0}}));
-  EXPECT_NEAR(Length(Gen()->aim.target - Vector{0, 0, 140}), 0, 1e-9);
-  EXPECT_NEAR(Length(Gen()->aim.follow), 0, 1e-9);
-  EXPECT_NEAR(Length(op_->GetMg().off - Gen()->aim.target), 0, 1e-9);
+  EXPECT_NEAR(Length(Gen()->Aim().target - Vector{0, 0, 140}), 0, 1e-9);
+  EXPECT_NEAR(Length(Gen()->Aim().follow), 0, 1e-9);
+  EXPECT_NEAR(Length(op_->GetMg().off - Gen()->Aim().target), 0, 1e-9);
   EXPECT_NEAR(Param(kProjRequestedDistance), 140, 1e-9);
   // The build turns the body back onto the lens-to-target line.
   Evaluate();
   EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6);
-  EXPECT_NEAR(Length(Gen()->aim.target - Vector{0, 0, 140}), 0, 1e-6);
+  EXPECT_NEAR(Length(Gen()->Aim().target - Vector{0, 0, 140}), 0, 1e-6);
 }
 
 // The pivot of every mode moves the origin while the lens and the generated objects keep their
@@ -404,11 +404,11 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
                {kHandleBanking, {0, 0, 0}, false}};
   for (const Case& c : cases) {
     SetProjectorAimMode(Gen(), op_, c.id);
-    EXPECT_EQ(Gen()->aim.mode, c.id);
-    EXPECT_EQ(Gen()->aim.has_follow, c.follow) << c.id;
+    EXPECT_EQ(Gen()->Aim().mode, c.id);
+    EXPECT_EQ(Gen()->Aim().has_follow, c.follow) << c.id;
     EXPECT_NEAR(Length(op_->GetMg().off - c.origin), 0, 1e-9) << c.id;
     EXPECT_NEAR(Length(ProjectorLensPoint(*Gen(), op_)), 0, 1e-9) << c.id;
-    EXPECT_NEAR(Length(Gen()->aim.target - target), 0, 1e-9) << c.id;
+    EXPECT_NEAR(Length(Gen()->Aim().target - target), 0, 1e-9) << c.id;
     EXPECT_NEAR(Length(op_->GetCache()->GetMg().off - tree.off), 0, 1e-9) << c.id;
     const BaseContainer saved = bc_->GetContainer(kProjAimContainer);
     EXPECT_EQ(saved.GetInt32(kAimMode), c.id);
@@ -416,7 +416,7 @@ TEST_F(ProjectorHandlesTest, AimModesMoveTheOriginToTheirPivot) {
     // The next build keeps the lens where it was.
     Evaluate();
     EXPECT_NEAR(Length(bc_->GetVector(kProjLensPoint)), 0, 1e-6) << c.id;
-    EXPECT_NEAR(Length(Gen()->aim.target - target), 0, 1e-6) << c.id;
+    EXPECT_NEAR(Length(Gen()->Aim().target - target), 0, 1e-6) << c.id;
   }
 }
 
@@ -440,7 +440,7 @@ TEST_F(ProjectorHandlesTest, ThroughItsOwnCameraTheTargetDragMovesInTheCameraPla
   const double per_pixel = cbc->GetFloat(kCameraAperture, 36) * 100 / cbc->GetFloat(kCameraFocalLength, 36) / view.width;
   BeginHandleDragAt(Gen(), op_, bd, kHandleTarget, {double(cx), double(cy), 0});
   Gen()->MoveHandle(op_, nullptr, {double(cx + 10), double(cy), 0}, kHandleTarget, 0, bd);
-  const Vector moved = Gen()->aim.target - Vector{0, 0, 100};
+  const Vector moved = Gen()->Aim().target - Vector{0, 0, 100};
   EXPECT_NEAR(Length(moved), 10 * per_pixel, 1e-6);
   EXPECT_NEAR(Dot(moved, NormalizeVector(camera_mg.v1)), 10 * per_pixel, 1e-6);
 }
@@ -481,7 +481,7 @@ TEST_F(ProjectorHandlesTest, BadInputChangesNothing) {
   Gen()->MoveHandle(op_, nullptr, {330, 250, 0}, kHandleLens, 0, perspective);
   Gen()->MoveHandle(op_, nullptr, {360, 200, 0}, kHandleLens, 0, perspective);
   EXPECT_TRUE(std::isfinite(Length(op_->GetMg().off)));
-  EXPECT_TRUE(std::isfinite(Length(Gen()->aim.target)));
+  EXPECT_TRUE(std::isfinite(Length(Gen()->Aim().target)));
 }
 
 // A click on another lens's bar, or on a bar whose window misses the ratio,

@@ -77,14 +77,3 @@ int64_t ViewportBitmapCache::NameBandRenders() const {
 }
 
 }  // namespace talvo
-
-namespace cinema {
-
-talvo::NameBandBitmap ProjectorGenerator::GetNameBandBitmap(const String& text, Int32 width, Int32 height,
-                                                           Int32 inset) {
-  return viewport_bitmaps.NameBand(text.GetUtf8(), width, height, inset);
-}
-
-const BaseBitmap* ProjectorGenerator::GetPanelTileBitmap() { return viewport_bitmaps.PanelTile(); }
-
-}  // namespace cinema

@@ -7,7 +7,9 @@
 
 namespace common_drave {
 
-int32_t OpticsModeFromParameter(int32_t stored) { return stored >= 1 && stored <= 4 ? stored - 1 : 0; }
+OpticsMode OpticsModeFromParameter(int32_t stored) {
+  return stored >= 1 && stored <= 4 ? static_cast<OpticsMode>(stored - 1) : OpticsMode::SW;
+}
 
 UnitTolerances::UnitTolerances(double s) {
   if (!(s > 0.0) || s == 1.0) {
@@ -100,12 +102,12 @@ double RelativeDistanceChange(double current, double wanted, double unitsPerMetr
   return current < t.lengthEpsilon ? 0.0 : (current - wanted) / current;
 }
 
-TargetOpticsResult OpticsFromTarget(int32_t mode, double distance, double width, double ratio,
+TargetOpticsResult OpticsFromTarget(OpticsMode mode, double distance, double width, double ratio,
                                     double unitsPerMetre) {
   const UnitTolerances t(unitsPerMetre);
   TargetOpticsResult r;
   if (!(distance >= t.lengthEpsilon)) return r;
-  if (mode == static_cast<int32_t>(OpticsMode::L)) {
+  if (mode == OpticsMode::L) {
     r.ratio = std::max(ratio, 0.001);
     r.width = distance / r.ratio;
     r.distance_l = distance;

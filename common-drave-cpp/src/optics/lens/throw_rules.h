@@ -15,9 +15,11 @@ namespace common_drave {
 // Which quantity drives the calculation block.
 enum class OpticsMode : int32_t { SW = 0, L = 1, Pixel = 2, Lux = 3 };
 
-// The mode index of the projector's stored mode parameter (1 to 4); any other
-// stored value is mode 0.
-int32_t OpticsModeFromParameter(int32_t stored);
+// The mode of the projector's stored mode parameter (1 to 4 give SW to Lux); any
+// other stored value is SW. The one conversion between the two numberings.
+OpticsMode OpticsModeFromParameter(int32_t stored);
+// The mode's index as the functions taking an index want it (SW 0 to Lux 3).
+constexpr int32_t OpticsModeIndex(OpticsMode mode) { return static_cast<int32_t>(mode); }
 
 // Tolerances scaled to the scene unit.
 struct UnitTolerances {
@@ -61,7 +63,7 @@ struct TargetOpticsResult {
 
 // Optics after the target distance is applied: mode 1 keeps the ratio and
 // derives the width, every other mode keeps the width and derives the ratio.
-TargetOpticsResult OpticsFromTarget(int32_t mode, double distance, double width, double ratio,
+TargetOpticsResult OpticsFromTarget(OpticsMode mode, double distance, double width, double ratio,
                                     double unitsPerMetre);
 
 struct DistanceEditResult {

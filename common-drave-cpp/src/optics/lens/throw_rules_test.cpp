@@ -45,13 +45,13 @@ TEST(UnitTolerances, MetreValuesAndScaledValues) {
 }
 
 TEST(OpticsModeFromParameter, StoredOneToFour) {
-  EXPECT_EQ(OpticsModeFromParameter(1), 0);
-  EXPECT_EQ(OpticsModeFromParameter(2), 1);
-  EXPECT_EQ(OpticsModeFromParameter(3), 2);
-  EXPECT_EQ(OpticsModeFromParameter(4), 3);
-  EXPECT_EQ(OpticsModeFromParameter(0), 0);
-  EXPECT_EQ(OpticsModeFromParameter(5), 0);
-  EXPECT_EQ(OpticsModeFromParameter(-2), 0);
+  EXPECT_EQ(OpticsModeFromParameter(1), OpticsMode::SW);
+  EXPECT_EQ(OpticsModeFromParameter(2), OpticsMode::L);
+  EXPECT_EQ(OpticsModeFromParameter(3), OpticsMode::Pixel);
+  EXPECT_EQ(OpticsModeFromParameter(4), OpticsMode::Lux);
+  EXPECT_EQ(OpticsModeFromParameter(0), OpticsMode::SW);
+  EXPECT_EQ(OpticsModeFromParameter(5), OpticsMode::SW);
+  EXPECT_EQ(OpticsModeFromParameter(-2), OpticsMode::SW);
 }
 
 TEST(ThrowRules, DistancesAndFloors) {
@@ -129,27 +129,27 @@ TEST(ThrowRules, PixelsLumensAndIlluminance) {
 }
 
 TEST(OpticsFromTarget, ModeDecidesWhatFollows) {
-  TargetOpticsResult r = OpticsFromTarget(1, 600, 999, 2.0, 100);
+  TargetOpticsResult r = OpticsFromTarget(OpticsMode::L, 600, 999, 2.0, 100);
   EXPECT_TRUE(r.valid);
   EXPECT_TRUE(r.sets_width_and_distance);
   EXPECT_FALSE(r.sets_ratio);
   EXPECT_DOUBLE_EQ(r.width, 300);
   EXPECT_DOUBLE_EQ(r.ratio, 2.0);
   EXPECT_DOUBLE_EQ(r.distance_l, 600);
-  r = OpticsFromTarget(1, 600, 999, 0.0, 100);
+  r = OpticsFromTarget(OpticsMode::L, 600, 999, 0.0, 100);
   EXPECT_DOUBLE_EQ(r.ratio, 0.001);
   EXPECT_DOUBLE_EQ(r.width, 600000);
-  for (int32_t mode : {0, 2, 3, 6}) {
+  for (OpticsMode mode : {OpticsMode::SW, OpticsMode::Pixel, OpticsMode::Lux, static_cast<OpticsMode>(6)}) {
     r = OpticsFromTarget(mode, 600, 400, 9.0, 100);
-    EXPECT_TRUE(r.valid && r.sets_ratio && !r.sets_width_and_distance) << mode;
+    EXPECT_TRUE(r.valid && r.sets_ratio && !r.sets_width_and_distance) << OpticsModeIndex(mode);
     EXPECT_DOUBLE_EQ(r.width, 400);
     EXPECT_DOUBLE_EQ(r.ratio, 1.5);
     EXPECT_EQ(r.distance_l, 0);
   }
-  r = OpticsFromTarget(0, 600, 0, 1.0, 100);
+  r = OpticsFromTarget(OpticsMode::SW, 600, 0, 1.0, 100);
   EXPECT_DOUBLE_EQ(r.width, 0.001);  // width floored at the length epsilon
-  EXPECT_FALSE(OpticsFromTarget(0, 0.0009, 400, 1.0, 100).valid);
-  EXPECT_TRUE(OpticsFromTarget(0, 0.001, 400, 1.0, 100).valid);
+  EXPECT_FALSE(OpticsFromTarget(OpticsMode::SW, 0.0009, 400, 1.0, 100).valid);
+  EXPECT_TRUE(OpticsFromTarget(OpticsMode::SW, 0.001, 400, 1.0, 100).valid);
 }
 
 TEST(AxisOrLensMoveForDistance, ParameterAndAxisEdits) {
