@@ -176,9 +176,8 @@ bool BuildDatabase(const Options& options, const std::string& base_tables, const
 
 bool WriteManifestBeside(const fs::path& path, const std::string& version, std::string* error) {
   const fs::path manifest = path.parent_path() / kManifestFileName;
-  std::string manifest_error;
-  if (!WriteManifestFile(path, manifest, version, false, &manifest_error)) {
-    *error = "cannot write " + manifest.string() + ": " + manifest_error;
+  if (const Status written = WriteManifestFile(path, manifest, version, false); !written) {
+    *error = "cannot write " + manifest.string() + ": " + written.message();
     return false;
   }
   return true;
