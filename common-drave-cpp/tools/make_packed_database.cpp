@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
     return 1;
   }
-  if (!PackDatabaseImage(image, &packed, &error)) {
-    std::fprintf(stderr, "make-packed-database: cannot pack the database: %s\n", error.c_str());
+  if (const Status packed_image = PackDatabaseImage(image, &packed); !packed_image) {
+    std::fprintf(stderr, "make-packed-database: cannot pack the database: %s\n", packed_image.message().c_str());
     return 1;
   }
   if (!WriteFileReplacing(options.packed, packed.data(), packed.size(), &error) ||

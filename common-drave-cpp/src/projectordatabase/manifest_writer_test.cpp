@@ -77,7 +77,7 @@ TEST_F(WriteManifestFileTest, WritesTheFiveLines) {
 
 TEST_F(WriteManifestFileTest, UnreadableSchemaIsWrittenAsOnePointZero) {
   std::vector<uint8_t> packed;
-  ASSERT_TRUE(PackDatabaseImage(std::vector<uint8_t>(3000, 7), &packed));
+  ASSERT_TRUE(PackDatabaseImage(std::vector<uint8_t>(3000, 7), &packed).ok());
   const std::filesystem::path database =
       Write("projectors.db.enc", std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
   ASSERT_TRUE(WriteManifestFile(database, manifest_, "7", false));
