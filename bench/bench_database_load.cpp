@@ -70,7 +70,7 @@ struct BenchFiles {
     std::ifstream in(plain, std::ios::binary);
     const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<uint8_t> container;
-    Check(common_drave::PackDatabaseImage(image, &container), "packing failed");
+    Check(common_drave::PackDatabaseImage(image, &container).ok(), "packing failed");
     std::ofstream(packed, std::ios::binary).write(reinterpret_cast<const char*>(container.data()),
                                                   static_cast<std::streamsize>(container.size()));
   }

@@ -70,8 +70,9 @@ const std::vector<uint8_t>& Image() {
 const std::vector<uint8_t>& Container() {
   static const std::vector<uint8_t> container = [] {
     std::vector<uint8_t> packed;
-    std::string error;
-    if (!PackDatabaseImage(Image(), &packed, &error)) throw std::runtime_error(error);
+    if (const common_drave::Status written = PackDatabaseImage(Image(), &packed); !written) {
+      throw std::runtime_error(written.message());
+    }
     return packed;
   }();
   return container;

@@ -176,9 +176,8 @@ bool BuildDatabase(const Options& options, const std::string& base_tables, const
 
 bool WriteManifestBeside(const fs::path& path, const std::string& version, std::string* error) {
   const fs::path manifest = path.parent_path() / kManifestFileName;
-  std::string manifest_error;
-  if (!WriteManifestFile(path, manifest, version, false, &manifest_error)) {
-    *error = "cannot write " + manifest.string() + ": " + manifest_error;
+  if (const Status written = WriteManifestFile(path, manifest, version, false); !written) {
+    *error = "cannot write " + manifest.string() + ": " + written.message();
     return false;
   }
   return true;
@@ -219,8 +218,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make-packed-database: %s\n", error.c_str());
     return 1;
   }
-  if (!PackDatabaseImage(image, &packed, &error)) {
-    std::fprintf(stderr, "make-packed-database: cannot pack the database: %s\n", error.c_str());
+  if (const Status packed_image = PackDatabaseImage(image, &packed); !packed_image) {
+    std::fprintf(stderr, "make-packed-database: cannot pack the database: %s\n", packed_image.message().c_str());
     return 1;
   }
   if (!WriteFileReplacing(options.packed, packed.data(), packed.size(), &error) ||

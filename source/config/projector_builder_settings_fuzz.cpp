@@ -41,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(s.diameter > 0 && s.diameter <= side * (1 + 1e-12))) std::abort();
     for (bool isLens : {false, true}) {
       const common_drave::ProceduralPreset preset = BuilderPreset(s, pose, isLens, "Fuzz");
-      common_drave::ProceduralPreset back;
-      if (!common_drave::ParseProceduralPreset(common_drave::ProceduralPresetToJson(preset), back)) std::abort();
+      const common_drave::Result<common_drave::ProceduralPreset> read =
+          common_drave::ParseProceduralPreset(common_drave::ProceduralPresetToJson(preset));
+      if (!read) std::abort();
+      const common_drave::ProceduralPreset& back = read.value();
       if (back.kind != preset.kind || back.body_width != preset.body_width ||
           back.lens_diameter != preset.lens_diameter || back.lens_mount_offset_x != preset.lens_mount_offset_x)
         std::abort();

@@ -247,8 +247,10 @@ TEST_F(BuilderTest, AProjectorSaveWritesTheDocumentAndItsTexture) {
   EXPECT_EQ(cinema::testing::StatusTexts(), (std::vector<std::string>{status}));
   EXPECT_GT(op_->GetDirty(kDirtyDescription), changes);
 
-  common_drave::ProceduralPreset preset;
-  ASSERT_TRUE(common_drave::ParseProceduralPreset(ReadFile(dir_ / "Hall_Left 1.json"), preset));
+  const common_drave::Result<common_drave::ProceduralPreset> parsed =
+      common_drave::ParseProceduralPreset(ReadFile(dir_ / "Hall_Left 1.json"));
+  ASSERT_TRUE(parsed);
+  const common_drave::ProceduralPreset& preset = parsed.value();
   const ProjectorBuilderSettings s = ReadBuilderSettings(*bc_);
   const LensPose pose = ResolveModelPlacementCm(s);
   EXPECT_EQ(preset.kind, 0);
@@ -275,8 +277,10 @@ TEST_F(BuilderTest, ALensSaveWritesOnlyTheDocumentWithTheRotationInDegrees) {
   EXPECT_EQ(Status(kBuilderLensStatus),
             "Saved " + (Filename(dir_) + Filename(fs::path("Custom Lens.json"))).GetString().GetUtf8());
   EXPECT_EQ(Status(kBuilderProjectorStatus), "");
-  common_drave::ProceduralPreset preset;
-  ASSERT_TRUE(common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Lens.json"), preset));
+  const common_drave::Result<common_drave::ProceduralPreset> parsed =
+      common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Lens.json"));
+  ASSERT_TRUE(parsed);
+  const common_drave::ProceduralPreset& preset = parsed.value();
   const ProjectorBuilderSettings s = ReadBuilderSettings(*bc_);
   EXPECT_EQ(preset.kind, 1);
   EXPECT_EQ(preset.name, "Custom Lens");
@@ -301,9 +305,14 @@ TEST_F(BuilderTest, SavedPresetsGiveACustomProjectorTheSameBodyAndLens) {
   bc_->SetFloat(kBuilderLensRotation, std::numbers::pi);
   ASSERT_TRUE(PressDescriptionButton(op_, kBuilderSaveProjector));
   ASSERT_TRUE(PressDescriptionButton(op_, kBuilderSaveLens));
-  common_drave::ProceduralPreset body, lens;
-  ASSERT_TRUE(common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Projector.json"), body));
-  ASSERT_TRUE(common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Lens.json"), lens));
+  const common_drave::Result<common_drave::ProceduralPreset> body_read =
+      common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Projector.json"));
+  const common_drave::Result<common_drave::ProceduralPreset> lens_read =
+      common_drave::ParseProceduralPreset(ReadFile(dir_ / "Custom Lens.json"));
+  ASSERT_TRUE(body_read);
+  ASSERT_TRUE(lens_read);
+  const common_drave::ProceduralPreset& body = body_read.value();
+  const common_drave::ProceduralPreset& lens = lens_read.value();
 
   common_drave::CustomProjectorFields f = common_drave::InitCustomProjectorFields();
   f.body_width = body.body_width;

@@ -226,7 +226,7 @@ json CasingSaveCase(const json& in) {
   record.mount_y = NumberOr(in, "lens_y", 0);
   record.diameter = NumberOr(in, "lens_diam", 10);
   // Inside the process's own 0700 folder: no other user can place a link under this name.
-  const std::filesystem::path folder = common_drave::PrivateTempFolder();
+  const std::filesystem::path folder = common_drave::PrivateTempFolder().value_or({});
   if (folder.empty()) return {{"ok", false}};
   const std::filesystem::path path =
       folder / ("talvo_parity_l11_casing_" + std::to_string(++g_casing_counter) + ".png");

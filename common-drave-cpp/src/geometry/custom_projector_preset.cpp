@@ -163,9 +163,8 @@ bool IsCustomProjectorPreset(std::string_view text) {
   return preset_json::IsPresetOfFormat(text, kCustomProjectorFormat);
 }
 
-bool ParseCustomProjectorPreset(std::string_view text, CustomProjectorPreset& out,
-                                std::string* message) {
-  return preset_json::ReadPresetInto(text, out, message, ReadPreset);
+Result<CustomProjectorPreset> ParseCustomProjectorPreset(std::string_view text) {
+  return preset_json::ReadPresetRecord<CustomProjectorPreset>(text, ReadPreset);
 }
 
 std::string CustomProjectorPresetToJson(const CustomProjectorPreset& p) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // A hand-defined projector as a preset file stores it. Lengths in metres.
@@ -90,11 +92,9 @@ CustomProjectorFields InitCustomProjectorFields();
 // True when the text is a JSON object whose "format" is "talvo.customprojector".
 bool IsCustomProjectorPreset(std::string_view text);
 
-// Reads a custom projector preset. On failure returns false and, when
-// `message` is given, replaces it with one text naming the first offending
-// key; `out` is written only on success. Never throws on any input.
-bool ParseCustomProjectorPreset(std::string_view text, CustomProjectorPreset& out,
-                                std::string* message = nullptr);
+// Reads a custom projector preset: the preset, or one text naming the first
+// offending key. Never throws on any input.
+Result<CustomProjectorPreset> ParseCustomProjectorPreset(std::string_view text);
 
 // The preset as JSON text: keys sorted at every level, indent of 2 blanks,
 // UTF-8 kept. A name that is not valid UTF-8 has its bad bytes replaced by

@@ -1,5 +1,5 @@
-// Reads arbitrary bytes as a custom projector preset. A refused text leaves
-// the record untouched and names its failure; an accepted one is recognised
+// Reads arbitrary bytes as a custom projector preset. A refused text names
+// its failure; an accepted one is recognised
 // as a preset and writes a text that reads back to the same record. The same
 // bytes taken as a name give a file stem without reserved characters.
 
@@ -33,20 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckFileStem(text);
 
-  CustomProjectorPreset preset;
-  preset.name = "sentinel";
-  const CustomProjectorPreset before = preset;
-  std::string message;
-  if (!ParseCustomProjectorPreset(text, preset, &message)) {
-    if (message.empty() || !(preset == before)) std::abort();
+  const Result<CustomProjectorPreset> parsed = ParseCustomProjectorPreset(text);
+  if (!parsed) {
+    if (parsed.message().empty()) std::abort();
     return 0;
   }
+  const CustomProjectorPreset& preset = parsed.value();
   if (!IsCustomProjectorPreset(text)) std::abort();
   if (!(preset.lens_rotation_deg >= 0.0 && preset.lens_rotation_deg < 360.0)) std::abort();
 
-  CustomProjectorPreset back;
-  if (!ParseCustomProjectorPreset(CustomProjectorPresetToJson(preset), back) ||
-      !(back == preset)) {
+  const Result<CustomProjectorPreset> back = ParseCustomProjectorPreset(CustomProjectorPresetToJson(preset));
+  if (!back || !(back.value() == preset)) {
     std::abort();
   }
   // The projector object's copy of an accepted preset never fails either.

@@ -121,10 +121,7 @@ TEST(CustomProjectorPresetReader, RefusesWithTheFirstFailureMessage) {
       {"throw ratio before frame", Doc(R"("frame": {"enabled": 1}, "throwRatio": {"min": 0})"),
        "throwRatio.min must be > 0.000000"},
   };
-  CustomProjectorPreset untouched;
-  untouched.name = "untouched";
-  untouched.lumens = 1.0;
-  preset_testing::ExpectRefused(cases, untouched, ParseCustomProjectorPreset);
+  preset_testing::ExpectRefused(cases, ParseCustomProjectorPreset);
 }
 
 TEST(CustomProjectorPresetReader, AcceptsDocumentsAndKeepsDefaults) {
@@ -179,10 +176,7 @@ TEST(CustomProjectorPresetReader, AcceptsDocumentsAndKeepsDefaults) {
        [](auto& p) { p.frame_width = 2; }},
       {"frame enabled null", Doc(R"("frame": {"enabled": null})"), [](auto& p) { p.frame_enabled = true; }},
   };
-  CustomProjectorPreset stale;
-  stale.name = "stale";
-  preset_testing::ExpectAccepted(cases, MakeCustomProjectorPreset(), stale,
-                                 ParseCustomProjectorPreset);
+  preset_testing::ExpectAccepted(cases, MakeCustomProjectorPreset(), ParseCustomProjectorPreset);
 }
 
 TEST(CustomProjectorPresetReader, ReadsEveryField) {
@@ -226,9 +220,9 @@ TEST(CustomProjectorPresetReader, ReadsEveryField) {
   expected.frame_height = 0.3;
   expected.frame_depth = 0.9;
   expected.frame_tube_diameter = 0.04;
-  CustomProjectorPreset out;
-  ASSERT_TRUE(ParseCustomProjectorPreset(text, out));
-  EXPECT_EQ(out, expected);
+  const Result<CustomProjectorPreset> out = ParseCustomProjectorPreset(text);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out.value(), expected);
 }
 
 TEST(CustomProjectorPresetReader, RecognisesPresetsByFormatOnly) {
@@ -244,16 +238,14 @@ TEST(CustomProjectorPresetReader, NumbersIgnoreTheLocale) {
   const char* previous = std::setlocale(LC_ALL, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
   if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no German locale";
-  CustomProjectorPreset out;
-  std::string message;
-  const bool read = ParseCustomProjectorPreset(Doc(R"("body": {"width": 0.5})"), out, &message);
-  const bool refused = !ParseCustomProjectorPreset(Doc(R"("body": {"width": -0.5})"), out, &message);
+  const Result<CustomProjectorPreset> read = ParseCustomProjectorPreset(Doc(R"("body": {"width": 0.5})"));
+  const Result<CustomProjectorPreset> refused = ParseCustomProjectorPreset(Doc(R"("body": {"width": -0.5})"));
   const std::string text = CustomProjectorPresetToJson(MakeCustomProjectorPreset());
   std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_TRUE(read);
-  EXPECT_EQ(out.body_width, 0.5);
-  EXPECT_TRUE(refused);
-  EXPECT_EQ(message, "body.width must be > 0.000000");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->body_width, 0.5);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.message(), "body.width must be > 0.000000");
   EXPECT_NE(text.find("\"width\": 0.8"), std::string::npos) << text;
 }
 
@@ -319,9 +311,9 @@ TEST(CustomProjectorPresetWriter, KeepsUtf8AndNeverFailsOnABadName) {
   preset.name = "bad \xff\xfe name";
   std::string text;
   ASSERT_NO_THROW(text = CustomProjectorPresetToJson(preset));
-  CustomProjectorPreset back;
-  ASSERT_TRUE(ParseCustomProjectorPreset(text, back));
-  EXPECT_EQ(back.name, "bad \xef\xbf\xbd\xef\xbf\xbd name");
+  const Result<CustomProjectorPreset> back = ParseCustomProjectorPreset(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, "bad \xef\xbf\xbd\xef\xbf\xbd name");
 }
 
 CustomProjectorPreset RandomValidPreset(std::mt19937_64& rng) {
@@ -353,10 +345,9 @@ TEST(CustomProjectorPresetWriter, WrittenPresetsReadBackEqual) {
   for (int i = 0; i < 3000; ++i) {
     const CustomProjectorPreset preset = RandomValidPreset(rng);
     const std::string text = CustomProjectorPresetToJson(preset);
-    CustomProjectorPreset back;
-    std::string message;
-    ASSERT_TRUE(ParseCustomProjectorPreset(text, back, &message)) << message << "\n" << text;
-    ASSERT_EQ(back, preset) << text;
+    const Result<CustomProjectorPreset> back = ParseCustomProjectorPreset(text);
+    ASSERT_TRUE(back) << back.message() << "\n" << text;
+    ASSERT_EQ(back.value(), preset) << text;
     EXPECT_TRUE(IsCustomProjectorPreset(text));
     if (i % 100 == 0) preset_testing::ExpectKeysSortedAtEveryLevel(text);
   }

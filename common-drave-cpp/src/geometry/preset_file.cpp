@@ -41,11 +41,9 @@ bool WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
-bool WritePresetFile(const std::filesystem::path& path, std::string_view text,
-                     std::string* message) {
+Status WritePresetFile(const std::filesystem::path& path, std::string_view text) {
   const auto fail = [&](const std::string& why) {
-    if (message != nullptr) *message = "cannot write " + path.string() + ": " + why;
-    return false;
+    return Status::Error("cannot write " + path.string() + ": " + why);
   };
   if (path.filename().empty()) return fail("no file name");
 
@@ -67,7 +65,7 @@ bool WritePresetFile(const std::filesystem::path& path, std::string_view text,
     std::filesystem::remove(temporary, ignored);
     return fail(renamed.message());
   }
-  return true;
+  return {};
 }
 
 }  // namespace common_drave

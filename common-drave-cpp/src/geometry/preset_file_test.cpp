@@ -39,15 +39,17 @@ class PresetFileTest : public ::testing::Test {
 
 TEST_F(PresetFileTest, WritesAndReplacesLeavingNoTemporaryFile) {
   const fs::path target = folder_ / "Hall A.json";
-  std::string message = "untouched";
-  ASSERT_TRUE(WritePresetFile(target, "{\"first\": 1}\n", &message));
+  const Status first = WritePresetFile(target, "{\"first\": 1}\n");
+  ASSERT_TRUE(first);
   EXPECT_EQ(ReadAll(target), "{\"first\": 1}\n");
   const std::string big(1 << 20, 'x');
-  ASSERT_TRUE(WritePresetFile(target, big, &message));
+  const Status second = WritePresetFile(target, big);
+  ASSERT_TRUE(second);
   EXPECT_EQ(ReadAll(target), big);
-  ASSERT_TRUE(WritePresetFile(target, "", &message));
+  const Status empty = WritePresetFile(target, "");
+  ASSERT_TRUE(empty);
   EXPECT_EQ(ReadAll(target), "");
-  EXPECT_EQ(message, "untouched");
+  EXPECT_EQ(first.message() + second.message() + empty.message(), "");
   EXPECT_TRUE(Others("Hall A.json").empty());
 }
 
@@ -56,15 +58,18 @@ TEST_F(PresetFileTest, FailureKeepsTheEarlierFileAndCleansUp) {
   const fs::path target = folder_ / "taken.json";
   fs::create_directory(target);
   std::ofstream(target / "keep.txt") << "kept";
-  std::string message;
-  EXPECT_FALSE(WritePresetFile(target, "new", &message));
-  EXPECT_NE(message.find("cannot write " + target.string() + ": "), std::string::npos) << message;
+  const Status over_folder = WritePresetFile(target, "new");
+  EXPECT_FALSE(over_folder);
+  EXPECT_NE(over_folder.message().find("cannot write " + target.string() + ": "), std::string::npos)
+      << over_folder.message();
   EXPECT_EQ(ReadAll(target / "keep.txt"), "kept");
   EXPECT_TRUE(Others("taken.json").empty());
 
   const fs::path missing = folder_ / "no such folder" / "a.json";
-  EXPECT_FALSE(WritePresetFile(missing, "new", &message));
-  EXPECT_NE(message.find("cannot write " + missing.string() + ": "), std::string::npos) << message;
+  const Status no_folder = WritePresetFile(missing, "new");
+  EXPECT_FALSE(no_folder);
+  EXPECT_NE(no_folder.message().find("cannot write " + missing.string() + ": "), std::string::npos)
+      << no_folder.message();
   EXPECT_FALSE(fs::exists(missing.parent_path()));
   EXPECT_FALSE(WritePresetFile(folder_ / "", "new"));
 }

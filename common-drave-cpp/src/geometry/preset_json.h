@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geometry/custom_projector_preset.h"
+#include "records/status.h"
 
 namespace common_drave {
 
@@ -72,18 +73,13 @@ std::string Dump(const Json& doc);
 // True when the text parses as a JSON object whose "format" is `format`.
 bool IsPresetOfFormat(std::string_view text, std::string_view format);
 
-// Runs `read` (text, record, message) on a fresh record and copies that to
-// `out` only on success; the message, when asked for, only on failure.
+// Runs `read` (text, record, message) on a fresh record: the record, or the message.
 template <typename Preset, typename Read>
-bool ReadPresetInto(std::string_view text, Preset& out, std::string* message, Read read) {
+Result<Preset> ReadPresetRecord(std::string_view text, Read read) {
   Preset preset;
   std::string error;
-  if (!read(text, preset, error)) {
-    if (message != nullptr) *message = std::move(error);
-    return false;
-  }
-  out = std::move(preset);
-  return true;
+  if (!read(text, preset, error)) return Status::Error(std::move(error));
+  return preset;
 }
 
 // The sections that both preset documents share, over a record with the

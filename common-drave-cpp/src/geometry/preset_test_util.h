@@ -105,18 +105,14 @@ struct RefusedCase {
   std::string message;
 };
 
-// Each text is refused with its message, with and without a message asked
-// for, and the record given to the reader stays as it was.
-template <typename Preset, typename Parse>
-void ExpectRefused(const std::vector<RefusedCase>& cases, const Preset& untouched, Parse parse) {
+// Each text is refused with its message.
+template <typename Parse>
+void ExpectRefused(const std::vector<RefusedCase>& cases, Parse parse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Preset out = untouched;
-    std::string message = "earlier text";
-    EXPECT_FALSE(parse(c.text, out, &message));
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(out, untouched);
-    EXPECT_FALSE(parse(c.text, out, nullptr));
+    const auto read = parse(c.text);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(read.message(), c.message);
   }
 }
 
@@ -127,20 +123,17 @@ struct AcceptedCase {
   std::function<void(Preset&)> expect;  // applied to the defaults
 };
 
-// Each text reads as the defaults changed by its case, replacing every field
-// of the stale record, and leaves the message alone.
+// Each text reads as the defaults changed by its case, with no message.
 template <typename Preset, typename Parse>
-void ExpectAccepted(const std::vector<AcceptedCase<Preset>>& cases, const Preset& defaults,
-                    const Preset& stale, Parse parse) {
+void ExpectAccepted(const std::vector<AcceptedCase<Preset>>& cases, const Preset& defaults, Parse parse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Preset expected = defaults;
     c.expect(expected);
-    Preset out = stale;
-    std::string message = "untouched";
-    ASSERT_TRUE(parse(c.text, out, &message)) << message;
-    EXPECT_EQ(out, expected);
-    EXPECT_EQ(message, "untouched");
+    const auto read = parse(c.text);
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_EQ(read.value(), expected);
+    EXPECT_EQ(read.message(), "");
   }
 }
 

@@ -68,8 +68,8 @@ bool IsProceduralPreset(std::string_view text) {
   return preset_json::IsPresetOfFormat(text, kProceduralPresetFormat);
 }
 
-bool ParseProceduralPreset(std::string_view text, ProceduralPreset& out, std::string* message) {
-  return preset_json::ReadPresetInto(text, out, message, ReadPreset);
+Result<ProceduralPreset> ParseProceduralPreset(std::string_view text) {
+  return preset_json::ReadPresetRecord<ProceduralPreset>(text, ReadPreset);
 }
 
 std::string ProceduralPresetToJson(const ProceduralPreset& p) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "geometry/procedural_preset.h"
+#include "records/status.h"
 
 namespace common_drave {
 
@@ -40,12 +41,9 @@ struct FrameObjectParameters {
 // True when the text is a JSON object whose "format" is "talvo.procedural3d".
 bool IsProceduralPreset(std::string_view text);
 
-// Reads a procedural 3D preset. On failure returns false and, when `message`
-// is given, replaces it with one text naming the first offending key; `out`
-// is written only on success, then every field of it. Never throws on any
-// input.
-bool ParseProceduralPreset(std::string_view text, ProceduralPreset& out,
-                           std::string* message = nullptr);
+// Reads a procedural 3D preset: every field of it, or one text naming the
+// first offending key. Never throws on any input.
+Result<ProceduralPreset> ParseProceduralPreset(std::string_view text);
 
 // The preset as JSON text: a lens (kind 1) writes its "lens" section, any
 // other kind its "body" and "lensMount"; keys sorted at every level, indent

@@ -98,10 +98,7 @@ TEST(ProceduralPresetReader, RefusesWithTheFirstFailureMessage) {
       {"lens rotation as text", Lens(R"("lens": {"rotationDeg": "90"})"),
        "lens.rotationDeg must be a finite number"},
   };
-  ProceduralPreset untouched;
-  untouched.name = "untouched";
-  untouched.kind = 7;
-  preset_testing::ExpectRefused(cases, untouched, ParseProceduralPreset);
+  preset_testing::ExpectRefused(cases, ParseProceduralPreset);
 }
 
 TEST(ProceduralPresetReader, ReadsBodiesAndLenses) {
@@ -156,10 +153,7 @@ TEST(ProceduralPresetReader, ReadsBodiesAndLenses) {
          p.lens_type = 2;
        }},
   };
-  ProceduralPreset stale;
-  stale.name = "stale";
-  stale.lens_l1 = 9;
-  preset_testing::ExpectAccepted(cases, ProceduralPreset{}, stale, ParseProceduralPreset);
+  preset_testing::ExpectAccepted(cases, ProceduralPreset{}, ParseProceduralPreset);
 }
 
 TEST(ProceduralPresetReader, RecognisesPresetsByFormatOnly) {
@@ -217,9 +211,9 @@ TEST(ProceduralPresetWriter, NeverFailsOnABadName) {
   preset.name = "\xc3";  // a lead byte without its continuation
   std::string text;
   ASSERT_NO_THROW(text = ProceduralPresetToJson(preset));
-  ProceduralPreset back;
-  ASSERT_TRUE(ParseProceduralPreset(text, back));
-  EXPECT_EQ(back.name, "\xef\xbf\xbd");
+  const Result<ProceduralPreset> back = ParseProceduralPreset(text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->name, "\xef\xbf\xbd");
 }
 
 TEST(ProceduralPresetWriter, WrittenPresetsReadBackWithTheOtherHalfAtDefaults) {
@@ -247,10 +241,9 @@ TEST(ProceduralPresetWriter, WrittenPresetsReadBackWithTheOtherHalfAtDefaults) {
       expected.lens_rotation_deg = defaults.lens_rotation_deg;
     }
     const std::string text = ProceduralPresetToJson(p);
-    ProceduralPreset back;
-    std::string message;
-    ASSERT_TRUE(ParseProceduralPreset(text, back, &message)) << message << "\n" << text;
-    ASSERT_EQ(back, expected) << text;
+    const Result<ProceduralPreset> back = ParseProceduralPreset(text);
+    ASSERT_TRUE(back) << back.message() << "\n" << text;
+    ASSERT_EQ(back.value(), expected) << text;
     EXPECT_TRUE(IsProceduralPreset(text));
     EXPECT_FALSE(IsCustomProjectorPreset(text));
     if (i % 100 == 0) ExpectKeysSortedAtEveryLevel(text);

@@ -12,14 +12,12 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace common_drave {
 
-bool ReadCaBundleFile(const std::string& path, std::string* bytes, std::string* error) {
-  const auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
+Result<std::string> ReadCaBundleFile(const std::string& path) {
+  const auto fail = [](std::string why) { return Status::Error(std::move(why)); };
   // Non-blocking, so that a named pipe is refused instead of waited on.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return fail(std::strerror(errno));
@@ -50,15 +48,13 @@ bool ReadCaBundleFile(const std::string& path, std::string* bytes, std::string* 
     got += std::size_t(n);
   }
   text.resize(got);
-  if (bytes) *bytes = std::move(text);
-  return true;
+  return text;
 }
 
-bool AddCaBundleToStore(X509_STORE* store, std::string_view pem, std::string* error) {
-  const auto fail = [&](const char* why) {
+Status AddCaBundleToStore(X509_STORE* store, std::string_view pem) {
+  const auto fail = [](const char* why) {
     ERR_clear_error();  // nothing of it is left for the connection's own error reports
-    if (error) *error = why;
-    return false;
+    return Status::Error(why);
   };
   if (!store) return fail("no certificate store");
   if (pem.size() > std::size_t(std::numeric_limits<int>::max())) return fail("too large");
@@ -86,7 +82,7 @@ bool AddCaBundleToStore(X509_STORE* store, std::string_view pem, std::string* er
   if (!ok) return fail("a certificate of it cannot be added");
   if (added == 0) return fail("it holds no certificate");
   ERR_clear_error();
-  return true;
+  return {};
 }
 
 }  // namespace common_drave

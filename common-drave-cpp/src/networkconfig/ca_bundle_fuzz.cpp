@@ -39,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(InputPath(), std::ios::binary | std::ios::trunc);
     out.write(input.data(), std::streamsize(input.size()));
   }
-  std::string bytes, error;
-  Check(common_drave::ReadCaBundleFile(InputPath().string(), &bytes, &error));
+  const common_drave::Result<std::string> read = common_drave::ReadCaBundleFile(InputPath().string());
+  Check(read.ok());
+  const std::string& bytes = read.value();
   Check(bytes == input);
 
   X509_STORE* store = X509_STORE_new();
   Check(store != nullptr);
-  error.clear();
-  const bool added = common_drave::AddCaBundleToStore(store, bytes, &error);
-  Check(added == error.empty());
+  const common_drave::Status added = common_drave::AddCaBundleToStore(store, bytes);
+  Check(added.ok() == added.message().empty());
   Check(ERR_peek_error() == 0);
   X509_STORE_free(store);
   return 0;

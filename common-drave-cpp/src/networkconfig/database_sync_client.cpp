@@ -55,22 +55,23 @@ std::string WithDetail(std::string text, const std::string& detail) {
 // its manifest are both in place; Restore puts back what was there before.
 class Backup {
  public:
-  bool Make(const std::filesystem::path& file, std::string* error) {
+  Status Make(const std::filesystem::path& file) {
     target_ = file;
-    if (::access(file.c_str(), F_OK) != 0) return true;
-    if (!slot_.Create(file.parent_path(), file.filename().string() + ".old", error)) return false;
+    if (::access(file.c_str(), F_OK) != 0) return {};
+    if (Status created = slot_.Create(file.parent_path(), file.filename().string() + ".old"); !created) {
+      return created;
+    }
     slot_.Close();
     // A hard link keeps the old bytes without copying them.
     if (::unlink(slot_.path().c_str()) != 0 || ::link(file.c_str(), slot_.path().c_str()) != 0) {
-      if (error) *error = "cannot keep the old database";
-      return false;
+      return Status::Error("cannot keep the old database");
     }
     kept_ = true;
-    return true;
+    return {};
   }
   void Restore() {
     if (kept_) {
-      slot_.RenameOver(target_);
+      static_cast<void>(slot_.RenameOver(target_));
     } else {
       ::unlink(target_.c_str());
     }
@@ -166,16 +167,19 @@ void DatabaseSyncClient::SetBearerToken(const std::string& token) {
 
 DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() const {
   RemoteManifest remote;
-  std::string folder_error;
-  const std::filesystem::path temp = PrivateTempFolder(&folder_error);
+  const Result<std::filesystem::path> temp = PrivateTempFolder();
   std::error_code ec;
-  const std::filesystem::path check_folder = temp.empty() ? temp : temp / "common-drave-check";
   StagedFile file;
-  if (temp.empty() || (std::filesystem::create_directory(check_folder, ec), ec) ||
-      !file.Create(check_folder, "projectors.manifest", &folder_error)) {
+  Status staged = temp.status();
+  if (temp) {
+    const std::filesystem::path check_folder = temp.value() / "common-drave-check";
+    std::filesystem::create_directory(check_folder, ec);
+    if (!ec) staged = file.Create(check_folder, "projectors.manifest");
+  }
+  if (ec || !staged) {
     remote.http_status = kHttpLocalError;
     remote.error = "Failed to fetch remote manifest (HTTP " + std::to_string(remote.http_status) +
-                   "): " + (ec ? ec.message() : folder_error);
+                   "): " + (ec ? ec.message() : staged.message());
     return remote;
   }
   const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_, kMaxRemoteManifestBytes,
@@ -280,10 +284,12 @@ DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& databa
   std::string error;
   StagedFile database;
   StagedFile manifest;
-  if (!database.Create(folder, database_path.filename().string(), &error) ||
-      !manifest.Create(manifest_path.has_parent_path() ? manifest_path.parent_path() : folder,
-                       manifest_path.filename().string(), &error))
-    return Failed("Cannot stage the database download: " + error, 0);
+  Status staged = database.Create(folder, database_path.filename().string());
+  if (staged) {
+    staged = manifest.Create(manifest_path.has_parent_path() ? manifest_path.parent_path() : folder,
+                             manifest_path.filename().string());
+  }
+  if (!staged) return Failed("Cannot stage the database download: " + staged.message(), 0);
 
   const HttpsResult got = download([&](std::string_view bytes) { return database.Write(bytes); });
   if (!got.error.empty()) {
@@ -316,14 +322,17 @@ DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& databa
   }
 
   Backup backup;
-  if (!backup.Make(database_path, &error)) return Failed("Cannot install the database: " + error, got.status);
-  if (!database.RenameOver(database_path, &error))
-    return Failed("Cannot install the database: " + error, got.status);
+  if (Status kept = backup.Make(database_path); !kept) {
+    return Failed("Cannot install the database: " + kept.message(), got.status);
+  }
+  if (Status installed = database.RenameOver(database_path); !installed) {
+    return Failed("Cannot install the database: " + installed.message(), got.status);
+  }
   // A write-ahead log of the old file would be replayed into the new one.
   RemoveSqliteCompanions(database_path);
-  if (!manifest.RenameOver(manifest_path, &error)) {
+  if (Status installed = manifest.RenameOver(manifest_path); !installed) {
     backup.Restore();
-    return Failed("Cannot install the database manifest: " + error, got.status);
+    return Failed("Cannot install the database manifest: " + installed.message(), got.status);
   }
   DatabaseUpdateResult result;
   result.ok = true;

@@ -109,9 +109,9 @@ class DatabaseUpdateScenarios : public ::testing::Test {
     EXPECT_EQ(ReadFileText(paths_.manifest_file), local_manifest_);
     EXPECT_EQ(FolderNames(), (std::set<std::string>{"projectors.db.enc", "projectors.manifest"}));
     // The process's temporary folder holds at most the empty check folder.
-    for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder()))
+    for (const auto& entry : std::filesystem::directory_iterator(PrivateTempFolder().value()))
       EXPECT_EQ(entry.path().filename(), "common-drave-check") << entry.path();
-    const std::filesystem::path checks = PrivateTempFolder() / "common-drave-check";
+    const std::filesystem::path checks = PrivateTempFolder().value() / "common-drave-check";
     if (std::filesystem::exists(checks)) {
       EXPECT_TRUE(std::filesystem::is_empty(checks));
     }

@@ -88,13 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ProxyChoice choice = ResolveProxy("updates.example.com", config);
   if (choice.source == "talvo.json") {
     Check(!choice.proxy.empty() && config.proxy.find(choice.proxy) != std::string::npos);
-    ParsedUrl proxy_url;
-    if (ParseUrl(choice.proxy, &proxy_url, nullptr, "http")) Check(!proxy_url.host.empty());
+    const Result<ParsedUrl> proxy_url = ParseUrl(choice.proxy, "http");
+    if (proxy_url) Check(!proxy_url->host.empty());
     (void)RedactUrl(choice.proxy);
   }
   const CaBundleChoice ca = ResolveCaBundle(config);
   if (ca.source == "talvo.json") Check(ca.path == config.ca_bundle);
-  ParsedUrl server_url;
-  if (ParseUrl(config.server, &server_url)) Check(server_url.port >= 1 && server_url.port <= 65535);
+  const Result<ParsedUrl> server_url = ParseUrl(config.server);
+  if (server_url) Check(server_url->port >= 1 && server_url->port <= 65535);
   return 0;
 }

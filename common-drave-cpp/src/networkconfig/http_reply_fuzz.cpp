@@ -79,11 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (head.action != ReplyHead::Action::kRedirect) Check(head.location.empty());
 
-  common_drave::ParsedUrl current;
-  if (location && common_drave::ParseUrl(address, &current)) {
+  const common_drave::Result<common_drave::ParsedUrl> address_url = common_drave::ParseUrl(address);
+  if (location && address_url) {
+    const common_drave::ParsedUrl& current = address_url.value();
     const std::string next = common_drave::ResolveLocation(current, *location);
-    common_drave::ParsedUrl url;
-    const bool parsed = common_drave::ParseUrl(next, &url);
+    const common_drave::Result<common_drave::ParsedUrl> next_url = common_drave::ParseUrl(next);
+    const bool parsed = next_url.ok();
+    const common_drave::ParsedUrl url = next_url.value_or({});
     if (location->find("://") != std::string_view::npos) {
       Check(next == *location);
     } else if (location->starts_with("//")) {

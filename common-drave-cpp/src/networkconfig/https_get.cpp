@@ -308,12 +308,14 @@ bool CheckTokenAndReadBundle(const HttpsRequest& request, RequestSetup& setup, H
     return false;
   }
   if (!setup.ca.path.empty()) {
-    std::string bundle_error;
-    if (!ReadCaBundleFile(setup.ca.path, &setup.bundle.emplace(), &bundle_error)) {
+    Result<std::string> bundle = ReadCaBundleFile(setup.ca.path);
+    if (!bundle) {
       result.status = kHttpLocalError;
-      result.error = "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + "): " + bundle_error;
+      result.error =
+          "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + "): " + bundle.message();
       return false;
     }
+    setup.bundle = std::move(bundle).value();
   }
   return true;
 }
@@ -322,12 +324,13 @@ bool CheckTokenAndReadBundle(const HttpsRequest& request, RequestSetup& setup, H
 // the redirect that led there.
 bool ParseHopUrl(const std::string& url_text, int hop, int32_t redirect_status, ParsedUrl* url,
                  HttpsResult& result) {
-  std::string parse_error;
-  if (!ParseUrl(url_text, url, &parse_error)) {
+  Result<ParsedUrl> parsed = ParseUrl(url_text);
+  if (!parsed) {
     result.status = kHttpLocalError;
-    result.error = "invalid address " + RedactUrl(url_text) + ": " + parse_error;
+    result.error = "invalid address " + RedactUrl(url_text) + ": " + parsed.message();
     return false;
   }
+  *url = std::move(parsed).value();
   if (url->scheme != "https") {
     result.error = hop == 0 ? "refused the address " + RedactUrl(url_text) + ": only https is allowed"
                             : "refused a redirect to " + RedactUrl(url_text) + ": only https is allowed";
@@ -344,11 +347,12 @@ bool ChooseRoute(const ParsedUrl& url, const DeploymentConfig& config, ProxyChoi
   result.proxy = RedactUrl(proxy->proxy);
   result.proxy_source = proxy->source;
   if (!proxy->proxy.empty()) {
-    std::string proxy_error;
-    if (!ParseUrl(proxy->proxy, proxy_url, &proxy_error, "http") || proxy_url->scheme != "http") {
+    Result<ParsedUrl> parsed = ParseUrl(proxy->proxy, "http");
+    if (parsed) *proxy_url = std::move(parsed).value();
+    if (!parsed || proxy_url->scheme != "http") {
       result.status = kHttpLocalError;
       result.error = "unusable proxy " + result.proxy + " (" + proxy->source + "): " +
-                     (proxy_error.empty() ? "only http proxies are supported" : proxy_error);
+                     (parsed.message().empty() ? "only http proxies are supported" : parsed.message());
       return false;
     }
     return true;
@@ -366,13 +370,13 @@ bool ChooseRoute(const ParsedUrl& url, const DeploymentConfig& config, ProxyChoi
 // cannot be loaded.
 X509_STORE* MakeCaStore(const RequestSetup& setup, HttpsResult& result) {
   X509_STORE* store = X509_STORE_new();
-  std::string bundle_error;
+  Status added;
   if (!store || X509_STORE_set_default_paths(store) != 1 ||
-      (!setup.ca.path.empty() && !AddCaBundleToStore(store, *setup.bundle, &bundle_error))) {
+      (!setup.ca.path.empty() && !(added = AddCaBundleToStore(store, *setup.bundle)))) {
     if (store) X509_STORE_free(store);
     result.status = kHttpLocalError;
     result.error = "cannot load the CA bundle \"" + setup.ca.path + "\" (" + setup.ca.source + ")";
-    if (!bundle_error.empty()) result.error += ": " + bundle_error;
+    if (!added.message().empty()) result.error += ": " + added.message();
     return nullptr;
   }
   return store;

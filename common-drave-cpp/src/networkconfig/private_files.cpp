@@ -36,21 +36,17 @@ struct ProcessFolder {
   }
 };
 
-std::filesystem::path PrivateTempFolder(std::string* error) {
+Result<std::filesystem::path> PrivateTempFolder() {
   static ProcessFolder process;
   std::lock_guard lock(process.mutex);
   std::filesystem::path& folder = process.path;
   if (!folder.empty() && IsPrivateFolder(folder)) return folder;
   std::error_code ec;
   const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) {
-    if (error) *error = "no temporary folder: " + ec.message();
-    return {};
-  }
+  if (ec) return Status::Error("no temporary folder: " + ec.message());
   std::string pattern = (base / "talvo-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) {
-    if (error) *error = "cannot create a private temporary folder: " + ErrnoText(errno);
-    return {};
+    return Status::Error("cannot create a private temporary folder: " + ErrnoText(errno));
   }
   folder = pattern;
   return folder;
@@ -91,17 +87,14 @@ int RemoveStaleStagedFiles(const std::filesystem::path& folder, const std::vecto
 
 StagedFile::~StagedFile() { Remove(); }
 
-bool StagedFile::Create(const std::filesystem::path& folder, std::string_view stem, std::string* error) {
+Status StagedFile::Create(const std::filesystem::path& folder, std::string_view stem) {
   Remove();
   std::string pattern = (folder / ("." + std::string(stem) + ".XXXXXX.part")).string();
   const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = "cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno);
-    return false;
-  }
+  if (fd < 0) return Status::Error("cannot create a temporary file in " + folder.string() + ": " + ErrnoText(errno));
   fd_ = fd;
   path_ = pattern;
-  return true;
+  return {};
 }
 
 bool StagedFile::Write(std::string_view bytes) {
@@ -131,17 +124,13 @@ bool StagedFile::TakeModeOf(const std::filesystem::path& target) {
   return !path_.empty() && ::chmod(path_.c_str(), mode) == 0;
 }
 
-bool StagedFile::RenameOver(const std::filesystem::path& target, std::string* error) {
-  if (!Close()) {
-    if (error) *error = "cannot write " + path_.string();
-    return false;
-  }
+Status StagedFile::RenameOver(const std::filesystem::path& target) {
+  if (!Close()) return Status::Error("cannot write " + path_.string());
   if (::rename(path_.c_str(), target.c_str()) != 0) {
-    if (error) *error = "cannot replace " + target.string() + ": " + ErrnoText(errno);
-    return false;
+    return Status::Error("cannot replace " + target.string() + ": " + ErrnoText(errno));
   }
   path_.clear();
-  return true;
+  return {};
 }
 
 void StagedFile::Remove() {

@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // The process's private scratch folder under the system temporary folder
-// (made once with mkdtemp, mode 0700; made again if it was removed). Empty
-// with *error set when it cannot be made.
-std::filesystem::path PrivateTempFolder(std::string* error = nullptr);
+// (made once with mkdtemp, mode 0700; made again if it was removed), or the
+// reason it cannot be made.
+Result<std::filesystem::path> PrivateTempFolder();
 
 // A new file only this process can have made: created exclusively, mode
 // 0600, not following links, named "." + stem + "." + random + ".part" in
@@ -22,7 +24,7 @@ class StagedFile {
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
 
-  bool Create(const std::filesystem::path& folder, std::string_view stem, std::string* error = nullptr);
+  Status Create(const std::filesystem::path& folder, std::string_view stem);
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
   // Writes every byte; false on a write failure.
@@ -34,7 +36,7 @@ class StagedFile {
   // staging would otherwise carry over through the rename).
   bool TakeModeOf(const std::filesystem::path& target);
   // Renames the file over the target; after success it is no longer removed.
-  bool RenameOver(const std::filesystem::path& target, std::string* error = nullptr);
+  Status RenameOver(const std::filesystem::path& target);
   void Remove();
 
  private:

@@ -33,15 +33,11 @@ std::string PercentDecode(std::string_view text) {
   return out;
 }
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
+Status Fail(std::string message) { return Status::Error(std::move(message)); }
 
 }  // namespace
 
-bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error,
-              std::string_view default_scheme) {
+Result<ParsedUrl> ParseUrl(std::string_view text, std::string_view default_scheme) {
   ParsedUrl out;
   std::string_view rest = text;
   const std::size_t scheme_end = rest.find("://");
@@ -51,14 +47,14 @@ bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error,
   } else if (!default_scheme.empty()) {
     out.scheme = ToLowerAscii(std::string(default_scheme));
   } else {
-    return Fail(error, "the address has no scheme");
+    return Fail("the address has no scheme");
   }
   if (out.scheme == "https") {
     out.port = 443;
   } else if (out.scheme == "http") {
     out.port = 80;
   } else {
-    return Fail(error, "unsupported scheme \"" + out.scheme + "\"");
+    return Fail("unsupported scheme \"" + out.scheme + "\"");
   }
   const std::size_t authority_end = rest.find_first_of("/?#");
   std::string_view authority = rest.substr(0, authority_end);
@@ -79,11 +75,11 @@ bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error,
   std::string_view port_text;
   if (!authority.empty() && authority[0] == '[') {
     const std::size_t close = authority.find(']');
-    if (close == std::string_view::npos) return Fail(error, "unclosed IPv6 address");
+    if (close == std::string_view::npos) return Fail("unclosed IPv6 address");
     out.host = std::string(authority.substr(1, close - 1));
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after[0] != ':') return Fail(error, "unexpected text after the host");
+      if (after[0] != ':') return Fail("unexpected text after the host");
       port_text = after.substr(1);
     }
   } else {
@@ -91,25 +87,24 @@ bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error,
     out.host = std::string(authority.substr(0, colon));
     if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
   }
-  if (out.host.empty()) return Fail(error, "the address has no host");
+  if (out.host.empty()) return Fail("the address has no host");
   // A host goes into request lines and headers as it is: no space, control character or bracket,
   // and a colon only inside the brackets of an IPv6 literal.
   const bool bracketed = authority[0] == '[';
   for (const char c : out.host) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte == 0x7f || c == '[' || c == ']' || (c == ':' && !bracketed))
-      return Fail(error, "invalid host \"" + EscapeControlCharacters(out.host) + "\"");
+      return Fail("invalid host \"" + EscapeControlCharacters(out.host) + "\"");
   }
   if (!port_text.empty()) {
     int port = 0;
     const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
     if (ec != std::errc() || end != port_text.data() + port_text.size() || port < 1 || port > 65535)
-      return Fail(error, "invalid port \"" + std::string(port_text) + "\"");
+      return Fail("invalid port \"" + std::string(port_text) + "\"");
     out.port = port;
   }
   out.host = ToLowerAscii(std::move(out.host));
-  *url = std::move(out);
-  return true;
+  return out;
 }
 
 std::string RedactUrl(std::string_view text) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // The parts of an absolute URL "scheme://[user[:password]@]host[:port][/target]".
@@ -15,10 +17,9 @@ struct ParsedUrl {
   std::string target;    // path and query, "/" at least
 };
 
-// False with a message for a text that is not such a URL. A text without
+// The parts, or a message for a text that is not such a URL. A text without
 // "://" is read with `default_scheme`.
-bool ParseUrl(std::string_view text, ParsedUrl* url, std::string* error = nullptr,
-              std::string_view default_scheme = {});
+Result<ParsedUrl> ParseUrl(std::string_view text, std::string_view default_scheme = {});
 
 // The URL with its password and its query masked ("user:***@", "?***"), for
 // every text that a user or a log sees.

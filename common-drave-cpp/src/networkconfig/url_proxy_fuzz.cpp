@@ -37,21 +37,21 @@ std::string_view PathOf(std::string_view target) { return target.substr(0, targe
 
 // What ParseUrl promises of a text it accepts, and what the redacted form keeps of it.
 void CheckAddress(std::string_view text, std::string_view default_scheme) {
-  ParsedUrl url;
-  url.host = "kept";
-  std::string error;
-  if (!common_drave::ParseUrl(text, &url, &error, default_scheme)) {
-    Check(!error.empty() && url.host == "kept" && url.port == 0);
+  const common_drave::Result<ParsedUrl> parsed = common_drave::ParseUrl(text, default_scheme);
+  if (!parsed) {
+    Check(!parsed.message().empty());
     return;
   }
+  const ParsedUrl& url = parsed.value();
   Check(url.scheme == "http" || url.scheme == "https");
   Check(!url.host.empty() && !HasUpperCase(url.host));
   Check(url.port >= 1 && url.port <= 65535);
   Check(url.target.starts_with('/') && url.target.find('#') == std::string::npos);
 
   const std::string redacted = common_drave::RedactUrl(text);
-  ParsedUrl again;
-  Check(common_drave::ParseUrl(redacted, &again, nullptr, default_scheme));
+  const common_drave::Result<ParsedUrl> reparsed = common_drave::ParseUrl(redacted, default_scheme);
+  Check(reparsed.ok());
+  const ParsedUrl& again = reparsed.value();
   Check(again.scheme == url.scheme && again.host == url.host && again.port == url.port && again.user == url.user);
   const std::size_t start = text.find("://") == std::string_view::npos ? 0 : text.find("://") + 3;
   const std::string_view authority = text.substr(start, text.find_first_of("/?#", start) - start);
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The proxy text as the preferences hold it, chosen for the host and read as a connection reads it.
   common_drave::ApplyNetworkPreferences(std::string(proxy_text), "");
-  ParsedUrl url;
-  const std::string host = common_drave::ParseUrl(address, &url, nullptr, "https") ? url.host : "updates.example.com";
+  const common_drave::Result<ParsedUrl> url = common_drave::ParseUrl(address, "https");
+  const std::string host = url ? url->host : "updates.example.com";
   const common_drave::ProxyChoice choice = common_drave::ResolveProxy(host, common_drave::DeploymentConfig{});
   if (choice.source == "preferences") {
     Check(!choice.proxy.empty() && proxy_text.find(choice.proxy) != std::string_view::npos);

@@ -23,8 +23,9 @@ TEST(ParseUrl, ReadsEachPart) {
       {"https://bob@host?q", "https", "bob", "", "host", 443, "/?q"},
   };
   for (const Case& c : cases) {
-    ParsedUrl url;
-    ASSERT_TRUE(ParseUrl(c.text, &url)) << c.text;
+    const Result<ParsedUrl> parsed = ParseUrl(c.text);
+    ASSERT_TRUE(parsed) << c.text;
+    const ParsedUrl& url = parsed.value();
     EXPECT_EQ(url.scheme, c.scheme) << c.text;
     EXPECT_EQ(url.user, c.user) << c.text;
     EXPECT_EQ(url.password, c.password) << c.text;
@@ -32,34 +33,28 @@ TEST(ParseUrl, ReadsEachPart) {
     EXPECT_EQ(url.port, c.port) << c.text;
     EXPECT_EQ(url.target, c.target) << c.text;
   }
-  ParsedUrl url;
-  ASSERT_TRUE(ParseUrl("proxy.local:3128", &url, nullptr, "http"));
-  EXPECT_EQ(url.host, "proxy.local");
-  EXPECT_EQ(url.port, 3128);
+  const Result<ParsedUrl> url = ParseUrl("proxy.local:3128", "http");
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->host, "proxy.local");
+  EXPECT_EQ(url->port, 3128);
 }
 
 // A host would go into the request line, the Host header and a proxy's CONNECT request as it is.
 TEST(ParseUrl, RefusesAHostThatNoRequestCouldCarry) {
   for (const char* text : {"https://a:b:443/", "https://ho st/", "https://host\r\nX-Injected: 1/", "https://ho\tst",
                            "https://a]b:1/", "https://[a[b]/", "https://\x7fhost/", "https://[::1]:1]/"}) {
-    ParsedUrl url;
-    url.host = "kept";
-    std::string error;
-    EXPECT_FALSE(ParseUrl(text, &url, &error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
-    EXPECT_EQ(url.host, "kept") << text;
+    const Result<ParsedUrl> url = ParseUrl(text);
+    EXPECT_FALSE(url) << text;
+    EXPECT_FALSE(url.message().empty()) << text;
   }
 }
 
 TEST(ParseUrl, RefusesWhatIsNoUsableAddress) {
   for (const char* text : {"", "updates.example.com", "ftp://host/", "https://", "https://host:0/", "https://host:65536",
                            "https://host:12ab", "https://[::1/", "https://user@:80/"}) {
-    ParsedUrl url;
-    url.host = "kept";
-    std::string error;
-    EXPECT_FALSE(ParseUrl(text, &url, &error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
-    EXPECT_EQ(url.host, "kept") << text;
+    const Result<ParsedUrl> url = ParseUrl(text);
+    EXPECT_FALSE(url) << text;
+    EXPECT_FALSE(url.message().empty()) << text;
   }
 }
 

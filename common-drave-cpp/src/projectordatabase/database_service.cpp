@@ -404,9 +404,10 @@ DatabaseInstallOutcome InstallDatabaseFile(const fs::path& source, const fs::pat
   if (!SameFile(source, destination)) {
     // Edits still in the source's own log go into its file first, or the
     // copy would lack them.
-    if (std::string checkpoint_error; !CheckpointDatabaseFile(source, &checkpoint_error)) {
+    if (const Status checkpoint = CheckpointDatabaseFile(source); !checkpoint) {
       outcome.status = kDatabaseInstallCopyFailed;
-      outcome.message = "Copie impossible : le journal de la source ne peut être intégré (" + checkpoint_error + ")";
+      outcome.message =
+          "Copie impossible : le journal de la source ne peut être intégré (" + checkpoint.message() + ")";
       return outcome;
     }
     if (DatabaseFileInUse(destination)) {

@@ -104,8 +104,9 @@ inline std::string BuildSqliteFile(const std::filesystem::path& path, const std:
 // Packs a plain SQLite file into a container file; the error text on failure, else empty.
 inline std::string PackFile(const std::filesystem::path& plain, const std::filesystem::path& packed) {
   std::vector<uint8_t> container;
-  std::string error;
-  if (!PackDatabaseImage(ReadBytes(plain), &container, &error)) return error;
+  if (const Status packed_image = PackDatabaseImage(ReadBytes(plain), &container); !packed_image) {
+    return packed_image.message();
+  }
   return WriteBytes(packed, container.data(), container.size()) ? "" : "cannot write " + packed.string();
 }
 

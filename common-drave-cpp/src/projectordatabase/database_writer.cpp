@@ -331,12 +331,10 @@ bool ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path&
   if (connection_ && !sqlite3_get_autocommit(connection_)) {
     return Fail(error, "cannot write the manifest while a transaction is open");
   }
-  std::string checkpoint_error;
-  if (!(connection_ ? CheckpointWal(connection_, path_, &checkpoint_error)
-                    : CheckpointDatabaseFile(path_, &checkpoint_error))) {
-    return Fail(error, "unable to checkpoint the database: " + checkpoint_error);
-  }
-  return WriteManifestFile(path_, manifest_path, version, false, error);
+  const Status checkpoint = connection_ ? CheckpointWal(connection_, path_) : CheckpointDatabaseFile(path_);
+  if (!checkpoint) return Fail(error, "unable to checkpoint the database: " + checkpoint.message());
+  const Status written = WriteManifestFile(path_, manifest_path, version, false);
+  return written ? true : Fail(error, written.message());
 }
 
 }  // namespace common_drave

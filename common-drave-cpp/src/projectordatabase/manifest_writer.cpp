@@ -57,13 +57,10 @@ bool ReplaceFileContent(const std::filesystem::path& target, std::string_view te
 
 }  // namespace
 
-bool WriteManifestFile(const std::filesystem::path& database_path,
-                       const std::filesystem::path& manifest_path, std::string_view version,
-                       bool encrypted, std::string* error) {
-  auto fail = [error](const char* message) {
-    if (error) *error = message;
-    return false;
-  };
+Status WriteManifestFile(const std::filesystem::path& database_path,
+                         const std::filesystem::path& manifest_path, std::string_view version,
+                         bool encrypted) {
+  auto fail = [](const char* message) { return Status::Error(message); };
   std::error_code ec;
   if (!std::filesystem::exists(database_path, ec)) return fail("database file does not exist");
   const uintmax_t size = std::filesystem::file_size(database_path, ec);
@@ -81,7 +78,7 @@ bool WriteManifestFile(const std::filesystem::path& database_path,
   text += encrypted ? "\nencrypted=1" : "\nencrypted=0";
   text += "\nschema=" + FormatSchemaVersion(schema) + "\n";
   if (!ReplaceFileContent(manifest_path, text)) return fail("unable to create manifest file");
-  return true;
+  return {};
 }
 
 }  // namespace common_drave

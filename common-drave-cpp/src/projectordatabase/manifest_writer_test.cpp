@@ -61,14 +61,14 @@ class WriteManifestFileTest : public ::testing::Test {
 
 TEST_F(WriteManifestFileTest, WritesTheFiveLines) {
   const std::filesystem::path database = MakeDatabase("projectors.db", 1010);
-  std::string error = "untouched";
-  ASSERT_TRUE(WriteManifestFile(database, manifest_, "2024.3.1", false, &error)) << error;
-  EXPECT_EQ(error, "untouched");
+  const Status written = WriteManifestFile(database, manifest_, "2024.3.1", false);
+  ASSERT_TRUE(written) << written.message();
+  EXPECT_EQ(written.message(), "");
   EXPECT_EQ(Contents(manifest_), "version=2024.3.1\nsha256=" + Sha256FileHex(database) +
                                      "\nsize_bytes=" + std::to_string(std::filesystem::file_size(database)) +
                                      "\nencrypted=0\nschema=1.10\n");
 
-  ASSERT_TRUE(WriteManifestFile(database, manifest_, "", true, &error));
+  ASSERT_TRUE(WriteManifestFile(database, manifest_, "", true));
   EXPECT_EQ(Contents(manifest_), "version=\nsha256=" + Sha256FileHex(database) +
                                      "\nsize_bytes=" + std::to_string(std::filesystem::file_size(database)) +
                                      "\nencrypted=1\nschema=1.10\n");
@@ -77,7 +77,7 @@ TEST_F(WriteManifestFileTest, WritesTheFiveLines) {
 
 TEST_F(WriteManifestFileTest, UnreadableSchemaIsWrittenAsOnePointZero) {
   std::vector<uint8_t> packed;
-  ASSERT_TRUE(PackDatabaseImage(std::vector<uint8_t>(3000, 7), &packed));
+  ASSERT_TRUE(PackDatabaseImage(std::vector<uint8_t>(3000, 7), &packed).ok());
   const std::filesystem::path database =
       Write("projectors.db.enc", std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size()));
   ASSERT_TRUE(WriteManifestFile(database, manifest_, "7", false));
@@ -141,9 +141,9 @@ TEST_F(WriteManifestFileTest, FailuresKeepTheEarlierManifest) {
   };
   for (const Case& c : cases) {
     Write("projectors.manifest", earlier);
-    std::string error = "earlier";
-    EXPECT_FALSE(WriteManifestFile(c.database, c.manifest, "new", false, &error)) << c.name;
-    EXPECT_EQ(error, c.message) << c.name;
+    const Status written = WriteManifestFile(c.database, c.manifest, "new", false);
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(written.message(), c.message) << c.name;
     EXPECT_EQ(Contents(manifest_), earlier) << c.name;
     EXPECT_FALSE(WriteManifestFile(c.database, c.manifest, "new", false)) << c.name;
   }
@@ -156,9 +156,9 @@ TEST_F(WriteManifestFileTest, UnreadableDatabaseFailsToHash) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser reads every file";
   const std::filesystem::path database = MakeDatabase("projectors.db", 1001);
   std::filesystem::permissions(database, std::filesystem::perms::none);
-  std::string error;
-  EXPECT_FALSE(WriteManifestFile(database, manifest_, "1", false, &error));
-  EXPECT_EQ(error, "unable to compute database sha256");
+  const Status written = WriteManifestFile(database, manifest_, "1", false);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.message(), "unable to compute database sha256");
   EXPECT_FALSE(std::filesystem::exists(manifest_));
 }
 
@@ -175,13 +175,12 @@ TEST_F(WriteManifestFileTest, AFailedWriteKeepsTheEarlierManifestIntact) {
   rlimit limit = saved;
   limit.rlim_cur = 20;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  std::string error;
-  const bool written = WriteManifestFile(database, manifest_, "new", false, &error);
+  const Status written = WriteManifestFile(database, manifest_, "new", false);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
 
   EXPECT_FALSE(written);
-  EXPECT_EQ(error, "unable to create manifest file");
+  EXPECT_EQ(written.message(), "unable to create manifest file");
   EXPECT_EQ(Contents(manifest_), earlier);
   EXPECT_EQ(Others({database, manifest_}), std::vector<std::string>{});
 }

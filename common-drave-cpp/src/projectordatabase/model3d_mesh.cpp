@@ -676,7 +676,9 @@ std::unique_ptr<Mesh3D> MeshFromDocument(std::string_view document) {
   auto mesh = std::make_unique<Mesh3D>();
   if (const Json* format = Member(doc, "format");
       format != nullptr && format->is_string() && format->get_ref<const std::string&>() == kProceduralFormat) {
-    if (!ParseProceduralPreset(document, mesh->procedural_preset, nullptr)) return nullptr;
+    Result<ProceduralPreset> preset = ParseProceduralPreset(document);
+    if (!preset) return nullptr;
+    mesh->procedural_preset = std::move(preset).value();
     mesh->procedural = true;
     return mesh;
   }

@@ -189,7 +189,9 @@ inline std::unique_ptr<Mesh3D> MeshFromDocumentReference(std::string_view docume
   auto mesh = std::make_unique<Mesh3D>();
   if (const Json* format = Member(doc, "format");
       format != nullptr && format->is_string() && format->get_ref<const std::string&>() == kProceduralFormat) {
-    if (!ParseProceduralPreset(document, mesh->procedural_preset, nullptr)) return nullptr;
+    Result<ProceduralPreset> preset = ParseProceduralPreset(document);
+    if (!preset) return nullptr;
+    mesh->procedural_preset = std::move(preset).value();
     mesh->procedural = true;
     return mesh;
   }

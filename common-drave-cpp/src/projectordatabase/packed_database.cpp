@@ -13,10 +13,7 @@ namespace {
 constexpr uint8_t kMagic[4] = {'T', 'L', 'V', 'Z'};
 constexpr uint8_t kContainerVersion = 1;
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
+Status Fail(std::string message) { return Status::Error(std::move(message)); }
 
 uint64_t ReadLittleEndian64(const uint8_t* bytes) {
   uint64_t value = 0;
@@ -64,20 +61,19 @@ bool IsPackedDatabaseImage(const std::vector<uint8_t>& bytes) {
   return IsPackedDatabaseImage(bytes.data(), bytes.size());
 }
 
-bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
-                         std::string* error) {
-  if (!output) return Fail(error, "no output buffer");
+Status UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output) {
+  if (!output) return Fail("no output buffer");
   if (!IsPackedDatabaseImage(input.data(), input.size())) {
-    return Fail(error, "not a packed database");
+    return Fail("not a packed database");
   }
   if (input[4] != kContainerVersion) {
-    return Fail(error, "unsupported container version " + std::to_string(input[4]) +
+    return Fail("unsupported container version " + std::to_string(input[4]) +
                            " (this build reads version " + std::to_string(kContainerVersion) +
                            ")");
   }
   const uint64_t announced = ReadLittleEndian64(input.data() + 8);
   if (announced > kMaxPackedDatabaseImageBytes) {
-    return Fail(error, "container announces " + std::to_string(announced) +
+    return Fail("container announces " + std::to_string(announced) +
                            " bytes, beyond the accepted maximum");
   }
 
@@ -85,7 +81,7 @@ bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* o
   try {
     image.resize(static_cast<std::size_t>(announced));
   } catch (const std::bad_alloc&) {
-    return Fail(error, std::string("cannot inflate the database container: ") + ResultText(Z_MEM_ERROR));
+    return Fail(std::string("cannot inflate the database container: ") + ResultText(Z_MEM_ERROR));
   }
   const std::span<const uint8_t> payload = input.subspan(kPackedDatabaseHeaderBytes);
   const uLong payload_size = static_cast<uLong>(
@@ -98,22 +94,21 @@ bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* o
                       payload_size);
   if (rc == Z_OK && produced > announced) rc = Z_BUF_ERROR;
   if (rc != Z_OK) {
-    return Fail(error, std::string("cannot inflate the database container: ") + ResultText(rc));
+    return Fail(std::string("cannot inflate the database container: ") + ResultText(rc));
   }
   if (produced != announced) {
-    return Fail(error, "container announces " + std::to_string(announced) +
+    return Fail("container announces " + std::to_string(announced) +
                            " bytes but inflated to " + std::to_string(produced));
   }
   *output = std::move(image);
-  return true;
+  return {};
 }
 
-bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
-                       std::string* error) {
-  if (!output) return Fail(error, "no output buffer");
+Status PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output) {
+  if (!output) return Fail("no output buffer");
   // The reader refuses larger images, so such a container would be useless.
   if (input.size() > kMaxPackedDatabaseImageBytes) {
-    return Fail(error, "cannot pack a database image of " + std::to_string(input.size()) +
+    return Fail("cannot pack a database image of " + std::to_string(input.size()) +
                            " bytes, beyond the accepted maximum");
   }
   const uLong input_size = static_cast<uLong>(input.size());
@@ -122,12 +117,12 @@ bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* out
   try {
     packed.resize(kPackedDatabaseHeaderBytes + bound);
   } catch (const std::bad_alloc&) {
-    return Fail(error, std::string("cannot deflate the database: ") + ResultText(Z_MEM_ERROR));
+    return Fail(std::string("cannot deflate the database: ") + ResultText(Z_MEM_ERROR));
   }
   uLongf compressed = bound;
   const int rc = compress2(packed.data() + kPackedDatabaseHeaderBytes, &compressed, input.data(),
                            input_size, Z_BEST_COMPRESSION);
-  if (rc != Z_OK) return Fail(error, std::string("cannot deflate the database: ") + ResultText(rc));
+  if (rc != Z_OK) return Fail(std::string("cannot deflate the database: ") + ResultText(rc));
 
   std::memcpy(packed.data(), kMagic, sizeof kMagic);
   packed[4] = kContainerVersion;
@@ -136,7 +131,7 @@ bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* out
   packed.resize(kPackedDatabaseHeaderBytes + compressed);
   packed.shrink_to_fit();
   *output = std::move(packed);
-  return true;
+  return {};
 }
 
 }  // namespace common_drave

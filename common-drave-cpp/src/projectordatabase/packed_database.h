@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // A packed database: a 16-byte header ("TLVZ", version 1, three reserved
@@ -22,10 +24,8 @@ inline constexpr uint64_t kMaxPackedDatabaseFileBytes =
 bool IsPackedDatabaseImage(const uint8_t* data, std::size_t size);
 bool IsPackedDatabaseImage(const std::vector<uint8_t>& bytes);
 
-// Both replace *output only on success and write *error only on failure.
-bool UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
-                         std::string* error = nullptr);
-bool PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output,
-                       std::string* error = nullptr);
+// Both replace *output only on success; a failure carries its text.
+Status UnpackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output);
+Status PackDatabaseImage(std::span<const uint8_t> input, std::vector<uint8_t>* output);
 
 }  // namespace common_drave

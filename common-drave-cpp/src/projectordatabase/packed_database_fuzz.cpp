@@ -30,18 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   std::vector<uint8_t> image = {0x5a};
-  std::string error;
-  if (UnpackDatabaseImage(input, &image, &error)) {
-    Check(packed && data[4] == 1 && image.size() == AnnouncedSize(data) && error.empty());
+  if (const Status unpacked = UnpackDatabaseImage(input, &image)) {
+    Check(packed && data[4] == 1 && image.size() == AnnouncedSize(data) && unpacked.message().empty());
   } else {
-    Check(!error.empty() && image == std::vector<uint8_t>{0x5a});
+    Check(!unpacked.message().empty() && image == std::vector<uint8_t>{0x5a});
   }
 
   std::vector<uint8_t> container;
-  Check(PackDatabaseImage(input, &container, &error));
+  Check(PackDatabaseImage(input, &container).ok());
   Check(IsPackedDatabaseImage(container) && AnnouncedSize(container.data()) == size);
   std::vector<uint8_t> unpacked;
-  Check(UnpackDatabaseImage(container, &unpacked, &error));
+  Check(UnpackDatabaseImage(container, &unpacked).ok());
   Check(unpacked.size() == size && std::equal(unpacked.begin(), unpacked.end(), data));
   return 0;
 }

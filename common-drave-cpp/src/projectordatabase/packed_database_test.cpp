@@ -118,11 +118,11 @@ TEST(UnpackDatabaseImage, RefusesBadContainersWithTheirMessages) {
   };
   for (const Case& c : cases) {
     Bytes output = {1, 2, 3};
-    std::string error = "earlier";
-    EXPECT_FALSE(UnpackDatabaseImage(c.input, &output, &error)) << c.name;
-    EXPECT_EQ(error, c.message) << c.name;
+    const Status unpacked = UnpackDatabaseImage(c.input, &output);
+    EXPECT_FALSE(unpacked) << c.name;
+    EXPECT_EQ(unpacked.message(), c.message) << c.name;
     EXPECT_EQ(output, (Bytes{1, 2, 3})) << c.name << ": output kept on failure";
-    EXPECT_FALSE(UnpackDatabaseImage(c.input, &output)) << c.name << ": no error text asked";
+    EXPECT_FALSE(UnpackDatabaseImage(c.input, &output)) << c.name << ": again";
     EXPECT_EQ(output, (Bytes{1, 2, 3})) << c.name;
   }
 }
@@ -130,20 +130,20 @@ TEST(UnpackDatabaseImage, RefusesBadContainersWithTheirMessages) {
 TEST(UnpackDatabaseImage, NeedsAnOutputBuffer) {
   Bytes packed;
   ASSERT_TRUE(PackDatabaseImage(Image(100, 2), &packed));
-  std::string error;
-  EXPECT_FALSE(UnpackDatabaseImage(packed, nullptr, &error));
-  EXPECT_EQ(error, "no output buffer");
-  error.clear();
-  EXPECT_FALSE(PackDatabaseImage(packed, nullptr, &error));
-  EXPECT_EQ(error, "no output buffer");
+  const Status unpacked = UnpackDatabaseImage(packed, nullptr);
+  EXPECT_FALSE(unpacked);
+  EXPECT_EQ(unpacked.message(), "no output buffer");
+  const Status repacked = PackDatabaseImage(packed, nullptr);
+  EXPECT_FALSE(repacked);
+  EXPECT_EQ(repacked.message(), "no output buffer");
 }
 
 TEST(UnpackDatabaseImage, AcceptsTheLargestAnnouncedSize) {
   // Passes the size check, allocates the whole image and only then finds the stream short.
-  std::string error;
   Bytes output;
-  EXPECT_FALSE(UnpackDatabaseImage(Container(1, 536870912, ZlibStream(Bytes(10, 'a'))), &output, &error));
-  EXPECT_EQ(error, "container announces 536870912 bytes but inflated to 10");
+  const Status unpacked = UnpackDatabaseImage(Container(1, 536870912, ZlibStream(Bytes(10, 'a'))), &output);
+  EXPECT_FALSE(unpacked);
+  EXPECT_EQ(unpacked.message(), "container announces 536870912 bytes but inflated to 10");
 }
 
 TEST(UnpackDatabaseImage, IgnoresReservedBytes) {
@@ -153,10 +153,10 @@ TEST(UnpackDatabaseImage, IgnoresReservedBytes) {
   packed[6] = 0x12;
   packed[7] = 0x80;
   Bytes output;
-  std::string error = "untouched";
-  ASSERT_TRUE(UnpackDatabaseImage(packed, &output, &error));
+  const Status unpacked = UnpackDatabaseImage(packed, &output);
+  ASSERT_TRUE(unpacked);
   EXPECT_EQ(output, image);
-  EXPECT_EQ(error, "untouched");
+  EXPECT_EQ(unpacked.message(), "");
 }
 
 TEST(UnpackDatabaseImage, ReadsTheImageAndIgnoresBytesAfterTheStream) {
@@ -176,9 +176,9 @@ TEST(PackedDatabaseFileBound, IsTheHeaderAndTheWorstCaseStreamOfTheLargestImage)
 TEST(PackDatabaseImage, WritesTheHeaderAndOneZlibStream) {
   const Bytes image = Image(70000, 5);
   Bytes packed = {9, 9};
-  std::string error = "untouched";
-  ASSERT_TRUE(PackDatabaseImage(image, &packed, &error));
-  EXPECT_EQ(error, "untouched");
+  const Status written = PackDatabaseImage(image, &packed);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written.message(), "");
   ASSERT_GE(packed.size(), kPackedDatabaseHeaderBytes + 6);
   EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 16), Header(1, 70000));
   EXPECT_EQ(packed[16], 0x78);  // zlib header: deflate, 32 KiB window
@@ -203,11 +203,12 @@ TEST(PackDatabaseImage, RoundTripsRandomImages) {
     Bytes image = Image(size, static_cast<uint32_t>(i));
     if (i % 5 == 0) std::generate(image.begin(), image.end(), [&] { return static_cast<uint8_t>(random()); });
     Bytes packed;
-    std::string error;
-    ASSERT_TRUE(PackDatabaseImage(image, &packed, &error)) << size << ": " << error;
+    const Status written = PackDatabaseImage(image, &packed);
+    ASSERT_TRUE(written) << size << ": " << written.message();
     ASSERT_TRUE(IsPackedDatabaseImage(packed));
     Bytes unpacked = {7};
-    ASSERT_TRUE(UnpackDatabaseImage(packed, &unpacked, &error)) << size << ": " << error;
+    const Status read = UnpackDatabaseImage(packed, &unpacked);
+    ASSERT_TRUE(read) << size << ": " << read.message();
     EXPECT_EQ(unpacked, image) << size;
   }
 }
@@ -218,9 +219,9 @@ TEST(PackDatabaseImage, RefusesImagesTheReaderWouldRefuse) {
   void* memory = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
   Bytes packed = {4};
-  std::string error;
-  EXPECT_FALSE(PackDatabaseImage({static_cast<const uint8_t*>(memory), size}, &packed, &error));
-  EXPECT_EQ(error, "cannot pack a database image of 536870913 bytes, beyond the accepted maximum");
+  const Status written = PackDatabaseImage({static_cast<const uint8_t*>(memory), size}, &packed);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(written.message(), "cannot pack a database image of 536870913 bytes, beyond the accepted maximum");
   EXPECT_EQ(packed, Bytes{4});
   munmap(memory, size);
 }

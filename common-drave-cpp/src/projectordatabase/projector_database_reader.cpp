@@ -85,7 +85,7 @@ DatabaseImage UnpackFile(const fs::path& path) {
     return nullptr;
   }
   std::vector<uint8_t> image;
-  if (!UnpackDatabaseImage(packed, &image) || image.empty()) return nullptr;
+  if (!UnpackDatabaseImage(packed, &image).ok() || image.empty()) return nullptr;
   return std::make_shared<const std::vector<uint8_t>>(std::move(image));
 }
 

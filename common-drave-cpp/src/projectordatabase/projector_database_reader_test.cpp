@@ -403,7 +403,7 @@ TEST_F(ReaderTest, FilesThatHoldNoDatabaseFail) {
 
   std::vector<uint8_t> not_sqlite_image(8192, 0x5a);
   std::vector<uint8_t> container;
-  ASSERT_TRUE(PackDatabaseImage(not_sqlite_image, &container));
+  ASSERT_TRUE(PackDatabaseImage(not_sqlite_image, &container).ok());
   std::vector<uint8_t> bad_container = container;
   bad_container[20] ^= 0xff;  // damaged zlib stream
 

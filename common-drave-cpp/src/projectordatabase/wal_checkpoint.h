@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "records/status.h"
+
 struct sqlite3;
 
 namespace common_drave {
@@ -14,14 +16,14 @@ namespace common_drave {
 // Whether the "-wal" companion of the database file holds anything.
 bool WalFileHasContent(const std::filesystem::path& database_path);
 
-// Checkpoints the connection's log into its file and empties the log. True
-// when every committed page is in the file; false with SQLite's message when
+// Checkpoints the connection's log into its file and empties the log. Succeeds
+// when every committed page is in the file; fails with SQLite's message when
 // the checkpoint cannot complete (another connection is writing, or reads a
 // snapshot that needs the log).
-bool CheckpointWal(sqlite3* db, const std::filesystem::path& database_path, std::string* error = nullptr);
+Status CheckpointWal(sqlite3* db, const std::filesystem::path& database_path);
 
 // The same through a connection of its own, for a file that no connection of
-// the caller's holds. True at once when the file has no log with content.
-bool CheckpointDatabaseFile(const std::filesystem::path& database_path, std::string* error = nullptr);
+// the caller's holds. Succeeds at once when the file has no log with content.
+Status CheckpointDatabaseFile(const std::filesystem::path& database_path);
 
 }  // namespace common_drave

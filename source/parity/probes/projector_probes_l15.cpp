@@ -48,9 +48,10 @@ json ImageAspectCase(const UnplacedProjector& projector, const json& in) {
 }
 
 json CustomPresetToFieldsCase(const UnplacedProjector& projector, const json& in) {
-  common_drave::CustomProjectorPreset record = common_drave::MakeCustomProjectorPreset();
-  if (!common_drave::ParseCustomProjectorPreset(in.at("json").get<std::string>(), record)) return nullptr;
-  WritePresetToObject(projector.container(), record);
+  const common_drave::Result<common_drave::CustomProjectorPreset> record =
+      common_drave::ParseCustomProjectorPreset(in.at("json").get<std::string>());
+  if (!record) return nullptr;
+  WritePresetToObject(projector.container(), record.value());
   return {{"fields", CustomFieldsToJson(*projector.container())}};
 }
 

@@ -119,7 +119,7 @@ cinema::Filename MakeParityPicture(const json& picture) {
   }
   // Inside the process's own 0700 folder: no other user can place a link under these names.
   const std::filesystem::path path =
-      common_drave::PrivateTempFolder() / ("talvo_parity_l11_picture_" + std::to_string(++g_picture_counter) + ".png");
+      common_drave::PrivateTempFolder().value_or({}) / ("talvo_parity_l11_picture_" + std::to_string(++g_picture_counter) + ".png");
   const std::string utf8 = path.string();
   const cinema::Filename file{cinema::String(utf8)};
   const bool saved = !path.parent_path().empty() && bmp->Save(file, cinema::kFilterPng, alpha) == cinema::kImageOk;

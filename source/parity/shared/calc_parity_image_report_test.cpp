@@ -129,7 +129,7 @@ TEST(MakeParityPicture, SavesNumberedPicturesInThePrivateFolder) {
   const cinema::Filename first = talvo::MakeParityPicture({{"w", 9}, {"h", 7}});
   const cinema::Filename second = talvo::MakeParityPicture({{"w", 4}, {"h", 3}, {"alpha", false}});
   const std::filesystem::path a(first.GetString().GetUtf8()), b(second.GetString().GetUtf8());
-  EXPECT_EQ(a.parent_path(), common_drave::PrivateTempFolder());
+  EXPECT_EQ(a.parent_path(), common_drave::PrivateTempFolder().value());
   EXPECT_EQ(b.parent_path(), a.parent_path());
   const int n = std::stoi(a.stem().string().substr(std::string("talvo_parity_l11_picture_").size()));
   EXPECT_EQ(b.filename().string(), "talvo_parity_l11_picture_" + std::to_string(n + 1) + ".png");

@@ -121,12 +121,12 @@ void LoadProjectorPreset(ProjectorGenerator* gen, BaseObject* op) {
     }
   }
 
-  common_drave::CustomProjectorPreset preset = common_drave::MakeCustomProjectorPreset();
-  std::string message;
-  if (!common_drave::ParseCustomProjectorPreset(text, preset, &message)) {
-    ShowFailure({"The preset was not loaded: " + message + ".", path, "The projector was left as it was."});
+  const common_drave::Result<common_drave::CustomProjectorPreset> read = common_drave::ParseCustomProjectorPreset(text);
+  if (!read) {
+    ShowFailure({"The preset was not loaded: " + read.message() + ".", path, "The projector was left as it was."});
     return;
   }
+  const common_drave::CustomProjectorPreset& preset = read.value();
 
   if (BaseDocument* doc = op->GetDocument()) {
     doc->StartUndo();

@@ -153,8 +153,10 @@ TEST_F(ProjectorPresetTest, SavedPresetLoadsBackIntoAnotherProjector) {
   EXPECT_TRUE(SamePreset(talvo::WriteCustomProjectorPreset(*other->GetDataInstance(), "x"),
                          talvo::WriteCustomProjectorPreset(saved, "x")));
   // The file holds the object's name.
-  common_drave::CustomProjectorPreset read;
-  ASSERT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"), read));
+  const common_drave::Result<common_drave::CustomProjectorPreset> parsed =
+      common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"));
+  ASSERT_TRUE(parsed);
+  const common_drave::CustomProjectorPreset& read = parsed.value();
   EXPECT_EQ(read.name, "Hall A");
 }
 
@@ -222,9 +224,10 @@ TEST_F(ProjectorPresetTest, FourMebibytePresetLoadsAndUndoesInOneStep) {
 TEST_F(ProjectorPresetTest, RefusedFilesLeaveTheProjectorAsItWas) {
   const std::string valid = common_drave::CustomProjectorPresetToJson(SamplePreset(false));
   std::string procedural = R"({"format": "talvo.procedural3d", "version": 1, "units": "m", "kind": "lens"})";
-  std::string parse_message;
-  common_drave::CustomProjectorPreset unused;
-  ASSERT_FALSE(common_drave::ParseCustomProjectorPreset(procedural, unused, &parse_message));
+  const common_drave::Result<common_drave::CustomProjectorPreset> refused =
+      common_drave::ParseCustomProjectorPreset(procedural);
+  ASSERT_FALSE(refused);
+  const std::string& parse_message = refused.message();
   const std::string unreadable = "The preset was not loaded: the file could not be read, or is not a preset.";
   struct Case {
     const char* what;
@@ -318,8 +321,10 @@ TEST_F(ProjectorPresetTest, NameThatIsNotUtf8IsSavedRepaired) {
   op_->SetName("Hall \xff");
   Save(dir_ / "hall.json");
   EXPECT_EQ(cinema::testing::MessageDialogTexts(), std::vector<std::string>{});
-  common_drave::CustomProjectorPreset read;
-  ASSERT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"), read));
+  const common_drave::Result<common_drave::CustomProjectorPreset> parsed =
+      common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"));
+  ASSERT_TRUE(parsed);
+  const common_drave::CustomProjectorPreset& read = parsed.value();
   EXPECT_EQ(read.name, "Hall \xef\xbf\xbd");
 }
 
@@ -354,8 +359,7 @@ TEST_F(ProjectorPresetTest, FailedSaveKeepsTheEarlierPresetByteForByte) {
 TEST_F(ProjectorPresetTest, SaveReplacesAnEarlierPreset) {
   WriteBytes(dir_ / "hall.json", "old");
   Save(dir_ / "hall.json");
-  common_drave::CustomProjectorPreset read;
-  EXPECT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json"), read));
+  EXPECT_TRUE(common_drave::ParseCustomProjectorPreset(ReadBytes(dir_ / "hall.json")));
   EXPECT_EQ(FolderEntries(dir_), std::vector<std::string>{"hall.json"});
 }
 
