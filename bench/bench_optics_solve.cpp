@@ -88,7 +88,8 @@ BENCHMARK(BM_SolveOptics)
 void BM_CollectLensThrowWindows(benchmark::State& st) {
   const OpticsState s = TwentyFormulaLenses();
   for (auto _ : st) {
-    benchmark::DoNotOptimize(CollectLensThrowWindows(s.relations, s.projector_id, OpticsMode::SW, 4.0, 0.0, 1920, 1200));
+    benchmark::DoNotOptimize(
+        CollectLensThrowWindows(s.relations, s.projector_id, OpticsMode::SW, 4.0, 0.0, 1920, 1200));
   }
 }
 BENCHMARK(BM_CollectLensThrowWindows)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

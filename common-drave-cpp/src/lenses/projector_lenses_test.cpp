@@ -63,7 +63,8 @@ TEST_F(ProjectorLensesTest, RelationsOfProjectorInTableOrder) {
 }
 
 TEST_F(ProjectorLensesTest, ProjectorLensWindows) {
-  const std::vector<LensThrowWindow> windows = CollectProjectorLensWindows(db_, 1, OpticsMode::SW, 3.0, 0.0, 1920, 1080);
+  const std::vector<LensThrowWindow> windows =
+      CollectProjectorLensWindows(db_, 1, OpticsMode::SW, 3.0, 0.0, 1920, 1080);
   std::vector<int32_t> ids;
   for (const LensThrowWindow& w : windows) ids.push_back(w.lens_id);
   EXPECT_EQ(ids, (std::vector<int32_t>{14, 11, 15, 10, 13, 19, 12}));

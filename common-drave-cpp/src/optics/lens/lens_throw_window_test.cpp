@@ -44,7 +44,8 @@ std::vector<int32_t> LensIds(const std::vector<LensThrowWindow>& windows) {
 }
 
 TEST(EvaluateLensThrowWindow, CommercialRangeIsOrderedWithoutFormulas) {
-  const LensThrowWindow w = EvaluateLensThrowWindow(Relation(3, 1.5, 1.2, 2, true), OpticsMode::SW, 3.0, 0.0, 1920, 1080);
+  const LensThrowWindow w =
+      EvaluateLensThrowWindow(Relation(3, 1.5, 1.2, 2, true), OpticsMode::SW, 3.0, 0.0, 1920, 1080);
   EXPECT_EQ(w.lens_id, 3);
   EXPECT_EQ(w.fit, 2);
   EXPECT_TRUE(w.is_default);
@@ -71,14 +72,14 @@ TEST(EvaluateLensThrowWindow, FormulaChoiceAndEvaluationGate) {
     double tr_min, tr_max, formula_min, formula_max;
   };
   const Case cases[] = {
-      {OpticsMode::SW, 3.0, 99.0, 1.5, 2.4, 1.5, 2.4},       // width formulas; L ignored
-      {OpticsMode::Pixel, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},        // every mode but L is a width mode
+      {OpticsMode::SW, 3.0, 99.0, 1.5, 2.4, 1.5, 2.4},    // width formulas; L ignored
+      {OpticsMode::Pixel, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},  // every mode but L is a width mode
       {OpticsMode{-4}, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},
-      {OpticsMode::SW, 0.001, 0.0, 1.0, 2.0, 0.0, 0.0},      // not above 0.001: commercial
+      {OpticsMode::SW, 0.001, 0.0, 1.0, 2.0, 0.0, 0.0},  // not above 0.001: commercial
       {OpticsMode::SW, 0.0011, 0.0, 0.00055, 0.00088, 0.00055, 0.00088},
-      {OpticsMode::L, 99.0, 12.0, 1.2, 2.4, 1.2, 2.4},      // distance formulas; SW ignored
+      {OpticsMode::L, 99.0, 12.0, 1.2, 2.4, 1.2, 2.4},  // distance formulas; SW ignored
       {OpticsMode::L, 5.0, 0.001, 1.0, 2.0, 0.0, 0.0},
-      {OpticsMode::L, 5.0, -20.0, 1.0, 2.0, 0.0, 0.0},      // negative distance counts as 0
+      {OpticsMode::L, 5.0, -20.0, 1.0, 2.0, 0.0, 0.0},  // negative distance counts as 0
       {OpticsMode::SW, kNaN, 0.0, 1.0, 2.0, 0.0, 0.0},
   };
   for (const Case& c : cases) {
@@ -193,7 +194,8 @@ TEST(CollectLensThrowWindows, WindowOrder) {
       {"no relation of the projector", {Relation(1, 1.0, 2.0, 0, false, 8)}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LensIds(CollectLensThrowWindows(c.relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), c.order) << c.name;
+    EXPECT_EQ(LensIds(CollectLensThrowWindows(c.relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), c.order)
+        << c.name;
   }
 }
 
@@ -223,7 +225,8 @@ TEST(CollectLensThrowWindows, RandomListsKeepTheStableSortOrder) {
     });
     std::vector<int32_t> want;
     for (const RelationRow* r : sorted) want.push_back(r->IdLens);
-    ASSERT_EQ(LensIds(CollectLensThrowWindows(relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), want) << "round " << round;
+    ASSERT_EQ(LensIds(CollectLensThrowWindows(relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), want)
+        << "round " << round;
   }
 }
 
@@ -231,7 +234,8 @@ TEST(CollectLensThrowWindows, EvaluatesEachWindowWithTheSameInputs) {
   std::vector<RelationRow> relations = {Relation(1, 1.0, 2.0), Relation(2, 3.0, 4.0, 1)};
   relations[0].FormulaRatioLWL = "L/10";
   relations[1].FormulaRatioLTL = "L/2";
-  const std::vector<LensThrowWindow> windows = CollectLensThrowWindows(relations, 7, OpticsMode::L, 0.0, 20.0, 1920, 1080);
+  const std::vector<LensThrowWindow> windows =
+      CollectLensThrowWindows(relations, 7, OpticsMode::L, 0.0, 20.0, 1920, 1080);
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_DOUBLE_EQ(windows[0].tr_min, 2.0);  // 1.0 replaced by 2.0, then ordered
   EXPECT_DOUBLE_EQ(windows[0].tr_max, 2.0);

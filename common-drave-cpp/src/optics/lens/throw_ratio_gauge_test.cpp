@@ -43,10 +43,11 @@ TEST(ThrowRatioGauge, Indicators) {
     int32_t surface;
     bool editable;
   };
-  for (const Editable& e : {Editable{OpticsMode::L, 1, true}, Editable{OpticsMode::SW, 1, false}, Editable{OpticsMode::Pixel, 1, false},
-                            Editable{OpticsMode::SW, 0, true}, Editable{OpticsMode::L, 0, true}, Editable{OpticsMode::Pixel, 0, false},
-                            Editable{OpticsMode{-1}, 0, false}, Editable{OpticsMode{-1}, 1, false}, Editable{OpticsMode::L, 5, true},
-                            Editable{OpticsMode::Lux, 2, false}}) {
+  for (const Editable& e :
+       {Editable{OpticsMode::L, 1, true}, Editable{OpticsMode::SW, 1, false}, Editable{OpticsMode::Pixel, 1, false},
+        Editable{OpticsMode::SW, 0, true}, Editable{OpticsMode::L, 0, true}, Editable{OpticsMode::Pixel, 0, false},
+        Editable{OpticsMode{-1}, 0, false}, Editable{OpticsMode{-1}, 1, false}, Editable{OpticsMode::L, 5, true},
+        Editable{OpticsMode::Lux, 2, false}}) {
     EXPECT_EQ(TrEditable(e.mode, e.surface), e.editable) << static_cast<int>(e.mode) << " " << e.surface;
   }
 
@@ -55,9 +56,11 @@ TEST(ThrowRatioGauge, Indicators) {
     double new_tr, current_tr;
     bool applies;
   };
-  for (const Change& c : {Change{OpticsMode::SW, 0.001, 1, false}, Change{OpticsMode::SW, 0.0011, 1, true}, Change{OpticsMode::L, 1 + 1e-10, 1, false},
-                          Change{OpticsMode::L, 1 + 2e-9, 1, true}, Change{OpticsMode::Pixel, 2, 1, false}, Change{OpticsMode{-1}, 2, 1, false},
-                          Change{OpticsMode::SW, kNaN, 1, false}, Change{OpticsMode::SW, 2, kNaN, false}, Change{OpticsMode::L, 1.5, 1.5, false}}) {
+  for (const Change& c : {Change{OpticsMode::SW, 0.001, 1, false}, Change{OpticsMode::SW, 0.0011, 1, true},
+                          Change{OpticsMode::L, 1 + 1e-10, 1, false}, Change{OpticsMode::L, 1 + 2e-9, 1, true},
+                          Change{OpticsMode::Pixel, 2, 1, false}, Change{OpticsMode{-1}, 2, 1, false},
+                          Change{OpticsMode::SW, kNaN, 1, false}, Change{OpticsMode::SW, 2, kNaN, false},
+                          Change{OpticsMode::L, 1.5, 1.5, false}}) {
     EXPECT_EQ(GaugeTrChangeApplies(c.mode, c.new_tr, c.current_tr), c.applies)
         << static_cast<int>(c.mode) << " " << c.new_tr << " " << c.current_tr;
   }

@@ -68,9 +68,11 @@ TEST(ThrowRules, DistancesAndFloors) {
     OpticsMode mode;
     double value, upm, floored;
   };
-  for (const KindCase& c : {KindCase{OpticsMode::L, 0.2, 100, 1}, KindCase{OpticsMode::SW, 0, 100, 0.01}, KindCase{OpticsMode{7}, 0, 100, 0.01},
-                            KindCase{OpticsMode{-1}, 0, 1, 1e-4}, KindCase{OpticsMode::Pixel, 0, 100, 0.001}, KindCase{OpticsMode::Lux, 0.05, 100, 0.1},
-                            KindCase{OpticsMode::Lux, 40, 100, 40}, KindCase{OpticsMode::L, 250, 100, 250}, KindCase{OpticsMode::L, 0, 1, 0.01}}) {
+  for (const KindCase& c : {KindCase{OpticsMode::L, 0.2, 100, 1}, KindCase{OpticsMode::SW, 0, 100, 0.01},
+                            KindCase{OpticsMode{7}, 0, 100, 0.01}, KindCase{OpticsMode{-1}, 0, 1, 1e-4},
+                            KindCase{OpticsMode::Pixel, 0, 100, 0.001}, KindCase{OpticsMode::Lux, 0.05, 100, 0.1},
+                            KindCase{OpticsMode::Lux, 40, 100, 40}, KindCase{OpticsMode::L, 250, 100, 250},
+                            KindCase{OpticsMode::L, 0, 1, 0.01}}) {
     EXPECT_DOUBLE_EQ(ClampByKind(c.mode, c.value, c.upm), c.floored) << static_cast<int>(c.mode) << " " << c.value;
   }
 }
