@@ -16,6 +16,9 @@ double Finite0(double v) { return std::isfinite(v) ? v : 0.0; }
 // Ratios at or below this are no ratio.
 constexpr double kRatioFloor = 0.001;
 
+// The modes in which the ratio may be edited at all.
+bool WidthOrDistanceMode(OpticsMode mode) { return mode == OpticsMode::SW || mode == OpticsMode::L; }
+
 }  // namespace
 
 bool LensThrowWindow::IsSingleValue() const {
@@ -29,12 +32,6 @@ int32_t CoverageState(int32_t cover_count) {
 }
 
 bool LensMounted(bool lens_locked, int32_t cover_count) { return lens_locked || cover_count != 0; }
-
-namespace {
-
-bool WidthOrDistanceMode(OpticsMode mode) { return mode == OpticsMode::SW || mode == OpticsMode::L; }
-
-}  // namespace
 
 bool TrEditable(OpticsMode mode, int32_t surface) {
   return surface == 1 ? mode == OpticsMode::L : WidthOrDistanceMode(mode);
