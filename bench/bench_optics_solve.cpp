@@ -62,9 +62,9 @@ OpticsState TwentyFormulaLenses() {
 void BM_SolveOptics(benchmark::State& st) {
   const OpticsState s = TwentyFormulaLenses();
   OpticsRequest r;
-  r.mode = static_cast<int32_t>(st.range(0));
+  r.mode = static_cast<OpticsMode>(st.range(0));
   r.width = 400;
-  r.width_request = r.mode == 0 ? 420 : 0;
+  r.width_request = r.mode == OpticsMode::SW ? 420 : 0;
   r.distance_l = 1300;
   r.pixel_size = 2.1;
   r.lux = 450;
@@ -75,7 +75,7 @@ void BM_SolveOptics(benchmark::State& st) {
   r.scene_distance = scene[st.range(1)];
   const char* names[] = {"SW", "L", "Pixel", "Lux"};
   const char* scenes[] = {"", ", covered scene distance", ", scene distance in a gap"};
-  st.SetLabel(std::string(names[r.mode]) + scenes[st.range(1)]);
+  st.SetLabel(std::string(names[st.range(0)]) + scenes[st.range(1)]);
   for (auto _ : st) benchmark::DoNotOptimize(SolveOptics(s, r));
 }
 BENCHMARK(BM_SolveOptics)
@@ -88,7 +88,8 @@ BENCHMARK(BM_SolveOptics)
 void BM_CollectLensThrowWindows(benchmark::State& st) {
   const OpticsState s = TwentyFormulaLenses();
   for (auto _ : st) {
-    benchmark::DoNotOptimize(CollectLensThrowWindows(s.relations, s.projector_id, 0, 4.0, 0.0, 1920, 1200));
+    benchmark::DoNotOptimize(
+        CollectLensThrowWindows(s.relations, s.projector_id, OpticsMode::SW, 4.0, 0.0, 1920, 1200));
   }
 }
 BENCHMARK(BM_CollectLensThrowWindows)->Repetitions(9)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

@@ -449,13 +449,13 @@ bool SetProjectorParameter(ProjectorGenerator& gen, GeListNode* node, const Desc
       switch (ProjectorOpticsMode(*bc)) {
         case common_drave::OpticsMode::L: changed = ApplyCalcBlockThrowRatio(op, bc, *block); break;
         case common_drave::OpticsMode::Pixel: {
-          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->pixel_size_requested, kCmPerM);
+          const double v = common_drave::ClampByKind(ProjectorOpticsMode(*bc), block->pixel_size_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjPixelSize);
           if (changed) bc->SetFloat(kProjPixelSize, v);
           break;
         }
         case common_drave::OpticsMode::Lux: {
-          const double v = common_drave::ClampByKind(OpticsModeCode(*bc), block->illuminance_requested, kCmPerM);
+          const double v = common_drave::ClampByKind(ProjectorOpticsMode(*bc), block->illuminance_requested, kCmPerM);
           changed = v != bc->GetFloat(kProjIlluminance);
           if (changed) bc->SetFloat(kProjIlluminance, v);
           break;

@@ -355,11 +355,11 @@ TEST_F(ProjectorDescriptionTest, BlockEditsOfPixelSizeAndIlluminance) {
   edit.pixel_size_requested = 4.5;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
   EXPECT_EQ(bc_->GetInt32(kProjOpticsMode), 3);
-  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjPixelSize), common_drave::ClampByKind(2, 4.5, 100));
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjPixelSize), common_drave::ClampByKind(common_drave::OpticsMode::Pixel, 4.5, 100));
   edit.mode = 4;
   edit.illuminance_requested = 800;
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(edit)));
-  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjIlluminance), common_drave::ClampByKind(3, 800, 100));
+  EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjIlluminance), common_drave::ClampByKind(common_drave::OpticsMode::Lux, 800, 100));
   // A value of another type writes nothing and still reports the set flag.
   bc_->SetInt32(kProjOpticsMode, 2);
   ASSERT_TRUE(Set(kProjCalcBlock, GeData(Int32(5))));

@@ -88,7 +88,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   if (!bc) return false;
   bc->SetInt32(kProjSource, 1);
   bc->SetInt32(kProjStoreTarget, 1);
-  bc->SetInt32(kProjOpticsMode, 2);
+  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
   bc->SetBool(kProjStacking, false);
   bc->SetInt32(kProjFrameChoice, 0);
   bc->SetInt32(kProjAccessoryChoice, 0);
@@ -100,7 +100,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   bc->SetBool(kProjStackLights, true);
   const common_drave::CustomProjectorFields fields = common_drave::InitCustomProjectorFields();
   talvo::WriteCustomFieldsToParams(bc, fields, true);
-  bc->SetInt32(kProjOpticsMode, 2);
+  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
   bc->SetFloat(kProjThrowRatio, fields.throw_ratio_min);
   bc->SetFloat(kProjImageWidth, 500.0);
   bc->SetFloat(kProjRequestedWidth, 500.0);

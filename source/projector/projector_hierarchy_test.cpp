@@ -407,21 +407,23 @@ TEST_F(HierarchyTest, ABuildChangeHoldsTheLensPointWhereTheNewBeamStarts) {
 
 TEST(ThrowDistanceInput, TheLensModeDecidesWhetherTheWidthOrTheRatioFollows) {
   struct Case {
-    int32_t lens_mode;
+    common_drave::OpticsMode lens_mode;
     double width, ratio, distance;
   };
-  // Lens mode 2 keeps the ratio (the width follows); the others keep the width.
-  for (const Case c : {Case{2, 600, 1.5, 900}, Case{1, 450, 2.0, 900}, Case{3, 450, 2.0, 900},
-                       Case{4, 300, 3.0, 900}}) {
+  // Lens mode L keeps the ratio (the width follows); the others keep the width.
+  using common_drave::OpticsMode;
+  for (const Case c : {Case{OpticsMode::L, 600, 1.5, 900}, Case{OpticsMode::SW, 450, 2.0, 900},
+                       Case{OpticsMode::Pixel, 450, 2.0, 900}, Case{OpticsMode::Lux, 300, 3.0, 900}}) {
     BaseContainer bc;
-    bc.SetInt32(kProjOpticsMode, c.lens_mode);
-    bc.SetFloat(kProjImageWidth, c.lens_mode == 2 ? 500 : c.width);
-    bc.SetFloat(kProjThrowRatio, c.lens_mode == 2 ? c.ratio : 1.0);
+    const bool by_distance = c.lens_mode == OpticsMode::L;
+    bc.SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(c.lens_mode));
+    bc.SetFloat(kProjImageWidth, by_distance ? 500 : c.width);
+    bc.SetFloat(kProjThrowRatio, by_distance ? c.ratio : 1.0);
     ApplyThrowDistanceInput(&bc, c.distance);
-    EXPECT_DOUBLE_EQ(bc.GetFloat(kProjRequestedDistance), c.distance) << c.lens_mode;
-    EXPECT_NEAR(bc.GetFloat(kProjImageWidth), c.width, 1e-9) << c.lens_mode;
-    EXPECT_NEAR(bc.GetFloat(kProjThrowRatio), c.ratio, 1e-9) << c.lens_mode;
-    if (c.lens_mode == 2) { EXPECT_DOUBLE_EQ(bc.GetFloat(kProjDistance), c.distance); }
+    EXPECT_DOUBLE_EQ(bc.GetFloat(kProjRequestedDistance), c.distance) << static_cast<int>(c.lens_mode);
+    EXPECT_NEAR(bc.GetFloat(kProjImageWidth), c.width, 1e-9) << static_cast<int>(c.lens_mode);
+    EXPECT_NEAR(bc.GetFloat(kProjThrowRatio), c.ratio, 1e-9) << static_cast<int>(c.lens_mode);
+    if (by_distance) { EXPECT_DOUBLE_EQ(bc.GetFloat(kProjDistance), c.distance); }
   }
   BaseContainer near;
   near.SetFloat(kProjImageWidth, 500);

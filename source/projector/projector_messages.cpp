@@ -481,7 +481,7 @@ void UpdatePixelSizeForQuadPixel(BaseContainer* bc, const ProjectorState* state)
   const bool supported = state && state->loaded && state->quad_pixel_drive;
   const double before = bc->GetFloat(kProjPixelSize);
   const double after = common_drave::PixelSizeAfterQuadPixelToggle(
-      before, bc->GetBool(kProjQuadPixel), supported, OpticsModeCode(*bc));
+      before, bc->GetBool(kProjQuadPixel), supported, ProjectorOpticsMode(*bc));
   if (after != before) bc->SetFloat(kProjPixelSize, after);
 }
 

@@ -45,8 +45,8 @@ common_drave::ImageCircle ImageCircleOfZone(const LensShiftZone& zone) {
 
 }  // namespace
 
-bool TrEditableOnAttributeScale(int32_t stored_mode) {
-  return common_drave::TrEditable(common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(stored_mode)), 1);
+bool TrEditableOnAttributeScale(common_drave::OpticsMode mode) {
+  return common_drave::TrEditable(mode, 1);
 }
 
 void NormalizeCustomThrowRange(BaseContainer* bc) {
@@ -146,8 +146,7 @@ bool ListProjectorLenses(const BaseContainer* bc, const std::vector<common_drave
   const int32_t model = bc->GetInt32(kProjModel);
   if (model <= 0) return false;
   if (relations.empty() && !GetSharedProjectorDatabase()) return false;
-  const int32_t code = OpticsModeCode(*bc);
-  *windows = common_drave::CollectLensThrowWindows(relations, model, code, width / kCmPerM,
+  *windows = common_drave::CollectLensThrowWindows(relations, model, ProjectorOpticsMode(*bc), width / kCmPerM,
                                                    SceneDistance(*bc, kProjDistance) / kCmPerM, matrix_columns,
                                                    matrix_rows);
   return true;
@@ -166,7 +165,7 @@ bool GetProjectorLensRange(const BaseContainer* bc, const ProjectorOpticsInput& 
                            double* maximum) {
   if (!bc) return false;
   const common_drave::ThrowRatioRange r = common_drave::ResolveOpticsRange(
-      input, OpticsModeCode(*bc), width, SceneDistance(*bc, kProjDistance));
+      input, ProjectorOpticsMode(*bc), width, SceneDistance(*bc, kProjDistance));
   if (minimum) *minimum = r.tr_min;
   if (maximum) *maximum = r.tr_max;
   return r.trusted;
@@ -218,7 +217,7 @@ bool SetGaugeThrowRatio(BaseObject* op, double ratio) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return false;
   const double current = bc->GetFloat(kProjThrowRatio);
-  if (!common_drave::GaugeTrChangeApplies(OpticsModeCode(*bc), ratio, current)) return false;
+  if (!common_drave::GaugeTrChangeApplies(ProjectorOpticsMode(*bc), ratio, current)) return false;
   if (ProjectorOpticsMode(*bc) != common_drave::OpticsMode::L) {
     const double width = std::max(bc->GetFloat(kProjImageWidth), 0.001);
     const double measured = bc->GetBool(kProjAimLock) ? 0.0 : SceneDistance(*bc, kProjRequestedDistance);
@@ -290,7 +289,7 @@ void DescribeLensForThrow(BaseContainer* bc, const ProjectorState* state) {
   if (!bc) return;
   const ProjectorOpticsInput input = BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0);
   const int32_t inside =
-      input.RatioInsideLens(OpticsModeCode(*bc), bc->GetFloat(kProjImageWidth),
+      input.RatioInsideLens(ProjectorOpticsMode(*bc), bc->GetFloat(kProjImageWidth),
                             SceneDistance(*bc, kProjDistance), bc->GetFloat(kProjThrowRatio));
   if (inside >= 0) bc->SetString(kProjLensCover, std::to_string(inside));
 }

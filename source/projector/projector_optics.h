@@ -17,9 +17,9 @@
 
 namespace talvo {
 
-// Whether the attribute-manager scale may edit the ratio at the stored mode (only the
+// Whether the attribute-manager scale may edit the ratio in the mode (only the
 // throw-ratio mode).
-bool TrEditableOnAttributeScale(int32_t stored_mode);
+bool TrEditableOnAttributeScale(common_drave::OpticsMode mode);
 
 // The general refresh after an edit: custom lens mount and shift travel, or, for a database
 // projector, the locked lens's window and the state's shift limits. Without a state a

@@ -12,11 +12,20 @@ using namespace cinema;
 
 namespace {
 
-TEST(OpticsModeCode, CodesAndTheAttributeScale) {
-  const std::pair<int32_t, int32_t> codes[] = {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {0, 0}, {7, 0}};
-  for (const auto& [mode, code] : codes) {
-    EXPECT_EQ(common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(mode)), code) << mode;
-    EXPECT_EQ(TrEditableOnAttributeScale(mode), mode == 2) << mode;
+TEST(ProjectorOpticsMode, StoredModesAndTheAttributeScale) {
+  using common_drave::OpticsMode;
+  struct Case {
+    int32_t stored;
+    OpticsMode mode;
+    bool editable;
+  };
+  const Case cases[] = {{1, OpticsMode::SW, false}, {2, OpticsMode::L, true},     {3, OpticsMode::Pixel, false},
+                        {4, OpticsMode::Lux, false}, {0, OpticsMode::SW, false}, {7, OpticsMode::SW, false}};
+  for (const Case& c : cases) {
+    BaseContainer bc;
+    bc.SetInt32(kProjOpticsMode, c.stored);
+    EXPECT_EQ(ProjectorOpticsMode(bc), c.mode) << c.stored;
+    EXPECT_EQ(TrEditableOnAttributeScale(ProjectorOpticsMode(bc)), c.editable) << c.stored;
   }
 }
 

@@ -257,8 +257,8 @@ common_drave::OpticsMode ProjectorOpticsMode(const cinema::BaseContainer& bc) {
   return common_drave::OpticsModeFromParameter(bc.GetInt32(kProjOpticsMode));
 }
 
-int32_t OpticsModeCode(const cinema::BaseContainer& bc) {
-  return common_drave::OpticsModeIndex(ProjectorOpticsMode(bc));
+bool OpticsModeStoredAsWidth(const cinema::BaseContainer& bc) {
+  return bc.GetInt32(kProjOpticsMode) == common_drave::OpticsModeParameter(common_drave::OpticsMode::SW);
 }
 
 cinema::Int32 ClampMatrixSide(cinema::Int64 side) {

@@ -262,8 +262,9 @@ double ClampOrLow(double v, double lo, double hi);
 cinema::Int32 ActiveImageSizeId(const cinema::BaseContainer& bc);
 // The optics mode of the stored mode 2001 (1 to 4, any other value the width mode).
 common_drave::OpticsMode ProjectorOpticsMode(const cinema::BaseContainer& bc);
-// Its index, as the library functions that take one want it.
-int32_t OpticsModeCode(const cinema::BaseContainer& bc);
+// Whether the stored mode 2001 is exactly the width mode's 1; unlike ProjectorOpticsMode an
+// invalid stored value (0, 5) does not count. The width request is kept only then.
+bool OpticsModeStoredAsWidth(const cinema::BaseContainer& bc);
 
 // A side of a projector's pixel matrix as the projector uses it: within the description's
 // range of the custom resolution (5001, 5002), whatever a scene file or the database holds.

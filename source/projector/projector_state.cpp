@@ -424,11 +424,10 @@ std::vector<common_drave::RelationRow> LensRelationsOfModel(int32_t model_id) {
 ProjectorOpticsRequest BuildProjectorOpticsRequest(const BaseContainer* bc, int32_t drag_flag) {
   ProjectorOpticsRequest r;
   if (!bc) return r;
-  const Int32 stored_mode = bc->GetInt32(kProjOpticsMode);
-  r.mode = OpticsModeCode(*bc);
+  r.mode = ProjectorOpticsMode(*bc);
   r.target_drag = drag_flag != 0;
   r.width = bc->GetFloat(kProjImageWidth);
-  r.width_request = stored_mode == 1 ? bc->GetFloat(kProjRequestedWidth) : 0.0;
+  r.width_request = OpticsModeStoredAsWidth(*bc) ? bc->GetFloat(kProjRequestedWidth) : 0.0;
   r.distance_l = SceneDistance(*bc, kProjDistance);
   r.pixel_size = bc->GetFloat(kProjPixelSize);
   r.lux = bc->GetFloat(kProjIlluminance);
@@ -557,9 +556,8 @@ bool ApplyRequestedScreenWidth(BaseContainer* bc, const ProjectorState* state, d
   const double ratio = bc->GetFloat(kProjThrowRatio);
   const double width = bc->GetFloat(kProjImageWidth);
   const double distance_l = SceneDistance(*bc, kProjDistance);
-  const int32_t mode = OpticsModeCode(*bc);
   const common_drave::ThrowWidthResult r = common_drave::ScreenWidthFromThrowInput(
-      BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode, distance_l, requested_width, width, ratio,
+      BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), ProjectorOpticsMode(*bc), distance_l, requested_width, width, ratio,
       distance);
   if (!r.valid) return false;
   bc->SetFloat(kProjRequestedWidth, r.width_request);
@@ -573,8 +571,8 @@ double ScreenWidthForThrowDistance(const BaseContainer* bc, const ProjectorState
   if (!bc) return width;
   ProjectorState fresh;
   state = StateOrLoaded(bc, state, &fresh);
-  const int32_t mode = OpticsModeCode(*bc);
-  return common_drave::ClampWidthToRatioRange(BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0), mode,
+  return common_drave::ClampWidthToRatioRange(BuildProjectorOpticsInput(bc, state != nullptr, state, 1.0),
+                                              ProjectorOpticsMode(*bc),
                                               SceneDistance(*bc, kProjDistance), width, distance);
 }
 

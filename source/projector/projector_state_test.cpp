@@ -111,9 +111,11 @@ TEST(OpticsRequest, EachFieldFromItsParameter) {
   bc.SetString(kProjLensCover, "2");
   struct Case {
     Int32 stored_mode;
-    int32_t mode;
+    common_drave::OpticsMode mode;
     double requested_width;
-  } cases[] = {{1, 0, 450}, {2, 1, 0}, {3, 2, 0}, {4, 3, 0}, {0, 0, 0}, {7, 0, 0}};
+  } cases[] = {{1, common_drave::OpticsMode::SW, 450}, {2, common_drave::OpticsMode::L, 0},
+               {3, common_drave::OpticsMode::Pixel, 0}, {4, common_drave::OpticsMode::Lux, 0},
+               {0, common_drave::OpticsMode::SW, 0},    {7, common_drave::OpticsMode::SW, 0}};
   for (const Case& c : cases) {
     bc.SetInt32(kProjOpticsMode, c.stored_mode);
     const ProjectorOpticsRequest r = BuildProjectorOpticsRequest(&bc, 0);

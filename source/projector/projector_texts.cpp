@@ -72,7 +72,7 @@ TrScaleData BuildTrScale(const BaseContainer& bc, const ProjectorOpticsInput& in
                          const common_drave::OpticsSolution& gauge, bool custom,
                          const common_drave::ProjectorDatabase* db) {
   TrScaleData scale;
-  scale.editable = common_drave::TrEditable(OpticsModeCode(bc), kTrScaleSurface) ? 1 : 0;
+  scale.editable = common_drave::TrEditable(ProjectorOpticsMode(bc), kTrScaleSurface) ? 1 : 0;
   std::vector<common_drave::LensThrowWindow> windows;
   double lo = 0, hi = 0;
   if (custom) {

@@ -159,13 +159,15 @@ TEST_F(ProjectorTextsTest, WithoutPublishedLumensNoIlluminanceIsShown) {
   // 0 lm: the light sentence says the output is not published, so no former illuminance may
   // stand beside it; in mode 4 the request stays in 2005, but the text is not the image's.
   bc_->SetFloat(kProjCustomLumens, 0.0);
-  for (int32_t mode : {1, 2, 3, 4}) {
-    bc_->SetInt32(kProjOpticsMode, mode);
+  using common_drave::OpticsMode;
+  for (OpticsMode mode : {OpticsMode::SW, OpticsMode::L, OpticsMode::Pixel, OpticsMode::Lux}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    bc_->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(mode));
     bc_->SetFloat(kProjIlluminance, 555.6);
     FillCalcBlock(op_, nullptr, false);
-    EXPECT_EQ(bc_->GetString(kProjStackLightText).GetUtf8(), "This model's output is not published.") << mode;
-    EXPECT_EQ(bc_->GetFloat(kProjIlluminance), mode == 4 ? 555.6 : 0.0) << mode;
-    EXPECT_EQ(bc_->GetString(kProjIlluminanceText).GetUtf8(), "-") << mode;
+    EXPECT_EQ(bc_->GetString(kProjStackLightText).GetUtf8(), "This model's output is not published.");
+    EXPECT_EQ(bc_->GetFloat(kProjIlluminance), mode == OpticsMode::Lux ? 555.6 : 0.0);
+    EXPECT_EQ(bc_->GetString(kProjIlluminanceText).GetUtf8(), "-");
   }
 }
 
@@ -184,13 +186,17 @@ TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTh
   ASSERT_GT(columns, 0);
   ASSERT_GT(lumens, 0);
   struct Case {
-    int32_t mode;
+    common_drave::OpticsMode mode;
     double pixel, lux;  // what the parameters hold before the build
   };
-  for (const Case& c : {Case{3, scene_pixel * 100, scene_lux}, Case{3, scene_pixel / 100, scene_lux},
-                        Case{4, scene_pixel, scene_lux * 100}, Case{4, scene_pixel, scene_lux / 100}}) {
-    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " pixel " << c.pixel << " lux " << c.lux);
-    bc_->SetInt32(kProjOpticsMode, c.mode);
+  using common_drave::OpticsMode;
+  for (const Case& c : {Case{OpticsMode::Pixel, scene_pixel * 100, scene_lux},
+                        Case{OpticsMode::Pixel, scene_pixel / 100, scene_lux},
+                        Case{OpticsMode::Lux, scene_pixel, scene_lux * 100},
+                        Case{OpticsMode::Lux, scene_pixel, scene_lux / 100}}) {
+    SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(c.mode) << " pixel " << c.pixel << " lux "
+                                      << c.lux);
+    bc_->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(c.mode));
     bc_->SetFloat(kProjPixelSize, c.pixel);
     bc_->SetFloat(kProjIlluminance, c.lux);
     FillCalcBlock(op_, nullptr, false);
@@ -202,7 +208,7 @@ TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTh
     EXPECT_GE(block->distance / block->width, 1.2 - 1e-9);
     EXPECT_LE(block->distance / block->width, 1.8 + 1e-9);
     // The request stays in the parameter and is the block's request.
-    if (c.mode == 3) {
+    if (c.mode == OpticsMode::Pixel) {
       EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjPixelSize), c.pixel);
       EXPECT_NEAR(block->pixel_size_requested, c.pixel, 1e-9);
     } else {
@@ -219,12 +225,13 @@ TEST_F(ProjectorTextsTest, TheBlockShowsTheScenesPixelSizeAndIlluminanceBesideTh
 // and 5000 lm / (4 m x 2.25 m) = 555.6 lux.
 TEST_F(ProjectorTextsTest, TheTextsShowTheImageNotTheRequest) {
   struct Case {
-    int32_t mode;
+    common_drave::OpticsMode mode;
     double pixel, lux;  // the parameters before the build
   };
-  for (const Case& c : {Case{3, 1.0, 0.0}, Case{4, 0.0, 2000.0}}) {
-    SCOPED_TRACE(c.mode);
-    bc_->SetInt32(kProjOpticsMode, c.mode);
+  using common_drave::OpticsMode;
+  for (const Case& c : {Case{OpticsMode::Pixel, 1.0, 0.0}, Case{OpticsMode::Lux, 0.0, 2000.0}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    bc_->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(c.mode));
     bc_->SetFloat(kProjThrowRatio, 1.5);
     bc_->SetFloat(kProjDistance, 600);
     bc_->SetFloat(kProjRequestedDistance, 600);
@@ -235,7 +242,8 @@ TEST_F(ProjectorTextsTest, TheTextsShowTheImageNotTheRequest) {
     EXPECT_EQ(Text(bc_, kProjPixelSizeText), "2.08 mm");
     EXPECT_EQ(Text(bc_, kProjIlluminanceText), "556 lux");
     // The request stays.
-    EXPECT_EQ(bc_->GetFloat(c.mode == 3 ? kProjPixelSize : kProjIlluminance), c.mode == 3 ? 1.0 : 2000.0);
+    const bool pixel = c.mode == OpticsMode::Pixel;
+    EXPECT_EQ(bc_->GetFloat(pixel ? kProjPixelSize : kProjIlluminance), pixel ? 1.0 : 2000.0);
   }
 }
 

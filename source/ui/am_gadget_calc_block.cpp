@@ -14,6 +14,7 @@
 
 namespace cinema {
 
+using common_drave::OpticsMode;
 using talvo::CalcBlockData;
 
 namespace {
@@ -35,23 +36,47 @@ std::string Printf(const char* format, double value) {
 
 }  // namespace
 
-double FloorCalcBlockInput(Int32 kind, double value) {
-  const Int32 k = kind >= kCalcBlockWidth && kind <= kCalcBlockIlluminance ? kind : kCalcBlockDistance;
-  constexpr double kFieldCeiling = 1e18;  // a dialog number field's largest value
-  const double ceiling = k == kCalcBlockWidth || k == kCalcBlockDistance ? kFieldCeiling * kUnitsPerMetre : kFieldCeiling;
-  if (std::isnan(value)) value = -HUGE_VAL;
-  return common_drave::ClampByKind(k, std::min(value, ceiling), kUnitsPerMetre);
+Int32 CalcBlockInputKind(OpticsMode mode) {
+  switch (mode) {
+    case OpticsMode::L: return kCalcBlockDistance;
+    case OpticsMode::Pixel: return kCalcBlockPixelSize;
+    case OpticsMode::Lux: return kCalcBlockIlluminance;
+    case OpticsMode::SW: break;
+  }
+  return kCalcBlockWidth;
 }
 
-Int32 CalcBlockShownMode(const CalcBlockData& data) { return data.mode >= 1 && data.mode <= 4 ? data.mode : 1; }
-
-std::array<Int32, 5> CalcBlockRowKinds(Int32 mode) {
-  switch (mode) {
-    case 2: return {kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockPixelSize, kCalcBlockIlluminance};
-    case 3: return {kCalcBlockPixelSize, kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockIlluminance};
-    case 4: return {kCalcBlockIlluminance, kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockPixelSize};
-    default: return {kCalcBlockWidth, kCalcBlockHeight, kCalcBlockDistance, kCalcBlockPixelSize, kCalcBlockIlluminance};
+OpticsMode CalcBlockKindMode(Int32 kind) {
+  switch (kind) {
+    case kCalcBlockWidth: return OpticsMode::SW;
+    case kCalcBlockPixelSize: return OpticsMode::Pixel;
+    case kCalcBlockIlluminance: return OpticsMode::Lux;
+    default: return OpticsMode::L;
   }
+}
+
+double FloorCalcBlockInput(Int32 kind, double value) {
+  const OpticsMode mode = CalcBlockKindMode(kind);
+  constexpr double kFieldCeiling = 1e18;  // a dialog number field's largest value
+  const double ceiling =
+      mode == OpticsMode::SW || mode == OpticsMode::L ? kFieldCeiling * kUnitsPerMetre : kFieldCeiling;
+  if (std::isnan(value)) value = -HUGE_VAL;
+  return common_drave::ClampByKind(mode, std::min(value, ceiling), kUnitsPerMetre);
+}
+
+OpticsMode CalcBlockShownMode(const CalcBlockData& data) { return common_drave::OpticsModeFromParameter(data.mode); }
+
+std::array<Int32, 5> CalcBlockRowKinds(OpticsMode mode) {
+  switch (mode) {
+    case OpticsMode::L:
+      return {kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockPixelSize, kCalcBlockIlluminance};
+    case OpticsMode::Pixel:
+      return {kCalcBlockPixelSize, kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockIlluminance};
+    case OpticsMode::Lux:
+      return {kCalcBlockIlluminance, kCalcBlockDistance, kCalcBlockWidth, kCalcBlockHeight, kCalcBlockPixelSize};
+    case OpticsMode::SW: break;
+  }
+  return {kCalcBlockWidth, kCalcBlockHeight, kCalcBlockDistance, kCalcBlockPixelSize, kCalcBlockIlluminance};
 }
 
 double CalcBlockSceneValue(const CalcBlockData& data, Int32 kind) {
@@ -90,11 +115,12 @@ std::string FormatCalcBlockValue(Int32 kind, double value) {
 
 std::string CalcBlockEditText(const CalcBlockData& data) {
   switch (CalcBlockShownMode(data)) {
-    case 2: return Printf("%.2f", data.distance / 100.0);
-    case 3: return Printf("%.3f", data.pixel_size_requested);
-    case 4: return Printf("%.0f", data.illuminance_requested);
-    default: return Printf("%.2f", data.width_wanted / 100.0);
+    case OpticsMode::L: return Printf("%.2f", data.distance / 100.0);
+    case OpticsMode::Pixel: return Printf("%.3f", data.pixel_size_requested);
+    case OpticsMode::Lux: return Printf("%.0f", data.illuminance_requested);
+    case OpticsMode::SW: break;
   }
+  return Printf("%.2f", data.width_wanted / 100.0);
 }
 
 void CalcBlockEditor::Begin(Int32 editKind, const std::string& start) {
@@ -191,6 +217,7 @@ namespace {
 const char* const kRowLabels[] = {"Screen width", "Distance from target", "Pixel size", "Illuminance",
                                   "Screen height"};
 const char* const kTabLabels[] = {"SW", "L", "Pixel", "Lux"};
+constexpr OpticsMode kTabModes[] = {OpticsMode::SW, OpticsMode::L, OpticsMode::Pixel, OpticsMode::Lux};
 const Vector kAccent(0.498, 0.525, 0.784);
 constexpr Int32 kTop = 26;       // height of the tab row
 constexpr Int32 kRowTop = 72;    // first result row
@@ -254,8 +281,8 @@ void CalcBlockArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   for (const char* label : kRowLabels) widest = std::max(widest, DrawGetTextWidth(label));
   labelWidth = std::max(40, std::min(widest + 16, w / 2));
   const Int32 L = labelWidth;
-  const Int32 mode = CalcBlockShownMode(value);
-  const Int32 kind = common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(mode));
+  const OpticsMode mode = CalcBlockShownMode(value);
+  const Int32 kind = CalcBlockInputKind(mode);
   Text(this, "INPUT", 8, Centred(this, 0, kTop), p.tint60, &p.background);
 
   // Tabs.
@@ -263,7 +290,7 @@ void CalcBlockArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
   for (Int32 i = 0; i < 4; ++i) {
     const Int32 x0 = L + i * F;
     const Int32 G = i < 3 ? F : w - 3 * F - L;
-    const bool selected = mode == i + 1;
+    const bool selected = mode == kTabModes[i];
     if (G > 4)
       Fill(this, x0 + 2, 3, x0 + G - 3, 22,
            selected ? p.background * 0.78 + Vector(0.07238, 0.07766, 0.132) : p.tint9);
@@ -311,7 +338,7 @@ void CalcBlockArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
 
   // Result rows.
   const common_drave::HonourRequestResult honour = common_drave::HonourRequest(
-      kind, value.width, value.distance, value.pixel_size, value.illuminance, value.width_wanted,
+      mode, value.width, value.distance, value.pixel_size, value.illuminance, value.width_wanted,
       value.pixel_size_requested, value.illuminance_requested, kUnitsPerMetre);
   const std::array<Int32, 5> rows = CalcBlockRowKinds(mode);
   for (Int32 i = 0; i < 5; ++i) {
@@ -324,7 +351,7 @@ void CalcBlockArea::DrawMsg(Int32, Int32, Int32, Int32, const BaseContainer&) {
     DrawSetFont(kFontStandard);
     Text(this, ElideString(kRowLabels[row], L - 12), 8, Centred(this, y, kRowHeight), p.tint60, &p.background);
     std::string texts[2] = {FormatCalcBlockValue(row, CalcBlockSceneValue(value, row)), {}};
-    if (mode != 2 && row != kCalcBlockHeight) {
+    if (mode != OpticsMode::L && row != kCalcBlockHeight) {
       const double honoured = row == kCalcBlockWidth      ? honour.width
                               : row == kCalcBlockDistance ? honour.distance
                               : row == kCalcBlockPixelSize ? honour.pixel_size
@@ -430,11 +457,12 @@ bool CalcBlockArea::MouseEvent(const BaseContainer& msg) {
   }
   if (y < kTop && x >= L) {
     const Int32 index = std::clamp(w > L ? (x - L) * 4 / (w - L) : 0, 0, 3);
-    if (!mixed && owner && value.mode != index + 1) owner->SelectMode(index + 1);
+    const OpticsMode tab = kTabModes[index];
+    if (!mixed && owner && value.mode != common_drave::OpticsModeParameter(tab)) owner->SelectMode(tab);
     return true;
   }
   if (!inBox) return false;
-  const Int32 kind = CalcBlockShownMode(value) - 1;
+  const Int32 kind = CalcBlockInputKind(CalcBlockShownMode(value));
   const Int32 r = x - X0, C = w - X0;
   if (r >= 13 && r < C - 13) {
     if (msg.GetBool(kInputDoubleClick)) {
@@ -482,7 +510,7 @@ void CalcBlockArea::DragValue(Int32 kind, Int32 startX) {
 }
 
 void CalcBlockArea::BeginEdit() {
-  editor.Begin(CalcBlockShownMode(value) - 1, CalcBlockEditText(value));
+  editor.Begin(CalcBlockInputKind(CalcBlockShownMode(value)), CalcBlockEditText(value));
   if (GeDialog* d = GetDialog(); d && areaGadgetId >= 0) d->Activate(areaGadgetId);
   Redraw();
 }
@@ -554,9 +582,10 @@ void CalcBlockGui::SetRequest(Int32 kind, double requested, bool inDrag) {
   Report(true, inDrag);
 }
 
-void CalcBlockGui::SelectMode(Int32 mode) {
-  if (mixed || cached.mode == mode) return;
-  cached.mode = mode;
+void CalcBlockGui::SelectMode(OpticsMode mode) {
+  const Int32 stored = common_drave::OpticsModeParameter(mode);
+  if (mixed || cached.mode == stored) return;
+  cached.mode = stored;
   ShowValue();
   Report(false, false);
 }

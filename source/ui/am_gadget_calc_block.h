@@ -12,13 +12,14 @@
 #include "cinema/container.h"
 #include "cinema/types.h"
 #include "core/calc_block_data.h"
+#include "optics/lens/throw_rules.h"
 #include "ui/am_gadget_base.h"
 
 namespace cinema {
 
 class HyperFile;
 
-// Quantities of the block, addressed by kind: the input kind is mode - 1.
+// Quantities of the block, addressed by kind; CalcBlockInputKind gives a mode's input kind.
 enum : Int32 {
   kCalcBlockWidth = 0,
   kCalcBlockDistance = 1,
@@ -32,11 +33,15 @@ enum : Int32 {
 // block shows (so 1e20 cm for a width or distance). A request that is no number gives the floor.
 double FloorCalcBlockInput(Int32 kind, double value);
 
-// The mode as the block shows it: 1 to 4, anything else as 1.
-Int32 CalcBlockShownMode(const talvo::CalcBlockData& data);
+// The kind a mode takes as its input, and back (any kind but the width, pixel size and
+// illuminance as the distance mode).
+Int32 CalcBlockInputKind(common_drave::OpticsMode mode);
+common_drave::OpticsMode CalcBlockKindMode(Int32 kind);
+// The mode as the block shows it: stored 1 to 4, anything else as the width mode.
+common_drave::OpticsMode CalcBlockShownMode(const talvo::CalcBlockData& data);
 // The result rows of a mode, top to bottom: the input kind, the distance, then width (with
 // the height after it), pixel size and illuminance.
-std::array<Int32, 5> CalcBlockRowKinds(Int32 mode);
+std::array<Int32, 5> CalcBlockRowKinds(common_drave::OpticsMode mode);
 double CalcBlockSceneValue(const talvo::CalcBlockData& data, Int32 kind);
 // The request of an input kind (the distance is its own request).
 double CalcBlockRequestValue(const talvo::CalcBlockData& data, Int32 kind);
@@ -117,7 +122,7 @@ class CalcBlockGui : public am_gadgets::GadgetGui<talvo::CalcBlockData, CalcBloc
   // A request of the kind, floored, stored and reported; nothing while mixed.
   void SetRequest(Int32 kind, double value, bool inDrag);
   // A tab: the mode, reported without the drag entry.
-  void SelectMode(Int32 mode);
+  void SelectMode(common_drave::OpticsMode mode);
 
  protected:
   void ShowValue() override;

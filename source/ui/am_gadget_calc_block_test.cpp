@@ -127,13 +127,14 @@ TEST(CalcBlockRules, RowOrderPutsTheInputFirstAndTheHeightAfterTheWidth) {
   using R = std::array<Int32, 5>;
   const Int32 W = kCalcBlockWidth, H = kCalcBlockHeight, L = kCalcBlockDistance, P = kCalcBlockPixelSize,
               E = kCalcBlockIlluminance;
-  EXPECT_EQ(CalcBlockRowKinds(1), (R{W, H, L, P, E}));
-  EXPECT_EQ(CalcBlockRowKinds(2), (R{L, W, H, P, E}));
-  EXPECT_EQ(CalcBlockRowKinds(3), (R{P, L, W, H, E}));
-  EXPECT_EQ(CalcBlockRowKinds(4), (R{E, L, W, H, P}));
+  using common_drave::OpticsMode;
+  EXPECT_EQ(CalcBlockRowKinds(OpticsMode::SW), (R{W, H, L, P, E}));
+  EXPECT_EQ(CalcBlockRowKinds(OpticsMode::L), (R{L, W, H, P, E}));
+  EXPECT_EQ(CalcBlockRowKinds(OpticsMode::Pixel), (R{P, L, W, H, E}));
+  EXPECT_EQ(CalcBlockRowKinds(OpticsMode::Lux), (R{E, L, W, H, P}));
   CalcBlockData d;
   d.mode = 0;
-  EXPECT_EQ(CalcBlockShownMode(d), 1);
+  EXPECT_EQ(CalcBlockShownMode(d), OpticsMode::SW);
 }
 
 TEST(CalcBlockRules, ValueAndEditTexts) {
@@ -240,7 +241,7 @@ TEST_F(CalcBlockDrawing, TheSecondColumnShowsTheLibrarysAnswerToTheRequest) {
   const CalcBlockData d = Filled();  // mode 3: pixel size
   const AreaDrawList& list = Paint(dlg, d);
   const common_drave::HonourRequestResult r =
-      common_drave::HonourRequest(2, d.width, d.distance, d.pixel_size, d.illuminance, d.width_wanted,
+      common_drave::HonourRequest(common_drave::OpticsMode::Pixel, d.width, d.distance, d.pixel_size, d.illuminance, d.width_wanted,
                                   d.pixel_size_requested, d.illuminance_requested, 100);
   const std::vector<std::string> want = {
       // label, from scene, to honour it; rows of mode 3

@@ -185,7 +185,7 @@ TEST_F(CalcBlockInput, ATypedPixelSizeGivesTheWidthTheBlockPromised) {
   EXPECT_NEAR(Param(talvo::kProjImageWidth), width, 1e-9);  // a tab alone changes no figure
   const CalcBlockData before = panel->Held();
   const common_drave::HonourRequestResult promised =
-      common_drave::HonourRequest(2, before.width, before.distance, before.pixel_size, before.illuminance,
+      common_drave::HonourRequest(common_drave::OpticsMode::Pixel, before.width, before.distance, before.pixel_size, before.illuminance,
                                   before.width_wanted, 2.0, before.illuminance_requested, 100);
   input.DoubleClick(BoxMiddle(), Y(40)).Type("2").Key(kKeyEnter).PlayInto(panel->Dialog());
   EXPECT_DOUBLE_EQ(Param(talvo::kProjPixelSize), 2.0);

@@ -19,7 +19,7 @@ std::vector<RelationRow> RelationsOfProjector(const ProjectorDatabase& database,
 }
 
 std::vector<LensThrowWindow> CollectProjectorLensWindows(const ProjectorDatabase& database, int32_t id_projector,
-                                                         int32_t mode, double sw_m, double l_m, int32_t matrix_h,
+                                                         OpticsMode mode, double sw_m, double l_m, int32_t matrix_h,
                                                          int32_t matrix_v) {
   if (id_projector <= 0) return {};
   return CollectLensThrowWindows(database.Relations(), id_projector, mode, sw_m, l_m, matrix_h, matrix_v);

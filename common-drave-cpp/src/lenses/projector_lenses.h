@@ -19,7 +19,7 @@ std::vector<RelationRow> RelationsOfProjector(const ProjectorDatabase& database,
 // CollectLensThrowWindows over every relation of the database; empty when
 // id_projector <= 0.
 std::vector<LensThrowWindow> CollectProjectorLensWindows(const ProjectorDatabase& database, int32_t id_projector,
-                                                         int32_t mode, double sw_m, double l_m, int32_t matrix_h,
+                                                         OpticsMode mode, double sw_m, double l_m, int32_t matrix_h,
                                                          int32_t matrix_v);
 
 // Orders lenses (non-null rows of the database) by their relation with the

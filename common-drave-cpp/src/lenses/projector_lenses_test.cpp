@@ -63,12 +63,13 @@ TEST_F(ProjectorLensesTest, RelationsOfProjectorInTableOrder) {
 }
 
 TEST_F(ProjectorLensesTest, ProjectorLensWindows) {
-  const std::vector<LensThrowWindow> windows = CollectProjectorLensWindows(db_, 1, 0, 3.0, 0.0, 1920, 1080);
+  const std::vector<LensThrowWindow> windows =
+      CollectProjectorLensWindows(db_, 1, OpticsMode::SW, 3.0, 0.0, 1920, 1080);
   std::vector<int32_t> ids;
   for (const LensThrowWindow& w : windows) ids.push_back(w.lens_id);
   EXPECT_EQ(ids, (std::vector<int32_t>{14, 11, 15, 10, 13, 19, 12}));
   EXPECT_DOUBLE_EQ(windows[3].tr_min, 1.5);  // the wide formula of lens 10
-  EXPECT_TRUE(CollectProjectorLensWindows(db_, 0, 0, 3.0, 0.0, 1920, 1080).empty());
+  EXPECT_TRUE(CollectProjectorLensWindows(db_, 0, OpticsMode::SW, 3.0, 0.0, 1920, 1080).empty());
 }
 
 TEST_F(ProjectorLensesTest, MenuOrder) {

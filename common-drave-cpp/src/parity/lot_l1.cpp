@@ -4,6 +4,7 @@
 
 #include "optics/lens/lens_formula.h"
 #include "parity/parity_json.h"
+#include "parity/probe_json.h"
 
 namespace common_drave {
 
@@ -32,15 +33,6 @@ std::vector<int32_t> LensIdsFromJson(const json& value) {
 }
 
 }  // namespace
-
-int32_t LensModeFromJson(const json& value) {
-  const std::string mode = value.get<std::string>();
-  if (mode == "SW") return 0;
-  if (mode == "L") return 1;
-  if (mode == "Pixel") return 2;
-  if (mode == "Lux") return 3;
-  throw std::runtime_error("unknown mode: " + mode);
-}
 
 RelationRow RelationRowFromJson(const json& value) {
   if (!value.is_object()) value.at("IdProjector");  // the library's type error
@@ -108,7 +100,7 @@ json LotL1Handler(const std::string& function, const json& in) {
     const int32_t matrix_h = Int32Member(in, "matrix_h");
     const double l_m = Number(in, "l_m");
     const double sw_m = Number(in, "sw_m");
-    const int32_t mode = LensModeFromJson(in.at("mode"));
+    const OpticsMode mode = OpticsModeFromJson(in.at("mode"));
     const RelationRow relation = RelationRowFromJson(in.at("relation"));
     return LensThrowWindowToJson(EvaluateLensThrowWindow(relation, mode, sw_m, l_m, matrix_h, matrix_v));
   }
@@ -118,7 +110,7 @@ json LotL1Handler(const std::string& function, const json& in) {
     const int32_t matrix_h = Int32Member(in, "matrix_h");
     const double l_m = Number(in, "l_m");
     const double sw_m = Number(in, "sw_m");
-    const int32_t mode = LensModeFromJson(in.at("mode"));
+    const OpticsMode mode = OpticsModeFromJson(in.at("mode"));
     const int32_t id_projector = Int32Member(in, "id_projector");
     json out = json::array();
     for (const LensThrowWindow& w : CollectLensThrowWindows(relations, id_projector, mode, sw_m, l_m, matrix_h, matrix_v))

@@ -14,9 +14,6 @@
 
 namespace common_drave {
 
-// "SW" 0, "L" 1, "Pixel" 2, "Lux" 3; any other text raises "unknown mode: <text>".
-int32_t LensModeFromJson(const nlohmann::json& value);
-
 // Members default when absent; a value that is not an object raises the library's error.
 RelationRow RelationRowFromJson(const nlohmann::json& value);
 LensThrowWindow LensThrowWindowFromJson(const nlohmann::json& value);

@@ -9,12 +9,12 @@ namespace common_drave {
 
 using nlohmann::json;
 
-int32_t ParseProbeMode(const json& mode) {
+OpticsMode OpticsModeFromJson(const json& mode) {
   const std::string name = mode.get<std::string>();
-  if (name == "SW") return 1;
-  if (name == "L") return 2;
-  if (name == "Pixel") return 3;
-  if (name == "Lux") return 4;
+  if (name == "SW") return OpticsMode::SW;
+  if (name == "L") return OpticsMode::L;
+  if (name == "Pixel") return OpticsMode::Pixel;
+  if (name == "Lux") return OpticsMode::Lux;
   throw std::runtime_error("unknown mode: " + name);
 }
 

@@ -14,9 +14,9 @@
 
 namespace common_drave {
 
-// "SW", "L", "Pixel" and "Lux" (exactly) as the projector's mode parameter 1 to 4; otherwise
-// "unknown mode: " and the text. A value that is not a string raises the library's type error.
-int32_t ParseProbeMode(const nlohmann::json& mode);
+// "SW", "L", "Pixel" and "Lux" (exactly) as their modes; otherwise "unknown mode: " and the
+// text. A value that is not a string raises the library's type error.
+OpticsMode OpticsModeFromJson(const nlohmann::json& mode);
 
 // A default row (losses -1) with each key that is present with the listed type: the ids,
 // "IsDefault" (non-zero is true) and "PriorityLensesRange" as 32-bit integers, the commercial

@@ -20,7 +20,7 @@ void ReadAs(const nlohmann::json& value) {
   attempt([&] { (void)common_drave::ProbeRelationRowFromJson(value); });
   attempt([&] { (void)common_drave::LensWindowFromJson(value); });
   attempt([&] { (void)common_drave::LensWindowListFromJson(value); });
-  attempt([&] { (void)common_drave::ParseProbeMode(value); });
+  attempt([&] { (void)common_drave::OpticsModeFromJson(value); });
 }
 
 }  // namespace

@@ -7,38 +7,27 @@
 #include "core/host_units.h"
 #include "optics/lens/throw_rules.h"
 #include "parity/parity_json.h"
+#include "parity/probe_json.h"
 #include "parity/probes/projector_probe_lots.h"
 #include "ui/am_gadget_calc_block.h"
 
 namespace talvo {
 
 using common_drave::FiniteMember;
+using common_drave::OpticsMode;
 using nlohmann::json;
-
-namespace {
-
-// The gadget's field kinds: "SW" 0, "L" 1, "Pixel" 2, "Lux" 3.
-int32_t ParseCalcBlockMode(const json& mode) {
-  const std::string name = mode.get<std::string>();
-  if (name == "SW") return 0;
-  if (name == "L") return 1;
-  if (name == "Pixel") return 2;
-  if (name == "Lux") return 3;
-  throw std::runtime_error("unknown mode: " + name);
-}
-
-}  // namespace
 
 json RunAmGadgetsLotL13(const std::string& function, const json& in) {
   if (function == "FloorCalcBlockInput") {
-    const int32_t kind = ParseCalcBlockMode(in.at("mode"));
+    const OpticsMode mode = common_drave::OpticsModeFromJson(in.at("mode"));
+    const cinema::Int32 kind = cinema::CalcBlockInputKind(mode);
     const double value = FiniteMember(in, "value");
-    return kind <= 1 ? cinema::FloorCalcBlockInput(kind, value * kCmPerM) / kCmPerM
-                     : cinema::FloorCalcBlockInput(kind, value);
+    return mode == OpticsMode::SW || mode == OpticsMode::L ? cinema::FloorCalcBlockInput(kind, value * kCmPerM) / kCmPerM
+                                                           : cinema::FloorCalcBlockInput(kind, value);
   }
   if (function == "FloorThrowRatioInput") return common_drave::FloorThrowRatioInput(FiniteMember(in, "tr"));
   if (function == "HonourRequest") {
-    const int32_t mode = ParseCalcBlockMode(in.at("mode"));
+    const OpticsMode mode = common_drave::OpticsModeFromJson(in.at("mode"));
     const double width = FiniteMember(in, "sw_m") * kCmPerM;
     const double distance = FiniteMember(in, "l_m") * kCmPerM;
     const double pixel = FiniteMember(in, "pixel_mm");

@@ -60,9 +60,8 @@ json GaugeLayoutToJson(const std::vector<LensThrowWindow>& windows, double t) {
 
 json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
                      int32_t mv) {
-  const int32_t mode = common_drave::OpticsModeIndex(common_drave::OpticsModeFromParameter(ParseProbeMode(set.mode)));
   const std::vector<LensThrowWindow> windows =
-      common_drave::CollectLensThrowWindows(rels, id, mode, set.sw_m, set.l_m, mh, mv);
+      common_drave::CollectLensThrowWindows(rels, id, OpticsModeFromJson(set.mode), set.sw_m, set.l_m, mh, mv);
   json list = json::array(), spans = json::array(), order = json::array();
   for (const LensThrowWindow& w : windows) {
     list.push_back(json::array({w.lens_id, w.tr_min, w.tr_max, w.fit}));

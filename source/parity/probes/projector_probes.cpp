@@ -82,9 +82,13 @@ void ApplyProbeContext(const json& context, ProbeProjector* probe) {
   st.relation_found = true;
 }
 
+void SetProbeMode(const json& mode, cinema::BaseContainer* bc) {
+  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(OpticsModeFromJson(mode)));
+}
+
 void ApplyProbeInputs(const json& inputs, ProbeProjector* probe) {
   cinema::BaseContainer& bc = probe->container;
-  bc.SetInt32(kProjOpticsMode, ParseProbeMode(inputs.at("mode")));
+  SetProbeMode(inputs.at("mode"), &bc);
   bc.SetFloat(kProjImageWidth, FiniteMember(inputs, "sw_m") * 100);
   bc.SetFloat(kProjRequestedWidth, FiniteMember(inputs, "sw_request_m") * 100);
   bc.SetFloat(kProjDistance, FiniteMember(inputs, "l_m") * 100);
@@ -101,12 +105,12 @@ void ApplyProbeInputs(const json& inputs, ProbeProjector* probe) {
 void ApplyProbeCaseToProjector(const json& input, ProbeProjector* probe) {
   ApplyProbeContext(input.at("context"), probe);
   if (input.contains("inputs")) ApplyProbeInputs(input.at("inputs"), probe);
-  if (input.contains("mode")) probe->container.SetInt32(kProjOpticsMode, ParseProbeMode(input.at("mode")));
+  if (input.contains("mode")) SetProbeMode(input.at("mode"), &probe->container);
   if (input.contains("l_m")) probe->container.SetFloat(kProjDistance, FiniteMember(input, "l_m") * 100);
 }
 
 void ApplyOpticsInputsToProjector(const json& input, cinema::BaseContainer* bc, bool ratio_unknown) {
-  bc->SetInt32(kProjOpticsMode, ParseProbeMode(input.at("mode")));
+  SetProbeMode(input.at("mode"), bc);
   bc->SetFloat(kProjImageWidth, FiniteMember(input, "sw_m") * 100);
   bc->SetFloat(kProjThrowRatio, ratio_unknown ? kProbeUnsetRatio : FiniteMember(input, "throw_ratio"));
   bc->SetFloat(kProjDistance, kProbeUnsetDistance);

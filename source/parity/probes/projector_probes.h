@@ -37,8 +37,11 @@ struct ProbeProjector {
   double lumens = 0;
 };
 
-using common_drave::ParseProbeMode;
+using common_drave::OpticsModeFromJson;
 using common_drave::ProbeRelationRowFromJson;
+
+// The case's mode name ("SW", "L", "Pixel" or "Lux") as the stored mode parameter.
+void SetProbeMode(const nlohmann::json& mode, cinema::BaseContainer* bc);
 
 // The database side: relation rows, model, source, lens choice and lock, formula switch,
 // custom range, and either the loaded state (matrix, quad-pixel drive, lumens, built lens and

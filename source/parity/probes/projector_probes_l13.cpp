@@ -24,7 +24,7 @@ json LockedLensCoverCountCase(const json& in) {
   ApplyProbeContext(context, &probe);
   ProbeOverrides overrides(probe, ProbeLensLossPreference(context));
   cinema::BaseContainer& c = probe.container;
-  c.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
+  SetProbeMode(in.at("mode"), &c);
   c.SetFloat(kProjImageWidth, FiniteMember(in, "sw_m") * kCmPerM);
   c.SetFloat(kProjDistance, FiniteMember(in, "l_m") * kCmPerM);
   c.SetFloat(kProjThrowRatio, FiniteMember(in, "tr"));
@@ -50,7 +50,7 @@ json PixelSizeAfterQuadPixelToggleCase(const json& in) {
   cinema::BaseContainer c;
   ProjectorState st;
   c.SetInt32(kProjSource, 0);
-  c.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
+  SetProbeMode(in.at("mode"), &c);
   c.SetFloat(kProjPixelSize, FiniteMember(in, "pixel_mm"));
   c.SetBool(kProjQuadPixel, in.at("enabled").get<bool>());
   st.loaded = true;
@@ -58,7 +58,7 @@ json PixelSizeAfterQuadPixelToggleCase(const json& in) {
   const double p = c.GetFloat(kProjPixelSize);
   const double q = common_drave::PixelSizeAfterQuadPixelToggle(p, c.GetBool(kProjQuadPixel),
                                                                st.loaded && st.quad_pixel_drive,
-                                                               OpticsModeCode(c));
+                                                               ProjectorOpticsMode(c));
   if (q != p) c.SetFloat(kProjPixelSize, q);
   return c.GetFloat(kProjPixelSize);
 }

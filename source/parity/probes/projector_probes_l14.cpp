@@ -128,12 +128,8 @@ json RunParityLotL14(const std::string& function, const json& in) {
   }
   if (function == "TrEditable") {
     const std::string surface = in.at("surface").get<std::string>();
-    if (surface == "AttributeScale") return TrEditableOnAttributeScale(ParseProbeMode(in.at("mode")));
-    if (surface == "ViewportGauge") {
-      cinema::BaseContainer bc;
-      bc.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
-      return common_drave::TrEditable(OpticsModeCode(bc), kViewportGaugeSurface);
-    }
+    if (surface == "AttributeScale") return TrEditableOnAttributeScale(OpticsModeFromJson(in.at("mode")));
+    if (surface == "ViewportGauge") return common_drave::TrEditable(OpticsModeFromJson(in.at("mode")), kViewportGaugeSurface);
     throw std::runtime_error("unknown surface: " + surface);
   }
   if (function == "GaugeBarOrder") {
@@ -144,10 +140,10 @@ json RunParityLotL14(const std::string& function, const json& in) {
   if (function == "GaugeBarSpan") return ThrowWindowBoundsToJson(LensWindowFromJson(in.at("window")));
   if (function == "GaugeTrChangeApplies") {
     cinema::BaseContainer bc;
-    bc.SetInt32(kProjOpticsMode, ParseProbeMode(in.at("mode")));
+    SetProbeMode(in.at("mode"), &bc);
     bc.SetFloat(kProjThrowRatio, FiniteMember(in, "current_tr"));
     const double next = FiniteMember(in, "new_tr");
-    return common_drave::GaugeTrChangeApplies(OpticsModeCode(bc), next,
+    return common_drave::GaugeTrChangeApplies(ProjectorOpticsMode(bc), next,
                                               bc.GetFloat(kProjThrowRatio));
   }
   if (function == "GaugeLensPick") {

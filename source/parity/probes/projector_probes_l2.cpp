@@ -29,8 +29,6 @@ ProjectorOpticsInput ProbeOpticsInput(const ProbeProjector& probe) {
   return BuildProjectorOpticsInput(&probe.container, database && state.loaded, &state, 1.0);
 }
 
-int32_t EngineMode(const cinema::BaseContainer& bc) { return OpticsModeCode(bc); }
-
 // A probe projector with the whole case applied, inside its probe frame.
 template <typename Run>
 json InProbeFrame(const json& input, Run run) {
@@ -57,7 +55,7 @@ DistanceEditResult RunDistanceEditProbe(bool measured, const cinema::Vector& pos
   if (!gen) throw std::runtime_error("no generator instance");
   cinema::BaseContainer* bc = scratch.container();
   bc->RemoveData(kProjCalcBlock);
-  bc->SetInt32(kProjOpticsMode, 2);
+  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
   bc->SetFloat(kProjThrowRatio, 1.5);
   bc->SetBool(kProjAimLock, !measured);
   bc->SetFloat(kProjDistance, current);
@@ -206,7 +204,7 @@ json RunParityLotL2(const std::string& function, const json& in) {
       const double distance = FiniteMember(in, "throw_dist_m") * 100;
       const double width = FiniteMember(in, "sw_m") * 100;
       const cinema::BaseContainer& c = p.container;
-      return common_drave::SnapScreenWidthOutOfLensGap(ProbeOpticsInput(p), EngineMode(c), c.GetFloat(kProjDistance),
+      return common_drave::SnapScreenWidthOutOfLensGap(ProbeOpticsInput(p), ProjectorOpticsMode(c), c.GetFloat(kProjDistance),
                                                        width, distance) /
              100;
     });
@@ -216,7 +214,7 @@ json RunParityLotL2(const std::string& function, const json& in) {
       const double width = FiniteMember(in, "sw_m") * 100;
       const cinema::BaseContainer& c = p.container;
       const common_drave::ThrowRatioRange r =
-          common_drave::ResolveOpticsRange(ProbeOpticsInput(p), EngineMode(c), width, c.GetFloat(kProjDistance));
+          common_drave::ResolveOpticsRange(ProbeOpticsInput(p), ProjectorOpticsMode(c), width, c.GetFloat(kProjDistance));
       return {{"tr_min", r.tr_min}, {"tr_max", r.tr_max}, {"trusted", r.trusted}};
     });
   }

@@ -77,7 +77,7 @@ json RunRecalculateOpticsProbe(const json& input) {
   const ProjectorOpticsInput optics =
       BuildProjectorOpticsInput(&c, database && optics_state.loaded, &optics_state, 1.0);
   const bool trusted =
-      common_drave::ResolveOpticsRange(optics, OpticsModeCode(c), sw, c.GetFloat(kProjDistance))
+      common_drave::ResolveOpticsRange(optics, ProjectorOpticsMode(c), sw, c.GetFloat(kProjDistance))
           .trusted;
 
   // A ratio needs a width: 0 for a width the calculation would not produce.

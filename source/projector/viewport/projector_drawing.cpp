@@ -247,7 +247,7 @@ void DrawThrowRatioScale(ProjectorGenerator* gen, BaseObject* op, BaseDraw* bd, 
   const DrawnDragState drawn = CurrentDrawnDrag(*gen);
   const bool dragging = drawn.gauge_begun && gen->HoverHandle().load() == kHandleGauge;
   const double lo = dragging ? drawn.gauge_range_min : 0, hi = dragging ? drawn.gauge_range_max : 0;
-  const bool editable = common_drave::TrEditable(OpticsModeCode(*bc), 0);
+  const bool editable = common_drave::TrEditable(ProjectorOpticsMode(*bc), 0);
   GaugeLayout layout;
   BuildTrScaleBesideHud(op, bd, lens.windows, ratio, editable, lo, hi, layout);
   gen->StateCache().SetGauge(layout);

@@ -298,18 +298,18 @@ TEST_F(ProjectorDrawingTest, WithoutAnAimTheScreenSitsAtTheNominalDistanceAndZer
   }
 }
 
-// Lens mode 2 keeps the distance: both frames at the screen, as wide as the window's ends
+// Lens mode L keeps the distance: both frames at the screen, as wide as the window's ends
 // throw there; other modes keep the width: frames as wide as the image at the ends' distances.
 TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongTheirRectangles) {
-  for (Int32 mode : {2, 1}) {
-    SCOPED_TRACE(mode);
+  for (common_drave::OpticsMode mode : {common_drave::OpticsMode::L, common_drave::OpticsMode::SW}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     BaseObject* op = NewCustom();
     BaseContainer* bc = op->GetDataInstance();
     bc->SetFloat(kProjCustomRatioMin, 0.6);
     bc->SetFloat(kProjCustomRatioMax, 1.2);
     bc->SetFloat(kProjThrowRatio, 0.8);
     Build();
-    bc->SetInt32(kProjOpticsMode, mode);
+    bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(mode));
     const Transcript t = Draw(op);
     const Vector beam = bc->GetVector(kProjColour);
     const std::vector<LineOp> dashes = t.LinesIn(beam * 0.3 + Vector{0.196, 0.196, 0.21});
@@ -320,8 +320,8 @@ TEST_F(ProjectorDrawingTest, LensWindowFramesFollowTheLensModeAndAreDashedAlongT
     double tr_min = 0, tr_max = 0;
     GetProjectorLensRange(bc, nullptr, width, &tr_min, &tr_max);
     const common_drave::ProjectionCone cone{0.8, 1080.0 / 1920.0, width, 0, 0};
-    const auto frames = common_drave::LensChangeFrames(cone, tr_min, tr_max, mode == 2, distance);
-    if (mode == 2) {
+    const auto frames = common_drave::LensChangeFrames(cone, tr_min, tr_max, mode == common_drave::OpticsMode::L, distance);
+    if (mode == common_drave::OpticsMode::L) {
       EXPECT_NEAR(frames[0].half_width, 0.5 * distance / tr_min, 1e-9);
       EXPECT_NEAR(frames[1].half_width, 0.5 * distance / tr_max, 1e-9);
     } else {

@@ -50,7 +50,7 @@ const char* ThrowStatusName(int32_t status) {
   }
 }
 
-LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, int32_t mode, double sw_m, double l_m,
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
                                         int32_t matrix_h, int32_t matrix_v) {
   LensThrowWindow w;
   w.lens_id = relation.IdLens;
@@ -63,7 +63,7 @@ LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, int32_t mod
 
   double lo = relation.CommercialRatioMin;
   double hi = relation.CommercialRatioMax;
-  const bool by_distance = mode == 1;
+  const bool by_distance = mode == OpticsMode::L;
   const std::string& wide = by_distance ? relation.FormulaRatioLWL : relation.FormulaRatioLWSW;
   const std::string& tele = by_distance ? relation.FormulaRatioLTL : relation.FormulaRatioLTSW;
   const double sw = by_distance ? 0.0 : sw_m;
@@ -80,7 +80,7 @@ LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, int32_t mod
 }
 
 std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
-                                                     int32_t id_projector, int32_t mode, double sw_m,
+                                                     int32_t id_projector, OpticsMode mode, double sw_m,
                                                      double l_m, int32_t matrix_h, int32_t matrix_v) {
   std::vector<const RelationRow*> chosen;
   for (const RelationRow& r : relations) {

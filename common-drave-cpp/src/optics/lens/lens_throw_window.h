@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "optics/lens/throw_rules.h"
 #include "records/database_rows.h"
 
 namespace common_drave {
@@ -56,18 +57,18 @@ const char* ThrowStatusName(int32_t status);
 // Relative tolerance of single-value windows used by the lens operations.
 inline constexpr double kLensCoverTolerance = 0.02;
 
-// Mode 1: the throw distance is given and the distance formulas (LWL, LTL)
+// Mode L: the throw distance is given and the distance formulas (LWL, LTL)
 // apply at L = max(l_m, 0), evaluated only when L > 0.001. Any other mode: the
 // width formulas (LWSW, LTSW) at SW = sw_m, evaluated only when sw_m > 0.001.
 // A formula result replaces its commercial side only when it is finite and
 // positive.
-LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, int32_t mode, double sw_m, double l_m,
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
                                         int32_t matrix_h, int32_t matrix_v);
 
 // One window per relation of the projector, ordered stably by priority, the
 // default relation first on equal priority, then commercial minimum.
 std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
-                                                     int32_t id_projector, int32_t mode, double sw_m,
+                                                     int32_t id_projector, OpticsMode mode, double sw_m,
                                                      double l_m, int32_t matrix_h, int32_t matrix_v);
 
 // The smallest positive tr_min and the largest positive tr_max; true (and the

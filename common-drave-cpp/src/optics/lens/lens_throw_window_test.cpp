@@ -44,7 +44,8 @@ std::vector<int32_t> LensIds(const std::vector<LensThrowWindow>& windows) {
 }
 
 TEST(EvaluateLensThrowWindow, CommercialRangeIsOrderedWithoutFormulas) {
-  const LensThrowWindow w = EvaluateLensThrowWindow(Relation(3, 1.5, 1.2, 2, true), 0, 3.0, 0.0, 1920, 1080);
+  const LensThrowWindow w =
+      EvaluateLensThrowWindow(Relation(3, 1.5, 1.2, 2, true), OpticsMode::SW, 3.0, 0.0, 1920, 1080);
   EXPECT_EQ(w.lens_id, 3);
   EXPECT_EQ(w.fit, 2);
   EXPECT_TRUE(w.is_default);
@@ -66,24 +67,24 @@ TEST(EvaluateLensThrowWindow, FormulaChoiceAndEvaluationGate) {
   r.FormulaRatioLWL = "L/10";  // L formulas: a tenth and a fifth of the distance
   r.FormulaRatioLTL = "L/5";
   struct Case {
-    int32_t mode;
+    OpticsMode mode;
     double sw_m, l_m;
     double tr_min, tr_max, formula_min, formula_max;
   };
   const Case cases[] = {
-      {0, 3.0, 99.0, 1.5, 2.4, 1.5, 2.4},       // width formulas; L ignored
-      {2, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},        // every mode but 1 is a width mode
-      {-4, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},
-      {0, 0.001, 0.0, 1.0, 2.0, 0.0, 0.0},      // not above 0.001: commercial
-      {0, 0.0011, 0.0, 0.00055, 0.00088, 0.00055, 0.00088},
-      {1, 99.0, 12.0, 1.2, 2.4, 1.2, 2.4},      // distance formulas; SW ignored
-      {1, 5.0, 0.001, 1.0, 2.0, 0.0, 0.0},
-      {1, 5.0, -20.0, 1.0, 2.0, 0.0, 0.0},      // negative distance counts as 0
-      {0, kNaN, 0.0, 1.0, 2.0, 0.0, 0.0},
+      {OpticsMode::SW, 3.0, 99.0, 1.5, 2.4, 1.5, 2.4},    // width formulas; L ignored
+      {OpticsMode::Pixel, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},  // every mode but L is a width mode
+      {OpticsMode{-4}, 3.0, 0.0, 1.5, 2.4, 1.5, 2.4},
+      {OpticsMode::SW, 0.001, 0.0, 1.0, 2.0, 0.0, 0.0},  // not above 0.001: commercial
+      {OpticsMode::SW, 0.0011, 0.0, 0.00055, 0.00088, 0.00055, 0.00088},
+      {OpticsMode::L, 99.0, 12.0, 1.2, 2.4, 1.2, 2.4},  // distance formulas; SW ignored
+      {OpticsMode::L, 5.0, 0.001, 1.0, 2.0, 0.0, 0.0},
+      {OpticsMode::L, 5.0, -20.0, 1.0, 2.0, 0.0, 0.0},  // negative distance counts as 0
+      {OpticsMode::SW, kNaN, 0.0, 1.0, 2.0, 0.0, 0.0},
   };
   for (const Case& c : cases) {
     const LensThrowWindow w = EvaluateLensThrowWindow(r, c.mode, c.sw_m, c.l_m, 1920, 1080);
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " sw " << c.sw_m << " l " << c.l_m);
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " sw " << c.sw_m << " l " << c.l_m);
     EXPECT_DOUBLE_EQ(w.tr_min, c.tr_min);
     EXPECT_DOUBLE_EQ(w.tr_max, c.tr_max);
     EXPECT_DOUBLE_EQ(w.formula_min, c.formula_min);
@@ -117,7 +118,7 @@ TEST(EvaluateLensThrowWindow, UnusableFormulaKeepsCommercialSide) {
     RelationRow r = Relation(1, 1.2, 1.6);
     r.FormulaRatioLWSW = c.wide;
     r.FormulaRatioLTSW = c.tele;
-    const LensThrowWindow w = EvaluateLensThrowWindow(r, 0, 2.0, 0.0, 1920, 1080);
+    const LensThrowWindow w = EvaluateLensThrowWindow(r, OpticsMode::SW, 2.0, 0.0, 1920, 1080);
     SCOPED_TRACE(testing::Message() << "'" << c.wide << "' '" << c.tele << "'");
     EXPECT_DOUBLE_EQ(w.tr_min, c.tr_min);
     EXPECT_DOUBLE_EQ(w.tr_max, c.tr_max);
@@ -129,8 +130,8 @@ TEST(EvaluateLensThrowWindow, UnusableFormulaKeepsCommercialSide) {
 TEST(EvaluateLensThrowWindow, HasFormulasWhateverTheMode) {
   RelationRow r = Relation(1, 1.0, 2.0);
   r.FormulaRatioLTL = "L";
-  EXPECT_TRUE(EvaluateLensThrowWindow(r, 0, 3.0, 0.0, 1920, 1080).has_formulas);
-  const LensThrowWindow w = EvaluateLensThrowWindow(r, 0, 3.0, 0.0, 1920, 1080);
+  EXPECT_TRUE(EvaluateLensThrowWindow(r, OpticsMode::SW, 3.0, 0.0, 1920, 1080).has_formulas);
+  const LensThrowWindow w = EvaluateLensThrowWindow(r, OpticsMode::SW, 3.0, 0.0, 1920, 1080);
   EXPECT_DOUBLE_EQ(w.tr_min, 1.0);
   EXPECT_DOUBLE_EQ(w.tr_max, 2.0);
 }
@@ -153,7 +154,7 @@ TEST(EvaluateLensThrowWindow, SidesStayFiniteOverRandomInputs) {
     r.FormulaRatioLTL = formulas[pick(rng)];
     const double sw = i % 3 == 0 ? specials[i % std::size(specials)] : std::pow(10.0, unit(rng) * 8 - 4);
     const double l = i % 5 == 0 ? specials[(i / 5) % std::size(specials)] : std::pow(10.0, unit(rng) * 8 - 4);
-    const int32_t mode = i % 4;
+    const OpticsMode mode{i % 4};
     const LensThrowWindow w = EvaluateLensThrowWindow(r, mode, sw, l, i % 7 ? 1920 : -5, 1080);
     ASSERT_TRUE(std::isfinite(w.tr_min) && std::isfinite(w.tr_max)) << r.FormulaRatioLWSW << " " << sw;
     ASSERT_TRUE(std::isfinite(w.formula_min) && std::isfinite(w.formula_max));
@@ -193,7 +194,8 @@ TEST(CollectLensThrowWindows, WindowOrder) {
       {"no relation of the projector", {Relation(1, 1.0, 2.0, 0, false, 8)}, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LensIds(CollectLensThrowWindows(c.relations, 7, 0, 2.0, 0.0, 1920, 1080)), c.order) << c.name;
+    EXPECT_EQ(LensIds(CollectLensThrowWindows(c.relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), c.order)
+        << c.name;
   }
 }
 
@@ -223,7 +225,8 @@ TEST(CollectLensThrowWindows, RandomListsKeepTheStableSortOrder) {
     });
     std::vector<int32_t> want;
     for (const RelationRow* r : sorted) want.push_back(r->IdLens);
-    ASSERT_EQ(LensIds(CollectLensThrowWindows(relations, 7, 0, 2.0, 0.0, 1920, 1080)), want) << "round " << round;
+    ASSERT_EQ(LensIds(CollectLensThrowWindows(relations, 7, OpticsMode::SW, 2.0, 0.0, 1920, 1080)), want)
+        << "round " << round;
   }
 }
 
@@ -231,7 +234,8 @@ TEST(CollectLensThrowWindows, EvaluatesEachWindowWithTheSameInputs) {
   std::vector<RelationRow> relations = {Relation(1, 1.0, 2.0), Relation(2, 3.0, 4.0, 1)};
   relations[0].FormulaRatioLWL = "L/10";
   relations[1].FormulaRatioLTL = "L/2";
-  const std::vector<LensThrowWindow> windows = CollectLensThrowWindows(relations, 7, 1, 0.0, 20.0, 1920, 1080);
+  const std::vector<LensThrowWindow> windows =
+      CollectLensThrowWindows(relations, 7, OpticsMode::L, 0.0, 20.0, 1920, 1080);
   ASSERT_EQ(windows.size(), 2u);
   EXPECT_DOUBLE_EQ(windows[0].tr_min, 2.0);  // 1.0 replaced by 2.0, then ordered
   EXPECT_DOUBLE_EQ(windows[0].tr_max, 2.0);

@@ -12,17 +12,17 @@ namespace {
 
 // Window lists of one state, kept for the length of one call. A list depends
 // only on whether the distance formulas apply and on the one length they
-// read (the width in metres, or L in metres in mode 1), so a repeated request
+// read (the width in metres, or L in metres in mode L), so a repeated request
 // reuses the list instead of evaluating every formula again.
 class LensWindowMemo {
  public:
   explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {}
 
-  const std::vector<LensThrowWindow>& Windows(int32_t mode, double width, double distanceL) {
+  const std::vector<LensThrowWindow>& Windows(OpticsMode mode, double width, double distanceL) {
     if (state_.projector_id <= 0) return empty_;
     const double sw_m = width / t_.unitsPerMetre;
     const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
-    const bool by_distance = mode == static_cast<int32_t>(OpticsMode::L);
+    const bool by_distance = mode == OpticsMode::L;
     const double key = by_distance ? l_m : sw_m;
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
@@ -74,7 +74,7 @@ int32_t SaturatedProduct(int32_t a, int32_t b) {
   return p > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(p);
 }
 
-ThrowRatioRange ResolveRange(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double width,
+ThrowRatioRange ResolveRange(LensWindowMemo& memo, const OpticsState& s, OpticsMode mode, double width,
                              double distanceL) {
   static const std::vector<LensThrowWindow> kNoWindows;
   const bool db = HasDatabaseData(s);
@@ -83,7 +83,7 @@ ThrowRatioRange ResolveRange(LensWindowMemo& memo, const OpticsState& s, int32_t
                                 s.custom_ratio_min, s.custom_ratio_max);
 }
 
-double SnapOutOfGap(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double distanceL, double c,
+double SnapOutOfGap(LensWindowMemo& memo, const OpticsState& s, OpticsMode mode, double distanceL, double c,
                     double d) {
   const UnitTolerances t(s.units_per_metre);
   if (!s.from_database || s.lens_locked || c <= t.lengthEpsilon || d <= t.lengthEpsilon || !s.has_database_data) {
@@ -156,7 +156,7 @@ double SnapOutOfGap(LensWindowMemo& memo, const OpticsState& s, int32_t mode, do
   }
 }
 
-double ClampWidth(LensWindowMemo& memo, const OpticsState& s, int32_t mode, double distanceL, double c,
+double ClampWidth(LensWindowMemo& memo, const OpticsState& s, OpticsMode mode, double distanceL, double c,
                   double d) {
   const UnitTolerances t(s.units_per_metre);
   if (c <= 0.0 || d <= t.lengthEpsilon) return c;
@@ -180,7 +180,7 @@ void OpticsState::SetCustomProjector(int32_t columns, int32_t rows, double lumen
   custom_ratio_max = rangeMax;
 }
 
-int32_t OpticsState::RatioInsideLens(int32_t mode, double width, double distanceL, double ratio) const {
+int32_t OpticsState::RatioInsideLens(OpticsMode mode, double width, double distanceL, double ratio) const {
   if (!HasDatabaseData(*this) || !lens_locked || built_lens_id <= 0) return -1;
   const RelationRow* relation = FindRelation(*this, built_lens_id);
   if (relation == nullptr) return -1;
@@ -193,13 +193,13 @@ int32_t OpticsState::RatioInsideLens(int32_t mode, double width, double distance
   return range.tr_min * 0.9999 <= ratio && ratio <= range.tr_max * 1.0001 ? 1 : 0;
 }
 
-std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, int32_t mode, double width,
+std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, OpticsMode mode, double width,
                                                      double distanceL) {
   LensWindowMemo memo(state);
   return memo.Windows(mode, width, distanceL);
 }
 
-ThrowRatioRange ResolveOpticsRange(const OpticsState& state, int32_t mode, double width, double distanceL) {
+ThrowRatioRange ResolveOpticsRange(const OpticsState& state, OpticsMode mode, double width, double distanceL) {
   LensWindowMemo memo(state);
   return ResolveRange(memo, state, mode, width, distanceL);
 }
@@ -212,19 +212,19 @@ double LensLossPercentForState(const OpticsState& state, double ratio) {
                               r->CommercialRatioMax, ratio);
 }
 
-double SnapScreenWidthOutOfLensGap(const OpticsState& state, int32_t mode, double distanceL, double width,
+double SnapScreenWidthOutOfLensGap(const OpticsState& state, OpticsMode mode, double distanceL, double width,
                                    double distance) {
   LensWindowMemo memo(state);
   return SnapOutOfGap(memo, state, mode, distanceL, width, distance);
 }
 
-double ClampWidthToRatioRange(const OpticsState& state, int32_t mode, double distanceL, double width,
+double ClampWidthToRatioRange(const OpticsState& state, OpticsMode mode, double distanceL, double width,
                               double distance) {
   LensWindowMemo memo(state);
   return ClampWidth(memo, state, mode, distanceL, width, distance);
 }
 
-ThrowWidthResult ScreenWidthFromThrowInput(const OpticsState& state, int32_t mode, double distanceL,
+ThrowWidthResult ScreenWidthFromThrowInput(const OpticsState& state, OpticsMode mode, double distanceL,
                                            double requestedWidth, double currentWidth, double ratio,
                                            double sceneDistance) {
   const UnitTolerances t(state.units_per_metre);
@@ -246,8 +246,8 @@ DistanceOpticsResult OpticsForNewDistance(const OpticsState& state, const Optics
                                           double distance) {
   const UnitTolerances t(state.units_per_metre);
   DistanceOpticsResult r;
-  if (request.mode == static_cast<int32_t>(OpticsMode::L) || !(distance >= t.lengthEpsilon)) return r;
-  double start = request.mode == static_cast<int32_t>(OpticsMode::SW) && request.width_request > t.lengthEpsilon
+  if (request.mode == OpticsMode::L || !(distance >= t.lengthEpsilon)) return r;
+  double start = request.mode == OpticsMode::SW && request.width_request > t.lengthEpsilon
                      ? request.width_request
                      : request.width;
   start = std::max(start, t.lengthEpsilon);
@@ -258,11 +258,11 @@ DistanceOpticsResult OpticsForNewDistance(const OpticsState& state, const Optics
   if (HasDatabaseData(state)) {
     const int32_t columns = std::max(state.matrix_columns, 1);
     const int32_t rows = std::max(state.matrix_rows, 1);
-    if (request.mode == static_cast<int32_t>(OpticsMode::Pixel)) {
+    if (request.mode == OpticsMode::Pixel) {
       r.pixel_size = r.width * t.millimetresPerUnit /
                      (static_cast<double>(columns) * std::max(state.pixel_scale, 1));
       r.sets_pixel_size = true;
-    } else if (request.mode == static_cast<int32_t>(OpticsMode::Lux) && state.lumens > 0.0) {
+    } else if (request.mode == OpticsMode::Lux && state.lumens > 0.0) {
       const double aspect = static_cast<double>(rows) / static_cast<double>(columns);
       const double width_m = r.width / t.unitsPerMetre;
       r.lux = LumensAfterLoss(state.lumens, LensLossPercentForState(state, r.ratio)) / (aspect * width_m * width_m);
@@ -288,7 +288,7 @@ RatioFromDistanceResult RatioFromDistanceAndWidth(const OpticsState& state, cons
 OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
   const UnitTolerances t(s.units_per_metre);
   LensWindowMemo memo(s);
-  const int32_t mode = req.mode;
+  const OpticsMode mode = req.mode;
   const bool db = HasDatabaseData(s);
   OpticsSolution sol;
 
@@ -315,11 +315,11 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
   const double l = std::max(req.distance_l, 0.0);
   sol.pixel_size_request = std::max(req.pixel_size, 0.001);
   sol.lux_request = std::max(req.lux, 0.1);
-  const bool keep_ratio = req.target_drag && mode != static_cast<int32_t>(OpticsMode::L);
+  const bool keep_ratio = req.target_drag && mode != OpticsMode::L;
   const bool scene_measured = req.scene_distance > t.lengthEpsilon;
 
   double width = 0.0;
-  if (mode == static_cast<int32_t>(OpticsMode::L)) {
+  if (mode == OpticsMode::L) {
     if (active != nullptr && s.use_formula_range &&
         (!active->FormulaRatioLWSW.empty() || !active->FormulaRatioLTSW.empty() ||
          !active->FormulaRatioLWL.empty() || !active->FormulaRatioLTL.empty())) {
@@ -341,12 +341,12 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
     sol.wanted_width = width;
   } else {
     double target = width0;
-    if (mode == static_cast<int32_t>(OpticsMode::SW)) {
+    if (mode == OpticsMode::SW) {
       target = req.width_request > t.lengthEpsilon ? req.width_request : width0;
-    } else if (mode == static_cast<int32_t>(OpticsMode::Pixel)) {
+    } else if (mode == OpticsMode::Pixel) {
       target = std::max(static_cast<double>(sol.pixel_columns) * sol.pixel_size_request / t.millimetresPerUnit,
                         t.minimumSize);
-    } else if (mode == static_cast<int32_t>(OpticsMode::Lux)) {
+    } else if (mode == OpticsMode::Lux) {
       if (s.lumens > 0.0 && aspect > 0.0) {
         target = IlluminanceFixedPointWidth(s.lumens, sol.lux_request, aspect, start_ratio, req.scene_distance, t,
                                             [&](double r) { return db ? LensLossPercentForState(s, r) : 0.0; });
@@ -372,12 +372,12 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
     }
   }
 
-  if (mode == static_cast<int32_t>(OpticsMode::L)) width = std::max(distance0 / ratio, t.minimumSize);
+  if (mode == OpticsMode::L) width = std::max(distance0 / ratio, t.minimumSize);
 
   double distance = 0.0;
   if (scene_measured) {
     distance = req.scene_distance;
-    if (mode != static_cast<int32_t>(OpticsMode::L)) ratio = std::max(distance / width, 0.001);
+    if (mode != OpticsMode::L) ratio = std::max(distance / width, 0.001);
   } else {
     distance = std::max(width * ratio, t.minimumSize);
   }
@@ -408,7 +408,7 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
     }
   }
 
-  if (mode == static_cast<int32_t>(OpticsMode::L)) {
+  if (mode == OpticsMode::L) {
     sol.store_width_request = true;
     sol.width_request = width;
   } else if (!req.target_drag) {

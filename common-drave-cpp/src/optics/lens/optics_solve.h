@@ -36,11 +36,11 @@ struct OpticsState {
   void SetCustomProjector(int32_t columns, int32_t rows, double lumens, double rangeMin, double rangeMax);
   // 1 when ratio lies in the locked built lens's range, 0 when not, -1 when
   // the question does not apply (not locked, no database lens or relation).
-  int32_t RatioInsideLens(int32_t mode, double width, double distanceL, double ratio) const;
+  int32_t RatioInsideLens(OpticsMode mode, double width, double distanceL, double ratio) const;
 };
 
 struct OpticsRequest {
-  int32_t mode = 0;  // OpticsMode index
+  OpticsMode mode = OpticsMode::SW;
   bool target_drag = false;
   double width = 0.0;
   double width_request = 0.0;  // 0 unless the mode is SW
@@ -105,25 +105,25 @@ struct RatioFromDistanceResult {
 
 // The state's lens windows at the width and distance (scene units); empty
 // without a projector.
-std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, int32_t mode, double width,
+std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, OpticsMode mode, double width,
                                                      double distanceL);
 // The throw-ratio range the projector offers at the width and distance.
-ThrowRatioRange ResolveOpticsRange(const OpticsState& state, int32_t mode, double width, double distanceL);
+ThrowRatioRange ResolveOpticsRange(const OpticsState& state, OpticsMode mode, double width, double distanceL);
 // The built lens's light loss in percent at the ratio, when the preference applies it.
 double LensLossPercentForState(const OpticsState& state, double ratio);
 
 // Moves a width whose ratio distance / width falls between the lens windows
 // onto the nearest window edge; otherwise returns it unchanged.
-double SnapScreenWidthOutOfLensGap(const OpticsState& state, int32_t mode, double distanceL, double width,
+double SnapScreenWidthOutOfLensGap(const OpticsState& state, OpticsMode mode, double distanceL, double width,
                                    double distance);
 // Keeps distance / width inside the offered range, then out of lens gaps.
-double ClampWidthToRatioRange(const OpticsState& state, int32_t mode, double distanceL, double width,
+double ClampWidthToRatioRange(const OpticsState& state, OpticsMode mode, double distanceL, double width,
                               double distance);
-ThrowWidthResult ScreenWidthFromThrowInput(const OpticsState& state, int32_t mode, double distanceL,
+ThrowWidthResult ScreenWidthFromThrowInput(const OpticsState& state, OpticsMode mode, double distanceL,
                                            double requestedWidth, double currentWidth, double ratio,
                                            double sceneDistance);
-// Width, ratio and L (and the pixel size or lux of modes 2 and 3) when the
-// throw distance changes; invalid in mode 1.
+// Width, ratio and L (and the pixel size or lux of modes Pixel and Lux) when the
+// throw distance changes; invalid in mode L.
 DistanceOpticsResult OpticsForNewDistance(const OpticsState& state, const OpticsRequest& request,
                                           double distance);
 RatioFromDistanceResult RatioFromDistanceAndWidth(const OpticsState& state, const OpticsRequest& request,

@@ -43,7 +43,7 @@ OpticsState CustomState(double range_min, double range_max) {
   return s;
 }
 
-OpticsRequest Request(int32_t mode) {
+OpticsRequest Request(OpticsMode mode) {
   OpticsRequest r;
   r.mode = mode;
   return r;
@@ -69,28 +69,28 @@ TEST(OpticsState, StateWindowsRangesAndLoss) {
   s.relations.push_back(Relation(9, 0.1, 9.0));
   s.relations.back().IdProjector = 99;  // another projector's relation is ignored
   s.relations[1].FormulaRatioLTSW = "SW";  // 2.5 to the width in metres
-  const std::vector<LensThrowWindow> windows = CollectStateLensWindows(s, 0, 600, -5);
+  const std::vector<LensThrowWindow> windows = CollectStateLensWindows(s, OpticsMode::SW, 600, -5);
   ASSERT_EQ(windows.size(), 3u);
   EXPECT_EQ(windows[0].lens_id, 3);
   EXPECT_DOUBLE_EQ(windows[2].tr_max, 6.0);  // 600 cm enter as 6 m
 
-  ThrowRatioRange r = ResolveOpticsRange(s, 0, 600, 0);
+  ThrowRatioRange r = ResolveOpticsRange(s, OpticsMode::SW, 600, 0);
   EXPECT_DOUBLE_EQ(r.tr_min, 0.3);
   EXPECT_DOUBLE_EQ(r.tr_max, 6.0);
   EXPECT_TRUE(r.trusted);
   s.lens_locked = true;
-  r = ResolveOpticsRange(s, 0, 600, 0);
+  r = ResolveOpticsRange(s, OpticsMode::SW, 600, 0);
   EXPECT_DOUBLE_EQ(r.tr_min, 1.0);
   EXPECT_DOUBLE_EQ(r.tr_max, 1.5);
   s.has_database_data = false;  // treated as custom: its range is unset
-  r = ResolveOpticsRange(s, 0, 600, 0);
+  r = ResolveOpticsRange(s, OpticsMode::SW, 600, 0);
   EXPECT_FALSE(r.trusted);
   s.custom_ratio_min = 0.8;
   s.custom_ratio_max = 0.9;
-  EXPECT_DOUBLE_EQ(ResolveOpticsRange(s, 0, 600, 0).tr_max, 0.9);
+  EXPECT_DOUBLE_EQ(ResolveOpticsRange(s, OpticsMode::SW, 600, 0).tr_max, 0.9);
 
   s.projector_id = 0;
-  EXPECT_TRUE(CollectStateLensWindows(s, 0, 600, 0).empty());
+  EXPECT_TRUE(CollectStateLensWindows(s, OpticsMode::SW, 600, 0).empty());
 
   OpticsState loss = DatabaseState({Relation(1, 1.0, 2.0)});
   loss.relations[0].LuminosityLossW = 10;
@@ -104,18 +104,18 @@ TEST(OpticsState, StateWindowsRangesAndLoss) {
 
 TEST(OpticsState, RatioInsideLens) {
   OpticsState s = DatabaseState({Relation(1, 1.0, 2.0), Relation(2, 3.0, 4.0)});
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 1.5), -1);  // not locked
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 1.5), -1);  // not locked
   s.lens_locked = true;
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 1.5), 1);
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 1.0 * 0.9999), 1);
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 2.0 * 1.0001), 1);
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 2.001), 0);
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 3.5), 0);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 1.5), 1);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 1.0 * 0.9999), 1);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 2.0 * 1.0001), 1);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 2.001), 0);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 3.5), 0);
   s.built_lens_id = 7;
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 1.5), -1);  // no relation
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 1.5), -1);  // no relation
   s.built_lens_id = 1;
   s.from_database = false;
-  EXPECT_EQ(s.RatioInsideLens(0, 300, 0, 1.5), -1);
+  EXPECT_EQ(s.RatioInsideLens(OpticsMode::SW, 300, 0, 1.5), -1);
 }
 
 // Where a width lands whose ratio falls between lens windows.
@@ -149,7 +149,7 @@ TEST(SnapScreenWidthOutOfLensGap, Cases) {
   for (const Case& c : cases) {
     OpticsState s = DatabaseState(c.relations);
     s.selected_lens_id = c.selected;
-    const double w = SnapScreenWidthOutOfLensGap(s, 0, 0, c.width, c.distance);
+    const double w = SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, c.width, c.distance);
     if (c.ratio == 0) {
       EXPECT_EQ(w, c.width) << c.name;
     } else {
@@ -161,16 +161,16 @@ TEST(SnapScreenWidthOutOfLensGap, Cases) {
 TEST(SnapScreenWidthOutOfLensGap, LeavesLockedCustomAndUngivenWidths) {
   OpticsState s = DatabaseState({Relation(1, 1.0, 1.5), Relation(2, 2.5, 4.0)});
   s.lens_locked = true;
-  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, 0, 0, 500, 1000), 500);
+  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 500, 1000), 500);
   s.lens_locked = false;
   s.has_database_data = false;
-  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, 0, 0, 500, 1000), 500);
+  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 500, 1000), 500);
   s.has_database_data = true;
   s.from_database = false;
-  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, 0, 0, 500, 1000), 500);
+  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 500, 1000), 500);
   s.from_database = true;
-  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, 0, 0, 0.001, 1000), 0.001);
-  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, 0, 0, 500, 0.001), 500);
+  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 0.001, 1000), 0.001);
+  EXPECT_EQ(SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 500, 0.001), 500);
 }
 
 // Formula windows move with the width: the snap evaluates them again at each
@@ -180,7 +180,7 @@ TEST(SnapScreenWidthOutOfLensGap, FollowsWidthDependentWindows) {
   s.relations[0].FormulaRatioLTSW = "0,3*SW";  // upper end 0.3 per metre of width
   s.selected_lens_id = 1;
   const double d = 1200;
-  const double w = SnapScreenWidthOutOfLensGap(s, 0, 0, 500, d);  // at 5 m: window 1 to 1.5, ratio 2.4
+  const double w = SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, 500, d);  // at 5 m: window 1 to 1.5, ratio 2.4
   // The fixed point w = d / (0.3 w/100 x 0.999999) is sqrt(d x 100 / 0.2999997).
   const double fixed = std::sqrt(d * 100 / (0.3 * 0.999999));
   EXPECT_NE(w, 500);
@@ -205,8 +205,8 @@ TEST(SnapScreenWidthOutOfLensGap, RatioEndsCoveredOverRandomWindows) {
     s.selected_lens_id = i % 6;
     const double c = length(rng);
     const double d = length(rng);
-    const double w = SnapScreenWidthOutOfLensGap(s, 0, 0, c, d);
-    const std::vector<LensThrowWindow> windows = CollectStateLensWindows(s, 0, w, 0);
+    const double w = SnapScreenWidthOutOfLensGap(s, OpticsMode::SW, 0, c, d);
+    const std::vector<LensThrowWindow> windows = CollectStateLensWindows(s, OpticsMode::SW, w, 0);
     int covering = 0;
     for (const LensThrowWindow& window : windows) covering += LensWindowCovers(window, d / w, 0.02) ? 1 : 0;
     ASSERT_GT(covering, 0) << "width " << c << " distance " << d;
@@ -218,39 +218,39 @@ TEST(SnapScreenWidthOutOfLensGap, RatioEndsCoveredOverRandomWindows) {
 
 TEST(ClampWidthToRatioRange, KeepsTheRatioInRange) {
   const OpticsState custom = CustomState(1.5, 2.0);
-  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, 0, 0, 300, 400), 400 / 1.5);
-  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, 0, 0, 100, 400), 200);
-  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, 0, 0, 250, 400), 250);
-  EXPECT_EQ(ClampWidthToRatioRange(custom, 0, 0, 0, 400), 0);
-  EXPECT_EQ(ClampWidthToRatioRange(custom, 0, 0, 300, 0.001), 300);
-  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(CustomState(0, 0), 0, 0, 300, 600), 400);  // (0.01, 1.5) trusted
+  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 300, 400), 400 / 1.5);
+  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 100, 400), 200);
+  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 250, 400), 250);
+  EXPECT_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 0, 400), 0);
+  EXPECT_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 300, 0.001), 300);
+  EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(CustomState(0, 0), OpticsMode::SW, 0, 300, 600), 400);  // (0.01, 1.5) trusted
   OpticsState untrusted;
   untrusted.units_per_metre = 100;
-  EXPECT_EQ(ClampWidthToRatioRange(untrusted, 0, 0, 300, 400), 300);
+  EXPECT_EQ(ClampWidthToRatioRange(untrusted, OpticsMode::SW, 0, 300, 400), 300);
   // Inside the envelope but in a gap: snapped.
   const OpticsState gap = DatabaseState({Relation(1, 1.0, 1.5), Relation(2, 2.5, 4.0)});
-  EXPECT_NEAR(1000 / ClampWidthToRatioRange(gap, 0, 0, 500, 1000), 1.5 * 0.999999, 1e-12);
-  EXPECT_NEAR(1000 / ClampWidthToRatioRange(gap, 0, 0, 100, 1000), 4.0, 1e-12);
+  EXPECT_NEAR(1000 / ClampWidthToRatioRange(gap, OpticsMode::SW, 0, 500, 1000), 1.5 * 0.999999, 1e-12);
+  EXPECT_NEAR(1000 / ClampWidthToRatioRange(gap, OpticsMode::SW, 0, 100, 1000), 4.0, 1e-12);
 }
 
 TEST(ScreenWidthFromThrowInput, UsesSceneOrNominalDistance) {
   const OpticsState custom = CustomState(1.5, 2.0);
-  ThrowWidthResult r = ScreenWidthFromThrowInput(custom, 0, 0, 300, 250, 1.6, 400);
+  ThrowWidthResult r = ScreenWidthFromThrowInput(custom, OpticsMode::SW, 0, 300, 250, 1.6, 400);
   ASSERT_TRUE(r.valid);
   EXPECT_DOUBLE_EQ(r.width_request, 300);
   EXPECT_DOUBLE_EQ(r.width, 400 / 1.5);
   EXPECT_DOUBLE_EQ(r.ratio, 1.5);
-  r = ScreenWidthFromThrowInput(custom, 0, 0, 240, 250, 1.6, 0);  // distance 250 x 1.6
+  r = ScreenWidthFromThrowInput(custom, OpticsMode::SW, 0, 240, 250, 1.6, 0);  // distance 250 x 1.6
   ASSERT_TRUE(r.valid);
   EXPECT_DOUBLE_EQ(r.width, 240);
   EXPECT_DOUBLE_EQ(r.ratio, 400.0 / 240.0);
-  EXPECT_FALSE(ScreenWidthFromThrowInput(custom, 0, 0, -4, 250, 1.6, 400).valid);
+  EXPECT_FALSE(ScreenWidthFromThrowInput(custom, OpticsMode::SW, 0, -4, 250, 1.6, 400).valid);
 }
 
 TEST(OpticsForNewDistance, WidthRatioAndModeValues) {
   OpticsState s = DatabaseState({Relation(1, 1.0, 2.0)});
   s.lumens = 9000;
-  OpticsRequest req = Request(2);
+  OpticsRequest req = Request(OpticsMode::Pixel);
   req.width = 300;
   DistanceOpticsResult r = OpticsForNewDistance(s, req, 450);
   ASSERT_TRUE(r.valid);
@@ -261,28 +261,28 @@ TEST(OpticsForNewDistance, WidthRatioAndModeValues) {
   EXPECT_DOUBLE_EQ(r.pixel_size, 300 * 10.0 / 1920);
   EXPECT_FALSE(r.sets_lux);
 
-  req.mode = 3;
+  req.mode = OpticsMode::Lux;
   r = OpticsForNewDistance(s, req, 900);  // ratio 3 is out of range: width 450
   ASSERT_TRUE(r.valid);
   EXPECT_DOUBLE_EQ(r.width, 450);
   EXPECT_TRUE(r.sets_lux);
   EXPECT_DOUBLE_EQ(r.lux, 9000 / (1080.0 / 1920.0 * 4.5 * 4.5));
 
-  req.mode = 0;
+  req.mode = OpticsMode::SW;
   req.width_request = 200;
   r = OpticsForNewDistance(s, req, 300);
-  EXPECT_DOUBLE_EQ(r.width, 200);  // the width request is the start width in mode 0
+  EXPECT_DOUBLE_EQ(r.width, 200);  // the width request is the start width in mode SW
   EXPECT_FALSE(r.sets_pixel_size || r.sets_lux);
 
-  req.mode = 1;
+  req.mode = OpticsMode::L;
   EXPECT_FALSE(OpticsForNewDistance(s, req, 300).valid);
-  req.mode = 0;
+  req.mode = OpticsMode::SW;
   EXPECT_FALSE(OpticsForNewDistance(s, req, 0.0005).valid);
 }
 
 TEST(RatioFromDistanceAndWidth, OnlyForAnUnlockedDatabaseProjector) {
   OpticsState s = DatabaseState({Relation(1, 1.0, 2.0)});
-  OpticsRequest req = Request(0);
+  OpticsRequest req = Request(OpticsMode::SW);
   req.width = 300;
   RatioFromDistanceResult r = RatioFromDistanceAndWidth(s, req, 450);
   EXPECT_TRUE(r.valid);
@@ -316,7 +316,7 @@ TEST(SolveOptics, Scenarios) {
   {
     OpticsState s = DatabaseState({formula_lens});
     s.use_formula_range = true;
-    OpticsRequest r = Request(1);
+    OpticsRequest r = Request(OpticsMode::L);
     r.distance_l = 1000;
     r.throw_ratio = 2.0;
     cases.push_back({"L: formula window caps the typed ratio", s, r, 625, 1000, 1.6, 1000.0 / 1.6, 1000, true, 625, 1, 0});
@@ -329,14 +329,14 @@ TEST(SolveOptics, Scenarios) {
   }
   {
     OpticsState s = CustomState(1.0, 2.0);
-    OpticsRequest r = Request(1);
+    OpticsRequest r = Request(OpticsMode::L);
     r.distance_l = 600;
     r.throw_ratio = 3.0;
     cases.push_back({"L: custom range", s, r, 300, 600, 2.0, 200, 400, true, 300, -1, 0});
   }
   {
     OpticsState s = CustomState(1.5, 2.0);
-    OpticsRequest r = Request(0);
+    OpticsRequest r = Request(OpticsMode::SW);
     r.width = 250;
     r.width_request = 300;
     r.throw_ratio = 1.8;
@@ -354,7 +354,7 @@ TEST(SolveOptics, Scenarios) {
   {
     OpticsState s = DatabaseState({Relation(1, 1.0, 2.0)});
     s.selected_lens_id = 0;  // no window of the selection: only the range applies
-    OpticsRequest r = Request(0);
+    OpticsRequest r = Request(OpticsMode::SW);
     r.width = 300;
     r.throw_ratio = 3.0;
     r.target_drag = true;
@@ -365,7 +365,7 @@ TEST(SolveOptics, Scenarios) {
   }
   {
     OpticsState s = DatabaseState(gap);
-    OpticsRequest r = Request(0);
+    OpticsRequest r = Request(OpticsMode::SW);
     r.width_request = 500;
     r.throw_ratio = 2.0;
     r.scene_distance = 1000;
@@ -382,7 +382,7 @@ TEST(SolveOptics, Scenarios) {
   }
   {
     OpticsState s = CustomState(0.5, 5.0);
-    OpticsRequest r = Request(2);
+    OpticsRequest r = Request(OpticsMode::Pixel);
     r.pixel_size = 2.0;
     r.throw_ratio = 1.2;
     cases.push_back({"Pixel: width from the pixel size", s, r, 384, 384 * 1.2, 1.2, 384, 384 * 1.2, true, 384, -1, 0});
@@ -397,7 +397,7 @@ TEST(SolveOptics, Scenarios) {
   {
     OpticsState s = CustomState(0.5, 5.0);
     s.lumens = 10000;
-    OpticsRequest r = Request(3);
+    OpticsRequest r = Request(OpticsMode::Lux);
     r.lux = 500;
     r.throw_ratio = 1.5;
     const double w = std::sqrt(10000 / (500 * 1080.0 / 1920.0)) * 100;
@@ -409,7 +409,7 @@ TEST(SolveOptics, Scenarios) {
   {
     OpticsState s;  // no projector at all
     s.from_database = true;
-    OpticsRequest r = Request(3);
+    OpticsRequest r = Request(OpticsMode::Lux);
     r.width = 2.0;
     r.throw_ratio = 1.3;
     // Without database data the untrusted range 1 to 1 still holds the ratio.
@@ -440,7 +440,7 @@ TEST(SolveOptics, DerivedValues) {
   s.matrix_columns = 1920;
   s.matrix_rows = 1200;
   s.selected_lens_id = 2;
-  OpticsRequest r = Request(0);
+  OpticsRequest r = Request(OpticsMode::SW);
   r.width = 400;
   r.throw_ratio = 1.5;
   r.pixel_size = 0;
@@ -482,7 +482,7 @@ TEST(SolveOptics, DerivedValues) {
 TEST(SolveOptics, OutOfRangeStatusWhenNoLensCovers) {
   OpticsState s = DatabaseState({Relation(1, 1.0, 1.5), Relation(2, 2.5, 4.0)});
   s.selected_lens_id = 0;
-  OpticsRequest r = Request(0);
+  OpticsRequest r = Request(OpticsMode::SW);
   r.width = 500;
   r.throw_ratio = 2.0;  // in the gap, and no scene distance to snap against
   const OpticsSolution sol = SolveOptics(s, r);
@@ -531,9 +531,9 @@ RandomSolve MakeRandomSolve(std::mt19937& rng, bool scene_distance) {
     s.pixel_scale = unit(rng) < 0.3 ? 2 : 1;
   }
   OpticsRequest& r = rs.request;
-  r.mode = count(rng) % 4;
+  r.mode = OpticsMode{count(rng) % 4};
   r.width = unit(rng) < 0.9 ? (0.2 + unit(rng) * 10) * m : 0;
-  r.width_request = r.mode == 0 && unit(rng) < 0.5 ? (0.2 + unit(rng) * 10) * m : 0;
+  r.width_request = r.mode == OpticsMode::SW && unit(rng) < 0.5 ? (0.2 + unit(rng) * 10) * m : 0;
   r.distance_l = unit(rng) < 0.9 ? (0.5 + unit(rng) * 30) * m : 0;
   r.pixel_size = unit(rng) * 10;
   r.lux = unit(rng) * 2000;
@@ -552,7 +552,7 @@ TEST(SolveOptics, RatioIsDistanceOverWidthOverRandomInputs) {
     const RandomSolve rs = MakeRandomSolve(rng, false);
     const OpticsState& s = rs.state;
     const OpticsSolution sol = SolveOptics(s, rs.request);
-    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << rs.request.mode);
+    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << static_cast<int>(rs.request.mode));
     ASSERT_TRUE(std::isfinite(sol.width) && std::isfinite(sol.distance) && std::isfinite(sol.ratio) &&
                 std::isfinite(sol.lux) && std::isfinite(sol.pixel_size));
     ASSERT_GE(sol.width, UnitTolerances(s.units_per_metre).minimumSize);
@@ -578,9 +578,9 @@ TEST(SolveOptics, SceneDistanceFixesTheRatioOverRandomInputs) {
   for (int i = 0; i < 4000; ++i) {
     const RandomSolve rs = MakeRandomSolve(rng, true);
     const OpticsSolution sol = SolveOptics(rs.state, rs.request);
-    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << rs.request.mode);
+    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << static_cast<int>(rs.request.mode));
     EXPECT_EQ(sol.distance, rs.request.scene_distance);
-    if (rs.request.mode != 1) {
+    if (rs.request.mode != OpticsMode::L) {
       EXPECT_DOUBLE_EQ(sol.ratio, std::max(sol.distance / sol.width, 0.001));
     }
     ASSERT_TRUE(std::isfinite(sol.width) && std::isfinite(sol.lux));

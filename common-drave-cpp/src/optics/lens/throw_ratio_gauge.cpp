@@ -16,6 +16,9 @@ double Finite0(double v) { return std::isfinite(v) ? v : 0.0; }
 // Ratios at or below this are no ratio.
 constexpr double kRatioFloor = 0.001;
 
+// The modes in which the ratio may be edited at all.
+bool WidthOrDistanceMode(OpticsMode mode) { return mode == OpticsMode::SW || mode == OpticsMode::L; }
+
 }  // namespace
 
 bool LensThrowWindow::IsSingleValue() const {
@@ -30,13 +33,12 @@ int32_t CoverageState(int32_t cover_count) {
 
 bool LensMounted(bool lens_locked, int32_t cover_count) { return lens_locked || cover_count != 0; }
 
-bool TrEditable(int32_t mode, int32_t surface) {
-  const auto m = static_cast<uint32_t>(mode);
-  return surface == 1 ? m == 1 : m <= 1;
+bool TrEditable(OpticsMode mode, int32_t surface) {
+  return surface == 1 ? mode == OpticsMode::L : WidthOrDistanceMode(mode);
 }
 
-bool GaugeTrChangeApplies(int32_t mode, double new_tr, double current_tr) {
-  return new_tr > kRatioFloor && static_cast<uint32_t>(mode) <= 1 && std::abs(new_tr - current_tr) >= 1e-9;
+bool GaugeTrChangeApplies(OpticsMode mode, double new_tr, double current_tr) {
+  return new_tr > kRatioFloor && WidthOrDistanceMode(mode) && std::abs(new_tr - current_tr) >= 1e-9;
 }
 
 bool GaugeBarSpan(const LensThrowWindow& window, double& lo, double& hi) {

@@ -40,11 +40,11 @@ struct TrGaugeBars {
 int32_t CoverageState(int32_t cover_count);
 // A lock, or any cover count other than 0 (-1 included).
 bool LensMounted(bool lens_locked, int32_t cover_count);
-// The viewport gauge (surface 1) edits only in mode 1; the attribute-manager
-// scale (any other surface) in modes 0 and 1.
-bool TrEditable(int32_t mode, int32_t surface);
-// A dragged ratio applies when above 0.001, in mode 0 or 1, and changed by at least 1e-9.
-bool GaugeTrChangeApplies(int32_t mode, double new_tr, double current_tr);
+// The viewport gauge (surface 1) edits only in mode L; the attribute-manager
+// scale (any other surface) in modes SW and L.
+bool TrEditable(OpticsMode mode, int32_t surface);
+// A dragged ratio applies when above 0.001, in mode SW or L, and changed by at least 1e-9.
+bool GaugeTrChangeApplies(OpticsMode mode, double new_tr, double current_tr);
 
 // Drawing order of the bars: by a key (tr_min, else tr_max) merged within
 // 2 % of an earlier window's key, then fit, tr_max and index. Empty for

@@ -39,26 +39,30 @@ TEST(ThrowRatioGauge, Indicators) {
   }
 
   struct Editable {
-    int32_t mode, surface;
+    OpticsMode mode;
+    int32_t surface;
     bool editable;
   };
-  for (const Editable& e : {Editable{1, 1, true}, Editable{0, 1, false}, Editable{2, 1, false},
-                            Editable{0, 0, true}, Editable{1, 0, true}, Editable{2, 0, false},
-                            Editable{-1, 0, false}, Editable{-1, 1, false}, Editable{1, 5, true},
-                            Editable{3, 2, false}}) {
-    EXPECT_EQ(TrEditable(e.mode, e.surface), e.editable) << e.mode << " " << e.surface;
+  for (const Editable& e :
+       {Editable{OpticsMode::L, 1, true}, Editable{OpticsMode::SW, 1, false}, Editable{OpticsMode::Pixel, 1, false},
+        Editable{OpticsMode::SW, 0, true}, Editable{OpticsMode::L, 0, true}, Editable{OpticsMode::Pixel, 0, false},
+        Editable{OpticsMode{-1}, 0, false}, Editable{OpticsMode{-1}, 1, false}, Editable{OpticsMode::L, 5, true},
+        Editable{OpticsMode::Lux, 2, false}}) {
+    EXPECT_EQ(TrEditable(e.mode, e.surface), e.editable) << static_cast<int>(e.mode) << " " << e.surface;
   }
 
   struct Change {
-    int32_t mode;
+    OpticsMode mode;
     double new_tr, current_tr;
     bool applies;
   };
-  for (const Change& c : {Change{0, 0.001, 1, false}, Change{0, 0.0011, 1, true}, Change{1, 1 + 1e-10, 1, false},
-                          Change{1, 1 + 2e-9, 1, true}, Change{2, 2, 1, false}, Change{-1, 2, 1, false},
-                          Change{0, kNaN, 1, false}, Change{0, 2, kNaN, false}, Change{1, 1.5, 1.5, false}}) {
+  for (const Change& c : {Change{OpticsMode::SW, 0.001, 1, false}, Change{OpticsMode::SW, 0.0011, 1, true},
+                          Change{OpticsMode::L, 1 + 1e-10, 1, false}, Change{OpticsMode::L, 1 + 2e-9, 1, true},
+                          Change{OpticsMode::Pixel, 2, 1, false}, Change{OpticsMode{-1}, 2, 1, false},
+                          Change{OpticsMode::SW, kNaN, 1, false}, Change{OpticsMode::SW, 2, kNaN, false},
+                          Change{OpticsMode::L, 1.5, 1.5, false}}) {
     EXPECT_EQ(GaugeTrChangeApplies(c.mode, c.new_tr, c.current_tr), c.applies)
-        << c.mode << " " << c.new_tr << " " << c.current_tr;
+        << static_cast<int>(c.mode) << " " << c.new_tr << " " << c.current_tr;
   }
 }
 

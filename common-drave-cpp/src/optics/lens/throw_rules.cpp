@@ -47,25 +47,26 @@ int32_t ProjectorPixelScale(bool fromDatabase, bool hasQuadPixelDrive, bool quad
   return fromDatabase && hasQuadPixelDrive && quadPixelOn ? 2 : 1;
 }
 
-double PixelSizeAfterQuadPixelToggle(double pixelSize, bool quadPixelOn, bool quadPixelSupported, int32_t mode) {
-  if (mode != static_cast<int32_t>(OpticsMode::Pixel) || !quadPixelSupported) return pixelSize;
+double PixelSizeAfterQuadPixelToggle(double pixelSize, bool quadPixelOn, bool quadPixelSupported, OpticsMode mode) {
+  if (mode != OpticsMode::Pixel || !quadPixelSupported) return pixelSize;
   return quadPixelOn ? pixelSize * 0.5 : pixelSize * 2.0;
 }
 
 double FloorThrowRatioInput(double x) { return x > 0.0 ? x : 0.001; }
 
-double ClampByKind(int32_t mode, double value, double unitsPerMetre) {
+double ClampByKind(OpticsMode mode, double value, double unitsPerMetre) {
   const UnitTolerances t(unitsPerMetre);
   switch (mode) {
-    case 1:
+    case OpticsMode::L:
       return std::max(value, t.minimumDistance);
-    case 2:
+    case OpticsMode::Pixel:
       return std::max(value, 0.001);
-    case 3:
+    case OpticsMode::Lux:
       return std::max(value, 0.1);
-    default:
-      return std::max(value, t.minimumSize);
+    case OpticsMode::SW:
+      break;
   }
+  return std::max(value, t.minimumSize);
 }
 
 void NormalizeRatioRange(double& min, double& max) {
@@ -148,18 +149,18 @@ LensMoveResult LensMoveTowardsTarget(const Vector3D& lens, const Vector3D& targe
   return r;
 }
 
-HonourRequestResult HonourRequest(int32_t mode, double width, double distance, double pixelSize, double lux,
+HonourRequestResult HonourRequest(OpticsMode mode, double width, double distance, double pixelSize, double lux,
                                   double requestedWidth, double requestedPixelSize, double requestedLux,
                                   double unitsPerMetre) {
   const UnitTolerances t(unitsPerMetre);
   HonourRequestResult r;
-  r.applies = mode != static_cast<int32_t>(OpticsMode::L);
+  r.applies = mode != OpticsMode::L;
   double w = width;
-  if (mode == static_cast<int32_t>(OpticsMode::SW)) {
+  if (mode == OpticsMode::SW) {
     w = requestedWidth;
-  } else if (mode == static_cast<int32_t>(OpticsMode::Pixel)) {
+  } else if (mode == OpticsMode::Pixel) {
     if (pixelSize > 0.001) w = width * requestedPixelSize / pixelSize;
-  } else if (mode == static_cast<int32_t>(OpticsMode::Lux)) {
+  } else if (mode == OpticsMode::Lux) {
     if (requestedLux > 0.001) w = width * std::sqrt(lux / requestedLux);
   }
   double k = 1.0;

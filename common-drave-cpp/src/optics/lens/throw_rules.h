@@ -16,10 +16,11 @@ namespace common_drave {
 enum class OpticsMode : int32_t { SW = 0, L = 1, Pixel = 2, Lux = 3 };
 
 // The mode of the projector's stored mode parameter (1 to 4 give SW to Lux); any
-// other stored value is SW. The one conversion between the two numberings.
+// other stored value is SW. With OpticsModeParameter the one conversion between
+// the stored numbering and the type.
 OpticsMode OpticsModeFromParameter(int32_t stored);
-// The mode's index as the functions taking an index want it (SW 0 to Lux 3).
-constexpr int32_t OpticsModeIndex(OpticsMode mode) { return static_cast<int32_t>(mode); }
+// The stored mode parameter of the mode (SW 1 to Lux 4).
+constexpr int32_t OpticsModeParameter(OpticsMode mode) { return static_cast<int32_t>(mode) + 1; }
 
 // Tolerances scaled to the scene unit.
 struct UnitTolerances {
@@ -40,10 +41,10 @@ double NominalThrowDistance(double width, double ratio, double unitsPerMetre);
 // measured when above floor, else width x ratio.
 double ScreenDistance(double measured, double width, double ratio, double floor);
 int32_t ProjectorPixelScale(bool fromDatabase, bool hasQuadPixelDrive, bool quadPixelOn);
-double PixelSizeAfterQuadPixelToggle(double pixelSize, bool quadPixelOn, bool quadPixelSupported, int32_t mode);
+double PixelSizeAfterQuadPixelToggle(double pixelSize, bool quadPixelOn, bool quadPixelSupported, OpticsMode mode);
 double FloorThrowRatioInput(double x);
 // The floor of a calculation-block input of the given mode.
-double ClampByKind(int32_t mode, double value, double unitsPerMetre);
+double ClampByKind(OpticsMode mode, double value, double unitsPerMetre);
 void NormalizeRatioRange(double& min, double& max);
 void ClampRangeMin(double& min, double& max);
 double ClampBetween(double ratio, double min, double max);
@@ -61,7 +62,7 @@ struct TargetOpticsResult {
   bool valid = false;
 };
 
-// Optics after the target distance is applied: mode 1 keeps the ratio and
+// Optics after the target distance is applied: mode L keeps the ratio and
 // derives the width, every other mode keeps the width and derives the ratio.
 TargetOpticsResult OpticsFromTarget(OpticsMode mode, double distance, double width, double ratio,
                                     double unitsPerMetre);
@@ -94,7 +95,7 @@ struct HonourRequestResult {
 };
 
 // The calculation block's preview of a typed request, at a constant ratio.
-HonourRequestResult HonourRequest(int32_t mode, double width, double distance, double pixelSize, double lux,
+HonourRequestResult HonourRequest(OpticsMode mode, double width, double distance, double pixelSize, double lux,
                                   double requestedWidth, double requestedPixelSize, double requestedLux,
                                   double unitsPerMetre);
 

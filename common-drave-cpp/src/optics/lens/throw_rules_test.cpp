@@ -65,13 +65,15 @@ TEST(ThrowRules, DistancesAndFloors) {
   EXPECT_DOUBLE_EQ(FloorThrowRatioInput(1.3), 1.3);
 
   struct KindCase {
-    int32_t mode;
+    OpticsMode mode;
     double value, upm, floored;
   };
-  for (const KindCase& c : {KindCase{1, 0.2, 100, 1}, KindCase{0, 0, 100, 0.01}, KindCase{7, 0, 100, 0.01},
-                            KindCase{-1, 0, 1, 1e-4}, KindCase{2, 0, 100, 0.001}, KindCase{3, 0.05, 100, 0.1},
-                            KindCase{3, 40, 100, 40}, KindCase{1, 250, 100, 250}, KindCase{1, 0, 1, 0.01}}) {
-    EXPECT_DOUBLE_EQ(ClampByKind(c.mode, c.value, c.upm), c.floored) << c.mode << " " << c.value;
+  for (const KindCase& c : {KindCase{OpticsMode::L, 0.2, 100, 1}, KindCase{OpticsMode::SW, 0, 100, 0.01},
+                            KindCase{OpticsMode{7}, 0, 100, 0.01}, KindCase{OpticsMode{-1}, 0, 1, 1e-4},
+                            KindCase{OpticsMode::Pixel, 0, 100, 0.001}, KindCase{OpticsMode::Lux, 0.05, 100, 0.1},
+                            KindCase{OpticsMode::Lux, 40, 100, 40}, KindCase{OpticsMode::L, 250, 100, 250},
+                            KindCase{OpticsMode::L, 0, 1, 0.01}}) {
+    EXPECT_DOUBLE_EQ(ClampByKind(c.mode, c.value, c.upm), c.floored) << static_cast<int>(c.mode) << " " << c.value;
   }
 }
 
@@ -109,10 +111,11 @@ TEST(ThrowRules, PixelsLumensAndIlluminance) {
   EXPECT_EQ(ProjectorPixelScale(true, false, true), 1);
   EXPECT_EQ(ProjectorPixelScale(true, true, false), 1);
 
-  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, true, 2), 0.8);
-  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, false, true, 2), 3.2);
-  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, false, 2), 1.6);
-  for (int32_t mode : {0, 1, 3, 9}) EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, true, mode), 1.6);
+  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, true, OpticsMode::Pixel), 0.8);
+  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, false, true, OpticsMode::Pixel), 3.2);
+  EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, false, OpticsMode::Pixel), 1.6);
+  for (OpticsMode mode : {OpticsMode::SW, OpticsMode::L, OpticsMode::Lux, OpticsMode{9}})
+    EXPECT_DOUBLE_EQ(PixelSizeAfterQuadPixelToggle(1.6, true, true, mode), 1.6);
 
   EXPECT_DOUBLE_EQ(LumensAfterLoss(1000, 150), 0);
   EXPECT_DOUBLE_EQ(LumensAfterLoss(1000, -1), 1000);
@@ -141,7 +144,7 @@ TEST(OpticsFromTarget, ModeDecidesWhatFollows) {
   EXPECT_DOUBLE_EQ(r.width, 600000);
   for (OpticsMode mode : {OpticsMode::SW, OpticsMode::Pixel, OpticsMode::Lux, static_cast<OpticsMode>(6)}) {
     r = OpticsFromTarget(mode, 600, 400, 9.0, 100);
-    EXPECT_TRUE(r.valid && r.sets_ratio && !r.sets_width_and_distance) << OpticsModeIndex(mode);
+    EXPECT_TRUE(r.valid && r.sets_ratio && !r.sets_width_and_distance) << static_cast<int>(mode);
     EXPECT_DOUBLE_EQ(r.width, 400);
     EXPECT_DOUBLE_EQ(r.ratio, 1.5);
     EXPECT_EQ(r.distance_l, 0);
@@ -193,34 +196,34 @@ TEST(LensMoveTowardsTarget, LeavesTheWantedDistance) {
 
 TEST(HonourRequest, PreviewByMode) {
   struct Case {
-    int32_t mode;
+    OpticsMode mode;
     double req_width, req_pixel, req_lux;
     bool applies;
     double width, distance, pixel, lux;
   };
   // Current: width 300, distance 450, pixel size 1.5625 mm, 400 lux.
   const Case cases[] = {
-      {0, 600, 0, 0, true, 600, 900, 3.125, 100},
-      {2, 0, 3.125, 0, true, 600, 900, 3.125, 100},
-      {3, 0, 0, 100, true, 600, 900, 3.125, 100},
-      {3, 0, 0, 0.0005, true, 300, 450, 1.5625, 400},  // requested lux too small: width kept
-      {1, 600, 3.125, 100, false, 300, 450, 1.5625, 400},
-      {8, 600, 3.125, 100, true, 300, 450, 1.5625, 400},
-      {0, 0, 0, 0, true, 0, 0, 0, 0},  // k = 0: no lux
+      {OpticsMode::SW, 600, 0, 0, true, 600, 900, 3.125, 100},
+      {OpticsMode::Pixel, 0, 3.125, 0, true, 600, 900, 3.125, 100},
+      {OpticsMode::Lux, 0, 0, 100, true, 600, 900, 3.125, 100},
+      {OpticsMode::Lux, 0, 0, 0.0005, true, 300, 450, 1.5625, 400},  // requested lux too small: width kept
+      {OpticsMode::L, 600, 3.125, 100, false, 300, 450, 1.5625, 400},
+      {OpticsMode{8}, 600, 3.125, 100, true, 300, 450, 1.5625, 400},
+      {OpticsMode::SW, 0, 0, 0, true, 0, 0, 0, 0},  // k = 0: no lux
   };
   for (const Case& c : cases) {
     const HonourRequestResult r = HonourRequest(c.mode, 300, 450, 1.5625, 400, c.req_width, c.req_pixel,
                                                 c.req_lux, 100);
-    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode));
     EXPECT_EQ(r.applies, c.applies);
     EXPECT_DOUBLE_EQ(r.width, c.width);
     EXPECT_DOUBLE_EQ(r.distance, c.distance);
     EXPECT_DOUBLE_EQ(r.pixel_size, c.pixel);
     EXPECT_DOUBLE_EQ(r.lux, c.lux);
   }
-  const HonourRequestResult r = HonourRequest(2, 300, 450, 0.001, 400, 0, 5, 0, 100);
+  const HonourRequestResult r = HonourRequest(OpticsMode::Pixel, 300, 450, 0.001, 400, 0, 5, 0, 100);
   EXPECT_DOUBLE_EQ(r.width, 300);  // pixel size at 0.001 cannot scale
-  const HonourRequestResult none = HonourRequest(0, 0.0005, 450, 1, 400, 600, 0, 0, 100);
+  const HonourRequestResult none = HonourRequest(OpticsMode::SW, 0.0005, 450, 1, 400, 600, 0, 0, 100);
   EXPECT_DOUBLE_EQ(none.width, 600);
   EXPECT_EQ(none.distance, 0);
   EXPECT_DOUBLE_EQ(none.pixel_size, 1);
@@ -231,7 +234,7 @@ TEST(HonourRequest, KeepsRatioAndScalesOverRandomInputs) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> pos(0.01, 5000);
   for (int i = 0; i < 3000; ++i) {
-    const int32_t mode = i % 4;
+    const OpticsMode mode{i % 4};
     const double width = pos(rng);
     const double distance = pos(rng);
     const double pixel = pos(rng) / 1000;
