@@ -100,7 +100,7 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
       else if (steps[k] < 0)
         to = std::min(to, std::ceil(x0 - e0[k] / steps[k]) + 1);
       else if (e0[k] < 0)
-        to = from - 1;
+        to = -1;  // the row lies outside a level edge (from is never below 0)
     }
     if (!(from <= to)) continue;
     const int32_t first = int32_t(from), last = int32_t(to);

@@ -528,4 +528,26 @@ TEST(SumBeamLuxTest, IndexListsAndMaps) {
 }
 
 }  // namespace
+// A row below a level edge whose sliver of a neighbour edge puts its first column ~2e17 cells
+// away: the row holds no cell, and the column is never converted to a cell index.
+TEST(BeamDepthMapTest, ARowBelowALevelEdgeHoldsNoCellHoweverFarItsSpanStarts) {
+  const ProjectorLightSource s = AxisSource();
+  const LumaBeam beam = MakeLumaBeam(s);
+  const int32_t n = 64;
+  const double depth = 2.0;
+  const auto source = [&](double px, double py) {
+    return Vector3D{(px / n - 0.5) * depth * beam.spreadW * 1.25, (py / n - 0.5) * depth * beam.spreadH * 1.25,
+                    -depth};
+  };
+  // Map corners a (0, 10.7), b (1e4, 10.7), c (-1e6, 10.7 + 1e-12): ab is level; on row 10
+  // (centre 10.5) edge ca starts its span at 0.2 * 1e6 / 1e-12 = 2e17 columns, where adding
+  // or taking one cell changes nothing in a double.
+  const std::vector<ReceiverTriangle> tri = {
+      {{source(0, 10.7), source(1e4, 10.7), source(-1e6, 10.7 + 1e-12)}, -1}};
+  BeamDepthMap map;
+  ASSERT_TRUE(BuildBeamDepthMap(map, beam, tri, n, -1));
+  for (int32_t y = 0; y < n; ++y)
+    for (int32_t x = 0; x < n; ++x) EXPECT_EQ(map.DepthAt(x, y), 1e9) << x << ", " << y;
+}
+
 }  // namespace common_drave
