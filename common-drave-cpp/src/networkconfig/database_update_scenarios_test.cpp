@@ -478,7 +478,9 @@ TEST_F(DatabaseUpdateScenarios, AStopRequestEndsADownloadAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     stop.request_stop();
     runner.join();
-    EXPECT_LT(SecondsSince(start), 1.0);
+    // Without the stop the dripping server holds the download for a minute; the margin is for
+    // sanitizer builds on a loaded machine, where ending it took 1.1 s.
+    EXPECT_LT(SecondsSince(start), 5.0);
     EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
     EXPECT_EQ(out.http_status, kHttpStopped);
     EXPECT_NE(out.message.find("was stopped"), std::string::npos) << out.message;
