@@ -351,9 +351,9 @@ TEST_F(WriterTest, NonAsciiPathIsOpenedAsItsOwnUtf8Name) {
   ASSERT_TRUE(writer.SetSchemaVersion(1, 7));
   writer.Close();
   ASSERT_TRUE(fs::exists(path));
-  SchemaVersion version;
-  ASSERT_TRUE(ReadDatabaseSchemaVersion(path, &version));
-  EXPECT_EQ(version, (SchemaVersion{1, 7}));
+  const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version.value(), (SchemaVersion{1, 7}));
   // Nothing was created under any other name.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.path().filename() == path.filename();
@@ -488,7 +488,8 @@ TEST_F(WriterTest, ManifestOfAnOpenWriterVerifiesAgainstTheFileAfterClose) {
   ASSERT_TRUE(writer.WriteDatabaseManifest(manifest, "2.3.4", &error)) << error;
   writer.Close();
 
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
+  EXPECT_TRUE(verified) << verified.message();
   DatabaseManifest read;
   ASSERT_TRUE(ReadDatabaseManifest(manifest, read));
   EXPECT_EQ(read.version, "2.3.4");
@@ -529,7 +530,8 @@ TEST_F(WriterTest, ManifestOfAClosedWriterCheckpointsAnotherConnectionsLog) {
   reader.reset();
   other.Close();
 
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
+  EXPECT_TRUE(verified) << verified.message();
   ProjectorDatabase db(path);
   ASSERT_TRUE(db.Load());
   EXPECT_EQ(db.Brands().size(), 200u);
@@ -550,7 +552,8 @@ TEST_F(WriterTest, ManifestIsRefusedInsideATransactionAndWrittenForAClosedWriter
   writer.Close();
 
   ASSERT_TRUE(writer.WriteDatabaseManifest(manifest, "1.0.1", &error)) << error;
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
+  EXPECT_TRUE(verified) << verified.message();
 
   ProjectorDatabaseWriter missing(scratch_ / "absent.db");
   EXPECT_FALSE(missing.WriteDatabaseManifest(scratch_ / "absent.manifest", "1.0.0", &error));
