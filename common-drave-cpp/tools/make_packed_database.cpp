@@ -150,10 +150,11 @@ bool BuildDatabase(const Options& options, const std::string& base_tables, const
   if (!ExecOnFile(building, base_tables, "the base tables", error)) return false;
 
   ProjectorDatabaseWriter writer(building);
-  std::string writer_error;
   const SchemaVersion schema = ParseSchemaVersion(options.schema);
-  if (!writer.Open(&writer_error) || !writer.SetSchemaVersion(schema.major, schema.minor, &writer_error)) {
-    *error = "the writer failed: " + writer_error;
+  Status written = writer.Open();
+  if (written) written = writer.SetSchemaVersion(schema.major, schema.minor);
+  if (!written) {
+    *error = "the writer failed: " + written.message();
     return false;
   }
   for (const std::string& note : writer.UpgradeNotes()) std::printf("make-packed-database: %s\n", note.c_str());

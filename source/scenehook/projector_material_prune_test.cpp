@@ -14,6 +14,7 @@
 #include "projector/projector_params.h"
 #include "projector_state_fixture.h"
 #include "projectordatabase/database_writer.h"
+#include "records/status_test_support.h"
 #include "scenehook/projector_scenehook.h"
 #include "shader/texture_shaders.h"
 
@@ -168,19 +169,19 @@ class AccessoryMaterialTest : public ProjectorStateTest {
     std::filesystem::copy_file(common_drave::DefaultProjectorDatabasePath(), plain);
     {
       common_drave::ProjectorDatabaseWriter writer(plain);
-      std::string error;
-      ASSERT_TRUE(writer.Open(&error)) << error;
-      ASSERT_TRUE(writer.AddProjectorAccessory({1, 9}, &error)) << error;
-      const int32_t cap = writer.GetOrCreateLookupRow("AccessoryType", "Cap", &error);
-      ASSERT_GE(cap, 1) << error;
+      ASSERT_OK(writer.Open());
+      ASSERT_OK(writer.AddProjectorAccessory({1, 9}));
+      const common_drave::Result<int32_t> cap_type = writer.GetOrCreateLookupRow("AccessoryType", "Cap");
+      const int32_t cap = cap_type.value_or(-1);
+      ASSERT_GE(cap, 1) << cap_type.message();
       common_drave::AccessoryRow lens_cap;
       lens_cap.Label = "Aurora lens cap";
       lens_cap.Ref = "AL-LC1";
       lens_cap.IdAccessoryType = cap;
       lens_cap.IdBrand = 1;
       lens_cap.IdPbrMaterial = 5;
-      ASSERT_TRUE(writer.UpsertAccessory(10, lens_cap, &error)) << error;
-      ASSERT_TRUE(writer.AddProjectorAccessory({2, 10}, &error)) << error;
+      ASSERT_OK(writer.UpsertAccessory(10, lens_cap));
+      ASSERT_OK(writer.AddProjectorAccessory({2, 10}));
     }
     common_drave::GetProjectorDatabaseRegistry().SetLocations({plain});
     SetActiveDocument(doc_);

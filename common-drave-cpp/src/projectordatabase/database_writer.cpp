@@ -33,11 +33,6 @@ constexpr const char* kProbeAccessoryFrameNotNull =
     "SELECT 1 FROM pragma_table_info('AccessoryFrame') WHERE name = ? AND \"notnull\" = 1;";
 constexpr const char* kProbeLenses = "SELECT 1 FROM pragma_table_info('Lenses') WHERE name = ?;";
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
-
 }  // namespace
 
 ProjectorDatabaseWriter::ProjectorDatabaseWriter(std::filesystem::path path) : path_(std::move(path)) {}
@@ -56,18 +51,18 @@ ProjectorDatabaseWriter& ProjectorDatabaseWriter::operator=(ProjectorDatabaseWri
   return *this;
 }
 
-bool ProjectorDatabaseWriter::Open(std::string* error) {
-  if (connection_) return true;
+Status ProjectorDatabaseWriter::Open() {
+  if (connection_) return {};
   // UTF-8, as SQLite's open call takes it; empty when the path has no such
   // form (an empty name would open a private temporary database instead).
   const std::string name = SqlitePathText(path_);
-  if (name.empty()) return Fail(error, "unable to open database: the path has no UTF-8 form");
+  if (name.empty()) return Status::Error("unable to open database: the path has no UTF-8 form");
 
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : "unable to open database";
     sqlite3_close(db);
-    return Fail(error, std::move(message));
+    return Status::Error(std::move(message));
   }
   connection_ = db;
   upgrade_notes_.clear();
@@ -82,7 +77,7 @@ bool ProjectorDatabaseWriter::Open(std::string* error) {
   UpgradeAccessoryFrames();
   UpgradeSchemaMetadata();
   UpgradeLensLosses();
-  return true;
+  return {};
 }
 
 void ProjectorDatabaseWriter::Close() {
@@ -280,28 +275,26 @@ void ProjectorDatabaseWriter::UpgradeLensLosses() {
 // ---------------------------------------------------------------------------
 // Statements and transactions.
 
-bool ProjectorDatabaseWriter::ExecSql(const char* sql, std::string* error) {
+Status ProjectorDatabaseWriter::ExecSql(const char* sql) {
   char* message = nullptr;
-  if (sqlite3_exec(connection_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (sqlite3_exec(connection_, sql, nullptr, nullptr, &message) == SQLITE_OK) return {};
   std::string text = message ? message : "unknown error";
   sqlite3_free(message);
-  return Fail(error, std::move(text));
+  return Status::Error(std::move(text));
 }
 
-bool ProjectorDatabaseWriter::StepToDone(sqlite3_stmt* statement, std::string* error) {
+Status ProjectorDatabaseWriter::StepToDone(sqlite3_stmt* statement) {
   const int step = sqlite3_step(statement);
   sqlite3_finalize(statement);
-  if (step == SQLITE_DONE) return true;
-  return Fail(error, sqlite3_errmsg(connection_));
+  if (step == SQLITE_DONE) return {};
+  return Status::Error(sqlite3_errmsg(connection_));
 }
 
-bool ProjectorDatabaseWriter::BeginTransaction(std::string* error) {
-  return ExecSql("BEGIN TRANSACTION;", error);
-}
+Status ProjectorDatabaseWriter::BeginTransaction() { return ExecSql("BEGIN TRANSACTION;"); }
 
-bool ProjectorDatabaseWriter::CommitTransaction(std::string* error) { return ExecSql("COMMIT;", error); }
+Status ProjectorDatabaseWriter::CommitTransaction() { return ExecSql("COMMIT;"); }
 
-bool ProjectorDatabaseWriter::RollbackTransaction(std::string* error) { return ExecSql("ROLLBACK;", error); }
+Status ProjectorDatabaseWriter::RollbackTransaction() { return ExecSql("ROLLBACK;"); }
 
 // ---------------------------------------------------------------------------
 // Schema version and manifest.
@@ -313,28 +306,27 @@ SchemaVersion ProjectorDatabaseWriter::GetSchemaVersion() const {
   return DecodeSchemaUserVersion(sqlite3_column_int64(statement.get(), 0));
 }
 
-bool ProjectorDatabaseWriter::SetSchemaVersion(int32_t major, int32_t minor, std::string* error) {
-  if (!connection_) return Fail(error, "database not open");
+Status ProjectorDatabaseWriter::SetSchemaVersion(int32_t major, int32_t minor) {
+  if (!connection_) return Status::Error("database not open");
   const int64_t stored = int64_t{major} * 1000 + minor;
   // user_version is a signed 32-bit field.
   if (major <= 0 || minor < 0 || minor > 999 || stored > std::numeric_limits<int32_t>::max()) {
-    return Fail(error, "invalid schema version");
+    return Status::Error("invalid schema version");
   }
-  return ExecSql(("PRAGMA user_version = " + std::to_string(stored) + ";").c_str(), error);
+  return ExecSql(("PRAGMA user_version = " + std::to_string(stored) + ";").c_str());
 }
 
-bool ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path& manifest_path,
-                                                    std::string_view version, std::string* error) {
+Status ProjectorDatabaseWriter::WriteDatabaseManifest(const std::filesystem::path& manifest_path,
+                                                      std::string_view version) {
   // Committed pages may still sit in the "-wal" file, this writer's or another
   // connection's; they are moved into the database file first, or the digest
   // would not match the file once every connection is closed.
   if (connection_ && !sqlite3_get_autocommit(connection_)) {
-    return Fail(error, "cannot write the manifest while a transaction is open");
+    return Status::Error("cannot write the manifest while a transaction is open");
   }
   const Status checkpoint = connection_ ? CheckpointWal(connection_, path_) : CheckpointDatabaseFile(path_);
-  if (!checkpoint) return Fail(error, "unable to checkpoint the database: " + checkpoint.message());
-  const Status written = WriteManifestFile(path_, manifest_path, version, false);
-  return written ? true : Fail(error, written.message());
+  if (!checkpoint) return Status::Error("unable to checkpoint the database: " + checkpoint.message());
+  return WriteManifestFile(path_, manifest_path, version, false);
 }
 
 }  // namespace common_drave

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/database_rows.h"
+#include "records/status.h"
 #include "projectordatabase/schema_version.h"
 
 struct sqlite3;
@@ -18,8 +19,8 @@ namespace common_drave {
 // missing file and brings any older layout to the newest one with upgrade
 // steps that are safe to run at every open. The checked edits turn the "no
 // value" markers of the rows (-1, 0 ids, empty texts) into SQL NULL and
-// report failure by their result and an optional error text, which is
-// written only on failure. One thread at a time; no lock of its own.
+// report failure as a Status with SQLite's or the check's text. One thread
+// at a time; no lock of its own.
 class ProjectorDatabaseWriter {
  public:
   explicit ProjectorDatabaseWriter(std::filesystem::path path);
@@ -31,8 +32,8 @@ class ProjectorDatabaseWriter {
   ProjectorDatabaseWriter& operator=(const ProjectorDatabaseWriter&) = delete;
 
   // Opens the file read-write (creating it) and runs the upgrade sequence,
-  // whose own failures are ignored. True at once when already open.
-  bool Open(std::string* error = nullptr);
+  // whose own failures are ignored. Succeeds at once when already open.
+  Status Open();
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
   // What the last Open's upgrade did to rows beyond the layout change, one
@@ -40,13 +41,13 @@ class ProjectorDatabaseWriter {
   const std::vector<std::string>& UpgradeNotes() const { return upgrade_notes_; }
   const std::filesystem::path& Path() const { return path_; }
 
-  bool BeginTransaction(std::string* error = nullptr);
-  bool CommitTransaction(std::string* error = nullptr);
-  bool RollbackTransaction(std::string* error = nullptr);
+  Status BeginTransaction();
+  Status CommitTransaction();
+  Status RollbackTransaction();
 
   // user_version as major * 1000 + minor; 1.0 when closed or unreadable.
   SchemaVersion GetSchemaVersion() const;
-  bool SetSchemaVersion(int32_t major, int32_t minor, std::string* error = nullptr);
+  Status SetSchemaVersion(int32_t major, int32_t minor);
 
   // Writes the manifest of the writer's own file (encrypted 0), open or
   // closed. Committed pages still in the WAL (this writer's or another
@@ -54,113 +55,99 @@ class ProjectorDatabaseWriter {
   // size describe the file as it stays once every connection is closed;
   // when the checkpoint cannot complete, nothing is written and the error
   // gives the checkpoint's message.
-  bool WriteDatabaseManifest(const std::filesystem::path& manifest_path, std::string_view version,
-                             std::string* error = nullptr);
+  Status WriteDatabaseManifest(const std::filesystem::path& manifest_path, std::string_view version);
 
-  // Checked edits. Operations that create a row return its id, or -1 (also
-  // when the new id does not fit in 32 bits; the row then stays).
+  // Checked edits. Operations that create a row return its id, or a failure
+  // (also when the new id does not fit in 32 bits; the row then stays).
 
-  int32_t InsertBrand(const std::string& label, std::string* error = nullptr);
-  bool UpsertBrand(int32_t id_brand, const std::string& label, std::string* error = nullptr);
-  bool UpdateBrand(int32_t id_brand, const std::string& label, std::string* error = nullptr);
-  bool DeleteBrand(int32_t id_brand, std::string* error = nullptr);
+  Result<int32_t> InsertBrand(const std::string& label);
+  Status UpsertBrand(int32_t id_brand, const std::string& label);
+  Status UpdateBrand(int32_t id_brand, const std::string& label);
+  Status DeleteBrand(int32_t id_brand);
 
-  int32_t GetOrCreateSeries(int32_t id_brand, const std::string& label, std::string* error = nullptr);
-  bool UpsertSeries(int32_t id_serie, int32_t id_brand, const std::string& label,
-                    std::string* error = nullptr);
-  bool UpdateSeries(int32_t id_serie, int32_t id_brand, const std::string& label,
-                    std::string* error = nullptr);
-  bool DeleteSeries(int32_t id_serie, std::string* error = nullptr);
+  Result<int32_t> GetOrCreateSeries(int32_t id_brand, const std::string& label);
+  Status UpsertSeries(int32_t id_serie, int32_t id_brand, const std::string& label);
+  Status UpdateSeries(int32_t id_serie, int32_t id_brand, const std::string& label);
+  Status DeleteSeries(int32_t id_serie);
 
   // The row's own IdProjector is not written; the table gives the new id.
-  int32_t InsertProjector(const ProjectorRow& row, std::string* error = nullptr);
-  bool UpdateProjector(int32_t id_projector, const ProjectorRow& row, std::string* error = nullptr);
-  bool DeleteProjector(int32_t id_projector, std::string* error = nullptr);
+  Result<int32_t> InsertProjector(const ProjectorRow& row);
+  Status UpdateProjector(int32_t id_projector, const ProjectorRow& row);
+  Status DeleteProjector(int32_t id_projector);
 
-  int32_t InsertLens(const LensRow& row, std::string* error = nullptr);
-  bool UpdateLens(int32_t id_lens, const LensRow& row, std::string* error = nullptr);
-  bool DeleteLens(int32_t id_lens, std::string* error = nullptr);
+  Result<int32_t> InsertLens(const LensRow& row);
+  Status UpdateLens(int32_t id_lens, const LensRow& row);
+  Status DeleteLens(int32_t id_lens);
 
   // Inserts the relation or updates every column of an existing one in
   // place, so its accessory links and conflicts stay.
-  bool UpsertRelation(const RelationRow& row, std::string* error = nullptr);
-  bool UpdateRelation(int32_t id_projector, int32_t id_lens, const RelationRow& row,
-                      std::string* error = nullptr);
-  bool DeleteRelation(int32_t id_projector, int32_t id_lens, std::string* error = nullptr);
+  Status UpsertRelation(const RelationRow& row);
+  Status UpdateRelation(int32_t id_projector, int32_t id_lens, const RelationRow& row);
+  Status DeleteRelation(int32_t id_projector, int32_t id_lens);
 
-  int32_t InsertAccessory(const AccessoryRow& row, std::string* error = nullptr);
+  Result<int32_t> InsertAccessory(const AccessoryRow& row);
   // Inserts or updates in place, so the accessory's frame row, links and
   // conflicts stay.
-  bool UpsertAccessory(int32_t id_accessory, const AccessoryRow& row, std::string* error = nullptr);
-  bool UpdateAccessory(int32_t id_accessory, const AccessoryRow& row, std::string* error = nullptr);
-  bool DeleteAccessory(int32_t id_accessory, std::string* error = nullptr);
+  Status UpsertAccessory(int32_t id_accessory, const AccessoryRow& row);
+  Status UpdateAccessory(int32_t id_accessory, const AccessoryRow& row);
+  Status DeleteAccessory(int32_t id_accessory);
 
-  bool AddRelationAccessory(const RelationAccessoryRow& row, std::string* error = nullptr);
-  bool DeleteRelationAccessory(int32_t id_projector, int32_t id_lens, int32_t id_accessory,
-                               std::string* error = nullptr);
-  bool AddProjectorAccessory(const ProjectorAccessoryRow& row, std::string* error = nullptr);
-  bool DeleteProjectorAccessory(int32_t id_projector, int32_t id_accessory, std::string* error = nullptr);
+  Status AddRelationAccessory(const RelationAccessoryRow& row);
+  Status DeleteRelationAccessory(int32_t id_projector, int32_t id_lens, int32_t id_accessory);
+  Status AddProjectorAccessory(const ProjectorAccessoryRow& row);
+  Status DeleteProjectorAccessory(int32_t id_projector, int32_t id_accessory);
 
-  bool UpsertAccessoryFrame(const AccessoryFrameRow& row, std::string* error = nullptr);
-  bool DeleteAccessoryFrame(int32_t id_accessory, std::string* error = nullptr);
+  Status UpsertAccessoryFrame(const AccessoryFrameRow& row);
+  Status DeleteAccessoryFrame(int32_t id_accessory);
 
-  bool UpsertRelationAccessoryConflict(const RelationAccessoryConflictRow& row,
-                                       std::string* error = nullptr);
-  bool DeleteRelationAccessoryConflict(int32_t id_projector, int32_t id_lens, int32_t id_accessory,
-                                       std::string* error = nullptr);
+  Status UpsertRelationAccessoryConflict(const RelationAccessoryConflictRow& row);
+  Status DeleteRelationAccessoryConflict(int32_t id_projector, int32_t id_lens, int32_t id_accessory);
   // Every conflict of the accessory with any lens of the projector.
-  bool DeleteProjectorAccessoryConflicts(int32_t id_projector, int32_t id_accessory,
-                                         std::string* error = nullptr);
+  Status DeleteProjectorAccessoryConflicts(int32_t id_projector, int32_t id_accessory);
 
   // Materials are keyed by Label; the row's own IdPbrMaterial is not used.
-  int32_t UpsertPbrMaterial(const PbrMaterialRow& row, std::string* error = nullptr);
-  bool UpdatePbrMaterial(int32_t id_pbr_material, const PbrMaterialRow& row, std::string* error = nullptr);
-  bool DeletePbrMaterial(int32_t id_pbr_material, std::string* error = nullptr);
+  Result<int32_t> UpsertPbrMaterial(const PbrMaterialRow& row);
+  Status UpdatePbrMaterial(int32_t id_pbr_material, const PbrMaterialRow& row);
+  Status DeletePbrMaterial(int32_t id_pbr_material);
 
   // Textures are keyed by Label; empty bytes are written as NULL.
-  int32_t UpsertTexture(const std::string& label, const std::string& file_name,
-                        const std::vector<uint8_t>& file_data, const std::string& mime_type,
-                        std::string* error = nullptr);
-  bool DeleteTexture(int32_t id_texture, std::string* error = nullptr);
+  Result<int32_t> UpsertTexture(const std::string& label, const std::string& file_name,
+                                const std::vector<uint8_t>& file_data, const std::string& mime_type);
+  Status DeleteTexture(int32_t id_texture);
 
   // A new model gets CreatedAt = now (UTC); an existing one keeps it.
-  bool UpsertModel3D(const std::string& model3d_name, const std::string& model_file,
-                     const std::string& file_format, std::string* error = nullptr);
-  bool EnsureModel3D(const std::string& model3d_name, std::string* error = nullptr);
-  bool DeleteModel3D(const std::string& model3d_name, std::string* error = nullptr);
-  bool DeleteAllModel3D(std::string* error = nullptr);
+  Status UpsertModel3D(const std::string& model3d_name, const std::string& model_file, const std::string& file_format);
+  Status EnsureModel3D(const std::string& model3d_name);
+  Status DeleteModel3D(const std::string& model3d_name);
+  Status DeleteAllModel3D();
 
   // Lookup rows by table name; the table must pass IsLookupTable.
-  int32_t GetOrCreateLookupRow(std::string_view table, const std::string& label,
-                               std::string* error = nullptr);
-  bool UpsertLookupRow(std::string_view table, int32_t id, const std::string& label,
-                       std::string* error = nullptr);
-  bool DeleteLookupRow(std::string_view table, int32_t id, std::string* error = nullptr);
+  Result<int32_t> GetOrCreateLookupRow(std::string_view table, const std::string& label);
+  Status UpsertLookupRow(std::string_view table, int32_t id, const std::string& label);
+  Status DeleteLookupRow(std::string_view table, int32_t id);
 
-  bool UpsertSchemaMetadata(const std::string& table_name, const std::string& column_name,
-                            const std::string& description, std::string* error = nullptr);
-  bool DeleteSchemaMetadata(const std::string& table_name, const std::string& column_name,
-                            std::string* error = nullptr);
-  bool ClearSchemaMetadata(std::string* error = nullptr);
+  Status UpsertSchemaMetadata(const std::string& table_name, const std::string& column_name,
+                              const std::string& description);
+  Status DeleteSchemaMetadata(const std::string& table_name, const std::string& column_name);
+  Status ClearSchemaMetadata();
 
-  bool UpsertModel3DMaterial(const std::string& model3d_name, int32_t slot_index,
-                             const std::string& slot_name, int32_t id_pbr_material,
-                             int32_t id_pbr_material_on, std::string* error = nullptr);
-  bool DeleteModel3DMaterial(const std::string& model3d_name, int32_t slot_index,
-                             std::string* error = nullptr);
-  bool DeleteModel3DMaterials(const std::string& model3d_name, std::string* error = nullptr);
+  Status UpsertModel3DMaterial(const std::string& model3d_name, int32_t slot_index, const std::string& slot_name,
+                               int32_t id_pbr_material, int32_t id_pbr_material_on);
+  Status DeleteModel3DMaterial(const std::string& model3d_name, int32_t slot_index);
+  Status DeleteModel3DMaterials(const std::string& model3d_name);
 
  private:
   // Runs one or more statements; SQLite's message, or "unknown error".
-  bool ExecSql(const char* sql, std::string* error = nullptr);
+  Status ExecSql(const char* sql);
   // Steps once and finalizes; success only on SQLITE_DONE.
-  bool StepToDone(sqlite3_stmt* statement, std::string* error = nullptr);
+  Status StepToDone(sqlite3_stmt* statement);
   // Prepares the statement, binds it with `bind` and steps it to done;
   // "database not open" first. Defined where the edits use it.
   template <typename Bind>
-  bool RunStatement(const char* sql, Bind bind, std::string* error);
+  Status RunStatement(const char* sql, Bind bind);
+  // RunStatement, then the new row's id.
   template <typename Bind>
-  int32_t RunInsert(const char* sql, Bind bind, std::string* error);
+  Result<int32_t> RunInsert(const char* sql, Bind bind);
 
   // Upgrade steps, in the order Open runs them.
   void UpgradeChassisColor();

@@ -20,16 +20,6 @@ namespace {
 
 constexpr const char* kNotOpen = "database not open";
 
-bool Fail(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return false;
-}
-
-int32_t FailId(std::string* error, std::string message) {
-  Fail(error, std::move(message));
-  return -1;
-}
-
 // Value kinds. Texts are copied by SQLite and end at their first zero byte.
 
 void BindInteger(sqlite3_stmt* statement, int index, int32_t value) { sqlite3_bind_int(statement, index, value); }
@@ -235,12 +225,12 @@ const LookupTable* FindLookupTable(std::string_view name) {
   return nullptr;
 }
 
-// The id of the row just inserted, or -1 with a message when it does not fit
-// in 32 bits (the row stays; its id cannot be handed back).
-int32_t NewRowId(sqlite3* db, std::string* error) {
+// The id of the row just inserted, or a failure when it does not fit in 32
+// bits (the row stays; its id cannot be handed back).
+Result<int32_t> NewRowId(sqlite3* db) {
   const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
   if (id < std::numeric_limits<int32_t>::min() || id > std::numeric_limits<int32_t>::max()) {
-    return FailId(error, "the new row's id " + std::to_string(id) + " is beyond the 32-bit range");
+    return Status::Error("the new row's id " + std::to_string(id) + " is beyond the 32-bit range");
   }
   return static_cast<int32_t>(id);
 }
@@ -250,61 +240,58 @@ int32_t NewRowId(sqlite3* db, std::string* error) {
 bool IsLookupTable(std::string_view table) { return FindLookupTable(table) != nullptr; }
 
 template <typename Bind>
-bool ProjectorDatabaseWriter::RunStatement(const char* sql, Bind bind, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
+Status ProjectorDatabaseWriter::RunStatement(const char* sql, Bind bind) {
+  if (!connection_) return Status::Error(kNotOpen);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(connection_, sql, -1, &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
-    return Fail(error, sqlite3_errmsg(connection_));
+    return Status::Error(sqlite3_errmsg(connection_));
   }
   bind(statement);
-  return StepToDone(statement, error);
+  return StepToDone(statement);
 }
 
 template <typename Bind>
-int32_t ProjectorDatabaseWriter::RunInsert(const char* sql, Bind bind, std::string* error) {
-  if (!RunStatement(sql, bind, error)) return -1;
-  return NewRowId(connection_, error);
+Result<int32_t> ProjectorDatabaseWriter::RunInsert(const char* sql, Bind bind) {
+  if (Status run = RunStatement(sql, bind); !run) return run;
+  return NewRowId(connection_);
 }
 
 // ---------------------------------------------------------------------------
 // Brands and series. Upserts update an existing row in place: a REPLACE
 // would delete it first and, with foreign keys on, take dependent rows along.
 
-int32_t ProjectorDatabaseWriter::InsertBrand(const std::string& label, std::string* error) {
-  return RunInsert("INSERT INTO Brands (Label) VALUES (?);", [&](sqlite3_stmt* s) { BindText(s, 1, label); }, error);
+Result<int32_t> ProjectorDatabaseWriter::InsertBrand(const std::string& label) {
+  return RunInsert("INSERT INTO Brands (Label) VALUES (?);", [&](sqlite3_stmt* s) { BindText(s, 1, label); });
 }
 
-bool ProjectorDatabaseWriter::UpsertBrand(int32_t id_brand, const std::string& label, std::string* error) {
+Status ProjectorDatabaseWriter::UpsertBrand(int32_t id_brand, const std::string& label) {
   return RunStatement(
       "INSERT INTO Brands (IdBrand, Label) VALUES (?, ?) ON CONFLICT(IdBrand) DO UPDATE SET Label=excluded.Label;",
       [&](sqlite3_stmt* s) {
         BindInteger(s, 1, id_brand);
         BindText(s, 2, label);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::UpdateBrand(int32_t id_brand, const std::string& label, std::string* error) {
+Status ProjectorDatabaseWriter::UpdateBrand(int32_t id_brand, const std::string& label) {
   return RunStatement("UPDATE Brands SET Label=? WHERE IdBrand=?;",
                       [&](sqlite3_stmt* s) {
                         BindText(s, 1, label);
                         BindInteger(s, 2, id_brand);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteBrand(int32_t id_brand, std::string* error) {
-  return RunStatement("DELETE FROM Brands WHERE IdBrand=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_brand); },
-                      error);
+Status ProjectorDatabaseWriter::DeleteBrand(int32_t id_brand) {
+  return RunStatement("DELETE FROM Brands WHERE IdBrand=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_brand); });
 }
 
-int32_t ProjectorDatabaseWriter::GetOrCreateSeries(int32_t id_brand, const std::string& label, std::string* error) {
-  if (!connection_) return FailId(error, kNotOpen);
-  if (id_brand <= 0 || label.empty()) return FailId(error, "GetOrCreateSeries: idBrand and label are required");
+Result<int32_t> ProjectorDatabaseWriter::GetOrCreateSeries(int32_t id_brand, const std::string& label) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (id_brand <= 0 || label.empty()) return Status::Error("GetOrCreateSeries: idBrand and label are required");
   {
     sqlite::Statement find = sqlite::Prepare(connection_, "SELECT IdSerie FROM Series WHERE IdBrand=? AND Label=?;");
-    if (!find) return FailId(error, sqlite3_errmsg(connection_));
+    if (!find) return Status::Error(sqlite3_errmsg(connection_));
     BindInteger(find.get(), 1, id_brand);
     BindText(find.get(), 2, label);
     if (sqlite3_step(find.get()) == SQLITE_ROW && sqlite3_column_int(find.get(), 0) > 0) {
@@ -315,12 +302,10 @@ int32_t ProjectorDatabaseWriter::GetOrCreateSeries(int32_t id_brand, const std::
                    [&](sqlite3_stmt* s) {
                      BindInteger(s, 1, id_brand);
                      BindText(s, 2, label);
-                   },
-                   error);
+                   });
 }
 
-bool ProjectorDatabaseWriter::UpsertSeries(int32_t id_serie, int32_t id_brand, const std::string& label,
-                                           std::string* error) {
+Status ProjectorDatabaseWriter::UpsertSeries(int32_t id_serie, int32_t id_brand, const std::string& label) {
   return RunStatement(
       "INSERT INTO Series (IdSerie, IdBrand, Label) VALUES (?,?,?) "
       "ON CONFLICT(IdSerie) DO UPDATE SET IdBrand=excluded.IdBrand, Label=excluded.Label;",
@@ -328,74 +313,67 @@ bool ProjectorDatabaseWriter::UpsertSeries(int32_t id_serie, int32_t id_brand, c
         BindInteger(s, 1, id_serie);
         BindInteger(s, 2, id_brand);
         BindText(s, 3, label);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::UpdateSeries(int32_t id_serie, int32_t id_brand, const std::string& label,
-                                           std::string* error) {
+Status ProjectorDatabaseWriter::UpdateSeries(int32_t id_serie, int32_t id_brand, const std::string& label) {
   return RunStatement("UPDATE Series SET IdBrand=?, Label=? WHERE IdSerie=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_brand);
                         BindText(s, 2, label);
                         BindInteger(s, 3, id_serie);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteSeries(int32_t id_serie, std::string* error) {
-  return RunStatement("DELETE FROM Series WHERE IdSerie=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_serie); },
-                      error);
+Status ProjectorDatabaseWriter::DeleteSeries(int32_t id_serie) {
+  return RunStatement("DELETE FROM Series WHERE IdSerie=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_serie); });
 }
 
 // ---------------------------------------------------------------------------
 // Projectors and lenses.
 
-int32_t ProjectorDatabaseWriter::InsertProjector(const ProjectorRow& row, std::string* error) {
-  return RunInsert(kProjectorInsert, [&](sqlite3_stmt* s) { BindProjectorColumns(s, row); }, error);
+Result<int32_t> ProjectorDatabaseWriter::InsertProjector(const ProjectorRow& row) {
+  return RunInsert(kProjectorInsert, [&](sqlite3_stmt* s) { BindProjectorColumns(s, row); });
 }
 
-bool ProjectorDatabaseWriter::UpdateProjector(int32_t id_projector, const ProjectorRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::UpdateProjector(int32_t id_projector, const ProjectorRow& row) {
   return RunStatement(kProjectorUpdate,
                       [&](sqlite3_stmt* s) {
                         BindProjectorColumns(s, row);
                         BindInteger(s, 35, id_projector);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteProjector(int32_t id_projector, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteProjector(int32_t id_projector) {
   return RunStatement("DELETE FROM Projectors WHERE IdProjector=?;",
-                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_projector); }, error);
+                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_projector); });
 }
 
-int32_t ProjectorDatabaseWriter::InsertLens(const LensRow& row, std::string* error) {
+Result<int32_t> ProjectorDatabaseWriter::InsertLens(const LensRow& row) {
   return RunInsert(
       "INSERT INTO Lenses (Ref, Label, Model3DName, IdBrand, Weight, IdPbrMaterial, IdLensType, MinFValue, "
       "MaxFValue) VALUES (?,?,?,?,?,?,?,?,?);",
-      [&](sqlite3_stmt* s) { BindLensColumns(s, row); }, error);
+      [&](sqlite3_stmt* s) { BindLensColumns(s, row); });
 }
 
-bool ProjectorDatabaseWriter::UpdateLens(int32_t id_lens, const LensRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::UpdateLens(int32_t id_lens, const LensRow& row) {
   return RunStatement(
       "UPDATE Lenses SET Ref=?, Label=?, Model3DName=?, IdBrand=?, Weight=?, IdPbrMaterial=?, IdLensType=?, "
       "MinFValue=?, MaxFValue=? WHERE IdLens=?;",
       [&](sqlite3_stmt* s) {
         BindLensColumns(s, row);
         BindInteger(s, 10, id_lens);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteLens(int32_t id_lens, std::string* error) {
-  return RunStatement("DELETE FROM Lenses WHERE IdLens=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_lens); },
-                      error);
+Status ProjectorDatabaseWriter::DeleteLens(int32_t id_lens) {
+  return RunStatement("DELETE FROM Lenses WHERE IdLens=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_lens); });
 }
 
 // ---------------------------------------------------------------------------
 // Relations and accessories.
 
-bool ProjectorDatabaseWriter::UpsertRelation(const RelationRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::UpsertRelation(const RelationRow& row) {
   return RunStatement(
       "INSERT INTO Relations (IdProjector, IdLens, CommercialRatioMin, CommercialRatioMax, FormulaRatioLWSW, "
       "FormulaRatioLTSW, FormulaRatioLWL, FormulaRatioLTL, ImageCirclePolygon, IsDefault, CenterLensX, "
@@ -412,12 +390,10 @@ bool ProjectorDatabaseWriter::UpsertRelation(const RelationRow& row, std::string
         BindInteger(s, 1, row.IdProjector);
         BindInteger(s, 2, row.IdLens);
         BindRelationValues(s, 3, row);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::UpdateRelation(int32_t id_projector, int32_t id_lens, const RelationRow& row,
-                                             std::string* error) {
+Status ProjectorDatabaseWriter::UpdateRelation(int32_t id_projector, int32_t id_lens, const RelationRow& row) {
   return RunStatement(
       "UPDATE Relations SET CommercialRatioMin=?, CommercialRatioMax=?, FormulaRatioLWSW=?, FormulaRatioLTSW=?, "
       "FormulaRatioLWL=?, FormulaRatioLTL=?, ImageCirclePolygon=?, IsDefault=?, CenterLensX=?, CenterLensY=?, "
@@ -426,27 +402,25 @@ bool ProjectorDatabaseWriter::UpdateRelation(int32_t id_projector, int32_t id_le
         BindRelationValues(s, 1, row);
         BindInteger(s, 14, id_projector);
         BindInteger(s, 15, id_lens);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteRelation(int32_t id_projector, int32_t id_lens, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteRelation(int32_t id_projector, int32_t id_lens) {
   return RunStatement("DELETE FROM Relations WHERE IdProjector=? AND IdLens=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_projector);
                         BindInteger(s, 2, id_lens);
-                      },
-                      error);
+                      });
 }
 
-int32_t ProjectorDatabaseWriter::InsertAccessory(const AccessoryRow& row, std::string* error) {
+Result<int32_t> ProjectorDatabaseWriter::InsertAccessory(const AccessoryRow& row) {
   return RunInsert(
       "INSERT INTO Accessories (Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, Weight) "
       "VALUES (?,?,?,?,?,?,?);",
-      [&](sqlite3_stmt* s) { BindAccessoryColumns(s, 1, row); }, error);
+      [&](sqlite3_stmt* s) { BindAccessoryColumns(s, 1, row); });
 }
 
-bool ProjectorDatabaseWriter::UpsertAccessory(int32_t id_accessory, const AccessoryRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::UpsertAccessory(int32_t id_accessory, const AccessoryRow& row) {
   return RunStatement(
       "INSERT INTO Accessories (IdAccessory, Label, Ref, IdAccessoryType, IdBrand, Model3DName, IdPbrMaterial, "
       "Weight) VALUES (?,?,?,?,?,?,?,?) "
@@ -456,78 +430,70 @@ bool ProjectorDatabaseWriter::UpsertAccessory(int32_t id_accessory, const Access
       [&](sqlite3_stmt* s) {
         BindInteger(s, 1, id_accessory);
         BindAccessoryColumns(s, 2, row);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::UpdateAccessory(int32_t id_accessory, const AccessoryRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::UpdateAccessory(int32_t id_accessory, const AccessoryRow& row) {
   return RunStatement(
       "UPDATE Accessories SET Label=?, Ref=?, IdAccessoryType=?, IdBrand=?, Model3DName=?, IdPbrMaterial=?, "
       "Weight=? WHERE IdAccessory=?;",
       [&](sqlite3_stmt* s) {
         BindAccessoryColumns(s, 1, row);
         BindInteger(s, 8, id_accessory);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteAccessory(int32_t id_accessory, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteAccessory(int32_t id_accessory) {
   return RunStatement("DELETE FROM Accessories WHERE IdAccessory=?;",
-                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_accessory); }, error);
+                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_accessory); });
 }
 
 // The link and conflict tables have no dependent rows, so REPLACE loses nothing there.
 
-bool ProjectorDatabaseWriter::AddRelationAccessory(const RelationAccessoryRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::AddRelationAccessory(const RelationAccessoryRow& row) {
   return RunStatement("INSERT OR REPLACE INTO RelationAccessories (IdProjector, IdLens, IdAccessory) VALUES (?,?,?);",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, row.IdProjector);
                         BindInteger(s, 2, row.IdLens);
                         BindInteger(s, 3, row.IdAccessory);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteRelationAccessory(int32_t id_projector, int32_t id_lens, int32_t id_accessory,
-                                                      std::string* error) {
+Status ProjectorDatabaseWriter::DeleteRelationAccessory(int32_t id_projector, int32_t id_lens, int32_t id_accessory) {
   return RunStatement("DELETE FROM RelationAccessories WHERE IdProjector=? AND IdLens=? AND IdAccessory=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_projector);
                         BindInteger(s, 2, id_lens);
                         BindInteger(s, 3, id_accessory);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::AddProjectorAccessory(const ProjectorAccessoryRow& row, std::string* error) {
+Status ProjectorDatabaseWriter::AddProjectorAccessory(const ProjectorAccessoryRow& row) {
   return RunStatement("INSERT OR REPLACE INTO ProjectorAccessories (IdProjector, IdAccessory) VALUES (?,?);",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, row.IdProjector);
                         BindInteger(s, 2, row.IdAccessory);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteProjectorAccessory(int32_t id_projector, int32_t id_accessory,
-                                                       std::string* error) {
+Status ProjectorDatabaseWriter::DeleteProjectorAccessory(int32_t id_projector, int32_t id_accessory) {
   return RunStatement("DELETE FROM ProjectorAccessories WHERE IdProjector=? AND IdAccessory=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_projector);
                         BindInteger(s, 2, id_accessory);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::UpsertAccessoryFrame(const AccessoryFrameRow& row, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
+Status ProjectorDatabaseWriter::UpsertAccessoryFrame(const AccessoryFrameRow& row) {
+  if (!connection_) return Status::Error(kNotOpen);
   if (row.IdFrameType <= 0) {
-    return Fail(error, "IdFrameType must name a FrameType row, got " + std::to_string(row.IdFrameType));
+    return Status::Error("IdFrameType must name a FrameType row, got " + std::to_string(row.IdFrameType));
   }
   if (row.StackMaxTableMount == 0) {
-    return Fail(error, "StackMaxTableMount must be at least 1, or -1 when unknown, got 0");
+    return Status::Error("StackMaxTableMount must be at least 1, or -1 when unknown, got 0");
   }
   if (row.StackMaxCeilingMount == 0) {
-    return Fail(error, "StackMaxCeilingMount must be at least 1, or -1 when unknown, got 0");
+    return Status::Error("StackMaxCeilingMount must be at least 1, or -1 when unknown, got 0");
   }
   return RunStatement(
       "INSERT OR REPLACE INTO AccessoryFrame (IdAccessory, IdFrameType, StackMaxTableMount, StackMaxCeilingMount, "
@@ -538,20 +504,18 @@ bool ProjectorDatabaseWriter::UpsertAccessoryFrame(const AccessoryFrameRow& row,
         BindCountOrNull(s, 3, row.StackMaxTableMount);
         BindCountOrNull(s, 4, row.StackMaxCeilingMount);
         BindMeasureOrNull(s, 5, row.StackHeight);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteAccessoryFrame(int32_t id_accessory, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteAccessoryFrame(int32_t id_accessory) {
   return RunStatement("DELETE FROM AccessoryFrame WHERE IdAccessory=?;",
-                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_accessory); }, error);
+                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_accessory); });
 }
 
-bool ProjectorDatabaseWriter::UpsertRelationAccessoryConflict(const RelationAccessoryConflictRow& row,
-                                                              std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
+Status ProjectorDatabaseWriter::UpsertRelationAccessoryConflict(const RelationAccessoryConflictRow& row) {
+  if (!connection_) return Status::Error(kNotOpen);
   if (row.ConflictType != 1 && row.ConflictType != 2) {
-    return Fail(error, "ConflictType must be 1 (shadow) or 2 (body), got " + std::to_string(row.ConflictType));
+    return Status::Error("ConflictType must be 1 (shadow) or 2 (body), got " + std::to_string(row.ConflictType));
   }
   return RunStatement(
       "INSERT OR REPLACE INTO RelationAccessoryConflict (IdProjector, IdLens, IdAccessory, ConflictType) "
@@ -561,37 +525,33 @@ bool ProjectorDatabaseWriter::UpsertRelationAccessoryConflict(const RelationAcce
         BindInteger(s, 2, row.IdLens);
         BindInteger(s, 3, row.IdAccessory);
         BindInteger(s, 4, row.ConflictType);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteRelationAccessoryConflict(int32_t id_projector, int32_t id_lens,
-                                                              int32_t id_accessory, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteRelationAccessoryConflict(int32_t id_projector, int32_t id_lens,
+                                                                int32_t id_accessory) {
   return RunStatement("DELETE FROM RelationAccessoryConflict WHERE IdProjector=? AND IdLens=? AND IdAccessory=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_projector);
                         BindInteger(s, 2, id_lens);
                         BindInteger(s, 3, id_accessory);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteProjectorAccessoryConflicts(int32_t id_projector, int32_t id_accessory,
-                                                                std::string* error) {
+Status ProjectorDatabaseWriter::DeleteProjectorAccessoryConflicts(int32_t id_projector, int32_t id_accessory) {
   return RunStatement("DELETE FROM RelationAccessoryConflict WHERE IdProjector=? AND IdAccessory=?;",
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id_projector);
                         BindInteger(s, 2, id_accessory);
-                      },
-                      error);
+                      });
 }
 
 // ---------------------------------------------------------------------------
 // PBR materials and textures, keyed by their Label.
 
-int32_t ProjectorDatabaseWriter::UpsertPbrMaterial(const PbrMaterialRow& row, std::string* error) {
-  if (!connection_) return FailId(error, kNotOpen);
-  if (row.Label.empty()) return FailId(error, "a PBR material needs a Label");
+Result<int32_t> ProjectorDatabaseWriter::UpsertPbrMaterial(const PbrMaterialRow& row) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (row.Label.empty()) return Status::Error("a PBR material needs a Label");
   const int32_t existing = FindPbrMaterialIdByLabel(connection_, row.Label);
   if (existing < 1) {
     return RunInsert(
@@ -601,30 +561,28 @@ int32_t ProjectorDatabaseWriter::UpsertPbrMaterial(const PbrMaterialRow& row, st
         [&](sqlite3_stmt* s) {
           BindPbrMaterialColumns(s, row);
           BindText(s, 12, row.Label);
-        },
-        error);
+        });
   }
-  const bool updated = RunStatement(
+  Status updated = RunStatement(
       "UPDATE PbrMaterial SET AlbedoTextureId=?, AlbedoColor=?, NormalTextureId=?, RoughnessTextureId=?, "
       "RoughnessValue=?, MetalnessTextureId=?, MetalnessValue=?, OcclusionTextureId=?, EmissiveTextureId=?, "
       "EmissiveColor=?, EmissiveIntensity=? WHERE IdPbrMaterial=?;",
       [&](sqlite3_stmt* s) {
         BindPbrMaterialColumns(s, row);
         BindInteger(s, 12, existing);
-      },
-      error);
-  return updated ? existing : -1;
+      });
+  if (!updated) return updated;
+  return existing;
 }
 
-bool ProjectorDatabaseWriter::UpdatePbrMaterial(int32_t id_pbr_material, const PbrMaterialRow& row,
-                                                std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  if (row.Label.empty()) return Fail(error, "a PBR material needs a Label");
+Status ProjectorDatabaseWriter::UpdatePbrMaterial(int32_t id_pbr_material, const PbrMaterialRow& row) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (row.Label.empty()) return Status::Error("a PBR material needs a Label");
   const int32_t other = FindPbrMaterialIdByLabel(connection_, row.Label);
   if (other >= 1 && other != id_pbr_material) {
-    return Fail(error, "another material is already labelled '" + row.Label + "'");
+    return Status::Error("another material is already labelled '" + row.Label + "'");
   }
-  const bool updated = RunStatement(
+  Status updated = RunStatement(
       "UPDATE PbrMaterial SET AlbedoTextureId=?, AlbedoColor=?, NormalTextureId=?, RoughnessTextureId=?, "
       "RoughnessValue=?, MetalnessTextureId=?, MetalnessValue=?, OcclusionTextureId=?, EmissiveTextureId=?, "
       "EmissiveColor=?, EmissiveIntensity=?, Label=? WHERE IdPbrMaterial=?;",
@@ -632,33 +590,32 @@ bool ProjectorDatabaseWriter::UpdatePbrMaterial(int32_t id_pbr_material, const P
         BindPbrMaterialColumns(s, row);
         BindText(s, 12, row.Label);
         BindInteger(s, 13, id_pbr_material);
-      },
-      error);
-  if (!updated) return false;
+      });
+  if (!updated) return updated;
   if (sqlite3_changes(connection_) == 0) {
-    return Fail(error, "no PbrMaterial with id " + std::to_string(id_pbr_material));
+    return Status::Error("no PbrMaterial with id " + std::to_string(id_pbr_material));
   }
-  return true;
+  return {};
 }
 
-bool ProjectorDatabaseWriter::DeletePbrMaterial(int32_t id_pbr_material, std::string* error) {
+Status ProjectorDatabaseWriter::DeletePbrMaterial(int32_t id_pbr_material) {
   return RunStatement("DELETE FROM PbrMaterial WHERE IdPbrMaterial=?;",
-                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_pbr_material); }, error);
+                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_pbr_material); });
 }
 
-int32_t ProjectorDatabaseWriter::UpsertTexture(const std::string& label, const std::string& file_name,
-                                               const std::vector<uint8_t>& file_data, const std::string& mime_type,
-                                               std::string* error) {
-  if (!connection_) return FailId(error, kNotOpen);
-  if (label.empty()) return FailId(error, "a texture needs a Label");
+Result<int32_t> ProjectorDatabaseWriter::UpsertTexture(const std::string& label, const std::string& file_name,
+                                                       const std::vector<uint8_t>& file_data,
+                                                       const std::string& mime_type) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (label.empty()) return Status::Error("a texture needs a Label");
   // The byte count is bound as a 32-bit length.
   if (file_data.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    return FailId(error, "texture data is too large");
+    return Status::Error("texture data is too large");
   }
   const int32_t existing = FirstPositiveId(connection_, "SELECT IdTexture FROM Texture WHERE Label=?;", label);
   const char* sql = existing > 0 ? "UPDATE Texture SET FileName=?, FileData=?, MimeType=? WHERE IdTexture=?;"
                                  : "INSERT INTO Texture (FileName, FileData, MimeType, Label) VALUES (?,?,?,?);";
-  const bool written = RunStatement(
+  Status written = RunStatement(
       sql,
       [&](sqlite3_stmt* s) {
         BindText(s, 1, file_name);
@@ -673,24 +630,24 @@ int32_t ProjectorDatabaseWriter::UpsertTexture(const std::string& label, const s
         } else {
           BindText(s, 4, label);
         }
-      },
-      error);
-  if (!written) return -1;
-  return existing > 0 ? existing : NewRowId(connection_, error);
+      });
+  if (!written) return written;
+  if (existing > 0) return existing;
+  return NewRowId(connection_);
 }
 
-bool ProjectorDatabaseWriter::DeleteTexture(int32_t id_texture, std::string* error) {
-  return RunStatement("DELETE FROM Texture WHERE IdTexture=?;", [&](sqlite3_stmt* s) { BindInteger(s, 1, id_texture); },
-                      error);
+Status ProjectorDatabaseWriter::DeleteTexture(int32_t id_texture) {
+  return RunStatement("DELETE FROM Texture WHERE IdTexture=?;",
+                      [&](sqlite3_stmt* s) { BindInteger(s, 1, id_texture); });
 }
 
 // ---------------------------------------------------------------------------
 // 3D models.
 
-bool ProjectorDatabaseWriter::UpsertModel3D(const std::string& model3d_name, const std::string& model_file,
-                                            const std::string& file_format, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  if (model3d_name.empty()) return Fail(error, "a 3D model needs a Model3DName");
+Status ProjectorDatabaseWriter::UpsertModel3D(const std::string& model3d_name, const std::string& model_file,
+                                              const std::string& file_format) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (model3d_name.empty()) return Status::Error("a 3D model needs a Model3DName");
   return RunStatement(
       "INSERT INTO Model3D (Model3DName, ModelFile, FileFormat, CreatedAt) VALUES (?,?,?,datetime('now')) "
       "ON CONFLICT(Model3DName) DO UPDATE SET ModelFile=excluded.ModelFile, FileFormat=excluded.FileFormat;",
@@ -698,57 +655,56 @@ bool ProjectorDatabaseWriter::UpsertModel3D(const std::string& model3d_name, con
         BindText(s, 1, model3d_name);
         BindText(s, 2, model_file);
         BindText(s, 3, file_format);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::EnsureModel3D(const std::string& model3d_name, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  if (model3d_name.empty()) return Fail(error, "a 3D model needs a Model3DName");
+Status ProjectorDatabaseWriter::EnsureModel3D(const std::string& model3d_name) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (model3d_name.empty()) return Status::Error("a 3D model needs a Model3DName");
   return RunStatement("INSERT OR IGNORE INTO Model3D (Model3DName) VALUES (?);",
-                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); }, error);
+                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); });
 }
 
-bool ProjectorDatabaseWriter::DeleteModel3D(const std::string& model3d_name, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteModel3D(const std::string& model3d_name) {
   return RunStatement("DELETE FROM Model3D WHERE Model3DName=?;",
-                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); }, error);
+                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); });
 }
 
-bool ProjectorDatabaseWriter::DeleteAllModel3D(std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  return ExecSql("DELETE FROM Model3D;", error);
+Status ProjectorDatabaseWriter::DeleteAllModel3D() {
+  if (!connection_) return Status::Error(kNotOpen);
+  return ExecSql("DELETE FROM Model3D;");
 }
 
 // ---------------------------------------------------------------------------
 // Lookup rows by table name.
 
-int32_t ProjectorDatabaseWriter::GetOrCreateLookupRow(std::string_view table, const std::string& label,
-                                                      std::string* error) {
-  if (!connection_) return FailId(error, kNotOpen);
+Result<int32_t> ProjectorDatabaseWriter::GetOrCreateLookupRow(std::string_view table, const std::string& label) {
+  if (!connection_) return Status::Error(kNotOpen);
   const LookupTable* lookup = FindLookupTable(table);
-  if (!lookup) return FailId(error, "not a lookup table: " + std::string(table));
-  if (label.empty()) return FailId(error, "a lookup row needs a Label");
+  if (!lookup) return Status::Error("not a lookup table: " + std::string(table));
+  if (label.empty()) return Status::Error("a lookup row needs a Label");
 
   const std::string insert =
       std::string("INSERT INTO ") + lookup->table + " (Label) VALUES (?) ON CONFLICT(Label) DO NOTHING;";
-  if (!RunStatement(insert.c_str(), [&](sqlite3_stmt* s) { BindText(s, 1, label); }, error)) return -1;
+  if (Status inserted = RunStatement(insert.c_str(), [&](sqlite3_stmt* s) { BindText(s, 1, label); }); !inserted) {
+    return inserted;
+  }
 
   const std::string select =
       std::string("SELECT ") + lookup->id_column + " FROM " + lookup->table + " WHERE Label=?;";
   sqlite::Statement find = sqlite::Prepare(connection_, select.c_str());
-  if (!find) return FailId(error, sqlite3_errmsg(connection_));
+  if (!find) return Status::Error(sqlite3_errmsg(connection_));
   BindText(find.get(), 1, label);
   if (sqlite3_step(find.get()) == SQLITE_ROW && sqlite3_column_int(find.get(), 0) >= 0) {
     return sqlite3_column_int(find.get(), 0);
   }
-  return FailId(error, std::string("lookup row vanished after insert: ") + lookup->table + " / " + label);
+  return Status::Error(std::string("lookup row vanished after insert: ") + lookup->table + " / " + label);
 }
 
-bool ProjectorDatabaseWriter::UpsertLookupRow(std::string_view table, int32_t id, const std::string& label,
-                                              std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
+Status ProjectorDatabaseWriter::UpsertLookupRow(std::string_view table, int32_t id, const std::string& label) {
+  if (!connection_) return Status::Error(kNotOpen);
   const LookupTable* lookup = FindLookupTable(table);
-  if (!lookup) return Fail(error, "not a lookup table: " + std::string(table));
+  if (!lookup) return Status::Error("not a lookup table: " + std::string(table));
   // Updated in place: a REPLACE would delete the row that projectors may reference.
   const std::string sql = std::string("INSERT INTO ") + lookup->table + " (" + lookup->id_column +
                           ", Label) VALUES (?,?) ON CONFLICT(" + lookup->id_column +
@@ -757,23 +713,22 @@ bool ProjectorDatabaseWriter::UpsertLookupRow(std::string_view table, int32_t id
                       [&](sqlite3_stmt* s) {
                         BindInteger(s, 1, id);
                         BindText(s, 2, label);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteLookupRow(std::string_view table, int32_t id, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
+Status ProjectorDatabaseWriter::DeleteLookupRow(std::string_view table, int32_t id) {
+  if (!connection_) return Status::Error(kNotOpen);
   const LookupTable* lookup = FindLookupTable(table);
-  if (!lookup) return Fail(error, "not a lookup table: " + std::string(table));
+  if (!lookup) return Status::Error("not a lookup table: " + std::string(table));
   const std::string sql = std::string("DELETE FROM ") + lookup->table + " WHERE " + lookup->id_column + "=?;";
-  return RunStatement(sql.c_str(), [&](sqlite3_stmt* s) { BindInteger(s, 1, id); }, error);
+  return RunStatement(sql.c_str(), [&](sqlite3_stmt* s) { BindInteger(s, 1, id); });
 }
 
 // ---------------------------------------------------------------------------
 // Column descriptions and model material slots.
 
-bool ProjectorDatabaseWriter::UpsertSchemaMetadata(const std::string& table_name, const std::string& column_name,
-                                                   const std::string& description, std::string* error) {
+Status ProjectorDatabaseWriter::UpsertSchemaMetadata(const std::string& table_name, const std::string& column_name,
+                                                     const std::string& description) {
   return RunStatement(
       "INSERT INTO SchemaMetadata (TableName, ColumnName, Description) VALUES (?,?,?) "
       "ON CONFLICT(TableName, ColumnName) DO UPDATE SET Description=excluded.Description;",
@@ -781,31 +736,28 @@ bool ProjectorDatabaseWriter::UpsertSchemaMetadata(const std::string& table_name
         BindText(s, 1, table_name);
         BindText(s, 2, column_name);
         BindText(s, 3, description);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteSchemaMetadata(const std::string& table_name, const std::string& column_name,
-                                                   std::string* error) {
+Status ProjectorDatabaseWriter::DeleteSchemaMetadata(const std::string& table_name, const std::string& column_name) {
   return RunStatement("DELETE FROM SchemaMetadata WHERE TableName=? AND ColumnName=?;",
                       [&](sqlite3_stmt* s) {
                         BindText(s, 1, table_name);
                         BindText(s, 2, column_name);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::ClearSchemaMetadata(std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  return ExecSql("DELETE FROM SchemaMetadata;", error);
+Status ProjectorDatabaseWriter::ClearSchemaMetadata() {
+  if (!connection_) return Status::Error(kNotOpen);
+  return ExecSql("DELETE FROM SchemaMetadata;");
 }
 
-bool ProjectorDatabaseWriter::UpsertModel3DMaterial(const std::string& model3d_name, int32_t slot_index,
-                                                    const std::string& slot_name, int32_t id_pbr_material,
-                                                    int32_t id_pbr_material_on, std::string* error) {
-  if (!connection_) return Fail(error, kNotOpen);
-  if (model3d_name.empty()) return Fail(error, "Model3DName is empty");
-  if (slot_index < 0) return Fail(error, "SlotIndex must not be negative");
+Status ProjectorDatabaseWriter::UpsertModel3DMaterial(const std::string& model3d_name, int32_t slot_index,
+                                                      const std::string& slot_name, int32_t id_pbr_material,
+                                                      int32_t id_pbr_material_on) {
+  if (!connection_) return Status::Error(kNotOpen);
+  if (model3d_name.empty()) return Status::Error("Model3DName is empty");
+  if (slot_index < 0) return Status::Error("SlotIndex must not be negative");
   return RunStatement(
       "INSERT OR REPLACE INTO Model3DMaterial (Model3DName, SlotIndex, SlotName, IdPbrMaterial, IdPbrMaterialOn) "
       "VALUES (?,?,?,?,?);",
@@ -815,23 +767,20 @@ bool ProjectorDatabaseWriter::UpsertModel3DMaterial(const std::string& model3d_n
         BindTextOrNull(s, 3, slot_name);
         BindIdOrNull(s, 4, id_pbr_material);
         BindIdOrNull(s, 5, id_pbr_material_on);
-      },
-      error);
+      });
 }
 
-bool ProjectorDatabaseWriter::DeleteModel3DMaterial(const std::string& model3d_name, int32_t slot_index,
-                                                    std::string* error) {
+Status ProjectorDatabaseWriter::DeleteModel3DMaterial(const std::string& model3d_name, int32_t slot_index) {
   return RunStatement("DELETE FROM Model3DMaterial WHERE Model3DName=? AND SlotIndex=?;",
                       [&](sqlite3_stmt* s) {
                         BindText(s, 1, model3d_name);
                         BindInteger(s, 2, slot_index);
-                      },
-                      error);
+                      });
 }
 
-bool ProjectorDatabaseWriter::DeleteModel3DMaterials(const std::string& model3d_name, std::string* error) {
+Status ProjectorDatabaseWriter::DeleteModel3DMaterials(const std::string& model3d_name) {
   return RunStatement("DELETE FROM Model3DMaterial WHERE Model3DName=?;",
-                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); }, error);
+                      [&](sqlite3_stmt* s) { BindText(s, 1, model3d_name); });
 }
 
 }  // namespace common_drave

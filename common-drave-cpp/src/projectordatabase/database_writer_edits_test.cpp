@@ -9,6 +9,7 @@
 #include "projectordatabase/database_writer.h"
 #include "projectordatabase/database_writer_test_support.h"
 #include "projectordatabase/projector_database.h"
+#include "records/status_test_support.h"
 
 namespace common_drave {
 namespace {
@@ -28,24 +29,24 @@ class EditTest : public ::testing::Test {
     ASSERT_EQ(BuildNewestDatabase(path_), "");
     writer_ = ProjectorDatabaseWriter(path_);
     ASSERT_TRUE(writer_.Open());
-    ASSERT_EQ(writer_.InsertBrand("Aurora Lumen"), 1);
+    ASSERT_EQ(writer_.InsertBrand("Aurora Lumen").value_or(-1), 1);
     ProjectorRow projector;
     projector.IdBrand = 1;
     projector.Label = "Beam 200";
-    ASSERT_EQ(writer_.InsertProjector(projector), 1);
+    ASSERT_EQ(writer_.InsertProjector(projector).value_or(-1), 1);
     LensRow lens;
     lens.Label = "Zoom 10";
-    ASSERT_EQ(writer_.InsertLens(lens), 1);
+    ASSERT_EQ(writer_.InsertLens(lens).value_or(-1), 1);
     RelationRow relation;
     relation.IdProjector = 1;
     relation.IdLens = 1;
     ASSERT_TRUE(writer_.UpsertRelation(relation));
     AccessoryRow frame;
     frame.Label = "Rigging frame";
-    ASSERT_EQ(writer_.InsertAccessory(frame), 1);
+    ASSERT_EQ(writer_.InsertAccessory(frame).value_or(-1), 1);
     AccessoryRow filter;
     filter.Label = "Filter";
-    ASSERT_EQ(writer_.InsertAccessory(filter), 2);
+    ASSERT_EQ(writer_.InsertAccessory(filter).value_or(-1), 2);
     ASSERT_TRUE(writer_.UpsertAccessoryFrame({1, 1, 2, 3, 0.25}));
     for (int32_t accessory : {1, 2}) {
       ASSERT_TRUE(writer_.UpsertRelationAccessoryConflict({1, 1, accessory, accessory}));
@@ -79,8 +80,7 @@ TEST_F(EditTest, UpsertingAnExistingRelationOrAccessoryKeepsItsDependentRows) {
   relation.CommercialRatioMax = 2.4;
   relation.IsDefault = true;
   relation.LuminosityLossW = 0.1;
-  std::string error;
-  ASSERT_TRUE(writer_.UpsertRelation(relation, &error)) << error;
+  ASSERT_OK(writer_.UpsertRelation(relation));
   EXPECT_EQ(Rows("SELECT CommercialRatioMin, CommercialRatioMax, IsDefault, LuminosityLossW, LuminosityLossT "
                  "FROM Relations"),
             "1.2|2.4|1|0.1|NULL\n");
@@ -88,12 +88,12 @@ TEST_F(EditTest, UpsertingAnExistingRelationOrAccessoryKeepsItsDependentRows) {
   AccessoryRow frame;
   frame.Label = "Rigging frame II";
   frame.Weight = 12.5;
-  ASSERT_TRUE(writer_.UpsertAccessory(1, frame, &error)) << error;
+  ASSERT_OK(writer_.UpsertAccessory(1, frame));
   EXPECT_EQ(Rows("SELECT Label, Weight FROM Accessories WHERE IdAccessory = 1"), "Rigging frame II|12.5\n");
 
   // Brands and lookup rows referenced by the projector are updated in place too.
-  ASSERT_TRUE(writer_.UpsertBrand(1, "Aurora", &error)) << error;
-  ASSERT_TRUE(writer_.UpsertLookupRow("FrameType", 1, "Full", &error)) << error;
+  ASSERT_OK(writer_.UpsertBrand(1, "Aurora"));
+  ASSERT_OK(writer_.UpsertLookupRow("FrameType", 1, "Full"));
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM Projectors WHERE IdBrand = 1"), "1\n");
   EXPECT_EQ(Children(), children);
 }
@@ -112,36 +112,35 @@ TEST_F(EditTest, ExplicitDeletesCascadeToDependentRows) {
 
 TEST_F(EditTest, ClosedWriterFailsEveryEditBeforeAnyOtherCheck) {
   writer_.Close();
-  const std::vector<std::pair<const char*, std::function<bool(std::string*)>>> edits = {
-      {"InsertBrand", [&](std::string* e) { return writer_.InsertBrand("x", e) >= 0; }},
-      {"UpsertBrand", [&](std::string* e) { return writer_.UpsertBrand(1, "x", e); }},
-      {"UpdateBrand", [&](std::string* e) { return writer_.UpdateBrand(1, "x", e); }},
-      {"DeleteBrand", [&](std::string* e) { return writer_.DeleteBrand(1, e); }},
-      {"GetOrCreateSeries", [&](std::string* e) { return writer_.GetOrCreateSeries(0, "", e) >= 0; }},
-      {"UpsertSeries", [&](std::string* e) { return writer_.UpsertSeries(1, 1, "x", e); }},
-      {"InsertProjector", [&](std::string* e) { return writer_.InsertProjector({}, e) >= 0; }},
-      {"UpdateLens", [&](std::string* e) { return writer_.UpdateLens(1, {}, e); }},
-      {"UpsertRelation", [&](std::string* e) { return writer_.UpsertRelation({}, e); }},
-      {"UpsertAccessory", [&](std::string* e) { return writer_.UpsertAccessory(1, {}, e); }},
-      {"AddProjectorAccessory", [&](std::string* e) { return writer_.AddProjectorAccessory({}, e); }},
-      {"UpsertAccessoryFrame", [&](std::string* e) { return writer_.UpsertAccessoryFrame({1, 0, 0, 0, 0}, e); }},
-      {"UpsertRelationAccessoryConflict",
-       [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 9}, e); }},
-      {"UpsertPbrMaterial", [&](std::string* e) { return writer_.UpsertPbrMaterial({}, e) >= 0; }},
-      {"UpdatePbrMaterial", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, {}, e); }},
-      {"UpsertTexture", [&](std::string* e) { return writer_.UpsertTexture("", "", {}, "", e) >= 0; }},
-      {"UpsertModel3D", [&](std::string* e) { return writer_.UpsertModel3D("", "", "", e); }},
-      {"DeleteAllModel3D", [&](std::string* e) { return writer_.DeleteAllModel3D(e); }},
-      {"GetOrCreateLookupRow", [&](std::string* e) { return writer_.GetOrCreateLookupRow("Brands", "", e) >= 0; }},
-      {"DeleteLookupRow", [&](std::string* e) { return writer_.DeleteLookupRow("Brands", 1, e); }},
-      {"ClearSchemaMetadata", [&](std::string* e) { return writer_.ClearSchemaMetadata(e); }},
-      {"UpsertModel3DMaterial", [&](std::string* e) { return writer_.UpsertModel3DMaterial("", -1, "", 0, 0, e); }},
+  const std::vector<std::pair<const char*, std::function<Status()>>> edits = {
+      {"InsertBrand", [&] { return writer_.InsertBrand("x").status(); }},
+      {"UpsertBrand", [&] { return writer_.UpsertBrand(1, "x"); }},
+      {"UpdateBrand", [&] { return writer_.UpdateBrand(1, "x"); }},
+      {"DeleteBrand", [&] { return writer_.DeleteBrand(1); }},
+      {"GetOrCreateSeries", [&] { return writer_.GetOrCreateSeries(0, "").status(); }},
+      {"UpsertSeries", [&] { return writer_.UpsertSeries(1, 1, "x"); }},
+      {"InsertProjector", [&] { return writer_.InsertProjector({}).status(); }},
+      {"UpdateLens", [&] { return writer_.UpdateLens(1, {}); }},
+      {"UpsertRelation", [&] { return writer_.UpsertRelation({}); }},
+      {"UpsertAccessory", [&] { return writer_.UpsertAccessory(1, {}); }},
+      {"AddProjectorAccessory", [&] { return writer_.AddProjectorAccessory({}); }},
+      {"UpsertAccessoryFrame", [&] { return writer_.UpsertAccessoryFrame({1, 0, 0, 0, 0}); }},
+      {"UpsertRelationAccessoryConflict", [&] { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 9}); }},
+      {"UpsertPbrMaterial", [&] { return writer_.UpsertPbrMaterial({}).status(); }},
+      {"UpdatePbrMaterial", [&] { return writer_.UpdatePbrMaterial(1, {}); }},
+      {"UpsertTexture", [&] { return writer_.UpsertTexture("", "", {}, "").status(); }},
+      {"UpsertModel3D", [&] { return writer_.UpsertModel3D("", "", ""); }},
+      {"DeleteAllModel3D", [&] { return writer_.DeleteAllModel3D(); }},
+      {"GetOrCreateLookupRow", [&] { return writer_.GetOrCreateLookupRow("Brands", "").status(); }},
+      {"DeleteLookupRow", [&] { return writer_.DeleteLookupRow("Brands", 1); }},
+      {"ClearSchemaMetadata", [&] { return writer_.ClearSchemaMetadata(); }},
+      {"UpsertModel3DMaterial", [&] { return writer_.UpsertModel3DMaterial("", -1, "", 0, 0); }},
   };
   for (const auto& [name, edit] : edits) {
-    std::string error;
-    EXPECT_FALSE(edit(&error)) << name;
-    EXPECT_EQ(error, "database not open") << name;
-    EXPECT_FALSE(edit(nullptr)) << name;
+    const Status failed = edit();
+    EXPECT_FALSE(failed) << name;
+    EXPECT_EQ(failed.message(), "database not open") << name;
+    EXPECT_FALSE(edit()) << name;  // and again: the failure opened nothing
   }
 }
 
@@ -149,9 +148,9 @@ TEST_F(EditTest, ClosedWriterFailsEveryEditBeforeAnyOtherCheck) {
 TEST_F(EditTest, ChecksFailWithTheirMessagesAndWriteNothing) {
   PbrMaterialRow material;
   material.Label = "Matte black";
-  ASSERT_EQ(writer_.UpsertPbrMaterial(material), 1);
+  ASSERT_EQ(writer_.UpsertPbrMaterial(material).value_or(-1), 1);
   material.Label = "Gloss white";
-  ASSERT_EQ(writer_.UpsertPbrMaterial(material), 2);
+  ASSERT_EQ(writer_.UpsertPbrMaterial(material).value_or(-1), 2);
   PbrMaterialRow unlabelled;
   PbrMaterialRow taken;
   taken.Label = "Gloss white";
@@ -163,64 +162,64 @@ TEST_F(EditTest, ChecksFailWithTheirMessagesAndWriteNothing) {
 
   const struct {
     const char* name;
-    std::function<bool(std::string*)> edit;
+    std::function<Status()> edit;
     std::string message;
   } cases[] = {
-      {"frame type 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 0, 1, 1, -1}, e); },
+      {"frame type 0", [&] { return writer_.UpsertAccessoryFrame({2, 0, 1, 1, -1}); },
        "IdFrameType must name a FrameType row, got 0"},
-      {"frame type -3", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, -3, 1, 1, -1}, e); },
+      {"frame type -3", [&] { return writer_.UpsertAccessoryFrame({2, -3, 1, 1, -1}); },
        "IdFrameType must name a FrameType row, got -3"},
-      {"table mount 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 1, 0, 0, -1}, e); },
+      {"table mount 0", [&] { return writer_.UpsertAccessoryFrame({2, 1, 0, 0, -1}); },
        "StackMaxTableMount must be at least 1, or -1 when unknown, got 0"},
-      {"ceiling mount 0", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 1, 2, 0, -1}, e); },
+      {"ceiling mount 0", [&] { return writer_.UpsertAccessoryFrame({2, 1, 2, 0, -1}); },
        "StackMaxCeilingMount must be at least 1, or -1 when unknown, got 0"},
-      {"missing frame type", [&](std::string* e) { return writer_.UpsertAccessoryFrame({2, 3, 1, 1, -1}, e); },
+      {"missing frame type", [&] { return writer_.UpsertAccessoryFrame({2, 3, 1, 1, -1}); },
        "FOREIGN KEY constraint failed"},
-      {"conflict type 3", [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 3}, e); },
+      {"conflict type 3", [&] { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 3}); },
        "ConflictType must be 1 (shadow) or 2 (body), got 3"},
-      {"conflict type 0", [&](std::string* e) { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 0}, e); },
+      {"conflict type 0", [&] { return writer_.UpsertRelationAccessoryConflict({1, 1, 1, 0}); },
        "ConflictType must be 1 (shadow) or 2 (body), got 0"},
-      {"series without brand", [&](std::string* e) { return writer_.GetOrCreateSeries(0, "Nova", e) >= 0; },
+      {"series without brand", [&] { return writer_.GetOrCreateSeries(0, "Nova").status(); },
        "GetOrCreateSeries: idBrand and label are required"},
-      {"series without label", [&](std::string* e) { return writer_.GetOrCreateSeries(1, "", e) >= 0; },
+      {"series without label", [&] { return writer_.GetOrCreateSeries(1, "").status(); },
        "GetOrCreateSeries: idBrand and label are required"},
-      {"upsert material without label", [&](std::string* e) { return writer_.UpsertPbrMaterial(unlabelled, e) >= 0; },
+      {"upsert material without label", [&] { return writer_.UpsertPbrMaterial(unlabelled).status(); },
        "a PBR material needs a Label"},
-      {"update material without label", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, unlabelled, e); },
+      {"update material without label", [&] { return writer_.UpdatePbrMaterial(1, unlabelled); },
        "a PBR material needs a Label"},
-      {"label of another material", [&](std::string* e) { return writer_.UpdatePbrMaterial(1, taken, e); },
+      {"label of another material", [&] { return writer_.UpdatePbrMaterial(1, taken); },
        "another material is already labelled 'Gloss white'"},
-      {"missing material", [&](std::string* e) { return writer_.UpdatePbrMaterial(99, fresh, e); },
+      {"missing material", [&] { return writer_.UpdatePbrMaterial(99, fresh); },
        "no PbrMaterial with id 99"},
-      {"texture without label", [&](std::string* e) { return writer_.UpsertTexture("", "a.png", {1}, "", e) >= 0; },
+      {"texture without label", [&] { return writer_.UpsertTexture("", "a.png", {1}, "").status(); },
        "a texture needs a Label"},
-      {"model without name", [&](std::string* e) { return writer_.UpsertModel3D("", "{}", "json", e); },
+      {"model without name", [&] { return writer_.UpsertModel3D("", "{}", "json"); },
        "a 3D model needs a Model3DName"},
-      {"ensure model without name", [&](std::string* e) { return writer_.EnsureModel3D("", e); },
+      {"ensure model without name", [&] { return writer_.EnsureModel3D(""); },
        "a 3D model needs a Model3DName"},
-      {"brands as lookup", [&](std::string* e) { return writer_.GetOrCreateLookupRow("Brands", "x", e) >= 0; },
+      {"brands as lookup", [&] { return writer_.GetOrCreateLookupRow("Brands", "x").status(); },
        "not a lookup table: Brands"},
-      {"lower-case lookup", [&](std::string* e) { return writer_.GetOrCreateLookupRow("frametype", "x", e) >= 0; },
+      {"lower-case lookup", [&] { return writer_.GetOrCreateLookupRow("frametype", "x").status(); },
        "not a lookup table: frametype"},
-      {"lookup without label", [&](std::string* e) { return writer_.GetOrCreateLookupRow("FrameType", "", e) >= 0; },
+      {"lookup without label", [&] { return writer_.GetOrCreateLookupRow("FrameType", "").status(); },
        "a lookup row needs a Label"},
       {"upsert into non-lookup",
-       [&](std::string* e) { return writer_.UpsertLookupRow("Brands (IdBrand, Label) VALUES (9, 'x');--", 1, "x", e); },
+       [&] { return writer_.UpsertLookupRow("Brands (IdBrand, Label) VALUES (9, 'x');--", 1, "x"); },
        "not a lookup table: Brands (IdBrand, Label) VALUES (9, 'x');--"},
-      {"delete from non-lookup", [&](std::string* e) { return writer_.DeleteLookupRow("Projectors", 1, e); },
+      {"delete from non-lookup", [&] { return writer_.DeleteLookupRow("Projectors", 1); },
        "not a lookup table: Projectors"},
-      {"slot without model", [&](std::string* e) { return writer_.UpsertModel3DMaterial("", 0, "", 0, 0, e); },
+      {"slot without model", [&] { return writer_.UpsertModel3DMaterial("", 0, "", 0, 0); },
        "Model3DName is empty"},
-      {"negative slot", [&](std::string* e) { return writer_.UpsertModel3DMaterial("body", -1, "", 0, 0, e); },
+      {"negative slot", [&] { return writer_.UpsertModel3DMaterial("body", -1, "", 0, 0); },
        "SlotIndex must not be negative"},
-      {"projector of a missing brand", [&](std::string* e) { return writer_.InsertProjector(orphan, e) >= 0; },
+      {"projector of a missing brand", [&] { return writer_.InsertProjector(orphan).status(); },
        "FOREIGN KEY constraint failed"},
       {"relation of a missing lens",
-       [&](std::string* e) {
+       [&] {
          RelationRow relation;
          relation.IdProjector = 1;
          relation.IdLens = 7;
-         return writer_.UpsertRelation(relation, e);
+         return writer_.UpsertRelation(relation);
        },
        "FOREIGN KEY constraint failed"},
   };
@@ -232,27 +231,31 @@ TEST_F(EditTest, ChecksFailWithTheirMessagesAndWriteNothing) {
       "(SELECT COUNT(*) FROM Model3DMaterial), (SELECT COUNT(*) FROM Projectors), (SELECT COUNT(*) FROM Relations)";
   const std::string before = Rows(everything);
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(c.edit(&error)) << c.name;
-    EXPECT_EQ(error, c.message) << c.name;
+    const Status failed = c.edit();
+    EXPECT_FALSE(failed) << c.name;
+    EXPECT_EQ(failed.message(), c.message) << c.name;
   }
   EXPECT_EQ(Rows(everything), before);
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM sqlite_master WHERE name = 'Brands'"), "1\n");
 }
 
 TEST_F(EditTest, SuccessLeavesTheErrorTextAloneAndMissingKeysAreNotAnError) {
-  std::string error = "earlier";
-  EXPECT_TRUE(writer_.UpdateBrand(42, "Nobody", &error));
-  EXPECT_TRUE(writer_.UpdateProjector(42, {}, &error));
-  EXPECT_TRUE(writer_.DeleteBrand(42, &error));
-  EXPECT_TRUE(writer_.DeleteLens(42, &error));
-  EXPECT_TRUE(writer_.DeleteRelationAccessoryConflict(4, 4, 4, &error));
-  EXPECT_TRUE(writer_.DeleteLookupRow("LensType", 42, &error));
-  EXPECT_TRUE(writer_.DeleteModel3D("nothing", &error));
-  EXPECT_EQ(error, "earlier");
+  const Status successes[] = {
+      writer_.UpdateBrand(42, "Nobody"),
+      writer_.UpdateProjector(42, {}),
+      writer_.DeleteBrand(42),
+      writer_.DeleteLens(42),
+      writer_.DeleteRelationAccessoryConflict(4, 4, 4),
+      writer_.DeleteLookupRow("LensType", 42),
+      writer_.DeleteModel3D("nothing"),
+  };
+  for (const Status& success : successes) {
+    EXPECT_TRUE(success);
+    EXPECT_EQ(success.message(), "");
+  }
 
-  const int32_t empty = writer_.InsertBrand("", &error);
-  EXPECT_EQ(empty, 2);
+  const Result<int32_t> empty = writer_.InsertBrand("");
+  EXPECT_EQ(empty.value_or(-1), 2);
   EXPECT_EQ(Rows("SELECT quote(Label) FROM Brands WHERE IdBrand = 2"), "''\n");
 }
 
@@ -266,11 +269,11 @@ TEST_F(EditTest, NoValueMarkersAreWrittenAsNull) {
   row.HasQuadPixelDrive = true;
   row.IdSerie = 0;
   row.Weight = -1;
-  const int32_t first = writer_.InsertProjector(row);
+  const int32_t first = writer_.InsertProjector(row).value_or(-1);
   EXPECT_EQ(first, 2);  // the table's next id, not the row's 42
   row.ChipSizeD = -1;
   row.ContrastRatio = -1;
-  const int32_t second = writer_.InsertProjector(row);
+  const int32_t second = writer_.InsertProjector(row).value_or(-1);
   EXPECT_EQ(Rows("SELECT IdProjector, quote(ChipSizeD), quote(ContrastRatio), HasQuadPixelDrive, quote(IdSerie), "
                  "quote(Weight), quote(Model3DName), quote(Ref) FROM Projectors WHERE IdProjector >= 2 ORDER BY 1"),
             "2|0.0|0|1|NULL|NULL|NULL|''\n" + std::to_string(second) + "|NULL|NULL|1|NULL|NULL|NULL|''\n");
@@ -307,14 +310,14 @@ TEST_F(EditTest, NoValueMarkersAreWrittenAsNull) {
 // Lookup tables are named only by the whitelist's constants; labels are
 // always bound, so quotes and SQL text are stored as they are.
 TEST_F(EditTest, LookupRowsTakeAnyLabelVerbatim) {
-  EXPECT_EQ(writer_.GetOrCreateLookupRow("FrameType", "Full frame"), 1);
+  EXPECT_EQ(writer_.GetOrCreateLookupRow("FrameType", "Full frame").value_or(-1), 1);
   const std::string hostile = "Robert'); DROP TABLE Brands; -- \"quoted\" \\ %";
-  std::string error;
-  const int32_t id = writer_.GetOrCreateLookupRow("ChassisColor", hostile, &error);
-  ASSERT_GT(id, 2) << error;
-  EXPECT_EQ(writer_.GetOrCreateLookupRow("ChassisColor", hostile), id);
+  const Result<int32_t> created = writer_.GetOrCreateLookupRow("ChassisColor", hostile);
+  const int32_t id = created.value_or(-1);
+  ASSERT_GT(id, 2) << created.message();
+  EXPECT_EQ(writer_.GetOrCreateLookupRow("ChassisColor", hostile).value_or(-1), id);
   EXPECT_EQ(Rows("SELECT Label FROM ChassisColor WHERE IdChassisColor = " + std::to_string(id)), hostile + "\n");
-  ASSERT_TRUE(writer_.UpsertLookupRow("LensMounting", 7, hostile, &error)) << error;
+  ASSERT_OK(writer_.UpsertLookupRow("LensMounting", 7, hostile));
   EXPECT_EQ(Rows("SELECT Label FROM LensMounting WHERE IdLensMounting = 7"), hostile + "\n");
   ASSERT_TRUE(writer_.UpsertBrand(5, hostile));
   EXPECT_EQ(Rows("SELECT Label FROM Brands WHERE IdBrand = 5"), hostile + "\n");
@@ -331,28 +334,28 @@ TEST_F(EditTest, LookupRowsTakeAnyLabelVerbatim) {
 }
 
 TEST_F(EditTest, KeyedUpsertsReuseTheirRow) {
-  const int32_t serie = writer_.GetOrCreateSeries(1, "Nova");
+  const int32_t serie = writer_.GetOrCreateSeries(1, "Nova").value_or(-1);
   EXPECT_GT(serie, 0);
-  EXPECT_EQ(writer_.GetOrCreateSeries(1, "Nova"), serie);
+  EXPECT_EQ(writer_.GetOrCreateSeries(1, "Nova").value_or(-1), serie);
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM Series"), "1\n");
 
   PbrMaterialRow material;
   material.Label = "Chassis";
-  const int32_t id = writer_.UpsertPbrMaterial(material);
+  const int32_t id = writer_.UpsertPbrMaterial(material).value_or(-1);
   material.IdPbrMaterial = 77;
   material.AlbedoColor = "#101010";
   material.RoughnessValue = 0.5;
   material.EmissiveIntensity = -1;
   material.NormalTextureId = 3;
-  EXPECT_EQ(writer_.UpsertPbrMaterial(material), id);
+  EXPECT_EQ(writer_.UpsertPbrMaterial(material).value_or(-1), id);
   EXPECT_EQ(Rows("SELECT * FROM PbrMaterial"),
             std::to_string(id) + "|Chassis|NULL|#101010|3|NULL|0.5|NULL|NULL|NULL|NULL|NULL|NULL\n");
   EXPECT_TRUE(writer_.UpdatePbrMaterial(id, material));  // its own Label passes
 
-  const int32_t texture = writer_.UpsertTexture("Grain", "grain.png", {}, "image/png");
+  const int32_t texture = writer_.UpsertTexture("Grain", "grain.png", {}, "image/png").value_or(-1);
   ASSERT_GT(texture, 0);
   EXPECT_EQ(Rows("SELECT quote(FileData) FROM Texture"), "NULL\n");
-  EXPECT_EQ(writer_.UpsertTexture("Grain", "grain2.png", {0x89, 0x50, 0x00, 0x47}, "image/png"), texture);
+  EXPECT_EQ(writer_.UpsertTexture("Grain", "grain2.png", {0x89, 0x50, 0x00, 0x47}, "image/png").value_or(-1), texture);
   EXPECT_EQ(Rows("SELECT FileName, hex(FileData), COUNT(*) FROM Texture"), "grain2.png|89500047|1\n");
 
   ASSERT_TRUE(writer_.UpsertModel3D("body", "{}", "json"));
@@ -382,11 +385,11 @@ TEST_F(EditTest, KeyedUpsertsReuseTheirRow) {
 // A new row whose id does not fit in 32 bits is reported, not returned as
 // a different, truncated id.
 TEST_F(EditTest, NewRowIdBeyondInt32IsAnError) {
-  ASSERT_GT(writer_.GetOrCreateSeries(1, "Nova"), 0);
+  ASSERT_GT(writer_.GetOrCreateSeries(1, "Nova").value_or(-1), 0);
   PbrMaterialRow material;
   material.Label = "Seed";
-  ASSERT_GT(writer_.UpsertPbrMaterial(material), 0);
-  ASSERT_GT(writer_.UpsertTexture("Seed", "seed.png", {}, "image/png"), 0);
+  ASSERT_GT(writer_.UpsertPbrMaterial(material).value_or(-1), 0);
+  ASSERT_GT(writer_.UpsertTexture("Seed", "seed.png", {}, "image/png").value_or(-1), 0);
   // The highest id of each table becomes 2^31 - 1, so the next row gets 2^31.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.string().c_str(), &db), SQLITE_OK);
@@ -411,27 +414,27 @@ TEST_F(EditTest, NewRowIdBeyondInt32IsAnError) {
   const struct {
     const char* name;
     const char* count;
-    std::function<int32_t(std::string*)> insert;
+    std::function<Result<int32_t>()> insert;
   } cases[] = {
       {"brand", "SELECT COUNT(*) FROM Brands WHERE IdBrand = 2147483648",
-       [&](std::string* e) { return writer_.InsertBrand("Next", e); }},
+       [&] { return writer_.InsertBrand("Next"); }},
       {"series", "SELECT COUNT(*) FROM Series WHERE IdSerie = 2147483648",
-       [&](std::string* e) { return writer_.GetOrCreateSeries(2147483647, "Next", e); }},
+       [&] { return writer_.GetOrCreateSeries(2147483647, "Next"); }},
       {"projector", "SELECT COUNT(*) FROM Projectors WHERE IdProjector = 2147483648",
-       [&](std::string* e) { return writer_.InsertProjector(projector, e); }},
+       [&] { return writer_.InsertProjector(projector); }},
       {"lens", "SELECT COUNT(*) FROM Lenses WHERE IdLens = 2147483648",
-       [&](std::string* e) { return writer_.InsertLens(lens, e); }},
+       [&] { return writer_.InsertLens(lens); }},
       {"accessory", "SELECT COUNT(*) FROM Accessories WHERE IdAccessory = 2147483648",
-       [&](std::string* e) { return writer_.InsertAccessory(accessory, e); }},
+       [&] { return writer_.InsertAccessory(accessory); }},
       {"material", "SELECT COUNT(*) FROM PbrMaterial WHERE IdPbrMaterial = 2147483648",
-       [&](std::string* e) { return writer_.UpsertPbrMaterial(other_material, e); }},
+       [&] { return writer_.UpsertPbrMaterial(other_material); }},
       {"texture", "SELECT COUNT(*) FROM Texture WHERE IdTexture = 2147483648",
-       [&](std::string* e) { return writer_.UpsertTexture("Other", "other.png", {}, "image/png", e); }},
+       [&] { return writer_.UpsertTexture("Other", "other.png", {}, "image/png"); }},
   };
   for (const auto& c : cases) {
-    std::string error = "earlier";
-    EXPECT_EQ(c.insert(&error), -1) << c.name;
-    EXPECT_EQ(error, "the new row's id 2147483648 is beyond the 32-bit range") << c.name;
+    const Result<int32_t> inserted = c.insert();
+    EXPECT_EQ(inserted.value_or(-1), -1) << c.name;
+    EXPECT_EQ(inserted.message(), "the new row's id 2147483648 is beyond the 32-bit range") << c.name;
     // The row itself stays committed; only its id cannot be handed back.
     EXPECT_EQ(Rows(c.count), "1\n") << c.name;
   }
@@ -450,7 +453,7 @@ TEST_F(EditTest, RandomRowsReadBackEqual) {
     for (int i = 0; i < length; ++i) s += alphabet[pick(static_cast<int>(alphabet.size()) - 1)];
     return s;
   };
-  ASSERT_EQ(writer_.GetOrCreateSeries(1, "Nova"), 1);
+  ASSERT_EQ(writer_.GetOrCreateSeries(1, "Nova").value_or(-1), 1);
   ASSERT_TRUE(writer_.BeginTransaction());
   std::vector<ProjectorRow> written;
   std::vector<RelationRow> relations;
@@ -489,9 +492,9 @@ TEST_F(EditTest, RandomRowsReadBackEqual) {
     row.IdChassisColor = pick(2);
     row.IdLensMounting = pick(2);
     row.IdSerie = pick(1);
-    std::string error;
-    row.IdProjector = writer_.InsertProjector(row, &error);
-    ASSERT_GT(row.IdProjector, 0) << error;
+    const Result<int32_t> inserted = writer_.InsertProjector(row);
+    row.IdProjector = inserted.value_or(-1);
+    ASSERT_GT(row.IdProjector, 0) << inserted.message();
     written.push_back(row);
     if (i % 2 == 0) {
       RelationRow relation;
@@ -507,7 +510,7 @@ TEST_F(EditTest, RandomRowsReadBackEqual) {
       relation.PriorityLensesRange = pick(5);
       relation.LuminosityLossW = measure();
       relation.LuminosityLossT = measure();
-      ASSERT_TRUE(writer_.UpsertRelation(relation, &error)) << error;
+      ASSERT_OK(writer_.UpsertRelation(relation));
       relations.push_back(relation);
     }
   }

@@ -12,6 +12,7 @@
 #include "projectordatabase/database_manifest.h"
 #include "projectordatabase/database_writer_test_support.h"
 #include "projectordatabase/projector_database.h"
+#include "records/status_test_support.h"
 
 namespace common_drave {
 namespace {
@@ -41,8 +42,7 @@ void Exec(const fs::path& path, const std::string& sql) {
 // Opens a writer on the file and closes it again.
 void OpenAndClose(const fs::path& path) {
   ProjectorDatabaseWriter writer(path);
-  std::string error;
-  ASSERT_TRUE(writer.Open(&error)) << error;
+  ASSERT_OK(writer.Open());
   writer.Close();
 }
 
@@ -70,9 +70,9 @@ TEST_F(WriterTest, MissingFileBecomesADatabaseOfTheUpgradeTablesInWalMode) {
   const fs::path path = scratch_ / "new.db";
   ProjectorDatabaseWriter writer(path);
   EXPECT_FALSE(writer.IsOpen());
-  std::string error = "untouched";
-  ASSERT_TRUE(writer.Open(&error));
-  EXPECT_EQ(error, "untouched");
+  const Status opened = writer.Open();
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened.message(), "");
   EXPECT_TRUE(writer.IsOpen());
   writer.Close();
   EXPECT_FALSE(writer.IsOpen());
@@ -241,15 +241,14 @@ TEST_F(WriterTest, FrameRebuildKeepsOrphanRowsAndGivesMissingFrameTypesTheDefaul
                                 Fixtures({"base_tables.sql"}) + "CREATE TABLE AccessoryFrame (IdAccessory INTEGER "
                                 "PRIMARY KEY, " + c.table + "); INSERT INTO AccessoryFrame VALUES " + c.rows + ";");
     ProjectorDatabaseWriter writer(path);
-    std::string error;
-    ASSERT_TRUE(writer.Open(&error)) << error;
+    ASSERT_OK(writer.Open());
     EXPECT_EQ(writer.UpgradeNotes(), c.notes);
     EXPECT_EQ(QueryRows(path, "SELECT * FROM AccessoryFrame ORDER BY IdAccessory"), c.rebuilt);
-    EXPECT_TRUE(writer.UpsertAccessoryFrame({101, 2, 1, 1, 0.3}, &error)) << error;
-    EXPECT_TRUE(writer.DeleteAccessoryFrame(100, &error)) << error;
+    EXPECT_OK(writer.UpsertAccessoryFrame({101, 2, 1, 1, 0.3}));
+    EXPECT_OK(writer.DeleteAccessoryFrame(100));
     writer.Close();
     // Nothing is left to rebuild at the next open.
-    ASSERT_TRUE(writer.Open(&error)) << error;
+    ASSERT_OK(writer.Open());
     EXPECT_EQ(writer.UpgradeNotes(), std::vector<std::string>{});
   }
 }
@@ -331,14 +330,14 @@ TEST_F(WriterTest, ReaderFixturesReadTheSameAfterTheUpgrade) {
 TEST_F(WriterTest, OpenFailureKeepsTheWriterClosedAndCanBeRetried) {
   const fs::path path = scratch_ / "missing_folder" / "db.sqlite";
   ProjectorDatabaseWriter writer(path);
-  std::string error;
-  EXPECT_FALSE(writer.Open(&error));
-  EXPECT_EQ(error, "unable to open database file");
+  const Status failed = writer.Open();
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(failed.message(), "unable to open database file");
   EXPECT_FALSE(writer.IsOpen());
   EXPECT_FALSE(fs::exists(path));
 
   fs::create_directory(path.parent_path());
-  EXPECT_TRUE(writer.Open(&error));
+  EXPECT_TRUE(writer.Open());
   EXPECT_TRUE(writer.IsOpen());
 }
 
@@ -366,12 +365,13 @@ TEST_F(WriterTest, ReadOnlyFileOpensButEveryWriteFails) {
   const std::string layout = SchemaDump(path);
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   ProjectorDatabaseWriter writer(path);
-  std::string error;
-  ASSERT_TRUE(writer.Open(&error)) << error;
-  EXPECT_FALSE(writer.SetSchemaVersion(1, 10, &error));
-  EXPECT_EQ(error, "attempt to write a readonly database");
-  EXPECT_EQ(writer.InsertBrand("New", &error), -1);
-  EXPECT_EQ(error, "attempt to write a readonly database");
+  ASSERT_OK(writer.Open());
+  const Status version = writer.SetSchemaVersion(1, 10);
+  EXPECT_FALSE(version);
+  EXPECT_EQ(version.message(), "attempt to write a readonly database");
+  const Result<int32_t> brand = writer.InsertBrand("New");
+  EXPECT_EQ(brand.value_or(-1), -1);
+  EXPECT_EQ(brand.message(), "attempt to write a readonly database");
   writer.Close();
   EXPECT_EQ(SchemaDump(path), layout);
 }
@@ -380,9 +380,9 @@ TEST_F(WriterTest, SchemaVersionStoredAsMajorTimesThousandPlusMinor) {
   const fs::path path = Newest();
   ProjectorDatabaseWriter writer(path);
   EXPECT_EQ(writer.GetSchemaVersion(), (SchemaVersion{1, 0}));
-  std::string error;
-  EXPECT_FALSE(writer.SetSchemaVersion(1, 10, &error));
-  EXPECT_EQ(error, "database not open");
+  const Status closed = writer.SetSchemaVersion(1, 10);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(closed.message(), "database not open");
   ASSERT_TRUE(writer.Open());
 
   const struct {
@@ -399,11 +399,11 @@ TEST_F(WriterTest, SchemaVersionStoredAsMajorTimesThousandPlusMinor) {
     int32_t minor;
   } invalid[] = {{1, 1000}, {0, 5}, {-1, 0}, {1, -1}, {2147484, 0}};
   for (const auto& v : invalid) {
-    error.clear();
-    EXPECT_FALSE(writer.SetSchemaVersion(v.major, v.minor, &error)) << v.major << "." << v.minor;
-    EXPECT_EQ(error, "invalid schema version");
+    const Status refused = writer.SetSchemaVersion(v.major, v.minor);
+    EXPECT_FALSE(refused) << v.major << "." << v.minor;
+    EXPECT_EQ(refused.message(), "invalid schema version");
   }
-  EXPECT_TRUE(writer.SetSchemaVersion(1, 10, &error));
+  EXPECT_TRUE(writer.SetSchemaVersion(1, 10));
   EXPECT_EQ(QueryInt(path, "PRAGMA user_version"), 1010);
   EXPECT_TRUE(writer.SetSchemaVersion(2147483, 647));
   EXPECT_EQ(writer.GetSchemaVersion(), (SchemaVersion{2147483, 647}));
@@ -411,10 +411,10 @@ TEST_F(WriterTest, SchemaVersionStoredAsMajorTimesThousandPlusMinor) {
 
 TEST_F(WriterTest, TransactionsCommitRollBackAndFailWithoutAConnection) {
   ProjectorDatabaseWriter never_opened(scratch_ / "never.db");
-  std::string error;
-  EXPECT_FALSE(never_opened.BeginTransaction(&error));
-  EXPECT_EQ(error, "unknown error");
-  EXPECT_FALSE(never_opened.CommitTransaction(&error));
+  const Status begun = never_opened.BeginTransaction();
+  EXPECT_FALSE(begun);
+  EXPECT_EQ(begun.message(), "unknown error");
+  EXPECT_FALSE(never_opened.CommitTransaction());
   EXPECT_FALSE(never_opened.RollbackTransaction());
   EXPECT_FALSE(fs::exists(scratch_ / "never.db"));
 
@@ -422,16 +422,17 @@ TEST_F(WriterTest, TransactionsCommitRollBackAndFailWithoutAConnection) {
   ProjectorDatabaseWriter writer(path);
   ASSERT_TRUE(writer.Open());
   ASSERT_TRUE(writer.BeginTransaction());
-  EXPECT_GT(writer.InsertBrand("Rolled back"), 0);
+  EXPECT_GT(writer.InsertBrand("Rolled back").value_or(-1), 0);
   ASSERT_TRUE(writer.RollbackTransaction());
   ASSERT_TRUE(writer.BeginTransaction());
-  EXPECT_GT(writer.InsertBrand("Committed"), 0);
+  EXPECT_GT(writer.InsertBrand("Committed").value_or(-1), 0);
   ASSERT_TRUE(writer.CommitTransaction());
-  EXPECT_FALSE(writer.CommitTransaction(&error));
-  EXPECT_EQ(error, "cannot commit - no transaction is active");
+  const Status second_commit = writer.CommitTransaction();
+  EXPECT_FALSE(second_commit);
+  EXPECT_EQ(second_commit.message(), "cannot commit - no transaction is active");
   // A transaction left open at Close is rolled back.
   ASSERT_TRUE(writer.BeginTransaction());
-  EXPECT_GT(writer.InsertBrand("Left open"), 0);
+  EXPECT_GT(writer.InsertBrand("Left open").value_or(-1), 0);
   writer.Close();
   EXPECT_EQ(QueryRows(path, "SELECT Label FROM Brands"), "Committed\n");
 }
@@ -446,14 +447,14 @@ TEST_F(WriterTest, MovesHandOverTheConnection) {
   EXPECT_TRUE(moved.IsOpen());
   EXPECT_EQ(moved.Path(), first_path);
   EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move): the moved-from state is specified
-  EXPECT_GT(moved.InsertBrand("Through the moved writer"), 0);
+  EXPECT_GT(moved.InsertBrand("Through the moved writer").value_or(-1), 0);
 
   // Assignment closes the target's own connection first: its open
   // transaction is rolled back.
   ProjectorDatabaseWriter target(second_path);
   ASSERT_TRUE(target.Open());
   ASSERT_TRUE(target.BeginTransaction());
-  EXPECT_GT(target.InsertBrand("Never committed"), 0);
+  EXPECT_GT(target.InsertBrand("Never committed").value_or(-1), 0);
   target = std::move(moved);
   EXPECT_TRUE(target.IsOpen());
   EXPECT_EQ(target.Path(), first_path);
@@ -463,7 +464,7 @@ TEST_F(WriterTest, MovesHandOverTheConnection) {
   target = std::move(alias);
   EXPECT_TRUE(target.IsOpen());
   EXPECT_EQ(target.Path(), first_path);
-  EXPECT_GT(target.InsertBrand("After self-assignment"), 0);
+  EXPECT_GT(target.InsertBrand("After self-assignment").value_or(-1), 0);
   target.Close();
   EXPECT_EQ(QueryRows(first_path, "SELECT Label FROM Brands ORDER BY IdBrand"),
             "Through the moved writer\nAfter self-assignment\n");
@@ -478,18 +479,16 @@ TEST_F(WriterTest, ManifestOfAnOpenWriterVerifiesAgainstTheFileAfterClose) {
   ASSERT_TRUE(writer.Open());
   ASSERT_TRUE(writer.SetSchemaVersion(1, 10));
   ASSERT_TRUE(writer.BeginTransaction());
-  for (int i = 0; i < 200; ++i) ASSERT_GT(writer.InsertBrand("Brand " + std::to_string(i)), 0);
+  for (int i = 0; i < 200; ++i) ASSERT_GT(writer.InsertBrand("Brand " + std::to_string(i)).value_or(-1), 0);
   ASSERT_TRUE(writer.CommitTransaction());
   fs::path wal = path;
   wal += "-wal";
   ASSERT_GT(fs::file_size(wal), 0u) << "the edits must still be in the WAL for this test to mean anything";
 
-  std::string error;
-  ASSERT_TRUE(writer.WriteDatabaseManifest(manifest, "2.3.4", &error)) << error;
+  ASSERT_OK(writer.WriteDatabaseManifest(manifest, "2.3.4"));
   writer.Close();
 
-  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
-  EXPECT_TRUE(verified) << verified.message();
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
   DatabaseManifest read;
   ASSERT_TRUE(ReadDatabaseManifest(manifest, read));
   EXPECT_EQ(read.version, "2.3.4");
@@ -512,26 +511,25 @@ TEST_F(WriterTest, ManifestOfAClosedWriterCheckpointsAnotherConnectionsLog) {
   sqlite::Connection reader = testing::OpenReadOnly(path);
   ASSERT_EQ(sqlite3_exec(reader.get(), "BEGIN; SELECT COUNT(*) FROM Brands;", nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_TRUE(other.BeginTransaction());
-  for (int i = 0; i < 200; ++i) ASSERT_GT(other.InsertBrand("Brand " + std::to_string(i)), 0);
+  for (int i = 0; i < 200; ++i) ASSERT_GT(other.InsertBrand("Brand " + std::to_string(i)).value_or(-1), 0);
   ASSERT_TRUE(other.CommitTransaction());
   fs::path wal = path;
   wal += "-wal";
   ASSERT_GT(fs::file_size(wal), 0u);
 
   ProjectorDatabaseWriter closed(path);
-  std::string error;
-  EXPECT_FALSE(closed.WriteDatabaseManifest(manifest, "1.0.0", &error));
-  EXPECT_EQ(error, "unable to checkpoint the database: database is locked");
+  const Status locked = closed.WriteDatabaseManifest(manifest, "1.0.0");
+  EXPECT_FALSE(locked);
+  EXPECT_EQ(locked.message(), "unable to checkpoint the database: database is locked");
   EXPECT_FALSE(fs::exists(manifest));
 
   ASSERT_EQ(sqlite3_exec(reader.get(), "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_TRUE(closed.WriteDatabaseManifest(manifest, "1.0.1", &error)) << error;
+  ASSERT_OK(closed.WriteDatabaseManifest(manifest, "1.0.1"));
   EXPECT_FALSE(closed.IsOpen());
   reader.reset();
   other.Close();
 
-  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
-  EXPECT_TRUE(verified) << verified.message();
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
   ProjectorDatabase db(path);
   ASSERT_TRUE(db.Load());
   EXPECT_EQ(db.Brands().size(), 200u);
@@ -543,21 +541,21 @@ TEST_F(WriterTest, ManifestIsRefusedInsideATransactionAndWrittenForAClosedWriter
   ProjectorDatabaseWriter writer(path);
   ASSERT_TRUE(writer.Open());
   ASSERT_TRUE(writer.BeginTransaction());
-  ASSERT_GT(writer.InsertBrand("Pending"), 0);
-  std::string error;
-  EXPECT_FALSE(writer.WriteDatabaseManifest(manifest, "1.0.0", &error));
-  EXPECT_EQ(error, "cannot write the manifest while a transaction is open");
+  ASSERT_GT(writer.InsertBrand("Pending").value_or(-1), 0);
+  const Status pending = writer.WriteDatabaseManifest(manifest, "1.0.0");
+  EXPECT_FALSE(pending);
+  EXPECT_EQ(pending.message(), "cannot write the manifest while a transaction is open");
   EXPECT_FALSE(fs::exists(manifest));
   ASSERT_TRUE(writer.CommitTransaction());
   writer.Close();
 
-  ASSERT_TRUE(writer.WriteDatabaseManifest(manifest, "1.0.1", &error)) << error;
-  const Status verified = VerifyDatabaseAgainstManifest(manifest, path);
-  EXPECT_TRUE(verified) << verified.message();
+  ASSERT_OK(writer.WriteDatabaseManifest(manifest, "1.0.1"));
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
 
   ProjectorDatabaseWriter missing(scratch_ / "absent.db");
-  EXPECT_FALSE(missing.WriteDatabaseManifest(scratch_ / "absent.manifest", "1.0.0", &error));
-  EXPECT_EQ(error, "database file does not exist");
+  const Status absent = missing.WriteDatabaseManifest(scratch_ / "absent.manifest", "1.0.0");
+  EXPECT_FALSE(absent);
+  EXPECT_EQ(absent.message(), "database file does not exist");
 }
 
 }  // namespace

@@ -31,8 +31,7 @@ inline std::string BuildNewestDatabase(const std::filesystem::path& path) {
   std::string error = BuildSqliteFile(path, SampleBaseTables());
   if (!error.empty()) return error;
   ProjectorDatabaseWriter writer(path);
-  if (!writer.Open(&error)) return error;
-  return "";
+  return writer.Open().message();
 }
 
 inline sqlite::Connection OpenReadOnly(const std::filesystem::path& path) {

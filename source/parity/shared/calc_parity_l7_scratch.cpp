@@ -72,28 +72,32 @@ void BuildL7ScratchDatabase(const json& spec, L7ScratchDatabase* out) {
   if (!ec) out->path = path;
   RequireScratchStep(!ec, "copy of " + source.string(), ec.message());
 
-  std::string error;
   common_drave::ProjectorDatabaseWriter writer(path);
-  RequireScratchStep(writer.Open(&error), "open", error);
-  const int32_t brand = writer.InsertBrand("ParityL7Brand", &error);
-  RequireScratchStep(brand >= 1, "brand", error);
+  const common_drave::Status opened = writer.Open();
+  RequireScratchStep(opened.ok(), "open", opened.message());
+  const common_drave::Result<int32_t> new_brand = writer.InsertBrand("ParityL7Brand");
+  const int32_t brand = new_brand.value_or(-1);
+  RequireScratchStep(brand >= 1, "brand", new_brand.message());
   common_drave::ProjectorRow projector;
   projector.IdBrand = brand;
   projector.Label = "ParityL7Projector";
   projector.Ref = "PL7";
-  out->projector_id = writer.InsertProjector(projector, &error);
-  RequireScratchStep(out->projector_id >= 1, "projector", error);
+  const common_drave::Result<int32_t> new_projector = writer.InsertProjector(projector);
+  out->projector_id = new_projector.value_or(-1);
+  RequireScratchStep(out->projector_id >= 1, "projector", new_projector.message());
   common_drave::LensRow lens;
   lens.Ref = "PL7L";
   lens.Label = "ParityL7Lens";
   lens.IdBrand = brand;
-  out->lens_id = writer.InsertLens(lens, &error);
-  RequireScratchStep(out->lens_id >= 1, "lens", error);
+  const common_drave::Result<int32_t> new_lens = writer.InsertLens(lens);
+  out->lens_id = new_lens.value_or(-1);
+  RequireScratchStep(out->lens_id >= 1, "lens", new_lens.message());
   common_drave::RelationRow relation;
   relation.IdProjector = out->projector_id;
   relation.IdLens = out->lens_id;
   relation.IsDefault = true;
-  RequireScratchStep(writer.UpsertRelation(relation, &error), "relation", error);
+  const common_drave::Status related = writer.UpsertRelation(relation);
+  RequireScratchStep(related.ok(), "relation", related.message());
 
   for (const json& element : spec.get<std::vector<json>>()) {
     const int32_t case_id = common_drave::Int32Member(element, "id_accessory");
@@ -101,27 +105,34 @@ void BuildL7ScratchDatabase(const json& spec, L7ScratchDatabase* out) {
     common_drave::AccessoryRow row;
     row.Label = StringOr(element, "label");
     row.Ref = StringOr(element, "ref");
-    row.IdAccessoryType = type_label.empty() ? 0 : writer.GetOrCreateLookupRow("AccessoryType", type_label, &error);
-    RequireScratchStep(row.IdAccessoryType >= 0, "accessory type " + type_label, error);
-    const int32_t id = writer.InsertAccessory(row, &error);
+    if (!type_label.empty()) {  // else no type (0)
+      const common_drave::Result<int32_t> type = writer.GetOrCreateLookupRow("AccessoryType", type_label);
+      row.IdAccessoryType = type.value_or(-1);
+      RequireScratchStep(row.IdAccessoryType >= 0, "accessory type " + type_label, type.message());
+    }
+    const common_drave::Result<int32_t> accessory = writer.InsertAccessory(row);
+    const int32_t id = accessory.value_or(-1);
     const std::string case_text = std::to_string(case_id);
-    RequireScratchStep(id >= 1, "accessory " + case_text, error);
+    RequireScratchStep(id >= 1, "accessory " + case_text, accessory.message());
     out->case_to_scratch[case_id] = id;
     out->scratch_to_case[id] = case_id;
     if (element.contains("is_frame") && element.at("is_frame").get<bool>()) {
       const std::string frame_type = StringOr(element, "frame_type_label");
       common_drave::AccessoryFrameRow frame;
       frame.IdAccessory = id;
-      frame.IdFrameType = writer.GetOrCreateLookupRow("FrameType", frame_type, &error);
-      RequireScratchStep(frame.IdFrameType >= 1, "frame type " + frame_type, error);
-      RequireScratchStep(writer.UpsertAccessoryFrame(frame, &error), "frame " + case_text, error);
+      const common_drave::Result<int32_t> frame_type_id = writer.GetOrCreateLookupRow("FrameType", frame_type);
+      frame.IdFrameType = frame_type_id.value_or(-1);
+      RequireScratchStep(frame.IdFrameType >= 1, "frame type " + frame_type, frame_type_id.message());
+      const common_drave::Status framed = writer.UpsertAccessoryFrame(frame);
+      RequireScratchStep(framed.ok(), "frame " + case_text, framed.message());
     }
-    RequireScratchStep(writer.AddProjectorAccessory({out->projector_id, id}, &error), "link " + case_text, error);
+    const common_drave::Status linked = writer.AddProjectorAccessory({out->projector_id, id});
+    RequireScratchStep(linked.ok(), "link " + case_text, linked.message());
     const int32_t conflict = element.contains("conflict") ? common_drave::Int32Member(element, "conflict") : 0;
     if (conflict >= 1) {
-      RequireScratchStep(
-          writer.UpsertRelationAccessoryConflict({out->projector_id, out->lens_id, id, conflict}, &error),
-          "conflict " + case_text, error);
+      const common_drave::Status conflicted =
+          writer.UpsertRelationAccessoryConflict({out->projector_id, out->lens_id, id, conflict});
+      RequireScratchStep(conflicted.ok(), "conflict " + case_text, conflicted.message());
     }
   }
   writer.Close();

@@ -52,26 +52,29 @@ L8ScratchDatabase BuildL8ScratchDatabase(const json& input) {
     if (!brand_label.empty()) brand = FindBrand(copy, brand_label);
   }
 
-  std::string error;
   common_drave::ProjectorDatabaseWriter writer(out.path);
-  RequireScratchStep(writer.Open(&error), "open", error);
+  const common_drave::Status opened = writer.Open();
+  RequireScratchStep(opened.ok(), "open", opened.message());
   if (!brand_label.empty() && brand == 0) {
-    brand = writer.InsertBrand(brand_label, &error);
-    RequireScratchStep(brand >= 1, "brand", error);
+    const common_drave::Result<int32_t> new_brand = writer.InsertBrand(brand_label);
+    brand = new_brand.value_or(-1);
+    RequireScratchStep(brand >= 1, "brand", new_brand.message());
   }
   common_drave::ProjectorRow projector;
   projector.IdBrand = brand;
   projector.Label = input.value("projector_label", std::string());
   projector.Ref = input.value("projector_ref", std::string());
-  out.projector_id = writer.InsertProjector(projector, &error);
-  RequireScratchStep(out.projector_id >= 1, "projector", error);
+  const common_drave::Result<int32_t> new_projector = writer.InsertProjector(projector);
+  out.projector_id = new_projector.value_or(-1);
+  RequireScratchStep(out.projector_id >= 1, "projector", new_projector.message());
   if (input.value("has_lens", false)) {
     common_drave::LensRow lens;
     lens.IdBrand = brand;
     lens.Label = input.value("lens_label", std::string());
     lens.Ref = input.value("lens_ref", std::string());
-    out.lens_id = writer.InsertLens(lens, &error);
-    RequireScratchStep(out.lens_id >= 1, "lens", error);
+    const common_drave::Result<int32_t> new_lens = writer.InsertLens(lens);
+    out.lens_id = new_lens.value_or(-1);
+    RequireScratchStep(out.lens_id >= 1, "lens", new_lens.message());
   }
   writer.Close();
 

@@ -14,6 +14,7 @@
 #include "projectordatabase/database_writer.h"
 #include "projectordatabase/projector_database.h"
 #include "projectordatabase/material_resolution.h"
+#include "records/status_test_support.h"
 
 using namespace cinema;
 using namespace talvo;
@@ -271,20 +272,24 @@ TEST_F(PbrMaterialTest, ThePreviewSizeCodeFollowsTheTexturesLargerSide) {
   std::filesystem::copy_file(common_drave::DefaultProjectorDatabasePath(), plain);
   {
     common_drave::ProjectorDatabaseWriter writer(plain);
-    std::string error;
-    ASSERT_TRUE(writer.Open(&error)) << error;
+    ASSERT_OK(writer.Open());
     for (const Row& r : rows) {
       const std::string label = "size " + std::to_string(r.w) + "x" + std::to_string(r.h);
-      ids.push_back(writer.UpsertTexture(label, label + ".png", PngOfSize(r.w, r.h), "image/png", &error));
-      ASSERT_GE(ids.back(), 1) << error;
+      const common_drave::Result<int32_t> texture =
+          writer.UpsertTexture(label, label + ".png", PngOfSize(r.w, r.h), "image/png");
+      ids.push_back(texture.value_or(-1));
+      ASSERT_GE(ids.back(), 1) << texture.message();
     }
-    damaged = writer.UpsertTexture("damaged", "damaged.png", {0x89, 'P', 'N', 'G', 1, 2, 3}, "image/png", &error);
-    ASSERT_GE(damaged, 1) << error;
+    const common_drave::Result<int32_t> damaged_texture =
+        writer.UpsertTexture("damaged", "damaged.png", {0x89, 'P', 'N', 'G', 1, 2, 3}, "image/png");
+    damaged = damaged_texture.value_or(-1);
+    ASSERT_GE(damaged, 1) << damaged_texture.message();
     common_drave::PbrMaterialRow row;
     row.Label = "Textured chassis";
     row.AlbedoTextureId = ids[0];
-    body = writer.UpsertPbrMaterial(row, &error);
-    ASSERT_GE(body, 1) << error;
+    const common_drave::Result<int32_t> material = writer.UpsertPbrMaterial(row);
+    body = material.value_or(-1);
+    ASSERT_GE(body, 1) << material.message();
   }
   common_drave::GetProjectorDatabaseRegistry().SetLocations({plain});
   for (std::size_t i = 0; i < ids.size(); ++i)
