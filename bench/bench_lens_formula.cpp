@@ -32,7 +32,7 @@ void BM_EvaluateLensFormula(benchmark::State& state) {
 BENCHMARK(BM_EvaluateLensFormula)->DenseRange(0, static_cast<int>(std::size(kFormulas)) - 1);
 
 // One random formula and input set per iteration, evaluated both ways; any
-// difference in ok or in the value's bits stops the run with an error.
+// difference in success or in the value's bits stops the run with an error.
 void BM_EvaluateLensFormulaAgainstReference(benchmark::State& state) {
   std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
   int64_t ok = 0;
@@ -40,11 +40,11 @@ void BM_EvaluateLensFormulaAgainstReference(benchmark::State& state) {
     const common_drave::test_formulas::FormulaCase c = common_drave::test_formulas::RandomFormulaCase(rng);
     const auto got = common_drave::EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
     const auto want = common_drave::EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
-    if (got.ok != want.ok || (want.ok && std::memcmp(&got.value, &want.value, sizeof got.value) != 0)) {
+    if (got.has_value() != want.has_value() || (want && std::memcmp(&*got, &*want, sizeof *got) != 0)) {
       state.SkipWithError(("differs from the reference: \"" + c.formula + "\"").c_str());
       break;
     }
-    ok += want.ok ? 1 : 0;
+    ok += want ? 1 : 0;
   }
   state.counters["ok"] = static_cast<double>(ok);
 }
@@ -64,11 +64,11 @@ void BM_EvaluateKeptLensFormulaAgainstReference(benchmark::State& state) {
       const auto got = common_drave::EvaluateLensFormula(c.formula, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
       const auto want =
           common_drave::EvaluateLensFormulaReference(c.formula, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
-      if (got.ok != want.ok || (want.ok && std::memcmp(&got.value, &want.value, sizeof got.value) != 0)) {
+      if (got.has_value() != want.has_value() || (want && std::memcmp(&*got, &*want, sizeof *got) != 0)) {
         state.SkipWithError(("differs from the reference: \"" + c.formula + "\"").c_str());
         return;
       }
-      ok += want.ok ? 1 : 0;
+      ok += want ? 1 : 0;
     }
   }
   state.counters["ok"] = static_cast<double>(ok);

@@ -50,10 +50,11 @@ BaseObject* Frame::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   const BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return nullptr;
   if (!op->CheckCache(hh) && !op->IsDirty(kDirtyData)) return op->GetCache();
-  const common_drave::TubeFrameMesh frame =
+  const std::optional<common_drave::TubeFrameMesh> built =
       common_drave::BuildTubeFrameMesh(bc->GetFloat(kFrameWidth) / 100, bc->GetFloat(kFrameHeight) / 100,
                                        bc->GetFloat(kFrameDepth) / 100, bc->GetFloat(kFrameTube) / 100);
-  if (!frame.ok) return nullptr;
+  if (!built) return nullptr;
+  const common_drave::TubeFrameMesh& frame = *built;
   PolygonObject* mesh = MeshToPolygonObject(frame.mesh, 100);
   if (!mesh) return nullptr;
   if (BaseTag* phong = mesh->MakeTag(kTagPhong)) {

@@ -63,9 +63,10 @@ BaseObject* LensGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp
   shape.l1 = bc->GetFloat(kLensLength1) / 100;
   shape.l2 = bc->GetFloat(kLensLength2) / 100;
   shape.l3 = bc->GetFloat(kLensLength3) / 100;
-  const common_drave::LensMeshResult lens =
+  const common_drave::Result<common_drave::LensMesh> built =
       common_drave::BuildProceduralLensMesh(shape, bc->GetInt32(kLensSegments), bc->GetInt32(kLensBendSegments));
-  if (!lens.ok) return nullptr;
+  if (!built) return nullptr;
+  const common_drave::LensMesh& lens = built.value();
   PolygonObject* mesh = MeshToPolygonObject(lens.mesh, 100);
   if (!mesh) return nullptr;
   if (BaseTag* phong = mesh->MakeTag(kTagPhong)) {

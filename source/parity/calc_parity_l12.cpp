@@ -53,8 +53,8 @@ const common_drave::ProjectorDatabase* LoadCaseDatabase(const json& input) {
   CaseDatabaseCache& cache = Cache();
   if (cache.database && cache.text == text) return cache.database.get();
   auto database = std::make_unique<common_drave::ProjectorDatabase>(std::filesystem::path());
-  std::string error;
-  if (!database->LoadFromJson(text, &error)) throw std::runtime_error("database: " + error);
+  if (const common_drave::Status loaded = database->LoadFromJson(text); !loaded)
+    throw std::runtime_error("database: " + loaded.message());
   cache.database = std::move(database);
   cache.text = text;
   return cache.database.get();

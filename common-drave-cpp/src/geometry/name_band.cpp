@@ -48,8 +48,8 @@ int32_t InnerWidth(int32_t width, int32_t side_margin) {
 
 }  // namespace
 
-mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
-                               std::span<const uint8_t> font) {
+std::optional<mire::TextRaster> FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
+                                              std::span<const uint8_t> font) {
   mire::TextStyle style;
   style.size = box_width > 0 ? 0.75 * box_height / box_width : 0.0;
   style.align_x = 0.0;
@@ -64,8 +64,8 @@ mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box
   const std::size_t dropped = box_width > 0 ? KeepLastCharacters(text, static_cast<std::size_t>(box_width)) : 0;
   for (std::size_t removals = dropped;;) {
     style.text = text;
-    mire::TextRaster raster = mire::RasterizeTextInBox(style, box_width, box_height, font);
-    if (!raster.ok || DrawnLargeEnough(raster, 0.75 * box_height, target)) return raster;
+    std::optional<mire::TextRaster> raster = mire::RasterizeTextInBox(style, box_width, box_height, font);
+    if (!raster || DrawnLargeEnough(*raster, 0.75 * box_height, target)) return raster;
     const std::size_t first = FirstCharacterLength(text);
     if (text.size() < 2 || first >= text.size() || ++removals >= kMaxRemovals) return raster;
     text.erase(0, first);
@@ -83,8 +83,9 @@ RgbaImage RenderNameBand(std::string_view text, int32_t width, int32_t height, i
   RgbaImage buffer = MakeSolidImage(inner, height, red, green, blue, 255, 4);
   if (buffer.pixels.empty()) return band;
   std::string shown(text);
-  const mire::TextRaster raster = FitTextRaster(shown, inner, height, font);
-  mire::BlendTextRasterIntoRgba(raster, buffer.pixels, inner, height);
+  if (const std::optional<mire::TextRaster> raster = FitTextRaster(shown, inner, height, font)) {
+    mire::BlendTextRasterIntoRgba(*raster, buffer.pixels, inner, height);
+  }
   const int32_t columns = std::min(inner, width - margin);
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t i = 0; i < columns; ++i) {

@@ -5,6 +5,7 @@
 // enough.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,8 +21,9 @@ namespace common_drave {
 // has one character left or 127 characters have gone. A text with more
 // characters than the box is wide in pixels first keeps only that many from
 // its end (they count as gone), so no more is laid out than can be shown.
-// `text` holds the text of the returned raster.
-mire::TextRaster FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
+// `text` holds the text of the last raster tried; no raster when that one
+// cannot be drawn.
+std::optional<mire::TextRaster> FitTextRaster(std::string& text, int32_t box_width, int32_t box_height,
                                std::span<const uint8_t> font);
 
 // A band of the colour (alpha 255) with the fitted text in white between

@@ -68,8 +68,9 @@ TEST(FitTextRaster, LongTextLosesItsFrontUntilItsCapitalsReachHalfTheBand) {
   const std::string text = "Main hall, left facade projector number 12";
   const int32_t w = 240, h = 30;
   std::string shown = text;
-  const mire::TextRaster raster = FitTextRaster(shown, w, h, TestFontBytes());
-  ASSERT_TRUE(raster.ok);
+  const std::optional<mire::TextRaster> fitted = FitTextRaster(shown, w, h, TestFontBytes());
+  ASSERT_TRUE(fitted.has_value());
+  const mire::TextRaster& raster = *fitted;
   EXPECT_LT(shown.size(), text.size());
   EXPECT_TRUE(EndsWith(text, shown)) << shown;
   // The font's cap height at the size drawn, not the ink of the letters shown.
@@ -83,7 +84,7 @@ TEST(FitTextRaster, LongTextLosesItsFrontUntilItsCapitalsReachHalfTheBand) {
   style.size = 0.75 * h / w;
   style.align_y = 0.5;
   style.opacity = 1.0;
-  EXPECT_LT(mire::RasterizeTextInBox(style, w, h, TestFontBytes()).cap_height, target);
+  EXPECT_LT(mire::RasterizeTextInBox(style, w, h, TestFontBytes()).value().cap_height, target);
   EXPECT_EQ(FitBandText(text, w + 2 * 5, h, 5, TestFontBytes()), shown);
 }
 
@@ -110,7 +111,7 @@ TEST(FitBandText, ANameThatFitsIsNeverShortened) {
 TEST(FitTextRaster, OneCharacterIsNeverShortenedAndRemovalsStopAt127) {
   for (const std::string one : {"x", "\xC3\xA9", "\xE2\x82\xAC"}) {
     std::string text = one;
-    EXPECT_TRUE(FitTextRaster(text, 400, 12, TestFontBytes()).ok);
+    EXPECT_TRUE(FitTextRaster(text, 400, 12, TestFontBytes()).has_value());
     EXPECT_EQ(text, one);
   }
   std::string many(300, 'W');
@@ -138,7 +139,7 @@ TEST(FitBandText, AVeryLongNameIsLaidOutOnlyAsFarAsTheBandCanShow) {
   EXPECT_LE(shown.size(), 464u);
   EXPECT_FALSE(shown.empty());
   std::string text = name;
-  EXPECT_TRUE(FitTextRaster(text, 464, 40, TestFontBytes()).ok);
+  EXPECT_TRUE(FitTextRaster(text, 464, 40, TestFontBytes()).has_value());
   EXPECT_EQ(text, shown);
 }
 

@@ -13,7 +13,7 @@ namespace common_drave {
 
 struct ProceduralAssembly {
   Mesh3D body;
-  LensMeshResult lens;  // placed on the mount when ok
+  Result<LensMesh> lens;  // placed on the mount when built
   CasingFrame frame;
   Vector3D proj_dir{0, 0, 0};
   Vector3D mesh_shift{0, 0, 0};  // brings the lens exit to the origin

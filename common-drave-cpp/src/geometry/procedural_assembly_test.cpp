@@ -20,12 +20,12 @@ TEST(ProceduralAssemblyTest, DefaultCasingWithStraightLens) {
   const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 24, 1);
   EXPECT_EQ(a.body.vertices.size(), BuildCasingMesh({0.8, 0.4, 1.1}).vertices.size());
   EXPECT_EQ(a.body.polygons.size(), 6u);
-  ASSERT_TRUE(a.lens.ok);
-  EXPECT_EQ(a.lens.mesh.vertices.size(), 194u);
+  ASSERT_TRUE(a.lens.ok());
+  EXPECT_EQ(a.lens->mesh.vertices.size(), 194u);
   // The lens stands on the front face and points along +z.
-  EXPECT_EQ(a.lens.exit_point, (Vector3D{0, 0, 0.05}));
-  EXPECT_EQ(a.lens.exit_dir, (Vector3D{0, 0, 1}));
-  const MeshBounds b = MeshPointsBounds(a.lens.mesh);
+  EXPECT_EQ(a.lens->exit_point, (Vector3D{0, 0, 0.05}));
+  EXPECT_EQ(a.lens->exit_dir, (Vector3D{0, 0, 1}));
+  const MeshBounds b = MeshPointsBounds(a.lens->mesh);
   EXPECT_NEAR(b.minimum.z, 0.0, 1e-12);
   EXPECT_NEAR(b.maximum.z, 0.05, 1e-12);
   EXPECT_EQ(a.proj_dir, (Vector3D{0, 0, 1}));
@@ -36,10 +36,10 @@ TEST(ProceduralAssemblyTest, Bent90IsBuiltWithTheEffectiveL1) {
   const BodyPreset body{0.8, 0.4, 1.1, 0.1, 0.05};
   const LensPreset lens{{1, 0.1, 0.0, 0.2, 0.15}, 90};
   const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 4);
-  ASSERT_TRUE(a.lens.ok) << a.lens.error;  // L1 = 0 alone would fail
-  EXPECT_EQ(a.lens.exit_point, a.frame.lens_exit);
-  EXPECT_EQ(a.lens.exit_point, (Vector3D{0.1 - 0.3, 0.05, 0.05}));
-  EXPECT_EQ(a.lens.exit_dir, (Vector3D{-1, 0, 0}));
+  ASSERT_TRUE(a.lens) << a.lens.message();  // L1 = 0 alone would fail
+  EXPECT_EQ(a.lens->exit_point, a.frame.lens_exit);
+  EXPECT_EQ(a.lens->exit_point, (Vector3D{0.1 - 0.3, 0.05, 0.05}));
+  EXPECT_EQ(a.lens->exit_dir, (Vector3D{-1, 0, 0}));
   EXPECT_EQ(a.mesh_shift, -a.frame.lens_exit);
 }
 
@@ -56,11 +56,11 @@ TEST(ProceduralAssemblyTest, DefaultBent180KeepsItsLengths) {
   EXPECT_EQ(lens.l3, 0.15);
   for (int32_t bend : {1, 8}) {
     const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 24, bend);
-    ASSERT_TRUE(a.lens.ok) << a.lens.error;
+    ASSERT_TRUE(a.lens) << a.lens.message();
     EXPECT_NEAR(a.frame.lens_exit.x, 0, 1e-12);
     EXPECT_NEAR(a.frame.lens_exit.y, 0.2, 1e-12);
     EXPECT_NEAR(a.frame.lens_exit.z, -0.1, 1e-12);
-    EXPECT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
+    EXPECT_LT((a.lens->exit_point - a.frame.lens_exit).Length(), 1e-12);
   }
 }
 
@@ -79,8 +79,8 @@ TEST(ProceduralAssemblyTest, Bent180BendsWithTubesBeyondTheRadiusDoNotFold) {
     lens.l1 = std::max(lens.l1, lens.diameter / 2 + 0.0001);
     lens.l3 = std::max(lens.l3, lens.diameter / 2 + 0.0001);
     const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 12, 1 + trial % 8);
-    ASSERT_TRUE(a.lens.ok) << a.lens.error;
-    ASSERT_EQ(testing::SelfIntersections(a.lens.mesh), 0)
+    ASSERT_TRUE(a.lens) << a.lens.message();
+    ASSERT_EQ(testing::SelfIntersections(a.lens->mesh), 0)
         << "D " << lens.diameter << " L1 " << lens.l1 << " L2 " << lens.l2 << " L3 " << lens.l3;
   }
 }
@@ -88,14 +88,12 @@ TEST(ProceduralAssemblyTest, Bent180BendsWithTubesBeyondTheRadiusDoNotFold) {
 TEST(ProceduralAssemblyTest, UnbuildableLensOrBodyStayEmpty) {
   const LensPreset bad{{2, 0.1, 0.05, 0.05, 0.15}, 0};  // L2 below the diameter
   const ProceduralAssembly a = BuildProceduralAssembly(BodyPreset{}, bad, 12, 1);
-  EXPECT_FALSE(a.lens.ok);
-  EXPECT_EQ(a.lens.error, "bent-180 lens: L2 must exceed the diameter and L3 be > 0");
-  EXPECT_TRUE(a.lens.mesh.vertices.empty());
-  EXPECT_EQ(a.lens.exit_point, (Vector3D{0, 0, 0}));
+  EXPECT_FALSE(a.lens.ok());
+  EXPECT_EQ(a.lens.message(), "bent-180 lens: L2 must exceed the diameter and L3 be > 0");
   EXPECT_FALSE(a.body.vertices.empty());
   const ProceduralAssembly flat = BuildProceduralAssembly({0.8, 0, 1.1, 0, 0}, LensPreset{}, 12, 1);
   EXPECT_TRUE(flat.body.vertices.empty());
-  EXPECT_TRUE(flat.lens.ok);
+  EXPECT_TRUE(flat.lens.ok());
 }
 
 TEST(ProceduralAssemblyTest, PlacedLensesLeaveTheLightWhereTheFrameSays) {
@@ -107,13 +105,13 @@ TEST(ProceduralAssemblyTest, PlacedLensesLeaveTheLightWhereTheFrameSays) {
     LensPreset lens{{type(rng), any(rng), any(rng), any(rng), any(rng)}, rot(rng)};
     SanitizeProceduralCasing(body, lens);
     const ProceduralAssembly a = BuildProceduralAssembly(body, lens, 10, 3);
-    ASSERT_TRUE(a.lens.ok) << a.lens.error;
-    ASSERT_EQ(testing::MeshRecordError(a.lens.mesh), "");
-    ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens.mesh), 0);
+    ASSERT_TRUE(a.lens) << a.lens.message();
+    ASSERT_EQ(testing::MeshRecordError(a.lens->mesh), "");
+    ASSERT_EQ(testing::OpenOrFlippedEdges(a.lens->mesh), 0);
     // Placing the lens turns it without mirroring: its normals still point outwards.
-    ASSERT_GT(testing::SignedVolume(a.lens.mesh), 0.0);
-    ASSERT_LT((a.lens.exit_point - a.frame.lens_exit).Length(), 1e-12);
-    ASSERT_LT((a.lens.exit_dir - a.frame.exit_dir).Length(), 1e-12);
+    ASSERT_GT(testing::SignedVolume(a.lens->mesh), 0.0);
+    ASSERT_LT((a.lens->exit_point - a.frame.lens_exit).Length(), 1e-12);
+    ASSERT_LT((a.lens->exit_dir - a.frame.exit_dir).Length(), 1e-12);
     ASSERT_EQ(a.proj_dir, a.frame.exit_dir);
     ASSERT_EQ(testing::MeshRecordError(a.body), "");
   }

@@ -135,10 +135,10 @@ TEST(ProceduralCasingTest, ConstrainProceduralLens) {
   // The corrected bent lenses pass the builder's checks.
   l1 = 0.01;
   ConstrainProceduralLens(1, 0.3, l1, l2);
-  EXPECT_TRUE(BuildProceduralLensMesh({1, 0.3, l1, 0.2, 0.1}, 12, 1).ok);
+  EXPECT_TRUE(BuildProceduralLensMesh({1, 0.3, l1, 0.2, 0.1}, 12, 1).ok());
   l2 = 0.1;
   ConstrainProceduralLens(2, 0.3, l1, l2);
-  EXPECT_TRUE(BuildProceduralLensMesh({2, 0.3, 0.2, l2, 0.15}, 12, 1).ok);  // L3 of at least the radius
+  EXPECT_TRUE(BuildProceduralLensMesh({2, 0.3, 0.2, l2, 0.15}, 12, 1).ok());  // L3 of at least the radius
 }
 
 TEST(ProceduralCasingTest, CasingFrameByType) {
@@ -219,9 +219,10 @@ TEST(ProceduralCasingTest, SanitisedCasingsBuildAndAgreeWithTheirFrame) {
     const CasingFrame f = ResolveProceduralCasingFrame(body, lens);
     ASSERT_LE(std::abs(f.mount_x) + lens.diameter / 2, body.width / 2 + 1e-12);
     ASSERT_LE(std::abs(f.mount_y) + lens.diameter / 2, body.height / 2 + 1e-12);
-    const LensMeshResult r =
+    const Result<LensMesh> built =
         BuildProceduralLensMesh({lens.type, lens.diameter, f.l1_eff, lens.l2, lens.l3}, 8, 3);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(built) << built.message();
+    const LensMesh& r = built.value();
     auto place = [&f](const Vector3D& p) {
       return f.lens_origin + f.lens_axis_x * p.x + f.lens_axis_y * p.y + f.lens_axis_z * p.z;
     };

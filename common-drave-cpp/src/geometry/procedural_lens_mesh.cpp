@@ -180,15 +180,12 @@ void BuildLensSweep(Sweep& s, int32_t type, double d, double l1, double l2, doub
 
 }  // namespace
 
-LensMeshResult BuildProceduralLensMesh(const LensShape& shape, int32_t radial_segments,
-                                       int32_t bend_segments) {
-  LensMeshResult result;
+Result<LensMesh> BuildProceduralLensMesh(const LensShape& shape, int32_t radial_segments,
+                                         int32_t bend_segments) {
   const double d = shape.diameter * 100;
   const double l1 = shape.l1 * 100, l2 = shape.l2 * 100, l3 = shape.l3 * 100;
-  if (const char* error = ShapeError(shape.type, d, l1, l2, l3)) {
-    result.error = error;
-    return result;
-  }
+  if (const char* error = ShapeError(shape.type, d, l1, l2, l3)) return Status::Error(error);
+  LensMesh result;
   Sweep s;
   s.n = std::clamp(radial_segments, 3, kMaxMeshSegments);
   const int32_t k = std::clamp(bend_segments, 1, kMaxBendSegments);
@@ -201,7 +198,6 @@ LensMeshResult BuildProceduralLensMesh(const LensShape& shape, int32_t radial_se
   std::fill_n(result.mesh.polygon_slots.begin(), s.glass_first_face, 0);
   result.exit_point = {0.01 * s.exit_point.x, 0.01 * s.exit_point.y, -0.01 * s.exit_point.z};
   result.exit_dir = {s.exit_dir.x, s.exit_dir.y, -s.exit_dir.z};
-  result.ok = true;
   return result;
 }
 

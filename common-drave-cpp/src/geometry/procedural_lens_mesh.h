@@ -11,27 +11,27 @@
 #include "geometry/mesh3d.h"
 #include "geometry/procedural_casing.h"
 #include "mathematics/vector3d.h"
+#include "records/status.h"
 
 namespace common_drave {
 
 // Largest bend segment count; larger requests are reduced.
 inline constexpr int32_t kMaxBendSegments = 256;
 
-struct LensMeshResult {
+struct LensMesh {
   Mesh3D mesh = MakeMesh3D();
   int32_t glass_first_face = -1;  // the glass is every polygon from here on (slot 1)
   Vector3D exit_point{0, 0, 0};   // where the light leaves, in the mesh's frame
   Vector3D exit_dir{0, 0, 0};     // unit
   double smooth_angle_deg = 40.0;
-  bool ok = false;
-  std::string error;  // the validation message when ok is false
 };
 
 // Radial segments below 4 give 3, bend segments below 2 give 1 (a mitred
 // joint; 2 or more sweep arcs); both are capped (kMaxMeshSegments,
-// kMaxBendSegments). A length that is not finite fails its check. Slots:
-// "LensOff" for the body of the lens, "LensOn" for its glass.
-LensMeshResult BuildProceduralLensMesh(const LensShape& shape, int32_t radial_segments,
+// kMaxBendSegments). A length that is not finite fails its check, with the
+// validation message. Slots: "LensOff" for the body of the lens, "LensOn"
+// for its glass.
+Result<LensMesh> BuildProceduralLensMesh(const LensShape& shape, int32_t radial_segments,
                                        int32_t bend_segments);
 
 }  // namespace common_drave

@@ -18,9 +18,10 @@ LensShape Shape(int32_t type, double d, double l1, double l2 = 0.2, double l3 = 
 }
 
 TEST(ProceduralLensMeshTest, StraightLensFigures) {
-  const LensMeshResult r = BuildProceduralLensMesh(Shape(0, 0.1, 0.05), 24, 1);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.error, "");
+  const Result<LensMesh> built = BuildProceduralLensMesh(Shape(0, 0.1, 0.05), 24, 1);
+  ASSERT_TRUE(built) << built.message();
+  EXPECT_EQ(built.message(), "");
+  const LensMesh& r = built.value();
   EXPECT_EQ(r.mesh.vertices.size(), 194u);  // ring 0, back centre, 7 front rings, apex
   ASSERT_EQ(r.mesh.polygons.size(), 216u);
   for (int i = 0; i < 216; ++i) {
@@ -86,20 +87,17 @@ TEST(ProceduralLensMeshTest, ValidationMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    const LensMeshResult r = BuildProceduralLensMesh(c.shape, 24, 4);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_TRUE(r.mesh.vertices.empty());
-    EXPECT_TRUE(r.mesh.polygons.empty());
-    EXPECT_EQ(r.glass_first_face, -1);
+    const Result<LensMesh> r = BuildProceduralLensMesh(c.shape, 24, 4);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.message(), c.error);
   }
   // Exactly half the diameter passes.
-  EXPECT_TRUE(BuildProceduralLensMesh(Shape(1, 0.1, 0.05), 24, 1).ok);
+  EXPECT_TRUE(BuildProceduralLensMesh(Shape(1, 0.1, 0.05), 24, 1).ok());
   // Bent180 has no check on L1 or L3 against the radius: short tubes build, mitred or bent.
   for (int32_t bend : {1, 8}) {
-    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.0499, 0.2, 0.15), 24, bend).ok);
-    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.05, 0.2, 0.0499), 24, bend).ok);
-    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.01, 0.2, 0.01), 24, bend).ok);
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.0499, 0.2, 0.15), 24, bend).ok());
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.05, 0.2, 0.0499), 24, bend).ok());
+    EXPECT_TRUE(BuildProceduralLensMesh(Shape(2, 0.1, 0.01, 0.2, 0.01), 24, bend).ok());
   }
 }
 
@@ -115,8 +113,9 @@ TEST(ProceduralLensMeshTest, SegmentCounts) {
              kMaxMeshSegments, true}}) {
     SCOPED_TRACE(c.radial);
     // Bent90: ring 0, the mitre ring or k + 1 arc rings, back centre, 7 front rings, apex.
-    const LensMeshResult r = BuildProceduralLensMesh(Shape(1, 0.1, 0.1, 0.2), c.radial, c.bend);
-    ASSERT_TRUE(r.ok);
+    const Result<LensMesh> built = BuildProceduralLensMesh(Shape(1, 0.1, 0.1, 0.2), c.radial, c.bend);
+    ASSERT_TRUE(built);
+    const LensMesh& r = built.value();
     const int32_t k = std::min(std::max(c.bend, 1), kMaxBendSegments);
     const size_t rings = 1 + (c.arcs ? k + 1 : 1) + 7;
     EXPECT_EQ(r.mesh.vertices.size(), rings * c.n + 2);
@@ -126,15 +125,15 @@ TEST(ProceduralLensMeshTest, SegmentCounts) {
 
 TEST(ProceduralLensMeshTest, BentLensExits) {
   // Bent90 (cm): exit at (D + L2, 0, L1), along +x; in the mesh z is mirrored.
-  const LensMeshResult b90 = BuildProceduralLensMesh(Shape(1, 0.1, 0.1, 0.2), 16, 6);
-  ASSERT_TRUE(b90.ok);
-  EXPECT_EQ(b90.exit_point, (Vector3D{0.3, 0, -0.1}));
-  EXPECT_EQ(b90.exit_dir, (Vector3D{1, 0, 0}));
+  const Result<LensMesh> b90 = BuildProceduralLensMesh(Shape(1, 0.1, 0.1, 0.2), 16, 6);
+  ASSERT_TRUE(b90);
+  EXPECT_EQ(b90->exit_point, (Vector3D{0.3, 0, -0.1}));
+  EXPECT_EQ(b90->exit_dir, (Vector3D{1, 0, 0}));
   // Bent180: exit at (L2, 0, L1 - L3), pointing back towards the mount.
-  const LensMeshResult b180 = BuildProceduralLensMesh(Shape(2, 0.1, 0.3, 0.25, 0.2), 16, 1);
-  ASSERT_TRUE(b180.ok);
-  EXPECT_EQ(b180.exit_point, (Vector3D{0.25, 0, -0.1}));
-  EXPECT_EQ(b180.exit_dir, (Vector3D{0, 0, 1}));
+  const Result<LensMesh> b180 = BuildProceduralLensMesh(Shape(2, 0.1, 0.3, 0.25, 0.2), 16, 1);
+  ASSERT_TRUE(b180);
+  EXPECT_EQ(b180->exit_point, (Vector3D{0.25, 0, -0.1}));
+  EXPECT_EQ(b180->exit_dir, (Vector3D{0, 0, 1}));
 }
 
 TEST(ProceduralLensMeshTest, MitredBent180WithShortDropHasNoLip) {
@@ -143,8 +142,9 @@ TEST(ProceduralLensMeshTest, MitredBent180WithShortDropHasNoLip) {
   const int n = 12;
   for (const double l3 : {0.04, 0.05}) {
     SCOPED_TRACE(l3);
-    const LensMeshResult r = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, l3), n, 1);
-    ASSERT_TRUE(r.ok) << r.error;
+    const Result<LensMesh> built = BuildProceduralLensMesh(Shape(2, 0.1, 0.2, 0.3, l3), n, 1);
+    ASSERT_TRUE(built) << built.message();
+    const LensMesh& r = built.value();
     EXPECT_EQ(r.mesh.vertices.size(), size_t(8 * n + 2));  // ring 0, A, B, 5 front rings
     // The recess lies t = 0.001 cm behind the exit plane z = L1 - L3 (16 or 15 cm),
     // the dome ring t (1 - 0.8 0.7071) behind it.
@@ -170,8 +170,9 @@ TEST(ProceduralLensMeshTest, RandomValidShapesGiveClosedSlottedMeshes) {
       s.l2 += s.diameter;
       s.l3 = std::max(s.l3, s.diameter / 2);
     }
-    const LensMeshResult r = BuildProceduralLensMesh(s, radial(rng), bend(rng));
-    ASSERT_TRUE(r.ok) << r.error;
+    const Result<LensMesh> built = BuildProceduralLensMesh(s, radial(rng), bend(rng));
+    ASSERT_TRUE(built) << built.message();
+    const LensMesh& r = built.value();
     ASSERT_EQ(testing::MeshRecordError(r.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(r.mesh), 0);
     ASSERT_GT(testing::SignedVolume(r.mesh), 0.0);  // normals outwards

@@ -49,11 +49,10 @@ constexpr std::array<std::array<int32_t, 8>, 3> kRingTable{{
 
 }  // namespace
 
-TubeFrameMesh BuildTubeFrameMesh(double width, double height, double depth, double thickness) {
-  TubeFrameMesh result;
+std::optional<TubeFrameMesh> BuildTubeFrameMesh(double width, double height, double depth, double thickness) {
   const std::array<double, 3> size{width, height, depth};
   for (double v : size) {
-    if (!(v > 0) || !std::isfinite(v)) return result;
+    if (!(v > 0) || !std::isfinite(v)) return std::nullopt;
   }
   const double m = std::min({width, height, depth});
   const double s = thickness > 0 && thickness < m / 2 ? thickness : m / 4;
@@ -134,8 +133,8 @@ TubeFrameMesh BuildTubeFrameMesh(double width, double height, double depth, doub
       }
     }
   }
+  TubeFrameMesh result;
   result.mesh = MeshFromFaceList(points, faces, 1.0);
-  result.ok = true;
   return result;
 }
 

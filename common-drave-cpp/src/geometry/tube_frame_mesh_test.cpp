@@ -17,8 +17,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(TubeFrameMeshTest, DefaultFrameFigures) {
-  const TubeFrameMesh f = BuildTubeFrameMesh(2, 2, 2, 0.09);
-  ASSERT_TRUE(f.ok);
+  const std::optional<TubeFrameMesh> built = BuildTubeFrameMesh(2, 2, 2, 0.09);
+  ASSERT_TRUE(built.has_value());
+  const TubeFrameMesh& f = *built;
   EXPECT_EQ(f.smooth_angle_deg, 40.0);
   EXPECT_EQ(f.mesh.vertices.size(), 336u);
   EXPECT_EQ(f.mesh.polygons.size(), 352u);
@@ -60,8 +61,9 @@ TEST(TubeFrameMeshTest, ThicknessAndCollapsedAxes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << " " << c.h << " " << c.d << " " << c.t);
-    const TubeFrameMesh f = BuildTubeFrameMesh(c.w, c.h, c.d, c.t);
-    ASSERT_TRUE(f.ok);
+    const std::optional<TubeFrameMesh> built = BuildTubeFrameMesh(c.w, c.h, c.d, c.t);
+    ASSERT_TRUE(built.has_value());
+    const TubeFrameMesh& f = *built;
     EXPECT_EQ(f.mesh.vertices.size(), c.points);
     EXPECT_EQ(f.mesh.polygons.size(), c.polygons);
     EXPECT_EQ(testing::MeshRecordError(f.mesh), "");
@@ -69,9 +71,10 @@ TEST(TubeFrameMeshTest, ThicknessAndCollapsedAxes) {
     EXPECT_GT(testing::SignedVolume(f.mesh), 0.0);  // outwards, collapsed axes too
   }
   // With x collapsed the shared tube ends lie on x = 0.
-  const TubeFrameMesh thin = BuildTubeFrameMesh(0.5, 2, 2, 0.1);
+  const std::optional<TubeFrameMesh> thin = BuildTubeFrameMesh(0.5, 2, 2, 0.1);
+  ASSERT_TRUE(thin.has_value());
   int on_plane = 0;
-  for (const Vector3D& v : thin.mesh.vertices) on_plane += v.x == 0;
+  for (const Vector3D& v : thin->mesh.vertices) on_plane += v.x == 0;
   EXPECT_EQ(on_plane, 4 * 8);
 }
 
@@ -79,12 +82,8 @@ TEST(TubeFrameMeshTest, BadSizesGiveNoMesh) {
   for (const double bad : {0.0, -1.0, kNaN, kInf, -kInf}) {
     SCOPED_TRACE(bad);
     for (int axis = 0; axis < 3; ++axis) {
-      const TubeFrameMesh f = BuildTubeFrameMesh(axis == 0 ? bad : 2, axis == 1 ? bad : 2,
-                                                 axis == 2 ? bad : 2, 0.09);
-      EXPECT_FALSE(f.ok);
-      EXPECT_TRUE(f.mesh.vertices.empty());
-      EXPECT_TRUE(f.mesh.polygons.empty());
-      EXPECT_EQ(f.smooth_angle_deg, 40.0);
+      EXPECT_FALSE(BuildTubeFrameMesh(axis == 0 ? bad : 2, axis == 1 ? bad : 2, axis == 2 ? bad : 2, 0.09)
+                       .has_value());
     }
   }
 }
@@ -94,8 +93,9 @@ TEST(TubeFrameMeshTest, RandomFramesAreClosedAndFillTheirBox) {
   std::uniform_real_distribution<double> side(0.05, 10), thickness(-0.5, 3);
   for (int trial = 0; trial < 300; ++trial) {
     const double w = side(rng), h = side(rng), d = side(rng), t = thickness(rng);
-    const TubeFrameMesh f = BuildTubeFrameMesh(w, h, d, t);
-    ASSERT_TRUE(f.ok);
+    const std::optional<TubeFrameMesh> built = BuildTubeFrameMesh(w, h, d, t);
+    ASSERT_TRUE(built.has_value());
+    const TubeFrameMesh& f = *built;
     ASSERT_EQ(testing::MeshRecordError(f.mesh), "");
     ASSERT_EQ(testing::OpenOrFlippedEdges(f.mesh), 0);
     const double m = std::min({w, h, d});

@@ -163,11 +163,11 @@ void DrawLabel(CardCanvas& canvas, const CardSettings& s, const std::string& tex
   style.opacity = Unit(s.text_alpha) * Unit(label.alpha);
   style.color = s.text_color;
   style.outline_color = s.text_border_color;
-  TextRaster raster = RasterizeTextInBox(style, bw, bh, font);
-  if (!raster.ok) return;
-  raster.x += bx;
-  raster.y += by;
-  BlendTextRasterIntoRgba(raster, canvas.rgba, canvas.width, canvas.height);
+  std::optional<TextRaster> raster = RasterizeTextInBox(style, bw, bh, font);
+  if (!raster) return;
+  raster->x += bx;
+  raster->y += by;
+  BlendTextRasterIntoRgba(*raster, canvas.rgba, canvas.width, canvas.height);
 }
 
 // The picture scaled to the slot's height, anchored as a label is (top above 1/3, bottom

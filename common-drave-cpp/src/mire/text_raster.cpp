@@ -162,19 +162,19 @@ struct PlacedGlyph {
 
 }  // namespace
 
-TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
-                              std::span<const uint8_t> font) {
+std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
+                                             std::span<const uint8_t> font) {
   TextRaster raster;
   raster.color = UnitColour(style.color);
   raster.outline_color = UnitColour(style.outline_color);
   raster.opacity = Unit(style.opacity);
   if (style.text.empty() || !(style.opacity > 0.0) || !(style.size > 0.0) ||
       !std::isfinite(style.size) || box_width <= 0 || box_height <= 0) {
-    return raster;
+    return std::nullopt;
   }
   stbtt_fontinfo info;
   const std::optional<FontTables> tables = OpenFont(font, info);
-  if (!tables) return raster;
+  if (!tables) return std::nullopt;
 
   const std::vector<char32_t> code_points = DecodeUtf8(style.text);
   std::vector<int> glyphs;
@@ -185,7 +185,7 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     for (int g : distinct) {
-      if (!tables->GlyphReadable(static_cast<uint16_t>(g))) return raster;  // a damaged outline
+      if (!tables->GlyphReadable(static_cast<uint16_t>(g))) return std::nullopt;  // a damaged outline
     }
   }
 
@@ -208,7 +208,7 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   const double outline = std::isfinite(style.outline) ? std::max(style.outline, 0.0) : 0.0;
   double em = style.size * box_width;
   const double units_per_em = 1.0 / stbtt_ScaleForMappingEmToPixels(&info, 1.0f);
-  if (!(units_per_em > 0.0) || !std::isfinite(units_per_em)) return raster;
+  if (!(units_per_em > 0.0) || !std::isfinite(units_per_em)) return std::nullopt;
   {
     const double line_w = advance_units * em / units_per_em + 2.0 * outline * em;
     const double line_h = (ascent - descent) * em / units_per_em + 2.0 * outline * em;
@@ -217,9 +217,9 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
     if (line_h > box_height) fit = std::min(fit, box_height / line_h);
     em *= fit;
   }
-  if (!(em > 0.0) || !std::isfinite(em)) return raster;
+  if (!(em > 0.0) || !std::isfinite(em)) return std::nullopt;
   const double scale = em / units_per_em;
-  if (!(scale < kMaxPixelsPerUnit)) return raster;
+  if (!(scale < kMaxPixelsPerUnit)) return std::nullopt;
   const double outline_px = std::min(outline * em, kMaxOutlinePixels);
   const double line_w = advance_units * scale + 2.0 * outline_px;
   const double line_h = (ascent - descent) * scale + 2.0 * outline_px;
@@ -227,7 +227,7 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   const double top = (box_height - line_h) * style.align_y + style.offset_y * box_height;
   // Whole-pixel positions below stay far inside the int range.
   constexpr double kReach = double(1 << 30);
-  if (!(std::abs(left) + line_w < kReach) || !(std::abs(top) + line_h < kReach)) return raster;
+  if (!(std::abs(left) + line_w < kReach) || !(std::abs(top) + line_h < kReach)) return std::nullopt;
   const int baseline = static_cast<int>(std::lround(top + outline_px + ascent * scale));
   const int pad = outline_px > 0.0 ? static_cast<int>(std::ceil(outline_px)) + 2 : 0;
   const float fscale = static_cast<float>(scale);
@@ -250,9 +250,8 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
   const int iy0 = static_cast<int>(std::clamp(std::floor(ry0), 0.0, double(box_height)));
   const int iy1 = static_cast<int>(std::clamp(std::ceil(ry1), 0.0, double(box_height)));
   const int w = std::max(0, ix1 - ix0), h = std::max(0, iy1 - iy0);
-  if (int64_t{w} * h > kMaxRasterPixels) return raster;
+  if (int64_t{w} * h > kMaxRasterPixels) return std::nullopt;
 
-  raster.ok = true;
   raster.em = em;
   raster.cap_height = tables->CapHeight() * scale;
   raster.x = ix0;
@@ -291,7 +290,7 @@ TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t
 
 void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, int32_t width,
                              int32_t height) {
-  if (!raster.ok || width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return;
   if (rgba.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) return;
   const std::size_t area = static_cast<std::size_t>(raster.width) * raster.height;
   if (raster.width <= 0 || raster.height <= 0 || raster.coverage.size() < area) return;

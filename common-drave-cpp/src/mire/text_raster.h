@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace common_drave::mire {
 
 // Font files above this size are refused.
 inline constexpr std::size_t kMaxFontBytes = 64u << 20;
-// A raster layer above this many pixels is refused (the raster is not ok).
+// A raster layer above this many pixels is refused (no raster).
 inline constexpr int64_t kMaxRasterPixels = int64_t{1} << 26;
 // Outline widths are capped at this many pixels.
 inline constexpr double kMaxOutlinePixels = 48.0;
@@ -36,7 +37,6 @@ struct TextStyle {
 // (x, y, width, height) of the box, row-major, one byte per pixel; the
 // outline layer is empty when the style has no outline.
 struct TextRaster {
-  bool ok = false;
   int32_t x = 0;
   int32_t y = 0;
   int32_t width = 0;
@@ -54,18 +54,18 @@ struct TextRaster {
 
 // Lays the text out on one line at the style's size, shrunk as far as needed
 // for the line (with its outline) to fit the box, placed by the style's
-// placement and shift, and rasterises it, clipped to the box. Not ok for an
+// placement and shift, and rasterises it, clipped to the box. No raster for an
 // empty text, a non-positive (or non-finite) opacity or size, no font bytes,
 // a font that cannot be read (see FontTables: a table or an outline of one
 // of the text's glyphs damaged, or CFF outlines), a non-positive box, or a
 // raster above kMaxRasterPixels.
-TextRaster RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
-                              std::span<const uint8_t> font);
+std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box_width, int32_t box_height,
+                                             std::span<const uint8_t> font);
 
 // Composites the outline layer and then the coverage layer over an RGBA
 // buffer of width x height pixels whose origin is the box's; pixels outside
-// the buffer are skipped. Changes nothing for a raster that is not ok, a
-// non-positive size or a buffer smaller than width x height x 4 bytes.
+// the buffer are skipped. Changes nothing for a non-positive size or a buffer
+// smaller than width x height x 4 bytes.
 void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, int32_t width,
                              int32_t height);
 

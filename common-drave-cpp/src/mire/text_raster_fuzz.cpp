@@ -100,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   style.outline = (mode & 2) ? 0.1 : 0.0;
   const int32_t width = 16 + 4 * ((mode >> 2) & 7);
   const int32_t height = 8 + 2 * (mode >> 5);
-  const TextRaster r = RasterizeTextInBox(style, width, height, font);
-  if (!r.ok) return 0;
+  const std::optional<TextRaster> raster = RasterizeTextInBox(style, width, height, font);
+  if (!raster) return 0;
+  const TextRaster& r = *raster;
   const std::size_t area = static_cast<std::size_t>(r.width) * r.height;
   if (r.x < 0 || r.y < 0 || r.x + r.width > width || r.y + r.height > height) std::abort();
   if (area > 0 && r.coverage.size() != area) std::abort();

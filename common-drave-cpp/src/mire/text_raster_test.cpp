@@ -90,9 +90,9 @@ TEST(RasterizeTextInBox, RefusesWhatCannotBeDrawn) {
       {"raster too large", with([](TextStyle& s) { s.size = 1.0; }), 1 << 20, 1 << 20, &font},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(RasterizeTextInBox(c.style, c.w, c.h, *c.font).ok) << c.name;
+    EXPECT_FALSE(RasterizeTextInBox(c.style, c.w, c.h, *c.font).has_value()) << c.name;
   }
-  EXPECT_TRUE(RasterizeTextInBox(ok, 200, 50, font).ok);
+  EXPECT_TRUE(RasterizeTextInBox(ok, 200, 50, font).has_value());
 }
 
 // Byte access to a copy of the test font, for damaging it in one place.
@@ -129,7 +129,7 @@ struct FontCopy {
 TEST(RasterizeTextInBox, DamagedFontsGiveNoRaster) {
   // "Abc" and two composite glyphs (each an accent over a base glyph).
   const TextStyle style = WhiteText("Abc\xC3\x84\xC3\xA9", 0.2);
-  ASSERT_TRUE(RasterizeTextInBox(style, 300, 60, TestFontBytes()).ok);
+  ASSERT_TRUE(RasterizeTextInBox(style, 300, 60, TestFontBytes()).has_value());
   struct Case {
     const char* name;
     void (*damage)(FontCopy&);
@@ -179,22 +179,22 @@ TEST(RasterizeTextInBox, DamagedFontsGiveNoRaster) {
   for (const Case& c : cases) {
     FontCopy damaged;
     c.damage(damaged);
-    EXPECT_FALSE(RasterizeTextInBox(style, 300, 60, damaged.bytes).ok) << c.name;
+    EXPECT_FALSE(RasterizeTextInBox(style, 300, 60, damaged.bytes).has_value()) << c.name;
   }
 
   // Kerning is optional: a damaged GPOS lookup list only loses the kerning.
   FontCopy kerning;
   kerning.Put16(kerning.Table("GPOS") + 8, 0xFFF0);
-  const TextRaster r = RasterizeTextInBox(style, 300, 60, kerning.bytes);
-  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(RasterizeTextInBox(style, 300, 60, kerning.bytes).has_value());
 }
 
 TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
   TextStyle style = WhiteText("Projector 01", 0.1);
   style.color = {2.0, -1.0, 0.5};
   style.opacity = 3.0;
-  const TextRaster r = RasterizeTextInBox(style, 400, 60, TestFontBytes());
-  ASSERT_TRUE(r.ok);
+  const std::optional<TextRaster> drawn = RasterizeTextInBox(style, 400, 60, TestFontBytes());
+  ASSERT_TRUE(drawn.has_value());
+  const TextRaster& r = *drawn;
   EXPECT_GE(r.x, 0);
   EXPECT_GE(r.y, 0);
   EXPECT_LE(r.x + r.width, 400);
@@ -215,14 +215,15 @@ TEST(RasterizeTextInBox, LayersMatchTheRasterAndStayInsideTheBox) {
 
 TEST(RasterizeTextInBox, LongTextShrinksToTheBoxWidthInsteadOfBeingCut) {
   const std::string text = "A rather long projector name that cannot fit";
-  const TextRaster full = RasterizeTextInBox(WhiteText(text, 0.1), 300, 40, TestFontBytes());
-  ASSERT_TRUE(full.ok);
+  const std::optional<TextRaster> drawn = RasterizeTextInBox(WhiteText(text, 0.1), 300, 40, TestFontBytes());
+  ASSERT_TRUE(drawn.has_value());
+  const TextRaster& full = *drawn;
   const Ink ink = InkOf(full, full.coverage);
   ASSERT_TRUE(ink.any());
   EXPECT_LE(ink.x0, 3);
   EXPECT_GE(ink.x1, 290);
   EXPECT_LT(ink.y1 - ink.y0 + 1, 20);  // far below the 30 px a fitting text would reach
-  const TextRaster one = RasterizeTextInBox(WhiteText("t", 0.1), 300, 40, TestFontBytes());
+  const TextRaster one = RasterizeTextInBox(WhiteText("t", 0.1), 300, 40, TestFontBytes()).value();
   EXPECT_GT(InkOf(one, one.coverage).y1 - InkOf(one, one.coverage).y0, ink.y1 - ink.y0);
 }
 
@@ -231,8 +232,9 @@ TEST(RasterizeTextInBox, PlacementMovesTheLineAcrossTheBox) {
   for (double align : {0.0, 0.5, 1.0}) {
     TextStyle style = WhiteText("Mid", 0.1);
     style.align_x = align;
-    const TextRaster r = RasterizeTextInBox(style, 500, 80, TestFontBytes());
-    ASSERT_TRUE(r.ok);
+    const std::optional<TextRaster> drawn = RasterizeTextInBox(style, 500, 80, TestFontBytes());
+    ASSERT_TRUE(drawn.has_value());
+    const TextRaster& r = *drawn;
     const Ink ink = InkOf(r, r.coverage);
     const double centre = (ink.x0 + ink.x1) / 2.0;
     EXPECT_GT(centre, previous);
@@ -246,8 +248,9 @@ TEST(RasterizeTextInBox, PlacementMovesTheLineAcrossTheBox) {
   }
   TextStyle shifted = WhiteText("Mid", 0.1);
   shifted.offset_x = 2.0;  // entirely right of the box
-  const TextRaster outside = RasterizeTextInBox(shifted, 500, 80, TestFontBytes());
-  EXPECT_TRUE(outside.ok);
+  const std::optional<TextRaster> drawn_outside = RasterizeTextInBox(shifted, 500, 80, TestFontBytes());
+  ASSERT_TRUE(drawn_outside.has_value());
+  const TextRaster& outside = *drawn_outside;
   EXPECT_FALSE(InkOf(outside, outside.coverage).any());
 }
 
@@ -256,8 +259,9 @@ TEST(RasterizeTextInBox, OutlineSurroundsTheGlyphsByItsWidth) {
   style.align_x = 0.5;
   style.outline = 0.1;  // 8 px at an 80 px em
   style.outline_color = {0.0, 0.0, 0.0};
-  const TextRaster r = RasterizeTextInBox(style, 400, 120, TestFontBytes());
-  ASSERT_TRUE(r.ok);
+  const std::optional<TextRaster> drawn = RasterizeTextInBox(style, 400, 120, TestFontBytes());
+  ASSERT_TRUE(drawn.has_value());
+  const TextRaster& r = *drawn;
   ASSERT_EQ(r.outline.size(), r.coverage.size());
   const Ink glyphs = InkOf(r, r.coverage, 127);
   const Ink outline = InkOf(r, r.outline, 127);
@@ -285,15 +289,19 @@ TEST(RasterizeTextInBox, RastersDrawnAgainOnManyThreadsAreTheFirstOnes) {
     styles.push_back(style);
   }
   std::vector<TextRaster> first;
-  for (const TextStyle& style : styles) first.push_back(RasterizeTextInBox(style, 400, 60, TestFontBytes()));
-  for (const TextRaster& r : first) ASSERT_TRUE(r.ok);
+  for (const TextStyle& style : styles) {
+    const std::optional<TextRaster> r = RasterizeTextInBox(style, 400, 60, TestFontBytes());
+    ASSERT_TRUE(r.has_value());
+    first.push_back(*r);
+  }
   std::vector<int> mismatches(8, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
       for (int round = 0; round < 3; ++round)
         for (std::size_t k = 0; k < styles.size(); ++k) {
-          const TextRaster r = RasterizeTextInBox(styles[(k + t) % styles.size()], 400, 60, TestFontBytes());
+          const TextRaster r = RasterizeTextInBox(styles[(k + t) % styles.size()], 400, 60, TestFontBytes())
+                                   .value_or(TextRaster{});
           const TextRaster& f = first[(k + t) % styles.size()];
           if (r.x != f.x || r.y != f.y || r.width != f.width || r.height != f.height || r.coverage != f.coverage ||
               r.outline != f.outline)
@@ -312,8 +320,9 @@ TEST(RasterizeTextInBox, ArbitraryBytesNeverCrashAndStayInsideTheBox) {
     TextStyle style = WhiteText(text, 0.05 + (rng() % 100) / 200.0);
     style.outline = (rng() % 3) * 0.05;
     const int32_t w = 1 + rng() % 300, h = 1 + rng() % 80;
-    const TextRaster r = RasterizeTextInBox(style, w, h, TestFontBytes());
-    ASSERT_TRUE(r.ok) << round;
+    const std::optional<TextRaster> drawn = RasterizeTextInBox(style, w, h, TestFontBytes());
+    ASSERT_TRUE(drawn.has_value()) << round;
+    const TextRaster& r = *drawn;
     EXPECT_GE(r.x, 0);
     EXPECT_GE(r.y, 0);
     EXPECT_LE(r.x + r.width, w);
@@ -324,7 +333,6 @@ TEST(RasterizeTextInBox, ArbitraryBytesNeverCrashAndStayInsideTheBox) {
 
 TextRaster HandRaster() {
   TextRaster r;
-  r.ok = true;
   r.x = -1;
   r.y = 0;
   r.width = 3;
@@ -352,8 +360,6 @@ TEST(BlendTextRasterIntoRgba, OutlineThenCoverageWithOpacityClippedToTheBuffer) 
 }
 
 TEST(BlendTextRasterIntoRgba, ChangesNothingForRefusedInput) {
-  TextRaster not_ok = HandRaster();
-  not_ok.ok = false;
   TextRaster short_layer = HandRaster();
   short_layer.coverage.pop_back();
   struct Case {
@@ -363,7 +369,6 @@ TEST(BlendTextRasterIntoRgba, ChangesNothingForRefusedInput) {
     std::size_t bytes;
   };
   const Case cases[] = {
-      {"raster not ok", not_ok, 3, 1, 12},
       {"zero width", HandRaster(), 0, 1, 12},
       {"negative height", HandRaster(), 3, -1, 12},
       {"buffer too small", HandRaster(), 3, 1, 11},

@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "\nencrypted=0\nschema=1." + std::to_string(flags >> 3) + "\n";
   }
   DatabaseManifest m;
-  if (!ParseDatabaseManifest(manifest_text, m)) return 0;
+  if (!ParseDatabaseManifest(manifest_text, m).ok()) return 0;
 
   WriteAll(folder.database, kInstalledDatabase);
   WriteAll(folder.manifest, kInstalledManifest);
@@ -128,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const DatabaseUpdateResult result =
       InstallDatabaseDownload(folder.database, folder.manifest, m, manifest_text, 200, download);
-  Check(result.ok == result.error.empty());
-  if (result.ok) {
+  Check(result.status.ok() == result.status.message().empty());
+  if (result.status) {
     Check(ReadAll(folder.database) == body);
     Check(ReadAll(folder.manifest) == manifest_text);
     Check(result.version == m.version);

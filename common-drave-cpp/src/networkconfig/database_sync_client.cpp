@@ -41,7 +41,7 @@ std::array<int64_t, 3> VersionParts(std::string_view text) {
 
 DatabaseUpdateResult Failed(std::string error, int32_t http_status, bool needs_newer_plugin = false) {
   DatabaseUpdateResult result;
-  result.error = std::move(error);
+  result.status = Status::Error(std::move(error));
   result.http_status = http_status;
   result.needs_newer_plugin = needs_newer_plugin;
   return result;
@@ -178,8 +178,8 @@ DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() con
   }
   if (ec || !staged) {
     remote.http_status = kHttpLocalError;
-    remote.error = "Failed to fetch remote manifest (HTTP " + std::to_string(remote.http_status) +
-                   "): " + (ec ? ec.message() : staged.message());
+    remote.status = Status::Error("Failed to fetch remote manifest (HTTP " + std::to_string(remote.http_status) +
+                                  "): " + (ec ? ec.message() : staged.message()));
     return remote;
   }
   const HttpsResult got = HttpsGet({RemoteManifestUrl(feed_url_), authorization_, kMaxRemoteManifestBytes,
@@ -190,30 +190,28 @@ DatabaseSyncClient::RemoteManifest DatabaseSyncClient::FetchRemoteManifest() con
                                    });
   remote.http_status = got.status;
   if (!got.error.empty()) {
-    remote.error = WithDetail("Failed to fetch remote manifest (HTTP " + std::to_string(got.status) + ")",
-                              ShowsDetail(got.status) ? got.error : "");
+    const std::string what = "Failed to fetch remote manifest (HTTP " + std::to_string(got.status) + ")";
+    remote.status = Status::Error(WithDetail(what, ShowsDetail(got.status) ? got.error : ""));
     return remote;
   }
-  std::string parse_error;
-  if (!ParseDatabaseManifest(remote.text, remote.manifest, &parse_error))
-    remote.error = "Cannot parse remote manifest: " + parse_error;
+  if (const Status parsed = ParseDatabaseManifest(remote.text, remote.manifest); !parsed)
+    remote.status = Status::Error("Cannot parse remote manifest: " + parsed.message());
   return remote;
 }
 
 DatabaseCheckResult DatabaseSyncClient::CheckForUpdate() {
   DatabaseCheckResult result;
   DatabaseManifest local;
-  std::string local_error;
-  if (!ReadDatabaseManifest(manifest_path_, local, &local_error)) {
-    result.error = "Cannot read local manifest: " + local_error;
+  if (const Status read = ReadDatabaseManifest(manifest_path_, local); !read) {
+    result.status = Status::Error("Cannot read local manifest: " + read.message());
     return result;
   }
   result.local_version = local.version;
   result.local_schema = FormatSchemaVersion(local.schema);
   const RemoteManifest remote = FetchRemoteManifest();
   result.http_status = remote.http_status;
-  if (!remote.error.empty()) {
-    result.error = remote.error;
+  if (!remote.status) {
+    result.status = remote.status;
     return result;
   }
   const DatabaseManifest& m = remote.manifest;
@@ -229,10 +227,10 @@ DatabaseCheckResult DatabaseSyncClient::CheckForUpdate() {
 DatabaseUpdateResult DatabaseSyncClient::Update() {
   RemoveStaleStaging();
   const DatabaseCheckResult check = CheckForUpdate();
-  if (!check.error.empty()) return Failed(check.error, check.http_status);
+  if (!check.status) return Failed(check.status.message(), check.http_status);
   if (check.needs_newer_plugin || !check.has_update) {
     DatabaseUpdateResult result;
-    result.ok = true;
+    result.status = {};
     result.needs_newer_plugin = check.needs_newer_plugin;
     result.version = check.local_version;
     return result;
@@ -241,15 +239,16 @@ DatabaseUpdateResult DatabaseSyncClient::Update() {
   // Delta packages are not read by this client: take the full download.
   const std::string delta_error = "delta packages are not supported by this plugin";
   DatabaseUpdateResult full = FullUpdate();
-  if (!full.ok)
-    full.error = "delta failed (" + delta_error + "); full-DB fallback failed (" + full.error + ")";
+  if (!full.status)
+    full.status = Status::Error("delta failed (" + delta_error + "); full-DB fallback failed (" +
+                                full.status.message() + ")");
   return full;
 }
 
 DatabaseUpdateResult DatabaseSyncClient::FullUpdate() {
   RemoveStaleStaging();
   const RemoteManifest remote = FetchRemoteManifest();
-  if (!remote.error.empty()) return Failed(remote.error, remote.http_status);
+  if (!remote.status) return Failed(remote.status.message(), remote.http_status);
   return InstallDatabaseDownload(database_path_, manifest_path_, remote.manifest, remote.text, remote.http_status,
                                  [&](const BodySink& sink) {
                                    return HttpsGet({feed_url_ + "/full/projectors.db.enc", authorization_,
@@ -281,7 +280,6 @@ DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& databa
       database_path.has_parent_path() ? database_path.parent_path() : std::filesystem::path(".");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string error;
   StagedFile database;
   StagedFile manifest;
   Status staged = database.Create(folder, database_path.filename().string());
@@ -304,8 +302,8 @@ DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& databa
   if (!database.TakeModeOf(database_path) || !database.Close() || !manifest.Write(manifest_text) ||
       !manifest.TakeModeOf(manifest_path) || !manifest.Close())
     return Failed("Cannot write the database download.", got.status);
-  if (!VerifyDatabaseAgainstManifest(manifest.path(), database.path(), &error))
-    return Failed("The downloaded database does not match its manifest: " + error, got.status);
+  if (const Status verified = VerifyDatabaseAgainstManifest(manifest.path(), database.path()); !verified)
+    return Failed("The downloaded database does not match its manifest: " + verified.message(), got.status);
   {
     const CompanionsRemoved probe_companions{database.path()};
     ProjectorDatabase probe(database.path());
@@ -335,7 +333,7 @@ DatabaseUpdateResult InstallDatabaseDownload(const std::filesystem::path& databa
     return Failed("Cannot install the database manifest: " + installed.message(), got.status);
   }
   DatabaseUpdateResult result;
-  result.ok = true;
+  result.status = {};
   result.version = m.version;
   result.http_status = got.status;
   return result;

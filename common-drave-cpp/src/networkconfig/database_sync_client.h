@@ -45,7 +45,7 @@ class DatabaseSyncClient : public DatabaseUpdateClient {
   struct RemoteManifest {
     DatabaseManifest manifest;
     std::string text;
-    std::string error;
+    Status status;
     int32_t http_status = 0;
   };
   RemoteManifest FetchRemoteManifest() const;

@@ -31,6 +31,7 @@
 #include "networkconfig/http_reply.h"
 #include "networkconfig/network_settings.h"
 #include "networkconfig/url.h"
+#include "records/status.h"
 
 namespace common_drave {
 namespace {
@@ -42,22 +43,16 @@ bool IsReservedInvalidName(std::string_view host) {
   return host == "invalid" || host.ends_with(".invalid");
 }
 
-bool ResolvesLocally(const std::string& host, std::string* error) {
-  if (IsReservedInvalidName(host)) {
-    *error = "cannot resolve the host name \"" + host + "\"";
-    return false;
-  }
+Status ResolvesLocally(const std::string& host) {
+  if (IsReservedInvalidName(host)) return Status::Error("cannot resolve the host name \"" + host + "\"");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (found) ::freeaddrinfo(found);
-  if (rc != 0) {
-    *error = "cannot resolve the host name \"" + host + "\" (" + ::gai_strerror(rc) + ")";
-    return false;
-  }
-  return true;
+  if (rc != 0) return Status::Error("cannot resolve the host name \"" + host + "\" (" + ::gai_strerror(rc) + ")");
+  return {};
 }
 
 template <class Duration>
@@ -357,10 +352,9 @@ bool ChooseRoute(const ParsedUrl& url, const DeploymentConfig& config, ProxyChoi
     }
     return true;
   }
-  std::string resolve_error;
-  if (!ResolvesLocally(url.host, &resolve_error)) {
+  if (const Status resolved = ResolvesLocally(url.host); !resolved) {
     result.status = kHttpCannotResolve;
-    result.error = resolve_error;
+    result.error = resolved.message();
     return false;
   }
   return true;

@@ -92,8 +92,8 @@ json LotL1Handler(const std::string& function, const json& in) {
     const double l_m = Number(in, "l_m");
     const double sw_m = Number(in, "sw_m");
     const std::string formula = in.at("formula").get<std::string>();
-    const LensFormulaResult r = EvaluateLensFormula(formula, sw_m, l_m, matrix_h, matrix_v);
-    return r.ok ? json(r.value) : json(nullptr);
+    const std::optional<double> r = EvaluateLensFormula(formula, sw_m, l_m, matrix_h, matrix_v);
+    return r ? json(*r) : json(nullptr);
   }
   if (function == "EvaluateLensThrowWindow") {
     const int32_t matrix_v = Int32Member(in, "matrix_v");

@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace common_drave;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   ProjectorDatabase db{std::filesystem::path("unused")};
-  std::string error;
-  const bool loaded = db.LoadFromJson(text, &error);
+  const Status load = db.LoadFromJson(text);
+  const bool loaded = load.ok();
+  const std::string& error = load.message();
   Check(db.Path().empty());
   Check(loaded == db.IsLoaded());
   if (!loaded) {

@@ -13,11 +13,6 @@
 namespace common_drave {
 namespace {
 
-bool Fail(std::string* error, const char* message) {
-  if (error) *error = message;
-  return false;
-}
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -59,13 +54,13 @@ std::optional<std::string> FindManifestValue(std::string_view text, std::string_
   return std::string(value);
 }
 
-bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, std::string* error) {
+Status ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest) {
   const std::optional<std::string> version = FindManifestValue(text, "version");
   const std::optional<std::string> sha256 = FindManifestValue(text, "sha256");
   const std::optional<std::string> size_bytes = FindManifestValue(text, "size_bytes");
   const std::optional<std::string> encrypted = FindManifestValue(text, "encrypted");
   if (!version || !sha256 || !size_bytes || !encrypted) {
-    return Fail(error, "manifest is missing required keys");
+    return Status::Error("manifest is missing required keys");
   }
 
   DatabaseManifest read = manifest;
@@ -73,9 +68,9 @@ bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, st
     case Conversion::kOk:
       break;
     case Conversion::kNoNumber:
-      return Fail(error, "manifest size_bytes is not a number");
+      return Status::Error("manifest size_bytes is not a number");
     case Conversion::kOutOfRange:
-      return Fail(error, "manifest size_bytes is out of range");
+      return Status::Error("manifest size_bytes is out of range");
   }
   read.version = *version;
   read.sha256 = ToLowerAscii(*sha256);
@@ -90,33 +85,31 @@ bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest, st
     }
   }
   manifest = std::move(read);
-  return true;
+  return {};
 }
 
-bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
-                          std::string* error) {
+Status ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest) {
   const File file = OpenForReading(manifest_path);
-  if (!file) return Fail(error, "unable to open manifest file");
+  if (!file) return Status::Error("unable to open manifest file");
   std::string text;
   char block[4096];
   std::size_t got = 0;
   while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
-  if (std::ferror(file.get())) return Fail(error, "unable to open manifest file");
-  return ParseDatabaseManifest(text, manifest, error);
+  if (std::ferror(file.get())) return Status::Error("unable to open manifest file");
+  return ParseDatabaseManifest(text, manifest);
 }
 
-bool VerifyDatabaseAgainstManifest(const std::filesystem::path& manifest_path,
-                                   const std::filesystem::path& database_path,
-                                   std::string* error) {
+Status VerifyDatabaseAgainstManifest(const std::filesystem::path& manifest_path,
+                                     const std::filesystem::path& database_path) {
   DatabaseManifest manifest;
-  if (!ReadDatabaseManifest(manifest_path, manifest, error)) return false;
+  if (Status read = ReadDatabaseManifest(manifest_path, manifest); !read) return read;
   std::error_code ec;
   const uintmax_t size = std::filesystem::file_size(database_path, ec);
-  if (ec) return Fail(error, "unable to read database file size");
-  if (size != manifest.size_bytes) return Fail(error, "database size mismatch");
+  if (ec) return Status::Error("unable to read database file size");
+  if (size != manifest.size_bytes) return Status::Error("database size mismatch");
   const std::string digest = ToLowerAscii(Sha256FileHex(database_path));
-  if (digest.empty() || digest != manifest.sha256) return Fail(error, "database hash mismatch");
-  return true;
+  if (digest.empty() || digest != manifest.sha256) return Status::Error("database hash mismatch");
+  return {};
 }
 
 Sha256Digest Sha256(std::span<const uint8_t> bytes) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "projectordatabase/schema_version.h"
+#include "records/status.h"
 
 namespace common_drave {
 
@@ -28,19 +29,17 @@ struct DatabaseManifest {
 // The manifest's file name beside a database file.
 inline constexpr std::string_view kManifestFileName = "projectors.manifest";
 
-// Reads a manifest file. On failure *manifest is unchanged and *error (when
-// given) holds the message.
-bool ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest,
-                          std::string* error = nullptr);
+// Reads a manifest file into manifest. The optional keys (payload_hash,
+// payload_bytes) that the file lacks keep manifest's values. On failure
+// manifest is unchanged.
+Status ReadDatabaseManifest(const std::filesystem::path& manifest_path, DatabaseManifest& manifest);
 
 // The same over the manifest's text.
-bool ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest,
-                           std::string* error = nullptr);
+Status ParseDatabaseManifest(std::string_view text, DatabaseManifest& manifest);
 
-// True only when the manifest reads and the database file's size and SHA-256 match it.
-bool VerifyDatabaseAgainstManifest(const std::filesystem::path& manifest_path,
-                                   const std::filesystem::path& database_path,
-                                   std::string* error = nullptr);
+// Succeeds only when the manifest reads and the database file's size and SHA-256 match it.
+Status VerifyDatabaseAgainstManifest(const std::filesystem::path& manifest_path,
+                                     const std::filesystem::path& database_path);
 
 // The value after the first occurrence of key + "=" anywhere in the text, up
 // to the next line feed, with blank space stripped.

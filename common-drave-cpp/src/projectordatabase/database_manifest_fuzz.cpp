@@ -28,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   DatabaseManifest manifest;
   manifest.payload_hash = "kept";
-  std::string error;
-  if (ParseDatabaseManifest(text, manifest, &error)) {
+  const Status parsed = ParseDatabaseManifest(text, manifest);
+  const std::string& error = parsed.message();
+  if (parsed) {
     Check(error.empty() && HasNoUpperCase(manifest.sha256) && HasNoUpperCase(manifest.payload_hash));
     Check(manifest.version == FindManifestValue(text, "version"));
     Check(manifest.schema.major >= 1 && manifest.schema.minor >= 0);

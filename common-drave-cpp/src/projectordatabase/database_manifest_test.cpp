@@ -54,10 +54,10 @@ constexpr const char* kManifest =
 
 TEST(ParseDatabaseManifest, ReadsEveryKey) {
   DatabaseManifest manifest;
-  std::string error = "untouched";
-  ASSERT_TRUE(ParseDatabaseManifest(std::string(kManifest) + "payload_hash=FFee00\npayload_bytes=77\n",
-                                    manifest, &error));
-  EXPECT_EQ(error, "untouched");
+  const Status parsed =
+      ParseDatabaseManifest(std::string(kManifest) + "payload_hash=FFee00\npayload_bytes=77\n", manifest);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed.message(), "");
   EXPECT_EQ(manifest.version, "2024.3.1");
   EXPECT_EQ(manifest.sha256, "abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789");
   EXPECT_EQ(manifest.size_bytes, 123456u);
@@ -145,7 +145,7 @@ TEST(ParseDatabaseManifest, ReadsFieldValues) {
     DatabaseManifest manifest;
     const bool read = ParseDatabaseManifest(
         std::string("version=v\nsha256=00\nencrypted=0\nsize_bytes=") + c.value + "\npayload_bytes=" + c.value + "\n",
-        manifest);
+        manifest).ok();
     EXPECT_EQ(read, c.expected.has_value()) << '"' << c.value << '"';
     if (c.expected) {
       EXPECT_EQ(manifest.size_bytes, *c.expected) << '"' << c.value << '"';
@@ -181,9 +181,9 @@ TEST(ParseDatabaseManifest, FailuresLeaveTheRecordAlone) {
   };
   for (const Case& c : cases) {
     DatabaseManifest manifest = earlier;
-    std::string error = "earlier";
-    EXPECT_FALSE(ParseDatabaseManifest(c.text, manifest, &error)) << c.text;
-    EXPECT_EQ(error, c.message) << c.text;
+    const Status parsed = ParseDatabaseManifest(c.text, manifest);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_EQ(parsed.message(), c.message) << c.text;
     EXPECT_EQ(manifest, earlier) << c.text;
     EXPECT_FALSE(ParseDatabaseManifest(c.text, manifest));
   }
@@ -245,22 +245,22 @@ TEST_F(ManifestFilesTest, Sha256FileHexReadsTheWholeFile) {
 
 TEST_F(ManifestFilesTest, ReadDatabaseManifestReadsTheFile) {
   DatabaseManifest manifest;
-  std::string error;
-  ASSERT_TRUE(ReadDatabaseManifest(Write(u8"donn\u00e9es.manifest", kManifest), manifest, &error)) << error;
+  const Status read = ReadDatabaseManifest(Write(u8"donn\u00e9es.manifest", kManifest), manifest);
+  ASSERT_TRUE(read) << read.message();
   DatabaseManifest parsed;
   ASSERT_TRUE(ParseDatabaseManifest(kManifest, parsed));
   EXPECT_EQ(manifest, parsed);
 
   for (const std::filesystem::path& path : {folder_ / "missing.manifest", folder_}) {
     DatabaseManifest untouched = parsed;
-    error = "earlier";
-    EXPECT_FALSE(ReadDatabaseManifest(path, untouched, &error)) << path;
-    EXPECT_EQ(error, "unable to open manifest file") << path;
+    const Status failed = ReadDatabaseManifest(path, untouched);
+    EXPECT_FALSE(failed) << path;
+    EXPECT_EQ(failed.message(), "unable to open manifest file") << path;
     EXPECT_EQ(untouched, parsed);
   }
-  error.clear();
-  EXPECT_FALSE(ReadDatabaseManifest(Write("short.manifest", "version=1\n"), manifest, &error));
-  EXPECT_EQ(error, "manifest is missing required keys");
+  const Status short_read = ReadDatabaseManifest(Write("short.manifest", "version=1\n"), manifest);
+  EXPECT_FALSE(short_read);
+  EXPECT_EQ(short_read.message(), "manifest is missing required keys");
 }
 
 TEST_F(ManifestFilesTest, VerifyChecksSizeAndDigest) {
@@ -288,18 +288,25 @@ TEST_F(ManifestFilesTest, VerifyChecksSizeAndDigest) {
   };
   for (const Case& c : cases) {
     const std::filesystem::path manifest = Manifest(c.sha256, c.size);
-    std::string error = "earlier";
-    EXPECT_EQ(VerifyDatabaseAgainstManifest(manifest, database, &error), c.message == nullptr) << c.name;
-    EXPECT_EQ(error, c.message ? c.message : "earlier") << c.name;
+    const Status verified = VerifyDatabaseAgainstManifest(manifest, database);
+    EXPECT_EQ(verified.ok(), c.message == nullptr) << c.name;
+    EXPECT_EQ(verified.message(), c.message ? c.message : "") << c.name;
   }
 
-  std::string error;
-  EXPECT_FALSE(VerifyDatabaseAgainstManifest(folder_ / "none.manifest", database, &error));
-  EXPECT_EQ(error, "unable to open manifest file");
-  EXPECT_FALSE(VerifyDatabaseAgainstManifest(Manifest(digest, bytes.size()), folder_ / "none.db", &error));
-  EXPECT_EQ(error, "unable to read database file size");
-  EXPECT_FALSE(VerifyDatabaseAgainstManifest(Write("bad.manifest", "sha256=00\n"), database, &error));
-  EXPECT_EQ(error, "manifest is missing required keys");
+  const struct {
+    std::filesystem::path manifest;
+    std::filesystem::path database;
+    const char* message;
+  } failures[] = {
+      {folder_ / "none.manifest", database, "unable to open manifest file"},
+      {Manifest(digest, bytes.size()), folder_ / "none.db", "unable to read database file size"},
+      {Write("bad.manifest", "sha256=00\n"), database, "manifest is missing required keys"},
+  };
+  for (const auto& f : failures) {
+    const Status verified = VerifyDatabaseAgainstManifest(f.manifest, f.database);
+    EXPECT_FALSE(verified) << f.message;
+    EXPECT_EQ(verified.message(), f.message);
+  }
 }
 
 TEST_F(ManifestFilesTest, AnEmptyDatabaseHasTheDigestOfZeroBytes) {

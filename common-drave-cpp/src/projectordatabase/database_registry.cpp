@@ -40,14 +40,14 @@ DatabaseScanResult FindUsableDatabase(const std::vector<fs::path>& candidates) {
   DatabaseScanResult result;
   for (const fs::path& candidate : candidates) {
     if (!IsRegularFile(candidate)) continue;
-    SchemaVersion version;
+    const Result<SchemaVersion> read = ReadDatabaseSchemaVersion(candidate);
     // A file that cannot be probed (such as a packed database) goes to the load.
-    if (!ReadDatabaseSchemaVersion(candidate, &version) || version.major == 1) {
+    if (!read || read->major == 1) {
       result.status = 0;
       result.path = candidate;
       return result;
     }
-    if (result.unsupported_paths.empty()) result.first_unsupported_version = version;
+    if (result.unsupported_paths.empty()) result.first_unsupported_version = read.value();
     result.unsupported_paths.push_back(candidate);
   }
   result.status = result.unsupported_paths.empty() ? 1 : 2;
@@ -55,10 +55,10 @@ DatabaseScanResult FindUsableDatabase(const std::vector<fs::path>& candidates) {
 }
 
 int32_t CheckDatabaseFileSchema(const fs::path& path, SchemaVersion* version) {
-  SchemaVersion read;
-  if (!ReadDatabaseSchemaVersion(path, &read)) return 1;
-  if (version) *version = read;
-  return read.major == 1 ? 0 : 2;
+  const Result<SchemaVersion> read = ReadDatabaseSchemaVersion(path);
+  if (!read) return 1;
+  if (version) *version = read.value();
+  return read->major == 1 ? 0 : 2;
 }
 
 bool IsSupportedDatabaseFile(const fs::path& path) { return CheckDatabaseFileSchema(path) != 2; }

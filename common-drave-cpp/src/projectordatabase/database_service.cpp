@@ -243,7 +243,7 @@ std::string ReadInstalledDatabaseVersion(const fs::path& database_file) {
 
 std::string ReadManifestVersion(const fs::path& manifest_file) {
   DatabaseManifest manifest;
-  if (!ReadDatabaseManifest(manifest_file, manifest)) return {};
+  if (!ReadDatabaseManifest(manifest_file, manifest).ok()) return {};
   return manifest.version;
 }
 
@@ -311,10 +311,10 @@ DatabaseSyncOutcome RunDatabaseSync(const DatabaseSyncRequest& request, const Da
   outcome.changes = result.changes;
   outcome.http_status = result.http_status;
 
-  if (!result.ok) {
+  if (!result.status) {
     outcome.status =
         result.needs_newer_plugin ? kDatabaseSyncNeedsNewerPlugin : SyncStatusFromHttp(result.http_status);
-    outcome.message = Redacted(result.error, token);
+    outcome.message = Redacted(result.status.message(), token);
     if (outcome.message.empty()) {
       outcome.message = result.needs_newer_plugin ? kNewerPluginMessage : kUpdateFailedMessage;
     }
@@ -361,8 +361,8 @@ UpdateCheckOutcome RunDatabaseUpdateCheck(int32_t channel, const DatabasePaths& 
   outcome.has_update = result.has_update;
   outcome.needs_newer_plugin = result.needs_newer_plugin;
   outcome.http_status = result.http_status;
-  outcome.message = Redacted(result.error, token);
-  outcome.ok = result.error.empty() && !result.remote_version.empty();
+  outcome.message = Redacted(result.status.message(), token);
+  outcome.ok = result.status.ok() && !result.remote_version.empty();
   if (!outcome.ok) {
     outcome.status = SyncStatusFromHttp(result.http_status);
     if (outcome.message.empty()) outcome.message = kNoRemoteVersionMessage;
@@ -381,13 +381,13 @@ DatabaseInstallOutcome InstallDatabaseFile(const fs::path& source, const fs::pat
 
   // Refuses a file whose schema cannot be read or is not of major version 1.
   auto schema_accepted = [&outcome](const fs::path& file) {
-    SchemaVersion version;
-    std::string probe_error;
-    if (!ReadDatabaseSchemaVersion(file, &version, &probe_error)) {
+    const Result<SchemaVersion> read = ReadDatabaseSchemaVersion(file);
+    if (!read) {
       outcome.status = kDatabaseInstallUnreadableSchema;
-      outcome.message = "Schéma illisible : " + probe_error;
+      outcome.message = "Schéma illisible : " + read.message();
       return false;
     }
+    const SchemaVersion version = read.value();
     outcome.schema = version;
     if (version.major != 1) {
       outcome.status = kDatabaseInstallIncompatibleSchema;

@@ -82,11 +82,10 @@ DatabaseUpdateNetwork ScriptedNetwork(Script& script, std::string installation_t
 DatabaseUpdateResult Answer(bool ok, int32_t http_status, std::string version = "1.2.3", int32_t changes = 0,
                             std::string error = {}, bool needs_newer_plugin = false) {
   DatabaseUpdateResult result;
-  result.ok = ok;
+  result.status = ok ? Status() : Status::Error(std::move(error));
   result.needs_newer_plugin = needs_newer_plugin;
   result.changes = changes;
   result.version = std::move(version);
-  result.error = std::move(error);
   result.http_status = http_status;
   return result;
 }
@@ -391,7 +390,7 @@ TEST_F(DatabaseServiceTest, TokenNeverReachesAMessage) {
       Script script;
       script.update = Answer(false, http, "", 0, leak);
       script.update.needs_newer_plugin = http == 200;
-      script.check.error = leak;
+      script.check.status = Status::Error(leak);
       script.check.http_status = http;
       const DatabaseUpdateNetwork network = ScriptedNetwork(script, from_request ? "" : token);
       const std::string request_token = from_request ? token : "";
@@ -632,7 +631,7 @@ TEST_F(DatabaseServiceTest, CheckTranslatesTheClientResult) {
     script.check.needs_newer_plugin = true;
     script.check.remote_version = c.remote;
     script.check.local_version = "1.2.3";
-    script.check.error = c.error;
+    script.check.status = *c.error ? Status::Error(c.error) : Status();
     script.check.http_status = c.http;
     const UpdateCheckOutcome outcome = RunDatabaseUpdateCheck(1, paths_, "", ScriptedNetwork(script));
     EXPECT_EQ(outcome.ok, c.ok);
@@ -677,8 +676,9 @@ class InstallTest : public DatabaseServiceTest {
 TEST_F(InstallTest, RefusalsLeaveTheInstalledFilesAlone) {
   fs::create_directories(scratch_ / "source" / "folder.db");
   ASSERT_TRUE(WriteText(scratch_ / "source" / "notes.txt", "not a database"));
-  std::string probe_error;
-  ASSERT_FALSE(ReadDatabaseSchemaVersion(scratch_ / "source" / "notes.txt", nullptr, &probe_error));
+  const Result<SchemaVersion> probe = ReadDatabaseSchemaVersion(scratch_ / "source" / "notes.txt");
+  ASSERT_FALSE(probe);
+  const std::string probe_error = probe.message();
   struct Case {
     fs::path source;
     int32_t status;

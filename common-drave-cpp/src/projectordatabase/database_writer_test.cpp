@@ -350,9 +350,9 @@ TEST_F(WriterTest, NonAsciiPathIsOpenedAsItsOwnUtf8Name) {
   ASSERT_TRUE(writer.SetSchemaVersion(1, 7));
   writer.Close();
   ASSERT_TRUE(fs::exists(path));
-  SchemaVersion version;
-  ASSERT_TRUE(ReadDatabaseSchemaVersion(path, &version));
-  EXPECT_EQ(version, (SchemaVersion{1, 7}));
+  const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+  ASSERT_TRUE(version);
+  EXPECT_EQ(version.value(), (SchemaVersion{1, 7}));
   // Nothing was created under any other name.
   int files = 0;
   for (const auto& entry : fs::directory_iterator(folder)) files += entry.path().filename() == path.filename();
@@ -488,8 +488,7 @@ TEST_F(WriterTest, ManifestOfAnOpenWriterVerifiesAgainstTheFileAfterClose) {
   ASSERT_OK(writer.WriteDatabaseManifest(manifest, "2.3.4"));
   writer.Close();
 
-  std::string error;
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
   DatabaseManifest read;
   ASSERT_TRUE(ReadDatabaseManifest(manifest, read));
   EXPECT_EQ(read.version, "2.3.4");
@@ -530,8 +529,7 @@ TEST_F(WriterTest, ManifestOfAClosedWriterCheckpointsAnotherConnectionsLog) {
   reader.reset();
   other.Close();
 
-  std::string error;
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
   ProjectorDatabase db(path);
   ASSERT_TRUE(db.Load());
   EXPECT_EQ(db.Brands().size(), 200u);
@@ -552,8 +550,7 @@ TEST_F(WriterTest, ManifestIsRefusedInsideATransactionAndWrittenForAClosedWriter
   writer.Close();
 
   ASSERT_OK(writer.WriteDatabaseManifest(manifest, "1.0.1"));
-  std::string error;
-  EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest, path, &error)) << error;
+  EXPECT_OK(VerifyDatabaseAgainstManifest(manifest, path));
 
   ProjectorDatabaseWriter missing(scratch_ / "absent.db");
   const Status absent = missing.WriteDatabaseManifest(scratch_ / "absent.manifest", "1.0.0");

@@ -67,8 +67,7 @@ Status WriteManifestFile(const std::filesystem::path& database_path,
   if (ec) return fail("unable to read database file size");
   const std::string sha256 = Sha256FileHex(database_path);
   if (sha256.empty()) return fail("unable to compute database sha256");
-  SchemaVersion schema;
-  ReadDatabaseSchemaVersion(database_path, &schema);
+  const SchemaVersion schema = ReadDatabaseSchemaVersion(database_path).value_or(SchemaVersion{});
 
   std::string text;
   text += "version=";

@@ -95,8 +95,8 @@ TEST_F(WriteManifestFileTest, TheWrittenManifestVerifiesItsDatabase) {
                      user_version);
     const std::string version = "1.2." + std::to_string(user_version);
     ASSERT_TRUE(WriteManifestFile(database, manifest_, version, user_version == 1999));
-    std::string error;
-    EXPECT_TRUE(VerifyDatabaseAgainstManifest(manifest_, database, &error)) << error;
+    const Status verified = VerifyDatabaseAgainstManifest(manifest_, database);
+    EXPECT_TRUE(verified) << verified.message();
     DatabaseManifest manifest;
     ASSERT_TRUE(ReadDatabaseManifest(manifest_, manifest));
     EXPECT_EQ(manifest.version, version);
@@ -107,8 +107,9 @@ TEST_F(WriteManifestFileTest, TheWrittenManifestVerifiesItsDatabase) {
 
     // One byte changed after writing: the check now fails.
     std::fstream(database, std::ios::in | std::ios::out | std::ios::binary).seekp(100).put('\x5a');
-    EXPECT_FALSE(VerifyDatabaseAgainstManifest(manifest_, database, &error));
-    EXPECT_EQ(error, "database hash mismatch");
+    const Status changed = VerifyDatabaseAgainstManifest(manifest_, database);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(changed.message(), "database hash mismatch");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "records/database_rows.h"
 #include "projectordatabase/model3d_geometry_cache.h"
 #include "projectordatabase/schema_version.h"
+#include "records/status.h"
 
 struct sqlite3;
 
@@ -42,9 +43,9 @@ class ProjectorDatabase {
   // The table reading of Load; sets the status on failure.
   bool ReadTables();
   // Fills the catalogue tables from a JSON document; the path is emptied.
-  // False, status 1 and "not a JSON object" in `error` (when given) for a
-  // text that is not one JSON object.
-  bool LoadFromJson(std::string_view document, std::string* error = nullptr);
+  // Fails with "not a JSON object", status 1, for a text that is not one
+  // JSON object.
+  common_drave::Status LoadFromJson(std::string_view document);
   // A read-only connection to the database, or null. The caller closes it
   // with sqlite3_close. A packed database's image stays alive as long as the
   // connection does.

@@ -111,7 +111,7 @@ void FillRelation(const Json& o, RelationRow& row) {
 
 }  // namespace
 
-bool ProjectorDatabase::LoadFromJson(std::string_view document, std::string* error) {
+common_drave::Status ProjectorDatabase::LoadFromJson(std::string_view document) {
   Reset();
   status_ = kStatusOk;
   path_.clear();
@@ -119,8 +119,7 @@ bool ProjectorDatabase::LoadFromJson(std::string_view document, std::string* err
   const Json json = lenient_json::Parse(document);
   if (!json.is_object()) {
     status_ = kStatusCannotOpen;
-    if (error != nullptr) *error = "not a JSON object";
-    return false;
+    return common_drave::Status::Error("not a JSON object");
   }
 
   ReadLookups(json, "brands", "id_brand", brands_);
@@ -140,7 +139,7 @@ bool ProjectorDatabase::LoadFromJson(std::string_view document, std::string* err
 
   BuildIndices();
   loaded_ = true;
-  return true;
+  return {};
 }
 
 }  // namespace common_drave

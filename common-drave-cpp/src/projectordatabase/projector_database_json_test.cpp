@@ -13,8 +13,9 @@ namespace {
 std::unique_ptr<ProjectorDatabase> Load(const std::string& text, bool* ok = nullptr,
                                         std::string* error = nullptr) {
   auto db = std::make_unique<ProjectorDatabase>("/nowhere/projectors.db");
-  const bool loaded = db->LoadFromJson(text, error);
-  if (ok) *ok = loaded;
+  const common_drave::Status loaded = db->LoadFromJson(text);
+  if (ok) *ok = loaded.ok();
+  if (error) *error = loaded.message();
   return db;
 }
 
@@ -39,7 +40,7 @@ TEST(ProjectorDatabaseJsonTest, EmptyObjectLoadsWithEmptyTablesAndNoPath) {
   EXPECT_TRUE(db->IsLoaded());
   EXPECT_EQ(db->Status(), ProjectorDatabase::kStatusOk);
   EXPECT_TRUE(db->Path().empty());
-  EXPECT_EQ(error, "untouched");
+  EXPECT_EQ(error, "");
   EXPECT_EQ(db->Schema().major, 1);
   EXPECT_EQ(db->Schema().minor, 0);
   ExpectEmptyTables(*db);
@@ -58,9 +59,11 @@ TEST(ProjectorDatabaseJsonTest, TextThatIsNotOneJsonObjectFails) {
     EXPECT_TRUE(db->Path().empty()) << text;
     ExpectEmptyTables(*db);
   }
-  // The error text is optional.
+  // Straight through the member, without the helper.
   ProjectorDatabase db("");
-  EXPECT_FALSE(db.LoadFromJson("[]", nullptr));
+  const common_drave::Status loaded = db.LoadFromJson("[]");
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loaded.message(), "not a JSON object");
 }
 
 TEST(ProjectorDatabaseJsonTest, EveryTableReadsItsOwnKeys) {

@@ -586,7 +586,7 @@ bool ProjectorDatabase::Load() {
   if (!ReadTables()) return false;
   BuildIndices();
   DatabaseManifest manifest;
-  if (ReadDatabaseManifest(path_.parent_path() / kManifestFileName, manifest)) manifest_ = std::move(manifest);
+  if (ReadDatabaseManifest(path_.parent_path() / kManifestFileName, manifest).ok()) manifest_ = std::move(manifest);
   loaded_ = true;
   return true;
 }

@@ -45,12 +45,8 @@ std::string SqlitePathText(const std::filesystem::path& path) {
   return text;
 }
 
-bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion* version,
-                               std::string* error) {
-  auto fail = [error](const char* message) {
-    if (error) *error = message;
-    return false;
-  };
+Result<SchemaVersion> ReadDatabaseSchemaVersion(const std::filesystem::path& path) {
+  auto fail = [](const char* message) { return Status::Error(message); };
   // An empty name would make SQLite open a private temporary database.
   const std::string name = SqlitePathText(path);
   if (name.empty()) return fail("unable to open database file");
@@ -71,8 +67,7 @@ bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion*
   sqlite3_finalize(statement);
   sqlite3_close(db);
   if (!read) return fail("unable to read PRAGMA user_version");
-  if (version) *version = DecodeSchemaUserVersion(stored);
-  return true;
+  return DecodeSchemaUserVersion(stored);
 }
 
 }  // namespace common_drave

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // Schema version of a projector database file. 1.0 also stands for a
@@ -26,11 +28,9 @@ SchemaVersion ParseSchemaVersion(std::string_view text);
 // "major.minor" in decimal, e.g. "1.10".
 std::string FormatSchemaVersion(const SchemaVersion& version);
 
-// Probes a plain SQLite file read-only. On failure writes "unable to open
-// database file" or "unable to read PRAGMA user_version" into *error (when
-// given) and leaves *version untouched.
-bool ReadDatabaseSchemaVersion(const std::filesystem::path& path, SchemaVersion* version = nullptr,
-                               std::string* error = nullptr);
+// Probes a plain SQLite file read-only. Fails with "unable to open database
+// file" or "unable to read PRAGMA user_version".
+Result<SchemaVersion> ReadDatabaseSchemaVersion(const std::filesystem::path& path);
 
 // The UTF-8 text that SQLite's open calls take for a path.
 std::string SqlitePathText(const std::filesystem::path& path);

@@ -116,11 +116,10 @@ TEST_F(ReadDatabaseSchemaVersionTest, DecodesTheStoredVersion) {
       {1010, {1, 10}}, {1999, {1, 999}}, {2000, {2, 0}}, {0, {1, 0}}, {-5, {1, 0}}};
   for (const auto& [stored, expected] : cases) {
     const std::filesystem::path path = MakeDatabase("v" + std::to_string(stored) + ".db", stored);
-    SchemaVersion version{9, 9};
-    std::string error = "earlier";
-    EXPECT_TRUE(ReadDatabaseSchemaVersion(path, &version, &error)) << stored;
-    EXPECT_EQ(version, expected) << stored;
-    EXPECT_EQ(error, "earlier");
+    const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+    ASSERT_TRUE(version) << stored;
+    EXPECT_EQ(version.value(), expected) << stored;
+    EXPECT_EQ(version.message(), "");
   }
 }
 
@@ -129,10 +128,9 @@ TEST_F(ReadDatabaseSchemaVersionTest, ReadsANonAsciiPathAndLeavesTheFileAlone) {
   const std::filesystem::path path =
       MakeDatabase(std::filesystem::path(u8"donn\u00e9es \u65e5\u672c") / u8"\u043f\u0440\u043e.db", 1007);
   const std::string before = Contents(path);
-  SchemaVersion version;
-  std::string error;
-  ASSERT_TRUE(ReadDatabaseSchemaVersion(path, &version, &error)) << error;
-  EXPECT_EQ(version, (SchemaVersion{1, 7}));
+  const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+  ASSERT_TRUE(version) << version.message();
+  EXPECT_EQ(version.value(), (SchemaVersion{1, 7}));
   EXPECT_EQ(Contents(path), before);
 }
 
@@ -143,9 +141,9 @@ TEST_F(ReadDatabaseSchemaVersionTest, EmptyDatabasesReadAsOnePointZero) {
   ASSERT_EQ(sqlite3_exec(db, "VACUUM;", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(db);
   for (const std::filesystem::path& path : {plain, WriteFile("zero-bytes.db", "")}) {
-    SchemaVersion version{3, 3};
-    EXPECT_TRUE(ReadDatabaseSchemaVersion(path, &version)) << path;
-    EXPECT_EQ(version, SchemaVersion{}) << path;
+    const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+    ASSERT_TRUE(version) << path;
+    EXPECT_EQ(version.value(), SchemaVersion{}) << path;
   }
 }
 
@@ -153,14 +151,12 @@ TEST_F(ReadDatabaseSchemaVersionTest, MissingFileFailsAndCreatesNothing) {
   const std::filesystem::path paths[] = {folder_ / "missing.db", folder_ / "no-folder" / "missing.db",
                                          folder_ / u8"\u00e9t\u00e9.db"};
   for (const std::filesystem::path& path : paths) {
-    SchemaVersion version{4, 2};
-    std::string error = "earlier";
-    EXPECT_FALSE(ReadDatabaseSchemaVersion(path, &version, &error));
-    EXPECT_EQ(error, "unable to open database file");
-    EXPECT_EQ(version, (SchemaVersion{4, 2}));
+    const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+    EXPECT_FALSE(version);
+    EXPECT_EQ(version.message(), "unable to open database file");
   }
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
-  EXPECT_FALSE(ReadDatabaseSchemaVersion(folder_ / "missing.db"));  // no out values at all
+  EXPECT_FALSE(ReadDatabaseSchemaVersion(folder_ / "missing.db"));
   EXPECT_FALSE(ReadDatabaseSchemaVersion(""));
   EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
@@ -173,11 +169,9 @@ TEST_F(ReadDatabaseSchemaVersionTest, FilesThatAreNotPlainDatabasesFailToRead) {
   };
   for (const std::filesystem::path& path : paths) {
     const std::string before = Contents(path);
-    SchemaVersion version{4, 2};
-    std::string error;
-    EXPECT_FALSE(ReadDatabaseSchemaVersion(path, &version, &error)) << path;
-    EXPECT_EQ(error, "unable to read PRAGMA user_version") << path;
-    EXPECT_EQ(version, (SchemaVersion{4, 2}));
+    const Result<SchemaVersion> version = ReadDatabaseSchemaVersion(path);
+    EXPECT_FALSE(version) << path;
+    EXPECT_EQ(version.message(), "unable to read PRAGMA user_version") << path;
     EXPECT_EQ(Contents(path), before);
   }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/status.h"
+
 namespace common_drave {
 
 // Outcome of asking the update server whether a newer database exists.
@@ -18,17 +20,16 @@ struct DatabaseCheckResult {
   std::string local_version;
   std::string remote_schema;
   std::string local_schema;
-  std::string error;      // empty exactly when the check worked
+  Status status;            // fails exactly when the check did not work
   int32_t http_status = 0;  // negative for a network failure
 };
 
 // Outcome of one update run.
 struct DatabaseUpdateResult {
-  bool ok = false;
+  Status status = Status::Error({});  // a failure, without a text, until the run succeeds
   bool needs_newer_plugin = false;
   int32_t changes = 0;
   std::string version;
-  std::string error;
   int32_t http_status = 0;  // negative when the network failed, 0 when nothing was downloaded
 };
 

@@ -164,8 +164,8 @@ FormulaOutcome EvaluateLensFormulaOrError(std::string_view formula, double sw, d
   return outcome;
 }
 
-LensFormulaResult EvaluateWidthFormula(std::string_view formula, double width) {
-  if (formula.empty()) return {};
+std::optional<double> EvaluateWidthFormula(std::string_view formula, double width) {
+  if (formula.empty()) return std::nullopt;
   const std::string w = FixedSixDecimals(width);
   std::string text;
   text.reserve(formula.size());
@@ -178,7 +178,7 @@ LensFormulaResult EvaluateWidthFormula(std::string_view formula, double width) {
   }
   const FormulaOutcome outcome = StrictFormulaParser(text).Parse();
   const double* value = std::get_if<double>(&outcome);
-  return value ? LensFormulaResult{*value, true} : LensFormulaResult{};
+  return value ? std::optional<double>(*value) : std::nullopt;
 }
 
 FocalRange CommercialFocalRange(const NumericFields& projector, const NumericFields& relation) {

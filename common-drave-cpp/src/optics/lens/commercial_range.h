@@ -152,7 +152,7 @@ ImageSizeFromLens ImageSizeFromLensFields(const NumericFields& projector, const 
 // the number, or "Error: " followed by what failed.
 FormulaOutcome EvaluateLensFormulaOrError(std::string_view formula, double sw, double l, int32_t mh, int32_t mv);
 // Every W or w becomes the width, every comma a point; then parses strictly.
-LensFormulaResult EvaluateWidthFormula(std::string_view formula, double width);
+std::optional<double> EvaluateWidthFormula(std::string_view formula, double width);
 
 // Ranges and checks. A ratio from the maps counts only when positive; a
 // formula counts whenever it gives a number.

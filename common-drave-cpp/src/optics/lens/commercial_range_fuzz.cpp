@@ -28,8 +28,8 @@ void Check(std::string_view formula, double sw, double l, int32_t mh, int32_t mv
   if (r.index() == 0 && std::memcmp(&std::get<0>(r), &std::get<0>(again), sizeof(double)) != 0) std::abort();
   if (r.index() == 1 && std::get<1>(r) != std::get<1>(again)) std::abort();
 
-  const common_drave::LensFormulaResult w = common_drave::EvaluateWidthFormula(formula, sw);
-  if (w.ok && !std::isfinite(w.value)) std::abort();
+  const std::optional<double> w = common_drave::EvaluateWidthFormula(formula, sw);
+  if (w && !std::isfinite(*w)) std::abort();
 }
 
 }  // namespace

@@ -243,10 +243,10 @@ TEST(CommercialRangeTest, WidthFormula) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
-    const LensFormulaResult r = EvaluateWidthFormula(c.formula, c.width);
-    ASSERT_EQ(r.ok, c.want.has_value()) << r.value;
+    const std::optional<double> r = EvaluateWidthFormula(c.formula, c.width);
+    ASSERT_EQ(r.has_value(), c.want.has_value()) << r.value_or(0.0);
     if (c.want) {
-      EXPECT_DOUBLE_EQ(r.value, *c.want);
+      EXPECT_DOUBLE_EQ(*r, *c.want);
     }
   }
 }
@@ -265,12 +265,12 @@ TEST(CommercialRangeTest, StrictFormulaIgnoresTheProcessLocale) {
     GTEST_SKIP() << "no comma-decimal locale installed (Debian package locales-all)";
   }
   const FormulaOutcome a = EvaluateLensFormulaOrError("2,5*SW+0.25", 2.0, 0, 0, 0);
-  const LensFormulaResult b = EvaluateWidthFormula("1.5*w", 1.25);
+  const std::optional<double> b = EvaluateWidthFormula("1.5*w", 1.25);
   std::setlocale(LC_ALL, saved.c_str());
   ASSERT_TRUE(std::holds_alternative<double>(a)) << Message(a);
   EXPECT_EQ(std::get<double>(a), 5.25);
-  ASSERT_TRUE(b.ok);
-  EXPECT_EQ(b.value, 1.875);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(*b, 1.875);
 }
 
 TEST(CommercialRangeTest, FocalRanges) {
@@ -554,11 +554,11 @@ TEST(CommercialRangeTest, StrictParserAgreesWithTheLenientOneOnPlainArithmetic) 
   int compared = 0;
   for (int i = 0; i < 5000; ++i) {
     const std::string text = expression(0);
-    const LensFormulaResult lenient = EvaluateLensFormula(text, 0, 0, 0, 0);
+    const std::optional<double> lenient = EvaluateLensFormula(text, 0, 0, 0, 0);
     const FormulaOutcome strict = EvaluateLensFormulaOrError(text, 0, 0, 0, 0);
-    if (!lenient.ok) continue;  // a negative root or a tiny divisor
+    if (!lenient) continue;  // a negative root or a tiny divisor
     ASSERT_TRUE(std::holds_alternative<double>(strict)) << text << ": " << Message(strict);
-    ASSERT_EQ(std::get<double>(strict), lenient.value) << text;
+    ASSERT_EQ(std::get<double>(strict), *lenient) << text;
     ++compared;
   }
   EXPECT_GT(compared, 3000);

@@ -696,9 +696,9 @@ double LensFormulaParser::ParseNumber() {
   return Checked(negative ? -value : value);
 }
 
-LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
-                                      int32_t matrix_h, int32_t matrix_v) {
-  if (formula.empty()) return {};
+std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
+                                          int32_t matrix_h, int32_t matrix_v) {
+  if (formula.empty()) return std::nullopt;
   thread_local FormulaProgramCache cache;
   // A long text is compiled for the call alone rather than kept.
   FormulaProgram own;
@@ -706,15 +706,15 @@ LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, dou
   const FormulaProgram& program = formula.size() > kMaxCachedFormula ? own : cache.ProgramOf(formula);
   if (program.direct) {
     if (const std::optional<double> value = program.Run(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l)) {
-      return {*value, true};
+      return value;
     }
   }
   return EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
 }
 
-LensFormulaResult EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,
-                                               int32_t matrix_h, int32_t matrix_v) {
-  if (formula.empty()) return {};
+std::optional<double> EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,
+                                                   int32_t matrix_h, int32_t matrix_v) {
+  if (formula.empty()) return std::nullopt;
   FormulaText buffer;
   SubstituteInto(formula, sw_m, l_m, matrix_h, matrix_v, buffer);
   const std::string_view text = buffer.view();
@@ -722,8 +722,8 @@ LensFormulaResult EvaluateLensFormulaReference(std::string_view formula, double 
   LensFormulaParser parser(text);
   const double value = parser.ParseExpression();
   parser.SkipSpace();
-  if (!parser.ok || parser.pos != text.size()) return {};
-  return {value, true};
+  if (!parser.ok || parser.pos != text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace common_drave

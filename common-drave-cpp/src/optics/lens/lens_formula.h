@@ -2,33 +2,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace common_drave {
 
-struct LensFormulaResult {
-  double value = 0.0;  // meaningless unless ok
-  bool ok = false;
-};
-
 // Evaluates a throw-ratio formula of a projector-lens relation. The text may use a
 // decimal comma and "RACINE(" for the square root; the variables are substituted
 // textually, in this order: RMH, RMV, MH, MV (the matrix's pixel counts), SW (image
 // width, metres) and L (throw distance, metres), the lengths written with six decimals.
-// The arithmetic is + - * / with parentheses and sqrt. Never throws; ok is false for
+// The arithmetic is + - * / with parentheses and sqrt. Never throws; no value for
 // any failure, including a value that is not finite or nesting deeper than
 // kLensFormulaMaxNesting. Number conversion does not depend on the process locale.
 // The stored text is read directly, the variables taken at the values their
 // substituted texts read as; wherever substitution could make the text read
 // otherwise, and on every failure, the result is EvaluateLensFormulaReference's.
-LensFormulaResult EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
-                                      int32_t matrix_h, int32_t matrix_v);
+std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
+                                          int32_t matrix_h, int32_t matrix_v);
 
 // The evaluation through the substituted text, parsed by LensFormulaParser:
 // the reference EvaluateLensFormula's results equal, bit for bit.
-LensFormulaResult EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,
-                                               int32_t matrix_h, int32_t matrix_v);
+std::optional<double> EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,
+                                                   int32_t matrix_h, int32_t matrix_v);
 
 // The formula text with its variables substituted as EvaluateLensFormula does
 // before parsing: "RACINE(" becomes "sqrt(", commas become points, then RMH,

@@ -15,14 +15,14 @@
 namespace {
 
 void Check(std::string_view formula, double sw_m, double l_m, int32_t h, int32_t v) {
-  const common_drave::LensFormulaResult r = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
-  if (r.ok && !std::isfinite(r.value)) std::abort();
-  if (formula.empty() && r.ok) std::abort();
+  const std::optional<double> r = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
+  if (r && !std::isfinite(*r)) std::abort();
+  if (formula.empty() && r) std::abort();
   // Pure function: the same input gives the same answer.
-  const common_drave::LensFormulaResult again = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
-  if (again.ok != r.ok || (r.ok && std::memcmp(&again.value, &r.value, sizeof r.value) != 0)) std::abort();
-  const common_drave::LensFormulaResult reference = common_drave::EvaluateLensFormulaReference(formula, sw_m, l_m, h, v);
-  if (reference.ok != r.ok || (r.ok && std::memcmp(&reference.value, &r.value, sizeof r.value) != 0)) std::abort();
+  const std::optional<double> again = common_drave::EvaluateLensFormula(formula, sw_m, l_m, h, v);
+  if (again.has_value() != r.has_value() || (r && std::memcmp(&*again, &*r, sizeof *r) != 0)) std::abort();
+  const std::optional<double> reference = common_drave::EvaluateLensFormulaReference(formula, sw_m, l_m, h, v);
+  if (reference.has_value() != r.has_value() || (r && std::memcmp(&*reference, &*r, sizeof *r) != 0)) std::abort();
 }
 
 }  // namespace

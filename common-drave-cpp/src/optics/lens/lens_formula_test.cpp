@@ -32,10 +32,10 @@ struct FormulaCase {
 void ExpectCases(std::initializer_list<FormulaCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("formula \"") + c.formula + "\"");
-    const LensFormulaResult r = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
-    ASSERT_EQ(r.ok, c.value.has_value()) << "value " << r.value;
+    const std::optional<double> r = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+    ASSERT_EQ(r.has_value(), c.value.has_value()) << "value " << r.value_or(0.0);
     if (c.value) {
-      EXPECT_DOUBLE_EQ(r.value, *c.value);
+      EXPECT_DOUBLE_EQ(*r, *c.value);
     }
   }
 }
@@ -163,17 +163,17 @@ TEST(LensFormulaTest, NestingIsLimited) {
     s += std::string(static_cast<std::size_t>(n), ')');
     return s;
   };
-  EXPECT_TRUE(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "("), 0, 0, 0, 0).ok);
-  EXPECT_EQ(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "sqrt("), 0, 0, 0, 0).value, 1.0);
-  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "("), 0, 0, 0, 0).ok);
-  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "RACINE("), 0, 0, 0, 0).ok);
+  EXPECT_TRUE(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "("), 0, 0, 0, 0).has_value());
+  EXPECT_EQ(EvaluateLensFormula(nested(kLensFormulaMaxNesting, "sqrt("), 0, 0, 0, 0), 1.0);
+  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "("), 0, 0, 0, 0).has_value());
+  EXPECT_FALSE(EvaluateLensFormula(nested(kLensFormulaMaxNesting + 1, "RACINE("), 0, 0, 0, 0).has_value());
   // Deep nesting must end in a failed formula, never a stack overflow.
-  EXPECT_FALSE(EvaluateLensFormula(std::string(1'000'000, '('), 0, 0, 0, 0).ok);
-  EXPECT_FALSE(EvaluateLensFormula(nested(200'000, "-("), 0, 0, 0, 0).ok);
+  EXPECT_FALSE(EvaluateLensFormula(std::string(1'000'000, '('), 0, 0, 0, 0).has_value());
+  EXPECT_FALSE(EvaluateLensFormula(nested(200'000, "-("), 0, 0, 0, 0).has_value());
   // Sibling groups do not add up.
   std::string flat;
   for (int i = 0; i < 1000; ++i) flat += "(1)+";
-  EXPECT_DOUBLE_EQ(EvaluateLensFormula(flat + "0", 0, 0, 0, 0).value, 1000.0);
+  EXPECT_DOUBLE_EQ(EvaluateLensFormula(flat + "0", 0, 0, 0, 0).value_or(0.0), 1000.0);
 }
 
 TEST(LensFormulaTest, ReplaceAll) {
@@ -228,16 +228,16 @@ TEST(LensFormulaTest, NumbersReadBackExactly) {
     const double a = std::ldexp(mantissa(rng), exponent(rng));
     const double b = std::ldexp(mantissa(rng), exponent(rng) / 2);
     std::string text = ShortestText(a) + "*" + ShortestText(b);
-    const LensFormulaResult r = EvaluateLensFormula(text, 0, 0, 0, 0);
+    const std::optional<double> r = EvaluateLensFormula(text, 0, 0, 0, 0);
     if (!std::isfinite(a * b)) {
-      ASSERT_FALSE(r.ok) << text;
+      ASSERT_FALSE(r.has_value()) << text;
       continue;
     }
-    ASSERT_TRUE(r.ok) << text;
-    ASSERT_EQ(r.value, a * b) << text;
+    ASSERT_TRUE(r.has_value()) << text;
+    ASSERT_EQ(*r, a * b) << text;
     // The decimal comma reads the same.
     for (char& c : text) c = c == '.' ? ',' : c;
-    ASSERT_EQ(EvaluateLensFormula(text, 0, 0, 0, 0).value, a * b) << text;
+    ASSERT_EQ(EvaluateLensFormula(text, 0, 0, 0, 0), a * b) << text;
   }
 }
 
@@ -256,10 +256,10 @@ TEST(LensFormulaTest, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
     double expected = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), expected);
     ASSERT_EQ(r.ptr, text.data() + text.size()) << text;
-    const LensFormulaResult got = EvaluateLensFormula(text, 0, 0, 0, 0);
-    ASSERT_TRUE(got.ok) << text;
-    ASSERT_EQ(got.value, expected) << text;
-    ASSERT_EQ(EvaluateLensFormula("-" + text, 0, 0, 0, 0).value, -expected) << text;
+    const std::optional<double> got = EvaluateLensFormula(text, 0, 0, 0, 0);
+    ASSERT_TRUE(got.has_value()) << text;
+    ASSERT_EQ(*got, expected) << text;
+    ASSERT_EQ(EvaluateLensFormula("-" + text, 0, 0, 0, 0), -expected) << text;
   }
 }
 
@@ -272,19 +272,20 @@ TEST(LensFormulaTest, LengthsEnterWithSixDecimals) {
     char printed[64];
     std::snprintf(printed, sizeof printed, "%f", x);
     const double expected = std::strtod(printed, nullptr);
-    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0).value, expected) << printed;
-    ASSERT_EQ(EvaluateLensFormula("L", 0, x, 0, 0).value, expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0), expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("L", 0, x, 0, 0), expected) << printed;
   }
 }
 
 void ExpectSameAsReference(const test_formulas::FormulaCase& c) {
-  const LensFormulaResult got = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
-  const LensFormulaResult want = EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
-  ASSERT_EQ(got.ok, want.ok) << '"' << c.formula << "\" sw " << c.sw_m << " l " << c.l_m << " h " << c.matrix_h
-                             << " v " << c.matrix_v;
-  if (want.ok) {
-    ASSERT_EQ(std::memcmp(&got.value, &want.value, sizeof got.value), 0)
-        << '"' << c.formula << "\" gives " << got.value << ", the substituted text " << want.value;
+  const std::optional<double> got = EvaluateLensFormula(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+  const std::optional<double> want =
+      EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v);
+  ASSERT_EQ(got.has_value(), want.has_value())
+      << '"' << c.formula << "\" sw " << c.sw_m << " l " << c.l_m << " h " << c.matrix_h << " v " << c.matrix_v;
+  if (want) {
+    ASSERT_EQ(std::memcmp(&*got, &*want, sizeof *got), 0)
+        << '"' << c.formula << "\" gives " << *got << ", the substituted text " << *want;
   }
 }
 
@@ -319,7 +320,7 @@ TEST(LensFormulaTest, RandomFormulasMatchTheReference) {
   for (int i = 0; i < kCases; ++i) {
     const test_formulas::FormulaCase c = test_formulas::RandomFormulaCase(rng);
     ASSERT_NO_FATAL_FAILURE(ExpectSameAsReference(c));
-    ok += EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v).ok ? 1 : 0;
+    ok += EvaluateLensFormulaReference(c.formula, c.sw_m, c.l_m, c.matrix_h, c.matrix_v).has_value() ? 1 : 0;
   }
   // Both outcomes are well represented.
   EXPECT_GT(ok, kCases / 5);
@@ -339,11 +340,12 @@ TEST(LensFormulaTest, KeptFormulasFollowTheirTextAndInputs) {
                           {4.0, 6.0, 1920, 1080}, {1e12, 1e-7, 0, 0},            {7.25, 0.0, 1, 1}};
   // The text object itself, not a copy, is read.
   const auto expect_same = [](const std::string& text, const Input& in) {
-    const LensFormulaResult got = EvaluateLensFormula(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
-    const LensFormulaResult want = EvaluateLensFormulaReference(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
-    ASSERT_EQ(got.ok, want.ok) << '"' << text << "\" sw " << in.sw_m;
-    if (want.ok) {
-      ASSERT_EQ(std::memcmp(&got.value, &want.value, sizeof got.value), 0) << '"' << text << '"';
+    const std::optional<double> got = EvaluateLensFormula(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+    const std::optional<double> want =
+        EvaluateLensFormulaReference(text, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+    ASSERT_EQ(got.has_value(), want.has_value()) << '"' << text << "\" sw " << in.sw_m;
+    if (want) {
+      ASSERT_EQ(std::memcmp(&*got, &*want, sizeof *got), 0) << '"' << text << '"';
     }
   };
   std::string formula = "0,9*SW+0,02";
@@ -391,8 +393,8 @@ TEST(LensFormulaTest, LengthsOfEveryMagnitudeEnterAsPrinted) {
     char printed[400];
     std::snprintf(printed, sizeof printed, "%f", x);
     const double expected = std::strtod(printed, nullptr);
-    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0).value, expected) << printed;
-    ASSERT_EQ(EvaluateLensFormula("L*1", 0, x, 0, 0).value, expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("SW", x, 0, 0, 0), expected) << printed;
+    ASSERT_EQ(EvaluateLensFormula("L*1", 0, x, 0, 0), expected) << printed;
   }
 }
 

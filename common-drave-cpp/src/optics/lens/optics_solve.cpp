@@ -327,9 +327,9 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
       int count = 0;
       for (const std::string* formula : {&active->FormulaRatioLWL, &active->FormulaRatioLTL}) {
         if (formula->empty()) continue;
-        const LensFormulaResult f =
+        const std::optional<double> f =
             EvaluateLensFormula(*formula, 0.0, distance0 / t.unitsPerMetre, columns, rows);
-        if (f.ok && std::isfinite(f.value) && f.value > 0.0) values[count++] = f.value;
+        if (f && std::isfinite(*f) && *f > 0.0) values[count++] = *f;
       }
       if (count > 0) {
         const double lo = count == 1 ? values[0] : std::min(values[0], values[1]);
