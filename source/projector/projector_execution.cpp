@@ -201,14 +201,25 @@ bool RecentreStackRig(BaseObject* op) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc || !gen->BuildMemory().first_build_done) return false;
-  const std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+  ProjectorBuildMemory& memory = gen->BuildMemory();
+  std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+  const UInt32 data_dirty = op->GetDirty(kDirtyData);
+  if (memory.recentre_idle && memory.recentre_data_dirty == data_dirty && memory.recentre_state == state) return false;
+  memory.recentre_idle = false;
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
   const common_drave::Point2D centre = StackOriginFromAnchor(config);
   const Vector origin{centre.x, centre.y, 0};
   const Vector diff = origin - GetProjectorLensOffset(bc, config);
-  if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
-    if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
+  const auto idle = [&] {
+    memory.recentre_idle = true;
+    memory.recentre_data_dirty = data_dirty;
+    memory.recentre_state = std::move(state);
     return false;
+  };
+  if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
+    // Written once: with the offset stored, the same data answers the same.
+    if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
+    return idle();
   }
   const BaseObject* root = op->GetCache();
   if (!root) return false;
