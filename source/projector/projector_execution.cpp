@@ -79,6 +79,14 @@ bool RigNeverCentred(const BaseContainer& bc) {
   return !bc.Contains(kProjRigAnchorOffset) && !bc.Contains(kProjStackAnchorRow);
 }
 
+// Whether RecentreStackRig's last answer, nothing to move, still holds: neither the data nor the
+// state changed since. Only the execution pass asks; an edit recentres afresh.
+bool RecentreAnswerHolds(ProjectorGenerator* gen, const BaseObject* op) {
+  const ProjectorBuildMemory& memory = gen->BuildMemory();
+  return memory.recentre_idle && memory.first_build_done && memory.recentre_data_dirty == op->GetDirty(kDirtyData) &&
+         memory.recentre_state == gen->CurrentState();
+}
+
 void SetNodeBit(BaseList2D* node, bool on) {
   if (node && node->GetNBit(kProjectorNodeBit) != on) node->SetNBit(kProjectorNodeBit, on);
 }
@@ -204,7 +212,6 @@ bool RecentreStackRig(BaseObject* op) {
   ProjectorBuildMemory& memory = gen->BuildMemory();
   std::shared_ptr<const ProjectorState> state = gen->CurrentState();
   const UInt32 data_dirty = op->GetDirty(kDirtyData);
-  if (memory.recentre_idle && memory.recentre_data_dirty == data_dirty && memory.recentre_state == state) return false;
   memory.recentre_idle = false;
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
   const common_drave::Point2D centre = StackOriginFromAnchor(config);
@@ -273,7 +280,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (!op || !op->GetDataInstance()) return;
       if (gen->BuildMemory().restore_pending) {
         RestoreSavedPosition(gen, op);
-      } else if (RecentreStackRig(op)) {
+      } else if (!RecentreAnswerHolds(gen, op) && RecentreStackRig(op)) {
         RefreshOpticsAfterEdit(gen, op, {});
       }
       return;

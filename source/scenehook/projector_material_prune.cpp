@@ -115,17 +115,14 @@ NeededNamesMap& NeededNamesMemo() {
   return memo;
 }
 
-// A projector's key; false for other objects and while its state is about to refresh (what it
-// needs is then read through a new resolution). A custom casing reads only the data.
+// A database projector's key; false for other objects (a custom casing's name is quick to make)
+// and while the state is about to refresh (what it needs is then read through a new resolution).
 bool NeededNamesKeyOf(BaseObject* op, const void* db, int64_t db_stamp, NeededNamesKey* key) {
   const BaseContainer* data = op->GetDataInstance();
   auto* gen = op->GetType() == kProjectorGeneratorId ? op->GetNodeData<cinema::ProjectorGenerator>() : nullptr;
-  if (!gen || !data) return false;
-  *key = {op->GetGUID(), op->GetDirty(kDirtyData), nullptr, db, db_stamp};
-  if (data->GetInt32(kProjSource) != 0) return true;
-  if (gen->StateCache().RefreshPending()) return false;
-  key->state = gen->StateCache().Current();
-  return true;
+  if (!gen || !data || data->GetInt32(kProjSource) != 0 || gen->StateCache().RefreshPending()) return false;
+  *key = {op->GetGUID(), op->GetDirty(kDirtyData), gen->StateCache().Current(), db, db_stamp};
+  return key->state != nullptr;
 }
 
 // CollectNeededMaterialNames through the memo: a projector whose key held gives its names again.
