@@ -92,7 +92,8 @@ String FormatCustomCasingMaterialName(const CustomCasing& casing, const Vector& 
   char buffer[256];
   const int length = format(buffer, sizeof buffer);
   if (length < 0) return MaterialNameWithTint(String("Custom Casing"), tint);
-  if (std::size_t(length) < sizeof buffer) return MaterialNameWithTint(String(std::string(buffer, std::size_t(length))), tint);
+  if (std::size_t(length) < sizeof buffer)
+    return MaterialNameWithTint(String(std::string(buffer, std::size_t(length))), tint);
   std::string text(std::size_t(length) + 1, '\0');
   format(text.data(), text.size());
   text.resize(std::size_t(length));
