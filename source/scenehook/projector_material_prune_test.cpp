@@ -244,6 +244,11 @@ TEST_F(AccessoryMaterialTest, AfterUnchangedPassesAChangedProjectorsNewNamesAreT
   // 0.25 x 255 = 63.75, rounded 64 = 0x40; then 0.5 x 255 = 127.5, rounded 128 = 0x80.
   op->GetDataInstance()->SetVector(kProjColour, Vector{1, 0.5, 0});
   op->SetDirty(kDirtyData);
+  // Before the next pass: no material of the old tint is needed any more; the old frame's goes,
+  // while the old build still wears the old body's.
+  EXPECT_FALSE(SyncMarkedFrameAccessoryObjects(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Chassis black #FF4000"), nullptr);
   ASSERT_NO_FATAL_FAILURE(Execute(3));
   EXPECT_TRUE(SyncMarkedFrameAccessoryObjects(doc_));
   EXPECT_EQ(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
