@@ -44,6 +44,11 @@ struct ProjectorBuildMemory {
   // MaterialInputsSignature when the materials were last ensured.
   uint64_t last_material_inputs = 0;
   bool restore_pending = false;
+  // RecentreStackRig's last answer of nothing to move, with the data changes and the state it
+  // read: while both stay, the answer stays.
+  bool recentre_idle = false;
+  uint32_t recentre_data_dirty = 0;
+  std::shared_ptr<const ProjectorState> recentre_state;
 
   // Change tracking and timers (host millisecond timer values).
   uint32_t last_change_time = 0;   // last change that needs a casing refresh, 0 none

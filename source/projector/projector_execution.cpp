@@ -79,6 +79,14 @@ bool RigNeverCentred(const BaseContainer& bc) {
   return !bc.Contains(kProjRigAnchorOffset) && !bc.Contains(kProjStackAnchorRow);
 }
 
+// Whether RecentreStackRig's last answer, nothing to move, still holds: neither the data nor the
+// state changed since. Only the execution pass asks; an edit recentres afresh.
+bool RecentreAnswerHolds(ProjectorGenerator* gen, const BaseObject* op) {
+  const ProjectorBuildMemory& memory = gen->BuildMemory();
+  return memory.recentre_idle && memory.first_build_done && memory.recentre_data_dirty == op->GetDirty(kDirtyData) &&
+         memory.recentre_state == gen->CurrentState();
+}
+
 void SetNodeBit(BaseList2D* node, bool on) {
   if (node && node->GetNBit(kProjectorNodeBit) != on) node->SetNBit(kProjectorNodeBit, on);
 }
@@ -201,14 +209,24 @@ bool RecentreStackRig(BaseObject* op) {
   ProjectorGenerator* gen = op ? op->GetNodeData<ProjectorGenerator>() : nullptr;
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!gen || !bc || !gen->BuildMemory().first_build_done) return false;
-  const std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+  ProjectorBuildMemory& memory = gen->BuildMemory();
+  std::shared_ptr<const ProjectorState> state = gen->CurrentState();
+  const UInt32 data_dirty = op->GetDirty(kDirtyData);
+  memory.recentre_idle = false;
   const ProjectorFrameConfig config = ReadProjectorFrameConfig(bc, state && state->loaded ? state.get() : nullptr);
   const common_drave::Point2D centre = StackOriginFromAnchor(config);
   const Vector origin{centre.x, centre.y, 0};
   const Vector diff = origin - GetProjectorLensOffset(bc, config);
-  if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
-    if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
+  const auto idle = [&] {
+    memory.recentre_idle = true;
+    memory.recentre_data_dirty = data_dirty;
+    memory.recentre_state = std::move(state);
     return false;
+  };
+  if (Dot(diff, diff) < 1e-10 || RigNeverCentred(*bc)) {
+    // Written once: with the offset stored, the same data answers the same.
+    if (!bc->Contains(kProjRigAnchorOffset)) bc->SetVector(kProjRigAnchorOffset, origin);
+    return idle();
   }
   const BaseObject* root = op->GetCache();
   if (!root) return false;
@@ -262,7 +280,7 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       if (!op || !op->GetDataInstance()) return;
       if (gen->BuildMemory().restore_pending) {
         RestoreSavedPosition(gen, op);
-      } else if (RecentreStackRig(op)) {
+      } else if (!RecentreAnswerHolds(gen, op) && RecentreStackRig(op)) {
         RefreshOpticsAfterEdit(gen, op, {});
       }
       return;

@@ -104,6 +104,11 @@ bool ProjectorStateCache::HoldsLoadedState() const {
   return valid_ && state_ && state_->loaded;
 }
 
+bool ProjectorStateCache::RefreshPending() const {
+  std::lock_guard lock(mutex_);
+  return !valid_ || force_refresh_;
+}
+
 void ProjectorStateCache::Invalidate() {
   std::lock_guard lock(mutex_);
   valid_ = false;

@@ -49,6 +49,9 @@ class ProjectorStateCache {
   std::shared_ptr<const ProjectorState> Current() const;
   // Whether the last refresh holds a loaded state.
   bool HoldsLoadedState() const;
+  // Whether the next Resolve refreshes whatever the container holds (never resolved, invalidated
+  // or forced).
+  bool RefreshPending() const;
   // The next Resolve refreshes.
   void Invalidate();
   void ForceRefresh();

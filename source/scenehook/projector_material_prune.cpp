@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "cinema/threads.h"
 #include "config/projector_builder.h"
 #include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "optics/display_colours.h"
 #include "projector/builders/projector_casing.h"
 #include "projector/projector_generator.h"
@@ -67,6 +70,81 @@ void AddDatabaseProjectorNames(BaseObject* op, const BaseContainer& data, const 
     }
 }
 
+// The names one object needs (a builder's casing, a custom projector's casing, a database
+// projector's body, lens, frame, accessories and zones).
+void AddNeededNamesOf(BaseObject* op, const common_drave::ProjectorDatabase* db, std::vector<std::string>* names) {
+  const BaseContainer* data = op->GetDataInstance();
+  if (op->GetType() == kProjectorBuilderId) {
+    String name;
+    if (ProjectorBuilderCasingName(op, &name)) names->push_back(name.GetUtf8());
+  } else if (op->GetType() == kProjectorGeneratorId && data) {
+    if (data->GetInt32(kProjSource) != 0) {
+      const CustomCasing casing = CustomCasingFromFields(*data);
+      names->push_back(CustomCasingMaterialName(casing, casing.colour).GetUtf8());
+    } else if (db) {
+      AddDatabaseProjectorNames(op, *data, *db, names);
+    }
+  }
+}
+
+// What a projector's names were made from: they hold while its data, its state (held, so
+// that no later state takes its address) and the database stay the same.
+struct NeededNamesKey {
+  UInt64 guid = 0;
+  UInt32 data_dirty = 0;
+  std::shared_ptr<const ProjectorState> state;
+  const void* db = nullptr;
+  int64_t db_stamp = 0;
+  bool operator==(const NeededNamesKey& o) const {
+    return guid == o.guid && data_dirty == o.data_dirty && state.get() == o.state.get() && db == o.db &&
+           db_stamp == o.db_stamp;
+  }
+};
+
+struct NeededNamesEntry {
+  NeededNamesKey key;
+  std::vector<std::string> names;
+};
+
+using NeededNamesMap = std::unordered_map<const BaseObject*, NeededNamesEntry>;
+
+// Main thread only (the prune runs nowhere else): the names of each projector at the last
+// prune, replaced by every pass, so that it holds only the projectors of the last document.
+NeededNamesMap& NeededNamesMemo() {
+  static NeededNamesMap memo;
+  return memo;
+}
+
+// A database projector's key; false for other objects (a custom casing's name is quick to make)
+// and while the state is about to refresh (what it needs is then read through a new resolution).
+bool NeededNamesKeyOf(BaseObject* op, const void* db, int64_t db_stamp, NeededNamesKey* key) {
+  const BaseContainer* data = op->GetDataInstance();
+  auto* gen = op->GetType() == kProjectorGeneratorId ? op->GetNodeData<cinema::ProjectorGenerator>() : nullptr;
+  if (!gen || !data || data->GetInt32(kProjSource) != 0 || gen->StateCache().RefreshPending()) return false;
+  *key = {op->GetGUID(), op->GetDirty(kDirtyData), gen->StateCache().Current(), db, db_stamp};
+  return key->state != nullptr;
+}
+
+// CollectNeededMaterialNames through the memo: a projector whose key held gives its names again.
+void CollectNeededNamesMemoised(BaseObject* first, const common_drave::ProjectorDatabase* db, int64_t db_stamp,
+                                NeededNamesMap& previous, NeededNamesMap& next, std::vector<std::string>* names) {
+  for (BaseObject* op = first; op; op = op->GetNext()) {
+    NeededNamesKey key;
+    auto it = NeededNamesKeyOf(op, db, db_stamp, &key) ? previous.find(op) : previous.end();
+    if (it != previous.end() && it->second.key == key) {
+      names->insert(names->end(), it->second.names.begin(), it->second.names.end());
+      next[op] = std::move(it->second);
+    } else {
+      NeededNamesEntry entry;
+      AddNeededNamesOf(op, db, &entry.names);
+      names->insert(names->end(), entry.names.begin(), entry.names.end());
+      // Keyed by the state the names read, which the resolution may have refreshed.
+      if (NeededNamesKeyOf(op, db, db_stamp, &entry.key)) next[op] = std::move(entry);
+    }
+    CollectNeededNamesMemoised(op->GetDown(), db, db_stamp, previous, next, names);
+  }
+}
+
 void CollectInUse(BaseObject* first, std::set<const BaseMaterial*>* used) {
   for (BaseObject* op = first; op; op = op->GetNext()) {
     const BaseDocument* doc = op->GetDocument();
@@ -95,18 +173,7 @@ void CollectNeededMaterialNames(BaseObject* first, const common_drave::Projector
                                 std::vector<std::string>* names) {
   if (!names) return;
   for (BaseObject* op = first; op; op = op->GetNext()) {
-    const BaseContainer* data = op->GetDataInstance();
-    if (op->GetType() == kProjectorBuilderId) {
-      String name;
-      if (ProjectorBuilderCasingName(op, &name)) names->push_back(name.GetUtf8());
-    } else if (op->GetType() == kProjectorGeneratorId && data) {
-      if (data->GetInt32(kProjSource) != 0) {
-        const CustomCasing casing = CustomCasingFromFields(*data);
-        names->push_back(CustomCasingMaterialName(casing, casing.colour).GetUtf8());
-      } else if (db) {
-        AddDatabaseProjectorNames(op, *data, *db, names);
-      }
-    }
+    AddNeededNamesOf(op, db, names);
     CollectNeededMaterialNames(op->GetDown(), db, names);
   }
 }
@@ -121,20 +188,27 @@ bool SyncMarkedFrameAccessoryObjects(BaseDocument* doc) { return PruneUnusedProj
 
 bool PruneUnusedProjectorMaterials(BaseDocument* doc) {
   if (!doc || !GeIsMainThread()) return false;
-  const std::shared_ptr<const common_drave::ProjectorDatabase> db = GetSharedProjectorDatabase();
+  const common_drave::ProjectorDatabaseRegistry::Acquired acquired = AcquireSharedProjectorDatabase();
+  const std::shared_ptr<const common_drave::ProjectorDatabase>& db = acquired.database;
   std::vector<std::string> needed;
-  CollectNeededMaterialNames(doc->GetFirstObject(), db.get(), &needed);
+  {
+    NeededNamesMap& memo = NeededNamesMemo();
+    NeededNamesMap next;
+    CollectNeededNamesMemoised(doc->GetFirstObject(), db.get(), acquired.has_stamp ? acquired.stamp : 0, memo, next,
+                               &needed);
+    memo = std::move(next);
+  }
   if (db)
     for (const common_drave::Model3DMaterialRow& row : db->Model3DMaterials()) {
       AddMaterialName(*db, row.IdPbrMaterial, kWhite, &needed);
       AddMaterialName(*db, row.IdPbrMaterialOn, kWhite, &needed);
     }
+  const std::unordered_set<std::string> needed_set(needed.begin(), needed.end());
   std::vector<BaseMaterial*> candidates;
   for (BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
     const BaseContainer* data = m->GetDataInstance();
     const Int32 marker = data->GetInt32(kMatProjectorMarker);
-    const std::string name = m->GetName().GetUtf8();
-    if ((marker == 1 || marker == 2) && std::find(needed.begin(), needed.end(), name) == needed.end())
+    if ((marker == 1 || marker == 2) && !needed_set.count(m->GetName().GetUtf8()))
       candidates.push_back(m);
     else if (marker == 3 && !dynamic_cast<BaseObject*>(data->GetLink(kMatProjectorLink, doc)))
       candidates.push_back(m);

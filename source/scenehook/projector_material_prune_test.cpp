@@ -234,6 +234,31 @@ TEST_F(AccessoryMaterialTest, TheHooksPassKeepsEveryFrameAndAccessoryMaterialAPr
   }
 }
 
+// The names kept for a projector follow each change of its data, also after prunes that found
+// it unchanged.
+TEST_F(AccessoryMaterialTest, AfterUnchangedPassesAChangedProjectorsNewNamesAreTheOnesKept) {
+  BaseObject* op = Projector(1, {1, 0.25, 0}, 0, 1009);
+  BaseObject* other = Projector(2, {0.2, 0.1, 0.1}, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(Execute(3));
+  ASSERT_TRUE(SyncMarkedFrameAccessoryObjects(doc_));
+  ASSERT_NE(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  // 0.25 x 255 = 63.75, rounded 64 = 0x40; then 0.5 x 255 = 127.5, rounded 128 = 0x80.
+  op->GetDataInstance()->SetVector(kProjColour, Vector{1, 0.5, 0});
+  op->SetDirty(kDirtyData);
+  // Before the next pass: no material of the old tint is needed any more; the old frame's goes,
+  // while the old build still wears the old body's.
+  EXPECT_FALSE(SyncMarkedFrameAccessoryObjects(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Chassis black #FF4000"), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Execute(3));
+  EXPECT_TRUE(SyncMarkedFrameAccessoryObjects(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Frame steel #FF4000"), nullptr);
+  EXPECT_NE(doc_->SearchMaterial("Frame steel #FF8000"), nullptr);
+  // The projector that did not change keeps what it made.
+  EXPECT_NE(doc_->SearchMaterial("Frame steel #804040"), nullptr);
+  (void)other;
+}
+
 TEST_F(AccessoryMaterialTest, ARecolouredProjectorsOldAccessoryMaterialGoesAndTheNewOneStays) {
   BaseObject* op = Projector(1, {1, 0.25, 0}, 0, 1009);
   ASSERT_NO_FATAL_FAILURE(Execute(2));

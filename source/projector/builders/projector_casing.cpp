@@ -1,6 +1,7 @@
 #include "projector/builders/projector_casing.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cinema/threads.h"
@@ -79,19 +80,51 @@ void WriteCustomCasingParams(BaseContainer* data, const CustomCasing& casing) {
   data->SetVector(kProjCasingColour, casing.colour);
 }
 
-String CustomCasingMaterialName(const CustomCasing& casing, const Vector& tint) {
-  // Sized from a first pass: a side of 1e300 cm takes 300 digits.
+namespace {
+
+String FormatCustomCasingMaterialName(const CustomCasing& casing, const Vector& tint) {
   const auto format = [&](char* out, std::size_t size) {
     return std::snprintf(out, size, "Custom Casing %.1fx%.1fx%.1f lens %.1f at %.1f,%.1f%s", casing.width,
                          casing.height, casing.depth, casing.lens_diameter, casing.mount_x, casing.mount_y,
                          casing.branded ? "" : " unbranded");
   };
-  const int length = format(nullptr, 0);
+  // A second pass only for a name longer than the buffer: a side of 1e300 cm takes 300 digits.
+  char buffer[256];
+  const int length = format(buffer, sizeof buffer);
   if (length < 0) return MaterialNameWithTint(String("Custom Casing"), tint);
+  if (std::size_t(length) < sizeof buffer)
+    return MaterialNameWithTint(String(std::string(buffer, std::size_t(length))), tint);
   std::string text(std::size_t(length) + 1, '\0');
   format(text.data(), text.size());
   text.resize(std::size_t(length));
   return MaterialNameWithTint(String(std::move(text)), tint);
+}
+
+// The fields of a name, compared bit for bit: equal keys format equal names.
+struct CasingNameKey {
+  double values[9] = {};
+  bool branded = false;
+  bool operator==(const CasingNameKey& o) const {
+    return std::memcmp(values, o.values, sizeof values) == 0 && branded == o.branded;
+  }
+};
+
+}  // namespace
+
+String CustomCasingMaterialName(const CustomCasing& casing, const Vector& tint) {
+  // Projectors of one show mostly share their casing: each thread keeps its last name.
+  const CasingNameKey key{{casing.width, casing.height, casing.depth, casing.lens_diameter, casing.mount_x,
+                           casing.mount_y, tint.x, tint.y, tint.z},
+                          casing.branded};
+  thread_local CasingNameKey last_key;
+  thread_local String last_name;
+  thread_local bool has_last = false;
+  if (!has_last || !(key == last_key)) {
+    last_name = FormatCustomCasingMaterialName(casing, tint);
+    last_key = key;
+    has_last = true;
+  }
+  return last_name;
 }
 
 BaseShader* MakeCasingTextureShader(const CustomCasing& casing, const Vector& tint) {

@@ -30,6 +30,35 @@ TEST(CustomCasingMaterialName, SizesLensAndMountWithOneDecimalThenUnbrandedAndTh
   EXPECT_NE(long_name.find("x40.0x110.0 lens 12.3 at 0.0,-5.0"), std::string::npos);
 }
 
+// Names made one after another, each from its own fields: the same casing again, one that
+// differs only in its tint, its brand, one side or the sign of a zero, and the first once more.
+TEST(CustomCasingMaterialName, EachOfASequenceOfCasingsIsNamedFromItsOwnFields) {
+  const CustomCasing plain;  // 80 x 40 x 110 cm, lens 10 cm at (0, 0), branded
+  CustomCasing unbranded = plain;
+  unbranded.branded = false;
+  CustomCasing wider = plain;
+  wider.width = 80.06;  // one decimal: 80.1
+  CustomCasing negative_zero = plain;
+  negative_zero.mount_x = -0.0;  // printed "-0.0"
+  const std::string base = "Custom Casing 80.0x40.0x110.0 lens 10.0 at 0.0,0.0";
+  struct Case {
+    const CustomCasing* casing;
+    Vector tint;
+    std::string name;
+  };
+  const Case cases[] = {
+      {&plain, {1, 1, 1}, base},
+      {&plain, {1, 1, 1}, base},
+      {&plain, {1, 0, 0}, base + " #FF0000"},  // 1 x 255 = 255, 0 x 255 = 0
+      {&plain, {1, 1, 1}, base},
+      {&negative_zero, {1, 1, 1}, "Custom Casing 80.0x40.0x110.0 lens 10.0 at -0.0,0.0"},  // equal to 0, not the same
+      {&unbranded, {1, 1, 1}, base + " unbranded"},
+      {&wider, {1, 1, 1}, "Custom Casing 80.1x40.0x110.0 lens 10.0 at 0.0,0.0"},
+      {&plain, {1, 1, 1}, base},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CustomCasingMaterialName(*c.casing, c.tint).GetUtf8(), c.name);
+}
+
 class CustomCasingTest : public ModuleTest {
  protected:
   void SetUp() override {
