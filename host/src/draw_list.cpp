@@ -1,6 +1,13 @@
 #include "cinema/draw_list.h"
 
+#include <atomic>
+
 namespace cinema {
+
+UInt64 NewMeshRevision() {
+  static std::atomic<UInt64> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::vector<DrawOp> DrawList::PassOps(UInt64 node, Int32 pass) const {
   std::vector<DrawOp> out;

@@ -1,10 +1,14 @@
 #include "cinema/gl_backend.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/osmesa.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -46,24 +50,83 @@ std::mutex& GlMutex() {
   return m;
 }
 
+// How many drawings a mesh's vertex buffer outlives the last one that used it: the views of a
+// document drawn in turn keep theirs.
+constexpr UInt64 kMeshBufferDrawings = 4;
+
 // The OpenGL context, made by the first drawing and kept for the next ones (with the shaders
 // it has compiled), and the mipmapped textures of the shared pictures laid over the scene,
 // kept while a drawing or the one before uses them (such a picture does not change once
-// made: a new look is a new picture). Guarded by GlMutex.
+// made: a new look is a new picture); and the vertex buffers of the meshes with a revision,
+// kept while one of the last kMeshBufferDrawings drawings uses them. Guarded by GlMutex.
 struct GlContext {
   struct Picture {
     std::weak_ptr<const BaseBitmap> bitmap;
     GLuint name = 0;
     UInt64 drawing = 0;  // the last drawing that used it
   };
+  // A mesh's vertices in one buffer: the points of its faces, its projections and its edges,
+  // then a colour and a texture coordinate for each point of the faces and projections.
+  struct MeshBuffer {
+    GLuint name = 0;      // 0: not made yet
+    GLuint elements = 0;  // the indices of the points drawn
+    // What the points were made from (the revision names them; the sizes guard it).
+    std::size_t triangles = 0, edges = 0, uvs = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> projection_points;  // triangles, coords
+    // What the colours and texture coordinates were made for: the shading camera's axes and
+    // the look of the mesh and of each projection.
+    Matrix axes;
+    Vector colour;
+    bool uv_image = false, image_lit = false;
+    std::vector<std::pair<Vector, bool>> projection_looks;
+    std::size_t face_points = 0, edge_offset = 0, edge_points = 0, colour_offset = 0, texture_offset = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> projection_ranges;  // first point, count
+    // The depth range of the points in the space of the camera (full matrix) it was taken for.
+    bool has_depth = false;
+    Matrix depth_camera;
+    Float zmin = 0, zmax = 0;
+    UInt64 drawing = 0;  // the last drawing that used it
+  };
   OSMesaContext context = nullptr;
   std::unordered_map<const BaseBitmap*, Picture> pictures;
+  std::unordered_map<UInt64, MeshBuffer> meshes;  // by revision
   UInt64 drawing = 0;
+
+  // The kept buffer of the mesh: made anew (empty) when the revision's points differ in size.
+  MeshBuffer& MeshOf(const MeshOp& m) {
+    MeshBuffer& b = meshes[m.revision];
+    bool same = b.triangles == m.triangles.size() && b.edges == m.edges.size() && b.uvs == m.uvs.size() &&
+                b.projection_points.size() == m.projections.size();
+    for (std::size_t i = 0; same && i < m.projections.size(); ++i)
+      same = b.projection_points[i] == std::pair{m.projections[i].triangles.size(), m.projections[i].coords.size()};
+    if (!same) {
+      for (GLuint name : {b.name, b.elements})
+        if (name) glDeleteBuffers(1, &name);
+      b = MeshBuffer{};
+      b.triangles = m.triangles.size(), b.edges = m.edges.size(), b.uvs = m.uvs.size();
+      for (const MeshProjection& p : m.projections) b.projection_points.push_back({p.triangles.size(), p.coords.size()});
+    }
+    b.drawing = drawing;
+    return b;
+  }
 
   // Whether the kept texture of the picture belongs to it (and not to an earlier picture at the
   // same address).
   static bool Holds(const Picture& kept, const std::shared_ptr<const BaseBitmap>& bmp) {
     return !kept.bitmap.expired() && !kept.bitmap.owner_before(bmp) && !bmp.owner_before(kept.bitmap);
+  }
+
+  // Drops the mesh buffers that none of the last kMeshBufferDrawings drawings used.
+  void DropUnusedMeshes() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.drawing + kMeshBufferDrawings <= drawing) {
+        for (GLuint name : {it->second.name, it->second.elements})
+          if (name) glDeleteBuffers(1, &name);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   // Drops the textures that neither this drawing nor the one before used, or whose picture is gone.
@@ -94,6 +157,7 @@ void DestroyContext() {
   OSMesaDestroyContext(gl.context);
   gl.context = nullptr;
   gl.pictures.clear();
+  gl.meshes.clear();
 }
 
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
@@ -153,6 +217,7 @@ class Renderer {
     }
     glFinish();
     for (GLuint name : frame_textures_) glDeleteTextures(1, &name);
+    for (GLuint name : frame_buffers_) glDeleteBuffers(1, &name);
   }
 
  private:
@@ -186,11 +251,23 @@ class Renderer {
         s.matrix = m->matrix;
       }
       if (const auto* m = std::get_if<MeshOp>(&op)) {
+        // A kept mesh's range is taken once for the camera.
+        GlContext::MeshBuffer* kept = m->revision ? &gl_.MeshOf(*m) : nullptr;
+        if (kept && kept->has_depth && kept->depth_camera == view_.camera) {
+          zmin = std::min(zmin, kept->zmin);
+          zmax = std::max(zmax, kept->zmax);
+          continue;
+        }
+        const Float outer_min = zmin, outer_max = zmax;
+        zmin = 1e300, zmax = -1e300;
         const State keep = s;
         s = State{};
         for (const Vector& p : m->triangles) include(p);
         for (const Vector& p : m->edges) include(p);
         s = keep;
+        if (kept) kept->has_depth = true, kept->depth_camera = view_.camera, kept->zmin = zmin, kept->zmax = zmax;
+        zmin = std::min(zmin, outer_min);
+        zmax = std::max(zmax, outer_max);
       }
       if (const auto* l = std::get_if<LineOp>(&op)) include(l->a), include(l->b);
       if (const auto* p = std::get_if<PolygonOp>(&op))
@@ -416,6 +493,168 @@ class Renderer {
   // --- the records
   void Do(const PassOp&) { state_ = State{}; }
 
+  // Two-sided lighting: ambient and a headlight along the viewing direction (a face turned
+  // to the camera shows its full colour), and a key light from above the viewer's left that
+  // brightens the faces turned to it, so that the sides of a box read apart; a flat face is
+  // shaded evenly.
+  Float Shade(const Vector& a, const Vector& b, const Vector& c) const {
+    const Vector eye_dir = Normalised(view_.camera.v3);
+    const Vector key = Normalised(view_.camera.v2 * 2.0 - view_.camera.v1 - view_.camera.v3 + Vector{0, 1.5, 0});
+    Vector n = Normalised(Cross(b - a, c - a));
+    if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
+    return std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
+  }
+
+  // The camera's axes, which the shading reads.
+  Matrix ShadingAxes() const {
+    Matrix axes = view_.camera;
+    axes.off = Vector{0, 0, 0};
+    return axes;
+  }
+
+  // Whether the buffer's colours and texture coordinates are those the mesh shows now.
+  bool LooksAsMade(const MeshOp& m, bool uv_image, const GlContext::MeshBuffer& b) const {
+    if (!b.name || b.axes != ShadingAxes() || b.colour != m.colour || b.uv_image != uv_image ||
+        b.image_lit != m.image_lit || b.projection_looks.size() != m.projections.size())
+      return false;
+    for (std::size_t i = 0; i < m.projections.size(); ++i)
+      if (b.projection_looks[i] != std::pair{m.projections[i].colour, m.projections[i].lit}) return false;
+    return true;
+  }
+
+  // Fills the buffer with the mesh's points, colours (a shade per triangle) and texture
+  // coordinates, as single floats (what OpenGL keeps of them). Short of memory, it holds none.
+  void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
+    const std::size_t faces = m.triangles.size() / 3 * 3;
+    std::size_t coloured = faces;
+    b.projection_ranges.clear();
+    for (const MeshProjection& p : m.projections) {
+      const std::size_t n = std::min(p.triangles.size() / 3, p.coords.size() / 3) * 3;
+      b.projection_ranges.push_back({coloured, n});
+      coloured += n;
+    }
+    const std::size_t points = coloured + m.edges.size();
+    std::vector<GLfloat> data;
+    try {
+      data.resize(points * 3 + coloured * 8);
+    } catch (const std::bad_alloc&) {
+      data.clear();
+    }
+    if (data.empty() && points > 0) {
+      b.face_points = b.edge_offset = b.edge_points = 0;
+      b.projection_ranges.assign(m.projections.size(), {0, 0});
+    } else {
+      b.face_points = faces;
+      b.edge_offset = coloured;
+      b.edge_points = m.edges.size();
+      GLfloat* position = data.data();
+      GLfloat* colour = position + points * 3;
+      GLfloat* texture = colour + coloured * 4;
+      auto put = [&](const Vector& p, const Vector& c, const Vector& tex) {
+        *position++ = GLfloat(p.x), *position++ = GLfloat(p.y), *position++ = GLfloat(p.z);
+        *colour++ = GLfloat(c.x), *colour++ = GLfloat(c.y), *colour++ = GLfloat(c.z), *colour++ = 1;
+        *texture++ = GLfloat(tex.x), *texture++ = GLfloat(tex.y), *texture++ = 0, *texture++ = GLfloat(tex.z);
+      };
+      for (std::size_t i = 0; i < faces; i += 3) {
+        const Vector& a = m.triangles[i];
+        const Vector& b2 = m.triangles[i + 1];
+        const Vector& c = m.triangles[i + 2];
+        const Vector col = uv_image ? Vector{1, 1, 1} * (m.image_lit ? Shade(a, b2, c) : 1.0) : m.colour * Shade(a, b2, c);
+        for (std::size_t k = i; k < i + 3; ++k)
+          put(m.triangles[k], col, uv_image ? Vector{m.uvs[k].x, m.uvs[k].y, 1} : Vector{0, 0, 1});
+      }
+      for (std::size_t j = 0; j < m.projections.size(); ++j) {
+        const MeshProjection& p = m.projections[j];
+        for (std::size_t i = 0; i < b.projection_ranges[j].second; i += 3) {
+          const Vector col = p.colour * (p.lit ? Shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0);
+          for (std::size_t k = i; k < i + 3; ++k) put(p.triangles[k], col, p.coords[k]);
+        }
+      }
+      for (const Vector& p : m.edges)
+        *position++ = GLfloat(p.x), *position++ = GLfloat(p.y), *position++ = GLfloat(p.z);
+    }
+    // A point that repeats with the same colour and texture coordinate (the corners that
+    // polygons share, the two triangles of a flat quad) is kept once and drawn by index, so
+    // that OpenGL shades it once.
+    std::vector<GLuint> indices;
+    std::vector<GLfloat> packed;
+    std::size_t unique_coloured = 0, unique = 0;
+    if (!data.empty()) {
+      const GLfloat* position = data.data();
+      const GLfloat* colour = position + points * 3;
+      const GLfloat* texture = colour + coloured * 4;
+      // The bytes of point i: its position, with_colour also its colour and texture coordinate.
+      auto same = [&](std::size_t i, std::size_t j, bool with_colour) {
+        return std::memcmp(position + i * 3, position + j * 3, 12) == 0 &&
+               (!with_colour || (std::memcmp(colour + i * 4, colour + j * 4, 16) == 0 &&
+                                 std::memcmp(texture + i * 4, texture + j * 4, 16) == 0));
+      };
+      auto hash = [&](std::size_t i, bool with_colour) {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&](const GLfloat* f, int n) {
+          for (int k = 0; k < n; ++k) {
+            std::uint32_t u;
+            std::memcpy(&u, f + k, 4);
+            h = (h ^ u) * 1099511628211ull;
+          }
+        };
+        mix(position + i * 3, 3);
+        if (with_colour) mix(colour + i * 4, 4), mix(texture + i * 4, 4);
+        return h ^ (h >> 29);
+      };
+      indices.resize(points);
+      std::vector<std::size_t> first_of;  // the first point of each kept one
+      auto keep = [&](std::size_t from, std::size_t to, bool with_colour) {
+        std::size_t size = 16;
+        while (size < 2 * (to - from)) size *= 2;
+        std::vector<GLuint> table(size, 0);  // a kept point's number + 1; 0: free
+        for (std::size_t i = from; i < to; ++i) {
+          std::size_t slot = hash(i, with_colour) & (size - 1);
+          GLuint found = ~GLuint(0);
+          for (; table[slot]; slot = (slot + 1) & (size - 1))
+            if (same(first_of[table[slot] - 1], i, with_colour)) {
+              found = table[slot] - 1;
+              break;
+            }
+          if (found == ~GLuint(0)) {
+            found = GLuint(first_of.size());
+            first_of.push_back(i);
+            table[slot] = found + 1;
+          }
+          indices[i] = found;
+        }
+      };
+      keep(0, coloured, true);
+      unique_coloured = first_of.size();
+      keep(coloured, points, false);
+      unique = first_of.size();
+      packed.resize(unique * 3 + unique_coloured * 8);
+      for (std::size_t u = 0; u < unique; ++u) std::memcpy(&packed[u * 3], position + first_of[u] * 3, 12);
+      for (std::size_t u = 0; u < unique_coloured; ++u) {
+        std::memcpy(&packed[unique * 3 + u * 4], colour + first_of[u] * 4, 16);
+        std::memcpy(&packed[unique * 3 + unique_coloured * 4 + u * 4], texture + first_of[u] * 4, 16);
+      }
+    }
+    b.colour_offset = unique * 3 * sizeof(GLfloat);
+    b.texture_offset = b.colour_offset + unique_coloured * 4 * sizeof(GLfloat);
+    if (!b.name) glGenBuffers(1, &b.name);
+    if (!b.elements) glGenBuffers(1, &b.elements);
+    glBindBuffer(GL_ARRAY_BUFFER, b.name);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(packed.size() * sizeof(GLfloat)), packed.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.elements);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(), GL_STATIC_DRAW);
+    b.axes = ShadingAxes();
+    b.colour = m.colour;
+    b.uv_image = uv_image;
+    b.image_lit = m.image_lit;
+    b.projection_looks.clear();
+    for (const MeshProjection& p : m.projections) b.projection_looks.push_back({p.colour, p.lit});
+  }
+
+  static const void* BufferOffset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
+
+  // A mesh from its vertex buffer (kept between drawings when the mesh has a revision), one
+  // call for its faces, one for each projection and one for its edges.
   void Do(const MeshOp& m) {
     state_ = State{};
     Prepare(false);
@@ -423,34 +662,21 @@ class Renderer {
     // fills on a face (a translucent screen on its wall) shows over it evenly instead of
     // fighting it wherever the two triangulations round apart.
     glPolygonOffset(kMeshFaceOffsetFactor, kMeshFaceOffsetUnits);
-    // Two-sided lighting: ambient and a headlight along the viewing direction (a face turned
-    // to the camera shows its full colour), and a key light from above the viewer's left that
-    // brightens the faces turned to it, so that the sides of a box read apart; a flat face is
-    // shaded evenly.
-    const Vector eye_dir = Normalised(view_.camera.v3);
-    const Vector key = Normalised(view_.camera.v2 * 2.0 - view_.camera.v1 - view_.camera.v3 + Vector{0, 1.5, 0});
-    auto shade = [&](const Vector& a, const Vector& b, const Vector& c) {
-      Vector n = Normalised(Cross(b - a, c - a));
-      if (Dot(n, eye_dir) > 0) n = n * -1.0;  // the side the camera sees
-      return std::min(1.0, kAmbient + kHeadlight * -Dot(n, eye_dir) + kKeyLight * std::max(0.0, Dot(n, key)));
-    };
     const bool uv_image = ShowsUvImage(m);
+    GlContext::MeshBuffer transient;
+    GlContext::MeshBuffer& b = m.revision ? gl_.MeshOf(m) : transient;
+    if (!LooksAsMade(m, uv_image, b)) MakeMeshBuffer(m, uv_image, b);
+    if (!m.revision) frame_buffers_.insert(frame_buffers_.end(), {b.name, b.elements});
+    glBindBuffer(GL_ARRAY_BUFFER, b.name);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.elements);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, BufferOffset(0));
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(4, GL_FLOAT, 0, BufferOffset(b.colour_offset));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(4, GL_FLOAT, 0, BufferOffset(b.texture_offset));
     if (uv_image) BindPicture(m.image, GL_REPEAT);
-    glBegin(GL_TRIANGLES);
-    for (std::size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
-      const Vector& a = m.triangles[i];
-      const Vector& b = m.triangles[i + 1];
-      const Vector& c = m.triangles[i + 2];
-      if (uv_image)
-        Colour(Vector{1, 1, 1} * (m.image_lit ? shade(a, b, c) : 1.0), 1);
-      else
-        Colour(m.colour * shade(a, b, c), 1);
-      for (std::size_t k = i; k < i + 3; ++k) {
-        if (uv_image) glTexCoord2d(m.uvs[k].x, m.uvs[k].y);
-        Vertex(m.triangles[k]);
-      }
-    }
-    glEnd();
+    glDrawElements(GL_TRIANGLES, GLsizei(b.face_points), GL_UNSIGNED_INT, BufferOffset(0));
     if (uv_image) glDisable(GL_TEXTURE_2D);
     // The projected pictures over the faces, in order, tested a hair nearer than the faces but
     // leaving the faces' depth as it was, so that later drawing on the faces shows over them.
@@ -458,27 +684,24 @@ class Renderer {
     state_.depth_offset = kMeshProjectionOffset;
     Prepare(false);
     glDepthMask(GL_FALSE);
-    for (const MeshProjection& p : m.projections) {
+    for (std::size_t j = 0; j < m.projections.size(); ++j) {
+      const MeshProjection& p = m.projections[j];
       const bool textured = ShowsProjectionImage(p);
       if (textured) BindPicture(p.image, GL_CLAMP_TO_EDGE);
-      glBegin(GL_TRIANGLES);
-      for (std::size_t i = 0; i + 2 < p.triangles.size() && i + 2 < p.coords.size(); i += 3) {
-        Colour(p.colour * (p.lit ? shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0), 1);
-        for (std::size_t k = i; k < i + 3; ++k) {
-          glTexCoord4d(p.coords[k].x, p.coords[k].y, 0, p.coords[k].z);
-          Vertex(p.triangles[k]);
-        }
-      }
-      glEnd();
+      glDrawElements(GL_TRIANGLES, GLsizei(b.projection_ranges[j].second), GL_UNSIGNED_INT,
+                     BufferOffset(b.projection_ranges[j].first * sizeof(GLuint)));
       if (textured) glDisable(GL_TEXTURE_2D);
     }
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     // The edges, a little nearer than the faces they border.
     state_.depth_offset = kMeshEdgeOffset;
     Prepare(false);
-    glBegin(GL_LINES);
     Colour(kMeshEdgeColour, 1);
-    for (const Vector& p : m.edges) Vertex(p);
-    glEnd();
+    glDrawElements(GL_LINES, GLsizei(b.edge_points), GL_UNSIGNED_INT, BufferOffset(b.edge_offset * sizeof(GLuint)));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     state_ = State{};
   }
 
@@ -620,6 +843,7 @@ class Renderer {
   GlContext& gl_;
   std::unordered_map<const BaseBitmap*, GLuint> textures_;  // this drawing's
   std::vector<GLuint> frame_textures_;                      // those made for this drawing alone
+  std::vector<GLuint> frame_buffers_;                       // the vertex buffers of meshes without a revision
 };
 
 }  // namespace
@@ -653,6 +877,7 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
     glPopClientAttrib();
     glPopAttrib();
     gl.DropUnusedPictures();
+    gl.DropUnusedMeshes();
     OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   }
   out->SetRgbaPixelsInternal(pixels.data());

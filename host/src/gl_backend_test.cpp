@@ -187,6 +187,54 @@ TEST(GlBackend, ProjectedPiecesCoverTheirFacesAndLaterDrawingOnTheFaceShowsOverT
   EXPECT_EQ(Pixel(out.bmp, 160, 70), kBlue) << "drawn on the face beside it";
 }
 
+// A mesh drawn again under its revision keeps its vertex buffer, yet what the drawing reads
+// beside the points shows: the mesh's colour, a projection's colour, and the camera. The base:
+// the full-frame face at depth 500 (grey 0.6, facing the headlight: 153) with a red unlit
+// projection over its left half.
+TEST(GlBackend, AMeshKeptByItsRevisionShowsItsNewLookAndCamera) {
+  struct Case {
+    const char* name;
+    void (*change)(DrawList&, MeshOp&);
+    Int32 x, y;
+    Rgb expected;
+  };
+  const Case cases[] = {
+      {"mesh colour", [](DrawList&, MeshOp& m) { m.colour = {0, 0, 1}; }, 150, 30, kBlue},
+      {"projection colour", [](DrawList&, MeshOp& m) { m.projections[0].colour = {0, 1, 0}; }, 60, 30, Rgb{0, 255, 0}},
+      // Moved back 400: the face at depth 900 covers the middle 500 / 900 of the frame, x from
+      // 99.5 - 99.5 * 500 / 900 = 44.2 to 154.8; (130, 75) lies on its grey right half. A depth
+      // range kept from depth 500 (far 500 * 1.05 + 1 = 526) would clip it away.
+      {"camera moved back", [](DrawList& l, MeshOp&) { l.view.camera.off = {0, 0, -400}; }, 130, 75, Rgb{153, 153, 153}},
+      {"camera moved back, outside the face", [](DrawList& l, MeshOp&) { l.view.camera.off = {0, 0, -400}; }, 20, 75,
+       kBackground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawList list = ListOfView();
+    const ViewProjection v = list.view;
+    MeshOp mesh;
+    mesh.triangles = {v.SW({0, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500}),
+                      v.SW({0, 0, 500}), v.SW({199, 149, 500}), v.SW({0, 149, 500})};
+    mesh.edges = {v.SW({0, 0, 500}), v.SW({199, 0, 500})};
+    MeshProjection red;
+    red.colour = {1, 0, 0};
+    red.lit = false;
+    red.triangles = {v.SW({0, 0, 500}), v.SW({100, 0, 500}), v.SW({100, 149, 500}),
+                     v.SW({0, 0, 500}), v.SW({100, 149, 500}), v.SW({0, 149, 500})};
+    red.coords.assign(red.triangles.size(), Vector{0.5, 0.5, 1});
+    mesh.projections = {red};
+    mesh.revision = NewMeshRevision();
+    list.ops = {mesh};
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    EXPECT_EQ(Pixel(out.bmp, 60, 30), kRed);
+    EXPECT_EQ(Pixel(out.bmp, 150, 30), (Rgb{153, 153, 153}));
+    c.change(list, std::get<MeshOp>(list.ops[0]));
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    EXPECT_EQ(Pixel(out.bmp, c.x, c.y), c.expected);
+  }
+}
+
 // A translucent fill drawn on a scene face (as a projector draws its screen on the wall it
 // lies on) shows evenly over the whole face, however the face is seen and triangulated: no
 // stripes where the face's own depth would win.

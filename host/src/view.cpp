@@ -192,6 +192,14 @@ void BaseDraw::AddMeshInternal(MeshOp mesh) { list_.ops.push_back(std::move(mesh
 
 void BaseDraw::EndDrawingInternal() { drawing_ = false; }
 
+std::vector<MeshOp> BaseDraw::TakeMeshesInternal() {
+  std::vector<MeshOp> out;
+  for (DrawOp& op : list_.ops)
+    if (MeshOp* m = std::get_if<MeshOp>(&op)) out.push_back(std::move(*m));
+  std::erase_if(list_.ops, [](const DrawOp& op) { return std::holds_alternative<MeshOp>(op); });
+  return out;
+}
+
 bool BaseDrawHelp::IsHighlight() const { return bd_ && bd_->GetHighlight(); }
 
 }  // namespace cinema

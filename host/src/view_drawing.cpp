@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <new>
 #include <unordered_map>
 
@@ -293,15 +295,39 @@ void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMa
     for (auto& [mat, need] : needs) need.width *= scale, need.height *= scale;
 }
 
+bool SameView(const ViewProjection& a, const ViewProjection& b) {
+  return a.camera == b.camera && a.width == b.width && a.height == b.height && a.projection == b.projection &&
+         a.focal_length == b.focal_length && a.aperture == b.aperture && a.film_offset_x == b.film_offset_x &&
+         a.film_offset_y == b.film_offset_y && a.parallel_scale == b.parallel_scale;
+}
+
+// The needs of a view's last drawing by mesh revision and projection (kUvPicture: the mesh's own
+// picture): in the same view, a projection whose points kept their revision needs what it needed.
+struct KeptNeeds {
+  bool valid = false;
+  ViewProjection view;
+  std::map<std::pair<UInt64, std::size_t>, internal::PictureNeed> needs;
+};
+
 // Makes the pictures of the pending projections: one per material, at the largest size any of
-// its projections needs in the view.
+// its projections needs in the view. kept (may be null) holds the needs of the last drawing and
+// is given this one's.
 void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, std::vector<MeshOp>& meshes,
-                         const std::vector<PendingPicture>& pending) {
+                         const std::vector<PendingPicture>& pending, KeptNeeds* kept = nullptr) {
   const Matrix to_view = Inverse(view.camera);
   // Each projection's need on the host's workers, then each material's the largest of its
   // projections' (the same maxima as one pass over them all).
   std::vector<internal::PictureNeed> each(pending.size());
+  std::vector<char> known(pending.size(), 0);
+  if (kept && kept->valid && SameView(kept->view, view))
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      const UInt64 revision = meshes[pending[i].mesh].revision;
+      if (!revision) continue;
+      if (const auto it = kept->needs.find({revision, pending[i].projection}); it != kept->needs.end())
+        each[i] = it->second, known[i] = 1;
+    }
   internal::RunOnWorkers(Int32(pending.size()), 1, [&](Int32 i) {
+    if (known[std::size_t(i)]) return;
     const PendingPicture& p = pending[std::size_t(i)];
     const MeshOp& mesh = meshes[p.mesh];
     if (p.projection != kUvPicture) {
@@ -314,6 +340,14 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
     AddPictureNeed(view, to_view, mesh.triangles, uvs, each[std::size_t(i)]);
   });
+  if (kept) {
+    kept->valid = true;
+    kept->view = view;
+    kept->needs.clear();
+    for (std::size_t i = 0; i < pending.size(); ++i)
+      if (const UInt64 revision = meshes[pending[i].mesh].revision)
+        kept->needs[{revision, pending[i].projection}] = each[i];
+  }
   std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
   for (std::size_t i = 0; i < pending.size(); ++i) {
     internal::PictureNeed& need = needs[pending[i].material];
@@ -358,26 +392,27 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   }
 }
 
-// The mesh of a polygon object; with pending, it adds what camera projections lay over it
-// (their pictures listed in pending, the mesh the mesh_index-th).
-MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<PendingPicture>* pending,
-                std::size_t mesh_index = 0, const MaterialsById* materials = nullptr) {
-  const bool with_projections = pending != nullptr;
-  MeshOp mesh;
-  mesh.object = poly->GetGUID();
-  mesh.colour = ViewportColour(doc, poly, materials);
-  const Matrix mg = poly->GetMg();
+// The UVW tag of a polygon object; null when it has none.
+const UVWTag* UvwTagOf(const PolygonObject* poly) {
+  for (const BaseTag* tag = poly->GetFirstTag(); tag; tag = tag->GetNext())
+    if (tag->GetType() == kTagUvw) return static_cast<const UVWTag*>(tag);
+  return nullptr;
+}
+
+// The material whose picture lands on the polygons through their UVW coordinates; null for none.
+const BaseMaterial* UvMaterialOf(const BaseDocument* doc, const PolygonObject* poly, const UVWTag* uvw,
+                                 const MaterialsById* materials) {
+  return uvw && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly, materials) : nullptr;
+}
+
+// The mesh's triangles and edges in world space (mg: the object's global matrix) and, with
+// uvs, the UVW coordinates of the triangles' points.
+void MakeMeshPoints(const PolygonObject* poly, const Matrix& mg, const UVWTag* uvw, bool uvs, MeshOp& mesh) {
   const Vector* p = poly->GetPointR();
   const Int32 n = poly->GetPointCount();
   std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
   for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
   auto point = [&](Int32 i) { return world[std::size_t(i)]; };
-  // A picture of the viewport material lands on the polygons through their UVW coordinates.
-  const UVWTag* uvw = nullptr;
-  for (const BaseTag* tag = poly->GetFirstTag(); tag && !uvw; tag = tag->GetNext())
-    if (tag->GetType() == kTagUvw) uvw = static_cast<const UVWTag*>(tag);
-  // (Made later with the drawing's other pictures; the UVW coordinates are kept meanwhile.)
-  const BaseMaterial* uv_material = uvw && with_projections && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly, materials) : nullptr;
   mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
   mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
   for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
@@ -385,7 +420,7 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<Pendin
     if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
     mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
     if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
-    if (uv_material) {
+    if (uvs) {
       const UVWStruct t = uvw->GetSlow(i);
       mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
       if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
@@ -395,24 +430,142 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<Pendin
     for (Int32 k = 0; k < count; ++k)
       mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
   }
+}
+
+// The mesh of a polygon object; with pending, it adds what camera projections lay over it
+// (their pictures listed in pending, the mesh the mesh_index-th).
+MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<PendingPicture>* pending,
+                std::size_t mesh_index = 0, const MaterialsById* materials = nullptr) {
+  MeshOp mesh;
+  mesh.object = poly->GetGUID();
+  mesh.colour = ViewportColour(doc, poly, materials);
+  // A picture of the viewport material lands on the polygons through their UVW coordinates
+  // (made later with the drawing's other pictures; the UVW coordinates are kept meanwhile).
+  const UVWTag* uvw = UvwTagOf(poly);
+  const BaseMaterial* uv_material = pending ? UvMaterialOf(doc, poly, uvw, materials) : nullptr;
+  MakeMeshPoints(poly, poly->GetMg(), uvw, uv_material != nullptr, mesh);
   if (uv_material) pending->push_back({mesh_index, kUvPicture, uv_material});
   if (pending) AddCameraProjections(doc, poly, mesh, mesh_index, *pending);
   return mesh;
 }
 
+template <class T>
+bool SameBytes(const T* a, const T* b, std::size_t count) {
+  return count == 0 || std::memcmp(a, b, count * sizeof(T)) == 0;
+}
+
+// What a mesh kept from a view's last drawing was made from: the object's points, polygons,
+// global matrix and UVW coordinates as they were (compared whole, bit for bit, so that any
+// change shows whether or not it was told).
+struct MeshSource {
+  const PolygonObject* poly = nullptr;
+  Matrix mg;
+  std::vector<Vector> points;
+  std::vector<CPolygon> polygons;
+  bool uvs = false;
+  std::vector<UVWStruct> uvw;  // one per polygon, as read
+
+  MeshSource() = default;
+  MeshSource(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) : poly(o), mg(m), uvs(with_uvs) {
+    points.assign(o->GetPointR(), o->GetPointR() + std::max<Int32>(0, o->GetPointCount()));
+    polygons.assign(o->GetPolygonR(), o->GetPolygonR() + std::max<Int32>(0, o->GetPolygonCount()));
+    if (uvs)
+      for (Int32 i = 0; i < o->GetPolygonCount(); ++i) uvw.push_back(tag->GetSlow(i));
+  }
+
+  // Whether the object would make the same points now.
+  bool Same(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) const {
+    if (o != poly || with_uvs != uvs || !SameBytes(&m, &mg, 1) || std::size_t(std::max<Int32>(0, o->GetPointCount())) != points.size() ||
+        std::size_t(std::max<Int32>(0, o->GetPolygonCount())) != polygons.size() ||
+        !SameBytes(o->GetPointR(), points.data(), points.size()) ||
+        !SameBytes(o->GetPolygonR(), polygons.data(), polygons.size()))
+      return false;
+    for (std::size_t i = 0; uvs && i < uvw.size(); ++i) {
+      const UVWStruct t = tag->GetSlow(Int32(i));
+      if (!SameBytes(&t, &uvw[i], 1)) return false;
+    }
+    return true;
+  }
+};
+
+// The view's meshes kept between its drawings: the sources of the last drawing's meshes, in
+// the list's order (the meshes themselves are taken back from the list).
+struct ViewMeshCache {
+  std::vector<MeshSource> sources;
+  KeptNeeds needs;
+};
+
+// The points of the projections equal (their looks are made anew each drawing).
+bool SameProjectionPoints(const std::vector<MeshProjection>& a, const std::vector<MeshProjection>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].triangles.size() != b[i].triangles.size() || a[i].coords.size() != b[i].coords.size() ||
+        !SameBytes(a[i].triangles.data(), b[i].triangles.data(), a[i].triangles.size()) ||
+        !SameBytes(a[i].coords.data(), b[i].coords.data(), a[i].coords.size()))
+      return false;
+  return true;
+}
+
+// The meshes of the document's polygon objects, each with its projections listed in pending:
+// a mesh whose object makes the same points as at the view's last drawing keeps them (and its
+// revision, while its projections land as they did); the others are made anew.
+std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<MeshOp> last, std::vector<PendingPicture>& pending) {
+  std::shared_ptr<void>& slot = bd->DrawingCacheInternal();
+  if (!slot) slot = std::make_shared<ViewMeshCache>();
+  ViewMeshCache& cache = *std::static_pointer_cast<ViewMeshCache>(slot);
+  std::vector<MeshSource> last_sources = std::move(cache.sources);
+  cache.sources.clear();
+  if (last_sources.size() != last.size()) last_sources.clear(), last.clear();
+  std::unordered_map<const PolygonObject*, std::size_t> last_of;
+  for (std::size_t i = 0; i < last_sources.size(); ++i) last_of.emplace(last_sources[i].poly, i);
+  const MaterialsById materials = MaterialsOf(doc);
+  std::vector<MeshOp> meshes;
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
+      const std::size_t index = meshes.size();
+      const Matrix mg = poly->GetMg();
+      const UVWTag* uvw = UvwTagOf(poly);
+      const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
+      const auto found = last_of.find(poly);
+      std::size_t k = found != last_of.end() ? found->second : 0;
+      // A mesh whose picture failed lost its UVW coordinates: made anew.
+      const bool kept = found != last_of.end() && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr) &&
+                        (!uv_material || last[k].uvs.size() == last[k].triangles.size());
+      MeshOp mesh;
+      std::vector<MeshProjection> last_projections;
+      if (kept) {
+        mesh = std::move(last[k]);
+        last_projections = std::move(mesh.projections);
+        mesh.projections.clear();
+        mesh.image = nullptr;
+        mesh.image_lit = true;
+        cache.sources.push_back(std::move(last_sources[k]));
+        last_of.erase(found);
+      } else {
+        MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
+        mesh.revision = NewMeshRevision();
+        cache.sources.emplace_back(poly, mg, uvw, uv_material != nullptr);
+      }
+      mesh.object = poly->GetGUID();
+      mesh.colour = ViewportColour(doc, poly, &materials);
+      if (uv_material) pending.push_back({index, kUvPicture, uv_material});
+      AddCameraProjections(doc, poly, mesh, index, pending);
+      if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
+      meshes.push_back(std::move(mesh));
+    });
+  });
+  return meshes;
+}
+
 void DrawViewNow(BaseDocument* doc, BaseDraw* bd) {
+  std::vector<MeshOp> last = bd->TakeMeshesInternal();
   bd->BeginDrawingInternal();
   internal::BeginViewportImageDrawing();
   BaseDrawHelp bh(doc, bd);
-  std::vector<MeshOp> meshes;
   std::vector<PendingPicture> pending;
-  const MaterialsById materials = MaterialsOf(doc);
-  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
-      meshes.push_back(MakeMesh(doc, poly, &pending, meshes.size(), &materials));
-    });
-  });
-  MakePendingPictures(doc, bd->GetDrawList().view, meshes, pending);
+  std::vector<MeshOp> meshes = MakeMeshes(doc, bd, std::move(last), pending);
+  MakePendingPictures(doc, bd->GetDrawList().view, meshes, pending,
+                      &std::static_pointer_cast<ViewMeshCache>(bd->DrawingCacheInternal())->needs);
   for (MeshOp& mesh : meshes) bd->AddMeshInternal(std::move(mesh));
   std::vector<std::pair<BaseObject*, ObjectData*>> drawn;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {

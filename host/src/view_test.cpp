@@ -421,6 +421,82 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   std::filesystem::remove_all(dir);
 }
 
+// The view keeps its meshes between drawings, yet an edit of the points, a move of the
+// object and a change of its material each show in the next frame. The eye looks along +z from
+// the origin, 200 pixels over 1000 cm at 10 m (5 cm a pixel, the centre at 99.5); the wall is
+// 4 m square at 10 m, pixels 59.5 to 139.5, in the material's (0.2, 0.4, 0.8): (51, 102, 204)
+// facing the headlight. Moved 400 cm right it spans pixels 139.5 to 219.5: the centre shows
+// the background (0.3, 0.3, 0.32: (76, 76, 82)) and pixel 160 the wall.
+TEST_F(ViewTest, AnEditAMoveAndAMaterialChangeEachShowInTheNextFrame) {
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, true);
+  mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+  doc_->InsertMaterial(mat);
+  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  bd->SetSceneCamera(eye);
+  bd->SetFrame(200, 200);
+  struct Case {
+    const char* name;
+    void (*change)(PolygonObject* wall, BaseMaterial* mat);
+    Int32 x;
+    Int32 r, g, b;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](PolygonObject*, BaseMaterial*) {}, 100, 51, 102, 204},
+      {"points edited",
+       [](PolygonObject* wall, BaseMaterial*) {
+         for (Int32 i = 0; i < 4; ++i) wall->GetPointW()[i].x += 400;
+         wall->Message(kMsgUpdate);
+       },
+       160, 51, 102, 204},
+      {"points edited, the centre", [](PolygonObject* wall, BaseMaterial*) {
+         for (Int32 i = 0; i < 4; ++i) wall->GetPointW()[i].x += 400;
+         wall->Message(kMsgUpdate);
+       }, 100, 76, 76, 82},
+      {"object moved", [](PolygonObject* wall, BaseMaterial*) { wall->SetRelPos({400, 0, 0}); }, 160, 51, 102, 204},
+      {"object moved, the centre", [](PolygonObject* wall, BaseMaterial*) { wall->SetRelPos({400, 0, 0}); }, 100, 76,
+       76, 82},
+      {"material changed",
+       [](PolygonObject*, BaseMaterial* m) { m->SetParameter(DescID(2100), GeData(Vector{0.8, 0.4, 0.2})); }, 100, 204,
+       102, 51},
+  };
+  BaseBitmap* out = BaseBitmap::Alloc();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(wall, nullptr, nullptr);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    // Two frames, the second from what the first kept.
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(RenderView(doc_, bd, out));
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(100, 100, &r, &g, &b);
+      EXPECT_NEAR(r, 51, 2);
+      EXPECT_NEAR(g, 102, 2);
+      EXPECT_NEAR(b, 204, 2);
+    }
+    c.change(wall, mat);
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    Int32 r = 0, g = 0, b = 0;
+    out->GetPixel(c.x, 100, &r, &g, &b);
+    EXPECT_NEAR(r, c.r, 2);
+    EXPECT_NEAR(g, c.g, 2);
+    EXPECT_NEAR(b, c.b, 2);
+    BaseObject* gone = wall;
+    BaseObject::Free(gone);
+  }
+  BaseBitmap::Free(out);
+}
+
 // A top view framed on some objects shows them large, the floor they stand on filling the
 // picture; framed on the whole scene the floor's size decides and they shrink to a speck.
 TEST_F(ViewTest, ATopViewFramedOnObjectsShowsThemLargeOverTheFloor) {

@@ -59,8 +59,19 @@ struct MeshOp {
   std::vector<Vector> uvs;                  // one (u, v) per point of triangles; v = 0 at the top
   bool image_lit = true;                    // the picture is shaded (not self-lit)
   std::vector<MeshProjection> projections;
-  friend bool operator==(const MeshOp&, const MeshOp&) = default;
+  // Names the mesh's points (triangles, edges, uvs and the projections' triangles and
+  // coords) for the backend, which keeps its vertex buffers between drawings by it: a mesh
+  // that carries a revision another one carried has the same points. 0: none (the buffers
+  // are made for this drawing alone). Not part of the mesh's value.
+  UInt64 revision = 0;
+  friend bool operator==(const MeshOp& a, const MeshOp& b) {
+    return a.object == b.object && a.triangles == b.triangles && a.edges == b.edges && a.colour == b.colour &&
+           a.image == b.image && a.uvs == b.uvs && a.image_lit == b.image_lit && a.projections == b.projections;
+  }
 };
+
+// A revision no mesh carried before (see MeshOp::revision); safe on any thread.
+CINEMA_API UInt64 NewMeshRevision();
 
 struct PenOp {
   Vector colour;

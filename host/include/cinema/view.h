@@ -153,6 +153,11 @@ class CINEMA_API BaseDraw {
   void BeginPassInternal(DrawPassKind kind, UInt64 node, Int32 pass);
   void AddMeshInternal(MeshOp mesh);
   void EndDrawingInternal();
+  // Moves the scene meshes out of the last drawing's list (left without them), for the next
+  // drawing to keep what did not change.
+  std::vector<MeshOp> TakeMeshesInternal();
+  // What the host's drawing keeps between the view's drawings (its own type).
+  std::shared_ptr<void>& DrawingCacheInternal() { return drawing_cache_; }
 
  private:
   ViewProjection LiveProjection() const;
@@ -166,6 +171,7 @@ class CINEMA_API BaseDraw {
   bool highlight_ = false;
   bool drawing_ = false;
   DrawList list_;
+  std::shared_ptr<void> drawing_cache_;
 };
 
 // What a draw call is told beside its view.
