@@ -69,6 +69,7 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
     return l.ends != r.ends ? l.ends < r.ends : l.triangle < r.triangle;
   });
   std::vector<std::uint8_t> flat_edges(count, 0);
+  bool manifold = true;
   auto corner = [&](std::uint32_t t, std::size_t k) { return points_[corners_[3 * std::size_t(t) + k]]; };
   // The corner of triangle t that is not an end of the edge.
   auto opposite = [&](std::uint32_t t, std::uint64_t ends) {
@@ -81,6 +82,7 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
   for (std::size_t i = 0; i < edges.size();) {
     std::size_t j = i + 1;
     while (j < edges.size() && edges[j].ends == edges[i].ends) ++j;
+    manifold = manifold && j - i <= 2;
     if (j - i == 2 && (edges[i].ends >> 32) != (edges[i].ends & 0xffffffffu)) {
       const std::uint32_t t = edges[i].triangle, u = edges[i + 1].triangle;
       if (t != u && InPlane(corner(t, 0), corner(t, 1), corner(t, 2), opposite(u, edges[i].ends)) &&
@@ -93,6 +95,62 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
   }
   inner_.resize(count);
   for (std::size_t t = 0; t < count; ++t) inner_[t] = flat_edges[t] == 3;
+  FindFlatOutline(manifold);
+}
+
+void ProjectionReceiver::FindFlatOutline(bool manifold) {
+  const std::size_t count = corners_.size() / 3;
+  if (!manifold || count <= kFewTriangles) return;
+  // The plane of the largest triangle.
+  Vector n{0, 0, 0}, origin{0, 0, 0};
+  Float most = 0, area = 0;
+  for (std::size_t t = 0; t < count; ++t) {
+    const Vector a = points_[corners_[3 * t]];
+    const Vector c = Cross(points_[corners_[3 * t + 1]] - a, points_[corners_[3 * t + 2]] - a);
+    const Float l = Length(c);
+    if (!std::isfinite(l)) return;
+    area += 0.5 * l;
+    if (l > most) most = l, n = c, origin = a;
+  }
+  if (!(most > 0)) return;
+  n = n * (1 / most);
+  // Every point in the plane, to a relative 1e-9 of the receiver's extent.
+  Float extent = 0;
+  for (const Vector& p : points_) extent = std::max(extent, Length(p - origin));
+  for (const Vector& p : points_)
+    if (!(std::abs(Dot(n, p - origin)) <= 1e-9 * extent)) return;
+  // The convex outline in the plane's axes (the monotone chain), collinear points left out.
+  const Vector u = std::abs(n.x) < 0.9 ? Cross(n, Vector{1, 0, 0}) : Cross(n, Vector{0, 1, 0});
+  const Vector e1 = u * (1 / Length(u)), e2 = Cross(n, e1);
+  struct Flat {
+    Float x, y;
+    std::uint32_t point;
+  };
+  std::vector<Flat> flat(points_.size());
+  for (std::size_t i = 0; i < points_.size(); ++i)
+    flat[i] = {Dot(points_[i] - origin, e1), Dot(points_[i] - origin, e2), std::uint32_t(i)};
+  std::sort(flat.begin(), flat.end(), [](const Flat& a, const Flat& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+  auto turn = [](const Flat& o, const Flat& a, const Flat& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+  std::vector<Flat> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t start = hull.size();
+    for (std::size_t k = 0; k < flat.size(); ++k) {
+      const Flat& p = pass == 0 ? flat[k] : flat[flat.size() - 1 - k];
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0) hull.pop_back();
+      hull.push_back(p);
+    }
+    hull.pop_back();  // the first of the other chain
+  }
+  if (hull.size() < 3) return;
+  Float hull_area = 0;
+  for (std::size_t k = 0; k < hull.size(); ++k) {
+    const Flat& a = hull[k];
+    const Flat& b = hull[(k + 1) % hull.size()];
+    hull_area += 0.5 * (a.x * b.y - a.y * b.x);
+  }
+  // Triangles that tile the outline: their areas sum to its area.
+  if (!(std::abs(hull_area - area) <= 1e-9 * hull_area)) return;
+  for (const Flat& f : hull) flat_outline_.push_back(points_[f.point]);
 }
 
 namespace {
@@ -119,6 +177,27 @@ void ClipPolygon(std::vector<ProjectedCorner>& poly, Side side) {
     if ((da >= 0) != (db >= 0)) out.push_back(Mix(a, b, da / (da - db)));
   }
   poly = std::move(out);
+}
+
+// Keeps the part of a convex polygon inside the picture's bounds and in front of it.
+void ClipToPicture(std::vector<ProjectedCorner>& poly) {
+  ClipPolygon(poly, [](const Vector& c) { return c.z - kProjectionNear; });
+  ClipPolygon(poly, [](const Vector& c) { return c.x; });
+  ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
+  ClipPolygon(poly, [](const Vector& c) { return c.y; });
+  ClipPolygon(poly, [](const Vector& c) { return c.z - c.y; });
+}
+
+// Adds the convex polygon to the projection as a fan of triangles, each piece marked so.
+void AddFan(const std::vector<ProjectedCorner>& poly, MeshProjection& out, ProjectionOutline* outline,
+            std::uint8_t mark) {
+  for (std::size_t n = 1; n + 1 < poly.size(); ++n) {
+    for (const ProjectedCorner* q : {&poly[0], &poly[n], &poly[n + 1]}) {
+      out.triangles.push_back(q->p);
+      out.coords.push_back(q->c);
+    }
+    if (outline) outline->interior.push_back(mark);
+  }
 }
 
 // Where a point's picture coordinates lie against the sides of the picture's bounds (each
@@ -151,6 +230,35 @@ bool ScreenOf(const ViewProjection& view, const Vector& c, Float* x, Float* y) {
   const Float k = view.PixelsPerUnit() / c.z;
   *x = view.CentreX() + c.x * k, *y = view.CentreY() - c.y * k;
   return true;
+}
+
+// Keeps the part of a convex polygon (world points) that the view shows in its frame.
+void ClipToFrame(const ViewProjection& view, const Matrix& to_view, std::vector<ProjectedCorner>& poly) {
+  // Clipped on the corners' camera-space points (affine in the world point), each carrying its
+  // picture coordinates along; the world points are the clipped camera-space points' again.
+  std::vector<ProjectedCorner> work;
+  for (const ProjectedCorner& q : poly) work.push_back({q.c, to_view * q.p});
+  // The sides, each >= 0 inside: x from 0 to width and y from 0 to height on screen, a
+  // thousandth of a pixel within, so that the corners on them count as shown.
+  constexpr Float m = 1e-3;
+  const Float w = view.width, h = view.height, cx = view.CentreX(), cy = view.CentreY();
+  if (view.IsParallel()) {
+    const Float s = view.parallel_scale;
+    ClipPolygon(work, [&](const Vector& v) { return cx + v.x / s - m; });
+    ClipPolygon(work, [&](const Vector& v) { return w - m - (cx + v.x / s); });
+    ClipPolygon(work, [&](const Vector& v) { return cy - v.y / s - m; });
+    ClipPolygon(work, [&](const Vector& v) { return h - m - (cy - v.y / s); });
+  } else {
+    const Float k = view.PixelsPerUnit();
+    ClipPolygon(work, [](const Vector& v) { return v.z - 1e-9; });
+    ClipPolygon(work, [&](const Vector& v) { return (cx - m) * v.z + v.x * k; });
+    ClipPolygon(work, [&](const Vector& v) { return (w - m - cx) * v.z - v.x * k; });
+    ClipPolygon(work, [&](const Vector& v) { return (cy - m) * v.z - v.y * k; });
+    ClipPolygon(work, [&](const Vector& v) { return (h - m - cy) * v.z + v.y * k; });
+  }
+  const Matrix to_world = Inverse(to_view);
+  poly.clear();
+  for (const ProjectedCorner& q : work) poly.push_back({to_world * q.c, q.p});
 }
 
 bool InFrame(const ViewProjection& view, const Matrix& to_view, const Vector& p) {
@@ -201,6 +309,13 @@ void AddTriangleNeed(const ViewProjection& view, const Matrix& to_view, const Ve
 
 void ProjectOnto(const ProjectionReceiver& receiver, const CameraProjection& camera, MeshProjection& out,
                  ProjectionOutline* outline) {
+  if (!receiver.FlatOutline().empty()) {
+    std::vector<ProjectedCorner> poly;
+    for (const Vector& p : receiver.FlatOutline()) poly.push_back({p, camera.Coords(p)});
+    ClipToPicture(poly);
+    AddFan(poly, out, outline, kFramedPiece);
+    return;
+  }
   const std::vector<Vector>& points = receiver.Points();
   const std::vector<std::uint32_t>& corners = receiver.Corners();
   // Each point's picture coordinates and sides once, for every triangle it is a corner of.
@@ -225,23 +340,14 @@ void ProjectOnto(const ProjectionReceiver& receiver, const CameraProjection& cam
     if (!(any & kNotInside)) {
       out.triangles.insert(out.triangles.end(), {points[k[0]], points[k[1]], points[k[2]]});
       out.coords.insert(out.coords.end(), {coords[k[0]], coords[k[1]], coords[k[2]]});
-      if (outline) outline->interior.push_back(!(any & kNotStrictlyInside) && receiver.Inner(i / 3));
+      if (outline)
+        outline->interior.push_back(!(any & kNotStrictlyInside) && receiver.Inner(i / 3) ? kInteriorPiece : 0);
       continue;
     }
     poly.clear();
     for (std::uint32_t n : k) poly.push_back({points[n], coords[n]});
-    ClipPolygon(poly, [](const Vector& c) { return c.z - kProjectionNear; });
-    ClipPolygon(poly, [](const Vector& c) { return c.x; });
-    ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
-    ClipPolygon(poly, [](const Vector& c) { return c.y; });
-    ClipPolygon(poly, [](const Vector& c) { return c.z - c.y; });
-    for (std::size_t n = 1; n + 1 < poly.size(); ++n) {
-      for (const ProjectedCorner* q : {&poly[0], &poly[n], &poly[n + 1]}) {
-        out.triangles.push_back(q->p);
-        out.coords.push_back(q->c);
-      }
-      if (outline) outline->interior.push_back(0);
-    }
+    ClipToPicture(poly);
+    AddFan(poly, out, outline, 0);
   }
 }
 
@@ -258,10 +364,21 @@ void AddProjectionNeed(const ViewProjection& view, const Matrix& to_view, const 
     // A piece inside the flat part of the receiver that the picture covers, wholly in the
     // frame: the magnification over it is at most that on the edge of what shows.
     const std::size_t n = i / 3;
-    if (n < outline.interior.size() && outline.interior[n] && InFrame(view, to_view, t[i]) &&
-        InFrame(view, to_view, t[i + 1]) && InFrame(view, to_view, t[i + 2]))
+    const std::uint8_t mark = n < outline.interior.size() ? outline.interior[n] : 0;
+    const bool framed = InFrame(view, to_view, t[i]) && InFrame(view, to_view, t[i + 1]) && InFrame(view, to_view, t[i + 2]);
+    if (mark == kInteriorPiece && framed) continue;
+    if (mark != kFramedPiece || framed) {
+      AddTriangleNeed(view, to_view, &t[i], &c[i], need);
       continue;
-    AddTriangleNeed(view, to_view, &t[i], &c[i], need);
+    }
+    // A large piece the frame cuts: measured on the part inside the frame, whose corners are
+    // where its magnification peaks.
+    std::vector<ProjectedCorner> poly{{t[i], c[i]}, {t[i + 1], c[i + 1]}, {t[i + 2], c[i + 2]}};
+    ClipToFrame(view, to_view, poly);
+    for (std::size_t k = 1; k + 1 < poly.size(); ++k) {
+      const Vector pt[3] = {poly[0].p, poly[k].p, poly[k + 1].p}, pc[3] = {poly[0].c, poly[k].c, poly[k + 1].c};
+      AddTriangleNeed(view, to_view, pt, pc, need);
+    }
   }
 }
 

@@ -16,6 +16,11 @@ namespace cinema::internal {
 // A mesh's triangles (three world points each) as shared points, for the projections laid over
 // it. A triangle is inner when each of its edges is shared with exactly one other triangle that
 // lies in its plane: on a flat receiver, a piece no edge or fold of the receiver meets.
+// A receiver of more than kFewTriangles triangles that lie in one plane and tile their convex
+// outline (each edge shared by at most two, their areas summing to the outline's) is flat:
+// what a projection lays over it is its outline cut by the picture's sides, a handful of
+// pieces. A receiver of few triangles keeps its own, each cut by the picture.
+inline constexpr std::size_t kFewTriangles = 32;
 class CINEMA_API ProjectionReceiver {
  public:
   explicit ProjectionReceiver(const std::vector<Vector>& triangles);
@@ -24,16 +29,24 @@ class CINEMA_API ProjectionReceiver {
   // Three indices into Points() per triangle.
   const std::vector<std::uint32_t>& Corners() const { return corners_; }
   bool Inner(std::size_t triangle) const { return inner_[triangle] != 0; }
+  // The convex outline of a flat receiver, in order; empty for any other.
+  const std::vector<Vector>& FlatOutline() const { return flat_outline_; }
 
  private:
+  void FindFlatOutline(bool manifold);
+
+  std::vector<Vector> flat_outline_;
   std::vector<Vector> points_;
   std::vector<std::uint32_t> corners_;
   std::vector<std::uint8_t> inner_;
 };
 
-// What a projection's need is measured on: per piece of the projection, whether it is an
-// inner triangle of the receiver kept whole and strictly inside every side of the picture.
-// Such a piece can hold the largest magnification only where the view's frame cuts it.
+// What a projection's need is measured on, per piece of the projection: kInteriorPiece for an
+// inner triangle of the receiver kept whole and strictly inside every side of the picture
+// (it can hold the largest magnification only where the view's frame cuts it), kFramedPiece
+// for a piece of a flat receiver's outline (measured on the part of it inside the view's
+// frame), else 0.
+inline constexpr std::uint8_t kInteriorPiece = 1, kFramedPiece = 2;
 struct ProjectionOutline {
   std::vector<std::uint8_t> interior;  // one per triangle of the projection
 };

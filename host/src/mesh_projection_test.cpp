@@ -7,12 +7,12 @@ namespace cinema::internal {
 namespace {
 
 // A flat wall at z = 10 of n x n square cells over [-half, half] in x and y, two triangles per
-// cell (as a mesh splits a quad: a b c, a c d).
-std::vector<Vector> Wall(int n, Float half) {
+// cell (as a mesh splits a quad: a b c, a c d); notched: without its bottom left cell.
+std::vector<Vector> Wall(int n, Float half, bool notched = false) {
   std::vector<Vector> out;
   const Float step = 2 * half / n;
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
+    for (int i = notched && j == 0 ? 1 : 0; i < n; ++i) {
       const Float x0 = -half + i * step, y0 = -half + j * step;
       const Vector a{x0, y0, 10}, b{x0 + step, y0, 10}, c{x0 + step, y0 + step, 10}, d{x0, y0 + step, 10};
       out.insert(out.end(), {a, b, c, a, c, d});
@@ -70,23 +70,33 @@ TEST(MeshProjection, InnerTrianglesAreThoseNoEdgeOrFoldOfTheReceiverMeets) {
   inner = 0;
   for (std::size_t t = 0; t < folded.size() / 3; ++t) inner += fold.Inner(t);
   EXPECT_EQ(inner, 12);
+  // Flat: a flat wall of more than 32 triangles (its outline the four corners); not the folded
+  // or notched one, nor one of 32 triangles or fewer.
+  EXPECT_EQ(ProjectionReceiver(Wall(5, 4)).FlatOutline().size(), 4u);
+  EXPECT_TRUE(ProjectionReceiver(Wall(5, 4, true)).FlatOutline().empty());
+  EXPECT_TRUE(wall.FlatOutline().empty());
+  std::vector<Vector> folded5 = Wall(5, 4);
+  for (Vector& p : folded5)
+    if (p.x > 0) p.z = 10 + p.x;
+  EXPECT_TRUE(ProjectionReceiver(folded5).FlatOutline().empty());
 }
 
 // The pieces over shared points are the parts of the triangles inside the picture, with its
-// coordinates: on a wall of 6 x 6 cells over [-6, 6], a picture over [-5, 5] (inv_k 1) covers
-// 100 square units; the 4 x 4 middle cells (over [-4, 4]) lie strictly inside it and are
-// inner, their 32 triangles interior; the cut border cells are not.
+// coordinates: on a wall of 6 x 6 cells over [-6, 6] without the cell over [-6, -4]^2, a
+// picture over [-5, 5] (inv_k 1) covers 100 - 1 (the notch's part, [-5, -4]^2) square units;
+// the 4 x 4 middle cells (over [-4, 4]) lie strictly inside it and are inner, their 32
+// triangles interior; the cut border cells are not.
 TEST(MeshProjection, APictureOverSharedPointsKeepsTheInnerWholeTrianglesAsInterior) {
-  const ProjectionReceiver wall(Wall(6, 6));
+  const ProjectionReceiver wall(Wall(6, 6, true));
   MeshProjection pr;
   ProjectionOutline outline;
   ProjectOnto(wall, Projector(1), pr, &outline);
   ASSERT_EQ(pr.triangles.size(), pr.coords.size());
   ASSERT_EQ(outline.interior.size() * 3, pr.triangles.size());
-  EXPECT_NEAR(Area(pr), 100, 1e-9);
+  EXPECT_NEAR(Area(pr), 99, 1e-9);
   int interior = 0;
   for (std::size_t i = 0; i < outline.interior.size(); ++i) {
-    if (!outline.interior[i]) continue;
+    if (outline.interior[i] != kInteriorPiece) continue;
     ++interior;
     for (std::size_t k = 3 * i; k < 3 * i + 3; ++k) {
       EXPECT_LE(std::abs(pr.triangles[k].x), 4 + 1e-12);
@@ -106,9 +116,12 @@ TEST(MeshProjection, APictureOverSharedPointsKeepsTheInnerWholeTrianglesAsInteri
 // The need on a dense flat wall, where the view and the picture are both square to it: screen
 // pixels per picture width = (pixels per unit of the view at z = 10) x (units per picture
 // width at z = 10) = 100 k x 10 / inv_k. The outline alone gives it, including where the
-// view's frame lies inside the projection and cuts only interior pieces.
+// view's frame lies inside the projection and cuts only interior pieces; on the flat wall the
+// projection is its outline cut by the picture, a few pieces, measured where the frame cuts them.
 TEST(MeshProjection, TheNeedOnADenseWallIsMeasuredOnTheOutlineAndWhereTheFrameCutsIt) {
-  const ProjectionReceiver wall(Wall(40, 6));
+  const ProjectionReceiver flat(Wall(40, 6)), notched(Wall(40, 6, true));
+  ASSERT_FALSE(flat.FlatOutline().empty());
+  ASSERT_TRUE(notched.FlatOutline().empty());
   struct Case {
     const char* name;
     Float view_k, inv_k;
@@ -118,11 +131,16 @@ TEST(MeshProjection, TheNeedOnADenseWallIsMeasuredOnTheOutlineAndWhereTheFrameCu
       {"the frame inside the picture, which it cuts alone", 4, 1, 4000},
       {"the picture over the whole wall and the frame", 2, 0.5, 4000},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
+    for (const ProjectionReceiver* wall : {&flat, &notched}) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(wall == &flat ? "flat" : "notched");
     MeshProjection pr;
     ProjectionOutline outline;
-    ProjectOnto(wall, Projector(c.inv_k), pr, &outline);
+    ProjectOnto(*wall, Projector(c.inv_k), pr, &outline);
+    if (wall == &flat) {
+      EXPECT_LE(pr.triangles.size(), 3u * 6) << "a handful of pieces";
+    }
     const ViewProjection view = View(c.view_k);
     const Matrix to_view = Inverse(view.camera);
     PictureNeed need;
@@ -133,7 +151,7 @@ TEST(MeshProjection, TheNeedOnADenseWallIsMeasuredOnTheOutlineAndWhereTheFrameCu
     PictureNeed every;
     AddPictureNeed(view, to_view, pr.triangles, pr.coords, every);
     EXPECT_NEAR(need.width, every.width, c.need * 1e-6);
-  }
+    }
 }
 
 }  // namespace
