@@ -52,6 +52,9 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
     if (added) points_.push_back(triangles[i]);
     corners_.push_back(it->second);
   }
+  // A flat receiver takes its outline; the inner triangles are another's.
+  FindFlatOutline();
+  if (!flat_outline_.empty()) return;
   // The edges by their ends, each with its triangle; an edge of two triangles in one plane is
   // inside the flat part they make.
   struct Edge {
@@ -69,7 +72,6 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
     return l.ends != r.ends ? l.ends < r.ends : l.triangle < r.triangle;
   });
   std::vector<std::uint8_t> flat_edges(count, 0);
-  bool manifold = true;
   auto corner = [&](std::uint32_t t, std::size_t k) { return points_[corners_[3 * std::size_t(t) + k]]; };
   // The corner of triangle t that is not an end of the edge.
   auto opposite = [&](std::uint32_t t, std::uint64_t ends) {
@@ -82,7 +84,6 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
   for (std::size_t i = 0; i < edges.size();) {
     std::size_t j = i + 1;
     while (j < edges.size() && edges[j].ends == edges[i].ends) ++j;
-    manifold = manifold && j - i <= 2;
     if (j - i == 2 && (edges[i].ends >> 32) != (edges[i].ends & 0xffffffffu)) {
       const std::uint32_t t = edges[i].triangle, u = edges[i + 1].triangle;
       if (t != u && InPlane(corner(t, 0), corner(t, 1), corner(t, 2), opposite(u, edges[i].ends)) &&
@@ -95,12 +96,11 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
   }
   inner_.resize(count);
   for (std::size_t t = 0; t < count; ++t) inner_[t] = flat_edges[t] == 3;
-  FindFlatOutline(manifold);
 }
 
-void ProjectionReceiver::FindFlatOutline(bool manifold) {
+void ProjectionReceiver::FindFlatOutline() {
   const std::size_t count = corners_.size() / 3;
-  if (!manifold || count <= kFewTriangles) return;
+  if (count <= kFewTriangles) return;
   // The plane of the largest triangle.
   Vector n{0, 0, 0}, origin{0, 0, 0};
   Float most = 0, area = 0;
@@ -148,7 +148,8 @@ void ProjectionReceiver::FindFlatOutline(bool manifold) {
     const Flat& b = hull[(k + 1) % hull.size()];
     hull_area += 0.5 * (a.x * b.y - a.y * b.x);
   }
-  // Triangles that tile the outline: their areas sum to its area.
+  // Triangles that tile the outline: their areas sum to its area (overlapping or doubled ones
+  // sum to more, holes to less).
   if (!(std::abs(hull_area - area) <= 1e-9 * hull_area)) return;
   for (const Flat& f : hull) flat_outline_.push_back(points_[f.point]);
 }

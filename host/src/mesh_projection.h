@@ -14,12 +14,12 @@
 namespace cinema::internal {
 
 // A mesh's triangles (three world points each) as shared points, for the projections laid over
-// it. A triangle is inner when each of its edges is shared with exactly one other triangle that
-// lies in its plane: on a flat receiver, a piece no edge or fold of the receiver meets.
-// A receiver of more than kFewTriangles triangles that lie in one plane and tile their convex
-// outline (each edge shared by at most two, their areas summing to the outline's) is flat:
-// what a projection lays over it is its outline cut by the picture's sides, a handful of
-// pieces. A receiver of few triangles keeps its own, each cut by the picture.
+// it. A receiver of more than kFewTriangles triangles that lie in one plane and tile their
+// convex outline (their areas summing to the outline's) is flat: what a projection lays over
+// it is its outline cut by the picture's sides, a handful of pieces. On any other, a triangle
+// is inner when each of its edges is shared with exactly one other triangle that lies in its
+// plane: a piece no edge or fold of the receiver meets. A receiver of few triangles keeps its
+// own, each cut by the picture.
 inline constexpr std::size_t kFewTriangles = 32;
 class CINEMA_API ProjectionReceiver {
  public:
@@ -28,12 +28,12 @@ class CINEMA_API ProjectionReceiver {
   const std::vector<Vector>& Points() const { return points_; }
   // Three indices into Points() per triangle.
   const std::vector<std::uint32_t>& Corners() const { return corners_; }
-  bool Inner(std::size_t triangle) const { return inner_[triangle] != 0; }
+  bool Inner(std::size_t triangle) const { return triangle < inner_.size() && inner_[triangle] != 0; }
   // The convex outline of a flat receiver, in order; empty for any other.
   const std::vector<Vector>& FlatOutline() const { return flat_outline_; }
 
  private:
-  void FindFlatOutline(bool manifold);
+  void FindFlatOutline();
 
   std::vector<Vector> flat_outline_;
   std::vector<Vector> points_;

@@ -13,8 +13,9 @@ std::vector<Vector> Wall(int n, Float half, bool notched = false) {
   const Float step = 2 * half / n;
   for (int j = 0; j < n; ++j)
     for (int i = notched && j == 0 ? 1 : 0; i < n; ++i) {
-      const Float x0 = -half + i * step, y0 = -half + j * step;
-      const Vector a{x0, y0, 10}, b{x0 + step, y0, 10}, c{x0 + step, y0 + step, 10}, d{x0, y0 + step, 10};
+      // Each grid point's coordinates the same bits in every cell it is a corner of.
+      auto at = [&](int x, int y) { return Vector{-half + x * step, -half + y * step, 10}; };
+      const Vector a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
       out.insert(out.end(), {a, b, c, a, c, d});
     }
   return out;
@@ -29,10 +30,11 @@ CameraProjection Projector(Float inv_k) {
   return pc;
 }
 
-// A view of 1000 x 1000 pixels from the origin along +z with focal length over aperture k: at
-// z = 10 it shows the square of half side 5 / k, 100 k pixels per unit.
-ViewProjection View(Float k) {
+// A view of 1000 x 1000 pixels from (x, y, 0) along +z with focal length over aperture k: at
+// z = 10 it shows the square of half side 5 / k about (x, y), 100 k pixels per unit.
+ViewProjection View(Float k, Float x = 0, Float y = 0) {
   ViewProjection v;
+  v.camera.off = {x, y, 0};
   v.width = v.height = 1000;
   v.focal_length = 36 * k;
   v.aperture = 36;
@@ -124,33 +126,38 @@ TEST(MeshProjection, TheNeedOnADenseWallIsMeasuredOnTheOutlineAndWhereTheFrameCu
   ASSERT_TRUE(notched.FlatOutline().empty());
   struct Case {
     const char* name;
-    Float view_k, inv_k;
+    Float view_k, view_x, view_y, inv_k;
     Float need;  // 100 view_k x 10 / inv_k
   } cases[] = {
-      {"the picture inside the frame, cut by its own edges", 1, 2, 500},
-      {"the frame inside the picture, which it cuts alone", 4, 1, 4000},
-      {"the picture over the whole wall and the frame", 2, 0.5, 4000},
+      {"the picture inside the frame, cut by its own edges", 1, 0, 0, 2, 500},
+      {"the frame inside the picture, which it cuts alone", 4, 0, 0, 1, 4000},
+      // [0.625, 1.875]^2 at z = 10: no corner of the flat wall's pieces, nor a point a
+      // quarter of their edges apart (steps of 2.5 from -5), lies inside it.
+      {"a small frame inside the picture, off the pieces' corners", 8, 1.25, 1.25, 1, 8000},
+      {"the picture over the whole wall and the frame", 2, 0, 0, 0.5, 4000},
   };
   for (const Case& c : cases)
     for (const ProjectionReceiver* wall : {&flat, &notched}) {
-    SCOPED_TRACE(c.name);
-    SCOPED_TRACE(wall == &flat ? "flat" : "notched");
-    MeshProjection pr;
-    ProjectionOutline outline;
-    ProjectOnto(*wall, Projector(c.inv_k), pr, &outline);
-    if (wall == &flat) {
-      EXPECT_LE(pr.triangles.size(), 3u * 6) << "a handful of pieces";
-    }
-    const ViewProjection view = View(c.view_k);
-    const Matrix to_view = Inverse(view.camera);
-    PictureNeed need;
-    AddProjectionNeed(view, to_view, pr, outline, need);
-    EXPECT_NEAR(need.width, c.need, c.need * 1e-6);
-    EXPECT_NEAR(need.height, c.need, c.need * 1e-6);
-    // The same as measured over every piece.
-    PictureNeed every;
-    AddPictureNeed(view, to_view, pr.triangles, pr.coords, every);
-    EXPECT_NEAR(need.width, every.width, c.need * 1e-6);
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(wall == &flat ? "flat" : "notched");
+      MeshProjection pr;
+      ProjectionOutline outline;
+      ProjectOnto(*wall, Projector(c.inv_k), pr, &outline);
+      if (wall == &flat) {
+        EXPECT_LE(pr.triangles.size(), 3u * 6) << "a handful of pieces";
+      }
+      const ViewProjection view = View(c.view_k, c.view_x, c.view_y);
+      const Matrix to_view = Inverse(view.camera);
+      PictureNeed need;
+      AddProjectionNeed(view, to_view, pr, outline, need);
+      EXPECT_NEAR(need.width, c.need, c.need * 1e-6);
+      EXPECT_NEAR(need.height, c.need, c.need * 1e-6);
+      if (wall == &notched) {
+        // The same as measured over every piece of the dense receiver.
+        PictureNeed every;
+        AddPictureNeed(view, to_view, pr.triangles, pr.coords, every);
+        EXPECT_NEAR(need.width, every.width, c.need * 1e-6);
+      }
     }
 }
 
