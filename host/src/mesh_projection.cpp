@@ -52,7 +52,7 @@ ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
     if (added) points_.push_back(triangles[i]);
     corners_.push_back(it->second);
   }
-  // A flat receiver takes its outline; the inner triangles are another's.
+  // A flat receiver needs its outline alone; the inner triangles are for the others.
   FindFlatOutline();
   if (!flat_outline_.empty()) return;
   // The edges by their ends, each with its triangle; an edge of two triangles in one plane is
