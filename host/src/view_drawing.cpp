@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
 #include <unordered_map>
 
 #include "cinema/document.h"
@@ -14,6 +15,7 @@
 #include "camera_projection.h"
 #include "host_state.h"
 #include "material_viewport_image.h"
+#include "mesh_projection.h"
 #include "node_walk.h"
 #include "render_scene.h"
 #include "worker_pool.h"
@@ -112,129 +114,13 @@ Vector ViewportColour(const BaseDocument* doc, const BaseObject* op, const Mater
   return mat ? MaterialColour(*mat) : kNoMaterialColour;
 }
 
-// A corner of a projected piece: its world point and its picture coordinates (s, t, q).
-struct ProjectedCorner {
-  Vector p, c;
-};
-
-ProjectedCorner Mix(const ProjectedCorner& a, const ProjectedCorner& b, Float t) {
-  return {a.p + (b.p - a.p) * t, a.c + (b.c - a.c) * t};
-}
-
-// Keeps the part of a convex polygon where side(corner) >= 0 (side is affine in the corner).
-template <class Side>
-void ClipPolygon(std::vector<ProjectedCorner>& poly, Side side) {
-  std::vector<ProjectedCorner> out;
-  out.reserve(poly.size() + 2);
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    const ProjectedCorner& a = poly[i];
-    const ProjectedCorner& b = poly[(i + 1) % poly.size()];
-    const Float da = side(a.c), db = side(b.c);
-    if (da >= 0) out.push_back(a);
-    if ((da >= 0) != (db >= 0)) out.push_back(Mix(a, b, da / (da - db)));
-  }
-  poly = std::move(out);
-}
-
-// Lays the camera's picture over the triangles: the part of each triangle inside the
-// camera's picture and in front of it, with the picture coordinates of its corners.
-void ProjectOnto(const std::vector<Vector>& triangles, const internal::CameraProjection& camera, MeshProjection& out) {
-  std::vector<ProjectedCorner> poly;
-  // The sides of the picture's bounds, each >= 0 inside (affine in the picture coordinates).
-  auto outside = [](const Vector& c) {
-    return !(c.z - internal::kProjectionNear >= 0 && c.x >= 0 && c.z - c.x >= 0 && c.y >= 0 && c.z - c.y >= 0);
-  };
-  for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
-    const Vector c[3] = {camera.Coords(triangles[i]), camera.Coords(triangles[i + 1]), camera.Coords(triangles[i + 2])};
-    // A triangle beyond one side leaves nothing after clipping, one inside every side stays whole.
-    const bool beyond = (c[0].z - internal::kProjectionNear < 0 && c[1].z - internal::kProjectionNear < 0 &&
-                         c[2].z - internal::kProjectionNear < 0) ||
-                        (c[0].x < 0 && c[1].x < 0 && c[2].x < 0) ||
-                        (c[0].z - c[0].x < 0 && c[1].z - c[1].x < 0 && c[2].z - c[2].x < 0) ||
-                        (c[0].y < 0 && c[1].y < 0 && c[2].y < 0) ||
-                        (c[0].z - c[0].y < 0 && c[1].z - c[1].y < 0 && c[2].z - c[2].y < 0);
-    if (beyond) continue;
-    if (!outside(c[0]) && !outside(c[1]) && !outside(c[2])) {
-      out.triangles.insert(out.triangles.end(), {triangles[i], triangles[i + 1], triangles[i + 2]});
-      out.coords.insert(out.coords.end(), {c[0], c[1], c[2]});
-      continue;
-    }
-    poly.clear();
-    for (std::size_t k = 0; k < 3; ++k) poly.push_back({triangles[i + k], c[k]});
-    ClipPolygon(poly, [](const Vector& c) { return c.z - internal::kProjectionNear; });
-    ClipPolygon(poly, [](const Vector& c) { return c.x; });
-    ClipPolygon(poly, [](const Vector& c) { return c.z - c.x; });
-    ClipPolygon(poly, [](const Vector& c) { return c.y; });
-    ClipPolygon(poly, [](const Vector& c) { return c.z - c.y; });
-    for (std::size_t k = 1; k + 1 < poly.size(); ++k)
-      for (const ProjectedCorner* q : {&poly[0], &poly[k], &poly[k + 1]}) {
-        out.triangles.push_back(q->p);
-        out.coords.push_back(q->c);
-      }
-  }
-}
-
-// The screen point of a camera-space point (as ViewProjection::WS); false behind a perspective
-// camera.
-bool ScreenOf(const ViewProjection& view, const Vector& c, Float* x, Float* y) {
-  if (view.IsParallel()) {
-    *x = view.CentreX() + c.x / view.parallel_scale, *y = view.CentreY() - c.y / view.parallel_scale;
-    return true;
-  }
-  if (!(c.z > 1e-9)) return false;
-  const Float k = view.PixelsPerUnit() / c.z;
-  *x = view.CentreX() + c.x * k, *y = view.CentreY() - c.y * k;
-  return true;
-}
-
-// Widens the need to the projection's largest magnification: at points spread over each of its
-// triangles that show in the view's frame, the screen pixels per picture width and height
-// (the derivatives of the screen point by the picture point, from small steps along the
-// triangle's edges).
-void AddPictureNeed(const ViewProjection& view, const Matrix& to_view, const std::vector<Vector>& t,
-                    const std::vector<Vector>& c, internal::PictureNeed& need) {
-  constexpr int kSteps = 4;
-  constexpr Float kStep = 1e-3;
-  for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
-    const Vector e1 = t[i + 1] - t[i], e2 = t[i + 2] - t[i];
-    const Vector c1 = c[i + 1] - c[i], c2 = c[i + 2] - c[i];
-    for (int a = 0; a <= kSteps; ++a)
-      for (int b = 0; a + b <= kSteps; ++b) {
-        const Float fa = Float(a) / kSteps, fb = Float(b) / kSteps;
-        const Vector p = t[i] + e1 * fa + e2 * fb, q = c[i] + c1 * fa + c2 * fb;
-        Float sx, sy;
-        if (!(q.z > 0) || !ScreenOf(view, to_view * p, &sx, &sy)) continue;
-        if (sx < 0 || sy < 0 || sx > view.width || sy > view.height) continue;
-        // Screen and picture steps along both edges (a step back where a point lies on the far side).
-        Float ds[2][2], dp[2][2];
-        bool ok = true;
-        for (int k = 0; k < 2 && ok; ++k) {
-          const Float h = (k == 0 ? fa : fb) + kStep <= 1 ? kStep : -kStep;
-          const Vector pk = p + (k == 0 ? e1 : e2) * h, qk = q + (k == 0 ? c1 : c2) * h;
-          Float kx = 0, ky = 0;
-          ok = qk.z > 0 && ScreenOf(view, to_view * pk, &kx, &ky);
-          ds[k][0] = (kx - sx) / h, ds[k][1] = (ky - sy) / h;
-          dp[k][0] = (qk.x / qk.z - q.x / q.z) / h, dp[k][1] = (qk.y / qk.z - q.y / q.z) / h;
-        }
-        const Float det = dp[0][0] * dp[1][1] - dp[1][0] * dp[0][1];
-        if (!ok || !(std::abs(det) > 1e-12)) continue;
-        // d screen / d picture = [ds] [dp]^-1, the steps in columns.
-        const Float du[2] = {(ds[0][0] * dp[1][1] - ds[1][0] * dp[0][1]) / det,
-                             (ds[0][1] * dp[1][1] - ds[1][1] * dp[0][1]) / det};
-        const Float dv[2] = {(ds[1][0] * dp[0][0] - ds[0][0] * dp[1][0]) / det,
-                             (ds[1][1] * dp[0][0] - ds[0][1] * dp[1][0]) / det};
-        need.width = std::max(need.width, std::hypot(du[0], du[1]));
-        need.height = std::max(need.height, std::hypot(dv[0], dv[1]));
-      }
-  }
-}
-
 // A picture still to be made: its mesh and the camera projection there (kUvPicture: the
 // mesh's own picture through its UVW coordinates), and its material.
 constexpr std::size_t kUvPicture = ~std::size_t(0);
 struct PendingPicture {
   std::size_t mesh = 0, projection = 0;
   const BaseMaterial* material = nullptr;
+  internal::ProjectionOutline outline;  // what the projection's need is measured on
 };
 
 // The camera-projection texture tags (1004 = 8) of the object and of the objects above it
@@ -246,6 +132,7 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
                           std::vector<PendingPicture>& pending) {
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
+  std::optional<internal::ProjectionReceiver> receiver;  // made for the first projection
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (!internal::IsCameraProjectionTag(*tag)) continue;
@@ -257,10 +144,12 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
         continue;
       seen.push_back({camera, mat});
+      if (!receiver) receiver.emplace(mesh.triangles);
       MeshProjection projection;
-      ProjectOnto(mesh.triangles, pc, projection);
+      internal::ProjectionOutline outline;
+      internal::ProjectOnto(*receiver, pc, projection, &outline);
       if (projection.triangles.empty()) continue;
-      pending.push_back({mesh_index, mesh.projections.size(), mat});
+      pending.push_back({mesh_index, mesh.projections.size(), mat, std::move(outline)});
       mesh.projections.push_back(std::move(projection));
     }
 }
@@ -332,13 +221,13 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     const MeshOp& mesh = meshes[p.mesh];
     if (p.projection != kUvPicture) {
       const MeshProjection& projection = mesh.projections[p.projection];
-      AddPictureNeed(view, to_view, projection.triangles, projection.coords, each[std::size_t(i)]);
+      internal::AddProjectionNeed(view, to_view, projection, p.outline, each[std::size_t(i)]);
       return;
     }
     std::vector<Vector> uvs;
     uvs.reserve(mesh.uvs.size());
     for (const Vector& uv : mesh.uvs) uvs.push_back({uv.x, uv.y, 1});
-    AddPictureNeed(view, to_view, mesh.triangles, uvs, each[std::size_t(i)]);
+    internal::AddPictureNeed(view, to_view, mesh.triangles, uvs, each[std::size_t(i)]);
   });
   if (kept) {
     kept->valid = true;
@@ -444,7 +333,7 @@ MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<Pendin
   const UVWTag* uvw = UvwTagOf(poly);
   const BaseMaterial* uv_material = pending ? UvMaterialOf(doc, poly, uvw, materials) : nullptr;
   MakeMeshPoints(poly, poly->GetMg(), uvw, uv_material != nullptr, mesh);
-  if (uv_material) pending->push_back({mesh_index, kUvPicture, uv_material});
+  if (uv_material) pending->push_back({mesh_index, kUvPicture, uv_material, {}});
   if (pending) AddCameraProjections(doc, poly, mesh, mesh_index, *pending);
   return mesh;
 }
@@ -548,7 +437,7 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
       }
       mesh.object = poly->GetGUID();
       mesh.colour = ViewportColour(doc, poly, &materials);
-      if (uv_material) pending.push_back({index, kUvPicture, uv_material});
+      if (uv_material) pending.push_back({index, kUvPicture, uv_material, {}});
       AddCameraProjections(doc, poly, mesh, index, pending);
       if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
       meshes.push_back(std::move(mesh));
