@@ -79,9 +79,8 @@ LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode 
   return w;
 }
 
-std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
-                                                     int32_t id_projector, OpticsMode mode, double sw_m,
-                                                     double l_m, int32_t matrix_h, int32_t matrix_v) {
+std::vector<const RelationRow*> SortedProjectorRelations(const std::vector<RelationRow>& relations,
+                                                         int32_t id_projector) {
   std::vector<const RelationRow*> chosen;
   for (const RelationRow& r : relations) {
     if (r.IdProjector == id_projector) chosen.push_back(&r);
@@ -106,6 +105,13 @@ std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationR
   } else {
     std::stable_sort(chosen.begin(), chosen.end(), before);
   }
+  return chosen;
+}
+
+std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
+                                                     int32_t id_projector, OpticsMode mode, double sw_m,
+                                                     double l_m, int32_t matrix_h, int32_t matrix_v) {
+  const std::vector<const RelationRow*> chosen = SortedProjectorRelations(relations, id_projector);
   std::vector<LensThrowWindow> windows;
   windows.reserve(chosen.size());
   for (const RelationRow* r : chosen) {

@@ -65,8 +65,13 @@ inline constexpr double kLensCoverTolerance = 0.02;
 LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
                                         int32_t matrix_h, int32_t matrix_v);
 
-// One window per relation of the projector, ordered stably by priority, the
-// default relation first on equal priority, then commercial minimum.
+// The projector's relations in the order of its windows: stably by priority,
+// the default relation first on equal priority, then commercial minimum. The
+// order reads no formula, so it is the same at every width and distance.
+std::vector<const RelationRow*> SortedProjectorRelations(const std::vector<RelationRow>& relations,
+                                                         int32_t id_projector);
+
+// One window per relation of the projector, in SortedProjectorRelations' order.
 std::vector<LensThrowWindow> CollectLensThrowWindows(const std::vector<RelationRow>& relations,
                                                      int32_t id_projector, OpticsMode mode, double sw_m,
                                                      double l_m, int32_t matrix_h, int32_t matrix_v);

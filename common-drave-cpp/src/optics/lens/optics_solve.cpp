@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <utility>
 
 #include "optics/lens/lens_formula.h"
 
@@ -27,14 +28,34 @@ class LensWindowMemo {
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
-    entries_.push_back({by_distance, key,
-                        CollectLensThrowWindows(state_.relations, state_.projector_id, mode, sw_m, l_m,
-                                                std::max(state_.matrix_columns, 1),
-                                                std::max(state_.matrix_rows, 1))});
+    const std::vector<const RelationRow*>& order = Order();
+    std::vector<LensThrowWindow> windows;
+    windows.reserve(order.size());
+    for (const RelationRow* r : order) windows.push_back(Evaluate(*r, mode, width, distanceL));
+    entries_.push_back({by_distance, key, std::move(windows)});
     return entries_.back().windows;
   }
 
+  // The window at position index of Windows' list (index within it), made
+  // alone: the list's order reads no formula.
+  LensThrowWindow WindowAt(std::size_t index, OpticsMode mode, double width, double distanceL) {
+    return Evaluate(*Order()[index], mode, width, distanceL);
+  }
+
  private:
+  const std::vector<const RelationRow*>& Order() {
+    if (!order_made_) {
+      order_ = SortedProjectorRelations(state_.relations, state_.projector_id);
+      order_made_ = true;
+    }
+    return order_;
+  }
+
+  LensThrowWindow Evaluate(const RelationRow& r, OpticsMode mode, double width, double distanceL) const {
+    return EvaluateLensThrowWindow(r, mode, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
+                                   std::max(state_.matrix_columns, 1), std::max(state_.matrix_rows, 1));
+  }
+
   struct Entry {
     bool by_distance;
     double key;
@@ -45,6 +66,8 @@ class LensWindowMemo {
   const UnitTolerances t_;
   std::deque<Entry> entries_;  // stable references
   const std::vector<LensThrowWindow> empty_;
+  std::vector<const RelationRow*> order_;
+  bool order_made_ = false;
 };
 
 bool HasDatabaseData(const OpticsState& s) { return s.from_database && s.has_database_data; }
@@ -89,70 +112,72 @@ double SnapOutOfGap(LensWindowMemo& memo, const OpticsState& s, OpticsMode mode,
   if (!s.from_database || s.lens_locked || c <= t.lengthEpsilon || d <= t.lengthEpsilon || !s.has_database_data) {
     return c;
   }
-  double current = c;
-  int passes = 0;
-  bool have_target = false;
+  // The first pass picks the target window from the whole list at c; the
+  // passes after it move only along that window, so they evaluate its
+  // relation alone (the list's order and lenses are the same at every width).
+  const std::vector<LensThrowWindow>& windows = memo.Windows(mode, c, distanceL);
+  if (windows.empty()) return c;
   int32_t target_lens = 0;
   bool to_upper = false;
-  for (;;) {
-    const std::vector<LensThrowWindow>& windows = memo.Windows(mode, current, distanceL);
-    if (windows.empty()) return c;
-    if (!have_target) {
-      const double o = d / current;
-      const LensThrowWindow* below = nullptr;  // largest upper end under o
-      const LensThrowWindow* above = nullptr;  // smallest lower end over o
-      bool selected_below = false;
-      bool selected_above = false;
-      double selected_upper = 0.0;
-      double selected_lower = 0.0;
-      for (const LensThrowWindow& w : windows) {
-        if (LensWindowCovers(w, o, kLensCoverTolerance)) return c;
+  const double o = d / c;
+  const LensThrowWindow* below = nullptr;  // largest upper end under o
+  const LensThrowWindow* above = nullptr;  // smallest lower end over o
+  bool selected_below = false;
+  bool selected_above = false;
+  double selected_upper = 0.0;
+  double selected_lower = 0.0;
+  for (const LensThrowWindow& w : windows) {
+    if (LensWindowCovers(w, o, kLensCoverTolerance)) return c;
+  }
+  for (const LensThrowWindow& w : windows) {
+    const double lower = LowerBound(w);
+    const double upper = UpperBound(w);
+    if (!(lower > 0.0 && upper > 0.0)) continue;
+    const bool selected = w.lens_id == s.selected_lens_id;
+    if (upper < o) {
+      if (below == nullptr || upper > UpperBound(*below)) below = &w;
+      if (selected && !selected_below) {
+        selected_below = true;
+        selected_upper = upper;
       }
-      for (const LensThrowWindow& w : windows) {
-        const double lower = LowerBound(w);
-        const double upper = UpperBound(w);
-        if (!(lower > 0.0 && upper > 0.0)) continue;
-        const bool selected = w.lens_id == s.selected_lens_id;
-        if (upper < o) {
-          if (below == nullptr || upper > UpperBound(*below)) below = &w;
-          if (selected && !selected_below) {
-            selected_below = true;
-            selected_upper = upper;
-          }
-        }
-        if (lower > o) {
-          if (above == nullptr || lower < LowerBound(*above)) above = &w;
-          if (selected && !selected_above) {
-            selected_above = true;
-            selected_lower = lower;
-          }
-        }
-      }
-      if (selected_below && selected_upper == UpperBound(*below)) {
-        target_lens = s.selected_lens_id;
-        to_upper = true;
-      } else if (selected_above && selected_lower == LowerBound(*above)) {
-        target_lens = s.selected_lens_id;
-        to_upper = false;
-      } else if (below != nullptr) {
-        to_upper = above == nullptr || LowerBound(*above) - o >= o - UpperBound(*below);
-        target_lens = to_upper ? below->lens_id : above->lens_id;
-      } else if (above != nullptr) {
-        target_lens = above->lens_id;
-        to_upper = false;
-      } else {
-        return c;
-      }
-      have_target = true;
     }
-    const LensThrowWindow* target = FirstWindowOfLens(windows, target_lens);
-    if (target == nullptr) return c;
-    const double ratio = to_upper ? UpperBound(*target) * 0.999999 : LowerBound(*target) * 1.000001;
+    if (lower > o) {
+      if (above == nullptr || lower < LowerBound(*above)) above = &w;
+      if (selected && !selected_above) {
+        selected_above = true;
+        selected_lower = lower;
+      }
+    }
+  }
+  if (selected_below && selected_upper == UpperBound(*below)) {
+    target_lens = s.selected_lens_id;
+    to_upper = true;
+  } else if (selected_above && selected_lower == LowerBound(*above)) {
+    target_lens = s.selected_lens_id;
+    to_upper = false;
+  } else if (below != nullptr) {
+    to_upper = above == nullptr || LowerBound(*above) - o >= o - UpperBound(*below);
+    target_lens = to_upper ? below->lens_id : above->lens_id;
+  } else if (above != nullptr) {
+    target_lens = above->lens_id;
+    to_upper = false;
+  } else {
+    return c;
+  }
+  const LensThrowWindow* first = FirstWindowOfLens(windows, target_lens);
+  if (first == nullptr) return c;
+  const std::size_t index = static_cast<std::size_t>(first - windows.data());
+  LensThrowWindow target = *first;
+  double current = c;
+  int passes = 0;
+  for (;;) {
+    const double ratio = to_upper ? UpperBound(target) * 0.999999 : LowerBound(target) * 1.000001;
     if (ratio <= 0.001) return c;
     const double w = d / ratio;
     if (std::abs(w - current) <= current * 1e-9) return w;
     if (++passes == 6) return w;
     current = w;
+    target = memo.WindowAt(index, mode, current, distanceL);
   }
 }
 

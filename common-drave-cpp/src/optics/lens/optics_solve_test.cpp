@@ -216,6 +216,119 @@ TEST(SnapScreenWidthOutOfLensGap, RatioEndsCoveredOverRandomWindows) {
   }
 }
 
+// The snap as a loop over whole window lists, every pass building all of them
+// again and taking the target lens's first window: the passes after the first
+// evaluate only that window, with the same results.
+double SnapByWholeLists(const OpticsState& s, OpticsMode mode, double l, double c, double d) {
+  const UnitTolerances t(s.units_per_metre);
+  if (!s.from_database || s.lens_locked || c <= t.lengthEpsilon || d <= t.lengthEpsilon || !s.has_database_data) {
+    return c;
+  }
+  const auto lower_of = [](const LensThrowWindow& w) { return w.tr_min > 0.0 ? w.tr_min : w.tr_max; };
+  const auto upper_of = [](const LensThrowWindow& w) { return w.tr_max > 0.0 ? w.tr_max : w.tr_min; };
+  double current = c;
+  int32_t target_lens = 0;
+  bool to_upper = false;
+  for (int passes = 0;;) {
+    const std::vector<LensThrowWindow> windows = CollectStateLensWindows(s, mode, current, l);
+    if (windows.empty()) return c;
+    if (passes == 0) {
+      const double o = d / current;
+      const LensThrowWindow* below = nullptr;
+      const LensThrowWindow* above = nullptr;
+      const LensThrowWindow* selected_below = nullptr;
+      const LensThrowWindow* selected_above = nullptr;
+      for (const LensThrowWindow& w : windows) {
+        if (LensWindowCovers(w, o, kLensCoverTolerance)) return c;
+      }
+      for (const LensThrowWindow& w : windows) {
+        if (!(lower_of(w) > 0.0 && upper_of(w) > 0.0)) continue;
+        const bool selected = w.lens_id == s.selected_lens_id;
+        if (upper_of(w) < o) {
+          if (below == nullptr || upper_of(w) > upper_of(*below)) below = &w;
+          if (selected && selected_below == nullptr) selected_below = &w;
+        }
+        if (lower_of(w) > o) {
+          if (above == nullptr || lower_of(w) < lower_of(*above)) above = &w;
+          if (selected && selected_above == nullptr) selected_above = &w;
+        }
+      }
+      if (selected_below != nullptr && upper_of(*selected_below) == upper_of(*below)) {
+        target_lens = s.selected_lens_id;
+        to_upper = true;
+      } else if (selected_above != nullptr && lower_of(*selected_above) == lower_of(*above)) {
+        target_lens = s.selected_lens_id;
+        to_upper = false;
+      } else if (below != nullptr) {
+        to_upper = above == nullptr || lower_of(*above) - o >= o - upper_of(*below);
+        target_lens = to_upper ? below->lens_id : above->lens_id;
+      } else if (above != nullptr) {
+        target_lens = above->lens_id;
+      } else {
+        return c;
+      }
+    }
+    const LensThrowWindow* target = nullptr;
+    for (const LensThrowWindow& w : windows) {
+      if (w.lens_id == target_lens) {
+        target = &w;
+        break;
+      }
+    }
+    if (target == nullptr) return c;
+    const double ratio = to_upper ? upper_of(*target) * 0.999999 : lower_of(*target) * 1.000001;
+    if (ratio <= 0.001) return c;
+    const double w = d / ratio;
+    if (std::abs(w - current) <= current * 1e-9) return w;
+    if (++passes == 6) return w;
+    current = w;
+  }
+}
+
+// Windows that move with the width (or L), repeated lens ids, priorities and a
+// default lens, so that the target's first window is not the list's first.
+TEST(SnapScreenWidthOutOfLensGap, SameWidthsAsWholeListPassesOverASweep) {
+  std::mt19937 rng(29);
+  std::uniform_real_distribution<double> ratio(0.2, 6.0);
+  std::uniform_real_distribution<double> slope(-0.02, 0.05);
+  std::uniform_int_distribution<int> count(1, 8);
+  std::uniform_int_distribution<int> small(0, 3);
+  std::uniform_real_distribution<double> length(10, 5000);
+  const auto decimal = [](double v) {
+    std::string text = std::to_string(v);
+    for (char& ch : text) ch = ch == '.' ? ',' : ch;
+    return text;
+  };
+  int moved = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::vector<RelationRow> relations;
+    for (int k = count(rng); k > 0; --k) {
+      const double a = ratio(rng);
+      const double b = k % 4 == 0 ? a : ratio(rng);
+      RelationRow r = Relation(1 + small(rng), a, b, small(rng));
+      r.IsDefault = small(rng) == 0;
+      if (small(rng) != 0) {
+        r.FormulaRatioLWSW = decimal(std::min(a, b)) + "+" + decimal(slope(rng)) + "*SW";
+        r.FormulaRatioLTSW = decimal(std::max(a, b)) + "*(1+" + decimal(slope(rng)) + "*SW)";
+        r.FormulaRatioLWL = decimal(std::min(a, b)) + "+" + decimal(slope(rng)) + "*L";
+        r.FormulaRatioLTL = "RACINE(" + decimal(std::max(a, b) * std::max(a, b)) + "+L/100)";
+      }
+      relations.push_back(r);
+    }
+    OpticsState s = DatabaseState(relations);
+    s.selected_lens_id = small(rng);
+    const OpticsMode mode = i % 3 == 0 ? OpticsMode::L : OpticsMode::SW;
+    const double l = length(rng);
+    const double c = length(rng);
+    const double d = length(rng);
+    const double expected = SnapByWholeLists(s, mode, l, c, d);
+    const double w = SnapScreenWidthOutOfLensGap(s, mode, l, c, d);
+    ASSERT_EQ(w, expected) << "case " << i << " width " << c << " distance " << d;
+    moved += w != c ? 1 : 0;
+  }
+  EXPECT_GT(moved, 500);  // the sweep reaches the passes
+}
+
 TEST(ClampWidthToRatioRange, KeepsTheRatioInRange) {
   const OpticsState custom = CustomState(1.5, 2.0);
   EXPECT_DOUBLE_EQ(ClampWidthToRatioRange(custom, OpticsMode::SW, 0, 300, 400), 400 / 1.5);
