@@ -322,7 +322,9 @@ TEST(IlluminanceTest, PointsAtOnceMatchOneCallPerPoint) {
           const bool in = s.IlluminanceAt(inverse, points[i], want);
           want_count += in;
           EXPECT_EQ(std::memcmp(&lux[i], &want, sizeof want), 0) << "point " << i << ": " << lux[i] << " vs " << want;
-          if (with_lit) EXPECT_EQ(lit[i], in) << "point " << i;
+          if (with_lit) {
+            EXPECT_EQ(lit[i], in) << "point " << i;
+          }
         }
         EXPECT_EQ(lit_count, want_count);
       }
