@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -84,28 +83,27 @@ void BM_NearestFittingShiftGeneral_Concave64(benchmark::State& state) {
 BENCHMARK(BM_NearestFittingShiftGeneral_Concave64)->Arg(0)->Arg(1)->ArgName("rig")->Unit(benchmark::kMillisecond);
 
 // One random outline, rig and target per iteration (up to 64 points), the
-// general nearest-shift search against the exhaustive oracle, and every
+// general nearest-shift search against the exhaustive oracle (any of its
+// answers where several candidates fit at the nearest distance), and every
 // sixth one the axis-edit search too; a difference stops the run with an
 // error. Twenty seeds of 5,000 cases each: 100,000 cases in all.
 void BM_SearchesAgainstReference(benchmark::State& state) {
   std::mt19937_64 rng(static_cast<uint64_t>(state.range(0)));
-  const auto same = [](const std::optional<Point2D>& a, const std::optional<Point2D>& b) {
-    return a.has_value() == b.has_value() && (!a || std::memcmp(&*a, &*b, sizeof(Point2D)) == 0);
-  };
   int64_t i = 0;
   for (auto _ : state) {
     const test_search::SearchCase c = test_search::RandomSearchCase(rng, 64);
     const double hw = c.circle.HalfWidth();
     const double hh = c.circle.HalfHeight();
-    if (!same(NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
-              test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin, c.probes))) {
+    if (!test_search::IsOneOf(
+            NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
+            test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin, c.probes))) {
       state.SkipWithError("NearestFittingShiftGeneral differs from the reference");
       break;
     }
     if (i++ % 6 == 0 &&
-        !same(AxisEditSearch(true, c.target.x, c.target.y, hw, hh, c.circle, c.margin, c.probes),
-              test_search::AxisEditSearchReference(true, c.target.x, c.target.y, hw, hh, c.circle, c.margin,
-                                                   c.probes))) {
+        !test_search::IsOneOf(AxisEditSearch(true, c.target.x, c.target.y, hw, hh, c.circle, c.margin, c.probes),
+                              test_search::AxisEditSearchReference(true, c.target.x, c.target.y, hw, hh, c.circle,
+                                                                   c.margin, c.probes))) {
       state.SkipWithError("AxisEditSearch differs from the reference");
       break;
     }

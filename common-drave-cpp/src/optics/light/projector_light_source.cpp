@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace common_drave {
 namespace {
@@ -41,7 +46,143 @@ double DividedBy(double a, double b) { return b == 1.0 ? a : a / b; }
   return true;
 }
 
+#if defined(__SSE2__)
+// LuxAtLocalPoint's terms that depend on the source alone, each computed as it
+// computes them, so that every point's figures round as there.
+struct BeamTerms {
+  double w0, a, w0a, sd, nominal, ap, lumens;
+  double shift_x, shift_y;  // the image centre's offsets per unit of growth
+  bool shifted;
+};
+
+BeamTerms TermsOf(const ProjectorLightSource& s) {
+  BeamTerms t{};
+  t.w0 = s.screen_width;
+  t.a = s.aspect;
+  t.w0a = t.w0 * t.a;
+  t.sd = s.screen_distance;
+  t.nominal = s.nominal_distance;
+  t.ap = std::max(s.aperture_width, 0.0);
+  t.lumens = s.lumens;
+  t.shifted = s.nominal_distance > 1e-6;
+  const double base = s.shift_base_is_height ? t.w0 * t.a : t.w0;
+  const double divisor = ShiftDivisor(s.matrix_width);
+  t.shift_x = -DividedBy(s.lens_shift_h, divisor) * t.w0;
+  t.shift_y = DividedBy(s.lens_shift_v, divisor) * base;
+  return t;
+}
+
+// LuxAtLocalPoint for world points two at a time, without a branch per point:
+// both lanes take both sides of every test and the answer is selected by
+// masks. The transform, the tests and the lux are the same operations in the
+// same order as the single call's, so each point gets its bits.
+template <bool kShifted, bool kGrowthIsK, bool kLit>
+std::size_t LuxAtPoints(const BeamTerms& t, const Matrix4x4& f, const Vector3D* points, std::size_t count,
+                        double* lux, bool* lit) {
+  __m128d m[12];
+  for (int j = 0; j < 12; ++j) m[j] = _mm_set1_pd(f.m[j]);
+  const __m128d sd = _mm_set1_pd(t.sd);
+  const __m128d nominal = _mm_set1_pd(t.nominal);
+  const __m128d shift_x = _mm_set1_pd(t.shift_x);
+  const __m128d shift_y = _mm_set1_pd(t.shift_y);
+  const __m128d w0 = _mm_set1_pd(t.w0);
+  const __m128d w0a = _mm_set1_pd(t.w0a);
+  const __m128d ap = _mm_set1_pd(t.ap);
+  const __m128d w_growth = _mm_set1_pd(t.w0 - t.ap);
+  const __m128d h_growth = _mm_set1_pd(t.w0a - t.ap);
+  const __m128d lumens = _mm_set1_pd(t.lumens);
+  const __m128d apex_plane = _mm_set1_pd(-1e-6);
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d sign = _mm_set1_pd(-0.0);
+  // A source without lumens lights its points with 0 lux.
+  const __m128d lumens_keep = t.lumens > 0.0 ? _mm_castsi128_pd(_mm_set1_epi32(-1)) : zero;
+  const auto two = [&](const Vector3D& p0, const Vector3D& p1, __m128d& l) {
+    const __m128d x0 = _mm_setr_pd(p0.x, p1.x);
+    const __m128d y0 = _mm_setr_pd(p0.y, p1.y);
+    const __m128d z0 = _mm_setr_pd(p0.z, p1.z);
+    const auto row = [&](int r) {
+      return _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(m[4 * r], x0), _mm_mul_pd(m[4 * r + 1], y0)),
+                                   _mm_mul_pd(m[4 * r + 2], z0)),
+                        m[4 * r + 3]);
+    };
+    const __m128d x = row(0);
+    const __m128d y = row(1);
+    const __m128d z = row(2);
+    const __m128d depth = _mm_xor_pd(z, sign);
+    const __m128d k = _mm_div_pd(depth, sd);
+    __m128d cx = zero;
+    __m128d cy = zero;
+    if constexpr (kShifted) {
+      const __m128d growth = kGrowthIsK ? k : _mm_div_pd(depth, nominal);
+      cx = _mm_mul_pd(shift_x, growth);
+      cy = _mm_mul_pd(shift_y, growth);
+    }
+    const __m128d ax = _mm_andnot_pd(sign, _mm_sub_pd(x, cx));  // |x - cx|
+    const __m128d ay = _mm_andnot_pd(sign, _mm_sub_pd(y, cy));
+    const __m128d w = _mm_add_pd(_mm_mul_pd(w_growth, k), ap);
+    const __m128d h = _mm_add_pd(_mm_mul_pd(h_growth, k), ap);
+    __m128d in = _mm_cmpnge_pd(z, apex_plane);
+    in = _mm_and_pd(in, _mm_cmpngt_pd(ax, _mm_mul_pd(_mm_mul_pd(w0, k), half)));
+    in = _mm_and_pd(in, _mm_cmpngt_pd(ay, _mm_mul_pd(_mm_mul_pd(w0a, k), half)));
+    in = _mm_and_pd(in, _mm_and_pd(_mm_cmpnle_pd(w, zero), _mm_cmpnle_pd(h, zero)));  // neither w nor h <= 0
+    l = _mm_and_pd(_mm_div_pd(lumens, _mm_mul_pd(w, h)), _mm_and_pd(in, lumens_keep));
+    return _mm_movemask_pd(in);
+  };
+  std::size_t lit_count = 0;
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    __m128d l;
+    const int bits = two(points[i], points[i + 1], l);
+    _mm_storeu_pd(lux + i, l);
+    if constexpr (kLit) {
+      lit[i] = bits & 1;
+      lit[i + 1] = bits >> 1;
+    }
+    lit_count += static_cast<std::size_t>((bits & 1) + (bits >> 1));
+  }
+  if (i < count) {  // the last point alone, in both lanes
+    __m128d l;
+    const int bits = two(points[i], points[i], l);
+    _mm_store_sd(lux + i, l);
+    if constexpr (kLit) lit[i] = bits & 1;
+    lit_count += static_cast<std::size_t>(bits & 1);
+  }
+  return lit_count;
+}
+
+template <bool kShifted, bool kGrowthIsK>
+std::size_t LuxAtPointsOf(const BeamTerms& t, const Matrix4x4& f, const Vector3D* points, std::size_t count,
+                          double* lux, bool* lit) {
+  return lit ? LuxAtPoints<kShifted, kGrowthIsK, true>(t, f, points, count, lux, lit)
+             : LuxAtPoints<kShifted, kGrowthIsK, false>(t, f, points, count, lux, lit);
+}
+#endif  // __SSE2__
+
 }  // namespace
+
+std::size_t ProjectorLightSource::IlluminanceAtPoints(const Matrix4x4& inverse_frame, const Vector3D* points,
+                                                      std::size_t count, double* lux, bool* lit) const {
+  if (Degenerate(*this)) {
+    std::fill(lux, lux + count, 0.0);
+    if (lit) std::fill(lit, lit + count, false);
+    return 0;
+  }
+#if defined(__SSE2__)
+  const BeamTerms t = TermsOf(*this);
+  if (!t.shifted) return LuxAtPointsOf<false, false>(t, inverse_frame, points, count, lux, lit);
+  if (nominal_distance == screen_distance) return LuxAtPointsOf<true, true>(t, inverse_frame, points, count, lux, lit);
+  return LuxAtPointsOf<true, false>(t, inverse_frame, points, count, lux, lit);
+#else
+  std::size_t lit_count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool in = IlluminanceAt(inverse_frame, points[i], lux[i]);
+    if (lit) lit[i] = in;
+    lit_count += in;
+  }
+  return lit_count;
+#endif
+}
 
 bool ProjectorLightSource::IlluminanceAndDistanceAt(const Vector3D& point, double& lux,
                                                     double& distance) const {

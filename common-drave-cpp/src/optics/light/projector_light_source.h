@@ -40,6 +40,11 @@ struct ProjectorLightSource {
   // The same test and lux with the inverse of cone_world computed once by the caller.
   // Never throws.
   bool IlluminanceAt(const Matrix4x4& inverse_frame, const Vector3D& point, double& lux) const;
+  // IlluminanceAt for each of count points at once: lux[i] and lit[i] (lit may be null)
+  // as IlluminanceAt gives them for points[i], bit for bit; returns the lit points' count.
+  // Never throws.
+  std::size_t IlluminanceAtPoints(const Matrix4x4& inverse_frame, const Vector3D* points, std::size_t count,
+                                  double* lux, bool* lit) const;
 };
 
 // The divisor of the lens shifts: the matrix width, or 1 when it is not a positive number.

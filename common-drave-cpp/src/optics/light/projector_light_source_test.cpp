@@ -6,8 +6,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "optics/light/beam_coverage.h"
 #include "optics/light/luma_beam.h"
@@ -262,6 +264,117 @@ TEST(IlluminanceTest, RandomSourcesAndPointsMatchTheReference) {
       double distance = -1.0;
       ASSERT_EQ(s.IlluminanceAndDistanceAt(point, distance_lux, distance), in);
       ASSERT_EQ(std::memcmp(&distance_lux, &want, sizeof lux), 0) << distance_lux << " vs " << want;
+    }
+  }
+}
+
+// The batch form gives every point IlluminanceAt's answer and lux bits: sources
+// without shift, with shift at and away from the nominal distance, of either shift
+// base, without lumens and degenerate; points inside, on the image's edges, just
+// outside, on and behind the lens plane, far off and not numbers; odd and even
+// counts (the last point alone), with and without the lit list.
+TEST(IlluminanceTest, PointsAtOnceMatchOneCallPerPoint) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::vector<ProjectorLightSource> sources;
+  sources.push_back(AxisSource());
+  sources.push_back(AxisSource(0.0));
+  ProjectorLightSource shifted = AxisSource();
+  shifted.nominal_distance = 3.0;  // the screen distance: the growth is k
+  shifted.lens_shift_h = 0.25;
+  shifted.lens_shift_v = -0.4;
+  shifted.aperture_width = 0.1;
+  sources.push_back(shifted);
+  shifted.nominal_distance = 4.5;  // away from the screen: its own division
+  shifted.shift_base_is_height = true;
+  shifted.matrix_width = 2.0;
+  sources.push_back(shifted);
+  ProjectorLightSource narrow = shifted;
+  narrow.aperture_width = 5.0;  // wider than the image: the cross-section shrinks to nothing
+  sources.push_back(narrow);
+  ProjectorLightSource degenerate = AxisSource();
+  degenerate.screen_distance = 0.0;
+  sources.push_back(degenerate);
+  sources.push_back(ProjectorLightSourceFromCone("cone", {1, 2, 3}, {-1, 0, 0}, {0, 0, 1}, {0, 1, 0}, 2.0, 0.5,
+                                                 1.5, 3.0, {0.1, -0.2}, 5000.0, 0.1));
+  // Local points of the identity frame, the image 2 x 1.125 m at 3 m (half sizes at depth d:
+  // d / 3 and 0.1875 d); the cone source sees them moved and turned.
+  const std::vector<Vector3D> local = {
+      {0, 0, -3},      {0.5, 0.2, -3}, {1, 0.5625, -3},  {-1, -0.5625, -3}, {1.0000001, 0, -3}, {0, 0.5626, -3},
+      {0, 0, -1e-6},   {0, 0, -2e-6},  {0, 0, 0},       {0, 0, 2},          {0.3, 0.1, -12},   {40, 0, -3},
+      {0.2, 0.1, -0.5}, {kNaN, 0, -3}, {0, 0, kNaN},    {0, 0, -kInf},      {-0.6, -0.3, -6},
+  };
+  for (std::size_t si = 0; si < sources.size(); ++si) {
+    const ProjectorLightSource& s = sources[si];
+    const Matrix4x4 inverse = s.cone_world.Inverse().value();
+    std::vector<Vector3D> points;
+    for (const Vector3D& p : local) points.push_back(s.cone_world.TransformPoint(p));
+    for (const std::size_t count : {points.size(), points.size() - 1, std::size_t{1}, std::size_t{0}}) {
+      for (const bool with_lit : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "source " << si << " count " << count << " lit " << with_lit);
+        std::vector<double> lux(count, -1.0);
+        std::unique_ptr<bool[]> lit(new bool[count + 1]);
+        const std::size_t lit_count =
+            s.IlluminanceAtPoints(inverse, points.data(), count, lux.data(), with_lit ? lit.get() : nullptr);
+        std::size_t want_count = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+          double want = -1.0;
+          const bool in = s.IlluminanceAt(inverse, points[i], want);
+          want_count += in;
+          EXPECT_EQ(std::memcmp(&lux[i], &want, sizeof want), 0) << "point " << i << ": " << lux[i] << " vs " << want;
+          if (with_lit) {
+            EXPECT_EQ(lit[i], in) << "point " << i;
+          }
+        }
+        EXPECT_EQ(lit_count, want_count);
+      }
+    }
+  }
+  // By hand, the axis source (no aperture): at 3 m the image is 2 x 1.125 m, 3000 / 2.25 =
+  // 1333.33 lux, inside and on its corner alike; at 6 m 4 x 2.25 m, 3000 / 9 lux.
+  const ProjectorLightSource axis = AxisSource();
+  const Vector3D hand[] = {{0, 0, -3}, {1, 0.5625, -3}, {-2, 1.125, -6}, {2.01, 0, -6}, {0, 0, 1}};
+  double lux[5];
+  bool lit[5];
+  EXPECT_EQ(axis.IlluminanceAtPoints(Matrix4x4{}, hand, 5, lux, lit), 3u);
+  EXPECT_DOUBLE_EQ(lux[0], 3000.0 / 2.25);
+  EXPECT_DOUBLE_EQ(lux[1], 3000.0 / 2.25);
+  EXPECT_DOUBLE_EQ(lux[2], 3000.0 / 9.0);
+  EXPECT_EQ(lux[3], 0.0);
+  EXPECT_EQ(lux[4], 0.0);
+  EXPECT_TRUE(lit[0] && lit[1] && lit[2]);
+  EXPECT_FALSE(lit[3] || lit[4]);
+}
+
+// Random sources and points as above, in lists of every length up to 9: the batch
+// form against the single call, bit for bit.
+TEST(IlluminanceTest, RandomPointsAtOnceMatchOneCallPerPoint) {
+  std::mt19937_64 rng(107);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  const auto pick = [&](std::initializer_list<double> values) { return values.begin()[rng() % values.size()]; };
+  for (int source = 0; source < 2000; ++source) {
+    const Vector3D position{u(rng) * 5, u(rng) * 5, 1 + u(rng)};
+    const Vector3D look = Vector3D{u(rng), u(rng), u(rng) * 0.3}.Normalized();
+    const Vector3D right = look.Cross({0, 0, 1}).Normalized();
+    const double width = pick({0.0, 4.0, 1.0 + 5 * std::abs(u(rng))});
+    const double ratio = pick({1.8, 0.0, 0.5 + std::abs(u(rng))});
+    ProjectorLightSource s = ProjectorLightSourceFromCone(
+        "S", position, -right, right.Cross(look), look, width, pick({0.5625, 0.75}), ratio,
+        pick({width * ratio, 3.0}), {u(rng) * 0.5, u(rng) * 0.5}, pick({12000.0, 0.0}), pick({0.12, 0.0, 2 * width}));
+    s.matrix_width = pick({1.0, 2.0, -1.0});
+    s.shift_base_is_height = rng() % 2 == 0;
+    const Matrix4x4 inverse = s.cone_world.Inverse().value();
+    const std::size_t count = rng() % 10;
+    std::vector<Vector3D> points;
+    for (std::size_t i = 0; i < count; ++i)
+      points.push_back(s.cone_world.TransformPoint({u(rng) * 4, u(rng) * 3, pick({-8.0 - 6 * u(rng), 1e-6 * u(rng)})}));
+    std::vector<double> lux(count, -1.0);
+    std::unique_ptr<bool[]> lit(new bool[count + 1]);
+    s.IlluminanceAtPoints(inverse, points.data(), count, lux.data(), lit.get());
+    for (std::size_t i = 0; i < count; ++i) {
+      double want = -1.0;
+      ASSERT_EQ(lit[i], s.IlluminanceAt(inverse, points[i], want));
+      ASSERT_EQ(std::memcmp(&lux[i], &want, sizeof want), 0) << lux[i] << " vs " << want;
     }
   }
 }

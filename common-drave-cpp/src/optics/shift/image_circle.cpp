@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
 
 #include "mathematics/bisect_fraction.h"
 #include "optics/shift/shift_candidates.h"
-#include "optics/shift/sorted_ties.h"
 #include "optics/shift/stack_layout.h"
 
 namespace common_drave {
@@ -198,6 +196,8 @@ struct Fit {
 // the next: a rig's search builds lists of megabytes, and taking fresh pages
 // for them every time costs more than much of the work done on them. A
 // search within a search (none today) would take lists of its own.
+using KeyedIndex = std::pair<double, std::uint32_t>;  // squared distance, candidate
+
 struct SearchLists {
   std::vector<std::vector<ShiftCandidate>> by_segment;  // each one empty between searches
   std::vector<bool> swept;
@@ -237,8 +237,8 @@ class KeptLists {
 // radius R, less a margin for rounding, give no candidate within R: the
 // candidates within R are complete once the nearer segments are swept, and
 // the nearest fitting one among them is the sweep's answer. The radius grows
-// until it holds one. Where several candidates of different bits fit at the
-// same distance, the sweep's order among them decides: the full sweep runs.
+// until it holds one. Of several candidates that fit at the same distance,
+// any may be taken: the sort of the candidates need not keep their order.
 // Every candidate nearer than the square root of misses_below is known not
 // to fit, so the sweep need not test it again; the candidates of the
 // segments swept are kept in by_segment for it (empty for the others).
@@ -261,7 +261,6 @@ std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegm
     reach[i] = {bound, i};
   }
   std::sort(reach.begin(), reach.end());
-  const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
   std::vector<ShiftCandidate> candidates;
   std::vector<std::size_t> included;
   // Rounds of the 32, 128, 512, ... nearest segments while they stay below half.
@@ -285,12 +284,6 @@ std::optional<Point2D> NearestFittingCandidateNearby(const std::vector<ShiftSegm
     const double complete_below = radius * radius * (1.0 - 1e-6);
     for (std::size_t k = 0; k < candidates.size() && candidates[k].d2 < complete_below; ++k) {
       if (candidates[k].d2 < misses_below || !fits(candidates[k].p, true)) continue;
-      for (std::size_t m = k + 1; m < candidates.size() && candidates[m].d2 == candidates[k].d2; ++m) {
-        if (!bits_equal(candidates[m].p, candidates[k].p) && fits(candidates[m].p, true)) {
-          misses_below = candidates[k].d2;
-          return std::nullopt;
-        }
-      }
       return candidates[k].p;
     }
     misses_below = complete_below;
@@ -687,19 +680,7 @@ std::optional<Point2D> NearestFittingShiftGeneral(Point2D target, double hw, dou
     done = end;
   }
   if (!first_fit) return std::nullopt;
-  // Other points at the same distance that fit too: the sort's order among them decides.
-  const ShiftCandidate& found = candidates[*first_fit];
-  const auto bits_equal = [](Point2D a, Point2D b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  const bool tied = std::any_of(candidates.begin(), candidates.end(), [&](const ShiftCandidate& c) {
-    return c.d2 == found.d2 && !bits_equal(c.p, found.p) && fits_within_tolerance(c.p, true);
-  });
-  if (!tied) return settle(found.p);
-  std::vector<KeyedIndex> keys(candidates.size());
-  for (std::size_t k = 0; k < candidates.size(); ++k) keys[k] = {candidates[k].d2, static_cast<std::uint32_t>(k)};
-  for (std::uint32_t k : TiedInSortedOrder(std::move(keys), found.d2)) {
-    if (fits_within_tolerance(candidates[k].p, true)) return settle(candidates[k].p);
-  }
-  return settle(found.p);
+  return settle(candidates[*first_fit].p);
 }
 
 double BisectAxisTowardTarget(bool edit_is_h, double hw, double hh, const ImageCircle& circle, double margin,

@@ -2,12 +2,13 @@
 
 // The general nearest-shift search and the axis-edit search as first
 // written (every candidate of every segment pair, sorted), kept as the
-// oracle of the faster searches, and random outlines, rigs and requests to
-// compare them on.
+// oracle of the faster searches (every answer they may give), and random
+// outlines, rigs and requests to compare them on.
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -26,14 +27,18 @@ inline Point2D NearestOnSegmentReference(Point2D p, Point2D a, Point2D b) {
   return a + e * t;
 }
 
-inline std::optional<Point2D> NearestFittingShiftGeneralReference(Point2D target, double hw, double hh,
-                                                                  const ImageCircle& circle, double margin,
-                                                                  ShiftProbes probes) {
+// Every answer the general search may give: the sort of the candidates need
+// not keep the order of equal distances, so each candidate at the nearest
+// distance at which the pictures fit (tolerant) may be the one taken, then
+// nudged. Empty when nothing is found.
+inline std::vector<Point2D> NearestFittingShiftGeneralReference(Point2D target, double hw, double hh,
+                                                                const ImageCircle& circle, double margin,
+                                                                ShiftProbes probes) {
   const std::vector<Point2D>& poly = circle.points;
   const std::size_t n = poly.size();
-  if (n < 3 || n > kMaxImageCirclePoints) return std::nullopt;
+  if (n < 3 || n > kMaxImageCirclePoints) return {};
   const std::size_t segment_count = 8 * n * (probes.size() + 1);
-  if (segment_count > kMaxGeneralSearchSegments) return std::nullopt;
+  if (segment_count > kMaxGeneralSearchSegments) return {};
   const double w = hw - margin;
   const double h = hh - margin;
   struct Segment {
@@ -83,22 +88,34 @@ inline std::optional<Point2D> NearestFittingShiftGeneralReference(Point2D target
     }
   }
   std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) { return a.d2 < b.d2; });
-  for (const Candidate& c : candidates) {
-    if (!PictureFits(c.p.x, c.p.y, hw, hh, circle, margin, probes, true)) continue;
+  const auto settle = [&](Point2D c) {
     constexpr double e = 1e-8;
     const Point2D nudges[8] = {{e, 0}, {-e, 0}, {0, e}, {0, -e}, {e, e}, {-e, e}, {e, -e}, {-e, -e}};
     for (const Point2D& d : nudges) {
-      const Point2D p = c.p + d;
+      const Point2D p = c + d;
       if (PictureFits(p.x, p.y, hw, hh, circle, margin, probes, false)) return p;
     }
-    return c.p;
+    return c;
+  };
+  std::vector<Point2D> answers;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const Candidate& c = candidates[k];
+    if (!PictureFits(c.p.x, c.p.y, hw, hh, circle, margin, probes, true)) continue;
+    for (std::size_t m = k; m < candidates.size() && candidates[m].d2 == c.d2; ++m) {
+      const Point2D p = candidates[m].p;
+      if (PictureFits(p.x, p.y, hw, hh, circle, margin, probes, true)) answers.push_back(settle(p));
+    }
+    break;
   }
-  return std::nullopt;
+  return answers;
 }
 
-inline std::optional<Point2D> AxisEditSearchReference(bool edit_is_h, double target, double other, double hw,
-                                                      double hh, const ImageCircle& circle, double margin,
-                                                      ShiftProbes probes) {
+// Every answer the axis-edit search may give, one for each answer of the
+// general search it may take (one when it takes none); empty when nothing is
+// found.
+inline std::vector<Point2D> AxisEditSearchReference(bool edit_is_h, double target, double other, double hw,
+                                                    double hh, const ImageCircle& circle, double margin,
+                                                    ShiftProbes probes) {
   auto place = [&](double edited, double o) { return edit_is_h ? Point2D{edited, o} : Point2D{o, edited}; };
   auto fits_at = [&](double edited, double o) {
     const Point2D p = place(edited, o);
@@ -106,18 +123,19 @@ inline std::optional<Point2D> AxisEditSearchReference(bool edit_is_h, double tar
   };
   auto edited_of = [&](Point2D p) { return edit_is_h ? p.x : p.y; };
   auto other_of = [&](Point2D p) { return edit_is_h ? p.y : p.x; };
-  std::optional<Point2D> candidate;
+  std::vector<Point2D> candidates;  // (edited, other)
   if (!ImageCircleIsConvex(circle)) {
-    if (auto k = NearestFittingShiftGeneralReference(place(target, other), hw, hh, circle, margin, probes)) {
-      candidate = Point2D{edited_of(*k), other_of(*k)};
+    for (const Point2D& k : NearestFittingShiftGeneralReference(place(target, other), hw, hh, circle, margin, probes)) {
+      candidates.push_back({edited_of(k), other_of(k)});
     }
   }
   const ShiftBounds bounds = FeasibleShiftBounds(hw, hh, circle, margin, probes);
   std::vector<Point2D> samples;
   SampleFeasibleShifts(bounds, hw, hh, circle, margin, probes, samples);
+  std::vector<Point2D> answers;
   if (samples.empty()) {
-    if (!candidate) return std::nullopt;
-    return place(candidate->x, candidate->y);
+    for (const Point2D& k : candidates) answers.push_back(place(k.x, k.y));
+    return answers;
   }
   Point2D best = samples[0];
   for (std::size_t i = 1; i < samples.size(); ++i) {
@@ -156,11 +174,19 @@ inline std::optional<Point2D> AxisEditSearchReference(bool edit_is_h, double tar
     const double lo = BisectFraction(24, [&](double t) { return fits_at(g, from + (other - from) * t); });
     w = Lerp(from, other, lo);
   }
-  if (candidate && std::fabs(candidate->x - target) < std::fabs(g - target) - 1e-12) {
-    g = candidate->x;
-    w = candidate->y;
+  if (candidates.empty()) return {place(g, w)};
+  for (const Point2D& k : candidates) {
+    answers.push_back(std::fabs(k.x - target) < std::fabs(g - target) - 1e-12 ? place(k.x, k.y) : place(g, w));
   }
-  return place(g, w);
+  return answers;
+}
+
+// Whether a search's result is one of the answers the oracle allows (bit for
+// bit), or nothing where it allows none.
+inline bool IsOneOf(const std::optional<Point2D>& got, const std::vector<Point2D>& answers) {
+  if (!got) return answers.empty();
+  return std::any_of(answers.begin(), answers.end(),
+                     [&](const Point2D& a) { return std::memcmp(&a, &*got, sizeof a) == 0; });
 }
 
 struct SearchCase {

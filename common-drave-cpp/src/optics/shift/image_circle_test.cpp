@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 
@@ -331,18 +330,20 @@ TEST(NearestFittingShift, ConvexCases) {
   EXPECT_LE(b.x, 1.5);
 }
 
-// Same bits or both nothing.
-void ExpectSameShift(const std::optional<Point2D>& got, const std::optional<Point2D>& want) {
-  ASSERT_EQ(got.has_value(), want.has_value());
-  if (want) {
-    ASSERT_EQ(std::memcmp(&*got, &*want, sizeof(Point2D)), 0)
-        << "(" << got->x << ", " << got->y << ") vs (" << want->x << ", " << want->y << ")";
+// One of the oracle's answers (same bits), or nothing where it has none.
+void ExpectOneOf(const std::optional<Point2D>& got, const std::vector<Point2D>& answers) {
+  ASSERT_EQ(got.has_value(), !answers.empty());
+  if (got) {
+    ASSERT_TRUE(test_search::IsOneOf(got, answers))
+        << "(" << got->x << ", " << got->y << ") vs (" << answers[0].x << ", " << answers[0].y << ") and "
+        << answers.size() - 1 << " more";
   }
 }
 
 // The searches against the exhaustive oracle over random convex, concave,
 // symmetric and off-centre outlines, single pictures and rigs, targets in
-// and beyond reach; a larger sweep is a benchmark.
+// and beyond reach; a larger sweep is a benchmark. Where several candidates
+// fit at the nearest distance, any of them may be the answer.
 TEST(NearestFittingShiftGeneral, MatchesTheReferenceOverRandomOutlines) {
   std::mt19937_64 rng(115);
   for (int i = 0; i < 2000; ++i) {
@@ -351,12 +352,11 @@ TEST(NearestFittingShiftGeneral, MatchesTheReferenceOverRandomOutlines) {
     const double hw = c.circle.HalfWidth();
     const double hh = c.circle.HalfHeight();
     ASSERT_NO_FATAL_FAILURE(
-        ExpectSameShift(NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
-                        test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin,
-                                                                         c.probes)));
+        ExpectOneOf(NearestFittingShiftGeneral(c.target, hw, hh, c.circle, c.margin, c.probes),
+                    test_search::NearestFittingShiftGeneralReference(c.target, hw, hh, c.circle, c.margin, c.probes)));
     if (i % 6 == 0) {
       const bool edit_is_h = i % 12 == 0;
-      ASSERT_NO_FATAL_FAILURE(ExpectSameShift(
+      ASSERT_NO_FATAL_FAILURE(ExpectOneOf(
           AxisEditSearch(edit_is_h, c.target.x, c.target.y, hw, hh, c.circle, c.margin, c.probes),
           test_search::AxisEditSearchReference(edit_is_h, c.target.x, c.target.y, hw, hh, c.circle, c.margin,
                                                c.probes)));
