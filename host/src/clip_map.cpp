@@ -148,6 +148,7 @@ Int32 GeClipMap::Init(const BaseBitmap* bitmap) {
 
 void GeClipMap::BeginDraw() {
   if (!surface_ || cr_) return;
+  ops_.clear();  // the log holds one drawing: a map drawn again and again stays its size
   cairo_t* cr = cairo_create(Surface(surface_));
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_width(cr, 1);

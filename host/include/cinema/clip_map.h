@@ -120,6 +120,7 @@ class CINEMA_API GeClipMap {
   // frees it.
   BaseBitmap* GetBitmap() const;
 
+  // What the drawing since the last BeginDraw did, in order.
   const std::vector<ClipMapOp>& GetOps() const { return ops_; }
 
  private:

@@ -61,9 +61,9 @@ void Check(RbEditor& editor, const RbReport& report) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // One canvas for the run, begun again for each input as the editor begins it for each redraw.
   static RbCanvas canvas;
-  static bool ready = canvas.Begin(400, 300);
-  if (!ready) return 0;
+  if (!canvas.Begin(400, 300)) return 0;
   RbReport report;
   report.title = "quick brown fox";
   report.summary = "one two\nthree";

@@ -102,6 +102,19 @@ TEST_F(ReportCanvasTest, WithoutACalibrationSurfaceTheDefaultsStayAndTheRatioSti
     EXPECT_NEAR(canvas.MeasureText(kRbSampleText, style, 20), RbTextStyles()[style].sample_width / 5, 1e-6);
 }
 
+// The editor begins its canvas again at every redraw, at the same size: the surface's record of
+// what was drawn holds that redraw alone, however many came before.
+TEST_F(ReportCanvasTest, ARedrawAtTheSameSizeRecordsOnlyItsOwnDrawing) {
+  for (int redraw = 0; redraw < 3; ++redraw) {
+    ASSERT_TRUE(canvas.Begin(30, 20));
+    canvas.FillRect(0, 0, 10, 10, kWhite);
+    canvas.FillRect(10, 0, 10, 10, kBlack);
+    canvas.End();
+    // The clip the canvas sets as it begins, then two fills, each a colour and a rectangle.
+    EXPECT_EQ(canvas.GetSurface()->GetOps().size(), 5u) << "redraw " << redraw;
+  }
+}
+
 TEST_F(ReportCanvasTest, BeginFailsWhenTheHostRefusesTheSurface) {
   cinema::testing::Failures failures;
   failures.all_allocations = true;
