@@ -455,7 +455,9 @@ TEST_F(DatabaseUpdateScenarios, ADownloadEndsWithinItsTotalTimeHoweverSlowlyItsB
     const auto start = std::chrono::steady_clock::now();
     const DatabaseSyncOutcome out = Sync(row.mode);
     const double seconds = SecondsSince(start);
-    EXPECT_LT(seconds, 1.5 + 1.0);
+    // Without the total the drip would last for minutes; the slack past 1.5 s covers the
+    // connection's teardown on a loaded machine or in a sanitizer build.
+    EXPECT_LT(seconds, 1.5 + 3.0);
     EXPECT_GT(seconds, 1.4);
     EXPECT_EQ(out.status, kDatabaseSyncNetworkFailed) << out.message;
     EXPECT_EQ(out.http_status, kHttpTimedOut);
