@@ -3,29 +3,22 @@
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <filesystem>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include "bench_database.h"
 #include "cinema_testing.h"
 #include "config/projector_config_dialog_command.h"
+#include "parity/json_stream.h"
 #include "parity/probes/projector_gauge_probes.h"
 #include "projector/projector_generator.h"
 #include "projectordatabase/database_registry.h"
 #include "scenehook/projector_scenehook.h"
 
 namespace {
-
-// Every value of the tree, containers included.
-size_t CountValues(const nlohmann::json& value) {
-  size_t count = 1;
-  if (value.is_structured())
-    for (const nlohmann::json& child : value) count += CountValues(child);
-  return count;
-}
 
 void BM_GaugeDbScan(benchmark::State& state) {
   static const bench_database::ScratchDatabase files("talvo_bench_scan");
@@ -40,28 +33,27 @@ void BM_GaugeDbScan(benchmark::State& state) {
     state.SkipWithError("no database");
     return;
   }
-  size_t models = 0, values = 0;
-  double build_s = 0, free_s = 0;
+  // The report's text as the result file holds it, handed over a megabyte at a time and
+  // counted, never held whole.
+  uint64_t bytes = 0, lines = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto report = std::make_unique<nlohmann::json>(talvo::RunGaugeDbScan(*db));
-    const auto built = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    models = (*report)["models"].size();
-    values = CountValues(*report);
-    benchmark::DoNotOptimize(models);
-    state.ResumeTiming();
-    const auto counted = std::chrono::steady_clock::now();
-    report.reset();
-    const auto freed = std::chrono::steady_clock::now();
-    build_s = std::chrono::duration<double>(built - start).count();
-    free_s = std::chrono::duration<double>(freed - counted).count();
+    bytes = lines = 0;
+    std::string text;
+    common_drave::JsonTextWriter writer(text, 3);
+    writer.SetDrain(
+        [&](std::string_view chunk) {
+          bytes += chunk.size();
+          lines += static_cast<uint64_t>(std::count(chunk.begin(), chunk.end(), '\n'));
+        },
+        std::size_t(1) << 20);
+    talvo::WriteGaugeDbScan(*db, writer);
+    bytes += text.size();
+    lines += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    benchmark::DoNotOptimize(bytes);
   }
-  // The report's size and the time its tree takes to build and to free.
-  state.counters["models"] = static_cast<double>(models);
-  state.counters["json_values"] = static_cast<double>(values);
-  state.counters["build_s"] = build_s;
-  state.counters["free_s"] = free_s;
+  state.counters["models"] = static_cast<double>(db->Projectors().size());
+  state.counters["report_bytes"] = static_cast<double>(bytes);
+  state.counters["report_lines"] = static_cast<double>(lines);
   state.counters["relations"] = static_cast<double>(db->Relations().size());
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }
