@@ -3,8 +3,9 @@
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,30 +34,34 @@ void BM_GaugeDbScan(benchmark::State& state) {
     state.SkipWithError("no database");
     return;
   }
-  // The report's text as the result file holds it, handed over a megabyte at a time and
-  // counted, never held whole.
-  uint64_t bytes = 0, lines = 0;
+  // The report's text as the result file holds it (a case's output, three levels down), handed
+  // over a megabyte at a time and counted, never held whole. With digest:1 the text is also
+  // hashed, to compare two builds' reports (the hash is not part of the measured work's goal).
+  const bool digest = state.range(0) != 0;
+  uint64_t bytes = 0, hash = 0;
+  const auto take = [&](std::string_view chunk) {
+    bytes += chunk.size();
+    if (digest) hash = hash * 1099511628211u ^ std::hash<std::string_view>{}(chunk);
+  };
   for (auto _ : state) {
-    bytes = lines = 0;
+    bytes = hash = 0;
     std::string text;
     common_drave::JsonTextWriter writer(text, 3);
-    writer.SetDrain(
-        [&](std::string_view chunk) {
-          bytes += chunk.size();
-          lines += static_cast<uint64_t>(std::count(chunk.begin(), chunk.end(), '\n'));
-        },
-        std::size_t(1) << 20);
+    writer.SetDrain(take, std::size_t(1) << 20);
     talvo::WriteGaugeDbScan(*db, writer);
-    bytes += text.size();
-    lines += static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    take(text);
     benchmark::DoNotOptimize(bytes);
+  }
+  if (digest) {
+    char label[32];
+    std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
   }
   state.counters["models"] = static_cast<double>(db->Projectors().size());
   state.counters["report_bytes"] = static_cast<double>(bytes);
-  state.counters["report_lines"] = static_cast<double>(lines);
   state.counters["relations"] = static_cast<double>(db->Relations().size());
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }
-BENCHMARK(BM_GaugeDbScan)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GaugeDbScan)->ArgName("digest")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -185,11 +185,27 @@ void WriteTrScale(const TrScaleData& scale, JsonSink& out) {
   out.End();
 }
 
-void WriteTrScaleState(ProbeProjector probe, const json& inputs, const RecalcKey* key, JsonSink& out) {
+// A scratch projector for many recalculations: each starts from the values the object's start
+// gave it, as a new object would.
+class ReusedScratch {
+ public:
+  ReusedScratch() : start_(*scratch_.container()) {}
+  ScratchProjector& Load(const cinema::BaseContainer& values) {
+    *scratch_.container() = start_;
+    scratch_.Load(values);
+    return scratch_;
+  }
+
+ private:
+  ScratchProjector scratch_;
+  const cinema::BaseContainer start_;
+};
+
+void WriteTrScaleState(ProbeProjector probe, const json& inputs, const RecalcKey* key, ReusedScratch& reused,
+                       JsonSink& out) {
   ApplyProbeInputs(inputs, &probe);
   ProbeOverrides overrides(probe, false);
-  ScratchProjector scratch;
-  scratch.Load(probe.container);
+  ScratchProjector& scratch = reused.Load(probe.container);
   FillCalcBlock(scratch.object(), &probe.state, false);
   const cinema::BaseContainer& bc = *scratch.container();
   const auto* scale = static_cast<const TrScaleData*>(bc.GetCustomDataType(kProjTrScale, kTrScaleDataId));
@@ -208,6 +224,30 @@ void WriteTrScaleState(ProbeProjector probe, const json& inputs, const RecalcKey
   Member(out, "tr", bc.GetFloat(kProjThrowRatio));
   Member(out, "wire", CoverageCountLabel(CoverageColour(common_drave::CoverageState(count))));
   out.End();
+}
+
+// The inputs of the twelve recalculations, by mode and ratio.
+struct RecalcInputs {
+  RecalcKey key;
+  json inputs;
+};
+
+const std::vector<RecalcInputs>& RecalcInputsOf(bool locked) {
+  static const auto make = [](bool lock) {
+    std::vector<RecalcInputs> all;
+    for (const char* mode : kRecalcModes) {
+      for (double t : kRecalcRatios) {
+        all.push_back({{lock, mode, t},
+                       {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
+                        {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
+                        {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
+                        {"previous_lens_count", -1}}});
+      }
+    }
+    return all;
+  };
+  static const std::vector<RecalcInputs> unlocked = make(false), locked_inputs = make(true);
+  return locked ? locked_inputs : unlocked;
 }
 
 void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv, JsonSink& out) {
@@ -231,16 +271,8 @@ void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, 
                           {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
     ProbeProjector projector;
     ApplyProbeContext(context, &projector);
-    for (const char* mode : kRecalcModes) {
-      for (double t : kRecalcRatios) {
-        const json inputs = {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
-                             {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
-                             {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
-                             {"previous_lens_count", -1}};
-        const RecalcKey key{locked, mode, t};
-        WriteTrScaleState(projector, inputs, &key, out);
-      }
-    }
+    ReusedScratch scratch;
+    for (const RecalcInputs& r : RecalcInputsOf(locked)) WriteTrScaleState(projector, r.inputs, &r.key, scratch, out);
   }
   out.End();
 }
@@ -270,7 +302,8 @@ json TrScaleStateToJson(const json& context, const json& inputs) {
 
 json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
   common_drave::JsonTreeBuilder tree;
-  WriteTrScaleState(std::move(probe), inputs, nullptr, tree);
+  ReusedScratch scratch;
+  WriteTrScaleState(std::move(probe), inputs, nullptr, scratch, tree);
   return std::move(tree.Tree());
 }
 
