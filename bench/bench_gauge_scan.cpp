@@ -21,6 +21,24 @@
 
 namespace {
 
+// Takes every event and writes nothing: the replay's own work without its text.
+class DiscardingSink final : public common_drave::JsonSink {
+ public:
+  void BeginObject() override {}
+  void BeginArray() override {}
+  void End() override {}
+  void Key(std::string_view) override {}
+  void Null() override {}
+  void Bool(bool) override {}
+  void Int(int64_t) override {}
+  void Unsigned(uint64_t) override {}
+  void Double(double value) override { benchmark::DoNotOptimize(value); }
+  void String(std::string_view) override {}
+  void Value(const nlohmann::json&) override {}
+  std::unique_ptr<common_drave::JsonSink> Detach() const override { return std::make_unique<DiscardingSink>(); }
+  void Attach(std::unique_ptr<common_drave::JsonSink>) override {}
+};
+
 void BM_GaugeDbScan(benchmark::State& state) {
   static const bench_database::ScratchDatabase files("talvo_bench_scan");
   cinema::testing::ResetHost();
@@ -35,9 +53,9 @@ void BM_GaugeDbScan(benchmark::State& state) {
     return;
   }
   // The report's text as the result file holds it (a case's output, three levels down), handed
-  // over a megabyte at a time and counted, never held whole. With digest:1 the text is also
-  // hashed, to compare two builds' reports (the hash is not part of the measured work's goal).
-  const bool digest = state.range(0) != 0;
+  // over a megabyte at a time and counted, never held whole. With text:2 the text is also
+  // hashed, to compare two builds' reports; with text:0 no text is made at all.
+  const bool digest = state.range(0) == 2;
   uint64_t bytes = 0, hash = 0;
   const auto take = [&](std::string_view chunk) {
     bytes += chunk.size();
@@ -45,6 +63,11 @@ void BM_GaugeDbScan(benchmark::State& state) {
   };
   for (auto _ : state) {
     bytes = hash = 0;
+    if (state.range(0) == 0) {
+      DiscardingSink events;
+      talvo::WriteGaugeDbScan(*db, events);
+      continue;
+    }
     std::string text;
     common_drave::JsonTextWriter writer(text, 3);
     writer.SetDrain(take, std::size_t(1) << 20);
@@ -62,6 +85,6 @@ void BM_GaugeDbScan(benchmark::State& state) {
   state.counters["relations"] = static_cast<double>(db->Relations().size());
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }
-BENCHMARK(BM_GaugeDbScan)->ArgName("digest")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GaugeDbScan)->ArgName("text")->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
