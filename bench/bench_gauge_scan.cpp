@@ -3,15 +3,17 @@
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <filesystem>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <string_view>
 
 #include "bench_database.h"
 #include "cinema_testing.h"
 #include "config/projector_config_dialog_command.h"
+#include "parity/json_stream.h"
 #include "parity/probes/projector_gauge_probes.h"
 #include "projector/projector_generator.h"
 #include "projectordatabase/database_registry.h"
@@ -19,13 +21,23 @@
 
 namespace {
 
-// Every value of the tree, containers included.
-size_t CountValues(const nlohmann::json& value) {
-  size_t count = 1;
-  if (value.is_structured())
-    for (const nlohmann::json& child : value) count += CountValues(child);
-  return count;
-}
+// Takes every event and writes nothing: the replay's own work without its text.
+class DiscardingSink final : public common_drave::JsonSink {
+ public:
+  void BeginObject() override {}
+  void BeginArray() override {}
+  void End() override {}
+  void Key(std::string_view) override {}
+  void Null() override {}
+  void Bool(bool) override {}
+  void Int(int64_t) override {}
+  void Unsigned(uint64_t) override {}
+  void Double(double value) override { benchmark::DoNotOptimize(value); }
+  void String(std::string_view) override {}
+  void Value(const nlohmann::json&) override {}
+  std::unique_ptr<common_drave::JsonSink> Detach() const override { return std::make_unique<DiscardingSink>(); }
+  void Attach(std::unique_ptr<common_drave::JsonSink>) override {}
+};
 
 void BM_GaugeDbScan(benchmark::State& state) {
   static const bench_database::ScratchDatabase files("talvo_bench_scan");
@@ -40,31 +52,39 @@ void BM_GaugeDbScan(benchmark::State& state) {
     state.SkipWithError("no database");
     return;
   }
-  size_t models = 0, values = 0;
-  double build_s = 0, free_s = 0;
+  // The report's text as the result file holds it (a case's output, three levels down), handed
+  // over a megabyte at a time and counted, never held whole. With text:2 the text is also
+  // hashed, to compare two builds' reports; with text:0 no text is made at all.
+  const bool digest = state.range(0) == 2;
+  uint64_t bytes = 0, hash = 0;
+  const auto take = [&](std::string_view chunk) {
+    bytes += chunk.size();
+    if (digest) hash = hash * 1099511628211u ^ std::hash<std::string_view>{}(chunk);
+  };
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    auto report = std::make_unique<nlohmann::json>(talvo::RunGaugeDbScan(*db));
-    const auto built = std::chrono::steady_clock::now();
-    state.PauseTiming();
-    models = (*report)["models"].size();
-    values = CountValues(*report);
-    benchmark::DoNotOptimize(models);
-    state.ResumeTiming();
-    const auto counted = std::chrono::steady_clock::now();
-    report.reset();
-    const auto freed = std::chrono::steady_clock::now();
-    build_s = std::chrono::duration<double>(built - start).count();
-    free_s = std::chrono::duration<double>(freed - counted).count();
+    bytes = hash = 0;
+    if (state.range(0) == 0) {
+      DiscardingSink events;
+      talvo::WriteGaugeDbScan(*db, events);
+      continue;
+    }
+    std::string text;
+    common_drave::JsonTextWriter writer(text, 3);
+    writer.SetDrain(take, std::size_t(1) << 20);
+    talvo::WriteGaugeDbScan(*db, writer);
+    take(text);
+    benchmark::DoNotOptimize(bytes);
   }
-  // The report's size and the time its tree takes to build and to free.
-  state.counters["models"] = static_cast<double>(models);
-  state.counters["json_values"] = static_cast<double>(values);
-  state.counters["build_s"] = build_s;
-  state.counters["free_s"] = free_s;
+  if (digest) {
+    char label[32];
+    std::snprintf(label, sizeof label, "digest %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
+  }
+  state.counters["models"] = static_cast<double>(db->Projectors().size());
+  state.counters["report_bytes"] = static_cast<double>(bytes);
   state.counters["relations"] = static_cast<double>(db->Relations().size());
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
 }
-BENCHMARK(BM_GaugeDbScan)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GaugeDbScan)->ArgName("text")->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

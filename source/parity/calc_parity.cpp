@@ -41,6 +41,9 @@ constexpr common_drave::LotTableEntry kLotTable[] = {
     {"L17", DispatchGeneratorLotL17},         {"L18", DispatchGeneratorLotL18},
 };
 
+// The lots whose large reports are written as they are made.
+constexpr common_drave::LotStreamEntry kLotStreams[] = {{"L14", StreamGeneratorLotL14}};
+
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
@@ -48,11 +51,15 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
 // The largest lot file that is read.
 constexpr std::size_t kMaxLotFileBytes = std::size_t(256) << 20;
 
-json ReadAndRunLot(const std::string& lot, const std::string& input) {
+// The result file's text of the lot's run.
+std::string ReadAndWriteLot(const std::string& lot, const std::string& input, common_drave::LotRunSummary& summary) {
   std::string text, error;
   if (!cinema::ReadHostFile(cinema::Filename(PathFromUtf8(input)), kMaxLotFileBytes, &text, &error))
     throw std::runtime_error(error);
-  return RunParityLot(lot, common_drave::ParseLotDocument(text), input);
+  const json document = common_drave::ParseLotDocument(text);
+  text.clear();
+  text.shrink_to_fit();
+  return common_drave::WriteParityLot(LotTable(), kLotStreams, lot, document, input, &summary);
 }
 
 json ErrorDocument(const std::string& lot, const std::string& input, const std::string& error) {
@@ -112,27 +119,28 @@ bool RunCalcParity() {
   const std::string output = g_pending_output;
   g_pending_lot.clear();
 
-  json result;
+  std::string text;
+  common_drave::LotRunSummary summary;
+  const auto failed = [&](const std::string& error) {
+    summary = {};
+    summary.error = error;
+    text = common_drave::SerializeResultDocument(ErrorDocument(lot, input, error));
+  };
   try {
-    result = ReadAndRunLot(lot, input);
+    text = ReadAndWriteLot(lot, input, summary);
   } catch (const std::exception& e) {
-    result = ErrorDocument(lot, input, e.what());
+    failed(e.what());
   } catch (...) {
-    result = ErrorDocument(lot, input, "unknown exception");
+    failed("unknown exception");
   }
 
   std::string failure;
-  const bool placed = PutResultInPlace(output, common_drave::SerializeResultDocument(result), failure);
+  const bool placed = PutResultInPlace(output, text, failure);
 
-  const auto count = [&](const char* key) {
-    const auto it = result.find(key);
-    return it != result.end() && it->is_number_integer() ? it->get<int64_t>() : int64_t(0);
-  };
-  const auto error = result.find("error");
-  const std::string suffix = error != result.end() && error->is_string() ? " -- " + error->get<std::string>() : "";
-  cinema::ApplicationOutput("@", "vt_calc_parity " + lot + ": " + std::to_string(count("passed")) + " passed, " +
-                                     std::to_string(count("failed")) + " failed, " +
-                                     std::to_string(count("recorded")) + " recorded" + suffix + " -> " + output);
+  const std::string suffix = summary.error.empty() ? "" : " -- " + summary.error;
+  cinema::ApplicationOutput("@", "vt_calc_parity " + lot + ": " + std::to_string(summary.passed) + " passed, " +
+                                     std::to_string(summary.failed) + " failed, " +
+                                     std::to_string(summary.recorded) + " recorded" + suffix + " -> " + output);
   if (!placed) cinema::ApplicationOutput("@", "vt_calc_parity " + lot + ": " + failure);
   return placed;
 }

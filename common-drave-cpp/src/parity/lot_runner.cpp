@@ -3,7 +3,10 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "parity/parity_json.h"
 
@@ -65,9 +68,120 @@ void CompareWithExpected(const json& actual, const json& expected, double absolu
   }
 }
 
-json RunParityLot(std::span<const LotTableEntry> table, const std::string& lot, const json& document,
-                  const std::string& input_path) {
-  json result = {{"format", 1}, {"lot", lot}, {"in", input_path}};
+namespace {
+
+struct CaseCounts {
+  int64_t passed = 0, failed = 0, recorded = 0;
+};
+
+struct Tolerances {
+  double absolute, relative;
+};
+
+// The tolerances of a case: its own, else the lot's.
+Tolerances CaseTolerances(const json& c, const Tolerances& lot) {
+  const auto tolerance = c.find("tolerance");
+  const auto rel_tolerance = c.find("rel_tolerance");
+  return {tolerance != c.end() ? NumberFromJson(*tolerance) : lot.absolute,
+          rel_tolerance != c.end() ? NumberFromJson(*rel_tolerance) : lot.relative};
+}
+
+// A case's verdict on its output: "expected", "max_error", "ok" and "diffs" into r.
+void JudgeOutput(const json& output, const json& expected, const Tolerances& tolerances, json& r,
+                 CaseCounts& counts) {
+  double largest = 0.0;
+  std::vector<std::string> differences;
+  CompareWithExpected(output, expected, tolerances.absolute, tolerances.relative, "", largest, differences);
+  r["expected"] = expected;
+  r["max_error"] = largest;
+  r["ok"] = differences.empty();
+  if (differences.empty()) {
+    ++counts.passed;
+  } else {
+    r["diffs"] = std::move(differences);
+    ++counts.failed;
+  }
+}
+
+// The case's result through the handler's tree.
+json RunCase(LotHandler handler, const json& c, json r, const Tolerances& lot, CaseCounts& counts) {
+  const auto input = c.find("input");
+  json output;
+  try {
+    output = handler(r["function"].get_ref<const std::string&>(), input != c.end() ? *input : json::object());
+  } catch (const std::exception& e) {
+    r["error"] = e.what();
+    r["ok"] = false;
+    ++counts.failed;
+    return r;
+  }
+  const auto expected = c.find("expected");
+  if (expected != c.end()) {
+    JudgeOutput(output, *expected, CaseTolerances(c, lot), r, counts);
+  } else {
+    ++counts.recorded;
+  }
+  r["output"] = std::move(output);
+  return r;
+}
+
+void WriteMembers(const json& r, JsonSink& out) {
+  for (const auto& [key, value] : r.items()) {
+    out.Key(key);
+    out.Value(value);
+  }
+}
+
+// The members of a case written through the streamed handler, into the case's open object:
+// its output is made apart (the verdict comes before it), compared through the parts that the
+// expectation names. False, with nothing written or counted, when the handler has no streamed
+// form of the function or when the output differs from its expectation (the tree then shows
+// the differences whole).
+bool StreamCase(LotStreamHandler stream, const json& c, json r, const Tolerances& lot, CaseCounts& counts,
+                JsonSink& out) {
+  const auto input = c.find("input");
+  const auto expected = c.find("expected");
+  std::unique_ptr<JsonSink> made = out.Detach();
+  JsonTreeBuilder named;
+  std::optional<JsonPrunedSink> prune;
+  std::optional<JsonTeeSink> tee;
+  JsonSink* target = made.get();
+  if (expected != c.end()) {
+    prune.emplace(*expected, named);
+    tee.emplace(*made, *prune);
+    target = &*tee;
+  }
+  CaseCounts local;
+  try {
+    if (!stream(r["function"].get_ref<const std::string&>(), input != c.end() ? *input : json::object(), *target))
+      return false;
+  } catch (const std::exception& e) {
+    r["error"] = e.what();
+    r["ok"] = false;
+    ++counts.failed;
+    WriteMembers(r, out);
+    return true;
+  }
+  if (expected != c.end()) {
+    JudgeOutput(named.Tree(), *expected, CaseTolerances(c, lot), r, local);
+    if (local.failed) return false;
+  } else {
+    ++local.recorded;
+  }
+  counts.passed += local.passed;
+  counts.recorded += local.recorded;
+  // "output" sorts after every other member of a case.
+  WriteMembers(r, out);
+  out.Key("output");
+  out.Attach(std::move(made));
+  return true;
+}
+
+}  // namespace
+
+LotRunSummary RunParityLot(std::span<const LotTableEntry> table, std::span<const LotStreamEntry> streams,
+                           const std::string& lot, const json& document, const std::string& input_path,
+                           JsonSink& out) {
   LotHandler handler = nullptr;
   for (const LotTableEntry& entry : table) {
     if (lot == entry.name) {
@@ -75,58 +189,77 @@ json RunParityLot(std::span<const LotTableEntry> table, const std::string& lot, 
       break;
     }
   }
+  LotRunSummary summary;
+  out.BeginObject();
   if (!handler) {
-    result["error"] = "unknown lot: " + lot;
-    return result;
+    summary.error = "unknown lot: " + lot;
+    out.Key("error");
+    out.String(summary.error);
+    out.Key("format");
+    out.Int(1);
+    out.Key("in");
+    out.String(input_path);
+    out.Key("lot");
+    out.String(lot);
+    out.End();
+    return summary;
+  }
+  LotStreamHandler stream = nullptr;
+  for (const LotStreamEntry& entry : streams) {
+    if (lot == entry.name) {
+      stream = entry.stream;
+      break;
+    }
   }
 
-  const double lot_tolerance = document.value("tolerance", 1e-6);
-  const double lot_rel_tolerance = document.value("rel_tolerance", 0.0);
+  const Tolerances tolerances{document.value("tolerance", 1e-6), document.value("rel_tolerance", 0.0)};
   const json cases = document.value("cases", json::array());
-  int64_t passed = 0, failed = 0, recorded = 0;
-  json results = json::array();
+  CaseCounts counts;
+  out.Key("cases");
+  out.BeginArray();
   for (const json& c : cases) {
     json r = {{"name", c.value("name", "")}, {"function", c.value("function", "")}};
-    const auto input = c.find("input");
-    json output;
-    try {
-      output = handler(r["function"].get_ref<const std::string&>(), input != c.end() ? *input : json::object());
-    } catch (const std::exception& e) {
-      r["error"] = e.what();
-      r["ok"] = false;
-      ++failed;
-      results.push_back(std::move(r));
-      continue;
-    }
-    const auto expected = c.find("expected");
-    if (expected != c.end()) {
-      const auto tolerance = c.find("tolerance");
-      const auto rel_tolerance = c.find("rel_tolerance");
-      const double absolute = tolerance != c.end() ? NumberFromJson(*tolerance) : lot_tolerance;
-      const double relative = rel_tolerance != c.end() ? NumberFromJson(*rel_tolerance) : lot_rel_tolerance;
-      double largest = 0.0;
-      std::vector<std::string> differences;
-      CompareWithExpected(output, *expected, absolute, relative, "", largest, differences);
-      r["expected"] = *expected;
-      r["max_error"] = largest;
-      r["ok"] = differences.empty();
-      if (differences.empty()) {
-        ++passed;
-      } else {
-        r["diffs"] = std::move(differences);
-        ++failed;
-      }
-    } else {
-      ++recorded;
-    }
-    r["output"] = std::move(output);
-    results.push_back(std::move(r));
+    out.BeginObject();
+    if (!stream || !StreamCase(stream, c, r, tolerances, counts, out))
+      WriteMembers(RunCase(handler, c, std::move(r), tolerances, counts), out);
+    out.End();
   }
-  result["passed"] = passed;
-  result["failed"] = failed;
-  result["recorded"] = recorded;
-  result["cases"] = std::move(results);
-  return result;
+  out.End();
+  out.Key("failed");
+  out.Int(counts.failed);
+  out.Key("format");
+  out.Int(1);
+  out.Key("in");
+  out.String(input_path);
+  out.Key("lot");
+  out.String(lot);
+  out.Key("passed");
+  out.Int(counts.passed);
+  out.Key("recorded");
+  out.Int(counts.recorded);
+  out.End();
+  summary.passed = counts.passed;
+  summary.failed = counts.failed;
+  summary.recorded = counts.recorded;
+  return summary;
+}
+
+json RunParityLot(std::span<const LotTableEntry> table, const std::string& lot, const json& document,
+                  const std::string& input_path) {
+  JsonTreeBuilder tree;
+  RunParityLot(table, {}, lot, document, input_path, tree);
+  return std::move(tree.Tree());
+}
+
+std::string WriteParityLot(std::span<const LotTableEntry> table, std::span<const LotStreamEntry> streams,
+                           const std::string& lot, const json& document, const std::string& input_path,
+                           LotRunSummary* summary) {
+  std::string text;
+  JsonTextWriter writer(text);
+  const LotRunSummary run = RunParityLot(table, streams, lot, document, input_path, writer);
+  text.push_back('\n');
+  if (summary) *summary = run;
+  return text;
 }
 
 std::string SerializeResultDocument(const json& result) {

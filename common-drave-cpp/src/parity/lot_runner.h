@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "parity/json_stream.h"
+
 namespace common_drave {
 
 // Replays one case: (function name, input) -> output. Raises a standard exception for a
@@ -20,6 +22,22 @@ using LotHandler = nlohmann::json (*)(const std::string& function, const nlohman
 struct LotTableEntry {
   const char* name;
   LotHandler handler;
+};
+
+// Writes the output of one case into out as it is made, for an output too large to hold as a
+// tree, and returns true; returns false, writing nothing, for a function without this form
+// (the lot's LotHandler then answers it). The output is the handler's, value for value.
+using LotStreamHandler = bool (*)(const std::string& function, const nlohmann::json& input, JsonSink& out);
+
+struct LotStreamEntry {
+  const char* name;
+  LotStreamHandler stream;
+};
+
+// What the console reports of a run: the counters, or the error of an unknown lot.
+struct LotRunSummary {
+  int64_t passed = 0, failed = 0, recorded = 0;
+  std::string error;
 };
 
 // Lot documents nested deeper than this are refused while parsing.
@@ -36,6 +54,16 @@ nlohmann::json ParseLotDocument(std::string_view text);
 // "name" or "function" is not a string).
 nlohmann::json RunParityLot(std::span<const LotTableEntry> table, const std::string& lot,
                             const nlohmann::json& document, const std::string& input_path);
+// The same document written into out as the cases run, a case of a lot named in streams
+// through its streamed handler. A raised document leaves out incomplete.
+LotRunSummary RunParityLot(std::span<const LotTableEntry> table, std::span<const LotStreamEntry> streams,
+                           const std::string& lot, const nlohmann::json& document, const std::string& input_path,
+                           JsonSink& out);
+// The result file's text of that run: SerializeResultDocument of the document, made without
+// its tree.
+std::string WriteParityLot(std::span<const LotTableEntry> table, std::span<const LotStreamEntry> streams,
+                           const std::string& lot, const nlohmann::json& document, const std::string& input_path,
+                           LotRunSummary* summary = nullptr);
 
 // Appends a text per difference of actual from expected, recursively from path (empty at
 // the top level); largest becomes the largest numeric difference met, infinity when one

@@ -163,6 +163,97 @@ TEST(RunParityLot, DocumentsOfTheWrongShapeRaise) {
   }
 }
 
+// The tree handler's answers, and the same written as they are made by the streamed handler
+// for "Stream" and "StreamRaise".
+int g_tree_calls = 0;
+
+json StreamingTreeHandler(const std::string& function, const json& input) {
+  ++g_tree_calls;
+  if (function == "StreamRaise") throw std::runtime_error("broken halfway");
+  return EchoHandler(function, input);
+}
+
+void Emit(const json& value, JsonSink& out) {
+  if (value.is_object()) {
+    out.BeginObject();
+    for (const auto& [key, member] : value.items()) {
+      out.Key(key);
+      Emit(member, out);
+    }
+    out.End();
+  } else if (value.is_array()) {
+    out.BeginArray();
+    for (const json& element : value) Emit(element, out);
+    out.End();
+  } else {
+    out.Value(value);
+  }
+}
+
+bool EchoStream(const std::string& function, const json& input, JsonSink& out) {
+  if (function == "Stream") {
+    Emit(input, out);
+    return true;
+  }
+  if (function == "StreamRaise") {
+    out.BeginArray();
+    out.Int(1);
+    throw std::runtime_error("broken halfway");
+  }
+  return false;
+}
+
+constexpr LotTableEntry kStreamingTable[] = {{"echo", StreamingTreeHandler}};
+constexpr LotStreamEntry kStreams[] = {{"echo", EchoStream}};
+
+TEST(WriteParityLot, WritesTheTreesResultFileWithStreamedCases) {
+  const json doc = json::parse(R"({
+    "tolerance": 0.1,
+    "cases": [
+      {"name": "pass", "function": "Stream", "input": {"m": [{"id": 1, "x": [1, 2]}, {"id": 2.04}], "z": "\u00e9"},
+       "expected": {"m": [{"id": 1}, {"id": 2}]}},
+      {"name": "fail", "function": "Stream", "input": {"m": [{"id": 1}, {"id": 3}, {"id": 4}]},
+       "expected": {"m": [{"id": 1}, {"id": 2}]}},
+      {"name": "record", "function": "Stream", "input": {"a": [[], {}], "b": null}},
+      {"name": "raise", "function": "StreamRaise", "expected": 1},
+      {"name": "tree", "function": "Echo", "input": {"v": 1.05}, "expected": {"v": 1}},
+      {"name": "type", "function": "Type", "input": {}}
+    ]})");
+  g_tree_calls = 0;
+  const std::string tree_text = SerializeResultDocument(RunParityLot(kStreamingTable, "echo", doc, "in.json"));
+  EXPECT_EQ(g_tree_calls, 6);
+  g_tree_calls = 0;
+  LotRunSummary summary;
+  EXPECT_EQ(WriteParityLot(kStreamingTable, kStreams, "echo", doc, "in.json", &summary), tree_text);
+  // The tree handler answered the functions without a streamed form, and the failing
+  // comparison (its differences shown from the whole output: "m" of another length).
+  EXPECT_EQ(g_tree_calls, 3);
+  EXPECT_NE(tree_text.find(R"("m: [{\"id\":1},{\"id\":3},{\"id\":4}] instead of [{\"id\":1},{\"id\":2}]")"),
+            std::string::npos);
+  EXPECT_EQ(summary.passed, 2);  // pass, tree
+  EXPECT_EQ(summary.failed, 3);  // fail, raise, type
+  EXPECT_EQ(summary.recorded, 1);
+  EXPECT_EQ(summary.error, "");
+
+  // Without streamed handlers, and for an unknown lot.
+  EXPECT_EQ(WriteParityLot(kStreamingTable, {}, "echo", doc, "in.json"), tree_text);
+  EXPECT_EQ(WriteParityLot(kStreamingTable, kStreams, "L9", doc, "in.json", &summary),
+            SerializeResultDocument(RunParityLot(kStreamingTable, "L9", doc, "in.json")));
+  EXPECT_EQ(summary.error, "unknown lot: L9");
+}
+
+TEST(WriteParityLot, DocumentsOfTheWrongShapeRaiseAsTheTreesRunDoes) {
+  for (const char* text : {R"({"tolerance": "0.1"})", R"({"cases": [1]})",
+                           R"({"cases": [{"function": "Stream", "expected": 1, "tolerance": true}]})"}) {
+    EXPECT_THROW(WriteParityLot(kStreamingTable, kStreams, "echo", json::parse(text), "in.json"), std::exception)
+        << text;
+  }
+  // A bad tolerance of a case whose output raises is never read, as in the tree's run.
+  const json doc = json::parse(R"({"cases": [{"function": "StreamRaise", "expected": 1, "tolerance": true}]})");
+  EXPECT_EQ(WriteParityLot(kStreamingTable, kStreams, "echo", doc, "in.json"),
+            SerializeResultDocument(RunParityLot(kStreamingTable, "echo", doc, "in.json")));
+}
+
 TEST(ParseLotDocument, IsStrict) {
   EXPECT_EQ(ParseLotDocument(R"({"cases": []})"), json::parse(R"({"cases": []})"));
   EXPECT_THROW(ParseLotDocument("{} {}"), json::parse_error);

@@ -11,6 +11,7 @@
 #include "core/tr_scale_data.h"
 #include "optics/colour.h"
 #include "optics/lens/lens_throw_window.h"
+#include "parity/json_stream.h"
 #include "parity/probe_json.h"
 #include "parity/probes/projector_probes.h"
 #include "projectordatabase/projector_database.h"
@@ -31,6 +32,8 @@ const char* CoverageCountLabel(const common_drave::Colour& colour);
 
 // A click on the window's bar at the ratio with the current lens, through the parameters.
 nlohmann::json GaugeLensPickToJson(const common_drave::LensThrowWindow& window, double ratio, int32_t lens);
+void WriteGaugeLensPick(const common_drave::LensThrowWindow& window, double ratio, int32_t lens,
+                        common_drave::JsonSink& out);
 // The scale's bars: at most max_bands (1 to 24, else 24), their colours and the axis; each band
 // names its window's index in the list.
 void BuildTrGaugeBarsCapped(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,
@@ -40,6 +43,9 @@ void BuildTrGaugeBarsCapped(const std::vector<common_drave::LensThrowWindow>& wi
 nlohmann::json TrGaugeBarsToJson(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,
                                  double ratio, bool lens_locked, bool custom_bounds, double fallback_lo,
                                  double fallback_hi, int32_t max_bands);
+void WriteTrGaugeBars(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens, double ratio,
+                      bool lens_locked, bool custom_bounds, double fallback_lo, double fallback_hi,
+                      int32_t max_bands, common_drave::JsonSink& out);
 
 // A relation row under the database's column names, as a probe context reads it.
 nlohmann::json LensRelationRowToJson(const common_drave::RelationRow& row);
@@ -57,5 +63,9 @@ nlohmann::json TrScaleStateOfProbe(ProbeProjector probe, const nlohmann::json& i
 nlohmann::json RunGaugeDbScan(const common_drave::ProjectorDatabase& db);
 // The same over the shared database; "the shared database is not loaded" without one.
 nlohmann::json RunGaugeDbScan();
+// The same reports written into out as they are made, model by model (the report of a large
+// database is too large to hold as a tree).
+void WriteGaugeDbScan(const common_drave::ProjectorDatabase& db, common_drave::JsonSink& out);
+void WriteGaugeDbScan(common_drave::JsonSink& out);
 
 }  // namespace talvo

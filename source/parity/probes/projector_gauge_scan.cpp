@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string_view>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -26,6 +30,38 @@ using nlohmann::json;
 
 namespace {
 
+using common_drave::JsonSink;
+
+// A value as nlohmann::json holds it: booleans, signed and unsigned integers, floating numbers
+// and texts each as their own kind.
+template <class T>
+void Put(JsonSink& out, const T& value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out.Bool(value);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    out.Double(value);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    out.Int(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    out.Unsigned(value);
+  } else {
+    out.String(value);
+  }
+}
+
+template <class T>
+void Member(JsonSink& out, std::string_view key, const T& value) {
+  out.Key(key);
+  Put(out, value);
+}
+
+template <class... T>
+void Array(JsonSink& out, const T&... values) {
+  out.BeginArray();
+  (Put(out, values), ...);
+  out.End();
+}
+
 struct WindowSet {
   const char* mode;
   double sw_m, l_m;
@@ -43,62 +79,183 @@ std::vector<double> ProbeRatios(const std::vector<LensThrowWindow>& windows) {
 }
 
 // The viewport's scale laid out for the probe ratio in a 1600 x 900 view.
-json GaugeLayoutToJson(const std::vector<LensThrowWindow>& windows, double t) {
-  GaugeLayout layout;
+void WriteGaugeLayout(const std::vector<LensThrowWindow>& windows, double t, GaugeLayout& layout, JsonSink& out) {
   BuildTrScale(windows, t, true, 0, 0, 1600, 900, 0, 0, layout);
-  json slots = json::array();
-  for (const GaugeBand& b : layout.bands)
-    slots.push_back(json::array({b.lens_id, b.window_min, b.window_max, b.x1, b.y1, b.x2, b.y2}));
   const GaugeBox& track = layout.bar_box;
-  return {{"tr", t},
-          {"valid", layout.valid},
-          {"g", json::array({layout.range_min, layout.range_max})},
-          {"track", json::array({track.left, track.top, track.right, track.bottom})},
-          {"pos", layout.marker_position},
-          {"slots", std::move(slots)}};
+  out.BeginObject();
+  out.Key("g");
+  Array(out, layout.range_min, layout.range_max);
+  Member(out, "pos", layout.marker_position);
+  out.Key("slots");
+  out.BeginArray();
+  for (const GaugeBand& b : layout.bands) Array(out, b.lens_id, b.window_min, b.window_max, b.x1, b.y1, b.x2, b.y2);
+  out.End();
+  Member(out, "tr", t);
+  out.Key("track");
+  Array(out, track.left, track.top, track.right, track.bottom);
+  Member(out, "valid", layout.valid);
+  out.End();
 }
 
-json WindowSetToJson(const WindowSet& set, const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
-                     int32_t mv) {
+void WriteWindowSet(const WindowSet& set, const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv,
+                    JsonSink& out) {
   const std::vector<LensThrowWindow> windows =
       common_drave::CollectLensThrowWindows(rels, id, OpticsModeFromJson(set.mode), set.sw_m, set.l_m, mh, mv);
-  json list = json::array(), spans = json::array(), order = json::array();
-  for (const LensThrowWindow& w : windows) {
-    list.push_back(json::array({w.lens_id, w.tr_min, w.tr_max, w.fit}));
-    spans.push_back(ThrowWindowBoundsToJson(w));
-  }
-  for (int32_t i : common_drave::GaugeBarOrder(windows)) order.push_back(i);
-
   const std::vector<double> ratios = ProbeRatios(windows);
   double lo = 0, hi = 0;
   if (!common_drave::ThrowRatioEnvelope(windows, lo, hi)) lo = hi = 0;
-  json layouts = json::array();
-  for (double t : ratios) layouts.push_back(GaugeLayoutToJson(windows, t));
-  json picks = json::array();
-  for (const LensThrowWindow& w : windows) {
-    json per_ratio = json::array();
-    for (double t : ratios) {
-      json& pair = per_ratio.emplace_back(json::value_t::array);
-      pair.push_back(GaugeLensPickToJson(w, t, w.lens_id));
-      pair.push_back(GaugeLensPickToJson(w, t, windows.front().lens_id));
-    }
-    picks.push_back(std::move(per_ratio));
-  }
   const int32_t active = windows.empty() ? 0 : windows.back().lens_id;
-  json scales = json::array();
-  for (double t : ratios) {
-    json& pair = scales.emplace_back(json::value_t::array);
-    pair.push_back(TrGaugeBarsToJson(windows, active, t, false, false, lo, hi, 0));
-    pair.push_back(TrGaugeBarsToJson(windows, active, t, true, false, lo, hi, 0));
+
+  out.BeginObject();
+  Member(out, "l_m", set.l_m);
+  out.Key("layouts");
+  out.BeginArray();
+  GaugeLayout layout;
+  for (double t : ratios) WriteGaugeLayout(windows, t, layout, out);
+  out.End();
+  Member(out, "mode", set.mode);
+  out.Key("order");
+  out.BeginArray();
+  for (int32_t i : common_drave::GaugeBarOrder(windows)) Put(out, i);
+  out.End();
+  out.Key("picks");
+  out.BeginArray();
+  for (const LensThrowWindow& w : windows) {
+    out.BeginArray();
+    for (double t : ratios) {
+      out.BeginArray();
+      WriteGaugeLensPick(w, t, w.lens_id, out);
+      WriteGaugeLensPick(w, t, windows.front().lens_id, out);
+      out.End();
+    }
+    out.End();
   }
-  return {{"mode", set.mode}, {"sw_m", set.sw_m}, {"l_m", set.l_m}, {"windows", std::move(list)},
-          {"spans", std::move(spans)}, {"order", std::move(order)}, {"layouts", std::move(layouts)}, {"picks", std::move(picks)},
-          {"scales", std::move(scales)}};
+  out.End();
+  out.Key("scales");
+  out.BeginArray();
+  for (double t : ratios) {
+    out.BeginArray();
+    WriteTrGaugeBars(windows, active, t, false, false, lo, hi, 0, out);
+    WriteTrGaugeBars(windows, active, t, true, false, lo, hi, 0, out);
+    out.End();
+  }
+  out.End();
+  out.Key("spans");
+  out.BeginArray();
+  for (const LensThrowWindow& w : windows) {
+    double span_lo = 0, span_hi = 0;
+    if (common_drave::GaugeBarSpan(w, span_lo, span_hi)) {
+      Array(out, span_lo, span_hi);
+    } else {
+      out.Null();
+    }
+  }
+  out.End();
+  Member(out, "sw_m", set.sw_m);
+  out.Key("windows");
+  out.BeginArray();
+  for (const LensThrowWindow& w : windows) Array(out, w.lens_id, w.tr_min, w.tr_max, w.fit);
+  out.End();
+  out.End();
 }
 
-json RecalcsToJson(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv) {
-  json recalcs = json::array();
-  if (rels.empty()) return recalcs;
+// The recalculation's own inputs, written as its "in".
+struct RecalcKey {
+  bool locked;
+  const char* mode;
+  double ratio;
+};
+
+void WriteTrScale(const TrScaleData& scale, JsonSink& out) {
+  out.BeginObject();
+  out.Key("bands");
+  out.BeginArray();
+  for (int32_t i = 0; i < std::min(scale.band_count, kTrScaleMaxBands); ++i) {
+    const TrScaleBand& b = scale.bands[i];
+    Array(out, b.window_min, b.window_max, b.red, b.green, b.blue, b.kind);
+  }
+  out.End();
+  Member(out, "editable", scale.editable);
+  // The name is held within its 64-byte field, up to its first zero byte.
+  const std::string_view name(scale.lens_name);
+  Member(out, "lens_name", name.substr(0, std::min(name.find('\0'), kTrScaleLensNameBytes - 1)));
+  Member(out, "max", scale.scale_max);
+  Member(out, "min", scale.scale_min);
+  Member(out, "tr", scale.ratio);
+  out.End();
+}
+
+// A scratch projector for many recalculations: each starts from the values the object's start
+// gave it, as a new object would.
+class ReusedScratch {
+ public:
+  ReusedScratch() : start_(*scratch_.container()) {}
+  ScratchProjector& Load(const cinema::BaseContainer& values) {
+    *scratch_.container() = start_;
+    scratch_.Load(values);
+    return scratch_;
+  }
+
+ private:
+  ScratchProjector scratch_;
+  const cinema::BaseContainer start_;
+};
+
+void WriteTrScaleState(ProbeProjector probe, const json& inputs, const RecalcKey* key, ReusedScratch& reused,
+                       JsonSink& out) {
+  ApplyProbeInputs(inputs, &probe);
+  ProbeOverrides overrides(probe, false);
+  ScratchProjector& scratch = reused.Load(probe.container);
+  FillCalcBlock(scratch.object(), &probe.state, false);
+  const cinema::BaseContainer& bc = *scratch.container();
+  const auto* scale = static_cast<const TrScaleData*>(bc.GetCustomDataType(kProjTrScale, kTrScaleDataId));
+  if (!scale) throw std::runtime_error("no TR scale written");
+  const int32_t count = GetProjectorIdTextParam(&bc);
+  out.BeginObject();
+  Member(out, "count", count);
+  if (key) {
+    out.Key("in");
+    Array(out, key->locked, key->mode, key->ratio);
+  }
+  Member(out, "lens", bc.GetInt32(kProjLens));
+  Member(out, "mounted", common_drave::LensMounted(bc.GetBool(kProjLensLock), count));
+  out.Key("scale");
+  WriteTrScale(*scale, out);
+  Member(out, "tr", bc.GetFloat(kProjThrowRatio));
+  Member(out, "wire", CoverageCountLabel(CoverageColour(common_drave::CoverageState(count))));
+  out.End();
+}
+
+// The inputs of the twelve recalculations, by mode and ratio.
+struct RecalcInputs {
+  RecalcKey key;
+  json inputs;
+};
+
+const std::vector<RecalcInputs>& RecalcInputsOf(bool locked) {
+  static const auto make = [](bool lock) {
+    std::vector<RecalcInputs> all;
+    for (const char* mode : kRecalcModes) {
+      for (double t : kRecalcRatios) {
+        all.push_back({{lock, mode, t},
+                       {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
+                        {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
+                        {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
+                        {"previous_lens_count", -1}}});
+      }
+    }
+    return all;
+  };
+  static const std::vector<RecalcInputs> unlocked = make(false), locked_inputs = make(true);
+  return locked ? locked_inputs : unlocked;
+}
+
+void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv, JsonSink& out) {
+  out.BeginArray();
+  if (rels.empty()) {
+    out.End();
+    return;
+  }
   json relations = json::array();
   int32_t lens = rels.front().IdLens;
   for (const RelationRow& r : rels) {
@@ -114,39 +271,10 @@ json RecalcsToJson(const std::vector<RelationRow>& rels, int32_t id, int32_t mh,
                           {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
     ProbeProjector projector;
     ApplyProbeContext(context, &projector);
-    for (const char* mode : kRecalcModes) {
-      for (double t : kRecalcRatios) {
-        const json inputs = {{"mode", mode},         {"sw_m", 4.0},       {"sw_request_m", 4.0},
-                             {"l_m", 6.0},           {"pixel_mm", 2.0},   {"lux", 300.0},
-                             {"throw_ratio", t},     {"scene_dist_m", 6.0}, {"target_drag", false},
-                             {"previous_lens_count", -1}};
-        json r = TrScaleStateOfProbe(projector, inputs);
-        r["in"] = json::array({locked, mode, t});
-        recalcs.push_back(std::move(r));
-      }
-    }
+    ReusedScratch scratch;
+    for (const RecalcInputs& r : RecalcInputsOf(locked)) WriteTrScaleState(projector, r.inputs, &r.key, scratch, out);
   }
-  return recalcs;
-}
-
-json TrScaleToJson(const TrScaleData& scale) {
-  json bands = json::array();
-  for (int32_t i = 0; i < std::min(scale.band_count, kTrScaleMaxBands); ++i) {
-    const TrScaleBand& b = scale.bands[i];
-    json& band = bands.emplace_back(json::value_t::array);
-    for (double v : {b.window_min, b.window_max, b.red, b.green, b.blue}) band.push_back(v);
-    band.push_back(b.kind);
-  }
-  // The name is held within its 64-byte field, up to its first zero byte.
-  const std::string name = scale.lens_name.substr(0, std::min(scale.lens_name.find('\0'), kTrScaleLensNameBytes - 1));
-  json out(json::value_t::object);
-  out["tr"] = scale.ratio;
-  out["min"] = scale.scale_min;
-  out["max"] = scale.scale_max;
-  out["editable"] = scale.editable;
-  out["lens_name"] = name;
-  out["bands"] = std::move(bands);
-  return out;
+  out.End();
 }
 
 }  // namespace
@@ -173,52 +301,58 @@ json TrScaleStateToJson(const json& context, const json& inputs) {
 }
 
 json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
-  ApplyProbeInputs(inputs, &probe);
-  ProbeOverrides overrides(probe, false);
-  ScratchProjector scratch;
-  scratch.Load(probe.container);
-  FillCalcBlock(scratch.object(), &probe.state, false);
-  const cinema::BaseContainer& bc = *scratch.container();
-  const auto* scale = static_cast<const TrScaleData*>(bc.GetCustomDataType(kProjTrScale, kTrScaleDataId));
-  if (!scale) throw std::runtime_error("no TR scale written");
-  const int32_t count = GetProjectorIdTextParam(&bc);
-  json out(json::value_t::object);
-  out["tr"] = bc.GetFloat(kProjThrowRatio);
-  out["lens"] = bc.GetInt32(kProjLens);
-  out["count"] = count;
-  out["mounted"] = common_drave::LensMounted(bc.GetBool(kProjLensLock), count);
-  out["wire"] = CoverageCountLabel(CoverageColour(common_drave::CoverageState(count)));
-  out["scale"] = TrScaleToJson(*scale);
-  return out;
+  common_drave::JsonTreeBuilder tree;
+  ReusedScratch scratch;
+  WriteTrScaleState(std::move(probe), inputs, nullptr, scratch, tree);
+  return std::move(tree.Tree());
 }
 
-json RunGaugeDbScan(const ProjectorDatabase& db) {
+void WriteGaugeDbScan(const ProjectorDatabase& db, JsonSink& out) {
   std::unordered_map<int32_t, std::vector<const RelationRow*>> by_projector;
   for (const RelationRow& r : db.Relations()) by_projector[r.IdProjector].push_back(&r);
 
-  json models = json::array();
+  out.BeginObject();
+  out.Key("models");
+  out.BeginArray();
+  std::vector<RelationRow> rels;
   for (const common_drave::ProjectorRow& p : db.Projectors()) {
     // Every relation row of the projector, in table order, as the object reads them.
-    std::vector<RelationRow> rels;
+    rels.clear();
     if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end())
       for (const RelationRow* r : it->second) rels.push_back(*r);
     const int32_t mh = std::max(p.MatrixH, 1);
     const int32_t mv = std::max(p.MatrixV, 1);
-    json sets = json::array();
-    for (const WindowSet& set : kWindowSets) sets.push_back(WindowSetToJson(set, rels, p.IdProjector, mh, mv));
-    json recalcs = RecalcsToJson(rels, p.IdProjector, mh, mv);
-    models.push_back({{"id", p.IdProjector},
-                      {"relations", rels.size()},
-                      {"sets", std::move(sets)},
-                      {"recalcs", std::move(recalcs)}});
+    out.BeginObject();
+    Member(out, "id", p.IdProjector);
+    out.Key("recalcs");
+    WriteRecalcs(rels, p.IdProjector, mh, mv, out);
+    Member(out, "relations", rels.size());
+    out.Key("sets");
+    out.BeginArray();
+    for (const WindowSet& set : kWindowSets) WriteWindowSet(set, rels, p.IdProjector, mh, mv, out);
+    out.End();
+    out.End();
   }
-  return {{"models", std::move(models)}};
+  out.End();
+  out.End();
+}
+
+void WriteGaugeDbScan(JsonSink& out) {
+  const std::shared_ptr<const ProjectorDatabase> db = GetSharedProjectorDatabase();
+  if (!db) throw std::runtime_error("the shared database is not loaded");
+  WriteGaugeDbScan(*db, out);
+}
+
+json RunGaugeDbScan(const ProjectorDatabase& db) {
+  common_drave::JsonTreeBuilder tree;
+  WriteGaugeDbScan(db, tree);
+  return std::move(tree.Tree());
 }
 
 json RunGaugeDbScan() {
-  const std::shared_ptr<const ProjectorDatabase> db = GetSharedProjectorDatabase();
-  if (!db) throw std::runtime_error("the shared database is not loaded");
-  return RunGaugeDbScan(*db);
+  common_drave::JsonTreeBuilder tree;
+  WriteGaugeDbScan(tree);
+  return std::move(tree.Tree());
 }
 
 }  // namespace talvo

@@ -11,6 +11,7 @@
 
 #include "cinema/bitmap.h"
 #include "cinema/object.h"
+#include "parity/json_stream.h"
 #include "projector/builders/model_placement.h"
 #include "projector/viewport/viewport_resources.h"
 
@@ -37,6 +38,8 @@ nlohmann::json RunParityLotL13(const std::string& function, const nlohmann::json
 // shared database ("DbScan").
 nlohmann::json DispatchGeneratorLotL14(const std::string& function, const nlohmann::json& input);
 nlohmann::json RunParityLotL14(const std::string& function, const nlohmann::json& input);
+// "DbScan" written as it is made.
+bool StreamGeneratorLotL14(const std::string& function, const nlohmann::json& input, common_drave::JsonSink& out);
 
 // Lot "L4": the projection geometry of the projector object (image rectangles and points, lens
 // change frames, stack unit cones, gate fits, camera windows, the projector as a light source)

@@ -17,6 +17,7 @@ namespace talvo {
 using common_drave::FiniteFromJson;
 using common_drave::FiniteMember;
 using common_drave::Int32Member;
+using common_drave::JsonSink;
 using common_drave::LensThrowWindow;
 using nlohmann::json;
 
@@ -46,7 +47,7 @@ const char* CoverageCountLabel(const common_drave::Colour& c) {
   return "?";
 }
 
-json GaugeLensPickToJson(const LensThrowWindow& window, double ratio, int32_t lens) {
+void WriteGaugeLensPick(const LensThrowWindow& window, double ratio, int32_t lens, JsonSink& out) {
   cinema::BaseContainer bc;
   bc.SetInt32(kProjLens, lens);
   bc.SetFloat(kProjThrowRatio, ratio);
@@ -56,13 +57,22 @@ json GaugeLensPickToJson(const LensThrowWindow& window, double ratio, int32_t le
   bar.tr_max = window.tr_max;
   const common_drave::GaugeLensPickResult pick =
       common_drave::GaugeLensPick(bar, bc.GetFloat(kProjThrowRatio), bc.GetInt32(kProjLens));
-  // Member by member: the replay builds millions of these.
-  json out(json::value_t::object);
-  out["move_tr"] = pick.move_tr;
-  out["tr"] = pick.tr;
-  out["switch_lens"] = pick.switch_lens;
-  out["is_auto_switch"] = pick.is_auto_switch;
-  return out;
+  out.BeginObject();
+  out.Key("is_auto_switch");
+  out.Bool(pick.is_auto_switch);
+  out.Key("move_tr");
+  out.Bool(pick.move_tr);
+  out.Key("switch_lens");
+  out.Bool(pick.switch_lens);
+  out.Key("tr");
+  out.Double(pick.tr);
+  out.End();
+}
+
+json GaugeLensPickToJson(const LensThrowWindow& window, double ratio, int32_t lens) {
+  common_drave::JsonTreeBuilder tree;
+  WriteGaugeLensPick(window, ratio, lens, tree);
+  return std::move(tree.Tree());
 }
 
 void BuildTrGaugeBarsCapped(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
@@ -79,38 +89,65 @@ void BuildTrGaugeBarsCapped(const std::vector<LensThrowWindow>& windows, int32_t
   }
 }
 
-json TrGaugeBarsToJson(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
-                       bool lens_locked, bool custom_bounds, double fallback_lo, double fallback_hi,
-                       int32_t max_bands) {
+void WriteTrGaugeBars(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
+                      bool lens_locked, bool custom_bounds, double fallback_lo, double fallback_hi,
+                      int32_t max_bands, JsonSink& out) {
   TrScaleData scale;
   std::vector<int32_t> index;
   const int32_t cap = max_bands >= 1 && max_bands <= kTrScaleMaxBands ? max_bands : kTrScaleMaxBands;
   BuildTrGaugeBarsCapped(windows, active_lens, ratio, lens_locked, custom_bounds, fallback_lo, fallback_hi, cap,
                          &scale, &index, true);
-  json bands = json::array();
+  out.BeginObject();
+  out.Key("axis_max");
+  out.Double(scale.scale_max);
+  out.Key("axis_min");
+  out.Double(scale.scale_min);
+  out.Key("bands");
+  out.BeginArray();
   for (int32_t i = 0; i < scale.band_count; ++i) {
     const TrScaleBand& b = scale.bands[i];
-    json& band = bands.emplace_back(json::value_t::object);
-    band["window_index"] = index[i];
-    band["lens"] = windows[index[i]].lens_id;
-    band["tr_min"] = b.window_min;
-    band["tr_max"] = b.window_max;
-    band["active"] = b.kind != 0;
-    json& rgb = band["rgb"] = json(json::value_t::array);
-    rgb.push_back(b.red);
-    rgb.push_back(b.green);
-    rgb.push_back(b.blue);
+    out.BeginObject();
+    out.Key("active");
+    out.Bool(b.kind != 0);
+    out.Key("lens");
+    out.Int(windows[index[i]].lens_id);
+    out.Key("rgb");
+    out.BeginArray();
+    out.Double(b.red);
+    out.Double(b.green);
+    out.Double(b.blue);
+    out.End();
+    out.Key("tr_max");
+    out.Double(b.window_max);
+    out.Key("tr_min");
+    out.Double(b.window_min);
+    out.Key("window_index");
+    out.Int(index[i]);
+    out.End();
   }
-  json out(json::value_t::object);
-  out["tr"] = scale.ratio;
-  out["bands"] = std::move(bands);
-  out["axis_min"] = scale.scale_min;
-  out["axis_max"] = scale.scale_max;
-  return out;
+  out.End();
+  out.Key("tr");
+  out.Double(scale.ratio);
+  out.End();
+}
+
+json TrGaugeBarsToJson(const std::vector<LensThrowWindow>& windows, int32_t active_lens, double ratio,
+                       bool lens_locked, bool custom_bounds, double fallback_lo, double fallback_hi,
+                       int32_t max_bands) {
+  common_drave::JsonTreeBuilder tree;
+  WriteTrGaugeBars(windows, active_lens, ratio, lens_locked, custom_bounds, fallback_lo, fallback_hi, max_bands,
+                   tree);
+  return std::move(tree.Tree());
 }
 
 json DispatchGeneratorLotL14(const std::string& function, const json& input) {
   return RunParityLotL14(function, input);
+}
+
+bool StreamGeneratorLotL14(const std::string& function, const json& input, JsonSink& out) {
+  if (function != "DbScan") return false;
+  WriteGaugeDbScan(out);
+  return true;
 }
 
 json RunParityLotL14(const std::string& function, const json& in) {

@@ -413,6 +413,31 @@ TEST_F(ProjectorProbeTest, GaugeReplayReplaysEveryRelationRowAndADamagedOneFails
   EXPECT_EQ(models[2]["recalcs"].size(), 24u);
 }
 
+TEST_F(ProjectorProbeTest, GaugeReplayWrittenAsItIsMadeIsTheTreesDump) {
+  const auto db = ScanDatabase("");
+  ASSERT_NE(db, nullptr);
+  const std::string tree = talvo::RunGaugeDbScan(*db).dump(2, ' ', false, json::error_handler_t::replace);
+  // At the top and three levels down, where the result file holds a case's output: each line
+  // after the first indented by six more spaces.
+  std::string nested;
+  for (const char c : tree) {
+    nested.push_back(c);
+    if (c == '\n') nested.append(6, ' ');
+  }
+  for (const auto& [depth, expected] : {std::pair{0, tree}, std::pair{3, nested}}) {
+    std::string text;
+    common_drave::JsonTextWriter writer(text, depth);
+    talvo::WriteGaugeDbScan(*db, writer);
+    EXPECT_TRUE(writer.Complete());
+    EXPECT_EQ(text, expected) << "depth " << depth;
+  }
+
+  // The lot's streamed form answers the replay alone.
+  common_drave::JsonTreeBuilder other;
+  EXPECT_FALSE(talvo::StreamGeneratorLotL14("CoverageState", json{{"cover_count", 1}}, other));
+  EXPECT_FALSE(other.Complete());
+}
+
 TEST_F(ProjectorProbeTest, GaugeReplayNeedsTheSharedDatabase) {
   common_drave::GetProjectorDatabaseRegistry().SetLocations({});
   try {
@@ -421,6 +446,14 @@ TEST_F(ProjectorProbeTest, GaugeReplayNeedsTheSharedDatabase) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "the shared database is not loaded");
   }
+  common_drave::JsonTreeBuilder tree;
+  try {
+    talvo::StreamGeneratorLotL14("DbScan", json::object(), tree);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the shared database is not loaded");
+  }
+  EXPECT_FALSE(tree.Complete());
 }
 
 }  // namespace
