@@ -260,8 +260,24 @@ bool BaseContainer::RemoveData(Int32 id) {
   return true;
 }
 
+// Both lists are sorted: one pass over the two instead of an insert for each entry. The merge
+// is made beside the entries, which stay as they were if it runs short of memory.
 void BaseContainer::MergeContainer(const BaseContainer& other) {
-  for (const auto& [id, value] : other.entries_) SetData(id, value);
+  if (&other == this || other.entries_.empty()) return;
+  if (entries_.empty()) {
+    entries_ = other.entries_;
+    return;
+  }
+  std::vector<std::pair<Int32, GeData>> merged;
+  merged.reserve(entries_.size() + other.entries_.size());
+  auto mine = entries_.begin();
+  for (const auto& entry : other.entries_) {
+    for (; mine != entries_.end() && mine->first < entry.first; ++mine) merged.push_back(*mine);
+    if (mine != entries_.end() && mine->first == entry.first) ++mine;
+    merged.push_back(entry);
+  }
+  for (; mine != entries_.end(); ++mine) merged.push_back(*mine);
+  entries_.swap(merged);
 }
 
 }  // namespace cinema
