@@ -38,7 +38,7 @@ struct CachedCard {
 // kCachedLayers most recent, and more while all kept take at most kCachedLayerBytes (a show's
 // models at the few sizes its pictures are made at).
 constexpr std::size_t kCachedLayers = 2;
-constexpr std::size_t kCachedLayerBytes = std::size_t(64) << 20;
+constexpr std::size_t kCachedLayerBytes = std::size_t(32) << 20;
 
 struct CachedLayers {
   std::string key;

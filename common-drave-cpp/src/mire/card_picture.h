@@ -56,7 +56,7 @@ CardPicture FinishCardPicture(CardPicture layers, const CardSettings& settings, 
 // is cleared first).
 class LabelRasters {
  public:
-  static constexpr std::size_t kMaxLabelRasterBytes = std::size_t(4) << 20;
+  static constexpr std::size_t kMaxLabelRasterBytes = std::size_t(1) << 20;
 
   // The raster of the style in a box of that size, laid out at its first use.
   const std::optional<TextRaster>& Get(const TextStyle& style, int32_t box_width, int32_t box_height,
