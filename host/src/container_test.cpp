@@ -97,6 +97,7 @@ TEST(BaseContainer, MergeInterleavesBothListsInOrder) {
       {{3, 7}, {}, {{3, 3}, {7, 7}}},
       {{2, 3}, {5, 8}, {{2, 2}, {3, 3}, {5, 105}, {8, 108}}},
       {{5, 8}, {2, 3}, {{2, 102}, {3, 103}, {5, 5}, {8, 8}}},
+      {{1, 2, 3}, {1, 3}, {{1, 101}, {2, 2}, {3, 103}}},  // every id already held
   };
   for (const Case& c : cases) {
     BaseContainer a, b;
