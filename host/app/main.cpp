@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,33 +63,62 @@ std::string ValueText(const GeData& d) {
   return "(data of type " + std::to_string(d.GetType()) + ")";
 }
 
+// printf's formatting appended to out.
+[[gnu::format(printf, 2, 3)]] void AppendF(std::string& out, const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (std::size_t(n) < sizeof buf) {
+    out.append(buf, std::size_t(n));
+    return;
+  }
+  const std::size_t at = out.size();
+  out.resize(at + std::size_t(n) + 1);
+  va_start(args, format);
+  std::vsnprintf(out.data() + at, std::size_t(n) + 1, format, args);
+  va_end(args);
+  out.resize(at + std::size_t(n));
+}
+
 // A generator's cache tree: type and name of each object, with the point and polygon count of
 // each polygon object.
-void PrintCache(const BaseObject* op, int depth) {
+void PrintCache(std::string& out, const BaseObject* op, int depth) {
   for (; op; op = op->GetNext()) {
-    std::printf("%*s(cache: type %d \"%s\"", depth * 2, "", int(op->GetType()), op->GetName().GetUtf8().c_str());
+    AppendF(out, "%*s(cache: type %d \"%s\"", depth * 2, "", int(op->GetType()), op->GetName().GetUtf8().c_str());
     if (op->GetType() == kObjectPolygon) {
       const auto* mesh = static_cast<const PolygonObject*>(op);
-      std::printf(", %d points, %d polygons", int(mesh->GetPointCount()), int(mesh->GetPolygonCount()));
+      AppendF(out, ", %d points, %d polygons", int(mesh->GetPointCount()), int(mesh->GetPolygonCount()));
     }
-    std::printf(")\n");
-    PrintCache(op->GetDown(), depth + 1);
+    out += ")\n";
+    PrintCache(out, op->GetDown(), depth + 1);
   }
 }
 
+// One object with its parameters, its cache and its children.
+void PrintObject(std::string& out, BaseObject* op, int depth) {
+  std::string kind;
+  if (auto p = FindPlugin(op->GetType(), PluginKind::Object)) kind = " \"" + p->name.GetUtf8() + "\"";
+  AppendF(out, "%*sobject type %d%s \"%s\" id %016llx\n", depth * 2, "", int(op->GetType()), kind.c_str(),
+          op->GetName().GetUtf8().c_str(), (unsigned long long)op->GetGUID());
+  for (const auto& [id, stored] : op->GetDataInstance()->Entries()) {
+    GeData value;
+    op->GetParameter(DescID(id), value);  // read back through the host, as a user would
+    AppendF(out, "%*s  %d = %s\n", depth * 2, "", int(id), ValueText(value).c_str());
+  }
+  PrintCache(out, op->GetCache(), depth + 1);
+  for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) PrintObject(out, child, depth + 1);
+}
+
+// The objects and their children, written an object at a time rather than a line at a time.
 void PrintObjects(BaseObject* op, int depth) {
+  std::string out;
   for (; op; op = op->GetNext()) {
-    std::string kind;
-    if (auto p = FindPlugin(op->GetType(), PluginKind::Object)) kind = " \"" + p->name.GetUtf8() + "\"";
-    std::printf("%*sobject type %d%s \"%s\" id %016llx\n", depth * 2, "", int(op->GetType()), kind.c_str(),
-                op->GetName().GetUtf8().c_str(), (unsigned long long)op->GetGUID());
-    for (const auto& [id, stored] : op->GetDataInstance()->Entries()) {
-      GeData value;
-      op->GetParameter(DescID(id), value);  // read back through the host, as a user would
-      std::printf("%*s  %d = %s\n", depth * 2, "", int(id), ValueText(value).c_str());
-    }
-    PrintCache(op->GetCache(), depth + 1);
-    PrintObjects(op->GetDown(), depth + 1);
+    out.clear();
+    PrintObject(out, op, depth);
+    std::fwrite(out.data(), 1, out.size(), stdout);
   }
 }
 

@@ -220,11 +220,19 @@ Int32 BaseBitmap::EncodePng(std::string* bytes, bool with_alpha) const {
   const bool alpha = with_alpha && HasAlpha();
   const std::vector<unsigned char> pixels =
       PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
+  // Encoded once into room for the largest PNG of the picture; only where that room cannot be
+  // had is the size found by a first encoding.
   png_image image = PngImageOf(width_, height_, alpha);
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) return kImageFileError;
-  bytes->assign(std::size_t(size), '\0');
-  image = PngImageOf(width_, height_, alpha);
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  try {
+    bytes->assign(std::size_t(size), '\0');
+  } catch (const std::bad_alloc&) {
+    bytes->clear();
+    size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) return kImageFileError;
+    bytes->assign(std::size_t(size), '\0');
+    image = PngImageOf(width_, height_, alpha);
+  }
   if (!png_image_write_to_memory(&image, bytes->data(), &size, 0, pixels.data(), 0, nullptr)) {
     bytes->clear();
     return kImageFileError;

@@ -260,8 +260,41 @@ bool BaseContainer::RemoveData(Int32 id) {
   return true;
 }
 
+// Both lists are sorted: one pass over the two instead of a search and an insert for each
+// entry. Where every id is already held the values are assigned in place; otherwise the
+// merged-in values are copied first, so that running short of memory leaves the entries as
+// they were, and the merge itself only moves.
 void BaseContainer::MergeContainer(const BaseContainer& other) {
-  for (const auto& [id, value] : other.entries_) SetData(id, value);
+  if (&other == this || other.entries_.empty()) return;
+  if (entries_.empty()) {
+    entries_ = other.entries_;
+    return;
+  }
+  std::size_t missing = 0;
+  auto mine = entries_.begin();
+  for (const auto& entry : other.entries_) {
+    while (mine != entries_.end() && mine->first < entry.first) ++mine;
+    if (mine == entries_.end() || mine->first != entry.first) ++missing;
+  }
+  if (missing == 0) {
+    mine = entries_.begin();
+    for (const auto& entry : other.entries_) {
+      while (mine->first < entry.first) ++mine;
+      mine->second = entry.second;
+    }
+    return;
+  }
+  std::vector<std::pair<Int32, GeData>> theirs = other.entries_;
+  std::vector<std::pair<Int32, GeData>> merged;
+  merged.reserve(entries_.size() + missing);
+  mine = entries_.begin();
+  for (auto& entry : theirs) {
+    for (; mine != entries_.end() && mine->first < entry.first; ++mine) merged.push_back(std::move(*mine));
+    if (mine != entries_.end() && mine->first == entry.first) ++mine;
+    merged.push_back(std::move(entry));
+  }
+  for (; mine != entries_.end(); ++mine) merged.push_back(std::move(*mine));
+  entries_.swap(merged);
 }
 
 }  // namespace cinema

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "cinema/hyperfile.h"
 
@@ -81,6 +83,37 @@ TEST(BaseContainer, MergeKeepsEntriesOnlyInTheTarget) {
   EXPECT_EQ(a.GetInt32(1), 1);
   EXPECT_EQ(a.GetInt32(2), 20);
   EXPECT_EQ(a.GetInt32(3), 30);
+}
+
+// Merged lists stay sorted by id, each id once, the merged-in value winning.
+TEST(BaseContainer, MergeInterleavesBothListsInOrder) {
+  struct Case {
+    std::vector<Int32> target, source;  // ids; a target value is its id, a source value its id + 100
+    std::vector<std::pair<Int32, Int32>> expected;
+  };
+  const Case cases[] = {
+      {{1, 4, 6, 9}, {0, 4, 5, 10}, {{0, 100}, {1, 1}, {4, 104}, {5, 105}, {6, 6}, {9, 9}, {10, 110}}},
+      {{}, {3, 7}, {{3, 103}, {7, 107}}},
+      {{3, 7}, {}, {{3, 3}, {7, 7}}},
+      {{2, 3}, {5, 8}, {{2, 2}, {3, 3}, {5, 105}, {8, 108}}},
+      {{5, 8}, {2, 3}, {{2, 102}, {3, 103}, {5, 5}, {8, 8}}},
+      {{1, 2, 3}, {1, 3}, {{1, 101}, {2, 2}, {3, 103}}},  // every id already held
+  };
+  for (const Case& c : cases) {
+    BaseContainer a, b;
+    for (Int32 id : c.target) a.SetInt32(id, id);
+    for (Int32 id : c.source) b.SetInt32(id, id + 100);
+    a.MergeContainer(b);
+    std::vector<std::pair<Int32, Int32>> got;
+    for (const auto& [id, value] : a.Entries()) got.push_back({id, value.GetInt32()});
+    EXPECT_EQ(got, c.expected);
+  }
+  BaseContainer self;
+  self.SetInt32(1, 1);
+  self.SetString(2, "two");
+  self.MergeContainer(self);
+  ASSERT_EQ(self.Entries().size(), 2u);
+  EXPECT_EQ(self.GetString(2).GetUtf8(), "two");
 }
 
 TEST(HyperFile, ReadsBackInOrderAndRefusesOtherTypes) {

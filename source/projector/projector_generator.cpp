@@ -64,6 +64,63 @@ void WriteCustomFieldsToParams(BaseContainer* bc, const common_drave::CustomProj
   bc->SetFloat(kProjFrameTube, cm(f.frame_tube_diameter));
 }
 
+namespace {
+
+// The projector's defaults, the same for every projector; a parameter set more than once
+// keeps its last value.
+const BaseContainer& ProjectorDefaults() {
+  static const BaseContainer defaults = [] {
+    BaseContainer c;
+    BaseContainer* bc = &c;
+    bc->SetInt32(kProjSource, 1);
+    bc->SetInt32(kProjStoreTarget, 1);
+    bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
+    bc->SetBool(kProjStacking, false);
+    bc->SetInt32(kProjFrameChoice, 0);
+    bc->SetInt32(kProjAccessoryChoice, 0);
+    bc->SetInt32(kProjStackRows, 2);
+    bc->SetInt32(kProjStackColumns, 1);
+    bc->SetFloat(kProjStackPitch, 0.0);
+    bc->SetFloat(kProjStackGap, 0.0);
+    bc->SetBool(kProjStackCones, true);
+    bc->SetBool(kProjStackLights, true);
+    const common_drave::CustomProjectorFields fields = common_drave::InitCustomProjectorFields();
+    talvo::WriteCustomFieldsToParams(bc, fields, true);
+    bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
+    bc->SetFloat(kProjThrowRatio, fields.throw_ratio_min);
+    bc->SetFloat(kProjImageWidth, 500.0);
+    bc->SetFloat(kProjRequestedWidth, 500.0);
+    bc->SetFloat(kProjDistance, 500.0);
+    bc->SetFloat(kProjPixelSize, 0.0);
+    bc->SetFloat(kProjIlluminance, 0.0);
+    bc->SetFloat(kProjShiftH, 0.0);
+    bc->SetFloat(kProjShiftV, 0.0);
+    bc->SetBool(kProjLensLock, false);
+    bc->SetBool(kProjUseFormulas, true);
+    bc->SetBool(kProjQuadPixel, false);
+    bc->SetString(kProjLensCover, "0");
+    for (Int32 id : {kProjDrawCone, kProjDrawHandles, kProjDrawHud, kProjDrawHudToolbar, kProjDrawLensWindow})
+      bc->SetBool(id, true);
+    bc->SetBool(kProjDrawScreen, false);
+    bc->SetBool(kProjDrawUnselected, false);
+    bc->SetBool(kProjDrawGizmo, true);
+    bc->SetVector(kProjColour, Vector{90.0 / 255.0, 90.0 / 255.0, 90.0 / 255.0});
+    bc->SetBool(kProjSlide, true);
+    bc->SetFilename(kProjSlideFile, Filename());
+    bc->SetFloat(kProjBrightness, 1.0);
+    bc->SetFloat(kProjRotation, 0.0);
+    bc->SetBool(kProjAimLock, false);
+    bc->SetBool(kProjLegacyFrame, false);
+    for (Int32 id : {kProjResolutionText, kProjLumensText, kProjWindowText, kProjLensWindowText, kProjWidthText,
+                     kProjDistanceText, kProjPixelSizeText, kProjIlluminanceText})
+      bc->SetString(id, "-");
+    return c;
+  }();
+  return defaults;
+}
+
+}  // namespace
+
 bool RegisterProjectorGenerator() {
   return RegisterObjectPlugin(kProjectorGeneratorId, "Custom Projector", kObjectGenerator | kObjectCallAddExecution,
                               ProjectorGenerator::Alloc, "projector", GetCommandIcon(kIconGenerator).get(), 1);
@@ -86,48 +143,9 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
   auto* op_object = dynamic_cast<BaseObject*>(op);
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return false;
-  bc->SetInt32(kProjSource, 1);
-  bc->SetInt32(kProjStoreTarget, 1);
-  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
-  bc->SetBool(kProjStacking, false);
-  bc->SetInt32(kProjFrameChoice, 0);
-  bc->SetInt32(kProjAccessoryChoice, 0);
-  bc->SetInt32(kProjStackRows, 2);
-  bc->SetInt32(kProjStackColumns, 1);
-  bc->SetFloat(kProjStackPitch, 0.0);
-  bc->SetFloat(kProjStackGap, 0.0);
-  bc->SetBool(kProjStackCones, true);
-  bc->SetBool(kProjStackLights, true);
-  const common_drave::CustomProjectorFields fields = common_drave::InitCustomProjectorFields();
-  talvo::WriteCustomFieldsToParams(bc, fields, true);
-  bc->SetInt32(kProjOpticsMode, common_drave::OpticsModeParameter(common_drave::OpticsMode::L));
-  bc->SetFloat(kProjThrowRatio, fields.throw_ratio_min);
-  bc->SetFloat(kProjImageWidth, 500.0);
-  bc->SetFloat(kProjRequestedWidth, 500.0);
-  bc->SetFloat(kProjDistance, 500.0);
-  bc->SetFloat(kProjPixelSize, 0.0);
-  bc->SetFloat(kProjIlluminance, 0.0);
-  bc->SetFloat(kProjShiftH, 0.0);
-  bc->SetFloat(kProjShiftV, 0.0);
-  bc->SetBool(kProjLensLock, false);
-  bc->SetBool(kProjUseFormulas, true);
-  bc->SetBool(kProjQuadPixel, false);
-  bc->SetString(kProjLensCover, "0");
-  for (Int32 id : {kProjDrawCone, kProjDrawHandles, kProjDrawHud, kProjDrawHudToolbar, kProjDrawLensWindow})
-    bc->SetBool(id, true);
-  bc->SetBool(kProjDrawScreen, false);
-  bc->SetBool(kProjDrawUnselected, false);
-  bc->SetBool(kProjDrawGizmo, true);
-  bc->SetVector(kProjColour, Vector{90.0 / 255.0, 90.0 / 255.0, 90.0 / 255.0});
-  bc->SetBool(kProjSlide, true);
-  bc->SetFilename(kProjSlideFile, Filename());
-  bc->SetFloat(kProjBrightness, 1.0);
-  bc->SetFloat(kProjRotation, 0.0);
-  bc->SetBool(kProjAimLock, false);
-  bc->SetBool(kProjLegacyFrame, false);
-  for (Int32 id : {kProjResolutionText, kProjLumensText, kProjWindowText, kProjLensWindowText, kProjWidthText,
-                   kProjDistanceText, kProjPixelSizeText, kProjIlluminanceText})
-    bc->SetString(id, "-");
+  // Merged in order, so that into an empty container each default is appended rather than
+  // inserted among the others.
+  bc->MergeContainer(ProjectorDefaults());
   UpdateInfoSheetParam(op_object);
   FillStackTexts(op_object);
   if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);

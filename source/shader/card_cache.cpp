@@ -34,8 +34,11 @@ struct CachedCard {
   std::shared_ptr<const CardSampler> card;
 };
 
-// Cards' layers (without their labels) kept to draw other cards of the same layers on.
+// Cards' layers (without their labels) kept to draw other cards of the same layers on: the
+// kCachedLayers most recent, and more while all kept take at most kCachedLayerBytes (a show's
+// models at the few sizes its pictures are made at).
 constexpr std::size_t kCachedLayers = 2;
+constexpr std::size_t kCachedLayerBytes = std::size_t(32) << 20;
 
 struct CachedLayers {
   std::string key;
@@ -47,6 +50,7 @@ struct CardCache {
   std::list<CachedCard> cards;  // most recent first
   std::size_t bytes = 0;        // of the cards' levels
   std::list<CachedLayers> layers;  // most recent first
+  std::size_t layer_bytes = 0;     // of the layers' pixels
   std::filesystem::path font_path;
   std::shared_ptr<const std::vector<uint8_t>> font = std::make_shared<const std::vector<uint8_t>>();
 };
@@ -146,8 +150,27 @@ CardPicture Layers(CardCache& cache, const CardSettings& settings, double scale)
   auto layers = std::make_shared<const CardPicture>(common_drave::mire::DrawCardLayers(settings, images, scale));
   std::lock_guard lock(cache.mutex);
   cache.layers.push_front({std::move(key), layers});
-  if (cache.layers.size() > kCachedLayers) cache.layers.pop_back();
+  cache.layer_bytes += layers->rgba.size();
+  while (cache.layers.size() > kCachedLayers && cache.layer_bytes > kCachedLayerBytes) {
+    cache.layer_bytes -= cache.layers.back().layers->rgba.size();
+    cache.layers.pop_back();
+  }
   return *layers;
+}
+
+// The labels this thread laid out for its last cards, with the font they were laid out in
+// (held, so that no other font's bytes can come at its address).
+common_drave::mire::LabelRasters& ThreadLabels(const std::shared_ptr<const std::vector<uint8_t>>& font) {
+  struct Labels {
+    std::shared_ptr<const std::vector<uint8_t>> font;
+    common_drave::mire::LabelRasters rasters;
+  };
+  thread_local Labels labels;
+  if (labels.font != font) {
+    labels.rasters.Clear();
+    labels.font = font;
+  }
+  return labels.rasters;
 }
 
 }  // namespace
@@ -168,7 +191,8 @@ std::shared_ptr<const CardSampler> PrepareCard(const CardSettings& settings, dou
     font = Font(cache);
   }
   auto card = std::make_shared<const CardSampler>(
-      common_drave::mire::FinishCardPicture(Layers(cache, settings, scale), settings, *font), first_level);
+      common_drave::mire::FinishCardPicture(Layers(cache, settings, scale), settings, *font, &ThreadLabels(font)),
+      first_level);
   std::lock_guard lock(cache.mutex);
   // The new card serves every request the coarser ones of its settings served.
   cache.cards.remove_if([&](const CachedCard& c) {
@@ -191,6 +215,7 @@ void ClearCardCache() {
   cache.cards.clear();
   cache.bytes = 0;
   cache.layers.clear();
+  cache.layer_bytes = 0;
   cache.font_path.clear();
   cache.font = std::make_shared<const std::vector<uint8_t>>();
 }

@@ -1,5 +1,6 @@
 #include "shader/card_parameters.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace talvo {
@@ -117,19 +118,40 @@ std::span<const CardParameter> CardParameters() {
   return rows;
 }
 
+namespace {
+
+// The parameters in the order of their ids (those of one id in the table's order).
+const std::vector<const CardParameter*>& CardParametersById() {
+  static const std::vector<const CardParameter*> rows = [] {
+    std::vector<const CardParameter*> r;
+    for (const CardParameter& p : CardParameters()) r.push_back(&p);
+    std::stable_sort(r.begin(), r.end(), [](const CardParameter* a, const CardParameter* b) { return a->id < b->id; });
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace
+
+// Written in the order of the ids into a container of their own (each value appended), then
+// merged in one pass, instead of a sorted insert for each.
 void WriteCardSettings(const CardSettings& settings, BaseContainer& bc) {
   CardSettings s = settings;  // the field accessors take a writable record
-  for (const CardParameter& p : CardParameters()) {
-    void* f = p.field(s);
-    switch (p.type) {
-      case T::Integer: bc.SetInt32(p.id, *static_cast<int32_t*>(f)); break;
-      case T::Number: bc.SetFloat(p.id, *static_cast<double*>(f)); break;
-      case T::Boolean: bc.SetBool(p.id, *static_cast<bool*>(f)); break;
-      case T::Colour: bc.SetVector(p.id, ToVector(*static_cast<CardColour*>(f))); break;
-      case T::Text: bc.SetString(p.id, cinema::String(*static_cast<std::string*>(f))); break;
-      case T::FileName: bc.SetFilename(p.id, cinema::Filename(cinema::String(*static_cast<std::string*>(f)))); break;
+  BaseContainer values;
+  for (const CardParameter* p : CardParametersById()) {
+    void* f = p->field(s);
+    switch (p->type) {
+      case T::Integer: values.SetInt32(p->id, *static_cast<int32_t*>(f)); break;
+      case T::Number: values.SetFloat(p->id, *static_cast<double*>(f)); break;
+      case T::Boolean: values.SetBool(p->id, *static_cast<bool*>(f)); break;
+      case T::Colour: values.SetVector(p->id, ToVector(*static_cast<CardColour*>(f))); break;
+      case T::Text: values.SetString(p->id, cinema::String(*static_cast<std::string*>(f))); break;
+      case T::FileName:
+        values.SetFilename(p->id, cinema::Filename(cinema::String(*static_cast<std::string*>(f))));
+        break;
     }
   }
+  bc.MergeContainer(values);
 }
 
 CardSettings CardSettingsOf(const BaseContainer& bc) {

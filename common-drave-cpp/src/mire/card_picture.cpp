@@ -134,7 +134,7 @@ double AnchorAlign(double x) { return x < 1.0 / 3 ? 0.0 : x > 2.0 / 3 ? 1.0 : 0.
 double Unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; }
 
 void DrawLabel(CardCanvas& canvas, const CardSettings& s, const std::string& text, const CardLabel& label,
-               double font_height, std::span<const uint8_t> font) {
+               double font_height, std::span<const uint8_t> font, LabelRasters* rasters) {
   if (!label.show || text.empty() || font.empty() || !(font_height >= 1) || !std::isfinite(font_height)) return;
   const double W = canvas.width, H = canvas.height;
   font_height = std::min(font_height, 2 * H);  // the text shrinks to its box anyway
@@ -163,11 +163,14 @@ void DrawLabel(CardCanvas& canvas, const CardSettings& s, const std::string& tex
   style.opacity = Unit(s.text_alpha) * Unit(label.alpha);
   style.color = s.text_color;
   style.outline_color = s.text_border_color;
+  if (rasters) {
+    const std::optional<TextRaster>& kept = rasters->Get(style, bw, bh, font);
+    if (kept) BlendTextRasterIntoRgba(*kept, bx, by, canvas.rgba, canvas.width, canvas.height);
+    return;
+  }
   std::optional<TextRaster> raster = RasterizeTextInBox(style, bw, bh, font);
   if (!raster) return;
-  raster->x += bx;
-  raster->y += by;
-  BlendTextRasterIntoRgba(*raster, canvas.rgba, canvas.width, canvas.height);
+  BlendTextRasterIntoRgba(*raster, bx, by, canvas.rgba, canvas.width, canvas.height);
 }
 
 // The picture scaled to the slot's height, anchored as a label is (top above 1/3, bottom
@@ -242,7 +245,8 @@ CardPicture DrawCardLayers(const CardSettings& s, std::span<const CardImage> ima
   return picture;
 }
 
-CardPicture FinishCardPicture(CardPicture layers, const CardSettings& s, std::span<const uint8_t> font) {
+CardPicture FinishCardPicture(CardPicture layers, const CardSettings& s, std::span<const uint8_t> font,
+                              LabelRasters* rasters) {
   CardCanvas canvas(0, 0, {});
   canvas.width = layers.width;
   canvas.height = layers.height;
@@ -250,12 +254,12 @@ CardPicture FinishCardPicture(CardPicture layers, const CardSettings& s, std::sp
   const double H = canvas.height;
   const double ts = std::isfinite(s.text_scale) ? std::max(0.0, s.text_scale) : 0.0;
   auto size = [&](double v) { return std::isfinite(v) ? std::max(0.0, v) * H * ts : 0.0; };
-  DrawLabel(canvas, s, CardModelText(s), s.model, size(s.model.size), font);
-  DrawLabel(canvas, s, s.name.text, s.name, size(s.name.size) * 0.25, font);
-  DrawLabel(canvas, s, s.lens.text, s.lens, size(s.lens.size), font);
-  DrawLabel(canvas, s, CardResolutionText(s), s.res, size(s.res.size), font);
-  DrawLabel(canvas, s, CardRatioText(s.ratio_w, s.ratio_h, s.disp_w, s.disp_h), s.ratio, size(s.ratio.size), font);
-  for (const CardLabel& t : s.custom_texts) DrawLabel(canvas, s, t.text, t, size(t.size), font);
+  DrawLabel(canvas, s, CardModelText(s), s.model, size(s.model.size), font, rasters);
+  DrawLabel(canvas, s, s.name.text, s.name, size(s.name.size) * 0.25, font, rasters);
+  DrawLabel(canvas, s, s.lens.text, s.lens, size(s.lens.size), font, rasters);
+  DrawLabel(canvas, s, CardResolutionText(s), s.res, size(s.res.size), font, rasters);
+  DrawLabel(canvas, s, CardRatioText(s.ratio_w, s.ratio_h, s.disp_w, s.disp_h), s.ratio, size(s.ratio.size), font, rasters);
+  for (const CardLabel& t : s.custom_texts) DrawLabel(canvas, s, t.text, t, size(t.size), font, rasters);
   Finish(canvas, s.monochrome, s.invert);
   layers.rgba = std::move(canvas.rgba);
   return layers;
@@ -264,6 +268,51 @@ CardPicture FinishCardPicture(CardPicture layers, const CardSettings& s, std::sp
 CardPicture RenderCardPicture(const CardSettings& s, std::span<const uint8_t> font, std::span<const CardImage> images,
                               double scale) {
   return FinishCardPicture(DrawCardLayers(s, images, scale), s, font);
+}
+
+}  // namespace common_drave::mire
+
+namespace common_drave::mire {
+
+namespace {
+
+// Every field of the style and the box, bit for bit.
+std::string LabelKey(const TextStyle& style, int32_t box_width, int32_t box_height) {
+  std::string key;
+  auto add = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  add(box_width), add(box_height), add(style.size), add(style.align_x), add(style.align_y), add(style.offset_x);
+  add(style.offset_y), add(style.outline), add(style.opacity), add(style.color), add(style.outline_color);
+  key += style.text;
+  return key;
+}
+
+}  // namespace
+
+const std::optional<TextRaster>& LabelRasters::Get(const TextStyle& style, int32_t box_width, int32_t box_height,
+                                                   std::span<const uint8_t> font) {
+  std::string key = LabelKey(style, box_width, box_height);
+  for (std::size_t k = 0; k < entries_.size(); ++k)
+    if (entries_[k].key == key) {
+      std::rotate(entries_.begin(), entries_.begin() + std::ptrdiff_t(k), entries_.begin() + std::ptrdiff_t(k) + 1);
+      return entries_.front().raster;
+    }
+  Entry entry;
+  entry.raster = RasterizeTextInBox(style, box_width, box_height, font);
+  entry.bytes = key.size() + (entry.raster ? entry.raster->coverage.size() + entry.raster->outline.size() : 0);
+  entry.key = std::move(key);
+  // The new raster is kept even when it alone is above the bound, until the next one comes.
+  while (!entries_.empty() && bytes_ + entry.bytes > kMaxLabelRasterBytes) {
+    bytes_ -= entries_.back().bytes;
+    entries_.pop_back();
+  }
+  bytes_ += entry.bytes;
+  entries_.insert(entries_.begin(), std::move(entry));
+  return entries_.front().raster;
+}
+
+void LabelRasters::Clear() {
+  entries_.clear();
+  bytes_ = 0;
 }
 
 }  // namespace common_drave::mire

@@ -6,12 +6,15 @@
 // ratio and the custom texts), then monochrome and inversion.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "mire/card_image.h"
 #include "mire/card_settings.h"
+#include "mire/text_raster.h"
 
 namespace common_drave::mire {
 
@@ -42,7 +45,34 @@ CardPicture RenderCardPicture(const CardSettings& settings, std::span<const uint
 // leave unchanged (cards that differ only in their labels share them); then the labels over
 // them, monochrome and inversion.
 CardPicture DrawCardLayers(const CardSettings& settings, std::span<const CardImage> images, double scale = 1.0);
-CardPicture FinishCardPicture(CardPicture layers, const CardSettings& settings, std::span<const uint8_t> font);
+class LabelRasters;
+CardPicture FinishCardPicture(CardPicture layers, const CardSettings& settings, std::span<const uint8_t> font,
+                              LabelRasters* rasters = nullptr);
+
+// The labels' rasters of the last cards finished with one font, kept to finish cards whose
+// labels repeat (the model, lens and resolution of a show's projectors) without laying their
+// texts out again: the most recent first, at most kMaxLabelRasterBytes of them. Belongs to
+// one thread and one font's bytes (the caller's to keep apart: a cache used with another font
+// is cleared first).
+class LabelRasters {
+ public:
+  static constexpr std::size_t kMaxLabelRasterBytes = std::size_t(1) << 20;
+
+  // The raster of the style in a box of that size, laid out at its first use.
+  const std::optional<TextRaster>& Get(const TextStyle& style, int32_t box_width, int32_t box_height,
+                                       std::span<const uint8_t> font);
+  void Clear();
+  std::size_t Size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    std::string key;
+    std::optional<TextRaster> raster;
+    std::size_t bytes = 0;
+  };
+  std::vector<Entry> entries_;  // most recent first
+  std::size_t bytes_ = 0;
+};
 
 // The width, height and scale of the picture RenderCardPicture draws, without its pixels.
 CardPicture CardPictureSize(const CardSettings& settings, double scale = 1.0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "mire/card_image.h"
 #include "mire/card_sampler.h"
@@ -132,6 +133,38 @@ TEST(CardPictureTest, LabelsShowTheirTextsAndTheModelOnlyWhenTheNameLacksIt) {
   EXPECT_NE(RenderCardPicture(s, TestFontBytes(), {}).rgba, without.rgba);
   EXPECT_EQ(CardModelText(s), "ZX-1");
   EXPECT_EQ(CardResolutionText(s), "640 x 360");
+}
+
+// Cards finished with kept label rasters are the cards finished afresh, whatever of the
+// labels changes from one card to the next (a kept raster is taken only for the same text,
+// box, size, placement, outline and colours).
+TEST(CardPictureTest, KeptLabelRastersFinishTheSameCards) {
+  CardSettings base = LayerCard();
+  base.name.show = base.model.show = base.lens.show = base.res.show = base.ratio.show = true;
+  base.name.text = "Projector 0001";
+  base.model.text = "XP-9";
+  base.lens.text = "1.2-1.8:1";
+  base.text_border = 4;
+  std::vector<CardSettings> cards(10, base);
+  cards[1].name.text = "Projector 0002";  // only the name differs: the other labels are taken again
+  cards[2].text_color = {1, 0, 0};
+  cards[3].text_border_color = {0, 0, 1};
+  cards[4].text_border = 0;
+  cards[5].lens.x = 0.9;
+  cards[6].lens.size *= 1.5;
+  cards[7].text_alpha = 0.5;
+  cards[8].disp_w = 1280;  // a wider box for every label
+  cards[9].model.text = "XP-10";
+  LabelRasters rasters;
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+      SCOPED_TRACE(::testing::Message() << "card " << k << ", pass " << pass);
+      const CardPicture layers = DrawCardLayers(cards[k], {}, 0.5);
+      const CardPicture fresh = FinishCardPicture(layers, cards[k], TestFontBytes());
+      const CardPicture kept = FinishCardPicture(layers, cards[k], TestFontBytes(), &rasters);
+      EXPECT_EQ(kept.rgba, fresh.rgba);
+    }
+  EXPECT_GT(rasters.Size(), 0u);
 }
 
 TEST(CardPictureTest, SlotPicturesAreScaledToTheirSlotWithTheirAlpha) {

@@ -290,7 +290,13 @@ std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box
 
 void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, int32_t width,
                              int32_t height) {
+  BlendTextRasterIntoRgba(raster, 0, 0, rgba, width, height);
+}
+
+void BlendTextRasterIntoRgba(const TextRaster& raster, int32_t dx, int32_t dy, std::span<uint8_t> rgba,
+                             int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return;
+  const int32_t rx = raster.x + dx, ry = raster.y + dy;
   if (rgba.size() / 4 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height)) return;
   const std::size_t area = static_cast<std::size_t>(raster.width) * raster.height;
   if (raster.width <= 0 || raster.height <= 0 || raster.coverage.size() < area) return;
@@ -299,14 +305,14 @@ void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, 
   const auto blend = [&](const std::vector<uint8_t>& layer, const std::array<double, 3>& colour) {
     if (layer.size() < area) return;
     const std::array<double, 3> c = UnitColour(colour);
-    const int i0 = std::max(0, -raster.x), i1 = std::min(raster.width, width - raster.x);
-    const int j0 = std::max(0, -raster.y), j1 = std::min(raster.height, height - raster.y);
+    const int i0 = std::max(0, -rx), i1 = std::min(raster.width, width - rx);
+    const int j0 = std::max(0, -ry), j1 = std::min(raster.height, height - ry);
     for (int j = j0; j < j1; ++j) {
       for (int i = i0; i < i1; ++i) {
         const uint8_t v = layer[static_cast<std::size_t>(j) * raster.width + i];
         if (v == 0) continue;
         const double a = v / 255.0 * opacity;
-        uint8_t* p = rgba.data() + (static_cast<std::size_t>(raster.y + j) * width + (raster.x + i)) * 4;
+        uint8_t* p = rgba.data() + (static_cast<std::size_t>(ry + j) * width + (rx + i)) * 4;
         for (int ch = 0; ch < 3; ++ch) {
           p[ch] = static_cast<uint8_t>(std::lround(p[ch] + (c[ch] * 255.0 - p[ch]) * a));
         }

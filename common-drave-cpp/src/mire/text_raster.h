@@ -68,5 +68,8 @@ std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box
 // smaller than width x height x 4 bytes.
 void BlendTextRasterIntoRgba(const TextRaster& raster, std::span<uint8_t> rgba, int32_t width,
                              int32_t height);
+// The same with the raster moved by (dx, dy) pixels.
+void BlendTextRasterIntoRgba(const TextRaster& raster, int32_t dx, int32_t dy, std::span<uint8_t> rgba,
+                             int32_t width, int32_t height);
 
 }  // namespace common_drave::mire
