@@ -414,12 +414,21 @@ bool LuxProbeState::SegmentBlocked(BaseDocument* doc, const Vector& from, const 
     std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(r), recent.begin() + std::ptrdiff_t(r) + 1);
     return true;
   }
-  return FindMet(s.origin, s.direction, reach, [&](std::uint32_t i) {
+  // Objects whose colliders exist are tried before those that would need one built.
+  const auto cut_by = [&](std::uint32_t i) {
     if (std::find(recent.begin(), recent.end(), i) != recent.end() || !cuts(i)) return false;
     std::rotate(recent.begin(), recent.end() - 1, recent.end());
     recent[0] = i;
     return true;
-  });
+  };
+  met_.clear();
+  if (FindMet(s.origin, s.direction, reach, [&](std::uint32_t i) {
+        if (colliders_.contains(list[i].op)) return cut_by(i);
+        met_.push_back(i);
+        return false;
+      }))
+    return true;
+  return std::any_of(met_.begin(), met_.end(), cut_by);
 }
 
 void CollectProjectorLightSources(BaseDocument* doc, std::vector<common_drave::ProjectorLightSource>* sources,
