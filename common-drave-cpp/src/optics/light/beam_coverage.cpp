@@ -67,8 +67,9 @@ bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly
 // least one cell the other reaches (the cell of any point is monotone in it).
 class CellGrid {
  public:
+  // No grid for a few polygons: each edge looks at all of them.
   CellGrid(const std::vector<OrientedPolygon>& polygons, bool finite) {
-    if (polygons.empty()) return;
+    if (polygons.size() <= kFewPolygons) return;
     x0_ = polygons[0].x0, x1_ = polygons[0].x1, y0_ = polygons[0].y0, y1_ = polygons[0].y1;
     for (const OrientedPolygon& p : polygons) {
       x0_ = std::min(x0_, p.x0), x1_ = std::max(x1_, p.x1);
@@ -98,6 +99,7 @@ class CellGrid {
         for (std::size_t cx = Column(polygons[j].x0); cx <= Column(polygons[j].x1); ++cx)
           entries_[next[cy * side_ + cx]++] = uint32_t(j);
   }
+  bool Used() const { return !starts_.empty(); }
   std::size_t Column(double x) const { return Bin((x - x0_) * sx_); }
   std::size_t Row(double y) const { return Bin((y - y0_) * sy_); }
   std::span<const uint32_t> Cell(std::size_t cx, std::size_t cy) const {
@@ -106,6 +108,7 @@ class CellGrid {
   }
 
  private:
+  static constexpr std::size_t kFewPolygons = 16;
   static constexpr std::size_t kMaxSide = 256;
   void Scale(std::size_t side) {
     sx_ = side > 1 ? double(side) / (x1_ - x0_) : 0.0;
@@ -118,7 +121,7 @@ class CellGrid {
   }
   double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0, sx_ = 0, sy_ = 0;
   std::size_t side_ = 1, bins_ = 1;
-  std::vector<std::size_t> starts_{0, 0};
+  std::vector<std::size_t> starts_;
   std::vector<uint32_t> entries_;
 };
 
@@ -258,18 +261,24 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
         whole = true;
         std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(r), recent.begin() + std::ptrdiff_t(r) + 1);
       }
-      const std::size_t cx0 = grid.Column(ex0), cx1 = grid.Column(ex1), cy0 = grid.Row(ey0), cy1 = grid.Row(ey1);
-      for (std::size_t cy = cy0; cy <= cy1 && !whole; ++cy)
-        for (std::size_t cx = cx0; cx <= cx1 && !whole; ++cx)
-          for (const uint32_t j : grid.Cell(cx, cy)) {
-            if (seen[j] == stamp) continue;
-            if (covers_whole(j)) {
-              whole = true;
-              std::rotate(recent.begin(), recent.end() - 1, recent.end());
-              recent[0] = j;
-              break;
-            }
-          }
+      const auto found_whole = [&](std::size_t j) {
+        if (seen[j] == stamp || !covers_whole(j)) return false;
+        std::rotate(recent.begin(), recent.end() - 1, recent.end());
+        recent[0] = j;
+        return true;
+      };
+      if (!grid.Used()) {
+        for (std::size_t j = 0; j < oriented.size() && !whole; ++j) whole = found_whole(j);
+      } else {
+        const std::size_t cx0 = grid.Column(ex0), cx1 = grid.Column(ex1), cy0 = grid.Row(ey0), cy1 = grid.Row(ey1);
+        for (std::size_t cy = cy0; cy <= cy1 && !whole; ++cy)
+          for (std::size_t cx = cx0; cx <= cx1 && !whole; ++cx)
+            for (const uint32_t j : grid.Cell(cx, cy))
+              if (found_whole(j)) {
+                whole = true;
+                break;
+              }
+      }
       if (whole) continue;  // one polygon covers the whole edge: it adds nothing
       std::sort(covered.begin(), covered.end());
       const Point2D d = b - a;
