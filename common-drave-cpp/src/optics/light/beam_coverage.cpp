@@ -67,7 +67,8 @@ bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly
 // least one cell the other reaches (the cell of any point is monotone in it).
 class CellGrid {
  public:
-  // No grid for a few polygons: each edge looks at all of them.
+  // No grid for a few polygons, nor where a few cells would each hold most of them: each edge
+  // then looks at all of them.
   CellGrid(const std::vector<OrientedPolygon>& polygons, bool finite) {
     if (polygons.size() <= kFewPolygons) return;
     x0_ = polygons[0].x0, x1_ = polygons[0].x1, y0_ = polygons[0].y0, y1_ = polygons[0].y1;
@@ -86,6 +87,7 @@ class CellGrid {
         side_ = side;
       }
     }
+    if (side_ < 4) return;  // a few cells would each hold most of them
     Scale(side_);
     starts_.assign(side_ * side_ + 1, 0);
     for (const OrientedPolygon& p : polygons)
@@ -224,8 +226,9 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
   const double tolerance = 1e-12 * std::max(extent, 1e-300);
   const CellGrid grid(oriented, finite);
   // An edge is measured against the polygons whose boxes meet its own (widened by the
-  // tolerance), found through the cells its box spans; the polygons that last covered an edge
-  // whole are tried first, since the edges of overlapping footprints mostly lie deep inside one.
+  // tolerance), found through the cells its box spans; among many polygons, those that last
+  // covered an edge whole are tried first, since the edges of overlapping footprints mostly lie
+  // deep inside one. The order decides nothing but how soon a whole cover is found.
   std::vector<uint32_t> seen(oriented.size(), 0);
   uint32_t stamp = 0;
   std::array<std::size_t, kRecentCoverers> recent;
@@ -256,7 +259,7 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
         return false;
       };
       bool whole = false;
-      for (std::size_t r = 0; r < recent.size() && !whole; ++r) {
+      for (std::size_t r = 0; grid.Used() && r < recent.size() && !whole; ++r) {
         if (recent[r] >= oriented.size() || !covers_whole(recent[r])) continue;
         whole = true;
         std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(r), recent.begin() + std::ptrdiff_t(r) + 1);
@@ -268,7 +271,7 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
         return true;
       };
       if (!grid.Used()) {
-        for (std::size_t j = 0; j < oriented.size() && !whole; ++j) whole = found_whole(j);
+        for (std::size_t j = 0; j < oriented.size() && !whole; ++j) whole = covers_whole(j);
       } else {
         const std::size_t cx0 = grid.Column(ex0), cx1 = grid.Column(ex1), cy0 = grid.Row(ey0), cy1 = grid.Row(ey1);
         for (std::size_t cy = cy0; cy <= cy1 && !whole; ++cy)
