@@ -331,6 +331,7 @@ void LuxProbeState::CollectMet(const Vector& origin, const Vector& direction, Fl
 
 template <class Visit>
 bool LuxProbeState::FindMet(const Vector& origin, const Vector& direction, Float reach, Visit visit) {
+  if (tree_.empty()) return false;  // an empty list has no tree
   std::uint32_t stack[64];
   int top = 0;
   stack[top++] = 0;

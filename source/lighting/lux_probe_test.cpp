@@ -284,6 +284,14 @@ TEST_F(LuxProbeTest, ColliderCacheHoldsOneColliderPerObjectTheDocumentStillTests
   BaseDocument::Free(other);
 }
 
+TEST_F(LuxProbeTest, APassOverADocumentWithoutOccludersBlocksNothing) {
+  // Within a pass the kept list is searched through its box tree, which an empty list never gets.
+  const LuxProbeState::OccluderPass pass(probe_);
+  EXPECT_FALSE(probe_.SegmentBlocked(doc_, {0, 0, 0}, {0, 0, 1000}, nullptr, nullptr));
+  EXPECT_FALSE(probe_.SegmentBlocked(doc_, {0, 0, 0}, {0, 0, 1000}, nullptr, nullptr));
+  EXPECT_FALSE(probe_.RayHit(doc_, {0, 0, 0}, {0, 0, 1}, true, nullptr).hit);
+}
+
 TEST_F(LuxProbeTest, ASegmentLooksOnlyAtTheObjectsItsBoundsCanMeet) {
   BaseObject* a = AddProjector("Projector A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
