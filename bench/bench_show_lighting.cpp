@@ -3,7 +3,8 @@
 // many times on the screen, rigs and stacks, database and custom models), with the module started
 // as headless-host starts it. One Lux Meter reading at the screen point most projectors light,
 // after the first; the Lux Meter's hover there (the pick and the reading); and the scene's beam
-// coverage. Each also on the grid of bench_grid_scene.h, the same sizes.
+// coverage. Each also on the grid of bench_grid_scene.h, the same sizes; the coverage also on
+// the show with a screen of 20,000 quads.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,10 +25,12 @@ namespace {
 using namespace cinema;
 using namespace talvo;
 
-// The scene of the show generator (seed 1) for n projectors; kind 1 is the grid instead.
+// The scene of the show generator (seed 1) for n projectors; kind 1 is the grid instead, kind 2
+// the show on a screen of 20,000 quads.
 std::string ShowSceneText(int n, int kind) {
   if (kind == 1) return bench_projectors::GridSceneText(n);
-  return bench_projectors::GeneratedSceneText("make_projector_show_scene.py", n, "--seed 1");
+  return bench_projectors::GeneratedSceneText("make_projector_show_scene.py", n,
+                                              kind == 2 ? "--seed 1 --screen-quads 20000" : "--seed 1");
 }
 
 struct Show {
@@ -106,6 +109,12 @@ void BM_ShowBeamCoverage(benchmark::State& state) {
   }
   state.counters["lit_m2"] = area;
 }
-BENCHMARK(BM_ShowBeamCoverage)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The coverage also on the dense screen, where every screen triangle is a piece of its own
+// (3,000 left out: about a quarter of an hour).
+void CoverageSizes(benchmark::internal::Benchmark* b) {
+  Sizes(b);
+  for (int n : {10, 100, 1000}) b->Args({n, 2});
+}
+BENCHMARK(BM_ShowBeamCoverage)->Apply(CoverageSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

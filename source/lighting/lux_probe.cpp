@@ -222,15 +222,12 @@ void LuxProbeState::TestOccluder(const Occluder& o, bool occlusion, bool owned, 
   }
 }
 
-void LuxProbeState::Walk(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
-                         const BaseObject* emitter, bool owned_by_emitter, const Vector& origin,
-                         const Vector& direction, Float reach, ProbeHit* hit) {
-  std::vector<Occluder> local;
-  std::vector<const BaseObject*> local_chains;
+bool LuxProbeState::PrepareList(const BaseObject* first, bool parent_hidden, std::vector<Occluder>* local,
+                                std::vector<const BaseObject*>* local_chains) {
   const bool kept = passes_ > 0 && !parent_hidden;
   if (!kept || listed_ != first || !first) {
-    std::vector<Occluder>* list = kept ? &occluders_ : &local;
-    std::vector<const BaseObject*>* chains = kept ? &chains_ : &local_chains;
+    std::vector<Occluder>* list = kept ? &occluders_ : local;
+    std::vector<const BaseObject*>* chains = kept ? &chains_ : local_chains;
     list->clear();
     chains->clear();
     std::vector<const BaseObject*> path;
@@ -240,17 +237,33 @@ void LuxProbeState::Walk(const BaseObject* first, bool parent_hidden, bool occlu
     if (kept) {
       listed_ = first;
       tree_.clear();
+      blockers_.clear();
     }
     if (owner_ && first == owner_->GetFirstObject() && !parent_hidden) ForgetUnlisted();
   }
+  return kept;
+}
+
+void LuxProbeState::TestInWalk(const Occluder& o, const std::vector<const BaseObject*>& chains, bool occlusion,
+                               const BaseObject* skip, const BaseObject* emitter, bool owned_by_emitter,
+                               const Vector& origin, const Vector& direction, ProbeHit* hit) {
+  const auto chain_begin = chains.begin() + o.chain_begin, chain_end = chains.begin() + o.chain_end;
+  if (skip && std::find(chain_begin, chain_end, skip) != chain_end) return;
+  const bool owned = owned_by_emitter || (emitter && std::find(chain_begin, chain_end, emitter) != chain_end);
+  if (occlusion && !common_drave::OccluderShadowsBeam(owned, o.slide != nullptr, false)) return;
+  TestOccluder(o, occlusion, owned, origin, direction, hit);
+}
+
+void LuxProbeState::Walk(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
+                         const BaseObject* emitter, bool owned_by_emitter, const Vector& origin,
+                         const Vector& direction, Float reach, ProbeHit* hit) {
+  std::vector<Occluder> local;
+  std::vector<const BaseObject*> local_chains;
+  const bool kept = PrepareList(first, parent_hidden, &local, &local_chains);
   const std::vector<Occluder>& list = kept ? occluders_ : local;
   const std::vector<const BaseObject*>& chains = kept ? chains_ : local_chains;
   const auto test = [&](const Occluder& o) {
-    const auto chain_begin = chains.begin() + o.chain_begin, chain_end = chains.begin() + o.chain_end;
-    if (skip && std::find(chain_begin, chain_end, skip) != chain_end) return;
-    const bool owned = owned_by_emitter || (emitter && std::find(chain_begin, chain_end, emitter) != chain_end);
-    if (occlusion && !common_drave::OccluderShadowsBeam(owned, o.slide != nullptr, false)) return;
-    TestOccluder(o, occlusion, owned, origin, direction, hit);
+    TestInWalk(o, chains, occlusion, skip, emitter, owned_by_emitter, origin, direction, hit);
   };
   // Only what the ray can reach within its length is looked at: the rest keeps no collider.
   // A kept list is searched through its box tree, the objects met taken in the walk's order.
@@ -310,6 +323,15 @@ void LuxProbeState::BuildOccluderTree() {
 }
 
 void LuxProbeState::CollectMet(const Vector& origin, const Vector& direction, Float reach) {
+  FindMet(origin, direction, reach, [&](std::uint32_t i) {
+    met_.push_back(i);
+    return false;
+  });
+}
+
+template <class Visit>
+bool LuxProbeState::FindMet(const Vector& origin, const Vector& direction, Float reach, Visit visit) {
+  if (tree_.empty()) return false;  // an empty list has no tree
   std::uint32_t stack[64];
   int top = 0;
   stack[top++] = 0;
@@ -319,13 +341,14 @@ void LuxProbeState::CollectMet(const Vector& origin, const Vector& direction, Fl
     if (node.left == 0 || top + 2 > 64) {
       for (std::uint32_t k = node.begin; k < node.end; ++k) {
         const Occluder& o = occluders_[tree_order_[k]];
-        if (SegmentMeetsBox(origin, direction, reach, o.lo, o.hi)) met_.push_back(tree_order_[k]);
+        if (SegmentMeetsBox(origin, direction, reach, o.lo, o.hi) && visit(tree_order_[k])) return true;
       }
       continue;
     }
     stack[top++] = node.left;
     stack[top++] = node.left + 1;
   }
+  return false;
 }
 
 void LuxProbeState::WalkOccluders(const BaseObject* first, bool parent_hidden, bool occlusion, const BaseObject* skip,
@@ -364,9 +387,49 @@ bool LuxProbeState::SegmentBlocked(BaseDocument* doc, const Vector& from, const 
   const LuxSegment s = LuxOcclusionSegment(from, to);
   if (!s.valid) return false;
   UseDocument(doc);
-  ProbeHit hit;
-  Walk(doc->GetFirstObject(), false, true, skip, emitter, false, s.origin, s.direction, s.max_hit_distance, &hit);
-  return hit.hit && hit.distance < s.max_hit_distance;
+  // The walk's nearest hit lies within the segment exactly when some object's own nearest one
+  // does, so the first object found to cut it answers; those that last cut the emitter's
+  // segments are tried first.
+  std::vector<Occluder> local;
+  std::vector<const BaseObject*> local_chains;
+  const bool kept = PrepareList(doc->GetFirstObject(), false, &local, &local_chains);
+  const std::vector<Occluder>& list = kept ? occluders_ : local;
+  const std::vector<const BaseObject*>& chains = kept ? chains_ : local_chains;
+  const Float reach = s.max_hit_distance;
+  const auto cuts = [&](std::uint32_t i) {
+    ProbeHit hit;
+    TestInWalk(list[i], chains, true, skip, emitter, false, s.origin, s.direction, &hit);
+    return hit.hit && hit.distance < reach;
+  };
+  if (!kept) {
+    for (std::uint32_t i = 0; i < list.size(); ++i)
+      if (SegmentMeetsBox(s.origin, s.direction, reach, list[i].lo, list[i].hi) && cuts(i)) return true;
+    return false;
+  }
+  if (tree_.empty() && !list.empty()) BuildOccluderTree();
+  Blockers& recent = blockers_[emitter];
+  for (std::size_t r = 0; r < recent.size(); ++r) {
+    const std::uint32_t i = recent[r];
+    if (i >= list.size() || !SegmentMeetsBox(s.origin, s.direction, reach, list[i].lo, list[i].hi) || !cuts(i))
+      continue;
+    std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(r), recent.begin() + std::ptrdiff_t(r) + 1);
+    return true;
+  }
+  // Objects whose colliders exist are tried before those that would need one built.
+  const auto cut_by = [&](std::uint32_t i) {
+    if (std::find(recent.begin(), recent.end(), i) != recent.end() || !cuts(i)) return false;
+    std::rotate(recent.begin(), recent.end() - 1, recent.end());
+    recent[0] = i;
+    return true;
+  };
+  met_.clear();
+  if (FindMet(s.origin, s.direction, reach, [&](std::uint32_t i) {
+        if (colliders_.contains(list[i].op)) return cut_by(i);
+        met_.push_back(i);
+        return false;
+      }))
+    return true;
+  return std::any_of(met_.begin(), met_.end(), cut_by);
 }
 
 void CollectProjectorLightSources(BaseDocument* doc, std::vector<common_drave::ProjectorLightSource>* sources,

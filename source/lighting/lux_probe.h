@@ -3,6 +3,7 @@
 // and the cross and reading panel drawn at the point. Host centimetres, Y up.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -133,6 +134,14 @@ class LuxProbeState {
   void ForgetUnlisted();
   void ListOccluders(const cinema::BaseObject* first, bool parent_hidden, std::vector<const cinema::BaseObject*>* path,
                      std::vector<Occluder>* list, std::vector<const cinema::BaseObject*>* chains);
+  // The occluders a walk from first tests: the kept list within a pass (listed again when it
+  // starts elsewhere), else listed anew into local; true for the kept one.
+  bool PrepareList(const cinema::BaseObject* first, bool parent_hidden, std::vector<Occluder>* local,
+                   std::vector<const cinema::BaseObject*>* local_chains);
+  // One listed occluder as the walk tests it: the skip object's and the emitter's own parts decided.
+  void TestInWalk(const Occluder& o, const std::vector<const cinema::BaseObject*>& chains, bool occlusion,
+                  const cinema::BaseObject* skip, const cinema::BaseObject* emitter, bool owned_by_emitter,
+                  const cinema::Vector& origin, const cinema::Vector& direction, ProbeHit* hit);
   // The walk from first: hits farther than reach along the ray may be left out.
   void Walk(const cinema::BaseObject* first, bool parent_hidden, bool occlusion, const cinema::BaseObject* skip,
             const cinema::BaseObject* emitter, bool owned_by_emitter, const cinema::Vector& origin,
@@ -145,6 +154,10 @@ class LuxProbeState {
   void BuildOccluderTree();
   // Appends to met_ the kept occluders whose boxes the ray meets within reach.
   void CollectMet(const cinema::Vector& origin, const cinema::Vector& direction, cinema::Float reach);
+  // Calls visit with each kept occluder whose box the ray meets within reach, in the tree's
+  // order, until it returns true; whether it did.
+  template <class Visit>
+  bool FindMet(const cinema::Vector& origin, const cinema::Vector& direction, cinema::Float reach, Visit visit);
   void TestOccluder(const Occluder& o, bool occlusion, bool owned, const cinema::Vector& origin,
                     const cinema::Vector& direction, ProbeHit* hit);
 
@@ -170,6 +183,12 @@ class LuxProbeState {
   std::vector<TreeNode> tree_;  // over occluders_, built at the first walk of a kept list
   std::vector<std::uint32_t> tree_order_;
   std::vector<std::uint32_t> met_;
+  // Per emitter, the kept occluders that last cut its segments, the latest first (past the end
+  // of the list when none); emptied with the list.
+  struct Blockers : std::array<std::uint32_t, 4> {
+    Blockers() { fill(~std::uint32_t(0)); }
+  };
+  std::unordered_map<const cinema::BaseObject*, Blockers> blockers_;
 };
 
 // The light source of every enabled projector of the document that gives light, in hierarchy

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "cinema/bitmap.h"
 #include "cinema_testing.h"
@@ -282,6 +283,52 @@ TEST_F(LuxProbeTest, ColliderCacheHoldsOneColliderPerObjectTheDocumentStillTests
   probe_.RayHit(other, {0, 0, 0}, {1, 0, 0}, false, nullptr);
   EXPECT_EQ(probe_.GetColliderCount(), 0u);
   BaseDocument::Free(other);
+}
+
+TEST_F(LuxProbeTest, ASegmentIsBlockedExactlyWhenTheNearestHitOfItsRayLiesWithinIt) {
+  // A crowd of boxes, some inside others and some under a projector (its own parts never
+  // shadow it), a slanted wall, and segments at random through them, asked within one pass so
+  // that the objects that cut one segment are tried first for the next; a third of them end
+  // on the wall, which their ray meets just past their end. The answer must be the nearest
+  // hit's: a hit along the segment's ray nearer than the segment's end.
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> at(-500.0, 500.0), size(5.0, 80.0), unit(0.0, 1.0);
+  BaseObject* emitter = AddProjector("Emitter", {0, 0, -900});
+  for (int i = 0; i < 150; ++i) AddBox({at(rng), at(rng), at(rng)}, size(rng));
+  for (int i = 0; i < 10; ++i) AddBox({at(rng), at(rng), -900}, size(rng), emitter);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  const Vector corners[4] = {{-600, -600, -600}, {600, -600, -600}, {600, 600, 600}, {-600, 600, 600}};
+  std::copy(std::begin(corners), std::end(corners), wall->GetPointW());
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(wall, nullptr, nullptr);
+  Evaluate();
+  int blocked = 0, open = 0;
+  const LuxProbeState::OccluderPass pass(probe_);
+  for (int k = 0; k < 600; ++k) {
+    const Vector from{at(rng), at(rng), at(rng)};
+    const double u = unit(rng), v = unit(rng);
+    const Vector on_wall = corners[0] + (corners[1] - corners[0]) * u + (corners[3] - corners[0]) * v;
+    const Vector to = k % 3 == 1 ? on_wall : Vector{at(rng), at(rng), at(rng)};
+    const BaseObject* source = k % 3 == 0 ? emitter : nullptr;
+    const LuxSegment s = LuxOcclusionSegment(from, to);
+    ASSERT_TRUE(s.valid);
+    ProbeHit nearest;
+    probe_.WalkOccluders(doc_->GetFirstObject(), false, true, nullptr, source, false, s.origin, s.direction, &nearest);
+    const bool expected = nearest.hit && nearest.distance < s.max_hit_distance;
+    EXPECT_EQ(probe_.SegmentBlocked(doc_, from, to, nullptr, source), expected) << "segment " << k;
+    (expected ? blocked : open) += 1;
+  }
+  // Both answers were met many times.
+  EXPECT_GT(blocked, 50);
+  EXPECT_GT(open, 50);
+}
+
+TEST_F(LuxProbeTest, APassOverADocumentWithoutOccludersBlocksNothing) {
+  // Within a pass the kept list is searched through its box tree, which an empty list never gets.
+  const LuxProbeState::OccluderPass pass(probe_);
+  EXPECT_FALSE(probe_.SegmentBlocked(doc_, {0, 0, 0}, {0, 0, 1000}, nullptr, nullptr));
+  EXPECT_FALSE(probe_.SegmentBlocked(doc_, {0, 0, 0}, {0, 0, 1000}, nullptr, nullptr));
+  EXPECT_FALSE(probe_.RayHit(doc_, {0, 0, 0}, {0, 0, 1}, true, nullptr).hit);
 }
 
 TEST_F(LuxProbeTest, ASegmentLooksOnlyAtTheObjectsItsBoundsCanMeet) {

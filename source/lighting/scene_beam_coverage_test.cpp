@@ -130,6 +130,37 @@ TEST_F(SceneBeamCoverageTest, AFullyLitScreenIsTheImageAreaAndAShadowTakesItsSha
   EXPECT_NEAR(LitArea(), 6.0 + 1.5, 0.15);
 }
 
+TEST_F(SceneBeamCoverageTest, AStateKeptBetweenPassesSeesTheShadowMove) {
+  // One probe state for every pass, as the Lux Meter keeps one: what cut the last pass's
+  // segments must not decide the next pass's after the panel moves.
+  BaseObject* projector = AddFourByThreeProjector();
+  const Vector centre = ImageCentre(projector);
+  AddRectangle(projector, centre, 400, 300);
+  const ProjectorLightInfo info = Light(projector);
+  const Vector lens = info.matrix.off;
+  const Vector halfway = lens + (centre - lens) * 0.5;
+  const Vector left = info.matrix.v1 * (-1.0 / Length(info.matrix.v1));
+  PolygonObject* panel = AddRectangle(projector, halfway + left * 150, 300, 400);
+  LuxProbeState state;
+  const auto lit = [&] { return ComputeSceneBeamCoverage(state, doc_).area; };
+  // The panel over the left half of the 2 m x 1.5 m beam there: 6 m² of the 4 m x 3 m screen
+  // stay lit, and the panel's own lit face adds 1.5 m².
+  EXPECT_NEAR(lit(), 6.0 + 1.5, 0.15);
+  // Moved 10 m aside, out of the beam: the whole screen, 12 m².
+  Matrix aside = panel->GetMg();
+  aside.off = aside.off + left * 1000;
+  panel->SetMg(aside);
+  EXPECT_NEAR(lit(), 12.0, 1e-6);
+  // Back over the right half: 7.5 m² again, the shadow on the other side.
+  Matrix right = panel->GetMg();
+  right.off = right.off - left * 1300;
+  panel->SetMg(right);
+  EXPECT_NEAR(lit(), 6.0 + 1.5, 0.15);
+  // The same answers as a fresh state gives.
+  LuxProbeState fresh;
+  EXPECT_EQ(ComputeSceneBeamCoverage(fresh, doc_).area, lit());
+}
+
 TEST_F(SceneBeamCoverageTest, TheSignatureFollowsTheBeamsAndTheReceivers) {
   EXPECT_EQ(SceneBeamSignature(nullptr), kBeamSignatureStart);
   BaseObject* projector = AddFourByThreeProjector();

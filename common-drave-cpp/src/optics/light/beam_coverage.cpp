@@ -1,7 +1,10 @@
 #include "optics/light/beam_coverage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <utility>
 
 namespace common_drave {
@@ -12,6 +15,9 @@ double PlaneValue(const ClipPlane& p, const Vector3D& v) { return p.a * v.x + p.
 Vector3D Lerp(const Vector3D& a, const Vector3D& b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
+
+// How many of the polygons that last covered an edge whole the union tries first.
+constexpr std::size_t kRecentCoverers = 8;
 
 // How many bytes of receiver points in beam frames live at once.
 constexpr std::size_t kBeamPointBytes = std::size_t(64) << 20;
@@ -53,6 +59,73 @@ bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly
   *hi = t1;
   return true;
 }
+
+// The polygons' boxes binned into a grid of cells over them all, each cell listing, in
+// polygon order, the polygons whose boxes reach it. The grid is as fine as keeps the listing
+// within a few entries per polygon, so that many polygons overlapping one another share a few
+// cells while many small ones each keep to their own. A box that meets another reaches at
+// least one cell the other reaches (the cell of any point is monotone in it).
+class CellGrid {
+ public:
+  // No grid for a few polygons, nor where a few cells would each hold most of them: each edge
+  // then looks at all of them.
+  CellGrid(const std::vector<OrientedPolygon>& polygons, bool finite) {
+    if (polygons.size() <= kFewPolygons) return;
+    x0_ = polygons[0].x0, x1_ = polygons[0].x1, y0_ = polygons[0].y0, y1_ = polygons[0].y1;
+    for (const OrientedPolygon& p : polygons) {
+      x0_ = std::min(x0_, p.x0), x1_ = std::max(x1_, p.x1);
+      y0_ = std::min(y0_, p.y0), y1_ = std::max(y1_, p.y1);
+    }
+    const std::size_t budget = 8 * polygons.size() + 64;
+    if (finite && x1_ > x0_ && y1_ > y0_) {
+      for (std::size_t side = 2; side <= kMaxSide; side *= 2) {
+        Scale(side);
+        std::size_t entries = 0;
+        for (const OrientedPolygon& p : polygons)
+          entries += (Column(p.x1) - Column(p.x0) + 1) * (Row(p.y1) - Row(p.y0) + 1);
+        if (entries > budget || side * side > budget) break;
+        side_ = side;
+      }
+    }
+    if (side_ < 4) return;  // a few cells would each hold most of them
+    Scale(side_);
+    starts_.assign(side_ * side_ + 1, 0);
+    for (const OrientedPolygon& p : polygons)
+      for (std::size_t cy = Row(p.y0); cy <= Row(p.y1); ++cy)
+        for (std::size_t cx = Column(p.x0); cx <= Column(p.x1); ++cx) ++starts_[cy * side_ + cx + 1];
+    for (std::size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    entries_.resize(starts_.back());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for (std::size_t j = 0; j < polygons.size(); ++j)
+      for (std::size_t cy = Row(polygons[j].y0); cy <= Row(polygons[j].y1); ++cy)
+        for (std::size_t cx = Column(polygons[j].x0); cx <= Column(polygons[j].x1); ++cx)
+          entries_[next[cy * side_ + cx]++] = uint32_t(j);
+  }
+  bool Used() const { return !starts_.empty(); }
+  std::size_t Column(double x) const { return Bin((x - x0_) * sx_); }
+  std::size_t Row(double y) const { return Bin((y - y0_) * sy_); }
+  std::span<const uint32_t> Cell(std::size_t cx, std::size_t cy) const {
+    const std::size_t c = cy * side_ + cx;
+    return {entries_.data() + starts_[c], starts_[c + 1] - starts_[c]};
+  }
+
+ private:
+  static constexpr std::size_t kFewPolygons = 16;
+  static constexpr std::size_t kMaxSide = 256;
+  void Scale(std::size_t side) {
+    sx_ = side > 1 ? double(side) / (x1_ - x0_) : 0.0;
+    sy_ = side > 1 ? double(side) / (y1_ - y0_) : 0.0;
+    bins_ = side;
+  }
+  std::size_t Bin(double t) const {
+    if (!(t > 0.0)) return 0;
+    return t >= double(bins_) ? bins_ - 1 : std::size_t(t);
+  }
+  double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0, sx_ = 0, sy_ = 0;
+  std::size_t side_ = 1, bins_ = 1;
+  std::vector<std::size_t> starts_;
+  std::vector<uint32_t> entries_;
+};
 
 // The lit part of one receiver triangle.
 struct LitPiece {
@@ -126,11 +199,11 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
   if (polygons.empty()) return 0.0;
   if (polygons.size() == 1) return std::abs(SignedPolygonArea(polygons.front()));
   // The union's boundary is every stretch of an edge that no other polygon covers; its area is
-  // the shoelace sum over those stretches. The work grows with the pairs of polygons whose
-  // boxes meet, not with the pieces a slab sweep would cut them into.
+  // the shoelace sum over those stretches.
   std::vector<OrientedPolygon> oriented;
   oriented.reserve(polygons.size());
   double extent = 0.0;
+  bool finite = true;
   for (const Polygon2D& poly : polygons) {
     const double signed_area = SignedPolygonArea(poly);
     if (!(std::abs(signed_area) > 0.0)) continue;  // a polygon without area adds and covers nothing
@@ -147,9 +220,19 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
       o.y0 = std::min(o.y0, p.y), o.y1 = std::max(o.y1, p.y);
       extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
     }
+    finite = finite && std::isfinite(o.x0) && std::isfinite(o.x1) && std::isfinite(o.y0) && std::isfinite(o.y1);
     oriented.push_back(std::move(o));
   }
   const double tolerance = 1e-12 * std::max(extent, 1e-300);
+  const CellGrid grid(oriented, finite);
+  // An edge is measured against the polygons whose boxes meet its own (widened by the
+  // tolerance), found through the cells its box spans; among many polygons, those that last
+  // covered an edge whole are tried first, since the edges of overlapping footprints mostly lie
+  // deep inside one. The order decides nothing but how soon a whole cover is found.
+  std::vector<uint32_t> seen(oriented.size(), 0);
+  uint32_t stamp = 0;
+  std::array<std::size_t, kRecentCoverers> recent;
+  recent.fill(oriented.size());
   double twice_area = 0.0;
   std::vector<std::pair<double, double>> covered;
   for (std::size_t i = 0; i < oriented.size(); ++i) {
@@ -159,17 +242,47 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
       if (a.x == b.x && a.y == b.y) continue;
       const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
       const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
-      covered.clear();
-      bool whole = false;  // one polygon covers the whole edge: it adds nothing
-      for (std::size_t j = 0; j < oriented.size() && !whole; ++j) {
-        const OrientedPolygon& q = oriented[j];
-        if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
-        double lo = 0.0, hi = 0.0;
-        if (!EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) continue;
-        covered.emplace_back(lo, hi);
-        whole = lo <= 0.0 && hi >= 1.0;
+      if (++stamp == 0) {  // wrapped: forget every mark
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
       }
-      if (whole) continue;
+      covered.clear();
+      // Whether polygon j covers the edge whole; otherwise its stretch, if any, joins covered.
+      const auto covers_whole = [&](std::size_t j) {
+        seen[j] = stamp;
+        const OrientedPolygon& q = oriented[j];
+        if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) return false;
+        double lo = 0.0, hi = 0.0;
+        if (!EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) return false;
+        if (lo <= 0.0 && hi >= 1.0) return true;
+        covered.emplace_back(lo, hi);
+        return false;
+      };
+      bool whole = false;
+      for (std::size_t r = 0; grid.Used() && r < recent.size() && !whole; ++r) {
+        if (recent[r] >= oriented.size() || !covers_whole(recent[r])) continue;
+        whole = true;
+        std::rotate(recent.begin(), recent.begin() + std::ptrdiff_t(r), recent.begin() + std::ptrdiff_t(r) + 1);
+      }
+      const auto found_whole = [&](std::size_t j) {
+        if (seen[j] == stamp || !covers_whole(j)) return false;
+        std::rotate(recent.begin(), recent.end() - 1, recent.end());
+        recent[0] = j;
+        return true;
+      };
+      if (!grid.Used()) {
+        for (std::size_t j = 0; j < oriented.size() && !whole; ++j) whole = covers_whole(j);
+      } else {
+        const std::size_t cx0 = grid.Column(ex0), cx1 = grid.Column(ex1), cy0 = grid.Row(ey0), cy1 = grid.Row(ey1);
+        for (std::size_t cy = cy0; cy <= cy1 && !whole; ++cy)
+          for (std::size_t cx = cx0; cx <= cx1 && !whole; ++cx)
+            for (const uint32_t j : grid.Cell(cx, cy))
+              if (found_whole(j)) {
+                whole = true;
+                break;
+              }
+      }
+      if (whole) continue;  // one polygon covers the whole edge: it adds nothing
       std::sort(covered.begin(), covered.end());
       const Point2D d = b - a;
       double t = 0.0;

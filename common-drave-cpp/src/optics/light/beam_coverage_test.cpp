@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace common_drave {
@@ -111,6 +112,176 @@ TEST(UnionAreaOfConvexPolygons, CopiesAndNearCopiesCountOnce) {
   // Polygons without area add nothing: a repeated point, a flat triangle.
   EXPECT_NEAR(UnionAreaOfConvexPolygons({Square(0, 0, 1), {{2, 2}, {2, 2}, {2, 2}}, {{0, 5}, {1, 5}, {2, 5}}}), 1.0,
               1e-12);
+}
+
+// The union as first written: every edge measured against every other polygon whose box meets
+// it. Kept as the reference that the binned search must match to the last bit.
+double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
+  struct Oriented {
+    Polygon2D points;
+    std::vector<double> edge_lengths;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+  const auto edge_inside = [](Point2D a, Point2D b, std::size_t i, const Oriented& poly, std::size_t j,
+                              double tolerance, double* lo, double* hi) {
+    const Point2D d = b - a;
+    double t0 = 0.0, t1 = 1.0;
+    const Polygon2D& q = poly.points;
+    for (std::size_t k = 0; k < q.size(); ++k) {
+      const Point2D e = q[(k + 1) % q.size()] - q[k];
+      const double length = poly.edge_lengths[k];
+      if (!(length > 0.0)) continue;
+      const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
+      if (std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length) {
+        if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
+        return false;
+      }
+      if (fa < 0.0 && fb < 0.0) return false;
+      if (fa >= 0.0 && fb >= 0.0) continue;
+      const double t = fa / (fa - fb);
+      if (fa < 0.0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      if (!(t0 < t1)) return false;
+    }
+    *lo = t0;
+    *hi = t1;
+    return true;
+  };
+  if (polygons.empty()) return 0.0;
+  if (polygons.size() == 1) return std::abs(SignedPolygonArea(polygons.front()));
+  std::vector<Oriented> oriented;
+  double extent = 0.0;
+  for (const Polygon2D& poly : polygons) {
+    const double signed_area = SignedPolygonArea(poly);
+    if (!(std::abs(signed_area) > 0.0)) continue;
+    Oriented o;
+    o.points = signed_area > 0.0 ? poly : Polygon2D(poly.rbegin(), poly.rend());
+    o.x0 = o.x1 = o.points[0].x;
+    o.y0 = o.y1 = o.points[0].y;
+    for (std::size_t k = 0; k < o.points.size(); ++k) {
+      const Point2D e = o.points[(k + 1) % o.points.size()] - o.points[k];
+      o.edge_lengths.push_back(std::hypot(e.x, e.y));
+    }
+    for (const Point2D& p : o.points) {
+      o.x0 = std::min(o.x0, p.x), o.x1 = std::max(o.x1, p.x);
+      o.y0 = std::min(o.y0, p.y), o.y1 = std::max(o.y1, p.y);
+      extent = std::max({extent, std::abs(p.x), std::abs(p.y)});
+    }
+    oriented.push_back(std::move(o));
+  }
+  const double tolerance = 1e-12 * std::max(extent, 1e-300);
+  double twice_area = 0.0;
+  std::vector<std::pair<double, double>> covered;
+  for (std::size_t i = 0; i < oriented.size(); ++i) {
+    const Polygon2D& pi = oriented[i].points;
+    for (std::size_t k = 0; k < pi.size(); ++k) {
+      const Point2D a = pi[k], b = pi[(k + 1) % pi.size()];
+      if (a.x == b.x && a.y == b.y) continue;
+      const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
+      const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
+      covered.clear();
+      bool whole = false;
+      for (std::size_t j = 0; j < oriented.size() && !whole; ++j) {
+        const Oriented& q = oriented[j];
+        if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
+        double lo = 0.0, hi = 0.0;
+        if (!edge_inside(a, b, i, q, j, tolerance, &lo, &hi)) continue;
+        covered.emplace_back(lo, hi);
+        whole = lo <= 0.0 && hi >= 1.0;
+      }
+      if (whole) continue;
+      std::sort(covered.begin(), covered.end());
+      const Point2D d = b - a;
+      double t = 0.0;
+      const auto add = [&](double from, double to) {
+        if (to > from) twice_area += Cross(a + d * from, a + d * to);
+      };
+      for (const auto& [lo, hi] : covered) {
+        add(t, lo);
+        t = std::max(t, hi);
+      }
+      add(t, 1.0);
+    }
+  }
+  return std::max(0.5 * twice_area, 0.0);
+}
+
+Polygon2D Rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+
+TEST(UnionAreaOfConvexPolygons, MatchesTheQuadraticUnionToTheBitOnCrowdsOfEveryKind) {
+  std::mt19937 rng(2026);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto maybe_reversed = [&](Polygon2D p) { return unit(rng) < 0.3 ? Reversed(std::move(p)) : p; };
+  // Each kind makes one random crowd; the sizes reach past a few hundred so that the crowds of
+  // small polygons are binned into fine cells and the deep overlaps into coarse ones.
+  const struct Kind {
+    const char* what;
+    std::function<std::vector<Polygon2D>()> make;
+  } kinds[] = {
+      {"random convex polygons overlapping deeply",
+       [&] {
+         std::vector<Polygon2D> polys(std::size_t(pick(2, 300)));
+         for (Polygon2D& p : polys) p = maybe_reversed(RandomConvex(rng));
+         return polys;
+       }},
+      {"lattice squares: copies, shared and touching edges, collinear overlaps",
+       [&] {
+         std::vector<Polygon2D> polys(std::size_t(pick(2, 200)));
+         for (Polygon2D& p : polys) p = maybe_reversed(Square(pick(0, 12) * 0.25, pick(0, 12) * 0.25, pick(1, 8) * 0.25));
+         return polys;
+       }},
+      {"lattice rectangles and their halves cut along a diagonal",
+       [&] {
+         std::vector<Polygon2D> polys;
+         for (int k = pick(2, 150); k > 0; --k) {
+           const double x = pick(0, 10), y = pick(0, 10), w = pick(1, 4), h = pick(1, 4);
+           if (unit(rng) < 0.5) polys.push_back(maybe_reversed(Rectangle(x, y, x + w, y + h)));
+           else polys.push_back(maybe_reversed({{x, y}, {x + w, y}, {x + w, y + h}}));
+         }
+         return polys;
+       }},
+      {"slivers a nanometre wide beside and across squares",
+       [&] {
+         std::vector<Polygon2D> polys;
+         for (int k = pick(2, 120); k > 0; --k) {
+           const double x = unit(rng) * 4, y = unit(rng) * 4;
+           if (unit(rng) < 0.5) polys.push_back(Square(x, y, 0.2 + unit(rng)));
+           else polys.push_back(maybe_reversed({{x, y}, {x + 3 * unit(rng), y + 1e-9}, {x + 1e-9, y + 2 * unit(rng)}}));
+         }
+         return polys;
+       }},
+      {"rings of four bars around holes, with some holes partly filled",
+       [&] {
+         std::vector<Polygon2D> polys;
+         for (int k = pick(1, 60); k > 0; --k) {
+           const double x = pick(0, 40) * 0.5, y = pick(0, 40) * 0.5, s = 1.0 + pick(0, 4) * 0.5, w = 0.25;
+           polys.push_back(Rectangle(x, y, x + s, y + w));
+           polys.push_back(Rectangle(x + s - w, y, x + s, y + s));
+           polys.push_back(maybe_reversed(Rectangle(x, y + s - w, x + s, y + s)));
+           polys.push_back(Rectangle(x, y, x + w, y + s));
+           if (unit(rng) < 0.3) polys.push_back(Square(x + w + 0.1, y + w + 0.1, 0.2));
+         }
+         return polys;
+       }},
+      {"many small squares scattered over a wide field",
+       [&] {
+         std::vector<Polygon2D> polys(std::size_t(pick(200, 800)));
+         for (Polygon2D& p : polys) p = maybe_reversed(Square(unit(rng) * 30, unit(rng) * 30, 0.05 + 0.3 * unit(rng)));
+         return polys;
+       }},
+      {"footprints far from the origin, nearly coinciding",
+       [&] {
+         std::vector<Polygon2D> polys(std::size_t(pick(2, 100)));
+         for (Polygon2D& p : polys) p = Square(1e4 + 1e-9 * pick(0, 3), -2e4 + 1e-9 * pick(0, 3), 1.0 + 1e-9 * pick(0, 3));
+         return polys;
+       }},
+  };
+  for (const Kind& kind : kinds)
+    for (int round = 0; round < 40; ++round) {
+      const std::vector<Polygon2D> polys = kind.make();
+      EXPECT_EQ(UnionAreaOfConvexPolygons(polys), QuadraticUnionArea(polys)) << kind.what << ", round " << round;
+    }
 }
 
 TEST(ConvexPolygonContains, EdgesAreInsideInEitherOrientation) {
