@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -69,7 +70,57 @@ double EdgeFunction(const MapVertex& u, const MapVertex& v, double x, double y) 
 
 // Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
 // nearer of its depth and the triangle's perspective-correct depth there.
-void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c) {
+}  // namespace
+
+// The farthest depth held in each block of kBlock x kBlock cells of a map being built, kept at
+// or above the truth (cells only come nearer), so that a surface at least as far as a block's
+// bound changes nothing there. Null where no such bounds are kept.
+struct BlockBounds {
+  static constexpr int32_t kBlock = 8;
+  static constexpr int32_t kLargeTriangleCells = 1024;
+  int32_t blocks = 0;  // per side
+  std::vector<float> farthest;
+  // The cells drawn into since the last Refresh: [x0, x1] x [y0, y1], empty when x0 > x1.
+  int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+
+  void Note(int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1) {
+    if (x0 > x1) {
+      x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
+      return;
+    }
+    x0 = std::min(x0, cx0), x1 = std::max(x1, cx1), y0 = std::min(y0, cy0), y1 = std::max(y1, cy1);
+  }
+  // Whether a surface no nearer than depth may change a cell of [cx0, cx1] x [cy0, cy1].
+  bool MayChange(int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1, double depth) const {
+    for (int32_t by = cy0 / kBlock; by <= cy1 / kBlock; ++by)
+      for (int32_t bx = cx0 / kBlock; bx <= cx1 / kBlock; ++bx)
+        if (farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] > depth) return true;
+    return false;
+  }
+  // The blocks of the cells drawn since the last call computed anew.
+  void Refresh(const BeamDepthMap& map) {
+    if (x0 > x1) return;
+    Refresh(map, x0, x1, y0, y1);
+    x1 = -1;
+  }
+  void Refresh(const BeamDepthMap& map, int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1) {
+    const int32_t n = map.resolution;
+    for (int32_t by = cy0 / kBlock; by <= cy1 / kBlock; ++by) {
+      for (int32_t bx = cx0 / kBlock; bx <= cx1 / kBlock; ++bx) {
+        float far = 0.0f;
+        for (int32_t y = by * kBlock; y < std::min(n, (by + 1) * kBlock); ++y) {
+          const float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
+          for (int32_t x = bx * kBlock; x < std::min(n, (bx + 1) * kBlock); ++x) far = std::max(far, row[x]);
+        }
+        farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] = far;
+      }
+    }
+  }
+};
+
+namespace {
+
+void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds) {
   double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
   if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
   if (d < 0) {
@@ -86,6 +137,12 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
   const double lowest = std::min({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   const double highest = std::max({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   const double steps[3] = {stepA, stepB, stepC};
+  if (bounds) {
+    // Every depth drawn is 1 / s with s <= highest, so at least 1 / highest: where each block
+    // already holds nothing farther, no cell can take it.
+    if (!bounds->MayChange(x0, x1, y0, y1, 1.0 / highest)) return;
+    bounds->Note(x0, x1, y0, y1);
+  }
   for (int32_t y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     // The columns where every edge function may be >= 0, from each edge's crossing of the
@@ -122,6 +179,9 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
       if (depth < row[x]) row[x] = float(depth);
     }
   }
+  // A triangle over many blocks bounds them at once: the body's next triangles behind it
+  // (its far side) are then skipped.
+  if (bounds && (x1 - x0 + 1) * (y1 - y0 + 1) >= BlockBounds::kLargeTriangleCells) bounds->Refresh(map, x0, x1, y0, y1);
 }
 
 // The map cell of a source-frame point at depth t > 0; false outside the grid.
@@ -223,10 +283,12 @@ bool BeamDepthMap::Reset(int32_t requested) {
   return true;
 }
 
-void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
-                                      int32_t skippedOwner) {
-  if (!beam.valid || resolution <= 0 || !triangles) return;
-  const double n = resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
+namespace {
+
+void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+               int32_t skippedOwner, BlockBounds* bounds) {
+  if (!beam.valid || map.resolution <= 0 || !triangles) return;
+  const double n = map.resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
   for (std::size_t i = 0; i < count; ++i) {
     const ReceiverTriangle& tri = triangles[i];
     if (tri.owner >= 0 && tri.owner == skippedOwner) continue;
@@ -258,8 +320,67 @@ void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriang
       above = above && poly[k].py > n;
     }
     if (left || right || below || above) continue;
-    for (int k = 2; k < m; ++k) RasteriseMapTriangle(*this, poly[0], poly[k - 1], poly[k]);
+    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds);
   }
+}
+
+}  // namespace
+
+void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+                                      int32_t skippedOwner) {
+  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr);
+}
+
+DepthMapBuilder::DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam)
+    : map_(map), beam_(beam), bounds_(std::make_unique<BlockBounds>()) {
+  const int32_t n = std::max(0, map.resolution);
+  bounds_->blocks = (n + BlockBounds::kBlock - 1) / BlockBounds::kBlock;
+  // Blocks start at the map's farthest cell, so a map drawn into before is bounded too.
+  bounds_->farthest.assign(std::size_t(bounds_->blocks) * std::size_t(bounds_->blocks), 0.0f);
+  bounds_->Note(0, n - 1, 0, n - 1);
+  bounds_->Refresh(map);
+}
+
+DepthMapBuilder::~DepthMapBuilder() = default;
+
+double DepthMapBuilder::NearDepth(const Vector3D& min, const Vector3D& max) const {
+  double t = 1e300;
+  for (int k = 0; k < 8; ++k) {
+    const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
+    t = std::min(t, -beam_.ToSource(corner).z);
+  }
+  return t;
+}
+
+bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
+  if (!beam_.valid || map_.resolution <= 0) return false;
+  const int32_t n = map_.resolution;
+  // The box's depth is linear in its points, so its nearest point is a corner; the triangles'
+  // own corners differ from the box's by rounding, well inside the margin.
+  const double near = NearDepth(min, max);
+  if (!(near == near)) return true;
+  const double depth = std::max(near, kNearDepth) * (1 - 1e-9) - 1e-9;
+  int32_t x0 = 0, x1 = n - 1, y0 = 0, y1 = n - 1;
+  if (near > kNearDepth) {
+    // Wholly beyond the near plane, the box's picture lies within that of its corners.
+    const double cw = CellSpan(beam_.spreadW), ch = CellSpan(beam_.spreadH);
+    double lx = 1e300, hx = -1e300, ly = 1e300, hy = -1e300;
+    for (int k = 0; k < 8; ++k) {
+      const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
+      const Vector3D p = beam_.ToSource(corner);
+      const MapVertex v = ToMap(beam_, p, -p.z, n, cw, ch);
+      lx = std::min(lx, v.px), hx = std::max(hx, v.px), ly = std::min(ly, v.py), hy = std::max(hy, v.py);
+    }
+    if (std::isfinite(lx) && std::isfinite(hx) && std::isfinite(ly) && std::isfinite(hy) &&
+        (!CellRange(lx - 1, hx + 1, n, x0, x1) || !CellRange(ly - 1, hy + 1, n, y0, y1)))
+      return false;  // wholly off the grid (else, with a position out of range, the whole map)
+  }
+  return bounds_->MayChange(x0, x1, y0, y1, depth);
+}
+
+void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
+  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get());
+  bounds_->Refresh(map_);
 }
 
 bool BeamDepthMap::IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const {
