@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -77,7 +78,6 @@ double EdgeFunction(const MapVertex& u, const MapVertex& v, double x, double y) 
 // bound changes nothing there. Null where no such bounds are kept.
 struct BlockBounds {
   static constexpr int32_t kBlock = 8;
-  static constexpr int32_t kLargeTriangleCells = 1024;
   int32_t blocks = 0;  // per side
   std::vector<float> farthest;
   // The cells drawn into since the last Refresh: [x0, x1] x [y0, y1], empty when x0 > x1.
@@ -179,9 +179,6 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
       if (depth < row[x]) row[x] = float(depth);
     }
   }
-  // A triangle over many blocks bounds them at once: the body's next triangles behind it
-  // (its far side) are then skipped.
-  if (bounds && (x1 - x0 + 1) * (y1 - y0 + 1) >= BlockBounds::kLargeTriangleCells) bounds->Refresh(map, x0, x1, y0, y1);
 }
 
 // The map cell of a source-frame point at depth t > 0; false outside the grid.
@@ -335,10 +332,9 @@ DepthMapBuilder::DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam)
     : map_(map), beam_(beam), bounds_(std::make_unique<BlockBounds>()) {
   const int32_t n = std::max(0, map.resolution);
   bounds_->blocks = (n + BlockBounds::kBlock - 1) / BlockBounds::kBlock;
-  // Blocks start at the map's farthest cell, so a map drawn into before is bounded too.
-  bounds_->farthest.assign(std::size_t(bounds_->blocks) * std::size_t(bounds_->blocks), 0.0f);
-  bounds_->Note(0, n - 1, 0, n - 1);
-  bounds_->Refresh(map);
+  // Unbounded until drawn into: whatever the map held before, nothing is skipped there.
+  bounds_->farthest.assign(std::size_t(bounds_->blocks) * std::size_t(bounds_->blocks),
+                           std::numeric_limits<float>::infinity());
 }
 
 DepthMapBuilder::~DepthMapBuilder() = default;
@@ -347,7 +343,9 @@ double DepthMapBuilder::NearDepth(const Vector3D& min, const Vector3D& max) cons
   double t = 1e300;
   for (int k = 0; k < 8; ++k) {
     const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
-    t = std::min(t, -beam_.ToSource(corner).z);
+    const double depth = -beam_.ToSource(corner).z;
+    if (!(depth == depth)) return -std::numeric_limits<double>::infinity();  // unknown: as near as can be
+    t = std::min(t, depth);
   }
   return t;
 }
@@ -358,7 +356,6 @@ bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
   // The box's depth is linear in its points, so its nearest point is a corner; the triangles'
   // own corners differ from the box's by rounding, well inside the margin.
   const double near = NearDepth(min, max);
-  if (!(near == near)) return true;
   const double depth = std::max(near, kNearDepth) * (1 - 1e-9) - 1e-9;
   int32_t x0 = 0, x1 = n - 1, y0 = 0, y1 = n - 1;
   if (near > kNearDepth) {

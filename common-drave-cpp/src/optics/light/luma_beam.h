@@ -110,7 +110,8 @@ class DepthMapBuilder {
   DepthMapBuilder(const DepthMapBuilder&) = delete;
   DepthMapBuilder& operator=(const DepthMapBuilder&) = delete;
 
-  // The depth along the beam of the box's nearest point (world box), negative behind the apex.
+  // The depth along the beam of the box's nearest point (world box), negative behind the apex
+  // and -infinity when it is not a number; a sort key for bodies, nearest first.
   double NearDepth(const Vector3D& min, const Vector3D& max) const;
   // False only when geometry within the box (world) surely changes no cell of the map.
   bool MayShow(const Vector3D& min, const Vector3D& max) const;
