@@ -117,7 +117,9 @@ class OccluderTree {
       const int axis = span.x >= span.y && span.x >= span.z ? 0 : span.y >= span.z ? 1 : 2;
       const auto centre = [&](uint32_t i) {
         const GeometryEntry* o = occluders_[i];
-        return axis == 0 ? o->boxMin.x + o->boxMax.x : axis == 1 ? o->boxMin.y + o->boxMax.y : o->boxMin.z + o->boxMax.z;
+        return axis == 0   ? o->boxMin.x + o->boxMax.x
+               : axis == 1 ? o->boxMin.y + o->boxMax.y
+                           : o->boxMin.z + o->boxMax.z;
       };
       const uint32_t mid = job.begin + (job.end - job.begin) / 2;
       std::nth_element(order_.begin() + job.begin, order_.begin() + mid, order_.begin() + job.end,

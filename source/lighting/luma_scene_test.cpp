@@ -433,7 +433,8 @@ TEST_F(LumaSceneTest, LargeReceiverIsHashedBySamplesAndShadows) {
 TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   BaseObject* a = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
-  for (int i = 1; i < 18; ++i) AddProjector(std::string("P").append(std::to_string(i)), Unit(info.matrix.v1) * (10.0 * i));
+  for (int i = 1; i < 18; ++i)
+    AddProjector(std::string("P").append(std::to_string(i)), Unit(info.matrix.v1) * (10.0 * i));
   AddScreen(ImageCentre(a), info, 1000);
   AddBox(ImageCentre(a) * 0.5, 30);
   GatherAndUpdate(96);

@@ -69,13 +69,11 @@ double EdgeFunction(const MapVertex& u, const MapVertex& v, double x, double y) 
   return (y - u.py) * (v.px - u.px) - (v.py - u.py) * (x - u.px);
 }
 
-// Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
-// nearer of its depth and the triangle's perspective-correct depth there.
 }  // namespace
 
 // The farthest depth held in each block of kBlock x kBlock cells of a map being built, kept at
 // or above the truth (cells only come nearer), so that a surface at least as far as a block's
-// bound changes nothing there. Null where no such bounds are kept.
+// bound changes nothing there.
 struct BlockBounds {
   static constexpr int32_t kBlock = 8;
   int32_t blocks = 0;  // per side
@@ -97,16 +95,12 @@ struct BlockBounds {
         if (farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] > depth) return true;
     return false;
   }
-  // The blocks of the cells drawn since the last call computed anew.
+  // The blocks of the cells noted since the last call computed anew from the cells.
   void Refresh(const BeamDepthMap& map) {
     if (x0 > x1) return;
-    Refresh(map, x0, x1, y0, y1);
-    x1 = -1;
-  }
-  void Refresh(const BeamDepthMap& map, int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1) {
     const int32_t n = map.resolution;
-    for (int32_t by = cy0 / kBlock; by <= cy1 / kBlock; ++by) {
-      for (int32_t bx = cx0 / kBlock; bx <= cx1 / kBlock; ++bx) {
+    for (int32_t by = y0 / kBlock; by <= y1 / kBlock; ++by) {
+      for (int32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
         float far = 0.0f;
         for (int32_t y = by * kBlock; y < std::min(n, (by + 1) * kBlock); ++y) {
           const float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
@@ -115,11 +109,16 @@ struct BlockBounds {
         farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] = far;
       }
     }
+    x1 = -1;
   }
 };
 
 namespace {
 
+// Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
+// nearer of its depth and the triangle's perspective-correct depth there. With bounds (null:
+// none), a triangle behind every block of its cell range is skipped, and the range it may
+// draw into is noted.
 void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds) {
   double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
   if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
