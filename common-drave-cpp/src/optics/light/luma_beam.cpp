@@ -181,12 +181,14 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
 }
 
 // The map cell of a source-frame point at depth t > 0; false outside the grid.
-bool CellOf(const LumaBeam& b, const BeamDepthMap& map, const Vector3D& p, double t, std::size_t& cell) {
+bool CellOf(const LumaBeam& b, const BeamDepthMap& map, const Vector3D& p, double t, std::size_t& column,
+            std::size_t& row) {
   const double n = map.resolution;
   const double px = ((p.x - t * b.shiftX) / (t * CellSpan(b.spreadW)) + 0.5) * n;
   const double py = ((p.y - t * b.shiftY) / (t * CellSpan(b.spreadH)) + 0.5) * n;
   if (!(px >= 0 && px < n && py >= 0 && py < n)) return false;
-  cell = std::size_t(py) * std::size_t(map.resolution) + std::size_t(px);
+  column = std::size_t(px);
+  row = std::size_t(py);
   return true;
 }
 
@@ -381,9 +383,9 @@ void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count,
 
 bool BeamDepthMap::IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const {
   const double t = -sourcePoint.z;
-  std::size_t cell = 0;
-  if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, cell)) return false;
-  return IsBeforeLensGap(depths[cell], t);
+  std::size_t column = 0, row = 0;
+  if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, column, row)) return false;
+  return IsBeforeLensGap(depths[row * std::size_t(resolution) + column], t);
 }
 
 double BeamDepthMap::DepthAt(int32_t x, int32_t y) const {
@@ -401,22 +403,44 @@ bool BuildBeamDepthMap(BeamDepthMap& map, const LumaBeam& beam, const std::vecto
 double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* indices, std::size_t count) {
   const std::size_t beams = set.beams.size();
   const std::size_t entries = indices ? count : beams;
+  // In runs of a few beams: first each beam's lux and map cell, whose read is started then,
+  // then the shadow tests and the sum in beam order. The cells of different maps are read
+  // at once instead of one after the other.
+  constexpr std::size_t kRun = 16;
+  struct Lit {
+    const LumaBeam* beam;
+    const BeamDepthMap* map;
+    Vector3D p;
+    double lux;
+  };
+  Lit run[kRun];
   double sum = 0.0;
-  for (std::size_t e = 0; e < entries; ++e) {
-    std::size_t i = e;
-    if (indices) {
-      if (indices[e] < 0) continue;
-      i = std::size_t(indices[e]);
+  for (std::size_t from = 0; from < entries; from += kRun) {
+    std::size_t lit = 0;
+    for (std::size_t e = from; e < std::min(entries, from + kRun); ++e) {
+      std::size_t i = e;
+      if (indices) {
+        if (indices[e] < 0) continue;
+        i = std::size_t(indices[e]);
+      }
+      if (i >= beams) continue;
+      const LumaBeam& beam = set.beams[i];
+      if (!beam.valid) continue;
+      Lit& l = run[lit];
+      l.p = beam.ToSource(point);
+      l.lux = 0.0;
+      if (!beam.LuxAtSourcePoint(l.p, l.lux)) continue;
+      l.beam = &beam;
+      l.map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      std::size_t column = 0, row = 0;
+      if (l.map && l.map->resolution > 0 && CellOf(beam, *l.map, l.p, -l.p.z, column, row))
+        __builtin_prefetch(l.map->depths.data() + row * std::size_t(l.map->resolution) + column);
+      ++lit;
     }
-    if (i >= beams) continue;
-    const LumaBeam& beam = set.beams[i];
-    if (!beam.valid) continue;
-    const Vector3D p = beam.ToSource(point);
-    double lux = 0.0;
-    if (!beam.LuxAtSourcePoint(p, lux)) continue;
-    const BeamDepthMap* map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
-    if (map && map->IsOccluded(beam, p)) continue;
-    sum += lux;
+    for (std::size_t k = 0; k < lit; ++k) {
+      if (run[k].map && run[k].map->IsOccluded(*run[k].beam, run[k].p)) continue;
+      sum += run[k].lux;
+    }
   }
   return sum;
 }

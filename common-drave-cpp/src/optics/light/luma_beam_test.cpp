@@ -529,6 +529,43 @@ TEST(SumBeamLuxTest, IndexListsAndMaps) {
 }
 
 
+// Over more beams than are gathered at once (runs of 16), lists with skipped entries and
+// shadowed beams among them: the sum in list order of the beams that reach the point. Beam k
+// has 100 (k + 1) lumens, so at depth 3 it gives 100 (k + 1) / (w h) lux with w = 0.1 + 3 (2 -
+// 0.1) / 3 = 2 and h = 0.1 + 3 (1 - 0.1) / 3 = 1: 50 (k + 1) lux; every third beam has a wall
+// at 1 m before the point, every fifth is switched off (width 0).
+TEST(SumBeamLuxTest, ManyBeamsInListOrder) {
+  LumaBeamSet set;
+  BeamDepthMap wall;
+  ASSERT_TRUE(BuildBeamDepthMap(wall, MakeLumaBeam(AxisSource()), Square(0, 0, 1, 5), 32, -1));
+  for (int k = 0; k < 40; ++k) {
+    ProjectorLightSource s = AxisSource({0, 0}, 0.1, 100.0 * (k + 1));
+    if (k % 5 == 4) s.screen_width = 0;
+    set.beams.push_back(MakeLumaBeam(s));
+    set.depthMaps.push_back(k % 3 == 2 ? &wall : nullptr);
+  }
+  const Vector3D p{0, 0, -3};
+  const auto lit = [](int k) { return k % 3 != 2 && k % 5 != 4; };
+  double all = 0;
+  for (int k = 0; k < 40; ++k)
+    if (lit(k)) all += 50.0 * (k + 1);
+  EXPECT_NEAR(SumBeamLux(set, p), all, 1e-12 * all);  // w and h round near 2 and 1
+  // Backwards, with -1 and 40 and 99 between, and beam 7 twice.
+  std::vector<int32_t> list;
+  double listed = 0;
+  for (int k = 39; k >= 0; --k) {
+    list.push_back(k);
+    if (lit(k)) listed += 50.0 * (k + 1);
+    if (k % 7 == 0) list.insert(list.end(), {-1, 40, 99});
+    if (k == 7) {
+      list.push_back(7);
+      listed += 50.0 * 8;
+    }
+  }
+  ASSERT_GT(list.size(), 48u);
+  EXPECT_NEAR(SumBeamLux(set, p, list.data(), list.size()), listed, 1e-12 * listed);
+}
+
 // The twelve triangles of an axis-aligned box in the source frame (the axis beam's world).
 std::vector<ReceiverTriangle> BoxTriangles(const Vector3D& lo, const Vector3D& hi) {
   const auto corner = [&](int k) {
