@@ -43,6 +43,101 @@ Vector3D ToLibraryMetres(const Vector& p) { return {0.01 * p.x, 0.01 * p.z, 0.01
 
 bool Meets(const DirtyBox& box, const common_drave::LumaBeam& beam) { return beam.MayTouchBox(box.min, box.max); }
 
+// A tree of the occluders' boxes: each node bounds a run of order, split at the middle of its
+// centres' longest side until four or fewer remain. A node's box is widened by far more than
+// the rounding of the beam's plane tests, so a node that a beam surely misses holds only
+// boxes that the beam's own test would reject: the beams find the same occluders as by
+// testing every box, without testing every box.
+class OccluderTree {
+ public:
+  explicit OccluderTree(const std::vector<const GeometryEntry*>& occluders) : occluders_(occluders) {
+    order_.resize(occluders.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = uint32_t(i);
+    if (!order_.empty()) Build(0, uint32_t(order_.size()));
+  }
+
+  // The occluders whose boxes the beam may touch (MayTouchBox), in no fixed order.
+  template <typename Visit>
+  void Collect(const common_drave::LumaBeam& beam, Visit&& visit) const {
+    if (nodes_.empty()) return;
+    uint32_t stack[64];
+    int top = 0;
+    stack[top++] = 0;
+    while (top > 0) {
+      const Node& node = nodes_[stack[--top]];
+      if (!beam.MayTouchBox(node.lo, node.hi)) continue;
+      if (node.left == 0) {
+        for (uint32_t k = node.begin; k < node.end; ++k) {
+          const GeometryEntry* o = occluders_[order_[k]];
+          if (beam.MayTouchBox(o->boxMin, o->boxMax)) visit(o);
+        }
+        continue;
+      }
+      stack[top++] = node.left;
+      stack[top++] = node.left + 1;
+    }
+  }
+
+ private:
+  struct Node {
+    Vector3D lo, hi;
+    uint32_t begin = 0, end = 0, left = 0;  // left: first of two children, 0 for a leaf
+  };
+
+  void Build(uint32_t begin, uint32_t end) {
+    struct Job {
+      uint32_t node, begin, end, depth;
+    };
+    nodes_.push_back({});
+    std::vector<Job> jobs{{0, begin, end, 0}};
+    while (!jobs.empty()) {
+      const Job job = jobs.back();
+      jobs.pop_back();
+      Vector3D lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300}, clo = lo, chi = hi;
+      for (uint32_t k = job.begin; k < job.end; ++k) {
+        const GeometryEntry* o = occluders_[order_[k]];
+        lo = {std::min(lo.x, o->boxMin.x), std::min(lo.y, o->boxMin.y), std::min(lo.z, o->boxMin.z)};
+        hi = {std::max(hi.x, o->boxMax.x), std::max(hi.y, o->boxMax.y), std::max(hi.z, o->boxMax.z)};
+        const Vector3D c = (o->boxMin + o->boxMax) * 0.5;
+        clo = {std::min(clo.x, c.x), std::min(clo.y, c.y), std::min(clo.z, c.z)};
+        chi = {std::max(chi.x, c.x), std::max(chi.y, c.y), std::max(chi.z, c.z)};
+      }
+      // Widened by a millionth of its size and a micrometre: the beam tests round at 1e-16.
+      const double size = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, std::abs(lo.x), std::abs(lo.y),
+                                    std::abs(lo.z), std::abs(hi.x), std::abs(hi.y), std::abs(hi.z)});
+      const double widen = 1e-6 * size + 1e-6;
+      Node& node = nodes_[job.node];
+      node.lo = lo - Vector3D{widen, widen, widen};
+      node.hi = hi + Vector3D{widen, widen, widen};
+      node.begin = job.begin;
+      node.end = job.end;
+      // The stack of a search holds at most one node per level and two at the last.
+      if (job.end - job.begin <= 4 || job.depth >= 60) continue;
+      const Vector3D span = chi - clo;
+      const int axis = span.x >= span.y && span.x >= span.z ? 0 : span.y >= span.z ? 1 : 2;
+      const auto centre = [&](uint32_t i) {
+        const GeometryEntry* o = occluders_[i];
+        return axis == 0   ? o->boxMin.x + o->boxMax.x
+               : axis == 1 ? o->boxMin.y + o->boxMax.y
+                           : o->boxMin.z + o->boxMax.z;
+      };
+      const uint32_t mid = job.begin + (job.end - job.begin) / 2;
+      std::nth_element(order_.begin() + job.begin, order_.begin() + mid, order_.begin() + job.end,
+                       [&](uint32_t a, uint32_t b) { return centre(a) < centre(b); });
+      const uint32_t left = uint32_t(nodes_.size());
+      nodes_[job.node].left = left;
+      nodes_.push_back({});
+      nodes_.push_back({});
+      jobs.push_back({left, job.begin, mid, job.depth + 1});
+      jobs.push_back({left + 1, mid, job.end, job.depth + 1});
+    }
+  }
+
+  const std::vector<const GeometryEntry*>& occluders_;
+  std::vector<uint32_t> order_;
+  std::vector<Node> nodes_;
+};
+
 }  // namespace
 
 void LumaScene::Process(BaseObject* op, const BaseObject* owner, bool insideProjector,
@@ -189,6 +284,7 @@ void LumaScene::UpdateDepthMaps(common_drave::LumaBeamSet& beams, int32_t resolu
     std::vector<const GeometryEntry*> occluders;
     for (const auto& [object, entry] : geometryCache)
       if (!entry.triangles.empty()) occluders.push_back(&entry);
+    const OccluderTree tree(occluders);
     const auto task = [&](Int32 k) {
       const std::size_t i = rebuild[std::size_t(k)];
       const common_drave::LumaBeam& beam = beams.beams[i];
@@ -198,11 +294,18 @@ void LumaScene::UpdateDepthMaps(common_drave::LumaBeamSet& beams, int32_t resolu
         entry.hash = 0;  // no cells: shadows nothing now, rebuilt at the next update
         return;
       }
-      for (const GeometryEntry* occluder : occluders) {
-        if (projector && occluder->owner == projector) continue;
-        if (!beam.MayTouchBox(occluder->boxMin, occluder->boxMax)) continue;
-        entry.map.RasteriseTriangles(beam, occluder->triangles.data(), occluder->triangles.size(), -1);
-      }
+      // Nearest bodies first, so that those they hide are skipped whole; a cell keeps the
+      // nearest depth drawn into it whatever the order, so the map is the same.
+      common_drave::DepthMapBuilder builder(entry.map, beam);
+      std::vector<std::pair<double, const GeometryEntry*>> inBeam;
+      tree.Collect(beam, [&](const GeometryEntry* occluder) {
+        if (!(projector && occluder->owner == projector))
+          inBeam.emplace_back(builder.NearDepth(occluder->boxMin, occluder->boxMax), occluder);
+      });
+      std::sort(inBeam.begin(), inBeam.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [near, occluder] : inBeam)
+        if (builder.MayShow(occluder->boxMin, occluder->boxMax))
+          builder.Draw(occluder->triangles.data(), occluder->triangles.size(), -1);
     };
     const Int32 count = Int32(rebuild.size());
     if (!ParallelFor(count, kMapGranularity, task))

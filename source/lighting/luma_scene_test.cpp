@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 
@@ -197,6 +198,115 @@ TEST_F(LumaSceneTest, DepthMapsRebuildOnlyWhereTheChangeIs) {
   EXPECT_GT(scene_.depthMapSerials[1], serial_b);
 }
 
+// A depth map holds exactly the bodies in its beam: one beside the window (within the map's
+// wider grid) changes no cell, one just inside the window's edge shadows the screen behind it,
+// one behind a nearer body changes nothing either; and whatever the crowd, the map is the one
+// that drawing every occluder the beam may touch gives.
+TEST_F(LumaSceneTest, OnlyBodiesInsideTheBeamChangeItsMap) {
+  const int32_t n = 128;
+  struct Setup {
+    BaseObject* a = nullptr;
+    common_drave::LumaBeam beam;
+    common_drave::Matrix4x4 toWorld;
+  };
+  const auto start = [&] {
+    cinema::testing::ResetHost();
+    SetUp();
+    scene_.Reset();
+    Setup st;
+    st.a = AddProjector("A", {0, 0, 0});
+    AddScreen(ImageCentre(st.a), Light(st.a), 2000);
+    return st;
+  };
+  // The host point (cm) of the beam's source-frame point x, y at depth t (metres).
+  const auto at = [](const Setup& st, double x, double y, double t) {
+    const common_drave::Vector3D w = st.toWorld.TransformPoint({x, y, -t});
+    return Vector{100 * w.x, 100 * w.z, 100 * w.y};
+  };
+  // The map drawn the plain way: every occluder the beam may touch, not the projector's own.
+  const auto plainMap = [&](const Setup& st) {
+    BeamDepthMap map;
+    EXPECT_TRUE(map.Reset(n));
+    for (const auto& [object, entry] : scene_.geometryCache)
+      if (entry.owner != st.a && st.beam.MayTouchBox(entry.boxMin, entry.boxMax))
+        map.RasteriseTriangles(st.beam, entry.triangles.data(), entry.triangles.size(), -1);
+    return map.depths;
+  };
+  const auto mapOf = [&](const Setup& st) { return scene_.depthMapCache.at(st.a).map.depths; };
+  const auto build = [&](Setup& st) {
+    scene_.forceRebuild = true;
+    GatherAndUpdate(n);
+    ASSERT_EQ(projectors_, std::vector<BaseObject*>({st.a}));
+    st.beam = beams_.beams[0];
+    st.toWorld = st.beam.worldToSource.Inverse().value();
+  };
+
+  struct Case {
+    const char* what;
+    double across;  // the box's centre across the window: 0.5 on its right edge (x = t spreadW / 2)
+    bool hidden;    // behind a nearer box that covers it
+    bool changes;
+  };
+  // At t = 2 m the box (10 cm) spans across +-0.05 / (2 spreadW); with the sample projector's
+  // spread the window edge moves by 2.5 cm over the box's depth: 0.62 keeps every corner out
+  // of the window and inside the map (edge 0.625); 0.47 keeps most of it inside.
+  const Case cases[] = {
+      {"beside the window, inside the map's margin", 0.62, false, false},
+      {"just inside the window's edge", 0.47, false, true},
+      {"behind a nearer body", 0.0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Setup st = start();
+    build(st);
+    const double t = 2.0, across = c.across * t * st.beam.spreadW, up = t * st.beam.shiftY;
+    ASSERT_GT(t * st.beam.spreadW, 0.5);  // the box is small beside the window
+    if (c.hidden) AddBox(at(st, across + t * st.beam.shiftX, up, 1.0), 40);  // 40 cm at 1 m: covers it
+    build(st);
+    const std::vector<float> before = mapOf(st);
+    PolygonObject* box = AddBox(at(st, across + t * st.beam.shiftX, up, t), 10);
+    build(st);
+    const auto entry = scene_.geometryCache.find(box);
+    ASSERT_NE(entry, scene_.geometryCache.end());
+    EXPECT_EQ(st.beam.MayTouchBox(entry->second.boxMin, entry->second.boxMax), c.across < 0.5);
+    EXPECT_EQ(mapOf(st) == before, !c.changes);
+    EXPECT_EQ(mapOf(st), plainMap(st));
+    // The screen behind the box's centre, on the ray from the lens.
+    const Vector behind = at(st, (across + t * st.beam.shiftX) * 2.5, up * 2.5, 2.5 * t);
+    if (c.across < 0.5 && !c.hidden) {
+      EXPECT_GT(Unshadowed(st.a, behind), 0.0);
+      EXPECT_EQ(LuxAt(behind), 0.0);
+    }
+  }
+
+  // A crowd of 20 boxes in and around the beam, 0.5 to 4.5 m away, and 60 small ones at 2 m
+  // that reach into it across its right edge by 0 to 2 cm at their centre's depth: the map is
+  // the plain one. A search for the bodies that falls a few centimetres short of the beam's
+  // edge loses some of the latter.
+  Setup st = start();
+  build(st);
+  std::mt19937_64 rng(108);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), depth(0.5, 4.5), size(5, 40), small(5, 10), reach(0.0, 0.02);
+  for (int i = 0; i < 20; ++i) {
+    const double t = depth(rng);
+    const Vector centre = at(st, t * (st.beam.shiftX + 0.8 * unit(rng) * st.beam.spreadW),
+                             t * (st.beam.shiftY + 0.8 * unit(rng) * st.beam.spreadH), t);
+    AddBox(centre, size(rng));
+  }
+  for (int i = 0; i < 60; ++i) {
+    const double t = 2.0, side = small(rng), in = reach(rng);
+    const double x = t * (st.beam.shiftX + st.beam.spreadW / 2) + side / 200 - in;
+    AddBox(at(st, x, t * (st.beam.shiftY + 0.9 * unit(rng) * st.beam.spreadH / 2), t), side);
+  }
+  build(st);
+  int inside = 0;
+  for (const auto& [object, entry] : scene_.geometryCache)
+    inside += st.beam.MayTouchBox(entry.boxMin, entry.boxMax);
+  EXPECT_GT(inside, 60);  // all that reach in, and some of the others
+  EXPECT_LT(inside, 80);
+  EXPECT_EQ(mapOf(st), plainMap(st));
+}
+
 // A projector's own geometry never shadows its own beam unless it is a gate; a gate's slide
 // face shadows no beam.
 TEST_F(LumaSceneTest, OwnGeometryAndGatesInTheDepthMaps) {
@@ -323,7 +433,8 @@ TEST_F(LumaSceneTest, LargeReceiverIsHashedBySamplesAndShadows) {
 TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   BaseObject* a = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
-  for (int i = 1; i < 18; ++i) AddProjector("P" + std::to_string(i), Unit(info.matrix.v1) * (10.0 * i));
+  for (int i = 1; i < 18; ++i)
+    AddProjector(std::string("P").append(std::to_string(i)), Unit(info.matrix.v1) * (10.0 * i));
   AddScreen(ImageCentre(a), info, 1000);
   AddBox(ImageCentre(a) * 0.5, 30);
   GatherAndUpdate(96);

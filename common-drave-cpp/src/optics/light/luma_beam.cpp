@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -67,9 +69,57 @@ double EdgeFunction(const MapVertex& u, const MapVertex& v, double x, double y) 
   return (y - u.py) * (v.px - u.px) - (v.py - u.py) * (x - u.px);
 }
 
+}  // namespace
+
+// The farthest depth held in each block of kBlock x kBlock cells of a map being built, kept at
+// or above the truth (cells only come nearer), so that a surface at least as far as a block's
+// bound changes nothing there.
+struct BlockBounds {
+  static constexpr int32_t kBlock = 8;
+  int32_t blocks = 0;  // per side
+  std::vector<float> farthest;
+  // The cells drawn into since the last Refresh: [x0, x1] x [y0, y1], empty when x0 > x1.
+  int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+
+  void Note(int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1) {
+    if (x0 > x1) {
+      x0 = cx0, x1 = cx1, y0 = cy0, y1 = cy1;
+      return;
+    }
+    x0 = std::min(x0, cx0), x1 = std::max(x1, cx1), y0 = std::min(y0, cy0), y1 = std::max(y1, cy1);
+  }
+  // Whether a surface no nearer than depth may change a cell of [cx0, cx1] x [cy0, cy1].
+  bool MayChange(int32_t cx0, int32_t cx1, int32_t cy0, int32_t cy1, double depth) const {
+    for (int32_t by = cy0 / kBlock; by <= cy1 / kBlock; ++by)
+      for (int32_t bx = cx0 / kBlock; bx <= cx1 / kBlock; ++bx)
+        if (farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] > depth) return true;
+    return false;
+  }
+  // The blocks of the cells noted since the last call computed anew from the cells.
+  void Refresh(const BeamDepthMap& map) {
+    if (x0 > x1) return;
+    const int32_t n = map.resolution;
+    for (int32_t by = y0 / kBlock; by <= y1 / kBlock; ++by) {
+      for (int32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
+        float far = 0.0f;
+        for (int32_t y = by * kBlock; y < std::min(n, (by + 1) * kBlock); ++y) {
+          const float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
+          for (int32_t x = bx * kBlock; x < std::min(n, (bx + 1) * kBlock); ++x) far = std::max(far, row[x]);
+        }
+        farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] = far;
+      }
+    }
+    x1 = -1;
+  }
+};
+
+namespace {
+
 // Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
-// nearer of its depth and the triangle's perspective-correct depth there.
-void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c) {
+// nearer of its depth and the triangle's perspective-correct depth there. With bounds (null:
+// none), a triangle behind every block of its cell range is skipped, and the range it may
+// draw into is noted.
+void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds) {
   double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
   if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
   if (d < 0) {
@@ -86,6 +136,12 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
   const double lowest = std::min({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   const double highest = std::max({a.inverseDepth, b.inverseDepth, c.inverseDepth});
   const double steps[3] = {stepA, stepB, stepC};
+  if (bounds) {
+    // Every depth drawn is 1 / s with s <= highest, so at least 1 / highest: where each block
+    // already holds nothing farther, no cell can take it.
+    if (!bounds->MayChange(x0, x1, y0, y1, 1.0 / highest)) return;
+    bounds->Note(x0, x1, y0, y1);
+  }
   for (int32_t y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     // The columns where every edge function may be >= 0, from each edge's crossing of the
@@ -125,12 +181,14 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
 }
 
 // The map cell of a source-frame point at depth t > 0; false outside the grid.
-bool CellOf(const LumaBeam& b, const BeamDepthMap& map, const Vector3D& p, double t, std::size_t& cell) {
+bool CellOf(const LumaBeam& b, const BeamDepthMap& map, const Vector3D& p, double t, std::size_t& column,
+            std::size_t& row) {
   const double n = map.resolution;
   const double px = ((p.x - t * b.shiftX) / (t * CellSpan(b.spreadW)) + 0.5) * n;
   const double py = ((p.y - t * b.shiftY) / (t * CellSpan(b.spreadH)) + 0.5) * n;
   if (!(px >= 0 && px < n && py >= 0 && py < n)) return false;
-  cell = std::size_t(py) * std::size_t(map.resolution) + std::size_t(px);
+  column = std::size_t(px);
+  row = std::size_t(py);
   return true;
 }
 
@@ -223,10 +281,12 @@ bool BeamDepthMap::Reset(int32_t requested) {
   return true;
 }
 
-void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
-                                      int32_t skippedOwner) {
-  if (!beam.valid || resolution <= 0 || !triangles) return;
-  const double n = resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
+namespace {
+
+void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+               int32_t skippedOwner, BlockBounds* bounds) {
+  if (!beam.valid || map.resolution <= 0 || !triangles) return;
+  const double n = map.resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
   for (std::size_t i = 0; i < count; ++i) {
     const ReceiverTriangle& tri = triangles[i];
     if (tri.owner >= 0 && tri.owner == skippedOwner) continue;
@@ -258,15 +318,74 @@ void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriang
       above = above && poly[k].py > n;
     }
     if (left || right || below || above) continue;
-    for (int k = 2; k < m; ++k) RasteriseMapTriangle(*this, poly[0], poly[k - 1], poly[k]);
+    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds);
   }
+}
+
+}  // namespace
+
+void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
+                                      int32_t skippedOwner) {
+  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr);
+}
+
+DepthMapBuilder::DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam)
+    : map_(map), beam_(beam), bounds_(std::make_unique<BlockBounds>()) {
+  const int32_t n = std::max(0, map.resolution);
+  bounds_->blocks = (n + BlockBounds::kBlock - 1) / BlockBounds::kBlock;
+  // Unbounded until drawn into: whatever the map held before, nothing is skipped there.
+  bounds_->farthest.assign(std::size_t(bounds_->blocks) * std::size_t(bounds_->blocks),
+                           std::numeric_limits<float>::infinity());
+}
+
+DepthMapBuilder::~DepthMapBuilder() = default;
+
+double DepthMapBuilder::NearDepth(const Vector3D& min, const Vector3D& max) const {
+  double t = 1e300;
+  for (int k = 0; k < 8; ++k) {
+    const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
+    const double depth = -beam_.ToSource(corner).z;
+    if (!(depth == depth)) return -std::numeric_limits<double>::infinity();  // unknown: as near as can be
+    t = std::min(t, depth);
+  }
+  return t;
+}
+
+bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
+  if (!beam_.valid || map_.resolution <= 0) return false;
+  const int32_t n = map_.resolution;
+  // The box's depth is linear in its points, so its nearest point is a corner; the triangles'
+  // own corners differ from the box's by rounding, well inside the margin.
+  const double near = NearDepth(min, max);
+  const double depth = std::max(near, kNearDepth) * (1 - 1e-9) - 1e-9;
+  int32_t x0 = 0, x1 = n - 1, y0 = 0, y1 = n - 1;
+  if (near > kNearDepth) {
+    // Wholly beyond the near plane, the box's picture lies within that of its corners.
+    const double cw = CellSpan(beam_.spreadW), ch = CellSpan(beam_.spreadH);
+    double lx = 1e300, hx = -1e300, ly = 1e300, hy = -1e300;
+    for (int k = 0; k < 8; ++k) {
+      const Vector3D corner{(k & 1) ? max.x : min.x, (k & 2) ? max.y : min.y, (k & 4) ? max.z : min.z};
+      const Vector3D p = beam_.ToSource(corner);
+      const MapVertex v = ToMap(beam_, p, -p.z, n, cw, ch);
+      lx = std::min(lx, v.px), hx = std::max(hx, v.px), ly = std::min(ly, v.py), hy = std::max(hy, v.py);
+    }
+    if (std::isfinite(lx) && std::isfinite(hx) && std::isfinite(ly) && std::isfinite(hy) &&
+        (!CellRange(lx - 1, hx + 1, n, x0, x1) || !CellRange(ly - 1, hy + 1, n, y0, y1)))
+      return false;  // wholly off the grid (else, with a position out of range, the whole map)
+  }
+  return bounds_->MayChange(x0, x1, y0, y1, depth);
+}
+
+void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
+  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get());
+  bounds_->Refresh(map_);
 }
 
 bool BeamDepthMap::IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const {
   const double t = -sourcePoint.z;
-  std::size_t cell = 0;
-  if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, cell)) return false;
-  return IsBeforeLensGap(depths[cell], t);
+  std::size_t column = 0, row = 0;
+  if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, column, row)) return false;
+  return IsBeforeLensGap(depths[row * std::size_t(resolution) + column], t);
 }
 
 double BeamDepthMap::DepthAt(int32_t x, int32_t y) const {
@@ -284,22 +403,44 @@ bool BuildBeamDepthMap(BeamDepthMap& map, const LumaBeam& beam, const std::vecto
 double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* indices, std::size_t count) {
   const std::size_t beams = set.beams.size();
   const std::size_t entries = indices ? count : beams;
+  // In runs of a few beams: first each beam's lux and map cell, whose read is started then,
+  // then the shadow tests and the sum in beam order. The cells of different maps are read
+  // at once instead of one after the other.
+  constexpr std::size_t kRun = 16;
+  struct Lit {
+    const LumaBeam* beam;
+    const BeamDepthMap* map;
+    Vector3D p;
+    double lux;
+  };
+  Lit run[kRun];
   double sum = 0.0;
-  for (std::size_t e = 0; e < entries; ++e) {
-    std::size_t i = e;
-    if (indices) {
-      if (indices[e] < 0) continue;
-      i = std::size_t(indices[e]);
+  for (std::size_t from = 0; from < entries; from += kRun) {
+    std::size_t lit = 0;
+    for (std::size_t e = from; e < std::min(entries, from + kRun); ++e) {
+      std::size_t i = e;
+      if (indices) {
+        if (indices[e] < 0) continue;
+        i = std::size_t(indices[e]);
+      }
+      if (i >= beams) continue;
+      const LumaBeam& beam = set.beams[i];
+      if (!beam.valid) continue;
+      Lit& l = run[lit];
+      l.p = beam.ToSource(point);
+      l.lux = 0.0;
+      if (!beam.LuxAtSourcePoint(l.p, l.lux)) continue;
+      l.beam = &beam;
+      l.map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      std::size_t column = 0, row = 0;
+      if (l.map && l.map->resolution > 0 && CellOf(beam, *l.map, l.p, -l.p.z, column, row))
+        __builtin_prefetch(l.map->depths.data() + row * std::size_t(l.map->resolution) + column);
+      ++lit;
     }
-    if (i >= beams) continue;
-    const LumaBeam& beam = set.beams[i];
-    if (!beam.valid) continue;
-    const Vector3D p = beam.ToSource(point);
-    double lux = 0.0;
-    if (!beam.LuxAtSourcePoint(p, lux)) continue;
-    const BeamDepthMap* map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
-    if (map && map->IsOccluded(beam, p)) continue;
-    sum += lux;
+    for (std::size_t k = 0; k < lit; ++k) {
+      if (run[k].map && run[k].map->IsOccluded(*run[k].beam, run[k].p)) continue;
+      sum += run[k].lux;
+    }
   }
   return sum;
 }

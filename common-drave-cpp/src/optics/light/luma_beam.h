@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "mathematics/matrix4x4.h"
@@ -93,6 +94,33 @@ struct BeamDepthMap {
   bool IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const;
   // The depth in the cell; kEmptyDepth outside the grid.
   double DepthAt(int32_t x, int32_t y) const;
+};
+
+struct BlockBounds;
+
+// Draws bodies into one map as RasteriseTriangles does, to the same cells, but skips what the
+// map already hides: it keeps the farthest depth of each block of cells, and a triangle (or a
+// whole body, by its box) that lies behind everything in the blocks it can reach changes
+// nothing and is not drawn. Bodies given nearest first hide the most. The map must outlive
+// the builder and not change but through it.
+class DepthMapBuilder {
+ public:
+  DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam);
+  ~DepthMapBuilder();
+  DepthMapBuilder(const DepthMapBuilder&) = delete;
+  DepthMapBuilder& operator=(const DepthMapBuilder&) = delete;
+
+  // The depth along the beam of the box's nearest point (world box), negative behind the apex
+  // and -infinity when it is not a number; a sort key for bodies, nearest first.
+  double NearDepth(const Vector3D& min, const Vector3D& max) const;
+  // False only when geometry within the box (world) surely changes no cell of the map.
+  bool MayShow(const Vector3D& min, const Vector3D& max) const;
+  void Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner);
+
+ private:
+  BeamDepthMap& map_;
+  const LumaBeam& beam_;
+  std::unique_ptr<BlockBounds> bounds_;
 };
 
 // Reset, then RasteriseTriangles. False when the cells cannot be allocated (see Reset).

@@ -3,9 +3,10 @@
 // direction, image width, aspect, throw ratio, screen distance, lens shifts, lumens and
 // aperture; one byte then picks the map resolution (1 to 64), and the rest is triangles of
 // nine doubles each (any bit patterns: NaN, infinities, huge values). The map is built
-// twice, the same both times; every cell is empty or holds a positive depth; lux and sums
-// are never negative.
+// twice, the same both times, and once more by a depth-map builder body by body, the same
+// again; every cell is empty or holds a positive depth; lux and sums are never negative.
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +62,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memcmp(map.depths.data(), again.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
   for (float d : map.depths)
     if (!(d > 0.0f)) std::abort();
+
+  // Drawn by a builder in bodies of four triangles, nearest first, skipping hidden ones: the
+  // same cells.
+  struct Body {
+    Vector3D lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    std::size_t first = 0, count = 0;
+    double near = 0;
+  };
+  std::vector<Body> bodies;
+  for (std::size_t i = 0; i < triangles.size(); i += 4) {
+    Body b;
+    b.first = i;
+    b.count = std::min<std::size_t>(4, triangles.size() - i);
+    for (std::size_t k = i; k < i + b.count; ++k)
+      for (const Vector3D& c : triangles[k].corners) {
+        b.lo = {std::min(b.lo.x, c.x), std::min(b.lo.y, c.y), std::min(b.lo.z, c.z)};
+        b.hi = {std::max(b.hi.x, c.x), std::max(b.hi.y, c.y), std::max(b.hi.z, c.z)};
+      }
+    bodies.push_back(b);
+  }
+  common_drave::BeamDepthMap built;
+  if (!built.Reset(resolution)) std::abort();
+  {
+    common_drave::DepthMapBuilder builder(built, beam);
+    for (Body& b : bodies) b.near = builder.NearDepth(b.lo, b.hi);
+    std::sort(bodies.begin(), bodies.end(), [](const Body& a, const Body& b) { return a.near < b.near; });
+    for (const Body& b : bodies)
+      if (builder.MayShow(b.lo, b.hi)) builder.Draw(triangles.data() + b.first, b.count, 0);
+  }
+  if (std::memcmp(map.depths.data(), built.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
 
   const common_drave::LumaBeamSet set{{beam}, {&map}};
   for (const common_drave::ReceiverTriangle& t : triangles) {

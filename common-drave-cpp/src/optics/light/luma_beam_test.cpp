@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -527,6 +528,173 @@ TEST(SumBeamLuxTest, IndexListsAndMaps) {
   EXPECT_DOUBLE_EQ(SumBeamLux({{a, b}, {&wall}}, p), lb);
 }
 
+
+// Over more beams than are gathered at once (runs of 16), lists with skipped entries and
+// shadowed beams among them: the sum in list order of the beams that reach the point. Beam k
+// has 100 (k + 1) lumens, so at depth 3 it gives 100 (k + 1) / (w h) lux with w = 0.1 + 3 (2 -
+// 0.1) / 3 = 2 and h = 0.1 + 3 (1 - 0.1) / 3 = 1: 50 (k + 1) lux; every third beam has a wall
+// at 1 m before the point, every fifth is switched off (width 0).
+TEST(SumBeamLuxTest, ManyBeamsInListOrder) {
+  LumaBeamSet set;
+  BeamDepthMap wall;
+  ASSERT_TRUE(BuildBeamDepthMap(wall, MakeLumaBeam(AxisSource()), Square(0, 0, 1, 5), 32, -1));
+  for (int k = 0; k < 40; ++k) {
+    ProjectorLightSource s = AxisSource({0, 0}, 0.1, 100.0 * (k + 1));
+    if (k % 5 == 4) s.screen_width = 0;
+    set.beams.push_back(MakeLumaBeam(s));
+    set.depthMaps.push_back(k % 3 == 2 ? &wall : nullptr);
+  }
+  const Vector3D p{0, 0, -3};
+  const auto lit = [](int k) { return k % 3 != 2 && k % 5 != 4; };
+  double all = 0;
+  for (int k = 0; k < 40; ++k)
+    if (lit(k)) all += 50.0 * (k + 1);
+  EXPECT_NEAR(SumBeamLux(set, p), all, 1e-12 * all);  // w and h round near 2 and 1
+  // Backwards, with -1 and 40 and 99 between, and beam 7 twice.
+  std::vector<int32_t> list;
+  double listed = 0;
+  for (int k = 39; k >= 0; --k) {
+    list.push_back(k);
+    if (lit(k)) listed += 50.0 * (k + 1);
+    if (k % 7 == 0) list.insert(list.end(), {-1, 40, 99});
+    if (k == 7) {
+      list.push_back(7);
+      listed += 50.0 * 8;
+    }
+  }
+  ASSERT_GT(list.size(), 48u);
+  EXPECT_NEAR(SumBeamLux(set, p, list.data(), list.size()), listed, 1e-12 * listed);
+}
+
+// The twelve triangles of an axis-aligned box in the source frame (the axis beam's world).
+std::vector<ReceiverTriangle> BoxTriangles(const Vector3D& lo, const Vector3D& hi) {
+  const auto corner = [&](int k) {
+    return Vector3D{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+  };
+  const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+  std::vector<ReceiverTriangle> out;
+  for (const auto& f : faces) {
+    out.push_back({{corner(f[0]), corner(f[1]), corner(f[2])}, -1});
+    out.push_back({{corner(f[0]), corner(f[2]), corner(f[3])}, -1});
+  }
+  return out;
+}
+
+struct Body {
+  Vector3D lo, hi;
+  std::vector<ReceiverTriangle> triangles;
+};
+
+Body BoxBody(const Vector3D& lo, const Vector3D& hi) { return {lo, hi, BoxTriangles(lo, hi)}; }
+
+// A quad facing the beam at the depth over x0..x1, y0..y1, as a body with a thin box.
+Body WallBody(double x0, double x1, double y0, double y1, double depth) {
+  const Vector3D a{x0, y0, -depth}, b{x1, y0, -depth}, c{x1, y1, -depth}, d{x0, y1, -depth};
+  return {{x0, y0, -depth}, {x1, y1, -depth}, {{{a, b, c}, -1}, {{a, c, d}, -1}}};
+}
+
+// The map drawn body by body with RasteriseTriangles, and drawn by a DepthMapBuilder nearest
+// first; the number of bodies the builder skipped.
+int CompareBuilderWithPlainMap(const LumaBeam& beam, const std::vector<Body>& bodies, int32_t n) {
+  BeamDepthMap plain, built;
+  EXPECT_TRUE(plain.Reset(n));
+  EXPECT_TRUE(built.Reset(n));
+  for (const Body& b : bodies) plain.RasteriseTriangles(beam, b.triangles.data(), b.triangles.size(), -1);
+  DepthMapBuilder builder(built, beam);
+  std::vector<std::pair<double, const Body*>> order;
+  for (const Body& b : bodies) order.emplace_back(builder.NearDepth(b.lo, b.hi), &b);
+  std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  int skipped = 0;
+  for (const auto& [near, b] : order) {
+    if (builder.MayShow(b->lo, b->hi))
+      builder.Draw(b->triangles.data(), b->triangles.size(), -1);
+    else
+      ++skipped;
+  }
+  int differ = 0;
+  for (std::size_t i = 0; i < plain.depths.size(); ++i)
+    differ += std::bit_cast<uint32_t>(plain.depths[i]) != std::bit_cast<uint32_t>(built.depths[i]);
+  EXPECT_EQ(differ, 0);
+  return skipped;
+}
+
+// The builder draws the same cells as drawing every body, and skips a body only where nearer
+// ones hide it. The axis beam at depth t: the map spans x in +-t/2.4 * 1.25... exactly
+// +-t * (2/3) * 1.25 / 2 = +-0.41667 t and y in +-0.20833 t; a cell of 64 is 0.01302 t wide.
+TEST(DepthMapBuilderTest, DrawsTheSameCellsAndSkipsOnlyHiddenBodies) {
+  const LumaBeam beam = MakeLumaBeam(AxisSource());
+  const int32_t n = 64;
+  const Body wall = WallBody(-3, 3, -3, 3, 2);     // hides everything beyond 2 m
+  const Body halfWall = WallBody(-3, 0, -3, 3, 2);  // hides x < 0 beyond it
+  Body slant;
+  {
+    const Vector3D a{-3, -3, -2}, b{3, -3, -2.2}, c{3, 3, -2.2}, d{-3, 3, -2};
+    slant = {{-3, -3, -2.2}, {3, 3, -2}, {{{a, b, c}, -1}, {{a, c, d}, -1}}};
+  }
+  struct Case {
+    const char* what;
+    std::vector<Body> bodies;
+    int skipped;
+  };
+  const Case cases[] = {
+      {"behind a wall that fills the map", {wall, BoxBody({-0.1, -0.1, -3.2}, {0.1, 0.1, -3})}, 1},
+      // Column px = 32 + x / (0.01302 t): the wall's edge lies at 32, the box's right side
+      // x = 0.027 at 32 + 0.027 / (3 * 0.01302) = 32.69 (32.65 at 3.2 m), so column 32
+      // (centre 32.5) shows it. A bound two cells short would end in the wall's block 24..31.
+      {"peeks one cell past the wall's edge", {halfWall, BoxBody({-0.3, -0.1, -3.2}, {0.027, 0.1, -3})}, 0},
+      // The wall slants from 2 m (x = -3) to 2.2 m (x = 3): t = 2.1 + x / 30, so along the ray
+      // x = 0.4 / 2.1 t through the box's near face it lies at 2.1 / (1 - 0.00635) = 2.1134 m,
+      // behind the face at 2.1 m. The box's cells run to column 32 + 0.42 / (0.01302 * 2.1)
+      // = 47.4, so its blocks end at column 55, where the wall lies at most at
+      // 2.1 / (1 - 24 * 0.01302 / 30) = 2.122 m: a bound even 0.1 m too far would hide the box.
+      {"in front of a slanting wall drawn first", {slant, BoxBody({0.38, -0.02, -2.18}, {0.42, 0.02, -2.1})}, 0},
+      // Its near face at 1.99 m is in front of the wall: a bound from its middle (2.5 m) would
+      // hide it.
+      {"nearest face just in front of the wall", {wall, BoxBody({-0.1, -0.1, -3}, {0.1, 0.1, -1.99})}, 0},
+      // Seen from inside, its sides and far face fill the map before 0.5 m: the wall is hidden.
+      {"around the apex, crossing the near plane", {wall, BoxBody({-0.05, -0.05, -0.5}, {0.05, 0.05, 0.1})}, 1},
+      {"behind the apex: hides nothing", {wall, BoxBody({-1, -1, 0.5}, {1, 1, 1})}, 0},
+      {"beside the map, behind nothing", {BoxBody({3, -0.1, -3.2}, {3.2, 0.1, -3})}, 1},
+      {"a small box in front hides a box behind only in part",
+       {BoxBody({-0.05, -0.05, -1.05}, {0.05, 0.05, -1}), BoxBody({-0.2, -0.2, -3.2}, {0.2, 0.2, -3})}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CompareBuilderWithPlainMap(beam, c.bodies, n), c.skipped);
+  }
+
+  // A crowd of boxes before a far screen, in a beam with shift in an arbitrary frame: the same
+  // cells, and the nearest boxes hide some of the others whole.
+  const ProjectorLightSource s = Source({1, -2, 1.5}, {0.3, 1, 0.1}, 2, 0.5, 1.5, 4, {0.2, -0.1}, 8000, 0.1);
+  const LumaBeam tilted = MakeLumaBeam(s);
+  std::mt19937_64 rng(2026);
+  std::uniform_real_distribution<double> u(-1.0, 1.0), depth(1.0, 5.0), size(0.02, 0.15);
+  std::vector<Body> crowd;
+  const auto place = [&](const Vector3D& local, double half) {
+    Body b;
+    b.lo = {1e300, 1e300, 1e300};
+    b.hi = {-1e300, -1e300, -1e300};
+    for (ReceiverTriangle t : BoxTriangles(local - Vector3D{half, half, half}, local + Vector3D{half, half, half})) {
+      for (Vector3D& c : t.corners) {
+        c = s.cone_world.TransformPoint(c);
+        b.lo = {std::min(b.lo.x, c.x), std::min(b.lo.y, c.y), std::min(b.lo.z, c.z)};
+        b.hi = {std::max(b.hi.x, c.x), std::max(b.hi.y, c.y), std::max(b.hi.z, c.z)};
+      }
+      b.triangles.push_back(t);
+    }
+    crowd.push_back(b);
+  };
+  for (int i = 0; i < 300; ++i) {
+    const double t = depth(rng);
+    place({t * tilted.shiftX + u(rng) * t * tilted.spreadW * 0.7, t * tilted.shiftY + u(rng) * t * tilted.spreadH * 0.7,
+           -t},
+          size(rng) / 2);
+  }
+  place({6 * tilted.shiftX, 6 * tilted.shiftY, -6}, 6);  // the screen: a box's near face 6 m wide at 6 m
+  const int skipped = CompareBuilderWithPlainMap(tilted, crowd, 256);
+  EXPECT_GT(skipped, 10);
+  EXPECT_LT(skipped, 290);
+}
 }  // namespace
 // A row below a level edge whose sliver of a neighbour edge puts its first column ~2e17 cells
 // away: the row holds no cell, and the column is never converted to a cell index.
