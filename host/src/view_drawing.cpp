@@ -123,13 +123,33 @@ struct PendingPicture {
   internal::ProjectionOutline outline;  // what the projection's need is measured on
 };
 
+// A camera projection laid over a mesh at the view's last drawing: the camera's projection it
+// was made for, where it went in the mesh's projections (none: it covered nothing) and its
+// outline. Over the same points, the same camera's projection lays the same pieces.
+struct KeptProjection {
+  internal::CameraProjection camera;
+  std::size_t index = 0;
+  bool covers = false;
+  internal::ProjectionOutline outline;
+};
+
+bool SameCameraProjection(const internal::CameraProjection& a, const internal::CameraProjection& b) {
+  static_assert(sizeof(internal::CameraProjection) == sizeof(Matrix) + 4 * sizeof(Float));
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The camera-projection texture tags (1004 = 8) of the object and of the objects above it
 // (through the generator whose cache holds it), each camera and material once: the material's
 // viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018. The
 // pictures are made later (one per material for the whole drawing): each projection added is
-// listed in pending as the mesh_index-th mesh's.
+// listed in pending as the mesh_index-th mesh's. last (may be null) holds the projections the
+// mesh's same points had at the last drawing, with what they were made from (last_made): the
+// n-th projection of a camera as it was is taken from there; made is given this drawing's.
 void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
-                          std::vector<PendingPicture>& pending) {
+                          std::vector<PendingPicture>& pending, const std::vector<MeshProjection>* last = nullptr,
+                          const std::vector<KeptProjection>* last_made = nullptr,
+                          std::vector<KeptProjection>* made = nullptr) {
+  if (made) made->clear();
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
   std::optional<internal::ProjectionReceiver> receiver;  // made for the first projection
@@ -144,10 +164,21 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
         continue;
       seen.push_back({camera, mat});
-      if (!receiver) receiver.emplace(mesh.triangles);
+      const std::size_t n = seen.size() - 1;
       MeshProjection projection;
       internal::ProjectionOutline outline;
-      internal::ProjectOnto(*receiver, pc, projection, &outline);
+      const KeptProjection* was = last && last_made && n < last_made->size() ? &(*last_made)[n] : nullptr;
+      if (was && SameCameraProjection(was->camera, pc) && (!was->covers || was->index < last->size())) {
+        if (was->covers) {
+          projection.triangles = (*last)[was->index].triangles;
+          projection.coords = (*last)[was->index].coords;
+          outline = was->outline;
+        }
+      } else {
+        if (!receiver) receiver.emplace(mesh.triangles);
+        internal::ProjectOnto(*receiver, pc, projection, &outline);
+      }
+      if (made) made->push_back({pc, mesh.projections.size(), !projection.triangles.empty(), outline});
       if (projection.triangles.empty()) continue;
       pending.push_back({mesh_index, mesh.projections.size(), mat, std::move(outline)});
       mesh.projections.push_back(std::move(projection));
@@ -270,8 +301,8 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     const auto it = looks.find(p.material);
     if (p.projection == kUvPicture) {
       MeshOp& mesh = meshes[p.mesh];
+      // Without a picture the colour shows alone (the backend leaves the UVW coordinates aside).
       if ((mesh.image = it->second.image)) mesh.image_lit = !it->second.self_lit;
-      else mesh.uvs.clear();  // the colour alone
       continue;
     }
     MeshProjection& projection = meshes[p.mesh].projections[p.projection];
@@ -353,6 +384,7 @@ struct MeshSource {
   std::vector<CPolygon> polygons;
   bool uvs = false;
   std::vector<UVWStruct> uvw;  // one per polygon, as read
+  std::vector<KeptProjection> projections;  // the camera projections laid over these points
 
   MeshSource() = default;
   MeshSource(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) : poly(o), mg(m), uvs(with_uvs) {
@@ -417,9 +449,7 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
       const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
       const auto found = last_of.find(poly);
       std::size_t k = found != last_of.end() ? found->second : 0;
-      // A mesh whose picture failed lost its UVW coordinates: made anew.
-      const bool kept = found != last_of.end() && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr) &&
-                        (!uv_material || last[k].uvs.size() == last[k].triangles.size());
+      const bool kept = found != last_of.end() && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
       MeshOp mesh;
       std::vector<MeshProjection> last_projections;
       if (kept) {
@@ -438,7 +468,10 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
       mesh.object = poly->GetGUID();
       mesh.colour = ViewportColour(doc, poly, &materials);
       if (uv_material) pending.push_back({index, kUvPicture, uv_material, {}});
-      AddCameraProjections(doc, poly, mesh, index, pending);
+      MeshSource& source = cache.sources.back();
+      std::vector<KeptProjection> last_made = std::move(source.projections);
+      AddCameraProjections(doc, poly, mesh, index, pending, kept ? &last_projections : nullptr, kept ? &last_made : nullptr,
+                           &source.projections);
       if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
       meshes.push_back(std::move(mesh));
     });

@@ -417,6 +417,30 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
     EXPECT_NEAR(g, px.g, 3) << px.name;
     EXPECT_NEAR(b, px.b, 3) << px.name;
   }
+  // Drawn again (the projection kept over the wall's same points), then with the projecting
+  // camera 1 m to the left: the picture's middle 2 m (40 pixels, 79.5 to 119.5) moves 20 pixels
+  // left, to 59.5 to 99.5 about 79.5.
+  const struct {
+    const char* name;
+    Vector camera;
+    Int32 x, y;
+    Int32 r, g, b;
+  } frames[] = {
+      {"again, top right quadrant", {0, 0, 0}, 110, 90, 0, 255, 0},
+      {"moved, the old top right quadrant", {-100, 0, 0}, 110, 90, 51, 102, 204},
+      {"moved, the new top left quadrant", {-100, 0, 0}, 70, 90, 255, 0, 0},
+      {"moved, the new bottom right quadrant", {-100, 0, 0}, 90, 110, 255, 255, 0},
+  };
+  for (const auto& f : frames) {
+    projecting->SetRelPos(f.camera);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    Int32 r = 0, g = 0, b = 0;
+    out->GetPixel(f.x, f.y, &r, &g, &b);
+    EXPECT_NEAR(r, f.r, 3) << f.name;
+    EXPECT_NEAR(g, f.g, 3) << f.name;
+    EXPECT_NEAR(b, f.b, 3) << f.name;
+  }
   BaseBitmap::Free(out);
   std::filesystem::remove_all(dir);
 }
@@ -644,6 +668,34 @@ TEST_F(ViewTest, AKeptPictureGivesWayToEachChangeInTheNextFrame) {
       BaseObject::Free(gone);
     }
   }
+}
+
+// A mesh with UVW coordinates whose material shows no picture (its colour alone) keeps its points
+// between drawings, as every mesh that did not change: its revision stays.
+TEST_F(ViewTest, AMeshWithUvwCoordinatesAndAColourMaterialKeepsItsRevision) {
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, true);
+  mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+  doc_->InsertMaterial(mat);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  UVWTag* uvw = UVWTag::Alloc(1);
+  uvw->SetSlow(0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  wall->InsertTag(uvw);
+  wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+  doc_->InsertObject(wall, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  auto revision = [&] {
+    const std::vector<MeshOp> meshes = DrawView(doc_, bd).All<MeshOp>();
+    return meshes.size() == 1 ? meshes[0].revision : 0;
+  };
+  const UInt64 first = revision();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(revision(), first);
+  EXPECT_EQ(revision(), first);
 }
 
 // A top view framed on some objects shows them large, the floor they stand on filling the
