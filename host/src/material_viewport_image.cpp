@@ -182,6 +182,23 @@ bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* 
   return PluginShaderImageSize(*sh, need, w, h);
 }
 
+bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes) {
+  sizes->clear();
+  BaseShader* sh = ShownShader(mat);
+  if (!sh || !sh->GetNodeData<ShaderData>()) return false;
+  Int32 w = 0, h = 0;
+  if (!sh->GetGLImageSize(kDefaultViewportImageExponent, false, &w, &h) || w <= 0 || h <= 0) return false;
+  // The sizes PluginShaderImageSize goes through, in its order, before it settles on the one asked for.
+  auto* data = sh->GetNodeData<ShaderData>();
+  for (Int32 e = kSmallestViewportImageExponent; e <= 14; ++e) {
+    Int32 ew = 0, eh = 0;
+    if (!data->GetGLImageSize(sh, e, false, &ew, &eh) || ew <= 0 || eh <= 0 || (ew >= w && eh >= h)) break;
+    sizes->push_back({ew, eh});
+  }
+  sizes->push_back({w, h});
+  return true;
+}
+
 MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need) {
   const BaseContainer& bc = *mat.GetDataInstance();
   MaterialViewportImage out;

@@ -197,13 +197,25 @@ constexpr Float kSmallestPictureBudget = 4 << 20;
 void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMaterial*>& materials,
                       std::unordered_map<const BaseMaterial*, internal::PictureNeed>& needs) {
   const Float budget = std::max(kSmallestPictureBudget, kPictureBudgetPerFramePixel * Float(view.width) * Float(view.height));
+  // Each material's sizes asked once (a show has a material per projector), each halving's
+  // sizes then read from them.
+  struct Sizes {
+    const internal::PictureNeed* need;
+    std::vector<std::pair<Int32, Int32>> sizes;  // empty: not the view's to choose
+  };
+  std::vector<Sizes> of(materials.size());
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    of[i].need = &needs.at(materials[i]);
+    if (!internal::ViewportImageSizes(*materials[i], &of[i].sizes)) of[i].sizes.clear();
+  }
   auto pixels = [&](Float scale) {
     Float total = 0;
-    for (const BaseMaterial* mat : materials) {
-      const internal::PictureNeed& need = needs.at(mat);
-      const internal::PictureNeed scaled{need.width * scale, need.height * scale};
-      Int32 w = 0, h = 0;
-      if (internal::ViewportImageSize(*mat, &scaled, &w, &h)) total += Float(w) * Float(h);
+    for (const Sizes& m : of) {
+      if (m.sizes.empty()) continue;
+      const Float w = m.need->width * scale, h = m.need->height * scale;
+      auto size = m.sizes.begin();
+      while (size + 1 != m.sizes.end() && !(size->first >= w && size->second >= h)) ++size;
+      total += Float(size->first) * Float(size->second);
     }
     return total;
   };
