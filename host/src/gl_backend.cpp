@@ -321,9 +321,12 @@ class FrameKey {
 
 // A list's last picture with its key (one per list: a view keeps one frame). Guarded by GlMutex.
 struct KeptFrame {
+  struct FreeBitmap {
+    void operator()(BaseBitmap* bmp) const { BaseBitmap::Free(bmp); }
+  };
   FrameKey key;
-  bool valid = false;                 // the key belongs to the pixels
-  std::vector<unsigned char> pixels;  // RGBA rows, top first
+  bool valid = false;  // the key belongs to the picture
+  std::unique_ptr<BaseBitmap, FreeBitmap> picture;
 };
 
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
@@ -1023,19 +1026,23 @@ class Renderer {
 bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   if (!out) return false;
   const Int32 w = list.view.width, h = list.view.height;
-  if (w <= 0 || h <= 0 || out->Init(w, h, 24) != kImageOk) return false;
+  if (w <= 0 || h <= 0) return false;
   std::lock_guard lock(GlMutex());
   std::shared_ptr<void>& slot = list.kept_frame.frame;
   if (!slot) slot = std::make_shared<KeptFrame>();
   KeptFrame& kept = *std::static_pointer_cast<KeptFrame>(slot);
   kept.key.Begin(kept.valid);
   kept.key.Add(list);
-  if (kept.key.End() && kept.pixels.size() == std::size_t(w) * std::size_t(h) * 4) {
-    out->SetRgbaPixelsInternal(kept.pixels.data());
-    return true;
+  if (kept.key.End() && kept.picture && kept.picture->GetBw() == w && kept.picture->GetBh() == h) {
+    try {
+      return kept.picture->CopyTo(out);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
   }
   kept.valid = false;
-  std::vector<unsigned char>().swap(kept.pixels);
+  kept.picture.reset();
+  if (out->Init(w, h, 24) != kImageOk) return false;
   std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
   GlContext& gl = Context();
   if (!gl.context) {
@@ -1065,8 +1072,12 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   out->SetRgbaPixelsInternal(pixels.data());
   // A picture that left something out for want of memory is drawn again next time.
   if (!renderer.ShortOfMemory()) {
-    kept.pixels = std::move(pixels);
-    kept.valid = true;
+    try {
+      kept.picture.reset(BaseBitmap::Alloc());
+      kept.valid = kept.picture && out->CopyTo(kept.picture.get());
+    } catch (const std::bad_alloc&) {
+      kept.picture.reset();
+    }
   }
   return true;
 }
