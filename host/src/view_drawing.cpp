@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -452,42 +453,54 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
   std::unordered_map<const PolygonObject*, std::size_t> last_of;
   for (std::size_t i = 0; i < last_sources.size(); ++i) last_of.emplace(last_sources[i].poly, i);
   const MaterialsById materials = MaterialsOf(doc);
-  std::vector<MeshOp> meshes;
+  std::vector<PolygonObject*> polys;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
-      const std::size_t index = meshes.size();
-      const Matrix mg = poly->GetMg();
-      const UVWTag* uvw = UvwTagOf(poly);
-      const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
-      const auto found = last_of.find(poly);
-      std::size_t k = found != last_of.end() ? found->second : 0;
-      const bool kept = found != last_of.end() && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
-      MeshOp mesh;
-      std::vector<MeshProjection> last_projections;
-      if (kept) {
-        mesh = std::move(last[k]);
-        last_projections = std::move(mesh.projections);
-        mesh.projections.clear();
-        mesh.image = nullptr;
-        mesh.image_lit = true;
-        cache.sources.push_back(std::move(last_sources[k]));
-        last_of.erase(found);
-      } else {
-        MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
-        mesh.revision = NewMeshRevision();
-        cache.sources.emplace_back(poly, mg, uvw, uv_material != nullptr);
-      }
-      mesh.object = poly->GetGUID();
-      mesh.colour = ViewportColour(doc, poly, &materials);
-      if (uv_material) pending.push_back({index, kUvPicture, uv_material, {}});
-      MeshSource& source = cache.sources.back();
-      std::vector<KeptProjection> last_made = std::move(source.projections);
-      AddCameraProjections(doc, poly, mesh, index, pending, kept ? &last_projections : nullptr, kept ? &last_made : nullptr,
-                           &source.projections);
-      if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
-      meshes.push_back(std::move(mesh));
-    });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { polys.push_back(poly); });
   });
+  // The last drawing's mesh each may keep: that of its object, for the first mesh of the walk
+  // that shows the object.
+  constexpr std::size_t kNone = ~std::size_t(0);
+  std::vector<std::size_t> from(polys.size(), kNone);
+  for (std::size_t i = 0; i < polys.size(); ++i)
+    if (const auto found = last_of.find(polys[i]); found != last_of.end()) from[i] = found->second, last_of.erase(found);
+  // Each mesh on the host's workers (a show has thousands), its pictures listed apart, then
+  // all in the walk's order.
+  std::vector<MeshOp> meshes(polys.size());
+  cache.sources.resize(polys.size());
+  std::vector<std::vector<PendingPicture>> pictures(polys.size());
+  internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
+    const std::size_t index = std::size_t(n), k = from[index];
+    PolygonObject* poly = polys[index];
+    const Matrix mg = poly->GetMg();
+    const UVWTag* uvw = UvwTagOf(poly);
+    const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
+    const bool kept = k != kNone && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
+    MeshOp& mesh = meshes[index];
+    MeshSource& source = cache.sources[index];
+    std::vector<MeshProjection> last_projections;
+    if (kept) {
+      mesh = std::move(last[k]);
+      last_projections = std::move(mesh.projections);
+      mesh.projections.clear();
+      mesh.image = nullptr;
+      mesh.image_lit = true;
+      source = std::move(last_sources[k]);
+    } else {
+      MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
+      mesh.revision = NewMeshRevision();
+      source = MeshSource(poly, mg, uvw, uv_material != nullptr);
+    }
+    mesh.object = poly->GetGUID();
+    mesh.colour = ViewportColour(doc, poly, &materials);
+    std::vector<PendingPicture>& pending_here = pictures[index];
+    if (uv_material) pending_here.push_back({index, kUvPicture, uv_material, {}});
+    std::vector<KeptProjection> last_made = std::move(source.projections);
+    AddCameraProjections(doc, poly, mesh, index, pending_here, kept ? &last_projections : nullptr,
+                         kept ? &last_made : nullptr, &source.projections);
+    if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
+  });
+  for (std::vector<PendingPicture>& here : pictures)
+    pending.insert(pending.end(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
   return meshes;
 }
 

@@ -164,7 +164,7 @@ struct CINEMA_API DrawList {
   ViewProjection view;  // the view's projection when the drawing began
   std::vector<DrawOp> ops;
   // The backend's; not part of the list's value.
-  mutable KeptFrameSlot kept_frame;
+  mutable KeptFrameSlot kept_frame{};
 
   // The records of one kind, in order.
   template <class T>
