@@ -2,7 +2,8 @@
 // draws (60 lines, 24 filled polygons, 8 textured quads, 6 texts, a handle), in 4 views:
 // the draw lists alone, and with the OpenGL backend at 960 x 540. Then the perspective view of
 // a show of 10 to 1,000 projectors (bench_grid_scene.h) at 1920 x 1080, as headless-host's
-// --view draws it: the first frame after the scene opened, and a second with nothing changed.
+// --view draws it: the first frame after the scene opened, and a second with nothing changed
+// (answered from the picture the first kept; the last list is also drawn afresh and checked).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -233,6 +234,11 @@ void SecondFrame(benchmark::State& state, const std::string& text) {
       break;
     }
   if (bmp->RgbInternal() != first) state.SkipWithError("the second frame differs from the first");
+  // The last list drawn afresh (a copy has no kept picture) gives the same pixels.
+  BaseBitmap* fresh = BaseBitmap::Alloc();
+  if (!RenderDrawList(DrawList(bd->GetDrawList()), fresh) || fresh->RgbInternal() != first)
+    state.SkipWithError("the last list drawn afresh differs from the first frame");
+  BaseBitmap::Free(fresh);
   SetFrameCounters(state, list_s, picture_s);
   double picture_bytes = 0;
   state.counters["list_bytes"] = DrawListBytes(bd->GetDrawList(), &picture_bytes);
@@ -247,7 +253,7 @@ void BM_GridViewSecondFrame(benchmark::State& state) {
   SecondFrame(state, bench_projectors::GridSceneText(int(state.range(0))));
   StopModule();
 }
-BENCHMARK(BM_GridViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
+BENCHMARK(BM_GridViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The scene of bench/make_projector_show_scene.py with n projectors (seed 1, no Sondes, a
@@ -272,7 +278,7 @@ void BM_ShowViewSecondFrame(benchmark::State& state) {
   SecondFrame(state, ShowSceneText(int(state.range(0)), 1));
   StopModule();
 }
-BENCHMARK(BM_ShowViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)
+BENCHMARK(BM_ShowViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DenseScreenViewFirstFrame(benchmark::State& state) {

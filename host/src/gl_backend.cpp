@@ -14,7 +14,10 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "cinema/bitmap.h"
@@ -160,6 +163,172 @@ void DestroyContext() {
   gl.meshes.clear();
 }
 
+// The key of a list's picture, written over the key of the list drawn before: while what is
+// written equals what is kept, it is only compared; from the first difference on it is written.
+// Every record goes in, in order, with its kind; a mesh with a revision by the revision (which
+// names its points) and the sizes of its points, else by its points; the pictures meshes show
+// (each immutable once made) by identity; the bitmaps of textured quads and screen bitmaps by
+// their pixels, once per bitmap in the list (the drawing reads each once).
+class FrameKey {
+ public:
+  // Starts a list's key; matched: whether the kept key belongs to a kept picture.
+  void Begin(bool matched) {
+    pos_ = picture_pos_ = 0;
+    same_ = true;
+    if (!matched) Diverge();
+    bitmaps_.clear();
+  }
+  // Whether the list's key equals the kept one; either way the key is then the list's.
+  bool End() {
+    if (same_ && pos_ == bytes_.size() && picture_pos_ == pictures_.size()) return true;
+    Diverge();
+    return false;
+  }
+
+  void Add(const DrawList& list) {
+    View(list.view);
+    for (const DrawOp& op : list.ops) {
+      Scalar(std::uint8_t(op.index()));
+      std::visit([this](const auto& o) { Op(o); }, op);
+    }
+  }
+
+ private:
+  static_assert(sizeof(Vector) == 3 * sizeof(Float) && sizeof(Matrix) == 4 * sizeof(Vector));
+
+  void Put(const void* data, std::size_t n) {
+    if (n == 0) return;
+    const auto* p = static_cast<const unsigned char*>(data);
+    if (same_) {
+      if (pos_ + n <= bytes_.size() && std::memcmp(bytes_.data() + pos_, p, n) == 0) {
+        pos_ += n;
+        return;
+      }
+      Diverge();
+    }
+    bytes_.insert(bytes_.end(), p, p + n);
+    pos_ += n;
+  }
+  // From here on the key is written: what was kept beyond the present place goes.
+  void Diverge() {
+    same_ = false;
+    bytes_.resize(pos_);
+    pictures_.resize(picture_pos_);
+  }
+  template <class T>
+  void Scalar(T v) {
+    static_assert(std::is_arithmetic_v<T>);
+    Put(&v, sizeof v);
+  }
+  void Put(const Vector& v) { Put(&v, sizeof v); }
+  void Put(const Matrix& m) { Put(&m, sizeof m); }
+  void Points(const Vector* p, std::size_t n) {
+    Scalar(UInt64(n));
+    Put(p, n * sizeof(Vector));
+  }
+  void Points(const std::vector<Vector>& v) { Points(v.data(), v.size()); }
+  void Points(const VectorList& v) { Points(v.data(), v.size()); }
+  void Text(const std::string& s) {
+    Scalar(UInt64(s.size()));
+    Put(s.data(), s.size());
+  }
+  void View(const ViewProjection& v) {
+    Put(v.camera);
+    Scalar(v.width), Scalar(v.height), Scalar(v.projection);
+    Scalar(v.focal_length), Scalar(v.aperture), Scalar(v.film_offset_x), Scalar(v.film_offset_y), Scalar(v.parallel_scale);
+  }
+  // A shared picture by identity: its owner and address.
+  void Picture(const std::shared_ptr<const BaseBitmap>& p) {
+    Scalar(std::uint8_t(p != nullptr));
+    if (!p) return;
+    if (same_) {
+      if (picture_pos_ < pictures_.size()) {
+        const KeptPicture& k = pictures_[picture_pos_];
+        if (k.address == p.get() && !k.owner.expired() && !k.owner.owner_before(p) && !p.owner_before(k.owner)) {
+          ++picture_pos_;
+          return;
+        }
+      }
+      Diverge();
+    }
+    pictures_.push_back({p, p.get()});
+    ++picture_pos_;
+  }
+  // A bitmap by its pixels, or by the number of its first appearance in the list.
+  void Bitmap(const BaseBitmap* b) {
+    if (!b) return Scalar(std::uint8_t(0));
+    const auto [it, first] = bitmaps_.emplace(b, bitmaps_.size());
+    if (!first) {
+      Scalar(std::uint8_t(1));
+      return Scalar(UInt64(it->second));
+    }
+    Scalar(std::uint8_t(2));
+    Scalar(b->GetBw()), Scalar(b->GetBh());
+    Scalar(UInt64(b->RgbInternal().size()));
+    Put(b->RgbInternal().data(), b->RgbInternal().size());
+    Scalar(UInt64(b->AlphaInternal().size()));
+    Put(b->AlphaInternal().data(), b->AlphaInternal().size());
+  }
+
+  void Op(const PassOp& o) { Scalar(Int32(o.kind)), Scalar(o.node), Scalar(o.pass); }
+  void Op(const MeshOp& m) {
+    Scalar(m.object), Scalar(m.revision);
+    if (m.revision) {
+      Scalar(UInt64(m.triangles.size())), Scalar(UInt64(m.edges.size())), Scalar(UInt64(m.uvs.size()));
+    } else {
+      Points(m.triangles), Points(m.edges), Points(m.uvs);
+    }
+    Put(m.colour);
+    Picture(m.image);
+    Scalar(std::uint8_t(m.image_lit));
+    Scalar(UInt64(m.projections.size()));
+    for (const MeshProjection& p : m.projections) {
+      if (m.revision) Scalar(UInt64(p.triangles.size())), Scalar(UInt64(p.coords.size()));
+      else Points(p.triangles), Points(p.coords);
+      Picture(p.image);
+      Put(p.colour);
+      Scalar(std::uint8_t(p.lit));
+    }
+  }
+  void Op(const PenOp& o) { Put(o.colour); }
+  void Op(const MatrixOp& o) { Scalar(Int32(o.space)), Put(o.matrix), Scalar(o.object), Scalar(o.depth_offset); }
+  void Op(const TransparencyOp& o) { Scalar(o.value); }
+  void Op(const TextureSettingOp& o) { Scalar(o.value); }
+  void Op(const DepthTestOp& o) { Scalar(std::uint8_t(o.on)); }
+  void Op(const LineOffsetOp& o) { Scalar(o.value); }
+  void Op(const LineOp& o) { Put(o.a), Put(o.b); }
+  void Op(const Line2DOp& o) { Put(o.a), Put(o.b); }
+  void Op(const PolygonOp& o) { Points(o.points), Points(o.colours); }
+  void Op(const TextureOp& o) {
+    Bitmap(o.bitmap);
+    Points(o.points), Points(o.colours), Points(o.normals), Points(o.uvs);
+    Scalar(o.alpha_mode), Scalar(o.flags);
+  }
+  void Op(const HandleOp& o) { Put(o.position), Scalar(o.size); }
+  void Op(const TextOp& o) { Text(o.text), Scalar(o.x), Scalar(o.y); }
+  void Op(const BitmapOp& o) { Bitmap(o.bitmap), Scalar(o.x), Scalar(o.y), Scalar(o.w), Scalar(o.h); }
+
+  struct KeptPicture {
+    std::weak_ptr<const BaseBitmap> owner;
+    const BaseBitmap* address = nullptr;
+  };
+  std::vector<unsigned char> bytes_;
+  std::vector<KeptPicture> pictures_;
+  std::size_t pos_ = 0, picture_pos_ = 0;
+  bool same_ = false;
+  std::unordered_map<const BaseBitmap*, std::size_t> bitmaps_;  // this list's, by first appearance
+};
+
+// A list's last picture with its key (one per list: a view keeps one frame). Guarded by GlMutex.
+struct KeptFrame {
+  struct FreeBitmap {
+    void operator()(BaseBitmap* bmp) const { BaseBitmap::Free(bmp); }
+  };
+  FrameKey key;
+  bool valid = false;  // the key belongs to the picture
+  std::unique_ptr<BaseBitmap, FreeBitmap> picture;
+};
+
 constexpr GLfloat kBackground[3] = {0.30f, 0.30f, 0.32f};
 constexpr double kDepthStep = 1e-5;  // window-depth shift of one unit of depth or line offset
 constexpr double kRelativeDepthStep = 1e-3;  // perspective: share of the distance per unit
@@ -219,6 +388,9 @@ class Renderer {
     for (GLuint name : frame_textures_) glDeleteTextures(1, &name);
     for (GLuint name : frame_buffers_) glDeleteBuffers(1, &name);
   }
+
+  // Whether a picture or a mesh was left out for want of memory.
+  bool ShortOfMemory() const { return short_of_memory_; }
 
  private:
   // Whether the drawing op draws in screen pixels (in the present state); none for an op that
@@ -394,6 +566,7 @@ class Renderer {
     try {
       rgba.resize(count * 4);
     } catch (const std::bad_alloc&) {
+      short_of_memory_ = true;
       return textures_[bmp] = 0;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -539,6 +712,7 @@ class Renderer {
       data.resize(points * 3 + coloured * 8);
     } catch (const std::bad_alloc&) {
       data.clear();
+      short_of_memory_ = true;
     }
     if (data.empty() && points > 0) {
       b.face_points = b.edge_offset = b.edge_points = 0;
@@ -844,6 +1018,7 @@ class Renderer {
   std::unordered_map<const BaseBitmap*, GLuint> textures_;  // this drawing's
   std::vector<GLuint> frame_textures_;                      // those made for this drawing alone
   std::vector<GLuint> frame_buffers_;                       // the vertex buffers of meshes without a revision
+  bool short_of_memory_ = false;
 };
 
 }  // namespace
@@ -851,36 +1026,59 @@ class Renderer {
 bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   if (!out) return false;
   const Int32 w = list.view.width, h = list.view.height;
-  if (w <= 0 || h <= 0 || out->Init(w, h, 24) != kImageOk) return false;
-  std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
-  {
-    std::lock_guard lock(GlMutex());
-    GlContext& gl = Context();
-    if (!gl.context) {
-      gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-      if (!gl.context) return false;
-      // Destroyed at exit, before the library's own teardown that was registered earlier.
-      static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
-      (void)kDestroyedAtExit;
+  if (w <= 0 || h <= 0) return false;
+  std::lock_guard lock(GlMutex());
+  std::shared_ptr<void>& slot = list.kept_frame.frame;
+  if (!slot) slot = std::make_shared<KeptFrame>();
+  KeptFrame& kept = *std::static_pointer_cast<KeptFrame>(slot);
+  kept.key.Begin(kept.valid);
+  kept.key.Add(list);
+  if (kept.key.End() && kept.picture && kept.picture->GetBw() == w && kept.picture->GetBh() == h) {
+    try {
+      return kept.picture->CopyTo(out);
+    } catch (const std::bad_alloc&) {
+      return false;
     }
-    if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
-    OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
-    // Each drawing starts from the state of a new context.
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    ++gl.drawing;
-    Renderer(list, gl).Run();
-    for (const GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
-      glMatrixMode(mode);
-      glLoadIdentity();
-    }
-    glPopClientAttrib();
-    glPopAttrib();
-    gl.DropUnusedPictures();
-    gl.DropUnusedMeshes();
-    OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   }
+  kept.valid = false;
+  kept.picture.reset();
+  if (out->Init(w, h, 24) != kImageOk) return false;
+  std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
+  GlContext& gl = Context();
+  if (!gl.context) {
+    gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+    if (!gl.context) return false;
+    // Destroyed at exit, before the library's own teardown that was registered earlier.
+    static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
+    (void)kDestroyedAtExit;
+  }
+  if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
+  OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
+  // Each drawing starts from the state of a new context.
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  ++gl.drawing;
+  Renderer renderer(list, gl);
+  renderer.Run();
+  for (const GLenum mode : {GL_PROJECTION, GL_MODELVIEW}) {
+    glMatrixMode(mode);
+    glLoadIdentity();
+  }
+  glPopClientAttrib();
+  glPopAttrib();
+  gl.DropUnusedPictures();
+  gl.DropUnusedMeshes();
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
   out->SetRgbaPixelsInternal(pixels.data());
+  // A picture that left something out for want of memory is drawn again next time.
+  if (!renderer.ShortOfMemory()) {
+    try {
+      kept.picture.reset(BaseBitmap::Alloc());
+      kept.valid = kept.picture && out->CopyTo(kept.picture.get());
+    } catch (const std::bad_alloc&) {
+      kept.picture.reset();
+    }
+  }
   return true;
 }
 

@@ -371,7 +371,8 @@ TEST(GlBackend, EachDrawingGivesThePictureItWouldAlone) {
   const std::shared_ptr<const BaseBitmap> red = PictureOf(red_bmp, 8, 8, {255, 0, 0});
   ASSERT_TRUE(RenderDrawList(PictureList(red, quad.bmp), other.bmp));
   BaseBitmap::Free(red_bmp);
-  ASSERT_TRUE(RenderDrawList(list, again.bmp));
+  // A copy, which has no kept picture: drawn from the kept textures and buffers.
+  ASSERT_TRUE(RenderDrawList(DrawList(list), again.bmp));
   EXPECT_TRUE(SamePixels(first.bmp, again.bmp));
 
   // New pixels in the same bitmap, shared anew; and a new quad bitmap in the same place.
@@ -381,6 +382,99 @@ TEST(GlBackend, EachDrawingGivesThePictureItWouldAlone) {
   EXPECT_EQ(Pixel(again.bmp, 50, 100), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 190, 10), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 50, 40), (Rgb{255, 255, 255}));
+}
+
+// A list drawn again is answered from the picture it kept, until one of its records changes,
+// also where only what a record points to changed (a bitmap's pixels in place, a mesh's picture
+// shared anew at the same address): each change shows in the next picture. The base: a red
+// square over (50, 40) - (150, 110) at depth 800; a mesh at depth 500 over the top right
+// corner (x from 160, y to 30) showing a 4 x 4 picture of (0, 200, 0) through its UVW
+// coordinates (lit, facing the headlight: its own colour); on the screen, a textured quad of a
+// blue 4 x 4 bitmap over (10, 10) - (40, 40), a screen bitmap of white over (160, 100) - (190,
+// 130) and "Lux 120" in yellow at (60, 120).
+TEST(GlBackend, AListDrawnAgainShowsEachChangeOfItsRecordsInTheNextPicture) {
+  struct Case {
+    const char* name;
+    void (*change)(DrawList&, BaseBitmap* quad, BaseBitmap* screen, BaseBitmap* tile);
+    Int32 x, y;
+    Rgb before, after;
+  };
+  static constexpr Rgb kGreen{0, 255, 0}, kWhite{255, 255, 255};
+  const Case cases[] = {
+      {"nothing", [](DrawList&, BaseBitmap*, BaseBitmap*, BaseBitmap*) {}, 100, 75, kRed, kRed},
+      {"the square's colour",
+       [](DrawList& l, BaseBitmap*, BaseBitmap*, BaseBitmap*) {
+         std::get<PolygonOp>(l.ops[1]).colours = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+       },
+       100, 75, kRed, kGreen},
+      {"the quad's bitmap, its pixels changed in place",
+       [](DrawList&, BaseBitmap* quad, BaseBitmap*, BaseBitmap*) { PictureOf(quad, 4, 4, kWhite); }, 25, 25, kBlue,
+       kWhite},
+      {"the screen bitmap, its pixels changed in place",
+       [](DrawList&, BaseBitmap*, BaseBitmap* screen, BaseBitmap*) { PictureOf(screen, 4, 4, kRed); }, 175, 115,
+       kWhite, kRed},
+      {"the mesh's picture, new pixels shared anew at the same address",
+       [](DrawList& l, BaseBitmap*, BaseBitmap*, BaseBitmap* tile) {
+         std::get<MeshOp>(l.ops[0]).image = PictureOf(tile, 4, 4, {0, 0, 200});
+       },
+       180, 15, (Rgb{0, 200, 0}), (Rgb{0, 0, 200})},
+      {"the text gone", [](DrawList& l, BaseBitmap*, BaseBitmap*, BaseBitmap*) { std::get<TextOp>(l.ops.back()).text = ""; },
+       -1, -1, kBackground, kBackground},
+      // 200 pixels per unit at depth 1: at depth 800 a pixel spans 4 units, so the camera moved
+      // 200 to the right moves the square 50 pixels left, (0, 40) - (100, 110).
+      {"the camera moved", [](DrawList& l, BaseBitmap*, BaseBitmap*, BaseBitmap*) { l.view.camera.off.x = 200; }, 125,
+       75, kRed, kBackground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BitmapHolder quad, screen, tile, out;
+    PictureOf(quad.bmp, 4, 4, kBlue);
+    PictureOf(screen.bmp, 4, 4, kWhite);
+    DrawList list = ListOfView();
+    const ViewProjection v = list.view;
+    MeshOp mesh;
+    mesh.triangles = {v.SW({160, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 30, 500}),
+                      v.SW({160, 0, 500}), v.SW({199, 30, 500}), v.SW({160, 30, 500})};
+    mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    mesh.image = PictureOf(tile.bmp, 4, 4, {0, 200, 0});
+    mesh.revision = NewMeshRevision();
+    const Vector white{1, 1, 1}, n{0, 0, -1};
+    list.ops = {mesh,
+                SquareAt(v, 50, 40, 150, 110, 800, {1, 0, 0}),  // in the state every drawing starts with
+                PassOp{},
+                MatrixOp{DrawSpace::Screen, Matrix{}, 0, 0},
+                TextureOp{quad.bmp, {{10, 10, 0}, {40, 10, 0}, {40, 40, 0}, {10, 40, 0}}, {white, white, white, white},
+                          {n, n, n, n}, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 0, 0},
+                BitmapOp{screen.bmp, 160, 100, 30, 30},
+                PenOp{{1, 1, 0}},
+                TextOp{"Lux 120", 60, 120}};
+    // The pixels of the text's box (at most 80 x 20 pixels from its top left) not the background.
+    auto text_lit = [](const BaseBitmap* bmp) {
+      Int32 lit = 0;
+      for (Int32 y = 120; y < 140; ++y)
+        for (Int32 x = 60; x < 140; ++x) lit += Pixel(bmp, x, y) != kBackground;
+      return lit;
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(RenderDrawList(list, out.bmp));
+      if (c.x >= 0) {
+        EXPECT_EQ(Pixel(out.bmp, c.x, c.y), c.before) << "frame " << frame;
+      }
+      EXPECT_GT(text_lit(out.bmp), 20) << "frame " << frame;
+    }
+    c.change(list, quad.bmp, screen.bmp, tile.bmp);
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    if (c.x >= 0) {
+      EXPECT_EQ(Pixel(out.bmp, c.x, c.y), c.after);
+    }
+    if (std::get<TextOp>(list.ops.back()).text.empty()) {
+      EXPECT_EQ(text_lit(out.bmp), 0);
+    }
+    // A copy of the list starts without the kept picture: drawn afresh, it gives the same pixels.
+    BitmapHolder fresh;
+    ASSERT_TRUE(RenderDrawList(DrawList(list), fresh.bmp));
+    EXPECT_TRUE(SamePixels(out.bmp, fresh.bmp));
+  }
 }
 
 // A drawn view of a small scene, written for review: a polygon sheet from a generator's

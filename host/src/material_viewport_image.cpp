@@ -96,12 +96,15 @@ PictureFile PictureFileOf(const BaseShader& sh, const BaseDocument* doc) {
 // Pictures already made, most recently used first, found by shader and size. A picture stands
 // while its shader's and its material's containers, and a bitmap shader's file, are what they
 // were when it was made.
-struct CachedImage {
-  UInt64 shader = 0;
-  Int32 width = 0, height = 0;  // the size asked for (0 for a bitmap shader's file)
+struct MadeImage {
   BaseContainer shader_data, material_data;
   PictureFile file;
   std::shared_ptr<const BaseBitmap> image;
+};
+struct CachedImage {
+  UInt64 shader = 0;
+  Int32 width = 0, height = 0;  // the size asked for (0 for a bitmap shader's file)
+  std::shared_ptr<const MadeImage> made;  // never changed once made: compared outside the lock
   UInt64 drawing = 0;  // the last drawing that used it
 };
 
@@ -137,30 +140,46 @@ std::shared_ptr<const BaseBitmap> ShaderImage(const BaseMaterial& mat, BaseShade
   const PictureFile file = PictureFileOf(sh, doc);
   const ImageKey key{sh.GetGUID(), w, h};
   ImageCache& cache = Cache();
-  // The picture still standing in the cache, marked used; null when there is none. Under the lock.
-  auto standing = [&]() -> std::shared_ptr<const BaseBitmap> {
+  // What the cache holds for the key; under the lock.
+  auto held = [&]() -> std::shared_ptr<const MadeImage> {
     const auto found = cache.index.find(key);
-    if (found == cache.index.end()) return nullptr;
-    const auto it = found->second;
-    if (!(it->shader_data == *sh.GetDataInstance() && it->material_data == *mat.GetDataInstance() && it->file == file))
-      return nullptr;
-    cache.images.splice(cache.images.begin(), cache.images, it);
-    it->drawing = cache.drawing;
-    return it->image;
+    return found == cache.index.end() ? nullptr : found->second->made;
   };
+  // Whether it still stands for the shader and the material as they are now.
+  auto stands = [&](const MadeImage& m) {
+    return m.shader_data == *sh.GetDataInstance() && m.material_data == *mat.GetDataInstance() && m.file == file;
+  };
+  // Marks it used while the cache holds it; under the lock.
+  auto use = [&](const std::shared_ptr<const MadeImage>& m) {
+    const auto found = cache.index.find(key);
+    if (found == cache.index.end() || found->second->made != m) return;
+    cache.images.splice(cache.images.begin(), cache.images, found->second);
+    found->second->drawing = cache.drawing;
+  };
+  // Compared outside the lock, so that several threads find their pictures at once.
+  std::shared_ptr<const MadeImage> kept;
   {
     std::lock_guard lock(cache.mutex);
-    if (auto image = standing()) return image;
+    kept = held();
+  }
+  if (kept && stands(*kept)) {
+    std::lock_guard lock(cache.mutex);
+    use(kept);
+    return kept->image;
   }
   // Made outside the lock, so that several threads make their pictures at once.
   std::shared_ptr<const BaseBitmap> image = plugin ? PluginShaderImage(sh, doc, w, h) : BitmapShaderImage(sh, doc);
+  auto made = std::make_shared<const MadeImage>(MadeImage{*sh.GetDataInstance(), *mat.GetDataInstance(), file, image});
   std::lock_guard lock(cache.mutex);
-  if (auto made = standing()) return made;  // another thread made it meanwhile
+  if (auto other = held(); other && other != kept && stands(*other)) {  // another thread made it meanwhile
+    use(other);
+    return other->image;
+  }
   if (auto found = cache.index.find(key); found != cache.index.end()) {
     cache.images.erase(found->second);
     cache.index.erase(found);
   }
-  cache.images.push_front({sh.GetGUID(), w, h, *sh.GetDataInstance(), *mat.GetDataInstance(), file, image, cache.drawing});
+  cache.images.push_front({sh.GetGUID(), w, h, std::move(made), cache.drawing});
   cache.index[key] = cache.images.begin();
   return image;
 }
@@ -180,6 +199,23 @@ bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* 
   BaseShader* sh = ShownShader(mat);
   if (!sh || !sh->GetNodeData<ShaderData>()) return false;
   return PluginShaderImageSize(*sh, need, w, h);
+}
+
+bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes) {
+  sizes->clear();
+  BaseShader* sh = ShownShader(mat);
+  if (!sh || !sh->GetNodeData<ShaderData>()) return false;
+  Int32 w = 0, h = 0;
+  if (!sh->GetGLImageSize(kDefaultViewportImageExponent, false, &w, &h) || w <= 0 || h <= 0) return false;
+  // The sizes PluginShaderImageSize goes through, in its order, before it settles on the one asked for.
+  auto* data = sh->GetNodeData<ShaderData>();
+  for (Int32 e = kSmallestViewportImageExponent; e <= 14; ++e) {
+    Int32 ew = 0, eh = 0;
+    if (!data->GetGLImageSize(sh, e, false, &ew, &eh) || ew <= 0 || eh <= 0 || (ew >= w && eh >= h)) break;
+    sizes->push_back({ew, eh});
+  }
+  sizes->push_back({w, h});
+  return true;
 }
 
 MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need) {

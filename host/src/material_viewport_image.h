@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "cinema/bitmap.h"
 #include "cinema/document.h"
@@ -39,6 +41,11 @@ MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocumen
 // The size ViewportImageOf makes the material's picture at for the need; false when the
 // picture's size is not the view's to choose (a picture file) or there is no picture.
 bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* w, Int32* h);
+
+// The sizes ViewportImageSize may answer for the material, smallest first: for a need, the first
+// of them at least as large as the need both ways, else the last (the size the material asks
+// for). False where ViewportImageSize is false.
+bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes);
 
 // Starts a drawing: the pictures that neither it nor the drawing before used may then be
 // dropped (the kCachedViewportImages most recently used stay).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -123,13 +124,33 @@ struct PendingPicture {
   internal::ProjectionOutline outline;  // what the projection's need is measured on
 };
 
+// A camera projection laid over a mesh at the view's last drawing: the camera's projection it
+// was made for, where it went in the mesh's projections (none: it covered nothing) and its
+// outline. Over the same points, the same camera's projection lays the same pieces.
+struct KeptProjection {
+  internal::CameraProjection camera;
+  std::size_t index = 0;
+  bool covers = false;
+  internal::ProjectionOutline outline;
+};
+
+bool SameCameraProjection(const internal::CameraProjection& a, const internal::CameraProjection& b) {
+  static_assert(sizeof(internal::CameraProjection) == sizeof(Matrix) + 4 * sizeof(Float));
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // The camera-projection texture tags (1004 = 8) of the object and of the objects above it
 // (through the generator whose cache holds it), each camera and material once: the material's
 // viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018. The
 // pictures are made later (one per material for the whole drawing): each projection added is
-// listed in pending as the mesh_index-th mesh's.
+// listed in pending as the mesh_index-th mesh's. last (may be null) holds the projections the
+// mesh's same points had at the last drawing, with what they were made from (last_made): the
+// n-th projection of a camera as it was is taken from there; made is given this drawing's.
 void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
-                          std::vector<PendingPicture>& pending) {
+                          std::vector<PendingPicture>& pending, const std::vector<MeshProjection>* last = nullptr,
+                          const std::vector<KeptProjection>* last_made = nullptr,
+                          std::vector<KeptProjection>* made = nullptr) {
+  if (made) made->clear();
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
   std::optional<internal::ProjectionReceiver> receiver;  // made for the first projection
@@ -144,10 +165,21 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
         continue;
       seen.push_back({camera, mat});
-      if (!receiver) receiver.emplace(mesh.triangles);
+      const std::size_t n = seen.size() - 1;
       MeshProjection projection;
       internal::ProjectionOutline outline;
-      internal::ProjectOnto(*receiver, pc, projection, &outline);
+      const KeptProjection* was = last && last_made && n < last_made->size() ? &(*last_made)[n] : nullptr;
+      if (was && SameCameraProjection(was->camera, pc) && (!was->covers || was->index < last->size())) {
+        if (was->covers) {
+          projection.triangles = (*last)[was->index].triangles;
+          projection.coords = (*last)[was->index].coords;
+          outline = was->outline;
+        }
+      } else {
+        if (!receiver) receiver.emplace(mesh.triangles);
+        internal::ProjectOnto(*receiver, pc, projection, &outline);
+      }
+      if (made) made->push_back({pc, mesh.projections.size(), !projection.triangles.empty(), outline});
       if (projection.triangles.empty()) continue;
       pending.push_back({mesh_index, mesh.projections.size(), mat, std::move(outline)});
       mesh.projections.push_back(std::move(projection));
@@ -166,13 +198,25 @@ constexpr Float kSmallestPictureBudget = 4 << 20;
 void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMaterial*>& materials,
                       std::unordered_map<const BaseMaterial*, internal::PictureNeed>& needs) {
   const Float budget = std::max(kSmallestPictureBudget, kPictureBudgetPerFramePixel * Float(view.width) * Float(view.height));
+  // Each material's sizes asked once (a show has a material per projector), each halving's
+  // sizes then read from them.
+  struct Sizes {
+    const internal::PictureNeed* need;
+    std::vector<std::pair<Int32, Int32>> sizes;  // empty: not the view's to choose
+  };
+  std::vector<Sizes> of(materials.size());
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    of[i].need = &needs.at(materials[i]);
+    if (!internal::ViewportImageSizes(*materials[i], &of[i].sizes)) of[i].sizes.clear();
+  }
   auto pixels = [&](Float scale) {
     Float total = 0;
-    for (const BaseMaterial* mat : materials) {
-      const internal::PictureNeed& need = needs.at(mat);
-      const internal::PictureNeed scaled{need.width * scale, need.height * scale};
-      Int32 w = 0, h = 0;
-      if (internal::ViewportImageSize(*mat, &scaled, &w, &h)) total += Float(w) * Float(h);
+    for (const Sizes& m : of) {
+      if (m.sizes.empty()) continue;
+      const Float w = m.need->width * scale, h = m.need->height * scale;
+      auto size = m.sizes.begin();
+      while (size + 1 != m.sizes.end() && !(size->first >= w && size->second >= h)) ++size;
+      total += Float(size->first) * Float(size->second);
     }
     return total;
   };
@@ -270,8 +314,8 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     const auto it = looks.find(p.material);
     if (p.projection == kUvPicture) {
       MeshOp& mesh = meshes[p.mesh];
+      // Without a picture the colour shows alone (the backend leaves the UVW coordinates aside).
       if ((mesh.image = it->second.image)) mesh.image_lit = !it->second.self_lit;
-      else mesh.uvs.clear();  // the colour alone
       continue;
     }
     MeshProjection& projection = meshes[p.mesh].projections[p.projection];
@@ -353,6 +397,7 @@ struct MeshSource {
   std::vector<CPolygon> polygons;
   bool uvs = false;
   std::vector<UVWStruct> uvw;  // one per polygon, as read
+  std::vector<KeptProjection> projections;  // the camera projections laid over these points
 
   MeshSource() = default;
   MeshSource(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) : poly(o), mg(m), uvs(with_uvs) {
@@ -408,41 +453,54 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
   std::unordered_map<const PolygonObject*, std::size_t> last_of;
   for (std::size_t i = 0; i < last_sources.size(); ++i) last_of.emplace(last_sources[i].poly, i);
   const MaterialsById materials = MaterialsOf(doc);
-  std::vector<MeshOp> meshes;
+  std::vector<PolygonObject*> polys;
   internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
-      const std::size_t index = meshes.size();
-      const Matrix mg = poly->GetMg();
-      const UVWTag* uvw = UvwTagOf(poly);
-      const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
-      const auto found = last_of.find(poly);
-      std::size_t k = found != last_of.end() ? found->second : 0;
-      // A mesh whose picture failed lost its UVW coordinates: made anew.
-      const bool kept = found != last_of.end() && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr) &&
-                        (!uv_material || last[k].uvs.size() == last[k].triangles.size());
-      MeshOp mesh;
-      std::vector<MeshProjection> last_projections;
-      if (kept) {
-        mesh = std::move(last[k]);
-        last_projections = std::move(mesh.projections);
-        mesh.projections.clear();
-        mesh.image = nullptr;
-        mesh.image_lit = true;
-        cache.sources.push_back(std::move(last_sources[k]));
-        last_of.erase(found);
-      } else {
-        MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
-        mesh.revision = NewMeshRevision();
-        cache.sources.emplace_back(poly, mg, uvw, uv_material != nullptr);
-      }
-      mesh.object = poly->GetGUID();
-      mesh.colour = ViewportColour(doc, poly, &materials);
-      if (uv_material) pending.push_back({index, kUvPicture, uv_material, {}});
-      AddCameraProjections(doc, poly, mesh, index, pending);
-      if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
-      meshes.push_back(std::move(mesh));
-    });
+    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { polys.push_back(poly); });
   });
+  // The last drawing's mesh each may keep: that of its object, for the first mesh of the walk
+  // that shows the object.
+  constexpr std::size_t kNone = ~std::size_t(0);
+  std::vector<std::size_t> from(polys.size(), kNone);
+  for (std::size_t i = 0; i < polys.size(); ++i)
+    if (const auto found = last_of.find(polys[i]); found != last_of.end()) from[i] = found->second, last_of.erase(found);
+  // Each mesh on the host's workers (a show has thousands), its pictures listed apart, then
+  // all in the walk's order.
+  std::vector<MeshOp> meshes(polys.size());
+  cache.sources.resize(polys.size());
+  std::vector<std::vector<PendingPicture>> pictures(polys.size());
+  internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
+    const std::size_t index = std::size_t(n), k = from[index];
+    PolygonObject* poly = polys[index];
+    const Matrix mg = poly->GetMg();
+    const UVWTag* uvw = UvwTagOf(poly);
+    const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
+    const bool kept = k != kNone && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
+    MeshOp& mesh = meshes[index];
+    MeshSource& source = cache.sources[index];
+    std::vector<MeshProjection> last_projections;
+    if (kept) {
+      mesh = std::move(last[k]);
+      last_projections = std::move(mesh.projections);
+      mesh.projections.clear();
+      mesh.image = nullptr;
+      mesh.image_lit = true;
+      source = std::move(last_sources[k]);
+    } else {
+      MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
+      mesh.revision = NewMeshRevision();
+      source = MeshSource(poly, mg, uvw, uv_material != nullptr);
+    }
+    mesh.object = poly->GetGUID();
+    mesh.colour = ViewportColour(doc, poly, &materials);
+    std::vector<PendingPicture>& pending_here = pictures[index];
+    if (uv_material) pending_here.push_back({index, kUvPicture, uv_material, {}});
+    std::vector<KeptProjection> last_made = std::move(source.projections);
+    AddCameraProjections(doc, poly, mesh, index, pending_here, kept ? &last_projections : nullptr,
+                         kept ? &last_made : nullptr, &source.projections);
+    if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
+  });
+  for (std::vector<PendingPicture>& here : pictures)
+    pending.insert(pending.end(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
   return meshes;
 }
 

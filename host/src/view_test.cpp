@@ -417,6 +417,30 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
     EXPECT_NEAR(g, px.g, 3) << px.name;
     EXPECT_NEAR(b, px.b, 3) << px.name;
   }
+  // Drawn again (the projection kept over the wall's same points), then with the projecting
+  // camera 1 m to the left: the picture's middle 2 m (40 pixels, 79.5 to 119.5) moves 20 pixels
+  // left, to 59.5 to 99.5 about 79.5.
+  const struct {
+    const char* name;
+    Vector camera;
+    Int32 x, y;
+    Int32 r, g, b;
+  } frames[] = {
+      {"again, top right quadrant", {0, 0, 0}, 110, 90, 0, 255, 0},
+      {"moved, the old top right quadrant", {-100, 0, 0}, 110, 90, 51, 102, 204},
+      {"moved, the new top left quadrant", {-100, 0, 0}, 70, 90, 255, 0, 0},
+      {"moved, the new bottom right quadrant", {-100, 0, 0}, 90, 110, 255, 255, 0},
+  };
+  for (const auto& f : frames) {
+    projecting->SetRelPos(f.camera);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    Int32 r = 0, g = 0, b = 0;
+    out->GetPixel(f.x, f.y, &r, &g, &b);
+    EXPECT_NEAR(r, f.r, 3) << f.name;
+    EXPECT_NEAR(g, f.g, 3) << f.name;
+    EXPECT_NEAR(b, f.b, 3) << f.name;
+  }
   BaseBitmap::Free(out);
   std::filesystem::remove_all(dir);
 }
@@ -495,6 +519,183 @@ TEST_F(ViewTest, AnEditAMoveAndAMaterialChangeEachShowInTheNextFrame) {
     BaseObject::Free(gone);
   }
   BaseBitmap::Free(out);
+}
+
+constexpr Int32 kHud = 990220;
+
+// Draws a HUD: its bitmap over the screen's top left 20 x 20 pixels and its text in yellow at
+// (60, 150).
+class Hud : public ObjectData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<Hud>(); }
+  bool Init(GeListNode*, bool) override {
+    bitmap = BaseBitmap::Alloc();
+    return bitmap && bitmap->Init(2, 2, 24) == kImageOk;
+  }
+  ~Hud() override { BaseBitmap::Free(bitmap); }
+  Int32 Draw(BaseObject*, Int32 pass, BaseDraw* bd, BaseDrawHelp*) override {
+    if (pass != kDrawPassObject) return kDrawResultSkip;
+    ++draws;
+    bd->SetScreenMatrix();
+    bd->DrawBitmap(bitmap, 0, 0, 20, 20);
+    bd->SetPen({1, 1, 0});
+    bd->DrawText(text, 60, 150);
+    return kDrawResultOk;
+  }
+  void Fill(Int32 r, Int32 g, Int32 b) {
+    for (Int32 y = 0; y < 2; ++y)
+      for (Int32 x = 0; x < 2; ++x) bitmap->SetPixel(x, y, r, g, b);
+  }
+  BaseBitmap* bitmap = nullptr;
+  String text{"Lux 120"};
+  Int32 draws = 0;
+};
+
+// An unchanged view is answered from the picture its last frame kept, yet each change shows in
+// the next frame (an edit of the points, a move and a material change: the test above): a
+// plug-in's bitmap changed in place, the camera moved, the view resized, the HUD's text, an
+// undo. The scene of the test above (the wall in (51, 102, 204) over pixels 59.5 to 139.5 both
+// ways, the background (76, 76, 82)), with a HUD of a red bitmap and a text below the wall.
+TEST_F(ViewTest, AKeptPictureGivesWayToEachChangeInTheNextFrame) {
+  RegisterObjectPlugin(kHud, "Hud", 0, Hud::Alloc, "", nullptr, 0);
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  struct Scene {
+    BaseDocument* doc;
+    BaseDraw* bd;
+    BaseObject* eye;
+    PolygonObject* wall;
+    Hud* hud;
+    BaseBitmap* out;
+  };
+  struct Case {
+    const char* name;
+    void (*change)(Scene&);
+    Int32 x, y;
+    Int32 before[3], after[3];
+  };
+  const Case cases[] = {
+      {"nothing", [](Scene&) {}, 100, 100, {51, 102, 204}, {51, 102, 204}},
+      {"the bitmap's pixels changed in place", [](Scene& s) { s.hud->Fill(0, 255, 0); }, 10, 10, {255, 0, 0},
+       {0, 255, 0}},
+      // 5 cm a pixel at 10 m: the camera 4 m to the right shows the wall 80 pixels to the left,
+      // over -20.5 to 59.5.
+      {"the camera moved", [](Scene& s) { s.eye->SetRelPos({400, 0, 0}); }, 40, 100, {76, 76, 82}, {51, 102, 204}},
+      {"the camera moved, the centre", [](Scene& s) { s.eye->SetRelPos({400, 0, 0}); }, 100, 100, {51, 102, 204},
+       {76, 76, 82}},
+      // Twice as wide, twice the pixels per unit (the field of view keeps its width): 2.5 cm a
+      // pixel, the wall 160 pixels about (199.5, 99.5), x 119.5 to 279.5 and y 19.5 to 179.5.
+      {"the view resized", [](Scene& s) { s.bd->SetFrame(400, 200); }, 130, 30, {76, 76, 82}, {51, 102, 204}},
+      {"the HUD's text gone", [](Scene& s) { s.hud->text = String(""); }, 150, 100, {76, 76, 82}, {76, 76, 82}},
+      // The points moved 4 m right (the centre shows the background), then the move undone.
+      {"an undo",
+       [](Scene& s) {
+         s.doc->StartUndo();
+         s.doc->AddUndo(kUndoChange, s.wall);
+         s.doc->EndUndo();
+         for (Int32 i = 0; i < 4; ++i) s.wall->GetPointW()[i].x += 400;
+         s.wall->Message(kMsgUpdate);
+         ASSERT_TRUE(s.doc->ExecutePasses(false, true, true));
+         ASSERT_TRUE(RenderView(s.doc, s.bd, s.out));
+         Int32 r = 0, g = 0, b = 0;
+         s.out->GetPixel(100, 100, &r, &g, &b);
+         EXPECT_EQ(r, 76) << "moved";
+         ASSERT_TRUE(s.doc->DoUndo());
+       },
+       100, 100, {51, 102, 204}, {51, 102, 204}},
+  };
+  // The pixels of the text's box (at most 80 x 20 pixels from its top left) not the background.
+  auto text_lit = [](const BaseBitmap* bmp) {
+    Int32 lit = 0;
+    for (Int32 y = 150; y < 170; ++y)
+      for (Int32 x = 60; x < 140; ++x) {
+        Int32 r = 0, g = 0, b = 0;
+        bmp->GetPixel(x, y, &r, &g, &b);
+        lit += r != 76 || g != 76 || b != 82;
+      }
+    return lit;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+    mat->SetChannelState(0, true);
+    mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+    doc_->InsertMaterial(mat);
+    BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+    doc_->InsertObject(eye, nullptr, nullptr);
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(wall, nullptr, nullptr);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    BaseObject* hud_object = BaseObject::Alloc(kHud);
+    doc_->InsertObject(hud_object, nullptr, nullptr);
+    Hud* hud = hud_object->GetNodeData<Hud>();
+    hud->Fill(255, 0, 0);
+    BaseDraw* bd = doc_->GetActiveBaseDraw();
+    bd->SetSceneCamera(eye);
+    bd->SetFrame(200, 200);
+    BaseBitmap* out = BaseBitmap::Alloc();
+    Scene scene{doc_, bd, eye, wall, hud, out};
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    // Two frames, the second answered from the first.
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(RenderView(doc_, bd, out));
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(c.x, c.y, &r, &g, &b);
+      EXPECT_NEAR(r, c.before[0], 2) << "frame " << frame;
+      EXPECT_NEAR(g, c.before[1], 2) << "frame " << frame;
+      EXPECT_NEAR(b, c.before[2], 2) << "frame " << frame;
+      EXPECT_GT(text_lit(out), 20) << "frame " << frame;
+    }
+    c.change(scene);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    const Int32 draws = hud->draws;
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    EXPECT_EQ(hud->draws, draws + 1) << "the plug-in draws every frame";
+    Int32 r = 0, g = 0, b = 0;
+    out->GetPixel(c.x, c.y, &r, &g, &b);
+    EXPECT_NEAR(r, c.after[0], 2);
+    EXPECT_NEAR(g, c.after[1], 2);
+    EXPECT_NEAR(b, c.after[2], 2);
+    if (hud->text.IsEmpty()) {
+      EXPECT_EQ(text_lit(out), 0);
+    }
+    BaseBitmap::Free(out);
+    for (BaseObject* gone : {static_cast<BaseObject*>(wall), eye, hud_object}) {
+      gone->Remove();
+      BaseObject::Free(gone);
+    }
+  }
+}
+
+// A mesh with UVW coordinates whose material shows no picture (its colour alone) keeps its points
+// between drawings, as every mesh that did not change: its revision stays.
+TEST_F(ViewTest, AMeshWithUvwCoordinatesAndAColourMaterialKeepsItsRevision) {
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, true);
+  mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
+  doc_->InsertMaterial(mat);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  UVWTag* uvw = UVWTag::Alloc(1);
+  uvw->SetSlow(0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+  wall->InsertTag(uvw);
+  wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+  doc_->InsertObject(wall, nullptr, nullptr);
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  auto revision = [&] {
+    const std::vector<MeshOp> meshes = DrawView(doc_, bd).All<MeshOp>();
+    return meshes.size() == 1 ? meshes[0].revision : 0;
+  };
+  const UInt64 first = revision();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(revision(), first);
+  EXPECT_EQ(revision(), first);
 }
 
 // A top view framed on some objects shows them large, the floor they stand on filling the

@@ -92,6 +92,8 @@ class CINEMA_API BaseBitmap {
   BaseBitmap* GetClone() const;
   // Pixels as rows of 8-bit RGB, top row first.
   const std::vector<unsigned char>& RgbInternal() const { return rgb_; }
+  // The alpha channel as rows of 8 bits, top row first; empty without one.
+  const std::vector<unsigned char>& AlphaInternal() const { return alpha_; }
   // Sets every pixel's colour from rows of 8-bit RGBA (its alpha ignored), top row first: as
   // many pixels as the bitmap has.
   void SetRgbaPixelsInternal(const unsigned char* rgba);

@@ -148,9 +148,23 @@ struct BitmapOp {
 using DrawOp = std::variant<PassOp, MeshOp, PenOp, MatrixOp, TransparencyOp, TextureSettingOp, DepthTestOp,
                             LineOffsetOp, LineOp, Line2DOp, PolygonOp, TextureOp, HandleOp, TextOp, BitmapOp>;
 
+// What a backend keeps of the last picture it drew from a list (of its own type), so that the
+// same list drawn again is answered from it. A copy of a list starts without one.
+class KeptFrameSlot {
+ public:
+  KeptFrameSlot() = default;
+  KeptFrameSlot(const KeptFrameSlot&) {}
+  KeptFrameSlot& operator=(const KeptFrameSlot&) { return *this; }
+  KeptFrameSlot(KeptFrameSlot&&) noexcept = default;
+  KeptFrameSlot& operator=(KeptFrameSlot&&) noexcept = default;
+  std::shared_ptr<void> frame;
+};
+
 struct CINEMA_API DrawList {
   ViewProjection view;  // the view's projection when the drawing began
   std::vector<DrawOp> ops;
+  // The backend's; not part of the list's value.
+  mutable KeptFrameSlot kept_frame{};
 
   // The records of one kind, in order.
   template <class T>

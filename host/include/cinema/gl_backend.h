@@ -11,7 +11,11 @@ namespace cinema {
 class BaseBitmap;
 
 // Renders the list at the size of its view into out (re-initialised at 24 bits); false
-// when the bitmap or the OpenGL context cannot be made.
+// when the bitmap or the OpenGL context cannot be made. The list keeps its last picture with a
+// key of everything it drew (the view, every record in order; a mesh with a revision by that
+// revision and its looks, the pictures meshes show by identity, the bitmaps of textured quads
+// and screen bitmaps by their pixels): drawn again with an equal key, it answers those pixels
+// without drawing. A drawing short of memory is not kept.
 CINEMA_API bool RenderDrawList(const DrawList& list, BaseBitmap* out);
 
 }  // namespace cinema
