@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
@@ -45,6 +45,7 @@ bool IsEnvironmentType(Int32 type) { return (type >= 5104 && type <= 5106) || ty
 // data (points, cube size) and its caches. A new cache moves the cache counter, and so does a
 // generator inside the cache building anew.
 struct KeptBox {
+  UInt64 guid = 0;
   const BaseObject* object = nullptr;
   Int32 type = 0;
   UInt32 data = 0;
@@ -52,7 +53,6 @@ struct KeptBox {
   const BaseObject* cache = nullptr;
   const BaseObject* deform_cache = nullptr;
   Vector mp, rad;
-  UInt32 sweep = 0;
 };
 
 // The scene bounds shared by every projector, for one document at a time. Each pass takes them
@@ -66,8 +66,10 @@ struct BoundsCache {
   UInt64 document = 0;
   Vector min, max;
   bool valid = false;
-  UInt32 sweep = 0;
-  std::unordered_map<UInt64, KeptBox> boxes;  // by object identifier
+  // In the order of the walk; an object that is not where it was (one entered before it) is
+  // measured again.
+  std::vector<KeptBox> boxes;
+  std::size_t walked = 0;
 };
 
 BoundsCache& SharedBounds() {
@@ -179,10 +181,13 @@ bool Counts(const BaseObject* op, const Vector& rad) {
 // box inputs changed.
 void KeptSceneBounds(BoundsCache& cache, const BaseObject* first) {
   for (const BaseObject* op = first; op; op = op->GetNext()) {
-    KeptBox& box = cache.boxes[op->GetGUID()];
+    if (cache.walked == cache.boxes.size()) cache.boxes.emplace_back();
+    KeptBox& box = cache.boxes[cache.walked++];
+    const UInt64 guid = op->GetGUID();
     const UInt32 data = op->GetDirty(kDirtyData), cache_changes = op->GetDirty(kDirtyCache);
-    if (box.sweep == 0 || box.object != op || box.type != op->GetType() || box.data != data ||
+    if (box.guid != guid || box.object != op || box.type != op->GetType() || box.data != data ||
         box.cache_changes != cache_changes || box.cache != op->GetCache() || box.deform_cache != op->GetDeformCache()) {
+      box.guid = guid;
       box.object = op;
       box.type = op->GetType();
       box.data = data;
@@ -192,7 +197,6 @@ void KeptSceneBounds(BoundsCache& cache, const BaseObject* first) {
       box.rad = op->GetRad();
       box.mp = op->GetMp();
     }
-    box.sweep = cache.sweep;
     if (Counts(op, box.rad)) MergeWorldBox(op, box.mp, box.rad, &cache.min, &cache.max, &cache.valid);
     KeptSceneBounds(cache, op->GetDown());
   }
@@ -241,14 +245,11 @@ void UpdateCameraClearance(BaseObject* op, BaseDocument* doc) {
     std::lock_guard lock(cache.mutex);
     if (!cache.has_entry || cache.stale || cache.document != doc->GetGUID()) {
       if (cache.document != doc->GetGUID()) cache.boxes.clear();
-      if (++cache.sweep == 0) {
-        cache.sweep = 1;
-        cache.boxes.clear();
-      }
       cache.valid = false;
+      cache.walked = 0;
       KeptSceneBounds(cache, doc->GetFirstObject());
       // Objects no longer in the scene give up their boxes.
-      std::erase_if(cache.boxes, [&](const auto& b) { return b.second.sweep != cache.sweep; });
+      cache.boxes.resize(cache.walked);
       cache.has_entry = true;
       cache.stale = false;
       cache.document = doc->GetGUID();

@@ -392,15 +392,15 @@ void SyncEntries(const std::vector<BaseObject*>& projectors, MapCameraState& s, 
   std::vector<std::pair<Int32, BaseObject*>> wanted;
   std::vector<std::pair<BaseObject*, BaseObject*>> pairs;
   std::vector<ProjectorEntriesRecord::Watched> children;
-  for (auto& [op, r] : s.projectorRecords) r.seen = false;
-  for (BaseObject* projector : projectors) {
+  s.projectorRecords.resize(projectors.size());
+  for (std::size_t i = 0; i < projectors.size(); ++i) {
+    BaseObject* projector = projectors[i];
     const BaseContainer* pc = projector->GetDataInstance();
     const Int32 w = pc ? pc->GetInt32(kProjOpticsResolutionW) : 0;
     const Int32 h = pc ? pc->GetInt32(kProjOpticsResolutionH) : 0;
     const double aspect = w > 0 && h > 0 ? double(w) / double(h) : 16.0 / 9.0;
-    ProjectorEntriesRecord& r = s.projectorRecords[projector];
-    r.seen = true;
-    if (RecordHolds(r, projector, aspect, children)) {
+    ProjectorEntriesRecord& r = s.projectorRecords[i];
+    if (r.projector == projector && RecordHolds(r, projector, aspect, children)) {
       s.entries.insert(s.entries.end(), r.entries.begin(), r.entries.end());
       continue;
     }
@@ -416,6 +416,7 @@ void SyncEntries(const std::vector<BaseObject*>& projectors, MapCameraState& s, 
       s.entries.insert(s.entries.end(), r.entries.begin(), r.entries.end());
     }
     // Taken after the synchronisation, which moves and marks the map cameras.
+    r.projector = projector;
     r.guid = projector->GetGUID();
     r.cache = projector->GetCache();
     r.cacheChanges = projector->GetDirty(kDirtyCache);
@@ -424,7 +425,6 @@ void SyncEntries(const std::vector<BaseObject*>& projectors, MapCameraState& s, 
     r.aspect = aspect;
     WatchChildren(projector, &r.children);
   }
-  std::erase_if(s.projectorRecords, [](const auto& r) { return !r.second.seen; });
 }
 
 // Each entry's slide material, and the hash of what its tags show.

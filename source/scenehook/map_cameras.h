@@ -57,8 +57,8 @@ struct ProjectorEntriesRecord {
   cinema::Matrix mg;
   double aspect = 0;
   std::vector<Watched> children, sources;  // the projector's children, the stack's cameras
+  const cinema::BaseObject* projector = nullptr;
   std::vector<MapCameraEntry> entries;
-  bool seen = false;
 };
 
 // What the map-camera pass keeps between passes (owned by the scene hook).
@@ -71,7 +71,8 @@ struct MapCameraState {
   std::vector<cinema::BaseObject*> changedReceivers;
   std::unordered_set<cinema::BaseObject*> dirtyReceivers;
   std::vector<cinema::BaseObject*> dirtyReceiverList;
-  std::unordered_map<const cinema::BaseObject*, ProjectorEntriesRecord> projectorRecords;
+  // In the order of the projectors; a projector not where it was makes its entries again.
+  std::vector<ProjectorEntriesRecord> projectorRecords;
 
   void Clear() {
     receiverRecords.clear();
