@@ -30,7 +30,7 @@ class ExecutionTest : public ProjectorObjectTest {
   }
   void Evaluate() {
     ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
-    // Scene bounds are kept for 200 ms: the next pass sees the scene as it is then.
+    // The clock moves on as between two events.
     cinema::testing::AdvanceClock(250);
   }
   // A cube of 1 m in front of the projector (which projects along +Z).
