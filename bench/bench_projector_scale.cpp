@@ -112,7 +112,10 @@ BENCHMARK(BM_LoadAndEvaluateGenerated)->ArgNames({"scene", "projectors"})
 
 // One event of a width drag as the view's handle drag makes it: the middle projector's width
 // written and its data marked, then the document evaluated (every projector's execution pass,
-// the changed one rebuilt) and the main-thread jobs run. The drawing is not timed.
+// the changed one rebuilt) and the main-thread jobs run. The drawing is not timed. The loaded
+// scene is first evaluated until it settles, as the application has done (and drawn) before a
+// handle can be taken: the evaluation just after loading, which rebuilds the projectors whose
+// first pass wrote their camera clearance, belongs to the load.
 void BM_DragEventEvaluation(benchmark::State& state) {
   if (!StartModule(state)) return;
   const int count = int(state.range(1));
@@ -130,6 +133,7 @@ void BM_DragEventEvaluation(benchmark::State& state) {
   }
   constexpr Int32 kWidth = 2002;
   const Float start = op->GetDataInstance()->GetFloat(kWidth, 400);
+  host::EvaluateUntilSettled(doc);
   Int64 event = 0;
   for (auto _ : state) {
     op->GetDataInstance()->SetFloat(kWidth, start * (1 + 0.001 * Float(++event % 50)));

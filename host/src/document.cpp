@@ -416,24 +416,30 @@ bool BaseDocument::DoUndo() {
 // Generators inside caches are built in turn, down to this depth of nested caches.
 constexpr int kMaxCacheDepth = 16;
 
-// Builds the generator's cache, then the caches of the generators inside it.
-static void BuildGenerator(BaseObject* op, const HierarchyHelp& hh, int depth) {
+// Builds the generator's cache, then the caches of the generators inside it. True when the
+// cache or one inside it is new; a generator whose inner cache is new counts its own as changed.
+static bool BuildGenerator(BaseObject* op, const HierarchyHelp& hh, int depth) {
   auto* od = op->GetNodeData<ObjectData>();
-  if (!od || !(op->GetInfo() & kObjectGenerator)) return;
+  if (!od || !(op->GetInfo() & kObjectGenerator)) return false;
+  const UInt32 before = op->GetDirty(kDirtyCache);
   if (!op->GetDeformMode()) {
     op->SetCacheInternal(nullptr);
-    return;
+    return op->GetDirty(kDirtyCache) != before;
   }
   op->SetCacheInternal(od->GetVirtualObjects(op, &hh));
   op->TouchBuiltInternal();
+  const bool own = op->GetDirty(kDirtyCache) != before;
   BaseObject* cache = op->GetCache();
-  if (!cache || depth + 1 >= kMaxCacheDepth) return;
+  if (!cache || depth + 1 >= kMaxCacheDepth) return own;
+  bool inner_changed = false;
   internal::ForEachObject(cache, [&](BaseObject* inner) {
     auto* inner_data = inner->GetNodeData<ObjectData>();
     if (!inner_data) return;
     inner_data->CheckDirty(inner, hh.GetDocument());
-    BuildGenerator(inner, hh, depth + 1);
+    if (BuildGenerator(inner, hh, depth + 1)) inner_changed = true;
   });
+  if (inner_changed && !own) op->MarkCacheChangedInternal();
+  return own || inner_changed;
 }
 
 // Runs fn(i) for i in [0, n): in parallel on worker threads when the host's worker threads

@@ -63,7 +63,8 @@ class TestGenerator : public ObjectData {
     order.push_back(5000);
     if (!op->CheckCache(hh)) return op->GetCache();
     ++builds;
-    return BaseObject::Alloc(kObjectNull);
+    // With 20 set, the cache is a generator of this kind itself (built in its turn by the host).
+    return BaseObject::Alloc(op->GetDataInstance()->GetInt32(20) == 1 ? kTestGenerator : kObjectNull);
   }
   Int32 saved = 0;
   bool flag = false;
@@ -144,6 +145,47 @@ TEST_F(HostTest, EvaluationRunsPrioritiesAroundTheCacheBuildAndKeepsTheCache) {
   op->SetParameter(DescID(1), GeData(0.75));
   doc->ExecutePasses(true, true, true);
   EXPECT_EQ(data->builds, 2);
+  BaseDocument::Free(doc);
+}
+
+TEST_F(HostTest, TheCacheCounterMovesWhenTheCacheOrOneInsideItIsBuiltAnew) {
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(kTestGenerator);
+  op->GetDataInstance()->SetInt32(20, 1);
+  doc->InsertObject(op, nullptr, nullptr);
+  ASSERT_TRUE(doc->ExecutePasses(true, true, true));
+  BaseObject* inner = op->GetCache();
+  ASSERT_NE(inner, nullptr);
+  ASSERT_NE(inner->GetCache(), nullptr);  // the inner generator built its null
+  const BaseObject* inner_cache = inner->GetCache();
+  const UInt32 documents = doc->GetDirty();
+  struct Step {
+    const char* what;
+    bool inner_data;  // the inner generator marked changed before the pass
+    bool outer_moves, inner_moves;
+  };
+  const Step steps[] = {
+      {"nothing changed: both caches kept", false, false, false},
+      {"the inner generator builds anew inside the kept cache", true, true, true},
+      {"nothing changed again", false, false, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const UInt32 outer_before = op->GetDirty(kDirtyCache), inner_before = inner->GetDirty(kDirtyCache);
+    if (s.inner_data) inner->SetDirty(kDirtyData);
+    ASSERT_TRUE(doc->ExecutePasses(true, true, true));
+    ASSERT_EQ(op->GetCache(), inner);  // the outer cache is the same object throughout
+    EXPECT_EQ(op->GetDirty(kDirtyCache) != outer_before, s.outer_moves);
+    EXPECT_EQ(inner->GetDirty(kDirtyCache) != inner_before, s.inner_moves);
+  }
+  EXPECT_NE(inner->GetCache(), inner_cache);
+  // Building moves no counter of the document (only the marks above did).
+  EXPECT_EQ(doc->GetDirty(), documents + 1);
+  const UInt32 before = op->GetDirty(kDirtyCache);
+  op->SetDirty(kDirtyData);
+  ASSERT_TRUE(doc->ExecutePasses(true, true, true));
+  EXPECT_NE(op->GetCache(), inner);
+  EXPECT_NE(op->GetDirty(kDirtyCache), before);
   BaseDocument::Free(doc);
 }
 

@@ -589,6 +589,7 @@ void BaseObject::ReleaseHeld(GeListNode* held) {
 
 void BaseObject::SetCacheInternal(BaseObject* cache) {
   if (cache == cache_) return;
+  MarkCacheChangedInternal();
   BaseObject* old = cache_;
   cache_ = nullptr;
   if (cache) {
@@ -604,6 +605,7 @@ void BaseObject::SetCacheInternal(BaseObject* cache) {
 
 void BaseObject::SetDeformCacheInternal(BaseObject* cache) {
   if (cache == deform_cache_) return;
+  MarkCacheChangedInternal();
   BaseObject* old = deform_cache_;
   deform_cache_ = nullptr;
   if (cache) {

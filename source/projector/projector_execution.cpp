@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "cinema/threads.h"
 #include "core/plugin_ids.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr uint64_t kHashBasis = 0x14650fb0739d0383ull;
 constexpr uint64_t kHashPrime = 0x100000001b3ull;
 
-constexpr uint32_t kBoundsLifetimeMs = 200;
 constexpr double kClearanceMin = 2.0, kClearanceMax = 25.0;  // cm
 // A stored clearance up to this many times the need is kept.
 constexpr double kClearanceBand = 1.15 * 1.15 * 1.01;
@@ -41,14 +41,35 @@ constexpr double kClearanceBand = 1.15 * 1.15 * 1.01;
 // like).
 bool IsEnvironmentType(Int32 type) { return (type >= 5104 && type <= 5106) || type == 5121 || type == 5122; }
 
-// The scene bounds shared by every projector, for one document at a time.
+// An object's own box (centre and half extents in its space) with what it was read from: its
+// data (points, cube size) and its caches. A new cache moves the cache counter, and so does a
+// generator inside the cache building anew.
+struct KeptBox {
+  UInt64 guid = 0;
+  const BaseObject* object = nullptr;
+  Int32 type = 0;
+  UInt32 data = 0;
+  UInt32 cache_changes = 0;
+  const BaseObject* cache = nullptr;
+  const BaseObject* deform_cache = nullptr;
+  Vector mp, rad;
+};
+
+// The scene bounds shared by every projector, for one document at a time. Each pass takes them
+// anew once (the first projector after the generators), from the boxes kept per object: an
+// object whose box inputs did not change is not measured again, and its matrix and visibility
+// are read at every pass.
 struct BoundsCache {
   std::mutex mutex;
   bool has_entry = false;
+  bool stale = true;
   UInt64 document = 0;
-  uint32_t time = 0;
   Vector min, max;
   bool valid = false;
+  // In the order of the walk; an object that is not where it was (one entered before it) is
+  // measured again.
+  std::vector<KeptBox> boxes;
+  std::size_t walked = 0;
 };
 
 BoundsCache& SharedBounds() {
@@ -131,28 +152,71 @@ uint64_t MaterialInputsSignature(const BaseObject* op, const BaseDocument* doc) 
   return h;
 }
 
+namespace {
+
+// Merges the world box of an object's own box (mp, rad) under its matrix into the bounds.
+void MergeWorldBox(const BaseObject* op, const Vector& mp, const Vector& rad, Vector* min, Vector* max,
+                   bool* valid) {
+  const Matrix mg = op->GetMg();
+  const Vector centre = mg * mp;
+  const Vector half{std::abs(mg.v1.x) * rad.x + std::abs(mg.v2.x) * rad.y + std::abs(mg.v3.x) * rad.z,
+                    std::abs(mg.v1.y) * rad.x + std::abs(mg.v2.y) * rad.y + std::abs(mg.v3.y) * rad.z,
+                    std::abs(mg.v1.z) * rad.x + std::abs(mg.v2.z) * rad.y + std::abs(mg.v3.z) * rad.z};
+  const Vector lo = centre - half, hi = centre + half;
+  if (!*valid) {
+    *min = lo;
+    *max = hi;
+    *valid = true;
+  } else {
+    *min = {std::min(min->x, lo.x), std::min(min->y, lo.y), std::min(min->z, lo.z)};
+    *max = {std::max(max->x, hi.x), std::max(max->y, hi.y), std::max(max->z, hi.z)};
+  }
+}
+
+bool Counts(const BaseObject* op, const Vector& rad) {
+  return op->GetEditorMode() != kModeOff && !IsEnvironmentType(op->GetType()) && rad.x + rad.y + rad.z > 0;
+}
+
+// ComputeSceneBounds over the boxes kept in the cache: an object is measured again only when its
+// box inputs changed.
+void KeptSceneBounds(BoundsCache& cache, const BaseObject* first) {
+  for (const BaseObject* op = first; op; op = op->GetNext()) {
+    if (cache.walked == cache.boxes.size()) cache.boxes.emplace_back();
+    KeptBox& box = cache.boxes[cache.walked++];
+    const UInt64 guid = op->GetGUID();
+    const UInt32 data = op->GetDirty(kDirtyData), cache_changes = op->GetDirty(kDirtyCache);
+    if (box.guid != guid || box.object != op || box.type != op->GetType() || box.data != data ||
+        box.cache_changes != cache_changes || box.cache != op->GetCache() || box.deform_cache != op->GetDeformCache()) {
+      box.guid = guid;
+      box.object = op;
+      box.type = op->GetType();
+      box.data = data;
+      box.cache_changes = cache_changes;
+      box.cache = op->GetCache();
+      box.deform_cache = op->GetDeformCache();
+      box.rad = op->GetRad();
+      box.mp = op->GetMp();
+    }
+    if (Counts(op, box.rad)) MergeWorldBox(op, box.mp, box.rad, &cache.min, &cache.max, &cache.valid);
+    KeptSceneBounds(cache, op->GetDown());
+  }
+}
+
+}  // namespace
+
 void ComputeSceneBounds(const BaseObject* first, Vector* min, Vector* max, bool* valid) {
   if (!min || !max || !valid) return;
   for (const BaseObject* op = first; op; op = op->GetNext()) {
     const Vector rad = op->GetRad();
-    if (op->GetEditorMode() != kModeOff && !IsEnvironmentType(op->GetType()) && rad.x + rad.y + rad.z > 0) {
-      const Matrix mg = op->GetMg();
-      const Vector centre = mg * op->GetMp();
-      const Vector half{std::abs(mg.v1.x) * rad.x + std::abs(mg.v2.x) * rad.y + std::abs(mg.v3.x) * rad.z,
-                        std::abs(mg.v1.y) * rad.x + std::abs(mg.v2.y) * rad.y + std::abs(mg.v3.y) * rad.z,
-                        std::abs(mg.v1.z) * rad.x + std::abs(mg.v2.z) * rad.y + std::abs(mg.v3.z) * rad.z};
-      const Vector lo = centre - half, hi = centre + half;
-      if (!*valid) {
-        *min = lo;
-        *max = hi;
-        *valid = true;
-      } else {
-        *min = {std::min(min->x, lo.x), std::min(min->y, lo.y), std::min(min->z, lo.z)};
-        *max = {std::max(max->x, hi.x), std::max(max->y, hi.y), std::max(max->z, hi.z)};
-      }
-    }
+    if (Counts(op, rad)) MergeWorldBox(op, op->GetMp(), rad, min, max, valid);
     ComputeSceneBounds(op->GetDown(), min, max, valid);
   }
+}
+
+void MarkSceneBoundsStale() {
+  BoundsCache& cache = SharedBounds();
+  std::lock_guard lock(cache.mutex);
+  cache.stale = true;
 }
 
 double LightReachInBounds(const BaseObject* first, const Vector& min, const Vector& max) {
@@ -179,14 +243,16 @@ void UpdateCameraClearance(BaseObject* op, BaseDocument* doc) {
   {
     BoundsCache& cache = SharedBounds();
     std::lock_guard lock(cache.mutex);
-    const uint32_t now = GeGetTimer();
-    // Unsigned difference: a clock that went backwards reads as long ago.
-    if (!cache.has_entry || cache.document != doc->GetGUID() || now - cache.time > kBoundsLifetimeMs) {
+    if (!cache.has_entry || cache.stale || cache.document != doc->GetGUID()) {
+      if (cache.document != doc->GetGUID()) cache.boxes.clear();
       cache.valid = false;
-      ComputeSceneBounds(doc->GetFirstObject(), &cache.min, &cache.max, &cache.valid);
+      cache.walked = 0;
+      KeptSceneBounds(cache, doc->GetFirstObject());
+      // Objects no longer in the scene give up their boxes.
+      cache.boxes.resize(cache.walked);
       cache.has_entry = true;
+      cache.stale = false;
       cache.document = doc->GetGUID();
-      cache.time = now;
     }
     min = cache.min;
     max = cache.max;
@@ -276,6 +342,8 @@ void ExecuteProjector(ProjectorGenerator* gen, BaseObject* op, BaseDocument* doc
       }
       return;
     case kProjectorExecuteBeforeGenerators:
+      // A new pass: the generators may build anew, so the scene bounds are taken again after them.
+      MarkSceneBoundsStale();
       ProjectorSceneHookLinker()(op);
       if (!op || !op->GetDataInstance()) return;
       if (gen->BuildMemory().restore_pending) {

@@ -40,8 +40,12 @@ uint64_t MaterialInputsSignature(const cinema::BaseObject* op, const cinema::Bas
 // Rewrites the camera clearance 60027 when it lies outside the band that the light's reach
 // in the scene needs (from the need up to 1.335725 times it); a rewrite that changes the
 // value marks the object changed and queues a redraw. Scene bounds are shared by all
-// projectors and recomputed at most every 200 ms per document.
+// projectors and taken once per pass (after MarkSceneBoundsStale) or for another document,
+// from boxes kept per object while the object's data and caches stay.
 void UpdateCameraClearance(cinema::BaseObject* op, cinema::BaseDocument* doc);
+// The scene bounds are taken again at the next UpdateCameraClearance: the execution pass calls it
+// before the generators build.
+void MarkSceneBoundsStale();
 
 // Merges into (min, max) the world boxes of the list's objects and all their children that
 // are visible in the editor, have a box, and are none of the environment types; the first

@@ -30,7 +30,7 @@ class ExecutionTest : public ProjectorObjectTest {
   }
   void Evaluate() {
     ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
-    // Scene bounds are kept for 200 ms: the next pass sees the scene as it is then.
+    // The clock moves on as between two events.
     cinema::testing::AdvanceClock(250);
   }
   // A cube of 1 m in front of the projector (which projects along +Z).
@@ -74,6 +74,50 @@ TEST_F(ExecutionTest, AFartherScreenNeedsAtLeastAsMuchClearance) {
   Evaluate();
   EXPECT_GT(bc_->GetFloat(kProjCameraClearance), near);
   EXPECT_LE(bc_->GetFloat(kProjCameraClearance), 25.0);
+}
+
+TEST_F(ExecutionTest, EveryPassMeasuresTheSceneAsItIsThenWithoutWaitingForTheClock) {
+  // A near screen keeps the reach at about 3.5 m: the need starts at 0.02 m and stays there, as
+  // max(3.5 / 2000, 0.01) x 1.1 = 0.011 is below it: 2 cm. With the far screen 4 km down the
+  // beam counted, max(4000 / 2000, 0.01) x 1.1 = 2.2 is above the 0.25 m cap: 25 cm. Either
+  // stored value lies outside the other's band, so every pass writes its own need.
+  constexpr double kNear = 2.0, kFar = 25.0;
+  AddScreen(doc_, {0, 0, 300});
+  BaseObject* far = AddScreen(doc_, {0, 0, 300});
+  ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+  ASSERT_DOUBLE_EQ(bc_->GetFloat(kProjCameraClearance), kNear);
+  struct Step {
+    const char* what;
+    void (*edit)(BaseDocument* doc, BaseObject* far);
+    double clearance;
+  };
+  const Step steps[] = {
+      {"moved 4 km down the beam", [](BaseDocument*, BaseObject* o) { o->SetRelPos({0, 0, 400000}); }, kFar},
+      {"hidden in the editor", [](BaseDocument*, BaseObject* o) { o->SetEditorMode(kModeOff); }, kNear},
+      {"shown again", [](BaseDocument*, BaseObject* o) { o->SetEditorMode(kModeOn); }, kFar},
+      {"shrunk to no size",
+       [](BaseDocument*, BaseObject* o) {
+         o->GetDataInstance()->SetVector(kCubeSize, Vector{});
+         o->SetDirty(kDirtyData);
+       },
+       kNear},
+      {"grown again",
+       [](BaseDocument*, BaseObject* o) {
+         o->GetDataInstance()->SetVector(kCubeSize, Vector{100, 100, 100});
+         o->SetDirty(kDirtyData);
+       },
+       kFar},
+      {"taken out of the document", [](BaseDocument*, BaseObject* o) { o->Remove(); }, kNear},
+      {"put back", [](BaseDocument* d, BaseObject* o) { d->InsertObject(o, nullptr, nullptr); }, kFar},
+      {"brought near again", [](BaseDocument*, BaseObject* o) { o->SetRelPos({0, 0, 300}); }, kNear},
+  };
+  // The fake clock stands still: each pass must see the edit made before it.
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit(doc_, far);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    EXPECT_DOUBLE_EQ(bc_->GetFloat(kProjCameraClearance), step.clearance);
+  }
 }
 
 TEST_F(ExecutionTest, ScenesWithoutCountedBoxesLeaveTheClearanceAlone) {

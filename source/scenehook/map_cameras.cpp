@@ -352,21 +352,78 @@ MapCameraEntry MapCameraEntryOf(BaseObject* projector, BaseObject* map, double a
   return e;
 }
 
+ProjectorEntriesRecord::Watched Watch(BaseObject* op) {
+  return {op, op->GetDirty(kDirtyData), op->GetDirty(kDirtyMatrix)};
+}
+
+void WatchChildren(BaseObject* projector, std::vector<ProjectorEntriesRecord::Watched>* out) {
+  out->clear();
+  for (BaseObject* child = projector->GetDown(); child; child = child->GetNext()) out->push_back(Watch(child));
+}
+
+bool MatricesEqual(const Matrix& a, const Matrix& b) {
+  return a.off == b.off && a.v1 == b.v1 && a.v2 == b.v2 && a.v3 == b.v3;
+}
+
+// Whether the record still holds: the projector's data, matrix and cache, its children and the
+// stack's cameras are as they were, and each map camera is still marked and mapped as it was.
+bool RecordHolds(const ProjectorEntriesRecord& r, BaseObject* projector, double aspect,
+                 std::vector<ProjectorEntriesRecord::Watched>& children) {
+  if (r.guid != projector->GetGUID() || r.cache != projector->GetCache() ||
+      r.cacheChanges != projector->GetDirty(kDirtyCache) || r.data != projector->GetDirty(kDirtyData) ||
+      r.aspect != aspect || !MatricesEqual(r.mg, projector->GetMg()))
+    return false;
+  WatchChildren(projector, &children);
+  if (children != r.children) return false;
+  for (const ProjectorEntriesRecord::Watched& w : r.sources)
+    if (!(Watch(w.object) == w)) return false;
+  const bool mapped = ProjectorEmits(projector) && ProjectorLightCutByBudget(projector);
+  for (const MapCameraEntry& e : r.entries)
+    if (e.mapped != mapped || !Marked(e.mapCamera) || !e.mapCamera->GetNBit(kMapBitA) ||
+        !e.mapCamera->GetNBit(kMapBitB))
+      return false;
+  return true;
+}
+
 // The map cameras under every projector brought in line with its stack's cameras, one entry
-// each.
+// each. A projector whose record holds gives the entries it gave last.
 void SyncEntries(const std::vector<BaseObject*>& projectors, MapCameraState& s, bool& changed) {
   s.entries.clear();
   std::vector<std::pair<Int32, BaseObject*>> wanted;
   std::vector<std::pair<BaseObject*, BaseObject*>> pairs;
-  for (BaseObject* projector : projectors) {
-    CollectStackMapCameras(projector->GetCache(), &wanted);
-    if (wanted.empty()) continue;
-    SyncMapCamerasOfProjector(projector, wanted, pairs, changed);
+  std::vector<ProjectorEntriesRecord::Watched> children;
+  s.projectorRecords.resize(projectors.size());
+  for (std::size_t i = 0; i < projectors.size(); ++i) {
+    BaseObject* projector = projectors[i];
     const BaseContainer* pc = projector->GetDataInstance();
     const Int32 w = pc ? pc->GetInt32(kProjOpticsResolutionW) : 0;
     const Int32 h = pc ? pc->GetInt32(kProjOpticsResolutionH) : 0;
     const double aspect = w > 0 && h > 0 ? double(w) / double(h) : 16.0 / 9.0;
-    for (const auto& [map, source] : pairs) s.entries.push_back(MapCameraEntryOf(projector, map, aspect));
+    ProjectorEntriesRecord& r = s.projectorRecords[i];
+    if (r.projector == projector && RecordHolds(r, projector, aspect, children)) {
+      s.entries.insert(s.entries.end(), r.entries.begin(), r.entries.end());
+      continue;
+    }
+    r.entries.clear();
+    r.sources.clear();
+    CollectStackMapCameras(projector->GetCache(), &wanted);
+    if (!wanted.empty()) {
+      SyncMapCamerasOfProjector(projector, wanted, pairs, changed);
+      for (const auto& [map, source] : pairs) {
+        r.entries.push_back(MapCameraEntryOf(projector, map, aspect));
+        r.sources.push_back(Watch(source));
+      }
+      s.entries.insert(s.entries.end(), r.entries.begin(), r.entries.end());
+    }
+    // Taken after the synchronisation, which moves and marks the map cameras.
+    r.projector = projector;
+    r.guid = projector->GetGUID();
+    r.cache = projector->GetCache();
+    r.cacheChanges = projector->GetDirty(kDirtyCache);
+    r.data = projector->GetDirty(kDirtyData);
+    r.mg = projector->GetMg();
+    r.aspect = aspect;
+    WatchChildren(projector, &r.children);
   }
 }
 

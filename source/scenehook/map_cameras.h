@@ -44,6 +44,23 @@ struct MapCameraEntry {
   MapCameraRecord* record = nullptr;
 };
 
+// What a projector's entries were made from; while it all stays the entries are taken again.
+struct ProjectorEntriesRecord {
+  struct Watched {
+    cinema::BaseObject* object = nullptr;
+    cinema::UInt32 data = 0, matrix = 0;
+    friend bool operator==(const Watched&, const Watched&) = default;
+  };
+  cinema::UInt64 guid = 0;
+  const cinema::BaseObject* cache = nullptr;
+  cinema::UInt32 cacheChanges = 0, data = 0;
+  cinema::Matrix mg;
+  double aspect = 0;
+  std::vector<Watched> children, sources;  // the projector's children, the stack's cameras
+  const cinema::BaseObject* projector = nullptr;
+  std::vector<MapCameraEntry> entries;
+};
+
 // What the map-camera pass keeps between passes (owned by the scene hook).
 struct MapCameraState {
   std::vector<MapCameraEntry> entries;
@@ -54,10 +71,13 @@ struct MapCameraState {
   std::vector<cinema::BaseObject*> changedReceivers;
   std::unordered_set<cinema::BaseObject*> dirtyReceivers;
   std::vector<cinema::BaseObject*> dirtyReceiverList;
+  // In the order of the projectors; a projector not where it was makes its entries again.
+  std::vector<ProjectorEntriesRecord> projectorRecords;
 
   void Clear() {
     receiverRecords.clear();
     cameraRecords.clear();
+    projectorRecords.clear();
   }
 };
 

@@ -94,6 +94,52 @@ TEST_F(MapCamerasTest, AProjectorGetsOneMarkedMapCameraFollowingItsCamera) {
   EXPECT_EQ(MapCameras(projector_), cameras) << "an unchanged scene keeps its camera";
 }
 
+TEST_F(MapCamerasTest, AMapCameraChangedByHandFollowsItsCameraAgainAtTheNextEvaluation) {
+  BaseObject* source = FindProjectorCamera(projector_->GetCache());
+  ASSERT_NE(source, nullptr);
+  struct Case {
+    const char* what;
+    void (*edit)(BaseObject* map);
+  };
+  const Case cases[] = {
+      {"moved away",
+       [](BaseObject* map) {
+         Matrix m = map->GetMg();
+         m.off = m.off + Vector{300, -40, 75};
+         map->SetMg(m);
+       }},
+      {"turned",
+       [](BaseObject* map) {
+         Matrix m = HPBToMatrix({0.4, 0.1, 0});
+         m.off = map->GetMg().off;
+         map->SetMg(m);
+       }},
+      {"given another focal length",
+       [](BaseObject* map) {
+         map->GetDataInstance()->SetFloat(500, 12.5);
+         map->SetDirty(kDirtyData);
+       }},
+      {"deleted",
+       [](BaseObject* map) {
+         map->Remove();
+         BaseObject::Free(map);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.edit(MapCameras(projector_).at(0));
+    Evaluate();
+    const std::vector<BaseObject*> cameras = MapCameras(projector_);
+    ASSERT_EQ(cameras.size(), 1u);
+    const Matrix a = cameras[0]->GetMg(), b = source->GetMg();
+    EXPECT_LT(Length(a.off - b.off), 1e-4);
+    EXPECT_LT(Length(a.v3 - b.v3), 1e-7);
+    EXPECT_LT(Length(a.v1 - b.v1), 1e-7);
+    EXPECT_EQ(cameras[0]->GetDataInstance()->GetFloat(500), source->GetDataInstance()->GetFloat(500));
+    ASSERT_EQ(FindProjectorCamera(projector_->GetCache()), source) << "the projector was not rebuilt";
+  }
+}
+
 TEST_F(MapCamerasTest, ReceiversInTheViewCarryTagsKeptInStepOneByOne) {
   PolygonObject* front = AddPanel(1000);
   PolygonObject* behind = AddPanel(-1000);

@@ -158,6 +158,62 @@ void CollectInUse(BaseObject* first, std::set<const BaseMaterial*>* used) {
   }
 }
 
+// What the last prune read, folded: the document and its material list, the database, and for each
+// projector its identity, data changes and (database projectors) state, in the order of the walk.
+// A builder's casing name, or a state about to refresh, is not folded: the fold then never holds.
+struct PruneInputs {
+  uint64_t fold = 0;
+  bool foldable = true;
+};
+
+void FoldPruneInputs(const BaseObject* first, PruneInputs* in) {
+  const auto fold = [in](uint64_t v) { in->fold = (in->fold ^ v) * 0x100000001b3ull; };
+  for (const BaseObject* op = first; op && in->foldable; op = op->GetNext()) {
+    if (op->GetType() == kProjectorBuilderId) {
+      in->foldable = false;
+      return;
+    }
+    if (op->GetType() == kProjectorGeneratorId) {
+      const BaseContainer* data = op->GetDataInstance();
+      fold(op->GetGUID());
+      fold(op->GetDirty(kDirtyData));
+      if (data && data->GetInt32(kProjSource) == 0) {
+        const auto* gen = op->GetNodeData<cinema::ProjectorGenerator>();
+        if (!gen || gen->StateCache().RefreshPending()) {
+          in->foldable = false;
+          return;
+        }
+        fold(reinterpret_cast<uintptr_t>(gen->StateCache().Current().get()));
+      }
+    }
+    FoldPruneInputs(op->GetDown(), in);
+  }
+}
+
+PruneInputs PruneInputsOf(BaseDocument* doc, const void* db, int64_t db_stamp) {
+  PruneInputs in{0x14650fb0739d0383ull, true};
+  const auto fold = [&in](uint64_t v) { in.fold = (in.fold ^ v) * 0x100000001b3ull; };
+  fold(doc->GetGUID());
+  fold(doc->GetMaterialListChanges());
+  fold(doc->GetHDirty(kHDirtyMaterials));
+  fold(reinterpret_cast<uintptr_t>(db));
+  fold(uint64_t(db_stamp));
+  FoldPruneInputs(doc->GetFirstObject(), &in);
+  return in;
+}
+
+// The last prune that found nothing to remove, by what it read (main thread only). While the
+// memo of needed names holds the states it read, no later state takes their addresses.
+struct CleanPrune {
+  bool valid = false;
+  uint64_t fold = 0;
+};
+
+CleanPrune& LastCleanPrune() {
+  static CleanPrune last;
+  return last;
+}
+
 }  // namespace
 
 void MaterialNamesOfModel(const common_drave::ProjectorDatabase& db, const std::string& model,
@@ -190,12 +246,19 @@ bool PruneUnusedProjectorMaterials(BaseDocument* doc) {
   if (!doc || !GeIsMainThread()) return false;
   const common_drave::ProjectorDatabaseRegistry::Acquired acquired = AcquireSharedProjectorDatabase();
   const std::shared_ptr<const common_drave::ProjectorDatabase>& db = acquired.database;
+  const int64_t db_stamp = acquired.has_stamp ? acquired.stamp : 0;
+  // Nothing the last clean prune read changed: there is still nothing to remove.
+  CleanPrune& last = LastCleanPrune();
+  if (last.valid) {
+    const PruneInputs in = PruneInputsOf(doc, db.get(), db_stamp);
+    if (in.foldable && in.fold == last.fold) return true;
+  }
+  last.valid = false;
   std::vector<std::string> needed;
   {
     NeededNamesMap& memo = NeededNamesMemo();
     NeededNamesMap next;
-    CollectNeededNamesMemoised(doc->GetFirstObject(), db.get(), acquired.has_stamp ? acquired.stamp : 0, memo, next,
-                               &needed);
+    CollectNeededNamesMemoised(doc->GetFirstObject(), db.get(), db_stamp, memo, next, &needed);
     memo = std::move(next);
   }
   if (db)
@@ -213,7 +276,11 @@ bool PruneUnusedProjectorMaterials(BaseDocument* doc) {
     else if (marker == 3 && !dynamic_cast<BaseObject*>(data->GetLink(kMatProjectorLink, doc)))
       candidates.push_back(m);
   }
-  if (candidates.empty()) return true;
+  if (candidates.empty()) {
+    const PruneInputs in = PruneInputsOf(doc, db.get(), db_stamp);
+    last = {in.foldable, in.fold};
+    return true;
+  }
   const std::set<const BaseMaterial*> used = CollectMaterialsInUse(doc->GetFirstObject());
   bool all = true;
   for (BaseMaterial* m : candidates) {

@@ -103,6 +103,26 @@ TEST_F(PruneTest, AGeneratedHierarchyCountsAsAUser) {
   EXPECT_EQ(Names(doc_), before);
 }
 
+TEST_F(PruneTest, AfterAPruneThatFoundNothingTheNextStillSeesWhatChanged) {
+  ASSERT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  ASSERT_EQ(Names(doc_), made_);
+  // Nothing changed: nothing to remove.
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(Names(doc_), made_);
+  // A stray material entered the list.
+  AddMaterial(doc_, "Retired PBR", 2);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(doc_->SearchMaterial("Retired PBR"), nullptr);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));  // again nothing to remove
+  EXPECT_EQ(Names(doc_), made_);
+  // The projector left the document: its casing material (marker 1) is needed by no one, and
+  // its slide material (no marker) is not the prune's to remove.
+  op_->Remove();
+  BaseObject::Free(op_);
+  EXPECT_TRUE(PruneUnusedProjectorMaterials(doc_));
+  EXPECT_EQ(Names(doc_), std::vector<std::string>{"Diapositive_"});
+}
+
 }  // namespace
 
 #if defined(TALVO_SAMPLE_DATABASE)

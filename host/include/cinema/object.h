@@ -313,8 +313,11 @@ class CINEMA_API BaseObject : public BaseList2D {
   // For an object inside a cache: the generator whose cache holds it; null otherwise.
   BaseObject* GetCacheParent() const;
   // Host side of evaluation: takes ownership of the new cache (taking it out of wherever it
-  // was) and frees the old one unless it is the same object.
+  // was) and frees the old one unless it is the same object. A new cache moves the object's
+  // cache counter (GetDirty(kDirtyCache)), as does a generator inside it building anew
+  // (MarkCacheChangedInternal); the document's counters do not move.
   void SetCacheInternal(BaseObject* cache);
+  void MarkCacheChangedInternal() { ++dirty_[4]; }
   void SetDeformCacheInternal(BaseObject* cache);
 
   // The generator switch; a disabled generator builds no cache.
