@@ -14,7 +14,11 @@ namespace {
 // Window lists of one state, kept for the length of one call. A list depends
 // only on whether the distance formulas apply and on the one length they
 // read (the width in metres, or L in metres in mode L), so a repeated request
-// reuses the list instead of evaluating every formula again.
+// reuses the list instead of evaluating every formula again. Each relation
+// keeps its last window, made again only when the formula gate changes or a
+// formula it runs reads the length, and the length reads otherwise than
+// before (LensFormulaLengthValue): a relation whose formulas read no length,
+// or the target lens after the snap's last pass, is not evaluated twice.
 class LensWindowMemo {
  public:
   explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {}
@@ -28,10 +32,10 @@ class LensWindowMemo {
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
-    const std::vector<const RelationRow*>& order = Order();
+    const std::size_t count = Relations().size();
     std::vector<LensThrowWindow> windows;
-    windows.reserve(order.size());
-    for (const RelationRow* r : order) windows.push_back(Evaluate(*r, mode, width, distanceL));
+    windows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) windows.push_back(WindowAt(i, mode, width, distanceL));
     entries_.push_back({by_distance, key, std::move(windows)});
     return entries_.back().windows;
   }
@@ -39,21 +43,68 @@ class LensWindowMemo {
   // The window at position index of Windows' list (index within it), made
   // alone: the list's order reads no formula.
   LensThrowWindow WindowAt(std::size_t index, OpticsMode mode, double width, double distanceL) {
-    return Evaluate(*Order()[index], mode, width, distanceL);
+    KeptRelation& k = Relations()[index];
+    const double sw_m = width / t_.unitsPerMetre;
+    const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
+    const bool by_distance = mode == OpticsMode::L;
+    const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
+    const bool gate = length > 0.001;
+    if (k.made && k.by_distance == by_distance && k.gate == gate &&
+        (!gate || k.length == length || ReadValue(k.length) == ReadValue(length) || !k.Reads(by_distance))) {
+      return k.window;
+    }
+    k.window = EvaluateLensThrowWindow(*k.relation, mode, sw_m, l_m, std::max(state_.matrix_columns, 1),
+                                       std::max(state_.matrix_rows, 1));
+    k.made = true;
+    k.by_distance = by_distance;
+    k.gate = gate;
+    k.length = length;
+    return k.window;
   }
 
  private:
-  const std::vector<const RelationRow*>& Order() {
-    if (!order_made_) {
-      order_ = SortedProjectorRelations(state_.relations, state_.projector_id);
-      order_made_ = true;
+  struct KeptRelation {
+    explicit KeptRelation(const RelationRow& r) : relation(&r) {}
+
+    bool Reads(bool by_distance) {
+      if (!reads_known) {
+        const RelationRow& r = *relation;
+        reads[0] = LensFormulaReadsLength(r.FormulaRatioLWSW, false) || LensFormulaReadsLength(r.FormulaRatioLTSW, false);
+        reads[1] = LensFormulaReadsLength(r.FormulaRatioLWL, true) || LensFormulaReadsLength(r.FormulaRatioLTL, true);
+        reads_known = true;
+      }
+      return reads[by_distance];
     }
-    return order_;
+
+    const RelationRow* relation;
+    bool reads_known = false;
+    bool reads[2] = {};  // the width formulas read SW; the distance formulas read L
+    bool made = false;  // window holds the last window made, with these inputs:
+    bool by_distance = false;
+    bool gate = false;
+    double length = 0.0;
+    LensThrowWindow window;
+  };
+
+  // LensFormulaLengthValue of the length, kept for the last two lengths asked.
+  double ReadValue(double length) {
+    for (ReadLength& r : read_) {
+      if (r.known && r.length == length) return r.value;
+    }
+    ReadLength& r = read_[next_read_];
+    next_read_ = 1 - next_read_;
+    r = {true, length, LensFormulaLengthValue(length)};
+    return r.value;
   }
 
-  LensThrowWindow Evaluate(const RelationRow& r, OpticsMode mode, double width, double distanceL) const {
-    return EvaluateLensThrowWindow(r, mode, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
-                                   std::max(state_.matrix_columns, 1), std::max(state_.matrix_rows, 1));
+  std::vector<KeptRelation>& Relations() {
+    if (!relations_made_) {
+      const std::vector<const RelationRow*> order = SortedProjectorRelations(state_.relations, state_.projector_id);
+      relations_.reserve(order.size());
+      for (const RelationRow* r : order) relations_.emplace_back(*r);
+      relations_made_ = true;
+    }
+    return relations_;
   }
 
   struct Entry {
@@ -66,8 +117,15 @@ class LensWindowMemo {
   const UnitTolerances t_;
   std::deque<Entry> entries_;  // stable references
   const std::vector<LensThrowWindow> empty_;
-  std::vector<const RelationRow*> order_;
-  bool order_made_ = false;
+  std::vector<KeptRelation> relations_;
+  bool relations_made_ = false;
+  struct ReadLength {
+    bool known = false;
+    double length = 0.0;
+    double value = 0.0;
+  };
+  ReadLength read_[2];
+  int next_read_ = 0;
 };
 
 bool HasDatabaseData(const OpticsState& s) { return s.from_database && s.has_database_data; }
