@@ -819,19 +819,27 @@ double LensFormulaParser::ParseNumber() {
   return Checked(negative ? -value : value);
 }
 
-std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
-                                          int32_t matrix_h, int32_t matrix_v) {
-  if (formula.empty()) return std::nullopt;
+bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v,
+                           double& value) {
+  if (formula.empty()) return false;
   FormulaProgramCache& cache = ThreadProgramCache();
-  double value = 0.0;
   if (formula.size() <= kMaxCachedFormula) {
     const FormulaProgram& program = cache.ProgramOf(formula);
-    if (program.direct && program.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return value;
+    if (program.direct && program.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return true;
   } else {  // a long text is compiled for the call alone rather than kept
     const FormulaProgram own = FormulaCompiler(formula).Compile();
-    if (own.direct && own.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return value;
+    if (own.direct && own.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return true;
   }
-  return EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
+  const std::optional<double> reference = EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
+  if (reference) value = *reference;
+  return reference.has_value();
+}
+
+std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
+                                          int32_t matrix_h, int32_t matrix_v) {
+  double value = 0.0;
+  if (!EvaluateLensFormulaTo(formula, sw_m, l_m, matrix_h, matrix_v, value)) return std::nullopt;
+  return value;
 }
 
 std::optional<double> EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,

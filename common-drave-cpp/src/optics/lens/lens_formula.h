@@ -21,6 +21,10 @@ namespace common_drave {
 std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                           int32_t matrix_h, int32_t matrix_v);
 
+// EvaluateLensFormula's answer as a flag and a value: false for no value, else value written.
+bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v,
+                           double& value);
+
 // The value at which formulas read the length v (SW or L) when it stands for a single
 // six-decimal text, so that lengths of one value read alike in every formula; NaN otherwise.
 double LensFormulaLengthValue(double v);

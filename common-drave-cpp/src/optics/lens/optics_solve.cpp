@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "optics/lens/lens_formula.h"
@@ -33,10 +34,9 @@ class LensWindowMemo {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
     const std::size_t count = Relations().size();
-    std::vector<LensThrowWindow> windows;
-    windows.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) windows.push_back(WindowAt(i, mode, width, distanceL));
-    entries_.push_back({by_distance, key, std::move(windows)});
+    std::vector<LensThrowWindow> windows(count);
+    for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
+    entries_.push_back({by_distance, key, std::move(windows)});  // the windows stay in place
     return entries_.back().windows;
   }
 
@@ -44,46 +44,55 @@ class LensWindowMemo {
   // alone: the list's order reads no formula.
   LensThrowWindow WindowAt(std::size_t index, OpticsMode mode, double width, double distanceL) {
     KeptRelation& k = Relations()[index];
-    const double sw_m = width / t_.unitsPerMetre;
-    const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
-    const bool by_distance = mode == OpticsMode::L;
-    const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
-    const bool gate = length > 0.001;
-    if (k.made && k.by_distance == by_distance && k.gate == gate &&
-        (!gate || k.length == length || ReadValue(k.length) == ReadValue(length) || !k.Reads(by_distance))) {
-      return k.window;
-    }
-    k.window = EvaluateLensThrowWindow(*k.relation, mode, sw_m, l_m, std::max(state_.matrix_columns, 1),
-                                       std::max(state_.matrix_rows, 1));
-    k.made = true;
-    k.by_distance = by_distance;
-    k.gate = gate;
-    k.length = length;
-    return k.window;
+    return Place(index, mode == OpticsMode::L, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
+                 k.own);
   }
 
  private:
+  // Puts the relation's window into slot, made where it is (a window is
+  // copied only once it has settled) unless the last one made still holds.
+  const LensThrowWindow& Place(std::size_t index, bool by_distance, double sw_m, double l_m, LensThrowWindow& slot) {
+    KeptRelation& k = relations_[index];
+    const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
+    const bool gate = length > 0.001;
+    if (k.last != nullptr && k.by_distance == by_distance && k.gate == gate &&
+        (!gate || k.length == length || ReadValue(k.length) == ReadValue(length) || !k.Reads(by_distance))) {
+      if (&slot != k.last) slot = *k.last;
+      return slot;
+    }
+    ::new (&slot) LensThrowWindow(EvaluateLensThrowWindow(*k.relation, by_distance ? OpticsMode::L : OpticsMode::SW,
+                                                          sw_m, l_m,
+                                                          std::max(state_.matrix_columns, 1),
+                                                          std::max(state_.matrix_rows, 1)));
+    k.last = &slot;
+    k.by_distance = by_distance;
+    k.gate = gate;
+    k.length = length;
+    return slot;
+  }
+
   struct KeptRelation {
     explicit KeptRelation(const RelationRow& r) : relation(&r) {}
 
     bool Reads(bool by_distance) {
-      if (!reads_known) {
+      const int i = by_distance ? 1 : 0;
+      if (reads[i] < 0) {
         const RelationRow& r = *relation;
-        reads[0] = LensFormulaReadsLength(r.FormulaRatioLWSW, false) || LensFormulaReadsLength(r.FormulaRatioLTSW, false);
-        reads[1] = LensFormulaReadsLength(r.FormulaRatioLWL, true) || LensFormulaReadsLength(r.FormulaRatioLTL, true);
-        reads_known = true;
+        reads[i] = by_distance ? LensFormulaReadsLength(r.FormulaRatioLWL, true) ||
+                                     LensFormulaReadsLength(r.FormulaRatioLTL, true)
+                               : LensFormulaReadsLength(r.FormulaRatioLWSW, false) ||
+                                     LensFormulaReadsLength(r.FormulaRatioLTSW, false);
       }
-      return reads[by_distance];
+      return reads[i] != 0;
     }
 
     const RelationRow* relation;
-    bool reads_known = false;
-    bool reads[2] = {};  // the width formulas read SW; the distance formulas read L
-    bool made = false;  // window holds the last window made, with these inputs:
+    int reads[2] = {-1, -1};  // whether the width formulas read SW, the distance formulas L; -1 unknown
+    const LensThrowWindow* last = nullptr;  // the last window made, with these inputs:
     bool by_distance = false;
     bool gate = false;
     double length = 0.0;
-    LensThrowWindow window;
+    LensThrowWindow own;  // WindowAt's windows
   };
 
   // LensFormulaLengthValue of the length, kept for the last two lengths asked.
