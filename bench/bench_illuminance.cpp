@@ -66,8 +66,8 @@ void BM_IlluminanceAtScreenAwayFromNominal(benchmark::State& state) {
 }
 BENCHMARK(BM_IlluminanceAtScreenAwayFromNominal);
 
-// The same points in one batch call over the 4096 (items are points), in the widest
-// vector form the processor runs (lanes:0), two lanes (1) or four (2).
+// The same points in one batch call over the 4096 (items are points), in the vector form
+// chosen for the processor (lanes:0), two lanes (1) or four (2).
 void BM_IlluminanceAtPoints(benchmark::State& state) {
   const auto lanes = static_cast<common_drave::IlluminanceLanes>(state.range(1));
   if (!common_drave::IlluminanceLanesAvailable(lanes)) {

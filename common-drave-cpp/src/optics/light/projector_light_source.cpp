@@ -205,7 +205,7 @@ bool light_lanes::FourLanesAvailable() {
 
 std::size_t ProjectorLightSource::IlluminanceAtPoints(const Matrix4x4& inverse_frame, const Vector3D* points,
                                                       std::size_t count, double* lux, bool* lit) const {
-  return IlluminanceAtPointsIn(IlluminanceLanes::kWidest, inverse_frame, points, count, lux, lit);
+  return IlluminanceAtPointsIn(IlluminanceLanes::kChosen, inverse_frame, points, count, lux, lit);
 }
 
 std::size_t ProjectorLightSource::IlluminanceAtPointsIn(IlluminanceLanes lanes, const Matrix4x4& inverse_frame,
@@ -218,7 +218,9 @@ std::size_t ProjectorLightSource::IlluminanceAtPointsIn(IlluminanceLanes lanes, 
   }
   const BeamTerms t = TermsOf(*this);
 #if TALVO_FOUR_ILLUMINANCE_LANES
-  if (lanes != IlluminanceLanes::kTwo && light_lanes::FourLanesAvailable()) {
+  static const bool four_chosen = light_lanes::FourLanesAvailable() && !__builtin_cpu_is("znver1");
+  if (lanes == IlluminanceLanes::kFour ? light_lanes::FourLanesAvailable()
+                                       : lanes == IlluminanceLanes::kChosen && four_chosen) {
     return light_lanes::LuxAtPointsFourLanes(t, inverse_frame.m.data(), points, count, lux, lit);
   }
 #endif

@@ -274,11 +274,11 @@ TEST(IlluminanceTest, RandomSourcesAndPointsMatchTheReference) {
 // base, without lumens and degenerate; points inside, on the image's edges, just
 // outside, on and behind the lens plane, far off and not numbers; odd and even
 // counts (the last point alone), with and without the lit list.
-// The vector forms of IlluminanceAtPoints this processor runs (the widest
-// among them), each to be held to the single call.
+// The vector forms of IlluminanceAtPoints this processor runs (and the one
+// chosen for it), each to be held to the single call.
 std::vector<IlluminanceLanes> AvailableLanes() {
   std::vector<IlluminanceLanes> lanes;
-  for (const IlluminanceLanes l : {IlluminanceLanes::kWidest, IlluminanceLanes::kTwo, IlluminanceLanes::kFour}) {
+  for (const IlluminanceLanes l : {IlluminanceLanes::kChosen, IlluminanceLanes::kTwo, IlluminanceLanes::kFour}) {
     if (IlluminanceLanesAvailable(l)) lanes.push_back(l);
   }
   return lanes;
