@@ -248,6 +248,10 @@ enum class FormulaOp : uint8_t {
   kSubtractVariable,
   kMultiplyVariable,
   kDivideVariable,
+  kConstantAddVariable,  // push the step's constant and variable combined
+  kConstantSubtractVariable,
+  kConstantMultiplyVariable,
+  kConstantDivideVariable,
 };
 
 // The variables' places in a program's list of values.
@@ -370,6 +374,30 @@ struct FormulaProgram {
         case FormulaOp::kDivideVariable:
           ok = Apply<FormulaOp::kDivide>(top, variables_in[step.variable]);
           break;
+        case FormulaOp::kConstantAddVariable:
+        case FormulaOp::kConstantSubtractVariable:
+        case FormulaOp::kConstantMultiplyVariable:
+        case FormulaOp::kConstantDivideVariable: {
+          double value = step.constant;
+          const double b = variables_in[step.variable];
+          switch (step.op) {
+            case FormulaOp::kConstantAddVariable:
+              ok = Apply<FormulaOp::kAdd>(value, b);
+              break;
+            case FormulaOp::kConstantSubtractVariable:
+              ok = Apply<FormulaOp::kSubtract>(value, b);
+              break;
+            case FormulaOp::kConstantMultiplyVariable:
+              ok = Apply<FormulaOp::kMultiply>(value, b);
+              break;
+            default:
+              ok = Apply<FormulaOp::kDivide>(value, b);
+              break;
+          }
+          *under++ = top;
+          top = value;
+          break;
+        }
       }
       if (!ok) return false;
     }
@@ -424,6 +452,14 @@ class FormulaCompiler {
       // divisor that fails the divisor test stays a push of its own.
       const int kind = static_cast<int>(op) - static_cast<int>(FormulaOp::kAdd);
       if (!steps_.empty() && steps_.back().op == FormulaOp::kVariable) {
+        // A constant pushed before the variable is the left operand: one push of the two combined.
+        if (steps_.size() >= 2 && steps_[steps_.size() - 2].op == FormulaOp::kConstant) {
+          FormulaStep& left = steps_[steps_.size() - 2];
+          left.op = static_cast<FormulaOp>(static_cast<int>(FormulaOp::kConstantAddVariable) + kind);
+          left.variable = steps_.back().variable;
+          steps_.pop_back();
+          return;
+        }
         steps_.back().op = static_cast<FormulaOp>(static_cast<int>(FormulaOp::kAddVariable) + kind);
         return;
       }
