@@ -66,21 +66,27 @@ void BM_IlluminanceAtScreenAwayFromNominal(benchmark::State& state) {
 }
 BENCHMARK(BM_IlluminanceAtScreenAwayFromNominal);
 
-// The same points in one batch call over the 4096 (items are points).
+// The same points in one batch call over the 4096 (items are points), in the vector form
+// chosen for the processor (lanes:0), two lanes (1) or four (2).
 void BM_IlluminanceAtPoints(benchmark::State& state) {
+  const auto lanes = static_cast<common_drave::IlluminanceLanes>(state.range(1));
+  if (!common_drave::IlluminanceLanesAvailable(lanes)) {
+    state.SkipWithError("the processor lacks the form");
+    return;
+  }
   const ProjectorLightSource s = MakeSource(0, state.range(0) ? 7.2 : 5.0);
   const common_drave::Matrix4x4 inverse = s.cone_world.Inverse().value();
   const std::vector<Vector3D> points = SamplePoints(s, 4096);
   std::vector<double> lux(points.size());
   std::vector<char> lit(points.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(s.IlluminanceAtPoints(inverse, points.data(), points.size(), lux.data(),
-                                                   reinterpret_cast<bool*>(lit.data())));
+    benchmark::DoNotOptimize(s.IlluminanceAtPointsIn(lanes, inverse, points.data(), points.size(), lux.data(),
+                                                     reinterpret_cast<bool*>(lit.data())));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(points.size()));
 }
-BENCHMARK(BM_IlluminanceAtPoints)->ArgName("nominal")->Arg(1)->Arg(0);
+BENCHMARK(BM_IlluminanceAtPoints)->ArgNames({"nominal", "lanes"})->ArgsProduct({{1, 0}, {0, 1, 2}});
 
 void BM_IlluminanceAndDistanceAt(benchmark::State& state) {
   const ProjectorLightSource s = MakeSource(0);

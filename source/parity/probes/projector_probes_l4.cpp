@@ -341,18 +341,31 @@ void SampleProjectorBeam(LuxProbeState& meter, cinema::BaseDocument* doc, const 
   const common_drave::Matrix4x4& inverse = *inverse_frame;
   const cinema::Matrix m = ProbeFrame(info);
   const double w = info.image_width;
-  json probes = json::array(), readings = json::array();
+  const auto grid_point = [&](double f, double u, double v) {
+    const double x = -(info.shift_x + u) * w * f;
+    const double y = (info.aspect * v + info.shift_y) * w * f;
+    const double z = -info.screen_distance * f;
+    return m.off + m.v1 * x + m.v2 * y + m.v3 * z;
+  };
+  // The engine's lux of the whole grid in one call over the beam's points.
+  std::vector<Vector3D> engine_points;
   for (const double f : kGridDepths)
     for (const double u : kGridColumns)
       for (const double v : kGridRows) {
-        const double x = -(info.shift_x + u) * w * f;
-        const double y = (info.aspect * v + info.shift_y) * w * f;
-        const double z = -info.screen_distance * f;
-        const cinema::Vector p = m.off + m.v1 * x + m.v2 * y + m.v3 * z;
-        double lux = 0, distance = 0, engine_lux = 0;
+        const cinema::Vector p = grid_point(f, u, v);
+        engine_points.push_back(Vector3D{p.x, p.z, p.y} * kMPerCm);
+      }
+  std::vector<double> engine_lux(engine_points.size());
+  source.IlluminanceAtPoints(inverse, engine_points.data(), engine_points.size(), engine_lux.data(), nullptr);
+  json probes = json::array(), readings = json::array();
+  std::size_t index = 0;
+  for (const double f : kGridDepths)
+    for (const double u : kGridColumns)
+      for (const double v : kGridRows) {
+        const cinema::Vector p = grid_point(f, u, v);
+        double lux = 0, distance = 0;
         const bool lit = IlluminanceAtPointCm(info, p, &lux, &distance);
-        source.IlluminanceAt(inverse, Vector3D{p.x, p.z, p.y} * kMPerCm, engine_lux);
-        probes.push_back({lit, lux, distance, engine_lux});
+        probes.push_back({lit, lux, distance, engine_lux[index++]});
         if (f == 1.0 && v == 0.0 && (u == -0.25 || u == 0.0 || u == 0.25)) {
           for (const bool occlusion : {false, true}) {
             ProbeLuxAtPoint(meter, doc, p, occlusion, nullptr);

@@ -231,10 +231,35 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 // of 0, the root of a negative number), leaving the answer to the substituted
 // text. A variable's value is the one its substituted text reads as; a
 // negative, non-finite or very long one has none here.
-enum class FormulaOp : uint8_t { kConstant, kSw, kL, kMatrixH, kMatrixV, kNegate, kAdd, kSubtract, kMultiply, kDivide, kRoot };
+enum class FormulaOp : uint8_t {
+  kConstant,
+  kVariable,
+  kNegate,
+  kRoot,
+  kAdd,  // the two values on top
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kAddConstant,  // the top value and the step's constant
+  kSubtractConstant,
+  kMultiplyConstant,
+  kDivideConstant,
+  kAddVariable,  // the top value and the step's variable
+  kSubtractVariable,
+  kMultiplyVariable,
+  kDivideVariable,
+  kConstantAddVariable,  // push the step's constant and variable combined
+  kConstantSubtractVariable,
+  kConstantMultiplyVariable,
+  kConstantDivideVariable,
+};
+
+// The variables' places in a program's list of values.
+enum FormulaVariable : uint8_t { kVariableSw, kVariableL, kVariableMatrixH, kVariableMatrixV };
 
 struct FormulaStep {
   FormulaOp op;
+  uint8_t variable = 0;
   double constant = 0.0;
 };
 
@@ -262,70 +287,140 @@ class ReadBackMemo {
   bool known_ = false;
 };
 
+// a op b, false when the result is not finite or b is a divisor within 1e-12 of 0.
+template <FormulaOp kOp>
+[[gnu::always_inline]] inline bool Apply(double& a, double b) {
+  if constexpr (kOp == FormulaOp::kAdd) {
+    a = a + b;
+  } else if constexpr (kOp == FormulaOp::kSubtract) {
+    a = a - b;
+  } else if constexpr (kOp == FormulaOp::kMultiply) {
+    a = a * b;
+  } else {
+    if (std::abs(b) <= 1e-12) return false;
+    a = a / b;
+  }
+  return std::isfinite(a);
+}
+
 struct FormulaProgram {
   bool direct = false;  // the text compiled
+  uint8_t variables = 0;  // bit v set when variable v is read
   std::vector<FormulaStep> steps;
 
-  std::optional<double> Run(double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v, ReadBackMemo& sw_memo,
-                            ReadBackMemo& l_memo) const {
-    double stack[kFormulaStackDepth];
-    std::size_t top = 0;
+  // The program over the variables' values (kVariableSw to kVariableMatrixV);
+  // false where the direct reading fails.
+  [[gnu::always_inline]] bool Run(const double* variables_in, double& result) const {
+    // The top value is kept apart from the stack below it, so that the
+    // operations on it and on a step's operand stay in registers.
+    double below[kFormulaStackDepth];
+    double* under = below;  // past the value under the top
+    double top = 0.0;
     for (const FormulaStep& step : steps) {
+      bool ok = true;
       switch (step.op) {
         case FormulaOp::kConstant:
-          stack[top++] = step.constant;
+          *under++ = top;
+          top = step.constant;
           break;
-        case FormulaOp::kSw: {
-          const double sw = sw_memo.Of(sw_m);
-          if (std::isnan(sw)) return std::nullopt;
-          stack[top++] = sw;
-          break;
-        }
-        case FormulaOp::kL: {
-          const double l = l_memo.Of(l_m);
-          if (std::isnan(l)) return std::nullopt;
-          stack[top++] = l;
-          break;
-        }
-        case FormulaOp::kMatrixH:
-          if (matrix_h < 0) return std::nullopt;
-          stack[top++] = static_cast<double>(matrix_h);
-          break;
-        case FormulaOp::kMatrixV:
-          if (matrix_v < 0) return std::nullopt;
-          stack[top++] = static_cast<double>(matrix_v);
+        case FormulaOp::kVariable:
+          *under++ = top;
+          top = variables_in[step.variable];
           break;
         case FormulaOp::kNegate:
-          stack[top - 1] = -stack[top - 1];
+          top = -top;
           break;
         case FormulaOp::kRoot:
-          if (stack[top - 1] < 0.0) return std::nullopt;
-          stack[top - 1] = std::sqrt(stack[top - 1]);
+          if (top < 0.0) return false;
+          top = std::sqrt(top);
           break;
-        default: {
-          const double b = stack[--top];
-          double& a = stack[top - 1];
+        case FormulaOp::kAdd:
+          ok = Apply<FormulaOp::kAdd>(*--under, top);
+          top = *under;
+          break;
+        case FormulaOp::kSubtract:
+          ok = Apply<FormulaOp::kSubtract>(*--under, top);
+          top = *under;
+          break;
+        case FormulaOp::kMultiply:
+          ok = Apply<FormulaOp::kMultiply>(*--under, top);
+          top = *under;
+          break;
+        case FormulaOp::kDivide:
+          ok = Apply<FormulaOp::kDivide>(*--under, top);
+          top = *under;
+          break;
+        case FormulaOp::kAddConstant:
+          ok = Apply<FormulaOp::kAdd>(top, step.constant);
+          break;
+        case FormulaOp::kSubtractConstant:
+          ok = Apply<FormulaOp::kSubtract>(top, step.constant);
+          break;
+        case FormulaOp::kMultiplyConstant:
+          ok = Apply<FormulaOp::kMultiply>(top, step.constant);
+          break;
+        case FormulaOp::kDivideConstant:
+          ok = Apply<FormulaOp::kDivide>(top, step.constant);
+          break;
+        case FormulaOp::kAddVariable:
+          ok = Apply<FormulaOp::kAdd>(top, variables_in[step.variable]);
+          break;
+        case FormulaOp::kSubtractVariable:
+          ok = Apply<FormulaOp::kSubtract>(top, variables_in[step.variable]);
+          break;
+        case FormulaOp::kMultiplyVariable:
+          ok = Apply<FormulaOp::kMultiply>(top, variables_in[step.variable]);
+          break;
+        case FormulaOp::kDivideVariable:
+          ok = Apply<FormulaOp::kDivide>(top, variables_in[step.variable]);
+          break;
+        case FormulaOp::kConstantAddVariable:
+        case FormulaOp::kConstantSubtractVariable:
+        case FormulaOp::kConstantMultiplyVariable:
+        case FormulaOp::kConstantDivideVariable: {
+          double value = step.constant;
+          const double b = variables_in[step.variable];
           switch (step.op) {
-            case FormulaOp::kAdd:
-              a = a + b;
+            case FormulaOp::kConstantAddVariable:
+              ok = Apply<FormulaOp::kAdd>(value, b);
               break;
-            case FormulaOp::kSubtract:
-              a = a - b;
+            case FormulaOp::kConstantSubtractVariable:
+              ok = Apply<FormulaOp::kSubtract>(value, b);
               break;
-            case FormulaOp::kMultiply:
-              a = a * b;
+            case FormulaOp::kConstantMultiplyVariable:
+              ok = Apply<FormulaOp::kMultiply>(value, b);
               break;
             default:
-              if (std::abs(b) <= 1e-12) return std::nullopt;
-              a = a / b;
+              ok = Apply<FormulaOp::kDivide>(value, b);
               break;
           }
-          if (!std::isfinite(a)) return std::nullopt;
+          *under++ = top;
+          top = value;
           break;
         }
       }
+      if (!ok) return false;
     }
-    return stack[0];
+    result = top;
+    return true;
+  }
+
+  // Run on a call's lengths and matrix, each variable read at its substituted
+  // text's value; false where a variable the program reads has none here.
+  [[gnu::always_inline]] bool RunOn(double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v, ReadBackMemo& sw_memo,
+             ReadBackMemo& l_memo, double& result) const {
+    double values[4] = {0.0, 0.0, static_cast<double>(matrix_h), static_cast<double>(matrix_v)};
+    if (variables & (1u << kVariableSw)) {
+      values[kVariableSw] = sw_memo.Of(sw_m);
+      if (std::isnan(values[kVariableSw])) return false;
+    }
+    if (variables & (1u << kVariableL)) {
+      values[kVariableL] = l_memo.Of(l_m);
+      if (std::isnan(values[kVariableL])) return false;
+    }
+    if ((variables & (1u << kVariableMatrixH)) && matrix_h < 0) return false;
+    if ((variables & (1u << kVariableMatrixV)) && matrix_v < 0) return false;
+    return Run(values, result);
   }
 };
 
@@ -339,6 +434,7 @@ class FormulaCompiler {
     SkipSpace();
     if (!sure_ || pos_ != text_.size() || max_depth_ > kFormulaStackDepth) return program;
     program.direct = true;
+    program.variables = variables_;
     program.steps = std::move(steps_);
     return program;
   }
@@ -346,13 +442,34 @@ class FormulaCompiler {
  private:
   void GiveUp() { sure_ = false; }
 
-  void Emit(FormulaOp op, double constant = 0.0) {
-    steps_.push_back({op, constant});
-    if (op <= FormulaOp::kMatrixV) {
+  void Emit(FormulaOp op, double constant = 0.0, uint8_t variable = 0) {
+    if (op == FormulaOp::kConstant || op == FormulaOp::kVariable) {
       max_depth_ = std::max(max_depth_, ++depth_now_);
     } else if (op >= FormulaOp::kAdd && op <= FormulaOp::kDivide) {
       --depth_now_;
+      // A value pushed just before is the operation's right operand: the two
+      // steps become one, the same operation on the same values. A constant
+      // divisor that fails the divisor test stays a push of its own.
+      const int kind = static_cast<int>(op) - static_cast<int>(FormulaOp::kAdd);
+      if (!steps_.empty() && steps_.back().op == FormulaOp::kVariable) {
+        // A constant pushed before the variable is the left operand: one push of the two combined.
+        if (steps_.size() >= 2 && steps_[steps_.size() - 2].op == FormulaOp::kConstant) {
+          FormulaStep& left = steps_[steps_.size() - 2];
+          left.op = static_cast<FormulaOp>(static_cast<int>(FormulaOp::kConstantAddVariable) + kind);
+          left.variable = steps_.back().variable;
+          steps_.pop_back();
+          return;
+        }
+        steps_.back().op = static_cast<FormulaOp>(static_cast<int>(FormulaOp::kAddVariable) + kind);
+        return;
+      }
+      if (!steps_.empty() && steps_.back().op == FormulaOp::kConstant &&
+          !(op == FormulaOp::kDivide && std::abs(steps_.back().constant) <= 1e-12)) {
+        steps_.back().op = static_cast<FormulaOp>(static_cast<int>(FormulaOp::kAddConstant) + kind);
+        return;
+      }
     }
+    steps_.push_back({op, variable, constant});
   }
 
   void SkipSpace() {
@@ -459,9 +576,10 @@ class FormulaCompiler {
       at = static_cast<std::size_t>(end - text_.data());
       Emit(FormulaOp::kConstant, value);
     } else {
-      const std::optional<FormulaOp> variable = Variable(at);
+      const std::optional<FormulaVariable> variable = Variable(at);
       if (!variable) return GiveUp();
-      Emit(*variable);
+      variables_ |= static_cast<uint8_t>(1u << *variable);
+      Emit(FormulaOp::kVariable, 0.0, *variable);
     }
     if (at < text_.size() && (IsLetter(text_[at]) || IsDigit(text_[at], false) || text_[at] == '.' || text_[at] == ',')) {
       return GiveUp();
@@ -471,27 +589,27 @@ class FormulaCompiler {
   }
 
   // The variable at `at`, matched in the substitution's order; `at` moves past it.
-  std::optional<FormulaOp> Variable(std::size_t& at) {
+  std::optional<FormulaVariable> Variable(std::size_t& at) {
     const auto next = [&](std::size_t k) { return at + k < text_.size() ? text_[at + k] : '\0'; };
-    const auto take = [&](std::size_t length, FormulaOp op) {
+    const auto take = [&](std::size_t length, FormulaVariable v) {
       at += length;
-      return op;
+      return v;
     };
     switch (text_[at]) {
       case 'R':
         if (next(1) != 'M') return std::nullopt;
-        if (next(2) == 'H') return take(3, FormulaOp::kMatrixH);
-        if (next(2) == 'V') return take(3, FormulaOp::kMatrixV);
+        if (next(2) == 'H') return take(3, kVariableMatrixH);
+        if (next(2) == 'V') return take(3, kVariableMatrixV);
         return std::nullopt;
       case 'M':
-        if (next(1) == 'H') return take(2, FormulaOp::kMatrixH);
-        if (next(1) == 'V') return take(2, FormulaOp::kMatrixV);
+        if (next(1) == 'H') return take(2, kVariableMatrixH);
+        if (next(1) == 'V') return take(2, kVariableMatrixV);
         return std::nullopt;
       case 'S':
         if (next(1) != 'W') return std::nullopt;
-        return take(2, FormulaOp::kSw);
+        return take(2, kVariableSw);
       case 'L':
-        return take(1, FormulaOp::kL);
+        return take(1, kVariableL);
       default:
         return std::nullopt;
     }
@@ -504,7 +622,27 @@ class FormulaCompiler {
   int nesting_ = 0;
   std::size_t depth_now_ = 0;
   std::size_t max_depth_ = 0;
+  uint8_t variables_ = 0;
 };
+
+// Whether kept holds the text of formula, compared eight bytes at a time.
+bool SameText(const std::string& kept, std::string_view formula) {
+  const std::size_t n = formula.size();
+  if (kept.size() != n) return false;
+  const char* a = kept.data();
+  const char* b = formula.data();
+  if (n < 8) return std::memcmp(a, b, n) == 0;
+  uint64_t x = 0;
+  uint64_t y = 0;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  std::memcpy(&x, a + n - 8, 8);  // the last eight, overlapping
+  std::memcpy(&y, b + n - 8, 8);
+  return x == y;
+}
 
 // The longest formula text whose program is kept.
 constexpr std::size_t kMaxCachedFormula = 256;
@@ -521,7 +659,7 @@ class FormulaProgramCache {
                                                      0x9E3779B97F4A7C15ull >> (64 - kSetBits));
     Slot* const ways = &slots_[2 * set];
     for (int k = 0; k < 2; ++k) {
-      if (ways[k].place == place && ways[k].text == formula) {
+      if (ways[k].place == place && SameText(ways[k].text, formula)) {
         older_[set] = static_cast<uint8_t>(1 - k);
         return ways[k].program;
       }
@@ -550,7 +688,28 @@ class FormulaProgramCache {
   uint8_t older_[std::size_t{1} << kSetBits] = {};
 };
 
+FormulaProgramCache& ThreadProgramCache() {
+  thread_local FormulaProgramCache cache;
+  return cache;
+}
+
 }  // namespace
+
+double LensFormulaLengthValue(double v) {
+  // Below 2^32 the doubles of two texts a millionth apart differ, so a
+  // read-back value comes from one text.
+  if (!(v >= 0.0 && v < 4294967296.0) || std::signbit(v)) return kNoValue;
+  return SixDecimalsReadBack(v);
+}
+
+bool LensFormulaReadsLength(std::string_view formula, bool distance) {
+  // No substitution before SW's and L's makes or removes either pattern.
+  if (distance) return formula.find('L') != std::string_view::npos;
+  for (std::size_t i = 1; i < formula.size(); ++i) {
+    if (formula[i] == 'W' && formula[i - 1] == 'S') return true;
+  }
+  return false;
+}
 
 std::string FixedSixDecimals(double v) {
   char buffer[400];  // the largest double has 309 integer digits
@@ -696,20 +855,27 @@ double LensFormulaParser::ParseNumber() {
   return Checked(negative ? -value : value);
 }
 
+bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v,
+                           double& value) {
+  if (formula.empty()) return false;
+  FormulaProgramCache& cache = ThreadProgramCache();
+  if (formula.size() <= kMaxCachedFormula) {
+    const FormulaProgram& program = cache.ProgramOf(formula);
+    if (program.direct && program.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return true;
+  } else {  // a long text is compiled for the call alone rather than kept
+    const FormulaProgram own = FormulaCompiler(formula).Compile();
+    if (own.direct && own.RunOn(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l, value)) return true;
+  }
+  const std::optional<double> reference = EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
+  if (reference) value = *reference;
+  return reference.has_value();
+}
+
 std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                           int32_t matrix_h, int32_t matrix_v) {
-  if (formula.empty()) return std::nullopt;
-  thread_local FormulaProgramCache cache;
-  // A long text is compiled for the call alone rather than kept.
-  FormulaProgram own;
-  if (formula.size() > kMaxCachedFormula) own = FormulaCompiler(formula).Compile();
-  const FormulaProgram& program = formula.size() > kMaxCachedFormula ? own : cache.ProgramOf(formula);
-  if (program.direct) {
-    if (const std::optional<double> value = program.Run(sw_m, l_m, matrix_h, matrix_v, cache.sw, cache.l)) {
-      return value;
-    }
-  }
-  return EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
+  double value = 0.0;
+  if (!EvaluateLensFormulaTo(formula, sw_m, l_m, matrix_h, matrix_v, value)) return std::nullopt;
+  return value;
 }
 
 std::optional<double> EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,

@@ -21,6 +21,18 @@ namespace common_drave {
 std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,
                                           int32_t matrix_h, int32_t matrix_v);
 
+// EvaluateLensFormula's answer as a flag and a value: false for no value, else value written.
+bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v,
+                           double& value);
+
+// The value at which formulas read the length v (SW or L) when it stands for a single
+// six-decimal text, so that lengths of one value read alike in every formula; NaN otherwise.
+double LensFormulaLengthValue(double v);
+
+// Whether the text reads the width (SW) or, with distance, the throw distance (L): a
+// formula that does not evaluates to the same at every value of it.
+bool LensFormulaReadsLength(std::string_view formula, bool distance);
+
 // The evaluation through the substituted text, parsed by LensFormulaParser:
 // the reference EvaluateLensFormula's results equal, bit for bit.
 std::optional<double> EvaluateLensFormulaReference(std::string_view formula, double sw_m, double l_m,

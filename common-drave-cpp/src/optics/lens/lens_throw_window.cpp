@@ -14,9 +14,8 @@ namespace {
 // Infinite values count as failed: they would become a window side.
 double UsableFormulaValue(const std::string& formula, double sw_m, double l_m, int32_t matrix_h,
                           int32_t matrix_v) {
-  if (formula.empty()) return 0.0;
-  const std::optional<double> r = EvaluateLensFormula(formula, sw_m, l_m, matrix_h, matrix_v);
-  return r && std::isfinite(*r) && *r > 0.0 ? *r : 0.0;
+  double r = 0.0;
+  return EvaluateLensFormulaTo(formula, sw_m, l_m, matrix_h, matrix_v, r) && std::isfinite(r) && r > 0.0 ? r : 0.0;
 }
 
 // Re-orders (a, b) with the low end floored at 0.01 and the high end at least the low end.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "optics/lens/lens_formula.h"
@@ -14,7 +15,11 @@ namespace {
 // Window lists of one state, kept for the length of one call. A list depends
 // only on whether the distance formulas apply and on the one length they
 // read (the width in metres, or L in metres in mode L), so a repeated request
-// reuses the list instead of evaluating every formula again.
+// reuses the list instead of evaluating every formula again. Each relation
+// keeps its last window, made again only when the formula gate changes or a
+// formula it runs reads the length, and the length reads otherwise than
+// before (LensFormulaLengthValue): a relation whose formulas read no length,
+// or the target lens after the snap's last pass, is not evaluated twice.
 class LensWindowMemo {
  public:
   explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {}
@@ -28,32 +33,87 @@ class LensWindowMemo {
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
-    const std::vector<const RelationRow*>& order = Order();
-    std::vector<LensThrowWindow> windows;
-    windows.reserve(order.size());
-    for (const RelationRow* r : order) windows.push_back(Evaluate(*r, mode, width, distanceL));
-    entries_.push_back({by_distance, key, std::move(windows)});
+    const std::size_t count = Relations().size();
+    std::vector<LensThrowWindow> windows(count);
+    for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
+    entries_.push_back({by_distance, key, std::move(windows)});  // the windows stay in place
     return entries_.back().windows;
   }
 
   // The window at position index of Windows' list (index within it), made
   // alone: the list's order reads no formula.
   LensThrowWindow WindowAt(std::size_t index, OpticsMode mode, double width, double distanceL) {
-    return Evaluate(*Order()[index], mode, width, distanceL);
+    KeptRelation& k = Relations()[index];
+    return Place(index, mode == OpticsMode::L, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
+                 k.own);
   }
 
  private:
-  const std::vector<const RelationRow*>& Order() {
-    if (!order_made_) {
-      order_ = SortedProjectorRelations(state_.relations, state_.projector_id);
-      order_made_ = true;
+  // Puts the relation's window into slot, made where it is (a window is
+  // copied only once it has settled) unless the last one made still holds.
+  const LensThrowWindow& Place(std::size_t index, bool by_distance, double sw_m, double l_m, LensThrowWindow& slot) {
+    KeptRelation& k = relations_[index];
+    const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
+    const bool gate = length > 0.001;
+    if (k.last != nullptr && k.by_distance == by_distance && k.gate == gate &&
+        (!gate || k.length == length || ReadValue(k.length) == ReadValue(length) || !k.Reads(by_distance))) {
+      if (&slot != k.last) slot = *k.last;
+      return slot;
     }
-    return order_;
+    ::new (&slot) LensThrowWindow(EvaluateLensThrowWindow(*k.relation, by_distance ? OpticsMode::L : OpticsMode::SW,
+                                                          sw_m, l_m,
+                                                          std::max(state_.matrix_columns, 1),
+                                                          std::max(state_.matrix_rows, 1)));
+    k.last = &slot;
+    k.by_distance = by_distance;
+    k.gate = gate;
+    k.length = length;
+    return slot;
   }
 
-  LensThrowWindow Evaluate(const RelationRow& r, OpticsMode mode, double width, double distanceL) const {
-    return EvaluateLensThrowWindow(r, mode, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
-                                   std::max(state_.matrix_columns, 1), std::max(state_.matrix_rows, 1));
+  struct KeptRelation {
+    explicit KeptRelation(const RelationRow& r) : relation(&r) {}
+
+    bool Reads(bool by_distance) {
+      const int i = by_distance ? 1 : 0;
+      if (reads[i] < 0) {
+        const RelationRow& r = *relation;
+        reads[i] = by_distance ? LensFormulaReadsLength(r.FormulaRatioLWL, true) ||
+                                     LensFormulaReadsLength(r.FormulaRatioLTL, true)
+                               : LensFormulaReadsLength(r.FormulaRatioLWSW, false) ||
+                                     LensFormulaReadsLength(r.FormulaRatioLTSW, false);
+      }
+      return reads[i] != 0;
+    }
+
+    const RelationRow* relation;
+    int reads[2] = {-1, -1};  // whether the width formulas read SW, the distance formulas L; -1 unknown
+    const LensThrowWindow* last = nullptr;  // the last window made, with these inputs:
+    bool by_distance = false;
+    bool gate = false;
+    double length = 0.0;
+    LensThrowWindow own;  // WindowAt's windows
+  };
+
+  // LensFormulaLengthValue of the length, kept for the last two lengths asked.
+  double ReadValue(double length) {
+    for (ReadLength& r : read_) {
+      if (r.known && r.length == length) return r.value;
+    }
+    ReadLength& r = read_[next_read_];
+    next_read_ = 1 - next_read_;
+    r = {true, length, LensFormulaLengthValue(length)};
+    return r.value;
+  }
+
+  std::vector<KeptRelation>& Relations() {
+    if (!relations_made_) {
+      const std::vector<const RelationRow*> order = SortedProjectorRelations(state_.relations, state_.projector_id);
+      relations_.reserve(order.size());
+      for (const RelationRow* r : order) relations_.emplace_back(*r);
+      relations_made_ = true;
+    }
+    return relations_;
   }
 
   struct Entry {
@@ -66,8 +126,15 @@ class LensWindowMemo {
   const UnitTolerances t_;
   std::deque<Entry> entries_;  // stable references
   const std::vector<LensThrowWindow> empty_;
-  std::vector<const RelationRow*> order_;
-  bool order_made_ = false;
+  std::vector<KeptRelation> relations_;
+  bool relations_made_ = false;
+  struct ReadLength {
+    bool known = false;
+    double length = 0.0;
+    double value = 0.0;
+  };
+  ReadLength read_[2];
+  int next_read_ = 0;
 };
 
 bool HasDatabaseData(const OpticsState& s) { return s.from_database && s.has_database_data; }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "optics/lens/optics_solve_reference_testing.h"
 
 namespace common_drave {
 namespace {
@@ -654,6 +658,127 @@ RandomSolve MakeRandomSolve(std::mt19937& rng, bool scene_distance) {
   r.scene_distance = scene_distance ? (0.5 + unit(rng) * 30) * m : 0;
   r.previous_lens_count = count(rng) - 1;
   return rs;
+}
+
+// Windows as a list of fields, each compared by its bits.
+void ExpectSameBits(double a, double b, const char* what) {
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ": " << a << " and " << b;
+}
+
+void ExpectSameSolution(const OpticsSolution& a, const OpticsSolution& b) {
+  const std::pair<const char*, double OpticsSolution::*> fields[] = {
+      {"width", &OpticsSolution::width},
+      {"distance", &OpticsSolution::distance},
+      {"ratio", &OpticsSolution::ratio},
+      {"pixel_size", &OpticsSolution::pixel_size},
+      {"lux", &OpticsSolution::lux},
+      {"height", &OpticsSolution::height},
+      {"wanted_width", &OpticsSolution::wanted_width},
+      {"needed_distance", &OpticsSolution::needed_distance},
+      {"pixel_size_request", &OpticsSolution::pixel_size_request},
+      {"lux_request", &OpticsSolution::lux_request},
+      {"width_request", &OpticsSolution::width_request},
+      {"ratio_range_min", &OpticsSolution::ratio_range_min},
+      {"ratio_range_max", &OpticsSolution::ratio_range_max},
+      {"distance_low", &OpticsSolution::distance_low},
+      {"distance_high", &OpticsSolution::distance_high},
+      {"lumens_out", &OpticsSolution::lumens_out},
+      {"loss_percent", &OpticsSolution::loss_percent},
+  };
+  for (const auto& [name, field] : fields) ExpectSameBits(a.*field, b.*field, name);
+  EXPECT_EQ(a.store_width_request, b.store_width_request);
+  EXPECT_EQ(a.range_trusted, b.range_trusted);
+  EXPECT_EQ(a.cover_count, b.cover_count);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.pixel_columns, b.pixel_columns);
+  EXPECT_EQ(a.pixel_rows, b.pixel_rows);
+  EXPECT_EQ(a.selected_window_index, b.selected_window_index);
+  ASSERT_EQ(a.lens_windows.size(), b.lens_windows.size());
+  for (std::size_t i = 0; i < a.lens_windows.size(); ++i) {
+    const LensThrowWindow& x = a.lens_windows[i];
+    const LensThrowWindow& y = b.lens_windows[i];
+    SCOPED_TRACE(testing::Message() << "window " << i);
+    EXPECT_EQ(x.lens_id, y.lens_id);
+    EXPECT_EQ(x.fit, y.fit);
+    EXPECT_EQ(x.is_default, y.is_default);
+    EXPECT_EQ(x.has_formulas, y.has_formulas);
+    ExpectSameBits(x.tr_min, y.tr_min, "tr_min");
+    ExpectSameBits(x.tr_max, y.tr_max, "tr_max");
+    ExpectSameBits(x.formula_min, y.formula_min, "formula_min");
+    ExpectSameBits(x.formula_max, y.formula_max, "formula_max");
+    ExpectSameBits(x.commercial_min, y.commercial_min, "commercial_min");
+    ExpectSameBits(x.commercial_max, y.commercial_max, "commercial_max");
+  }
+}
+
+// Against the solve whose window lists evaluate every relation at every new
+// length and whose formulas run through their substituted texts
+// (optics_solve_reference_testing.h): formulas that read the width, the
+// distance, both or neither (the matrix alone, a constant), texts the
+// direct reading leaves to the substituted one, repeated lenses, and lengths
+// that differ by less than their six decimals show.
+TEST(SolveOptics, SameSolutionsAsEveryWindowEvaluatedAgain) {
+  std::mt19937 rng(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> small(0, 3);
+  const auto decimal = [](double v) {
+    std::string text = std::to_string(v);
+    for (char& ch : text) ch = ch == '.' ? ',' : ch;
+    return text;
+  };
+  const auto formula = [&](double base) {
+    switch (small(rng) + 4 * (unit(rng) < 0.5)) {
+      case 0:
+        return std::string();
+      case 1:
+        return decimal(base) + "+0,002*SW";
+      case 2:
+        return decimal(base) + "*(1-0,001*L)";
+      case 3:
+        return "RMH/RMV*" + decimal(base / 1.6);
+      case 4:
+        return decimal(base);
+      case 5:
+        return "(" + decimal(base) + "*SW+0,01*L)/(SW+0,0001)";
+      case 6:
+        return "RACINE(" + decimal(base * base) + "+SW/1000)";
+      default:
+        return decimal(base) + "+0x1p-9*SW";  // hexadecimal: read through the substituted text
+    }
+  };
+  int snapped = 0;
+  for (int i = 0; i < 6000; ++i) {
+    RandomSolve rs = MakeRandomSolve(rng, i % 3 != 0);
+    OpticsState& s = rs.state;
+    if (s.from_database) {
+      s.relations.clear();
+      for (int k = small(rng) * 3 + 1; k > 0; --k) {
+        const double a = 0.2 + unit(rng) * 6.0;
+        const double b = k % 4 == 0 ? a : 0.2 + unit(rng) * 6.0;
+        RelationRow r = Relation(1 + small(rng) + (k % 2) * 4, a, b, small(rng) % 2);
+        r.IsDefault = small(rng) == 0;
+        r.FormulaRatioLWSW = formula(std::min(a, b));
+        r.FormulaRatioLTSW = formula(std::max(a, b));
+        r.FormulaRatioLWL = formula(std::min(a, b));
+        r.FormulaRatioLTL = formula(std::max(a, b));
+        r.LuminosityLossW = unit(rng) * 30;
+        r.LuminosityLossT = unit(rng) * 30;
+        s.relations.push_back(r);
+      }
+      s.built_lens_id = 1 + small(rng);
+      s.selected_lens_id = 1 + small(rng);
+    }
+    OpticsRequest& r = rs.request;
+    // A requested width within a billionth of the current one: the same six decimals.
+    if (r.mode == OpticsMode::SW && unit(rng) < 0.3) r.width_request = r.width * (1 + 1e-12);
+    SCOPED_TRACE(testing::Message() << "case " << i << " mode " << static_cast<int>(r.mode));
+    const OpticsSolution expected = optics_solve_reference::SolveOptics(s, r);
+    const OpticsSolution sol = SolveOptics(s, r);
+    ExpectSameSolution(sol, expected);
+    if (HasFailure()) break;
+    snapped += r.scene_distance > 0 && sol.width != sol.wanted_width ? 1 : 0;
+  }
+  EXPECT_GT(snapped, 300);  // the sweep reaches the clamp and the snap
 }
 
 // Without a measured distance the solve keeps distance = ratio x width, the

@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "optics/light/projector_light_source_lanes.h"
+
 namespace common_drave {
 namespace {
 
@@ -46,14 +48,7 @@ double DividedBy(double a, double b) { return b == 1.0 ? a : a / b; }
   return true;
 }
 
-#if defined(__SSE2__)
-// LuxAtLocalPoint's terms that depend on the source alone, each computed as it
-// computes them, so that every point's figures round as there.
-struct BeamTerms {
-  double w0, a, w0a, sd, nominal, ap, lumens;
-  double shift_x, shift_y;  // the image centre's offsets per unit of growth
-  bool shifted;
-};
+using light_lanes::BeamTerms;
 
 BeamTerms TermsOf(const ProjectorLightSource& s) {
   BeamTerms t{};
@@ -65,6 +60,7 @@ BeamTerms TermsOf(const ProjectorLightSource& s) {
   t.ap = std::max(s.aperture_width, 0.0);
   t.lumens = s.lumens;
   t.shifted = s.nominal_distance > 1e-6;
+  t.growth_is_k = s.nominal_distance == s.screen_distance;
   const double base = s.shift_base_is_height ? t.w0 * t.a : t.w0;
   const double divisor = ShiftDivisor(s.matrix_width);
   t.shift_x = -DividedBy(s.lens_shift_h, divisor) * t.w0;
@@ -72,6 +68,7 @@ BeamTerms TermsOf(const ProjectorLightSource& s) {
   return t;
 }
 
+#if defined(__SSE2__)
 // LuxAtLocalPoint for world points two at a time, without a branch per point:
 // both lanes take both sides of every test and the answer is selected by
 // masks. The transform, the tests and the lux are the same operations in the
@@ -97,7 +94,13 @@ std::size_t LuxAtPoints(const BeamTerms& t, const Matrix4x4& f, const Vector3D* 
   const __m128d sign = _mm_set1_pd(-0.0);
   // A source without lumens lights its points with 0 lux.
   const __m128d lumens_keep = t.lumens > 0.0 ? _mm_castsi128_pd(_mm_set1_epi32(-1)) : zero;
-  const auto two = [&](const Vector3D& p0, const Vector3D& p1, __m128d& l) {
+  // The work on a pair in two stages, the first up to the depth's division;
+  // the loop starts the next pair's first stage before the second stage of
+  // the pair before it, so that the divisions of two pairs overlap.
+  struct Front {
+    __m128d x, y, z, depth, k;
+  };
+  const auto front = [&](const Vector3D& p0, const Vector3D& p1) {
     const __m128d x0 = _mm_setr_pd(p0.x, p1.x);
     const __m128d y0 = _mm_setr_pd(p0.y, p1.y);
     const __m128d z0 = _mm_setr_pd(p0.z, p1.z);
@@ -106,23 +109,28 @@ std::size_t LuxAtPoints(const BeamTerms& t, const Matrix4x4& f, const Vector3D* 
                                    _mm_mul_pd(m[4 * r + 2], z0)),
                         m[4 * r + 3]);
     };
-    const __m128d x = row(0);
-    const __m128d y = row(1);
-    const __m128d z = row(2);
-    const __m128d depth = _mm_xor_pd(z, sign);
-    const __m128d k = _mm_div_pd(depth, sd);
+    Front f;
+    f.x = row(0);
+    f.y = row(1);
+    f.z = row(2);
+    f.depth = _mm_xor_pd(f.z, sign);
+    f.k = _mm_div_pd(f.depth, sd);
+    return f;
+  };
+  const auto back = [&](const Front& f, __m128d& l) {
+    const __m128d k = f.k;
     __m128d cx = zero;
     __m128d cy = zero;
     if constexpr (kShifted) {
-      const __m128d growth = kGrowthIsK ? k : _mm_div_pd(depth, nominal);
+      const __m128d growth = kGrowthIsK ? k : _mm_div_pd(f.depth, nominal);
       cx = _mm_mul_pd(shift_x, growth);
       cy = _mm_mul_pd(shift_y, growth);
     }
-    const __m128d ax = _mm_andnot_pd(sign, _mm_sub_pd(x, cx));  // |x - cx|
-    const __m128d ay = _mm_andnot_pd(sign, _mm_sub_pd(y, cy));
+    const __m128d ax = _mm_andnot_pd(sign, _mm_sub_pd(f.x, cx));  // |x - cx|
+    const __m128d ay = _mm_andnot_pd(sign, _mm_sub_pd(f.y, cy));
     const __m128d w = _mm_add_pd(_mm_mul_pd(w_growth, k), ap);
     const __m128d h = _mm_add_pd(_mm_mul_pd(h_growth, k), ap);
-    __m128d in = _mm_cmpnge_pd(z, apex_plane);
+    __m128d in = _mm_cmpnge_pd(f.z, apex_plane);
     in = _mm_and_pd(in, _mm_cmpngt_pd(ax, _mm_mul_pd(_mm_mul_pd(w0, k), half)));
     in = _mm_and_pd(in, _mm_cmpngt_pd(ay, _mm_mul_pd(_mm_mul_pd(w0a, k), half)));
     in = _mm_and_pd(in, _mm_and_pd(_mm_cmpnle_pd(w, zero), _mm_cmpnle_pd(h, zero)));  // neither w nor h <= 0
@@ -130,20 +138,30 @@ std::size_t LuxAtPoints(const BeamTerms& t, const Matrix4x4& f, const Vector3D* 
     return _mm_movemask_pd(in);
   };
   std::size_t lit_count = 0;
-  std::size_t i = 0;
-  for (; i + 2 <= count; i += 2) {
+  const auto finish = [&](const Front& f, std::size_t i) {
     __m128d l;
-    const int bits = two(points[i], points[i + 1], l);
+    const int bits = back(f, l);
     _mm_storeu_pd(lux + i, l);
     if constexpr (kLit) {
       lit[i] = bits & 1;
       lit[i + 1] = bits >> 1;
     }
     lit_count += static_cast<std::size_t>((bits & 1) + (bits >> 1));
+  };
+  const std::size_t pairs = count / 2;
+  if (pairs > 0) {
+    Front current = front(points[0], points[1]);
+    for (std::size_t j = 1; j < pairs; ++j) {
+      const Front next = front(points[2 * j], points[2 * j + 1]);
+      finish(current, 2 * j - 2);
+      current = next;
+    }
+    finish(current, 2 * pairs - 2);
   }
-  if (i < count) {  // the last point alone, in both lanes
+  if (count % 2 != 0) {  // the last point alone, in both lanes
+    const std::size_t i = count - 1;
     __m128d l;
-    const int bits = two(points[i], points[i], l);
+    const int bits = back(front(points[i], points[i]), l);
     _mm_store_sd(lux + i, l);
     if constexpr (kLit) lit[i] = bits & 1;
     lit_count += static_cast<std::size_t>(bits & 1);
@@ -161,17 +179,54 @@ std::size_t LuxAtPointsOf(const BeamTerms& t, const Matrix4x4& f, const Vector3D
 
 }  // namespace
 
+bool IlluminanceLanesAvailable(IlluminanceLanes lanes) {
+  switch (lanes) {
+    case IlluminanceLanes::kFour:
+      return light_lanes::FourLanesAvailable();
+    case IlluminanceLanes::kTwo:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    default:
+      return true;
+  }
+}
+
+bool light_lanes::FourLanesAvailable() {
+#if TALVO_FOUR_ILLUMINANCE_LANES
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+#else
+  return false;
+#endif
+}
+
 std::size_t ProjectorLightSource::IlluminanceAtPoints(const Matrix4x4& inverse_frame, const Vector3D* points,
                                                       std::size_t count, double* lux, bool* lit) const {
+  return IlluminanceAtPointsIn(IlluminanceLanes::kChosen, inverse_frame, points, count, lux, lit);
+}
+
+std::size_t ProjectorLightSource::IlluminanceAtPointsIn(IlluminanceLanes lanes, const Matrix4x4& inverse_frame,
+                                                        const Vector3D* points, std::size_t count, double* lux,
+                                                        bool* lit) const {
   if (Degenerate(*this)) {
     std::fill(lux, lux + count, 0.0);
     if (lit) std::fill(lit, lit + count, false);
     return 0;
   }
-#if defined(__SSE2__)
   const BeamTerms t = TermsOf(*this);
+#if TALVO_FOUR_ILLUMINANCE_LANES
+  static const bool four_chosen = light_lanes::FourLanesAvailable() && !__builtin_cpu_is("znver1");
+  if (lanes == IlluminanceLanes::kFour ? light_lanes::FourLanesAvailable()
+                                       : lanes == IlluminanceLanes::kChosen && four_chosen) {
+    return light_lanes::LuxAtPointsFourLanes(t, inverse_frame.m.data(), points, count, lux, lit);
+  }
+#endif
+#if defined(__SSE2__)
   if (!t.shifted) return LuxAtPointsOf<false, false>(t, inverse_frame, points, count, lux, lit);
-  if (nominal_distance == screen_distance) return LuxAtPointsOf<true, true>(t, inverse_frame, points, count, lux, lit);
+  if (t.growth_is_k) return LuxAtPointsOf<true, true>(t, inverse_frame, points, count, lux, lit);
   return LuxAtPointsOf<true, false>(t, inverse_frame, points, count, lux, lit);
 #else
   std::size_t lit_count = 0;

@@ -17,6 +17,15 @@
 
 namespace common_drave {
 
+// The vector forms of ProjectorLightSource::IlluminanceAtPoints, which give the same bits:
+// two lanes (SSE2), four (AVX2, on a processor that has it); kChosen, the form chosen for
+// this processor: four lanes where it has AVX2, except on the first Zen cores, which split
+// every four-lane operation in two (measured slower there than two lanes).
+enum class IlluminanceLanes { kChosen, kTwo, kFour };
+
+// Whether this processor runs the form.
+bool IlluminanceLanesAvailable(IlluminanceLanes lanes);
+
 struct ProjectorLightSource {
   std::string name;
   // Position = the lens (the beam's apex); the beam leaves along -Z of this frame.
@@ -45,6 +54,9 @@ struct ProjectorLightSource {
   // Never throws.
   std::size_t IlluminanceAtPoints(const Matrix4x4& inverse_frame, const Vector3D* points, std::size_t count,
                                   double* lux, bool* lit) const;
+  // IlluminanceAtPoints in the given form; one that the processor lacks gives way to the chosen one.
+  std::size_t IlluminanceAtPointsIn(IlluminanceLanes lanes, const Matrix4x4& inverse_frame, const Vector3D* points,
+                                    std::size_t count, double* lux, bool* lit) const;
 };
 
 // The divisor of the lens shifts: the matrix width, or 1 when it is not a positive number.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "optics/light/beam_coverage.h"
@@ -273,6 +274,24 @@ TEST(IlluminanceTest, RandomSourcesAndPointsMatchTheReference) {
 // base, without lumens and degenerate; points inside, on the image's edges, just
 // outside, on and behind the lens plane, far off and not numbers; odd and even
 // counts (the last point alone), with and without the lit list.
+// The vector forms of IlluminanceAtPoints this processor runs (and the one
+// chosen for it), each to be held to the single call.
+std::vector<IlluminanceLanes> AvailableLanes() {
+  std::vector<IlluminanceLanes> lanes;
+  for (const IlluminanceLanes l : {IlluminanceLanes::kChosen, IlluminanceLanes::kTwo, IlluminanceLanes::kFour}) {
+    if (IlluminanceLanesAvailable(l)) lanes.push_back(l);
+  }
+  return lanes;
+}
+
+std::vector<std::pair<IlluminanceLanes, bool>> LanesAndLit() {
+  std::vector<std::pair<IlluminanceLanes, bool>> cases;
+  for (const IlluminanceLanes l : AvailableLanes()) {
+    for (const bool with_lit : {true, false}) cases.emplace_back(l, with_lit);
+  }
+  return cases;
+}
+
 TEST(IlluminanceTest, PointsAtOnceMatchOneCallPerPoint) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -309,13 +328,17 @@ TEST(IlluminanceTest, PointsAtOnceMatchOneCallPerPoint) {
     const Matrix4x4 inverse = s.cone_world.Inverse().value();
     std::vector<Vector3D> points;
     for (const Vector3D& p : local) points.push_back(s.cone_world.TransformPoint(p));
-    for (const std::size_t count : {points.size(), points.size() - 1, std::size_t{1}, std::size_t{0}}) {
-      for (const bool with_lit : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << "source " << si << " count " << count << " lit " << with_lit);
+    // Every remainder of two and four lanes, and loops of one to four groups.
+    const std::size_t n = points.size();
+    for (const std::size_t count : {n, n - 1, n - 2, n - 3, std::size_t{8}, std::size_t{5}, std::size_t{4},
+                                    std::size_t{3}, std::size_t{2}, std::size_t{1}, std::size_t{0}}) {
+      for (const auto& [lanes, with_lit] : LanesAndLit()) {
+        SCOPED_TRACE(::testing::Message() << "source " << si << " count " << count << " lanes "
+                                          << static_cast<int>(lanes) << " lit " << with_lit);
         std::vector<double> lux(count, -1.0);
         std::unique_ptr<bool[]> lit(new bool[count + 1]);
-        const std::size_t lit_count =
-            s.IlluminanceAtPoints(inverse, points.data(), count, lux.data(), with_lit ? lit.get() : nullptr);
+        const std::size_t lit_count = s.IlluminanceAtPointsIn(lanes, inverse, points.data(), count, lux.data(),
+                                                              with_lit ? lit.get() : nullptr);
         std::size_t want_count = 0;
         for (std::size_t i = 0; i < count; ++i) {
           double want = -1.0;
@@ -368,13 +391,16 @@ TEST(IlluminanceTest, RandomPointsAtOnceMatchOneCallPerPoint) {
     std::vector<Vector3D> points;
     for (std::size_t i = 0; i < count; ++i)
       points.push_back(s.cone_world.TransformPoint({u(rng) * 4, u(rng) * 3, pick({-8.0 - 6 * u(rng), 1e-6 * u(rng)})}));
-    std::vector<double> lux(count, -1.0);
-    std::unique_ptr<bool[]> lit(new bool[count + 1]);
-    s.IlluminanceAtPoints(inverse, points.data(), count, lux.data(), lit.get());
-    for (std::size_t i = 0; i < count; ++i) {
-      double want = -1.0;
-      ASSERT_EQ(lit[i], s.IlluminanceAt(inverse, points[i], want));
-      ASSERT_EQ(std::memcmp(&lux[i], &want, sizeof want), 0) << lux[i] << " vs " << want;
+    for (const IlluminanceLanes lanes : AvailableLanes()) {
+      std::vector<double> lux(count, -1.0);
+      std::unique_ptr<bool[]> lit(new bool[count + 1]);
+      s.IlluminanceAtPointsIn(lanes, inverse, points.data(), count, lux.data(), lit.get());
+      for (std::size_t i = 0; i < count; ++i) {
+        double want = -1.0;
+        ASSERT_EQ(lit[i], s.IlluminanceAt(inverse, points[i], want)) << "lanes " << static_cast<int>(lanes);
+        ASSERT_EQ(std::memcmp(&lux[i], &want, sizeof want), 0)
+            << lux[i] << " vs " << want << ", lanes " << static_cast<int>(lanes);
+      }
     }
   }
 }
