@@ -151,10 +151,7 @@ TEST_F(ViewTest, HandlePassOnlyForTheActiveObjectWithTheHighlightColour) {
 // material's colour (the object's texture tag, or the tag of the generator whose cache holds
 // it), else grey.
 TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
-  BaseMaterial* red = BaseMaterial::Alloc(kMaterialStandard);
-  red->SetChannelState(0, true);
-  red->GetDataInstance()->SetVector(2100, {0.9, 0.1, 0.1});
-  doc_->InsertMaterial(red);
+  BaseMaterial* red = InsertColourMaterial({0.9, 0.1, 0.1});
   BaseMaterial* shaded = BaseMaterial::Alloc(kMaterialStandard);
   shaded->SetChannelState(0, true);
   BaseShader* colour = BaseShader::Alloc(kShaderColor);
@@ -196,10 +193,7 @@ TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
 // A camera projection lays its picture over exactly the part of the mesh that its camera
 // sees, whatever the film offsets; the corners carry the picture point they show.
 TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
-  BaseMaterial* red = BaseMaterial::Alloc(kMaterialStandard);
-  red->SetChannelState(0, true);
-  red->GetDataInstance()->SetVector(2100, {0.9, 0.1, 0.1});
-  doc_->InsertMaterial(red);
+  BaseMaterial* red = InsertColourMaterial({0.9, 0.1, 0.1});
   // A 2 m floor square at z = 1000 facing -z, a second one behind the camera, and a camera at
   // (-50, 0, 0) looking along +z with a tangent window of 0.05 each way: 50 cm at 10 m.
   PolygonObject* floor = PolygonObject::Alloc(8, 2);
@@ -315,11 +309,8 @@ TEST_F(ViewTest, ManyLargePicturesShareTheViewsBudgetAtALowerResolution) {
     tag->SetLink(1017, projecting);
     tag->SetFloat(1018, 1.0);
   }
-  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
-  doc_->InsertObject(eye, nullptr, nullptr);
+  InsertEye(1000);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
-  bd->SetSceneCamera(eye);
-  bd->SetFrame(1000, 1000);
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
   const std::vector<MeshOp> meshes = DrawView(doc_, bd).All<MeshOp>();
   ASSERT_EQ(meshes.size(), 1u);
@@ -369,10 +360,7 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   slide->InsertShader(bitmap);
   slide->GetDataInstance()->SetLink(8002, bitmap);
   doc_->InsertMaterial(slide);
-  BaseMaterial* wall_colour = BaseMaterial::Alloc(kMaterialStandard);
-  wall_colour->SetChannelState(0, true);
-  wall_colour->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
-  doc_->InsertMaterial(wall_colour);
+  BaseMaterial* wall_colour = InsertColourMaterial({0.2, 0.4, 0.8});
   // The view looks from the origin along +z (tangent 0.5 each way: 1000 cm over 200 pixels at
   // 10 m); the wall is 4 m square at 10 m; the projecting camera covers its middle 2 m.
   painter_->Remove();
@@ -392,11 +380,8 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   tag->SetLink(1010, slide);
   tag->SetLink(1017, projecting);
   tag->SetFloat(1018, 1.0);
-  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
-  doc_->InsertObject(eye, nullptr, nullptr);
+  InsertEye(200);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
-  bd->SetSceneCamera(eye);
-  bd->SetFrame(200, 200);
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
   BaseBitmap* out = BaseBitmap::Alloc();
   ASSERT_TRUE(RenderView(doc_, bd, out));
@@ -454,15 +439,9 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
 TEST_F(ViewTest, AnEditAMoveAndAMaterialChangeEachShowInTheNextFrame) {
   painter_->Remove();
   BaseObject::Free(painter_);
-  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
-  mat->SetChannelState(0, true);
-  mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
-  doc_->InsertMaterial(mat);
-  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
-  doc_->InsertObject(eye, nullptr, nullptr);
+  BaseMaterial* mat = InsertColourMaterial({0.2, 0.4, 0.8});
+  InsertEye(200);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
-  bd->SetSceneCamera(eye);
-  bd->SetFrame(200, 200);
   struct Case {
     const char* name;
     void (*change)(PolygonObject* wall, BaseMaterial* mat);
@@ -492,12 +471,7 @@ TEST_F(ViewTest, AnEditAMoveAndAMaterialChangeEachShowInTheNextFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
-    PolygonObject* wall = PolygonObject::Alloc(4, 1);
-    Vector* p = wall->GetPointW();
-    p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
-    wall->GetPolygonW()[0] = {0, 1, 2, 3};
-    doc_->InsertObject(wall, nullptr, nullptr);
-    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    PolygonObject* wall = InsertWall(mat);
     ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
     // Two frames, the second from what the first kept.
     for (int frame = 0; frame < 2; ++frame) {
@@ -617,18 +591,10 @@ TEST_F(ViewTest, AKeptPictureGivesWayToEachChangeInTheNextFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
-    mat->SetChannelState(0, true);
-    mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
-    doc_->InsertMaterial(mat);
+    BaseMaterial* mat = InsertColourMaterial({0.2, 0.4, 0.8});
     BaseObject* eye = BaseObject::Alloc(kObjectCamera);
     doc_->InsertObject(eye, nullptr, nullptr);
-    PolygonObject* wall = PolygonObject::Alloc(4, 1);
-    Vector* p = wall->GetPointW();
-    p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
-    wall->GetPolygonW()[0] = {0, 1, 2, 3};
-    doc_->InsertObject(wall, nullptr, nullptr);
-    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    PolygonObject* wall = InsertWall(mat);
     BaseObject* hud_object = BaseObject::Alloc(kHud);
     doc_->InsertObject(hud_object, nullptr, nullptr);
     Hud* hud = hud_object->GetNodeData<Hud>();
@@ -673,10 +639,7 @@ TEST_F(ViewTest, AKeptPictureGivesWayToEachChangeInTheNextFrame) {
 // A mesh with UVW coordinates whose material shows no picture (its colour alone) keeps its points
 // between drawings, as every mesh that did not change: its revision stays.
 TEST_F(ViewTest, AMeshWithUvwCoordinatesAndAColourMaterialKeepsItsRevision) {
-  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
-  mat->SetChannelState(0, true);
-  mat->GetDataInstance()->SetVector(2100, {0.2, 0.4, 0.8});
-  doc_->InsertMaterial(mat);
+  BaseMaterial* mat = InsertColourMaterial({0.2, 0.4, 0.8});
   PolygonObject* wall = PolygonObject::Alloc(4, 1);
   Vector* p = wall->GetPointW();
   p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
@@ -765,11 +728,8 @@ TEST_F(ViewTest, AUvMappedPictureShowsThroughTheUvwCoordinates) {
   doc_->InsertMaterial(mat);
   painter_->Remove();
   BaseObject::Free(painter_);
-  BaseObject* eye = BaseObject::Alloc(kObjectCamera);
-  doc_->InsertObject(eye, nullptr, nullptr);
+  InsertEye(200);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
-  bd->SetSceneCamera(eye);
-  bd->SetFrame(200, 200);
   struct Case {
     const char* name;
     bool uvw;

@@ -206,6 +206,34 @@ class PainterScene : public ::testing::Test {
   }
   void TearDown() override { testing::ResetHost(); }
   Painter* PainterData() const { return painter_->GetNodeData<Painter>(); }
+  // A standard material showing one colour, in the document.
+  BaseMaterial* InsertColourMaterial(const Vector& colour) {
+    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+    mat->SetChannelState(0, true);
+    mat->GetDataInstance()->SetVector(2100, colour);
+    doc_->InsertMaterial(mat);
+    return mat;
+  }
+  // A camera at the origin looking along +z, the active view's scene camera, the view `size`
+  // pixels square.
+  BaseObject* InsertEye(Int32 size) {
+    BaseObject* eye = BaseObject::Alloc(kObjectCamera);
+    doc_->InsertObject(eye, nullptr, nullptr);
+    BaseDraw* bd = doc_->GetActiveBaseDraw();
+    bd->SetSceneCamera(eye);
+    bd->SetFrame(size, size);
+    return eye;
+  }
+  // A 4 m square wall at 10 m facing the eye, textured with `mat`.
+  PolygonObject* InsertWall(BaseMaterial* mat) {
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    doc_->InsertObject(wall, nullptr, nullptr);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    return wall;
+  }
   BaseDocument* doc_ = nullptr;
   BaseObject* painter_ = nullptr;
 };
