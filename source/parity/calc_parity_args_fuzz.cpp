@@ -43,6 +43,9 @@ TALVO_UNREACHED_LOT(HandleCaseSetL16)
 TALVO_UNREACHED_LOT(DispatchGeneratorLotL17)
 TALVO_UNREACHED_LOT(DispatchGeneratorLotL18)
 #undef TALVO_UNREACHED_LOT
+bool StreamGeneratorLotL14(const std::string&, const nlohmann::json&, common_drave::JsonSink&) {
+  throw std::logic_error("StreamGeneratorLotL14 is not in this program");
+}
 }  // namespace talvo
 
 namespace {
