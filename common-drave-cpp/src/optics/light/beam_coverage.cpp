@@ -351,11 +351,16 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
   std::vector<LitPiece> pieces;
   double footprint = 0.0;
   Polygon2D scratch;
+  double source_reach = 0.0;  // the largest coordinate of a beam's source
+  for (const BeamClipVolume& beam : beams) {
+    const Vector3D at = beam.source_to_world.Position();
+    source_reach = std::max({source_reach, std::abs(at.x), std::abs(at.y), std::abs(at.z)});
+  }
   for (const ReceiverMesh& mesh : receivers) {
     if (mesh.points.empty()) continue;
     // One piece per usable triangle, its footprints in beam order, with its own area.
     std::vector<LitPiece> made;
-    std::vector<double> triangle_areas;
+    std::vector<double> triangle_areas, area_doubts;
     std::vector<std::size_t> corners;  // three point indices per piece
     const auto n_points = static_cast<int64_t>(mesh.points.size());
     for (const auto& tri : mesh.triangles) {
@@ -374,6 +379,11 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
                              {e1.Dot(piece.u_axis), e1.Dot(piece.v_axis)},
                              {e2.Dot(piece.u_axis), e2.Dot(piece.v_axis)}};
       triangle_areas.push_back(std::abs(SignedPolygonArea(own)));
+      // How far rounding on the way through a beam's frame may move the area of the triangle's
+      // footprint: its corners move by a few units in the last place of the coordinates met.
+      double reach = source_reach;
+      for (const Vector3D& p : piece.corners) reach = std::max({reach, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+      area_doubts.push_back(1e-13 * (e1.Length() + e2.Length() + (e2 - e1).Length()) * (reach + 1.0));
       made.push_back(std::move(piece));
       corners.insert(corners.end(), {std::size_t(tri[0]), std::size_t(tri[1]), std::size_t(tri[2])});
     }
@@ -411,9 +421,9 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
           if ((c0 | c1 | c2) == 0) {
             // Dropped as a sliver like any footprint; only near the limit does the rounding of
             // the footprint's own corners decide.
-            const double area = triangle_areas[m];
-            bool kept = area >= 2e-12;
-            if (!kept && area >= 0.5e-12) {
+            const double area = triangle_areas[m], doubt = area_doubts[m];
+            bool kept = area >= 1e-12 + doubt;
+            if (!kept && area >= 1e-12 - doubt) {
               WholeFootprint(piece, beams[b], &scratch);
               kept = !(std::abs(SignedPolygonArea(scratch)) < 1e-12);
             }
