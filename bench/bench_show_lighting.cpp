@@ -109,11 +109,10 @@ void BM_ShowBeamCoverage(benchmark::State& state) {
   }
   state.counters["lit_m2"] = area;
 }
-// The coverage also on the dense screen, where every screen triangle is a piece of its own
-// (3,000 left out: about a quarter of an hour).
+// The coverage also on the dense screen, where every screen triangle is a piece of its own.
 void CoverageSizes(benchmark::internal::Benchmark* b) {
   Sizes(b);
-  for (int n : {10, 100, 1000}) b->Args({n, 2});
+  for (int n : {10, 100, 1000, 3000}) b->Args({n, 2});
 }
 BENCHMARK(BM_ShowBeamCoverage)->Apply(CoverageSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

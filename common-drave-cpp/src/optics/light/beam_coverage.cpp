@@ -127,14 +127,53 @@ class CellGrid {
   std::vector<uint32_t> entries_;
 };
 
-// The lit part of one receiver triangle.
+// The lit part of one receiver triangle. A footprint that holds the whole triangle keeps only
+// its beam: its polygon is made again from the corners when the piece is sampled, and the
+// union of a piece with one is the triangle itself.
 struct LitPiece {
   Vector3D origin, u_axis, v_axis;
-  std::vector<Polygon2D> polygons;
-  std::vector<double> signs;
-  std::vector<int32_t> beams;
+  std::array<Vector3D, 3> corners;   // world
+  std::vector<uint32_t> footprints;  // in beam order: beam position << 1, | 1 for the whole triangle
+  std::vector<Polygon2D> parts;      // the footprints that are not the whole triangle, in order
+  std::vector<double> part_signs;
   double area = 0.0;
 };
+
+// The footprint of a beam that holds the whole triangle, as the clipping gives it: the corners
+// through the beam's frame and back, in the piece's (u, v).
+void WholeFootprint(const LitPiece& piece, const BeamClipVolume& beam, Polygon2D* poly) {
+  poly->resize(3);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Vector3D local = beam.world_to_source.TransformPoint(piece.corners[i]);
+    const Vector3D d = beam.source_to_world.TransformPoint(local) - piece.origin;
+    (*poly)[i] = {d.Dot(piece.u_axis), d.Dot(piece.v_axis)};
+  }
+}
+
+// The value ConvexPolygonContains measures for the edge p -> n at q.
+inline double EdgeSide(Point2D p, Point2D n, Point2D q) {
+  return (q.y - p.y) * (n.x - p.x) - (n.y - p.y) * (q.x - p.x);
+}
+
+// Whether ConvexPolygonContains says no for every point of the box [u0, u1] x [v0, v1]. The
+// value of an edge, rounding included, is monotone in q.x and in q.y (each operation rounds
+// monotonically), so the corner where it is largest (times the sign) decides for the whole box.
+bool ExcludesBox(const Polygon2D& polygon, double sign, double u0, double u1, double v0, double v1) {
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Point2D p = polygon[i], n = polygon[(i + 1) % polygon.size()];
+    const bool rising_in_v = (n.x - p.x) > 0.0, falling_in_u = (n.y - p.y) > 0.0;
+    const Point2D q = sign > 0.0 ? Point2D{falling_in_u ? u0 : u1, rising_in_v ? v1 : v0}
+                                 : Point2D{falling_in_u ? u1 : u0, rising_in_v ? v0 : v1};
+    if (EdgeSide(p, n, q) * sign < 0.0) return true;
+  }
+  return false;
+}
+
+// Pieces with more footprints than this list, per block of samples, the footprints that may
+// hold a sample of the block.
+constexpr std::size_t kFewFootprints = 8;
+// The most blocks of samples along a side of a piece's grid.
+constexpr int kBlocksPerSide = 8;
 
 }  // namespace
 
@@ -188,10 +227,8 @@ double SignedPolygonArea(const Polygon2D& polygon) {
 }
 
 bool ConvexPolygonContains(const Polygon2D& polygon, double sign, Point2D q) {
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const Point2D p = polygon[i], n = polygon[(i + 1) % polygon.size()];
-    if (((q.y - p.y) * (n.x - p.x) - (n.y - p.y) * (q.x - p.x)) * sign < 0.0) return false;
-  }
+  for (std::size_t i = 0; i < polygon.size(); ++i)
+    if (EdgeSide(polygon[i], polygon[(i + 1) % polygon.size()], q) * sign < 0.0) return false;
   return true;
 }
 
@@ -313,10 +350,17 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
 
   std::vector<LitPiece> pieces;
   double footprint = 0.0;
+  Polygon2D scratch;
+  double source_reach = 0.0;  // the largest coordinate of a beam's source
+  for (const BeamClipVolume& beam : beams) {
+    const Vector3D at = beam.source_to_world.Position();
+    source_reach = std::max({source_reach, std::abs(at.x), std::abs(at.y), std::abs(at.z)});
+  }
   for (const ReceiverMesh& mesh : receivers) {
     if (mesh.points.empty()) continue;
-    // One piece per usable triangle, its polygons in beam order.
+    // One piece per usable triangle, its footprints in beam order, with its own area.
     std::vector<LitPiece> made;
+    std::vector<double> triangle_areas, area_doubts;
     std::vector<std::size_t> corners;  // three point indices per piece
     const auto n_points = static_cast<int64_t>(mesh.points.size());
     for (const auto& tri : mesh.triangles) {
@@ -330,25 +374,62 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
       piece.origin = p0;
       piece.u_axis = e1 * (1.0 / e1.Length());
       piece.v_axis = (n * (1.0 / n.Length())).Cross(piece.u_axis);
+      piece.corners = {p0, mesh.points[std::size_t(tri[1])], mesh.points[std::size_t(tri[2])]};
+      const Polygon2D own = {{0.0, 0.0},
+                             {e1.Dot(piece.u_axis), e1.Dot(piece.v_axis)},
+                             {e2.Dot(piece.u_axis), e2.Dot(piece.v_axis)}};
+      triangle_areas.push_back(std::abs(SignedPolygonArea(own)));
+      // How far rounding on the way through a beam's frame may move the area of the triangle's
+      // footprint: its corners move by a few units in the last place of the coordinates met.
+      double reach = source_reach;
+      for (const Vector3D& p : piece.corners) reach = std::max({reach, std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+      area_doubts.push_back(1e-13 * (e1.Length() + e2.Length() + (e2 - e1).Length()) * (reach + 1.0));
       made.push_back(std::move(piece));
       corners.insert(corners.end(), {std::size_t(tri[0]), std::size_t(tri[1]), std::size_t(tri[2])});
     }
-    // The mesh's points in each beam's frame, once per beam, a few beams at a time so that a
-    // dense mesh under many beams holds a bounded number of copies.
-    const std::size_t per_pass = std::max<std::size_t>(1, kBeamPointBytes / (mesh.points.size() * sizeof(Vector3D)));
+    // The mesh's points in each beam's frame, with the planes each lies outside of, once per
+    // beam, a few beams at a time so that a dense mesh under many beams holds a bounded number
+    // of copies. A triangle outside one plane with all its corners has no footprint; one inside
+    // every plane with all of them is its own footprint (clipping would keep its corners); only
+    // the rest are clipped.
+    const std::size_t per_point = sizeof(Vector3D) + 1;
+    const std::size_t per_pass = std::max<std::size_t>(1, kBeamPointBytes / (mesh.points.size() * per_point));
     std::vector<std::vector<Vector3D>> local(std::min(per_pass, beams.size()));
+    std::vector<std::vector<uint8_t>> outside(local.size());
     for (std::size_t first = 0; first < beams.size(); first += per_pass) {
       const std::size_t last = std::min(beams.size(), first + per_pass);
       for (std::size_t b = first; b < last; ++b) {
         std::vector<Vector3D>& frame = local[b - first];
+        std::vector<uint8_t>& codes = outside[b - first];
         frame.resize(mesh.points.size());
-        for (std::size_t p = 0; p < mesh.points.size(); ++p)
+        codes.resize(mesh.points.size());
+        for (std::size_t p = 0; p < mesh.points.size(); ++p) {
           frame[p] = beams[b].world_to_source.TransformPoint(mesh.points[p]);
+          uint8_t code = 0;
+          for (std::size_t k = 0; k < 5; ++k)
+            if (!(PlaneValue(beams[b].planes[k], frame[p]) <= 0.0)) code |= uint8_t(1u << k);
+          codes[p] = code;
+        }
       }
       for (std::size_t m = 0; m < made.size(); ++m) {
         LitPiece& piece = made[m];
         const std::size_t* c = &corners[3 * m];
         for (std::size_t b = first; b < last; ++b) {
+          const std::vector<uint8_t>& codes = outside[b - first];
+          const uint8_t c0 = codes[c[0]], c1 = codes[c[1]], c2 = codes[c[2]];
+          if (c0 & c1 & c2) continue;
+          if ((c0 | c1 | c2) == 0) {
+            // Dropped as a sliver like any footprint; only near the limit does the rounding of
+            // the footprint's own corners decide.
+            const double area = triangle_areas[m], doubt = area_doubts[m];
+            bool kept = area >= 1e-12 + doubt;
+            if (!kept && area >= 1e-12 - doubt) {
+              WholeFootprint(piece, beams[b], &scratch);
+              kept = !(std::abs(SignedPolygonArea(scratch)) < 1e-12);
+            }
+            if (kept) piece.footprints.push_back(uint32_t(b) << 1 | 1u);
+            continue;
+          }
           const std::vector<Vector3D>& frame = local[b - first];
           const std::vector<Vector3D> clipped = ClipPolygonToBeam({frame[c[0]], frame[c[1]], frame[c[2]]}, beams[b].planes);
           if (clipped.empty()) continue;
@@ -359,15 +440,18 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
           }
           const double area = SignedPolygonArea(poly);
           if (std::abs(area) < 1e-12) continue;
-          piece.polygons.push_back(std::move(poly));
-          piece.signs.push_back(area > 0.0 ? 1.0 : -1.0);
-          piece.beams.push_back(int32_t(b));
+          piece.parts.push_back(std::move(poly));
+          piece.part_signs.push_back(area > 0.0 ? 1.0 : -1.0);
+          piece.footprints.push_back(uint32_t(b) << 1);
         }
       }
     }
-    for (LitPiece& piece : made) {
-      if (piece.polygons.empty()) continue;
-      piece.area = UnionAreaOfConvexPolygons(piece.polygons);
+    for (std::size_t m = 0; m < made.size(); ++m) {
+      LitPiece& piece = made[m];
+      if (piece.footprints.empty()) continue;
+      // Every footprint lies within the triangle, so one that is the triangle is their union.
+      const bool whole = piece.footprints.size() > piece.parts.size();
+      piece.area = whole ? triangle_areas[m] : UnionAreaOfConvexPolygons(piece.parts);
       if (piece.area > 0.0) {
         footprint += piece.area;
         pieces.push_back(std::move(piece));
@@ -378,15 +462,22 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
 
   BeamCoverageResult result;
   int64_t tests = 0;
-  // Whether the sample is lit by a beam whose footprint holds it; evaluated when any holds it.
-  const auto judge = [&](const LitPiece& piece, Point2D uv, bool* evaluated) {
+  // The sampled piece's footprints in order, the whole ones made again.
+  std::vector<const Polygon2D*> polys;
+  std::vector<double> signs;
+  std::vector<Polygon2D> wholes;
+  std::vector<uint32_t> every, listed, list_starts;
+  std::vector<double> us, vs;
+  // Whether the sample is lit by a beam whose footprint holds it, trying the footprints at the
+  // given places in order; evaluated when any holds it.
+  const auto judge = [&](const LitPiece& piece, Point2D uv, std::span<const uint32_t> places, bool* evaluated) {
     const Vector3D world = piece.origin + piece.u_axis * uv.x + piece.v_axis * uv.y;
     *evaluated = false;
-    for (std::size_t k = 0; k < piece.polygons.size(); ++k) {
-      if (!ConvexPolygonContains(piece.polygons[k], piece.signs[k], uv)) continue;
+    for (const uint32_t k : places) {
+      if (!ConvexPolygonContains(*polys[k], signs[k], uv)) continue;
       *evaluated = true;
       ++tests;
-      const BeamClipVolume& beam = beams[std::size_t(piece.beams[k])];
+      const BeamClipVolume& beam = beams[std::size_t(piece.footprints[k] >> 1)];
       if (!occlusion_test || !occlusion_test(beam.source_index, sources[beam.source_index], world)) return true;
     }
     return false;
@@ -397,30 +488,77 @@ BeamCoverageResult ComputeBeamCoverage(const std::vector<ProjectorLightSource>& 
       result.approximate = true;
       continue;
     }
-    double umin = piece.polygons[0][0].x, umax = umin, vmin = piece.polygons[0][0].y, vmax = vmin;
-    for (const Polygon2D& poly : piece.polygons)
-      for (const Point2D& p : poly) {
+    const std::size_t count = piece.footprints.size();
+    polys.resize(count);
+    signs.resize(count);
+    every.resize(count);
+    wholes.resize(std::max(wholes.size(), count - piece.parts.size()));
+    for (std::size_t k = 0, part = 0, w = 0; k < count; ++k) {
+      every[k] = uint32_t(k);
+      if (piece.footprints[k] & 1u) {
+        WholeFootprint(piece, beams[std::size_t(piece.footprints[k] >> 1)], &wholes[w]);
+        polys[k] = &wholes[w++];
+        signs[k] = SignedPolygonArea(*polys[k]) > 0.0 ? 1.0 : -1.0;
+      } else {
+        polys[k] = &piece.parts[part];
+        signs[k] = piece.part_signs[part++];
+      }
+    }
+    double umin = (*polys[0])[0].x, umax = umin, vmin = (*polys[0])[0].y, vmax = vmin;
+    bool finite = true;
+    for (const Polygon2D* poly : polys)
+      for (const Point2D& p : *poly) {
         umin = std::min(umin, p.x), umax = std::max(umax, p.x);
         vmin = std::min(vmin, p.y), vmax = std::max(vmax, p.y);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
       }
     const double rect = (umax - umin) * (vmax - vmin);
     const double wanted = std::max(std::min(double(piece_cap), total_samples * piece.area / footprint), 1.0);
     const int n = int(std::clamp(std::ceil(std::sqrt(wanted * std::max(rect, 1e-12) / piece.area)), 1.0, 64.0));
+    us.resize(std::size_t(n));
+    vs.resize(std::size_t(n));
+    for (int c = 0; c < n; ++c) us[std::size_t(c)] = umin + (umax - umin) * (c + 0.5) / n;
+    for (int r = 0; r < n; ++r) vs[std::size_t(r)] = vmin + (vmax - vmin) * (r + 0.5) / n;
+    // Among many footprints, each block of samples lists in order those that may hold one of its
+    // samples, so that each sample meets the same footprints in the same order as in a full scan.
+    const int blocks = count > kFewFootprints && finite ? std::min(n, kBlocksPerSide) : 1;
+    const auto block_of = [&](int i) { return i * blocks / n; };
+    if (blocks > 1) {
+      listed.clear();
+      list_starts.assign(1, 0);
+      for (int by = 0; by < blocks; ++by)
+        for (int bx = 0; bx < blocks; ++bx) {
+          // The block's samples: the columns and rows i with block_of(i) equal to bx and by (the
+          // sample positions grow with i).
+          const int c0 = (bx * n + blocks - 1) / blocks, c1 = ((bx + 1) * n + blocks - 1) / blocks - 1;
+          const int r0 = (by * n + blocks - 1) / blocks, r1 = ((by + 1) * n + blocks - 1) / blocks - 1;
+          const double u0 = us[std::size_t(c0)], u1 = us[std::size_t(c1)];
+          const double v0 = vs[std::size_t(r0)], v1 = vs[std::size_t(r1)];
+          for (std::size_t k = 0; k < count; ++k)
+            if (!ExcludesBox(*polys[k], signs[k], u0, u1, v0, v1)) listed.push_back(uint32_t(k));
+          list_starts.push_back(uint32_t(listed.size()));
+        }
+    }
     int64_t evaluated = 0, lit = 0;
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c) {
-        const Point2D uv{umin + (umax - umin) * (c + 0.5) / n, vmin + (vmax - vmin) * (r + 0.5) / n};
+        const Point2D uv{us[std::size_t(c)], vs[std::size_t(r)]};
+        std::span<const uint32_t> places(every);
+        if (blocks > 1) {
+          const std::size_t b = std::size_t(block_of(r) * blocks + block_of(c));
+          places = std::span<const uint32_t>(listed.data() + list_starts[b], list_starts[b + 1] - list_starts[b]);
+        }
         bool counted = false;
-        const bool is_lit = judge(piece, uv, &counted);
+        const bool is_lit = judge(piece, uv, places, &counted);
         evaluated += counted ? 1 : 0;
         lit += counted && is_lit ? 1 : 0;
       }
     if (evaluated == 0) {
       Point2D mean;
-      for (const Point2D& p : piece.polygons[0]) mean = mean + p;
-      mean = mean * (1.0 / double(piece.polygons[0].size()));
+      for (const Point2D& p : *polys[0]) mean = mean + p;
+      mean = mean * (1.0 / double(polys[0]->size()));
       bool counted = false;
-      lit += judge(piece, mean, &counted) ? 1 : 0;
+      lit += judge(piece, mean, every, &counted) ? 1 : 0;
       evaluated = 1;
     }
     result.area += piece.area * double(lit) / double(evaluated);

@@ -422,3 +422,82 @@ TEST(ComputeBeamCoverage, AFootprintTheGridMissesIsJudgedByOneSample) {
 
 }  // namespace
 }  // namespace common_drave
+
+namespace common_drave {
+namespace {
+
+TEST(ComputeBeamCoverage, ATriangleInsideAnyBeamCountsItsOwnArea) {
+  // The triangle (0,0,0) (0.125,0,0) (0.125,0,0.125) on the plane y = 0: U = +X, V = +Z, so its
+  // corners are (0,0) (0.125,0) (0.125,0.125) and its area 0.125² / 2 = 0.0078125 m², exact in
+  // binary. Forty projectors 5 m before it, turned up to 0.1 rad about Z and moved up to 0.5 m,
+  // hold it whole (their images are 4 x 3 m there); the round trip through their frames rounds
+  // its corners differently for each. Ten of 0.1 m light parts of it. The union is the triangle.
+  const ReceiverMesh triangle{{{0, 0, 0}, {0.125, 0, 0}, {0.125, 0, 0.125}}, {{0, 1, 2}}};
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> turn(-0.1, 0.1), shift(-0.5, 0.5), spot(0.0, 0.125);
+  std::vector<ProjectorLightSource> beams;
+  for (int k = 0; k < 50; ++k) {
+    const double a = turn(random), s = std::sin(a), c = std::cos(a);
+    const bool narrow = k % 5 == 2;
+    const double x = narrow ? spot(random) : shift(random), z = narrow ? spot(random) : shift(random);
+    beams.push_back(ProjectorLightSourceFromCone("P", {x - 5.0 * s, -5.0 * c, z}, {-c, s, 0.0}, {0.0, 0.0, 1.0},
+                                                 {s, c, 0.0}, narrow ? 0.1 : 4.0, 0.75, narrow ? 50.0 : 1.25, 5.0,
+                                                 {0.0, 0.0}, 1000.0, 0.05));
+  }
+  const BeamCoverageResult r = ComputeBeamCoverage(beams, {triangle}, {}, 6000, 400, 30000);
+  EXPECT_EQ(r.area, 0.0078125);
+  EXPECT_FALSE(r.approximate);
+  // The same with the narrow beams first.
+  std::stable_partition(beams.begin(), beams.end(), [](const ProjectorLightSource& b) { return b.screen_width < 1; });
+  EXPECT_EQ(ComputeBeamCoverage(beams, {triangle}, {}, 6000, 400, 30000).area, 0.0078125);
+}
+
+TEST(ComputeBeamCoverage, EachSampleTriesTheBeamsThatHoldItInBeamOrder) {
+  // Twelve beams 0.3 m wide in a row along y = 0.5 (centres x = 0.1 + 0.07 k), overlapping by
+  // 0.23 m, over the unit floor square; the odd ones are shadowed everywhere. A sample must try,
+  // in order, every beam whose square holds it until an even one lights it.
+  std::vector<ProjectorLightSource> beams;
+  for (int k = 0; k < 12; ++k) beams.push_back(DownLight(0.1 + 0.07 * k, 0.5, 0.3));
+  const auto holds = [](int k, const Vector3D& p) {
+    return std::abs(p.x - (0.1 + 0.07 * k)) <= 0.15 && std::abs(p.y - 0.5) <= 0.15;
+  };
+  const auto near_an_edge = [](const Vector3D& p) {
+    for (int k = 0; k < 12; ++k)
+      if (std::abs(std::abs(p.x - (0.1 + 0.07 * k)) - 0.15) < 1e-9) return true;
+    return std::abs(std::abs(p.y - 0.5) - 0.15) < 1e-9;
+  };
+  std::vector<std::pair<std::size_t, Vector3D>> calls;
+  const IlluminanceOcclusionTest odd_dark = [&](std::size_t source, const ProjectorLightSource&, const Vector3D& p) {
+    calls.emplace_back(source, p);
+    return source % 2 == 1;
+  };
+  const BeamCoverageResult r = ComputeBeamCoverage(beams, {FloorSquare(0, 0, 1)}, odd_dark, 6000, 400, 30000);
+  ASSERT_GT(calls.size(), 400u);
+  std::size_t checked = 0;
+  for (std::size_t i = 0; i < calls.size();) {
+    const Vector3D p = calls[i].second;
+    std::size_t j = i;
+    while (j < calls.size() && calls[j].second.x == p.x && calls[j].second.y == p.y) ++j;
+    if (!near_an_edge(p)) {
+      std::vector<std::size_t> expected;
+      for (int k = 0; k < 12; ++k)
+        if (holds(k, p)) {
+          expected.push_back(std::size_t(k));
+          if (k % 2 == 0) break;
+        }
+      std::vector<std::size_t> tried;
+      for (std::size_t c = i; c < j; ++c) tried.push_back(calls[c].first);
+      EXPECT_EQ(tried, expected) << "sample at " << p.x << ", " << p.y;
+      ++checked;
+    }
+    i = j;
+  }
+  EXPECT_GT(checked, 200u);
+  // Beam k spans x in [0.07 k - 0.05, 0.07 k + 0.25], y in [0.35, 0.65]. The even ones join
+  // into x in [-0.05, 0.95]; only the dark beam 11 reaches past it, to 1.02. On the floor the
+  // footprint is 1 x 0.3 = 0.3 m², its lit part 0.95 x 0.3 = 0.285 m², sampled.
+  EXPECT_NEAR(r.area, 0.285, 0.01);
+}
+
+}  // namespace
+}  // namespace common_drave
