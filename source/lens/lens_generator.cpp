@@ -1,5 +1,8 @@
 #include "lens/lens_generator.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
 
 #include "cinema/memory.h"
 #include "cinema/plugins.h"
@@ -29,6 +32,46 @@ bool RegisterLensGeneratorObject() {
   return cinema::RegisterObjectPlugin(kLensGeneratorId, "Lens Generator",
                                       cinema::kPluginHideInMenus | cinema::kObjectGenerator,
                                       cinema::LensGenerator::Alloc, "lens_generator", nullptr, 0);
+}
+
+namespace {
+
+// The lens meshes a thread built last, by the bits of their inputs: the lenses of a show's
+// projectors of one model and lens are the same mesh, built once per thread.
+struct LensMeshKey {
+  common_drave::LensShape shape;
+  int32_t radial = 0;
+  int32_t bend = 0;
+
+  bool operator==(const LensMeshKey& o) const {
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return shape.type == o.shape.type && same(shape.diameter, o.shape.diameter) && same(shape.l1, o.shape.l1) &&
+           same(shape.l2, o.shape.l2) && same(shape.l3, o.shape.l3) && radial == o.radial && bend == o.bend;
+  }
+};
+
+struct KeptLensMesh {
+  LensMeshKey key;
+  std::shared_ptr<const common_drave::LensMesh> mesh;
+};
+
+}  // namespace
+
+std::shared_ptr<const common_drave::LensMesh> KeptProceduralLensMesh(const common_drave::LensShape& shape,
+                                                                     int32_t radial_segments, int32_t bend_segments) {
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<KeptLensMesh, kKept> kept;
+  thread_local std::size_t next = 0;
+  const LensMeshKey key{shape, radial_segments, bend_segments};
+  for (const KeptLensMesh& k : kept)
+    if (k.mesh && k.key == key) return k.mesh;
+  common_drave::Result<common_drave::LensMesh> built =
+      common_drave::BuildProceduralLensMesh(shape, radial_segments, bend_segments);
+  if (!built) return nullptr;
+  auto mesh = std::make_shared<const common_drave::LensMesh>(std::move(built).value());
+  kept[next] = {key, mesh};
+  next = (next + 1) % kKept;
+  return mesh;
 }
 
 }  // namespace talvo
@@ -63,10 +106,10 @@ BaseObject* LensGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp
   shape.l1 = bc->GetFloat(kLensLength1) / 100;
   shape.l2 = bc->GetFloat(kLensLength2) / 100;
   shape.l3 = bc->GetFloat(kLensLength3) / 100;
-  const common_drave::Result<common_drave::LensMesh> built =
-      common_drave::BuildProceduralLensMesh(shape, bc->GetInt32(kLensSegments), bc->GetInt32(kLensBendSegments));
+  const std::shared_ptr<const common_drave::LensMesh> built =
+      KeptProceduralLensMesh(shape, bc->GetInt32(kLensSegments), bc->GetInt32(kLensBendSegments));
   if (!built) return nullptr;
-  const common_drave::LensMesh& lens = built.value();
+  const common_drave::LensMesh& lens = *built;
   PolygonObject* mesh = MeshToPolygonObject(lens.mesh, 100);
   if (!mesh) return nullptr;
   if (BaseTag* phong = mesh->MakeTag(kTagPhong)) {

@@ -2,10 +2,13 @@
 // lengths it corrects whenever one of its parameters is set.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cinema/object.h"
 #include "core/param_row.h"
+#include "geometry/procedural_lens_mesh.h"
 
 namespace talvo {
 
@@ -24,6 +27,12 @@ enum : cinema::Int32 {
 const std::vector<ParamRow>& LensGeneratorParamTable();
 
 bool RegisterLensGeneratorObject();
+
+// The procedural lens mesh of these inputs, null where it cannot be built. The calling thread
+// keeps the last few it built and gives one of them again for inputs of the same bits.
+std::shared_ptr<const common_drave::LensMesh> KeptProceduralLensMesh(const common_drave::LensShape& shape,
+                                                                     std::int32_t radial_segments,
+                                                                     std::int32_t bend_segments);
 
 }  // namespace talvo
 

@@ -1,6 +1,7 @@
 #include "projector/projector_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
@@ -281,15 +282,22 @@ constexpr Int32 kSpecTextIds[] = {
     kProjSpecChassisColour, kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination,  kProjSpecStackMax,
     kProjSpecLensRef,   kProjSpecLensName,  kProjSpecLensType,    kProjSpecAperture};
 
-// The texts of the last database projector, by database, model, lens and quad-pixel switch:
-// while a designer edits the optics they do not change.
-struct SpecTextMemo {
-  std::mutex mutex;
+// The texts of the last few database projectors, by database, model, lens and quad-pixel
+// switch: while a designer edits the optics they do not change, and a show's projectors are
+// copies of a few models and lenses.
+struct SpecTextEntry {
   std::weak_ptr<const common_drave::ProjectorDatabase> db;
   const common_drave::ProjectorDatabase* db_address = nullptr;
   int32_t model = 0, lens = 0;
   bool quad = false;
   std::vector<String> texts;
+};
+
+struct SpecTextMemo {
+  static constexpr std::size_t kKept = 16;
+  std::mutex mutex;
+  std::array<SpecTextEntry, kKept> entries;
+  std::size_t next = 0;
 };
 
 SpecTextMemo& Memo() {
@@ -322,22 +330,28 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const std::shared_ptr<const comm
   SpecTextMemo& memo = Memo();
   std::lock_guard lock(memo.mutex);
   // The weak reference tells a later database at the same address from this one.
-  const bool hit = memo.db_address == db.get() && memo.db.lock() == db && memo.model == model &&
-                   memo.lens == lens && memo.quad == quad;
-  if (!hit) {
+  SpecTextEntry* entry = nullptr;
+  for (SpecTextEntry& e : memo.entries)
+    if (e.db_address == db.get() && e.model == model && e.lens == lens && e.quad == quad && e.db.lock() == db) {
+      entry = &e;
+      break;
+    }
+  if (!entry) {
     BaseContainer scratch;
     scratch.SetInt32(kProjSource, 0);
     scratch.SetInt32(kProjModel, model);
     scratch.SetInt32(kProjLens, lens);
     scratch.SetBool(kProjQuadPixel, quad);
     BuildProjectorSpecTexts(&scratch, db.get());
-    memo.texts.clear();
-    for (Int32 id : kSpecTextIds) memo.texts.push_back(scratch.GetString(id));
-    memo.db = db;
-    memo.db_address = db.get();
-    memo.model = model, memo.lens = lens, memo.quad = quad;
+    entry = &memo.entries[memo.next];
+    memo.next = (memo.next + 1) % SpecTextMemo::kKept;
+    entry->texts.clear();
+    for (Int32 id : kSpecTextIds) entry->texts.push_back(scratch.GetString(id));
+    entry->db = db;
+    entry->db_address = db.get();
+    entry->model = model, entry->lens = lens, entry->quad = quad;
   }
-  for (size_t i = 0; i < memo.texts.size(); ++i) bc->SetString(kSpecTextIds[i], memo.texts[i]);
+  for (size_t i = 0; i < entry->texts.size(); ++i) bc->SetString(kSpecTextIds[i], entry->texts[i]);
 }
 
 std::string FrameStackLimitText(const ProjectorFrameConfig& c) {

@@ -314,6 +314,16 @@ TEST_F(ProjectorStateTest, TheSpecificationTextsOfADatabaseProjector) {
   bc->SetInt32(kProjLens, other);
   BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase());
   EXPECT_EQ(Text(bc, kProjSpecLensRef), GetSharedProjectorDatabase()->FindLens(other)->Ref);
+  // Back and forth between kept texts: each answer is that of its own lens.
+  for (int round = 0; round < 2; ++round) {
+    bc->SetInt32(kProjLens, 3);
+    BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase());
+    EXPECT_EQ(Text(bc, kProjSpecLensRef), "AL-L03") << round;
+    EXPECT_EQ(Text(bc, kProjSpecLensName), "Aurora Zoom 1.20-1.50") << round;
+    bc->SetInt32(kProjLens, other);
+    BuildProjectorSpecTexts(bc, GetSharedProjectorDatabase());
+    EXPECT_EQ(Text(bc, kProjSpecLensRef), GetSharedProjectorDatabase()->FindLens(other)->Ref) << round;
+  }
   BuildProjectorSpecTexts(bc, std::shared_ptr<const common_drave::ProjectorDatabase>());
   EXPECT_EQ(Text(bc, kProjSpecLensRef), "-");
   bc->SetInt32(kProjLens, 3);

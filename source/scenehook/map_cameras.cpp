@@ -230,15 +230,22 @@ bool RunTagPass(MapCameraState& s, BaseDocument* doc, bool full) {
   }
   for (BaseObject* op : visit) {
     if (!receivers.count(op)) continue;
+    // New tags go after the last one; found once per receiver, not once per tag added.
+    BaseTag* last = nullptr;
+    bool found_last = false;
     for (size_t i = 0; i < s.entries.size(); ++i) {
       MapCameraEntry& e = s.entries[i];
       if (!e.mapped || !e.record || !e.material || !e.record->inside.count(op) || kept.count(TagKey(i, op))) continue;
       if (!e.templateTag && !(e.templateTag = MakeTemplateTag(e))) continue;
       BaseTag* tag = e.templateTag->GetClone();
       if (!tag) continue;
-      BaseTag* last = op->GetFirstTag();
-      while (last && last->GetNext()) last = last->GetNext();
+      if (!found_last) {
+        last = op->GetFirstTag();
+        while (last && last->GetNext()) last = last->GetNext();
+        found_last = true;
+      }
       op->InsertTag(tag, last);
+      last = tag;
       kept.insert(TagKey(i, op));
       changed = true;
     }

@@ -174,6 +174,27 @@ TEST_F(MapCamerasTest, ReceiversInTheViewCarryTagsKeptInStepOneByOne) {
   EXPECT_EQ(MarkedTags(front), std::vector<BaseTag*>{tag});
 }
 
+TEST_F(MapCamerasTest, TagsAddedToOneReceiverInOnePassFollowItsOwnTagsInTheProjectorsOrder) {
+  PolygonObject* front = AddPanel(1000);
+  BaseTag* user = front->MakeTag(kTagTexture);
+  // Two more projectors where the first stands: the panel is inside all three map cameras.
+  BaseObject* second = static_cast<BaseObject*>(projector_->GetClone());
+  BaseObject* third = static_cast<BaseObject*>(projector_->GetClone());
+  doc_->InsertObject(second, nullptr, projector_);
+  doc_->InsertObject(third, nullptr, second);
+  Evaluate();
+  const std::vector<BaseTag*> marked = MarkedTags(front);
+  ASSERT_EQ(marked.size(), 3u);
+  EXPECT_EQ(front->GetFirstTag(), user) << "the user's tag stays first";
+  EXPECT_EQ(user->GetNext(), marked[0]);
+  EXPECT_EQ(marked[0]->GetNext(), marked[1]);
+  EXPECT_EQ(marked[1]->GetNext(), marked[2]);
+  EXPECT_EQ(marked[2]->GetNext(), nullptr);
+  BaseObject* projectors[] = {projector_, second, third};
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(marked[i]->GetDataInstance()->GetLink(1017, doc_), MapCameras(projectors[i]).at(0)) << "tag " << i;
+}
+
 TEST_F(MapCamerasTest, DuplicateModuleTagsAreDroppedAndUserTagsKept) {
   PolygonObject* front = AddPanel(1000);
   BaseTag* user = front->MakeTag(kTagTexture);

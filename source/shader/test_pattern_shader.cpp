@@ -67,7 +67,13 @@ bool TestPatternShader::Init(GeListNode* node, bool) {
   auto* shader = static_cast<BaseShader*>(static_cast<BaseList2D*>(node));
   BaseContainer* bc = shader ? shader->GetDataInstance() : nullptr;
   if (!bc) return false;
-  WriteCardSettings(CardSettings{}, *bc);
+  // The default settings written once; every new card merges the same values.
+  static const BaseContainer defaults = [] {
+    BaseContainer b;
+    WriteCardSettings(CardSettings{}, b);
+    return b;
+  }();
+  bc->MergeContainer(defaults);
   return true;
 }
 
