@@ -172,6 +172,10 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
       const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
                                   lowest, highest);
       if (!(s > 0)) continue;
+      // A cell already nearer is told by a product, without the division: s x row[x] below 1
+      // by far more than its rounding means 1 / s > row[x], and the rounded quotient is then
+      // at least row[x] (a float, so a double exactly), which the test below would not take.
+      if (s * row[x] < 0.999999999) continue;
       // Compared in double, so that a depth beyond float's range is never converted; the
       // cell gets the same value as comparing the converted depth would give it.
       const double depth = 1.0 / s;
@@ -467,9 +471,8 @@ double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* 
   // at once instead of one after the other.
   constexpr std::size_t kRun = 16;
   struct Lit {
-    const LumaBeam* beam;
-    const BeamDepthMap* map;
-    Vector3D p;
+    const float* cell;  // the map's cell at the point, null for none (never shadowed)
+    double t;           // the point's depth
     double lux;
   };
   Lit run[kRun];
@@ -486,18 +489,20 @@ double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* 
       const LumaBeam& beam = set.beams[i];
       if (!beam.valid) continue;
       Lit& l = run[lit];
-      l.p = beam.ToSource(point);
+      const Vector3D p = beam.ToSource(point);
       l.lux = 0.0;
-      if (!beam.LuxAtSourcePoint(l.p, l.lux)) continue;
-      l.beam = &beam;
-      l.map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      if (!beam.LuxAtSourcePoint(p, l.lux)) continue;
+      // The cell IsOccluded reads: a lit point lies in front of the apex (t > 0).
+      const BeamDepthMap* map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      l.t = -p.z;
+      l.cell = nullptr;
       std::size_t column = 0, row = 0;
-      if (l.map && l.map->resolution > 0 && CellOf(beam, *l.map, l.p, -l.p.z, column, row))
-        if (const float* cell = Cell(*l.map, column, row)) __builtin_prefetch(cell);
+      if (map && map->resolution > 0 && CellOf(beam, *map, p, l.t, column, row)) l.cell = Cell(*map, column, row);
+      if (l.cell) __builtin_prefetch(l.cell);
       ++lit;
     }
     for (std::size_t k = 0; k < lit; ++k) {
-      if (run[k].map && run[k].map->IsOccluded(*run[k].beam, run[k].p)) continue;
+      if (run[k].cell && IsBeforeLensGap(*run[k].cell, run[k].t)) continue;
       sum += run[k].lux;
     }
   }
