@@ -429,7 +429,7 @@ TEST_F(LumaSceneTest, LargeReceiverIsHashedBySamplesAndShadows) {
 }
 
 // When the host's parallel loop cannot run (its job allocation fails), the maps are built in
-// turn on the calling thread, the same as in parallel (18 beams: two chunks of the loop).
+// turn on the calling thread, the same as in parallel (18 beams, claimed one at a time).
 TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   BaseObject* a = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
