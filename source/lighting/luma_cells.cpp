@@ -25,8 +25,9 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-void RunTasks(cinema::Int32 count, const std::function<void(cinema::Int32)>& task) {
-  if (count > 0 && !cinema::ParallelFor(count, kTaskGranularity, task))
+void RunTasks(cinema::Int32 count, const std::function<void(cinema::Int32)>& task,
+              cinema::Int32 granularity = kTaskGranularity) {
+  if (count > 0 && !cinema::ParallelFor(count, granularity, task))
     for (cinema::Int32 i = 0; i < count; ++i) task(i);
 }
 
@@ -486,7 +487,7 @@ void MeasureChangedTiles(TileResults& r, const std::vector<LumaPatch>& tiles, co
     const std::size_t end = std::min(r.measureList.size(), (std::size_t(task) + 1) * perTask);
     for (std::size_t k = std::size_t(task) * perTask; k < end; ++k)
       r.measured[r.measureList[k]] = MeasureLumaTile(tiles[r.measureList[k]], inputs);
-  });
+  }, 1);  // one task per claim: a tile's cost grows with the beams that reach it
 }
 
 // The tiles' cells in order, copied in the host's parallel loop into storage (the previous

@@ -137,6 +137,7 @@ void UpdateLumaMapOverlay(LumaOverlayState& state, BaseDocument* doc, BaseDraw* 
     const std::vector<BaseObject*> candidates = CandidateProjectors(doc, h);
     auto clock = Clock::now();
     std::vector<talvo::LumaReceiver> receivers;
+    state.scene.keepLitCellsOnly = true;  // its maps live between redraws: only what the sampling reads
     state.scene.GatherGeometry(doc, &receivers, h);
     const double walkMs = Milliseconds(clock);
 

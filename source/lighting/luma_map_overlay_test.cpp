@@ -300,6 +300,29 @@ TEST_F(LumaOverlayTest, SceneHashFollowsWhatTheMapDependsOn) {
   EXPECT_GT(tiles, 0);
 }
 
+// The overlay's maps keep only the cells its sampling reads, and their shadows follow a body
+// moved between two updates.
+TEST_F(LumaOverlayTest, KeptMapsShadowAndFollowAMovedOccluder) {
+  Update();
+  ASSERT_EQ(state_.beams.depthMaps.size(), 1u);
+  ASSERT_NE(state_.beams.depthMaps[0], nullptr);
+  EXPECT_FALSE(state_.beams.depthMaps[0]->HoldsEveryCell());
+  // The box stands halfway to the screen, so the point on the screen twice as far along the
+  // ray through its centre lies in the middle of its shadow (40 cm wide there).
+  const Vector centre = occluder_->GetMg().off;
+  const Vector behind = info_.matrix.off + (centre - info_.matrix.off) * 2.0;
+  const auto lux = [&] {
+    return common_drave::SumBeamLux(state_.beams, LumaToLibraryMetres({behind.x, behind.y, behind.z}));
+  };
+  EXPECT_EQ(lux(), 0.0);
+  // Two metres up, out of the beam: the next update lights the point.
+  Matrix m = occluder_->GetMg();
+  m.off = m.off + Unit(info_.matrix.v2) * 200.0;
+  occluder_->SetMg(m);
+  Update();
+  EXPECT_GT(lux(), 0.0);
+}
+
 // The overlay's cells and the render's pixels measure the same light: at 100 points of the
 // receivers, the illuminance the video post gives the pixel (read back through a grey ramp)
 // and the cell's, interpolated between its corners, differ by no more than a cell may vary

@@ -184,6 +184,7 @@ Int32 LumaMapVideoPost::Execute(BaseList2D* node, VideoPostStruct* vps) {
   CollectLumaBeams(vps->doc->GetFirstObject(), beams, projectors);
   if (beams.beams.empty()) return 0;
   LumaScene scene;
+  scene.keepLitCellsOnly = true;
   if (settings.occlusion) {
     uint64_t scene_hash = 0;
     scene.GatherGeometry(vps->doc, nullptr, scene_hash);

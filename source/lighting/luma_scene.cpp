@@ -21,7 +21,8 @@ namespace {
 
 constexpr uint64_t kGeometryHashBasis = 0x14650fb0739d0383ull;
 constexpr Int32 kDirtyGeometry = kDirtyMatrix | kDirtyData | kDirtyCache;  // 22
-constexpr Int32 kMapGranularity = 16;
+// One map per claim: a map's cost varies by far more than the claims' overhead.
+constexpr Int32 kMapGranularity = 1;
 
 bool Hidden(const BaseObject* op, bool parentHidden) {
   switch (op->GetEditorMode()) {
@@ -290,13 +291,16 @@ void LumaScene::UpdateDepthMaps(common_drave::LumaBeamSet& beams, int32_t resolu
       const common_drave::LumaBeam& beam = beams.beams[i];
       const BaseObject* projector = i < projectorObjects.size() ? projectorObjects[i] : nullptr;
       DepthMapEntry& entry = *entries[i];
-      if (!entry.map.Reset(resolution)) {
+      thread_local common_drave::BeamDepthMap whole;
+      common_drave::BeamDepthMap& drawn = keepLitCellsOnly ? whole : entry.map;
+      if (!drawn.Reset(resolution)) {
+        entry.map = common_drave::BeamDepthMap{};
         entry.hash = 0;  // no cells: shadows nothing now, rebuilt at the next update
         return;
       }
       // Nearest bodies first, so that those they hide are skipped whole; a cell keeps the
       // nearest depth drawn into it whatever the order, so the map is the same.
-      common_drave::DepthMapBuilder builder(entry.map, beam);
+      common_drave::DepthMapBuilder builder(drawn, beam);
       std::vector<std::pair<double, const GeometryEntry*>> inBeam;
       tree.Collect(beam, [&](const GeometryEntry* occluder) {
         if (!(projector && occluder->owner == projector))
@@ -306,6 +310,10 @@ void LumaScene::UpdateDepthMaps(common_drave::LumaBeamSet& beams, int32_t resolu
       for (const auto& [near, occluder] : inBeam)
         if (builder.MayShow(occluder->boxMin, occluder->boxMax))
           builder.Draw(occluder->triangles.data(), occluder->triangles.size(), -1);
+      if (keepLitCellsOnly && !entry.map.KeepLitCells(whole, beam)) {
+        entry.map = common_drave::BeamDepthMap{};
+        entry.hash = 0;  // as above
+      }
     };
     const Int32 count = Int32(rebuild.size());
     if (!ParallelFor(count, kMapGranularity, task))

@@ -77,6 +77,9 @@ class LumaScene {
   std::vector<DirtyBox> dirtyBoxes;  // from a gathering to the next update
   bool forceRebuild = true;
   int32_t mapsRebuilt = 0;  // by the last update
+  // Each map built keeps only the cells a lit point reads (BeamDepthMap::KeepLitCells), drawn
+  // in a whole map of its thread that lives on for the next; its shadows stay the same.
+  bool keepLitCellsOnly = false;
 
  private:
   void Walk(cinema::BaseObject* first, bool parentHidden, const cinema::BaseObject* owner, bool insideProjector,

@@ -429,7 +429,7 @@ TEST_F(LumaSceneTest, LargeReceiverIsHashedBySamplesAndShadows) {
 }
 
 // When the host's parallel loop cannot run (its job allocation fails), the maps are built in
-// turn on the calling thread, the same as in parallel (18 beams: two chunks of the loop).
+// turn on the calling thread, the same as in parallel (18 beams, claimed one at a time).
 TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   BaseObject* a = AddProjector("A", {0, 0, 0});
   const ProjectorLightInfo info = Light(a);
@@ -455,6 +455,64 @@ TEST_F(LumaSceneTest, FailedParallelLoopBuildsTheSameMapsInTurn) {
   for (std::size_t i = 0; i < 18; ++i) EXPECT_EQ(beams_.depthMaps[i]->depths, parallel[i]) << i;
   const float nearest = *std::min_element(parallel.back().begin(), parallel.back().end());
   EXPECT_LT(nearest, float(kWidth * kRatio / 100));  // the box is drawn
+}
+
+// Maps that keep only the cells a lit point reads shadow every point as the whole maps do, and
+// a body moved shows in the next update's shadows.
+TEST_F(LumaSceneTest, KeptLitCellsShadowAsWholeMapsAndFollowAMovedBody) {
+  BaseObject* a = AddProjector("A", {0, 0, 0});
+  const ProjectorLightInfo info = Light(a);
+  const Vector u = Unit(info.matrix.v1), v = Unit(info.matrix.v2);
+  for (int i = 1; i < 6; ++i) AddProjector(std::string("P").append(std::to_string(i)), u * (15.0 * i));
+  AddScreen(ImageCentre(a), info, 1000);
+  const Vector centre = ImageCentre(a);
+  PolygonObject* box = AddBox(centre * 0.5, 30);
+  LumaScene kept;
+  kept.keepLitCellsOnly = true;
+  LumaBeamSet keptBeams;
+  const auto updateBoth = [&] {
+    GatherAndUpdate(96);
+    uint64_t h = 0;
+    kept.GatherGeometry(doc_, nullptr, h);
+    kept.projectorObjects = projectors_;
+    keptBeams.beams = beams_.beams;
+    kept.UpdateDepthMaps(keptBeams, 96);
+  };
+  // Points over the screen, a grid across the images and beyond their edges.
+  std::vector<Vector> points;
+  for (double fu = -1.1; fu <= 1.1; fu += 0.05)
+    for (double fv = -1.1; fv <= 1.1; fv += 0.1) points.push_back(centre + u * (fu * 150) + v * (fv * 85));
+  const auto compare = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(keptBeams.depthMaps.size(), 6u);
+    for (const BeamDepthMap* map : keptBeams.depthMaps) {
+      EXPECT_NE(map, nullptr);
+      if (!map) continue;
+      EXPECT_FALSE(map->HoldsEveryCell());
+      EXPECT_LT(map->depths.size(), 96u * 96u);
+    }
+    int dark = 0;
+    for (const Vector& p : points) {
+      const double whole = LuxAt(p), lit = common_drave::SumBeamLux(keptBeams, Metres(p));
+      EXPECT_EQ(lit, whole) << p.x << " " << p.y << " " << p.z;
+      double unshadowed = 0;
+      for (BaseObject* op : projectors_) unshadowed += Unshadowed(op, p);
+      dark += whole < 0.999 * unshadowed;  // some beam shadowed
+    }
+    return dark;
+  };
+  updateBoth();
+  // The box, halfway and 30 cm wide, darkens the middle of the screen for A's beam.
+  EXPECT_LT(LuxAt(centre), Unshadowed(a, centre) * 5.5);
+  const int darkBefore = compare("box in the beams");
+  EXPECT_GT(darkBefore, 0);
+  // Moved out of every beam: the next update lights the middle again, in both scenes.
+  Matrix m = box->GetMg();
+  m.off = centre * 0.5 + v * 400;
+  box->SetMg(m);
+  updateBoth();
+  EXPECT_GT(common_drave::SumBeamLux(keptBeams, Metres(centre)), Unshadowed(a, centre) * 5.5);
+  EXPECT_EQ(compare("box moved away"), 0);
 }
 
 // A projector listed twice gets one map, not two rebuilds of the same map at once.

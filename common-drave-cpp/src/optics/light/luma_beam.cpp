@@ -172,12 +172,23 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
       const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
                                   lowest, highest);
       if (!(s > 0)) continue;
+      // A cell already nearer is told by a product, without the division: s x row[x] below 1
+      // by far more than its rounding means 1 / s > row[x], and the rounded quotient is then
+      // at least row[x] (a float, so a double exactly), which the test below would not take.
+      if (s * row[x] < 0.999999999) continue;
       // Compared in double, so that a depth beyond float's range is never converted; the
       // cell gets the same value as comparing the converted depth would give it.
       const double depth = 1.0 / s;
       if (depth < row[x]) row[x] = float(depth);
     }
   }
+}
+
+// The held cell of a grid position; null for a cell the map leaves out (an empty one).
+const float* Cell(const BeamDepthMap& map, std::size_t column, std::size_t row) {
+  const std::size_t x = column - std::size_t(map.firstColumn), y = row - std::size_t(map.firstRow);
+  if (x >= std::size_t(map.columns) || y >= std::size_t(map.rows)) return nullptr;  // also below the first
+  return map.depths.data() + y * std::size_t(map.columns) + x;
 }
 
 // The map cell of a source-frame point at depth t > 0; false outside the grid.
@@ -274,10 +285,59 @@ bool BeamDepthMap::Reset(int32_t requested) {
     depths.assign(std::size_t(n) * std::size_t(n), kEmptyDepth);
   } catch (const std::exception&) {  // std::bad_alloc or std::length_error
     depths = {};
-    resolution = 0;
+    resolution = firstColumn = firstRow = columns = rows = 0;
     return false;
   }
   resolution = n;
+  firstColumn = firstRow = 0;
+  columns = rows = n;
+  return true;
+}
+
+bool BeamDepthMap::KeepLitCells(const BeamDepthMap& whole, const LumaBeam& beam) {
+  if (&whole == this || whole.resolution <= 0 || !whole.HoldsEveryCell()) return false;
+  const int32_t n = whole.resolution;
+  // A lit point lies within t spreadW / 2 of the image centre across, and its cell within
+  // 0.5 / kDepthMapMargin of the grid's centre (CellOf): two cells more cover the rounding.
+  // A spread that is not a positive number leaves the whole grid.
+  int32_t x0 = 0, x1 = n - 1, y0 = 0, y1 = n - 1;
+  const double half = 0.5 / kDepthMapMargin;
+  const auto window = [&](double spread, int32_t& lo, int32_t& hi) {
+    if (!(spread > 0.0 && std::isfinite(spread))) return;
+    lo = std::max(0, int32_t(std::floor(n * (0.5 - half))) - 2);
+    hi = std::min(n - 1, int32_t(std::ceil(n * (0.5 + half))) + 2);
+  };
+  window(beam.spreadW, x0, x1);
+  window(beam.spreadH, y0, y1);
+  // Within it, the rectangle of the cells that hold a surface.
+  int32_t cx0 = n, cx1 = -1, cy0 = n, cy1 = -1;
+  for (int32_t y = y0; y <= y1; ++y) {
+    const float* row = whole.depths.data() + std::size_t(y) * std::size_t(n);
+    int32_t first = x0;
+    while (first <= x1 && row[first] == kEmptyDepth) ++first;
+    if (first > x1) continue;
+    int32_t last = x1;
+    while (row[last] == kEmptyDepth) --last;
+    cx0 = std::min(cx0, first), cx1 = std::max(cx1, last);
+    cy0 = std::min(cy0, y), cy1 = y;
+  }
+  std::vector<float> kept;
+  const int32_t w = cx1 >= cx0 ? cx1 - cx0 + 1 : 0, h = cy1 >= cy0 ? cy1 - cy0 + 1 : 0;
+  try {
+    kept.resize(std::size_t(w) * std::size_t(h));
+  } catch (const std::exception&) {
+    return false;
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    const float* from = whole.depths.data() + std::size_t(cy0 + y) * std::size_t(n) + std::size_t(cx0);
+    std::copy(from, from + w, kept.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(w)));
+  }
+  depths.swap(kept);
+  resolution = n;
+  firstColumn = w > 0 ? cx0 : 0;
+  firstRow = h > 0 ? cy0 : 0;
+  columns = w;
+  rows = h;
   return true;
 }
 
@@ -285,7 +345,7 @@ namespace {
 
 void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
                int32_t skippedOwner, BlockBounds* bounds) {
-  if (!beam.valid || map.resolution <= 0 || !triangles) return;
+  if (!beam.valid || map.resolution <= 0 || !triangles || !map.HoldsEveryCell()) return;
   const double n = map.resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
   for (std::size_t i = 0; i < count; ++i) {
     const ReceiverTriangle& tri = triangles[i];
@@ -377,6 +437,7 @@ bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
 }
 
 void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
+  if (!map_.HoldsEveryCell()) return;
   Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get());
   bounds_->Refresh(map_);
 }
@@ -385,12 +446,14 @@ bool BeamDepthMap::IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint)
   const double t = -sourcePoint.z;
   std::size_t column = 0, row = 0;
   if (resolution <= 0 || !(t > 0) || !CellOf(beam, *this, sourcePoint, t, column, row)) return false;
-  return IsBeforeLensGap(depths[row * std::size_t(resolution) + column], t);
+  const float* cell = Cell(*this, column, row);
+  return cell && IsBeforeLensGap(*cell, t);
 }
 
 double BeamDepthMap::DepthAt(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= resolution || y >= resolution) return kEmptyDepth;
-  return depths[std::size_t(y) * std::size_t(resolution) + std::size_t(x)];
+  const float* cell = Cell(*this, std::size_t(x), std::size_t(y));
+  return cell ? *cell : kEmptyDepth;
 }
 
 bool BuildBeamDepthMap(BeamDepthMap& map, const LumaBeam& beam, const std::vector<ReceiverTriangle>& triangles,
@@ -408,9 +471,8 @@ double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* 
   // at once instead of one after the other.
   constexpr std::size_t kRun = 16;
   struct Lit {
-    const LumaBeam* beam;
-    const BeamDepthMap* map;
-    Vector3D p;
+    const float* cell;  // the map's cell at the point, null for none (never shadowed)
+    double t;           // the point's depth
     double lux;
   };
   Lit run[kRun];
@@ -427,18 +489,20 @@ double SumBeamLux(const LumaBeamSet& set, const Vector3D& point, const int32_t* 
       const LumaBeam& beam = set.beams[i];
       if (!beam.valid) continue;
       Lit& l = run[lit];
-      l.p = beam.ToSource(point);
+      const Vector3D p = beam.ToSource(point);
       l.lux = 0.0;
-      if (!beam.LuxAtSourcePoint(l.p, l.lux)) continue;
-      l.beam = &beam;
-      l.map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      if (!beam.LuxAtSourcePoint(p, l.lux)) continue;
+      // The cell IsOccluded reads: a lit point lies in front of the apex (t > 0).
+      const BeamDepthMap* map = i < set.depthMaps.size() ? set.depthMaps[i] : nullptr;
+      l.t = -p.z;
+      l.cell = nullptr;
       std::size_t column = 0, row = 0;
-      if (l.map && l.map->resolution > 0 && CellOf(beam, *l.map, l.p, -l.p.z, column, row))
-        __builtin_prefetch(l.map->depths.data() + row * std::size_t(l.map->resolution) + column);
+      if (map && map->resolution > 0 && CellOf(beam, *map, p, l.t, column, row)) l.cell = Cell(*map, column, row);
+      if (l.cell) __builtin_prefetch(l.cell);
       ++lit;
     }
     for (std::size_t k = 0; k < lit; ++k) {
-      if (run[k].map && run[k].map->IsOccluded(*run[k].beam, run[k].p)) continue;
+      if (run[k].cell && IsBeforeLensGap(*run[k].cell, run[k].t)) continue;
       sum += run[k].lux;
     }
   }

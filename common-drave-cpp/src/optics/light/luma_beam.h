@@ -80,6 +80,9 @@ struct BeamDepthMap {
 
   int32_t resolution = 0;
   std::vector<float> depths;
+  // The cells held in depths, row-major: columns [firstColumn, firstColumn + columns) of the
+  // rows [firstRow, firstRow + rows); every other cell is empty. Reset holds every cell.
+  int32_t firstColumn = 0, firstRow = 0, columns = 0, rows = 0;
 
   // resolution x resolution empty cells (at least 1 x 1). False, with an empty map of
   // resolution 0 that shadows nothing, when the cells cannot be allocated.
@@ -94,6 +97,14 @@ struct BeamDepthMap {
   bool IsOccluded(const LumaBeam& beam, const Vector3D& sourcePoint) const;
   // The depth in the cell; kEmptyDepth outside the grid.
   double DepthAt(int32_t x, int32_t y) const;
+  // Whether depths holds every cell of the grid (only such a map is drawn into).
+  bool HoldsEveryCell() const { return columns == resolution && rows == resolution; }
+  // This map becomes the cells of whole (a map holding every cell) that a point the beam
+  // lights can read, the image window widened by two cells, and of them only the rectangle
+  // that holds surfaces: IsOccluded then answers as whole does for every lit point, and
+  // DepthAt reads the cells left out as empty. Drawing into it needs a Reset first. False,
+  // with this map unchanged, when whole does not hold every cell or there is no room.
+  bool KeepLitCells(const BeamDepthMap& whole, const LumaBeam& beam);
 };
 
 struct BlockBounds;

@@ -4,7 +4,8 @@
 // aperture; one byte then picks the map resolution (1 to 64), and the rest is triangles of
 // nine doubles each (any bit patterns: NaN, infinities, huge values). The map is built
 // twice, the same both times, and once more by a depth-map builder body by body, the same
-// again; every cell is empty or holds a positive depth; lux and sums are never negative.
+// again; every cell is empty or holds a positive depth; lux and sums are never negative; the
+// map's lit cells kept alone shadow every lit point as the whole map does.
 
 #include <algorithm>
 #include <cmath>
@@ -93,13 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (std::memcmp(map.depths.data(), built.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
 
-  const common_drave::LumaBeamSet set{{beam}, {&map}};
+  // Only the cells a lit point reads kept: the same shadow at every lit point.
+  common_drave::BeamDepthMap kept;
+  if (!kept.KeepLitCells(map, beam) || kept.depths.size() > map.depths.size()) std::abort();
+  const common_drave::LumaBeamSet set{{beam}, {&map}}, keptSet{{beam}, {&kept}};
   for (const common_drave::ReceiverTriangle& t : triangles) {
     for (const Vector3D& c : t.corners) {
       double lux = 0;
-      if (beam.LuxAtWorldPoint(c, lux) && lux < 0) std::abort();
-      if (common_drave::SumBeamLux(set, c) < 0) std::abort();
-      (void)map.IsOccluded(beam, beam.ToSource(c));
+      const bool lit = beam.LuxAtWorldPoint(c, lux);
+      if (lit && lux < 0) std::abort();
+      const double sum = common_drave::SumBeamLux(set, c);
+      if (sum < 0) std::abort();
+      const bool occluded = map.IsOccluded(beam, beam.ToSource(c));
+      if (lit && kept.IsOccluded(beam, beam.ToSource(c)) != occluded) std::abort();
+      const double keptSum = common_drave::SumBeamLux(keptSet, c);
+      if (std::memcmp(&keptSum, &sum, sizeof sum) != 0) std::abort();
     }
     (void)beam.MayTouchPolygon(t.corners.data(), 3);
     std::vector<int32_t> touching;

@@ -302,6 +302,87 @@ TEST(BeamDepthMapTest, UnallocatableResolutionLeavesAnEmptyMap) {
   EXPECT_FALSE(BuildBeamDepthMap(map, beam, wall, std::numeric_limits<int32_t>::max(), -1));
 }
 
+// The cells a lit point reads, and of them those holding a surface, kept: the same shadows at
+// every lit point, the cells left out read as empty.
+TEST(BeamDepthMapTest, KeptLitCellsShadowAsTheWholeMap) {
+  // The axis beam: spreadW = 2 / 3, spreadH = 1 / 3, no shift. At 64 cells a lit point's cell
+  // lies within 0.5 / 1.25 = 0.4 of the centre, columns 64 x 0.1 = 6.4 to 64 x 0.9 = 57.6; two
+  // cells more keep columns and rows 4 to 60, 57 of each.
+  const LumaBeam beam = MakeLumaBeam(AxisSource());
+  // A wall at 3 m filling the grid, and a body at 2 m in the margin right of the window: its
+  // x from 0.7 to 0.8 m takes the columns (0.7 / (2 x 0.8333) + 0.5) x 64 = 58.9 to
+  // (0.8 / 1.6667 + 0.5) x 64 = 62.7, its y of +-0.05 m the rows (+-0.05 / 0.8333 + 0.5) x 64
+  // = 28.2 to 35.8.
+  std::vector<ReceiverTriangle> scene = Square(0, 0, 3, 10);
+  const std::vector<ReceiverTriangle> margin = Square(0.75, 0, 2, 0.05);
+  scene.insert(scene.end(), margin.begin(), margin.end());
+  BeamDepthMap whole, kept;
+  ASSERT_TRUE(BuildBeamDepthMap(whole, beam, scene, 64, -1));
+  ASSERT_EQ(whole.DepthAt(62, 32), 2.0);  // the margin body, held by the whole map
+  ASSERT_TRUE(kept.KeepLitCells(whole, beam));
+  EXPECT_EQ(kept.resolution, 64);
+  EXPECT_EQ(kept.firstColumn, 4);
+  EXPECT_EQ(kept.firstRow, 4);
+  EXPECT_EQ(kept.columns, 57);
+  EXPECT_EQ(kept.rows, 57);
+  EXPECT_EQ(kept.depths.size(), 57u * 57u);
+  EXPECT_FALSE(kept.HoldsEveryCell());
+  EXPECT_EQ(kept.DepthAt(32, 32), 3.0);
+  EXPECT_EQ(kept.DepthAt(60, 32), 2.0);  // the body's cells within the kept ones
+  EXPECT_EQ(kept.DepthAt(62, 32), 1e9);  // left out
+  EXPECT_EQ(kept.DepthAt(3, 32), 1e9);
+  EXPECT_EQ(kept.DepthAt(32, 61), 1e9);
+
+  // Every lit point, the window's edges and corners among them, shadowed as by the whole map:
+  // behind the wall (at 4 m) yes, before it (2.5 m) no.
+  std::mt19937_64 rng(64);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  int lit = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double t = i % 2 ? 4.0 : 2.5;
+    double fx = u(rng), fy = u(rng);
+    if (i % 3 == 0) fx = fx < 0 ? -1 : 1;
+    if (i % 5 == 0) fy = fy < 0 ? -1 : 1;
+    const Vector3D p{fx * t * beam.spreadW / 2, fy * t * beam.spreadH / 2, -t};
+    double lux = 0;
+    if (!beam.LuxAtSourcePoint(p, lux)) continue;
+    ++lit;
+    EXPECT_EQ(kept.IsOccluded(beam, p), whole.IsOccluded(beam, p)) << i;
+    EXPECT_EQ(kept.IsOccluded(beam, p), t == 4.0) << i;
+  }
+  EXPECT_GT(lit, 2900);
+  const LumaBeamSet wholeSet{{beam}, {&whole}}, keptSet{{beam}, {&kept}};
+  for (const Vector3D& p : {Vector3D{0, 0, -4}, Vector3D{0.3, 0.1, -2.5}, Vector3D{1.3, 0.6, -4}})
+    EXPECT_EQ(SumBeamLux(keptSet, p), SumBeamLux(wholeSet, p)) << p.x;
+
+  // A kept map is not drawn into until it is reset, and keeps no cells of another kept map.
+  kept.RasteriseTriangles(beam, margin.data(), margin.size(), -1);
+  EXPECT_EQ(kept.depths.size(), 57u * 57u);
+  EXPECT_EQ(kept.DepthAt(32, 32), 3.0);
+  BeamDepthMap again;
+  EXPECT_FALSE(again.KeepLitCells(kept, beam));
+  ASSERT_TRUE(kept.Reset(64));
+  EXPECT_TRUE(kept.HoldsEveryCell());
+  EXPECT_EQ(kept.depths.size(), 64u * 64u);
+
+  // Only the margin body: the kept cells are its columns 59 and 60 of the rows 28 to 35; no
+  // surface at all keeps none, and nothing is shadowed.
+  BeamDepthMap body, empty;
+  ASSERT_TRUE(BuildBeamDepthMap(body, beam, margin, 64, -1));
+  ASSERT_TRUE(kept.KeepLitCells(body, beam));
+  EXPECT_EQ(kept.firstColumn, 59);
+  EXPECT_EQ(kept.columns, 2);
+  EXPECT_EQ(kept.firstRow, 28);
+  EXPECT_EQ(kept.rows, 8);
+  ASSERT_TRUE(empty.Reset(64));
+  ASSERT_TRUE(kept.KeepLitCells(empty, beam));
+  EXPECT_EQ(kept.columns, 0);
+  EXPECT_EQ(kept.rows, 0);
+  EXPECT_TRUE(kept.depths.empty());
+  EXPECT_FALSE(kept.IsOccluded(beam, {0, 0, -1e8}));
+  EXPECT_EQ(kept.DepthAt(32, 32), 1e9);
+}
+
 // A square occluder halfway to a screen, for beams with lens shift in an arbitrary frame: the
 // points whose rays from the apex meet the square are dark, the others get the library's lux.
 TEST(BeamDepthMapTest, KnownOccluderShadowsExactlyItsShadow) {
