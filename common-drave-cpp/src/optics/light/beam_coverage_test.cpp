@@ -249,6 +249,29 @@ TEST(UnionAreaOfConvexPolygons, AShortEdgeAlongALongOneWithinTheToleranceCountsO
   }
 }
 
+TEST(UnionAreaOfConvexPolygons, EightFootprintsOfOneScreenTriangleCoverItWhole) {
+  // The footprints of eight beams on one triangle of a dense screen, as the clipping gives them:
+  // the triangle (0, 0), (X, 0), (X, Y) with X = 0x1.21784f9aaf7b4p-3 = 0.14134275618374448 and
+  // Y = 0x1.2073615a240dp-3 = 0.14084507042253458, several times whole with corners a few units
+  // in the last place apart, and cut pieces of it. Every corner lies within 96 units in the last
+  // place of 1/8 (96 x 2^-55 = 2.7e-15) of the triangle, and the third is the triangle but for a
+  // corner 0x1.ap-50 = 1.4e-15 off, so the union is X x Y / 2 = 0.0099537152242073 to within the
+  // perimeter (under 0.5) times 2.7e-15, well within 1e-12: not the 0.0099363 once found.
+  const std::vector<Polygon2D> polys = {
+      {{-0x1.8p-52, -0x1p-50}, {0x1.21784f9aaf774p-3, -0x1p-50}, {0x1.21784f9aaf734p-3, 0x1.2073615a240ep-3}},
+      {{0x1.21784f9aaf7d4p-3, 0x1.1ff25b9ef0f8p-3}, {0x1.21784f9aaf814p-3, 0x1.2073615a240cp-3}, {0x1.20e9e5066bff4p-3, 0x1.1fe57725f2dp-3}},
+      {{0x1.ap-50, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240dp-3}},
+      {{0x1p-53, 0x1p-50}, {0x1.21784f9aaf7b4p-3, 0x1p-51}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240fp-3}},
+      {{-0x1.8p-52, 0x0p+0}, {0x1.21784f9aaf7f4p-3, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240dp-3}},
+      {{-0x1.8p-52, -0x1p-51}, {0x1.21784f9aaf7b4p-3, -0x1p-51}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240cp-3}},
+      {{0x1.21784f9aaf734p-3, 0x1.0ca68186a498p-5}, {0x1.21784f9aaf734p-3, 0x1.2073615a240ep-3}, {0x1.3cebea058d5ap-6, 0x1.3bce3d0756p-6}},
+      {{-0x1.8p-52, 0x1p-50}, {0x1.21784f9aaf7b4p-3, 0x0p+0}, {0x1.21784f9aaf794p-3, 0x1.2073615a240ep-3}},
+  };
+  const double area = 0.14134275618374448 * 0.14084507042253458 / 2;
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(polys), area, 1e-12);
+  EXPECT_NEAR(QuadraticUnionArea(polys), area, 1e-12);
+}
+
 Polygon2D Rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
 
 TEST(UnionAreaOfConvexPolygons, MatchesTheQuadraticUnionToTheBitOnCrowdsOfEveryKind) {
