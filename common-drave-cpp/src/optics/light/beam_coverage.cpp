@@ -32,19 +32,26 @@ struct OrientedPolygon {
 // The parameter interval [lo, hi] of the edge a -> b of polygon i that lies inside polygon j
 // (counter-clockwise): false when none does. A stretch along one of j's edges counts as inside
 // only when that edge runs the same way and j comes first, so a boundary that two polygons
-// share is counted once, and one that they touch along from both sides cancels.
-bool EdgeInside(Point2D a, Point2D b, std::size_t i, const OrientedPolygon& poly, std::size_t j, double tolerance,
-                double* lo, double* hi) {
+// share is counted once, and one that they touch along from both sides cancels. Whether two
+// edges lie along one line is decided once for the pair: the ends of the shorter (of the later
+// polygon when they are as long) within the tolerance of the longer's line, whichever is measured.
+bool EdgeInside(Point2D a, Point2D b, double ab_length, std::size_t i, const OrientedPolygon& poly, std::size_t j,
+                double tolerance, double* lo, double* hi) {
   const Point2D d = b - a;
   double t0 = 0.0, t1 = 1.0;
   const Polygon2D& q = poly.points;
   for (std::size_t k = 0; k < q.size(); ++k) {
-    const Point2D e = q[(k + 1) % q.size()] - q[k];
+    const Point2D p = q[k], n = q[(k + 1) % q.size()];
+    const Point2D e = n - p;
     const double length = poly.edge_lengths[k];
     if (!(length > 0.0)) continue;
     // Signed distances (times the edge's length) of a and b from the edge's line, positive inside.
-    const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
-    if (std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length) {
+    const double fa = Cross(e, a - p), fb = Cross(e, b - p);
+    const bool along = length > ab_length || (length == ab_length && j < i)
+                           ? std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length
+                           : std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
+                                 std::abs(Cross(d, n - a)) <= tolerance * ab_length;
+    if (along) {
       if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
       return false;
     }
@@ -277,6 +284,7 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
     for (std::size_t k = 0; k < pi.size(); ++k) {
       const Point2D a = pi[k], b = pi[(k + 1) % pi.size()];
       if (a.x == b.x && a.y == b.y) continue;
+      const double ab_length = oriented[i].edge_lengths[k];
       const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
       const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
       if (++stamp == 0) {  // wrapped: forget every mark
@@ -290,7 +298,7 @@ double UnionAreaOfConvexPolygons(const std::vector<Polygon2D>& polygons) {
         const OrientedPolygon& q = oriented[j];
         if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) return false;
         double lo = 0.0, hi = 0.0;
-        if (!EdgeInside(a, b, i, q, j, tolerance, &lo, &hi)) return false;
+        if (!EdgeInside(a, b, ab_length, i, q, j, tolerance, &lo, &hi)) return false;
         if (lo <= 0.0 && hi >= 1.0) return true;
         covered.emplace_back(lo, hi);
         return false;

@@ -122,17 +122,23 @@ double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
     std::vector<double> edge_lengths;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   };
-  const auto edge_inside = [](Point2D a, Point2D b, std::size_t i, const Oriented& poly, std::size_t j,
-                              double tolerance, double* lo, double* hi) {
+  const auto edge_inside = [](Point2D a, Point2D b, double ab_length, std::size_t i, const Oriented& poly,
+                              std::size_t j, double tolerance, double* lo, double* hi) {
     const Point2D d = b - a;
     double t0 = 0.0, t1 = 1.0;
     const Polygon2D& q = poly.points;
     for (std::size_t k = 0; k < q.size(); ++k) {
-      const Point2D e = q[(k + 1) % q.size()] - q[k];
+      const Point2D p = q[k], n = q[(k + 1) % q.size()];
+      const Point2D e = n - p;
       const double length = poly.edge_lengths[k];
       if (!(length > 0.0)) continue;
-      const double fa = Cross(e, a - q[k]), fb = Cross(e, b - q[k]);
-      if (std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length) {
+      const double fa = Cross(e, a - p), fb = Cross(e, b - p);
+      // One decision per pair of edges: the shorter's ends against the longer's line.
+      const bool along = length > ab_length || (length == ab_length && j < i)
+                             ? std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length
+                             : std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
+                                   std::abs(Cross(d, n - a)) <= tolerance * ab_length;
+      if (along) {
         if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
         return false;
       }
@@ -177,6 +183,7 @@ double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
     for (std::size_t k = 0; k < pi.size(); ++k) {
       const Point2D a = pi[k], b = pi[(k + 1) % pi.size()];
       if (a.x == b.x && a.y == b.y) continue;
+      const double ab_length = oriented[i].edge_lengths[k];
       const double ex0 = std::min(a.x, b.x) - tolerance, ex1 = std::max(a.x, b.x) + tolerance;
       const double ey0 = std::min(a.y, b.y) - tolerance, ey1 = std::max(a.y, b.y) + tolerance;
       covered.clear();
@@ -185,7 +192,7 @@ double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
         const Oriented& q = oriented[j];
         if (j == i || q.x1 < ex0 || q.x0 > ex1 || q.y1 < ey0 || q.y0 > ey1) continue;
         double lo = 0.0, hi = 0.0;
-        if (!edge_inside(a, b, i, q, j, tolerance, &lo, &hi)) continue;
+        if (!edge_inside(a, b, ab_length, i, q, j, tolerance, &lo, &hi)) continue;
         covered.emplace_back(lo, hi);
         whole = lo <= 0.0 && hi >= 1.0;
       }
@@ -204,6 +211,65 @@ double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
     }
   }
   return std::max(0.5 * twice_area, 0.0);
+}
+
+TEST(UnionAreaOfConvexPolygons, AShortEdgeAlongALongOneWithinTheToleranceCountsOnce) {
+  // The triangle T = (0, -1), (1, -1), (0, 0), area 1 x 1 / 2 = 0.5, and a small triangle Q on its
+  // bottom edge whose own bottom edge, 0.01 long, is tilted: its ends lie 0.9e-12 above and below
+  // the line y = -1, within the tolerance 1e-12 x 1 (the largest coordinate is 1). Measured
+  // against Q's line extended, T's corners lie 0.5 x 1.8e-12 / 0.01 = 9e-11 from it, beyond the
+  // tolerance. Q lies in T but for a sliver under y = -1 of at most 0.005 x 0.9e-12 / 2 = 2.3e-15,
+  // so the union is 0.5 to within 1e-12. Counting the stretch between the crossing x = 0.505 and
+  // Q's corner on the bottom edge (0.005 long) twice or not at all moves the shoelace sum by
+  // |Cross((x, -1), (x + 0.005, -1))| / 2 = 0.0025.
+  const double up = 0.9e-12;
+  const Polygon2D t{{0, -1}, {1, -1}, {0, 0}};
+  const Polygon2D rising{{0.5, -1 - up}, {0.51, -1 + up}, {0.5, -0.99}};
+  const Polygon2D falling{{0.5, -1 + up}, {0.51, -1 - up}, {0.5, -0.99}};
+  // T moved by 1e-13 at every corner: its union with T is 0.5 to within 3 x 1e-13 (the perimeter
+  // 3.5 times the shift).
+  const Polygon2D t_moved{{1e-13, -1 - 1e-13}, {1 - 1e-13, -1 + 1e-13}, {-1e-13, 1e-13}};
+  const struct {
+    const char* what;
+    std::vector<Polygon2D> polys;
+  } cases[] = {
+      {"T then Q falling", {t, falling}},
+      {"T then Q rising", {t, rising}},
+      {"Q falling then T", {falling, t}},
+      {"Q rising then T", {rising, t}},
+      {"T then Q clockwise", {t, Reversed(falling)}},
+      {"T, its near-copy and both Qs", {t, t_moved, rising, falling}},
+      {"both Qs, the near-copy, then T", {falling, rising, t_moved, Reversed(t)}},
+  };
+  for (const auto& c : cases) {
+    const double area = UnionAreaOfConvexPolygons(c.polys);
+    EXPECT_NEAR(area, 0.5, 1e-12) << c.what;
+    EXPECT_GE(area, 0.5 - 1e-12) << c.what << ": below the largest polygon";
+    EXPECT_NEAR(QuadraticUnionArea(c.polys), 0.5, 1e-12) << c.what;
+  }
+}
+
+TEST(UnionAreaOfConvexPolygons, EightFootprintsOfOneScreenTriangleCoverItWhole) {
+  // The footprints of eight beams on one triangle of a dense screen, as the clipping gives them:
+  // the triangle (0, 0), (X, 0), (X, Y) with X = 0x1.21784f9aaf7b4p-3 = 0.14134275618374448 and
+  // Y = 0x1.2073615a240dp-3 = 0.14084507042253458, several times whole with corners a few units
+  // in the last place apart, and cut pieces of it. Every corner lies within 96 units in the last
+  // place of 1/8 (96 x 2^-55 = 2.7e-15) of the triangle, and the third is the triangle but for a
+  // corner 0x1.ap-50 = 1.4e-15 off, so the union is X x Y / 2 = 0.0099537152242073 to within the
+  // perimeter (under 0.5) times 2.7e-15, well within 1e-12: not the 0.0099363 once found.
+  const std::vector<Polygon2D> polys = {
+      {{-0x1.8p-52, -0x1p-50}, {0x1.21784f9aaf774p-3, -0x1p-50}, {0x1.21784f9aaf734p-3, 0x1.2073615a240ep-3}},
+      {{0x1.21784f9aaf7d4p-3, 0x1.1ff25b9ef0f8p-3}, {0x1.21784f9aaf814p-3, 0x1.2073615a240cp-3}, {0x1.20e9e5066bff4p-3, 0x1.1fe57725f2dp-3}},
+      {{0x1.ap-50, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240dp-3}},
+      {{0x1p-53, 0x1p-50}, {0x1.21784f9aaf7b4p-3, 0x1p-51}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240fp-3}},
+      {{-0x1.8p-52, 0x0p+0}, {0x1.21784f9aaf7f4p-3, 0x0p+0}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240dp-3}},
+      {{-0x1.8p-52, -0x1p-51}, {0x1.21784f9aaf7b4p-3, -0x1p-51}, {0x1.21784f9aaf7b4p-3, 0x1.2073615a240cp-3}},
+      {{0x1.21784f9aaf734p-3, 0x1.0ca68186a498p-5}, {0x1.21784f9aaf734p-3, 0x1.2073615a240ep-3}, {0x1.3cebea058d5ap-6, 0x1.3bce3d0756p-6}},
+      {{-0x1.8p-52, 0x1p-50}, {0x1.21784f9aaf7b4p-3, 0x0p+0}, {0x1.21784f9aaf794p-3, 0x1.2073615a240ep-3}},
+  };
+  const double area = 0.14134275618374448 * 0.14084507042253458 / 2;
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(polys), area, 1e-12);
+  EXPECT_NEAR(QuadraticUnionArea(polys), area, 1e-12);
 }
 
 Polygon2D Rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
