@@ -5,8 +5,6 @@
 #include <new>
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 
 #include "cinema/memory.h"
 #include "cinema/threads.h"
@@ -30,9 +28,10 @@ bool IsTestPattern(const BaseShader* shader) {
          shader->GetDataInstance();
 }
 
-// Runs rows(first, last) over [0, count) rows of width pixels on the cores, in bands of rows;
-// the calling thread takes a share too, and does all of it when no thread can be had or the
-// rows are too few pixels to be worth a thread.
+// Runs rows(first, last) over [0, count) rows of width pixels in bands of rows on the host's
+// workers (inline when called from one of their tasks, where the caller's loop already shares
+// out the cores); all on the calling thread when the rows are too few pixels to be worth
+// sharing or the loop cannot be set up.
 template <class Rows>
 void ForRows(Int32 count, Int32 width, const Rows& rows) {
   constexpr Int32 kBand = 16;
@@ -42,21 +41,13 @@ void ForRows(Int32 count, Int32 width, const Rows& rows) {
     return;
   }
   const Int32 bands = (count + kBand - 1) / kBand;
-  std::atomic<Int32> next{0};
-  auto work = [&] {
-    for (Int32 b = next.fetch_add(1); b < bands; b = next.fetch_add(1)) rows(b * kBand, std::min(count, (b + 1) * kBand));
-  };
-  std::vector<std::thread> threads;
-  const Int32 wanted = std::min<Int32>(bands, Int32(std::max(1u, std::thread::hardware_concurrency())));
-  for (Int32 i = 1; i < wanted; ++i) {
-    try {
-      threads.push_back(CreateThread(work));
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work();
-  for (std::thread& t : threads) t.join();
+  if (!ParallelFor(bands, 1, [&](Int32 b) { rows(b * kBand, std::min(count, (b + 1) * kBand)); })) rows(0, count);
+}
+
+// lround(v) for v >= 0 (halves away from zero), without the call: v - floor(v) is exact.
+inline Int32 RoundHalfUp(float v) {
+  const Int32 i = Int32(v);
+  return v - float(i) >= 0.5f ? i + 1 : i;
 }
 
 }  // namespace
@@ -167,12 +158,13 @@ bool TestPatternShader::InitGLImage(BaseShader* sh, BaseDocument*, BaseBitmap* b
   }
   const double sx = card->CardWidth() / bw, sy = card->CardHeight() / bh;
   auto encode = [linear](float v) {
-    return Int32(linear ? LinearToSRGBByte(SRGBToLinear(v)) : std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    return linear ? Int32(LinearToSRGBByte(SRGBToLinear(v))) : RoundHalfUp(std::clamp(v, 0.0f, 1.0f) * 255.0f);
   };
+  const CardSampler::Footprint footprint = card->FootprintOf(std::max(sx, sy));
   ForRows(bh, bw, [&](Int32 y0, Int32 y1) {
     for (Int32 y = y0; y < y1; ++y)
       for (Int32 x = 0; x < bw; ++x) {
-        const std::array<float, 3> c = card->Sample((x + 0.5) * sx, (y + 0.5) * sy, std::max(sx, sy));
+        const std::array<float, 3> c = card->Sample(footprint, (x + 0.5) * sx, (y + 0.5) * sy);
         bmp->SetPixel(x, y, encode(c[0]), encode(c[1]), encode(c[2]));
       }
   });

@@ -96,20 +96,31 @@ std::array<float, 3> CardSampler::Bilinear(const CardPicture& l, double px, doub
           (a[2] * w00 + b[2] * w10 + c[2] * w01 + d[2] * w11) * k};
 }
 
-std::array<float, 3> CardSampler::Sample(double x, double y, double filter) const {
+CardSampler::Footprint CardSampler::FootprintOf(double filter) const {
+  Footprint fp;
+  const double f = PictureFootprint(levels_.front(), filter);
+  if (f > 1.0) Levels(f, levels_.size(), &fp.l0, &fp.l1, &fp.t);
+  if (fp.l0 < first_level_) fp.l0 = fp.l1 = first_level_, fp.t = 0;  // finer than kept
+  fp.s0 = 1.0 / double(std::size_t(1) << fp.l0);
+  fp.s1 = 1.0 / double(std::size_t(1) << fp.l1);
+  return fp;
+}
+
+std::array<float, 3> CardSampler::Sample(const Footprint& fp, double x, double y) const {
   const CardPicture& base = levels_.front();
-  if (base.width <= 0 || !std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0};
+  if (base.width <= 0 || !std::isfinite(x) || !std::isfinite(y) || fp.l1 >= levels_.size() || fp.l0 > fp.l1)
+    return {0, 0, 0};
   const double px = x * base.scale, py = y * base.scale;
-  const double f = PictureFootprint(base, filter);
-  std::size_t l0 = 0, l1 = 0;
-  float t = 0;
-  if (f > 1.0) Levels(f, levels_.size(), &l0, &l1, &t);
-  if (l0 < first_level_) l0 = l1 = first_level_, t = 0;  // finer than kept
-  const double s0 = 1.0 / double(std::size_t(1) << l0), s1 = 1.0 / double(std::size_t(1) << l1);
-  const std::array<float, 3> a = Bilinear(levels_[l0], px * s0, py * s0);
-  if (t <= 0 || l1 == l0) return a;
-  const std::array<float, 3> b = Bilinear(levels_[l1], px * s1, py * s1);
+  const std::array<float, 3> a = Bilinear(levels_[fp.l0], px * fp.s0, py * fp.s0);
+  if (fp.t <= 0 || fp.l1 == fp.l0) return a;
+  const std::array<float, 3> b = Bilinear(levels_[fp.l1], px * fp.s1, py * fp.s1);
+  const float t = fp.t;
   return {a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t};
+}
+
+std::array<float, 3> CardSampler::Sample(double x, double y, double filter) const {
+  if (levels_.front().width <= 0 || !std::isfinite(x) || !std::isfinite(y)) return {0, 0, 0};
+  return Sample(FootprintOf(filter), x, y);
 }
 
 }  // namespace common_drave::mire

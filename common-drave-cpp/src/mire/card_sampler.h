@@ -37,6 +37,17 @@ class CardSampler {
   // `filter` card pixels; edges clamp. Black for an empty sampler or
   // non-finite coordinates.
   std::array<float, 3> Sample(double x, double y, double filter) const;
+
+  // The levels a footprint of `filter` card pixels blends, worked out once for many samples of
+  // the same footprint: Sample(FootprintOf(filter), x, y) is Sample(x, y, filter). A footprint
+  // of another sampler whose levels this one lacks samples black.
+  struct Footprint {
+    std::size_t l0 = 0, l1 = 0;
+    float t = 0;
+    double s0 = 1, s1 = 1;  // the levels' sizes over the picture's
+  };
+  Footprint FootprintOf(double filter) const;
+  std::array<float, 3> Sample(const Footprint& footprint, double x, double y) const;
   // The finest level kept, and the bytes of the levels kept.
   std::size_t FirstLevel() const { return first_level_; }
   std::size_t Bytes() const;

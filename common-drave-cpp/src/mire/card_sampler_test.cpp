@@ -105,5 +105,26 @@ TEST(CardSamplerTest, ASamplerOfCoarseLevelsAnswersTheirFootprintsAsTheWholePyra
     EXPECT_EQ(CardSampleLevel(picture, c.filter), c.level) << c.filter;
 }
 
+// One footprint worked out once serves every point: a 4 x 4 picture, columns 0-1 at 0 and
+// 2-3 at 200, has the levels 2 x 2 (0 | 200) and 1 x 1 (100).
+TEST(CardSamplerTest, AFootprintWorkedOutOnceServesEveryPoint) {
+  const CardSampler s(Picture(4, 4, [](int32_t x, int32_t) { return uint8_t(x < 2 ? 0 : 200); }));
+  // Footprint 2: log2 2 = 1, the second level alone; its pixel centres lie at card 1 and 3.
+  const CardSampler::Footprint two = s.FootprintOf(2.0);
+  EXPECT_FLOAT_EQ(s.Sample(two, 1, 1)[0], 0.0f);
+  EXPECT_FLOAT_EQ(s.Sample(two, 3, 1)[0], 200 / 255.0f);
+  // Footprint 3: frexp gives 0.75 x 2^2, so lod = 1 + (2 x 0.75 - 1) = 1.5: halfway between the
+  // second level (0 or 200) and the third (100): 50 and 150.
+  const CardSampler::Footprint three = s.FootprintOf(3.0);
+  EXPECT_FLOAT_EQ(s.Sample(three, 1, 1)[0], 50 / 255.0f);
+  EXPECT_FLOAT_EQ(s.Sample(three, 3, 1)[0], 150 / 255.0f);
+  EXPECT_FLOAT_EQ(s.Sample(1, 1, 3.0)[0], 50 / 255.0f);
+  EXPECT_EQ(s.Sample(three, std::nan(""), 1)[0], 0.0f);
+  // A footprint of a larger picture's coarse levels (64 x 64 has seven), which this one lacks: black.
+  const CardSampler large(Picture(64, 64, [](int32_t, int32_t) { return uint8_t(255); }));
+  EXPECT_EQ(s.Sample(large.FootprintOf(1e6), 1, 1)[0], 0.0f);
+  EXPECT_FLOAT_EQ(large.Sample(large.FootprintOf(1e6), 1, 1)[0], 1.0f);
+}
+
 }  // namespace
 }  // namespace common_drave::mire

@@ -264,6 +264,17 @@ std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box
 
   const uint64_t fingerprint = FontFingerprint(font, stbtt_GetFontOffsetForIndex(font.data(), 0));
   std::vector<uint8_t> scratch;
+  // The outline: every pixel within outline_px of the glyph's edge or inside it, by the value
+  // of its distance field.
+  std::array<uint8_t, 256> outline_of{};
+  if (pad > 0) {
+    const float per_pixel = 128.0f / static_cast<float>(pad);
+    for (int v = 0; v < 256; ++v) {
+      const double outside = (128.0 - v) / per_pixel;
+      const double a = std::clamp(outline_px + 0.5 - outside, 0.0, 1.0);
+      outline_of[std::size_t(v)] = static_cast<uint8_t>(std::lround(a * 255.0));
+    }
+  }
   for (const PlacedGlyph& g : placed) {
     const std::shared_ptr<const GlyphLayers> layers = GlyphLayersOf(info, *tables, fingerprint, g.glyph, fscale, pad);
     const int x0 = layers->x0, y0 = layers->y0, gw = layers->x1 - x0, gh = layers->y1 - y0;
@@ -274,14 +285,8 @@ std::optional<TextRaster> RasterizeTextInBox(const TextStyle& style, int32_t box
     MergeMax(layers->coverage.data(), gw, gh, dx, dy, raster.coverage, w, h);
     if (pad == 0 || !layers->has_field) continue;
 
-    // The outline: every pixel within outline_px of the glyph's edge or inside it.
-    const float per_pixel = 128.0f / static_cast<float>(pad);
-    scratch.assign(layers->field.size(), 0);
-    for (std::size_t k = 0; k < scratch.size(); ++k) {
-      const double outside = (128.0 - layers->field[k]) / per_pixel;
-      const double a = std::clamp(outline_px + 0.5 - outside, 0.0, 1.0);
-      scratch[k] = static_cast<uint8_t>(std::lround(a * 255.0));
-    }
+    scratch.resize(layers->field.size());
+    for (std::size_t k = 0; k < scratch.size(); ++k) scratch[k] = outline_of[layers->field[k]];
     MergeMax(scratch.data(), layers->sw, layers->sh, g.x + layers->sx - ix0, baseline + layers->sy - iy0,
              raster.outline, w, h);
   }
