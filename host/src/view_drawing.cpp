@@ -346,22 +346,39 @@ void MakeMeshPoints(const PolygonObject* poly, const Matrix& mg, const UVWTag* u
   std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
   for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
   auto point = [&](Int32 i) { return world[std::size_t(i)]; };
-  mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
-  mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
-  for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
-    const CPolygon& q = poly->GetPolygonR()[i];
-    if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
-    mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
-    if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+  // The sizes first, then each point written in its place.
+  const CPolygon* polygons = poly->GetPolygonR();
+  const Int32 count = poly->GetPolygonCount();
+  auto valid = [&](const CPolygon& q) {
+    return !(q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n);
+  };
+  std::size_t triangles = 0, edges = 0;
+  for (Int32 i = 0; i < count; ++i)
+    if (valid(polygons[i])) {
+      const bool quad = polygons[i].d != polygons[i].c;
+      triangles += quad ? 6 : 3;
+      edges += quad ? 8 : 6;
+    }
+  mesh.triangles.resize(triangles);
+  mesh.edges.resize(edges);
+  if (uvs) mesh.uvs.resize(triangles);
+  Vector* t = mesh.triangles.data();
+  Vector* e = mesh.edges.data();
+  Vector* uv = mesh.uvs.data();
+  for (Int32 i = 0; i < count; ++i) {
+    const CPolygon& q = polygons[i];
+    if (!valid(q)) continue;
+    const bool quad = q.d != q.c;
+    *t++ = point(q.a), *t++ = point(q.b), *t++ = point(q.c);
+    if (quad) *t++ = point(q.a), *t++ = point(q.c), *t++ = point(q.d);
     if (uvs) {
-      const UVWStruct t = uvw->GetSlow(i);
-      mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
-      if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
+      const UVWStruct w = uvw->GetSlow(i);
+      *uv++ = w.a, *uv++ = w.b, *uv++ = w.c;
+      if (quad) *uv++ = w.a, *uv++ = w.c, *uv++ = w.d;
     }
     const Int32 corners[4] = {q.a, q.b, q.c, q.d};
-    const Int32 count = q.d != q.c ? 4 : 3;
-    for (Int32 k = 0; k < count; ++k)
-      mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
+    const Int32 sides = quad ? 4 : 3;
+    for (Int32 k = 0; k < sides; ++k) *e++ = point(corners[k]), *e++ = point(corners[(k + 1) % sides]);
   }
 }
 
