@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
-#include <optional>
 #include <unordered_map>
 
 #include "cinema/document.h"
@@ -146,14 +146,18 @@ bool SameCameraProjection(const internal::CameraProjection& a, const internal::C
 // listed in pending as the mesh_index-th mesh's. last (may be null) holds the projections the
 // mesh's same points had at the last drawing, with what they were made from (last_made): the
 // n-th projection of a camera as it was is taken from there; made is given this drawing's.
+// kept_receiver (may be null) holds the shared points of the mesh's points, made for the first
+// projection that needs them when it holds none.
 void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
                           std::vector<PendingPicture>& pending, const std::vector<MeshProjection>* last = nullptr,
                           const std::vector<KeptProjection>* last_made = nullptr,
-                          std::vector<KeptProjection>* made = nullptr) {
+                          std::vector<KeptProjection>* made = nullptr,
+                          std::shared_ptr<const internal::ProjectionReceiver>* kept_receiver = nullptr) {
   if (made) made->clear();
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
-  std::optional<internal::ProjectionReceiver> receiver;  // made for the first projection
+  std::shared_ptr<const internal::ProjectionReceiver> receiver;  // made for the first projection
+  if (kept_receiver) receiver = *kept_receiver;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (!internal::IsCameraProjectionTag(*tag)) continue;
@@ -176,7 +180,10 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           outline = was->outline;
         }
       } else {
-        if (!receiver) receiver.emplace(mesh.triangles);
+        if (!receiver) {
+          receiver = std::make_shared<const internal::ProjectionReceiver>(mesh.triangles);
+          if (kept_receiver) *kept_receiver = receiver;
+        }
         internal::ProjectOnto(*receiver, pc, projection, &outline);
       }
       if (made) made->push_back({pc, mesh.projections.size(), !projection.triangles.empty(), outline});
@@ -415,6 +422,7 @@ struct MeshSource {
   bool uvs = false;
   std::vector<UVWStruct> uvw;  // one per polygon, as read
   std::vector<KeptProjection> projections;  // the camera projections laid over these points
+  std::shared_ptr<const internal::ProjectionReceiver> receiver;  // these points shared, once made
 
   MeshSource() = default;
   MeshSource(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) : poly(o), mg(m), uvs(with_uvs) {
@@ -513,7 +521,7 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
     if (uv_material) pending_here.push_back({index, kUvPicture, uv_material, {}});
     std::vector<KeptProjection> last_made = std::move(source.projections);
     AddCameraProjections(doc, poly, mesh, index, pending_here, kept ? &last_projections : nullptr,
-                         kept ? &last_made : nullptr, &source.projections);
+                         kept ? &last_made : nullptr, &source.projections, &source.receiver);
     if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
   });
   for (std::vector<PendingPicture>& here : pictures)
