@@ -24,6 +24,7 @@
 #include "cinema/clip_map.h"
 #include "cinema/view.h"
 #include "host_state.h"
+#include "worker_pool.h"
 
 namespace cinema {
 
@@ -730,19 +731,21 @@ class Renderer {
         }
         return h ^ (h >> 29);
       };
-      // The kept point u's floats equal q's.
-      auto same = [&](std::size_t u, const Point& q, bool with_colour) {
-        return std::memcmp(&positions[u * 3], q.f, 12) == 0 &&
-               (!with_colour || (std::memcmp(&colours[u * 4], q.f + 3, 16) == 0 &&
-                                 std::memcmp(&textures[u * 4], q.f + 7, 16) == 0));
-      };
-      // Keeps the points [from, to) (point(i, q) gives each), each found among those kept since
-      // from in an open table that grows with them: a slot holds the hash's high half and a kept
+      // Keeps the points [from, to) (point(i, q) gives each) in pos (with a colour also in col
+      // and tex, else those are null), numbered from 0 in the order they first come, each found
+      // in an open table that grows with them: a slot holds the hash's high half and a kept
       // point's number + 1 (0: free). It starts at room for a point in eight (a mesh of quads
       // shares each corner six ways).
-      auto keep = [&](std::size_t from, std::size_t to, bool with_colour, auto&& point) {
+      auto keep = [&](std::size_t from, std::size_t to, auto&& point, std::vector<GLfloat>& pos,
+                      std::vector<GLfloat>* cols, std::vector<GLfloat>* texs) {
+        const bool with_colour = cols != nullptr;
         const int n = with_colour ? 11 : 3;
-        const std::size_t base = positions.size() / 3;
+        // The kept point u's floats equal q's.
+        auto same = [&](std::size_t u, const Point& q) {
+          return std::memcmp(&pos[u * 3], q.f, 12) == 0 &&
+                 (!with_colour || (std::memcmp(&(*cols)[u * 4], q.f + 3, 16) == 0 &&
+                                   std::memcmp(&(*texs)[u * 4], q.f + 7, 16) == 0));
+        };
         std::size_t size = 1024;
         while (size < (to - from) / 4) size *= 2;
         std::vector<std::uint64_t> table(size, 0);
@@ -760,30 +763,30 @@ class Renderer {
           point(i, q);
           const std::uint64_t h = hash(q, n), tag = h >> 32 << 32;
           GLuint& recent_slot = recent[(h >> 20) & (kRecent - 1)];
-          if (recent_slot && same(recent_slot - 1, q, with_colour)) {
+          if (recent_slot && same(recent_slot - 1, q)) {
             indices[i] = recent_slot - 1;
             continue;
           }
           std::size_t slot = h & (size - 1);
           GLuint found = ~GLuint(0);
           for (; table[slot]; slot = (slot + 1) & (size - 1))
-            if ((table[slot] & ~0xffffffffull) == tag && same((table[slot] & 0xffffffffu) - 1, q, with_colour)) {
+            if ((table[slot] & ~0xffffffffull) == tag && same((table[slot] & 0xffffffffu) - 1, q)) {
               found = GLuint((table[slot] & 0xffffffffu) - 1);
               break;
             }
           if (found == ~GLuint(0)) {
-            found = GLuint(positions.size() / 3);
-            positions.insert(positions.end(), q.f, q.f + 3);
-            if (with_colour) colours.insert(colours.end(), q.f + 3, q.f + 7), textures.insert(textures.end(), q.f + 7, q.f + 11);
-            if (2 * (found + 1 - base) <= size) {
+            found = GLuint(pos.size() / 3);
+            pos.insert(pos.end(), q.f, q.f + 3);
+            if (with_colour) cols->insert(cols->end(), q.f + 3, q.f + 7), texs->insert(texs->end(), q.f + 7, q.f + 11);
+            if (2 * (std::size_t(found) + 1) <= size) {
               table[slot] = tag | (std::uint64_t(found) + 1);
             } else {
               size *= 2;
               table.assign(size, 0);
-              for (std::size_t u = base; u <= found; ++u) {
+              for (std::size_t u = 0; u <= found; ++u) {
                 Point k;
-                std::memcpy(k.f, &positions[u * 3], 12);
-                if (with_colour) std::memcpy(k.f + 3, &colours[u * 4], 16), std::memcpy(k.f + 7, &textures[u * 4], 16);
+                std::memcpy(k.f, &pos[u * 3], 12);
+                if (with_colour) std::memcpy(k.f + 3, &(*cols)[u * 4], 16), std::memcpy(k.f + 7, &(*texs)[u * 4], 16);
                 const std::uint64_t hu = hash(k, n);
                 put(hu, hu >> 32 << 32 | (u + 1));
               }
@@ -798,10 +801,11 @@ class Renderer {
         q.f[3] = GLfloat(c.x), q.f[4] = GLfloat(c.y), q.f[5] = GLfloat(c.z), q.f[6] = 1;
         q.f[7] = GLfloat(tex.x), q.f[8] = GLfloat(tex.y), q.f[9] = 0, q.f[10] = GLfloat(tex.z);
       };
-      // The faces, a shade per triangle, then each projection's triangles, kept together.
+      // The faces, a shade per triangle, then each projection's triangles, kept together; the
+      // edges at the same time on another thread, numbered after them.
       Vector col;
       std::size_t j = 0;  // the projection of the point, past the faces
-      keep(0, coloured, true, [&](std::size_t i, Point& q) {
+      auto coloured_point = [&](std::size_t i, Point& q) {
         if (i < faces) {
           if (i % 3 == 0) {
             const Vector& a = m.triangles[i];
@@ -817,12 +821,21 @@ class Renderer {
         const std::size_t k = i - b.projection_ranges[j].first;
         if (k % 3 == 0) col = p.colour * (p.lit ? Shade(p.triangles[k], p.triangles[k + 1], p.triangles[k + 2]) : 1.0);
         set(q, p.triangles[k], col, p.coords[k]);
-      });
-      unique_coloured = positions.size() / 3;
-      keep(coloured, points, false, [&](std::size_t i, Point& q) {
+      };
+      auto edge_point = [&](std::size_t i, Point& q) {
         const Vector& p = m.edges[i - coloured];
         q.f[0] = GLfloat(p.x), q.f[1] = GLfloat(p.y), q.f[2] = GLfloat(p.z);
+      };
+      std::vector<GLfloat> edge_positions;
+      internal::RunOnWorkers(2, 1, [&](Int32 part) {
+        if (part == 0)
+          keep(0, coloured, coloured_point, positions, &colours, &textures);
+        else
+          keep(coloured, points, edge_point, edge_positions, nullptr, nullptr);
       });
+      unique_coloured = positions.size() / 3;
+      for (std::size_t i = coloured; i < points; ++i) indices[i] += GLuint(unique_coloured);
+      positions.insert(positions.end(), edge_positions.begin(), edge_positions.end());
       unique = positions.size() / 3;
     } catch (const std::bad_alloc&) {
       short_of_memory_ = true;
