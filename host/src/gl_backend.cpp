@@ -24,6 +24,7 @@
 #include "cinema/clip_map.h"
 #include "cinema/view.h"
 #include "host_state.h"
+#include "worker_pool.h"
 
 namespace cinema {
 
@@ -697,6 +698,9 @@ class Renderer {
 
   // Fills the buffer with the mesh's points, colours (a shade per triangle) and texture
   // coordinates, as single floats (what OpenGL keeps of them). Short of memory, it holds none.
+  // A point that repeats with the same colour and texture coordinate (the corners that polygons
+  // share, the two triangles of a flat quad) is kept once, in the order points first come, and
+  // drawn by index, so that OpenGL shades it once.
   void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
     const std::size_t faces = m.triangles.size() / 3 * 3;
     std::size_t coloured = faces;
@@ -707,107 +711,157 @@ class Renderer {
       coloured += n;
     }
     const std::size_t points = coloured + m.edges.size();
-    std::vector<GLfloat> data;
+    // The kept points: their positions (those with a colour first), colours and texture
+    // coordinates; and the index of each point drawn.
+    std::vector<GLfloat> positions, colours, textures;
+    std::vector<GLuint> indices;
+    std::size_t unique_coloured = 0, unique = 0;
     try {
-      data.resize(points * 3 + coloured * 8);
+      indices.resize(points);
+      // A point's floats: position, then with a colour its colour and texture coordinate.
+      struct Point {
+        GLfloat f[11];
+      };
+      auto hash = [](const Point& q, int n) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int k = 0; k < n; ++k) {
+          std::uint32_t u;
+          std::memcpy(&u, &q.f[k], 4);
+          h = (h ^ u) * 1099511628211ull;
+        }
+        return h ^ (h >> 29);
+      };
+      // Keeps the points [from, to) (point(i, q) gives each) in pos (with a colour also in col
+      // and tex, else those are null), numbered from 0 in the order they first come, each found
+      // in an open table that grows with them: a slot holds the hash's high half and a kept
+      // point's number + 1 (0: free). It starts at room for a point in eight (a mesh of quads
+      // shares each corner six ways).
+      auto keep = [&](std::size_t from, std::size_t to, auto&& point, std::vector<GLfloat>& pos,
+                      std::vector<GLfloat>* cols, std::vector<GLfloat>* texs) {
+        const bool with_colour = cols != nullptr;
+        const int n = with_colour ? 11 : 3;
+        // The kept point u's floats equal q's.
+        auto same = [&](std::size_t u, const Point& q) {
+          return std::memcmp(&pos[u * 3], q.f, 12) == 0 &&
+                 (!with_colour || (std::memcmp(&(*cols)[u * 4], q.f + 3, 16) == 0 &&
+                                   std::memcmp(&(*texs)[u * 4], q.f + 7, 16) == 0));
+        };
+        std::size_t size = 1024;
+        while (size < (to - from) / 4) size *= 2;
+        std::vector<std::uint64_t> table(size, 0);
+        auto put = [&](std::uint64_t h, std::uint64_t entry) {
+          std::size_t slot = h & (size - 1);
+          while (table[slot]) slot = (slot + 1) & (size - 1);
+          table[slot] = entry;
+        };
+        // A point repeating one shortly before (the corners of neighbouring polygons, in a mesh
+        // made row by row) is found without reaching into the large table.
+        constexpr std::size_t kRecent = 16384;
+        std::vector<GLuint> recent(kRecent, 0);  // a kept point's number + 1 by its hash's middle bits
+        Point q;
+        for (std::size_t i = from; i < to; ++i) {
+          point(i, q);
+          const std::uint64_t h = hash(q, n), tag = h >> 32 << 32;
+          GLuint& recent_slot = recent[(h >> 20) & (kRecent - 1)];
+          if (recent_slot && same(recent_slot - 1, q)) {
+            indices[i] = recent_slot - 1;
+            continue;
+          }
+          std::size_t slot = h & (size - 1);
+          GLuint found = ~GLuint(0);
+          for (; table[slot]; slot = (slot + 1) & (size - 1))
+            if ((table[slot] & ~0xffffffffull) == tag && same((table[slot] & 0xffffffffu) - 1, q)) {
+              found = GLuint((table[slot] & 0xffffffffu) - 1);
+              break;
+            }
+          if (found == ~GLuint(0)) {
+            found = GLuint(pos.size() / 3);
+            pos.insert(pos.end(), q.f, q.f + 3);
+            if (with_colour) cols->insert(cols->end(), q.f + 3, q.f + 7), texs->insert(texs->end(), q.f + 7, q.f + 11);
+            if (2 * (std::size_t(found) + 1) <= size) {
+              table[slot] = tag | (std::uint64_t(found) + 1);
+            } else {
+              size *= 2;
+              table.assign(size, 0);
+              for (std::size_t u = 0; u <= found; ++u) {
+                Point k;
+                std::memcpy(k.f, &pos[u * 3], 12);
+                if (with_colour) std::memcpy(k.f + 3, &(*cols)[u * 4], 16), std::memcpy(k.f + 7, &(*texs)[u * 4], 16);
+                const std::uint64_t hu = hash(k, n);
+                put(hu, hu >> 32 << 32 | (u + 1));
+              }
+            }
+          }
+          indices[i] = found;
+          recent_slot = found + 1;
+        }
+      };
+      auto set = [](Point& q, const Vector& p, const Vector& c, const Vector& tex) {
+        q.f[0] = GLfloat(p.x), q.f[1] = GLfloat(p.y), q.f[2] = GLfloat(p.z);
+        q.f[3] = GLfloat(c.x), q.f[4] = GLfloat(c.y), q.f[5] = GLfloat(c.z), q.f[6] = 1;
+        q.f[7] = GLfloat(tex.x), q.f[8] = GLfloat(tex.y), q.f[9] = 0, q.f[10] = GLfloat(tex.z);
+      };
+      // The faces, a shade per triangle, then each projection's triangles, kept together; the
+      // edges at the same time on another thread, numbered after them.
+      Vector col;
+      std::size_t j = 0;  // the projection of the point, past the faces
+      auto coloured_point = [&](std::size_t i, Point& q) {
+        if (i < faces) {
+          if (i % 3 == 0) {
+            const Vector& a = m.triangles[i];
+            const Vector& b2 = m.triangles[i + 1];
+            const Vector& c = m.triangles[i + 2];
+            col = uv_image ? Vector{1, 1, 1} * (m.image_lit ? Shade(a, b2, c) : 1.0) : m.colour * Shade(a, b2, c);
+          }
+          set(q, m.triangles[i], col, uv_image ? Vector{m.uvs[i].x, m.uvs[i].y, 1} : Vector{0, 0, 1});
+          return;
+        }
+        while (i >= b.projection_ranges[j].first + b.projection_ranges[j].second) ++j;
+        const MeshProjection& p = m.projections[j];
+        const std::size_t k = i - b.projection_ranges[j].first;
+        if (k % 3 == 0) col = p.colour * (p.lit ? Shade(p.triangles[k], p.triangles[k + 1], p.triangles[k + 2]) : 1.0);
+        set(q, p.triangles[k], col, p.coords[k]);
+      };
+      auto edge_point = [&](std::size_t i, Point& q) {
+        const Vector& p = m.edges[i - coloured];
+        q.f[0] = GLfloat(p.x), q.f[1] = GLfloat(p.y), q.f[2] = GLfloat(p.z);
+      };
+      std::vector<GLfloat> edge_positions;
+      internal::RunOnWorkers(2, 1, [&](Int32 part) {
+        if (part == 0)
+          keep(0, coloured, coloured_point, positions, &colours, &textures);
+        else
+          keep(coloured, points, edge_point, edge_positions, nullptr, nullptr);
+      });
+      unique_coloured = positions.size() / 3;
+      for (std::size_t i = coloured; i < points; ++i) indices[i] += GLuint(unique_coloured);
+      positions.insert(positions.end(), edge_positions.begin(), edge_positions.end());
+      unique = positions.size() / 3;
     } catch (const std::bad_alloc&) {
-      data.clear();
       short_of_memory_ = true;
+      positions = {}, colours = {}, textures = {}, indices = {};
+      unique_coloured = unique = 0;
     }
-    if (data.empty() && points > 0) {
+    if (indices.empty() && points > 0) {
       b.face_points = b.edge_offset = b.edge_points = 0;
       b.projection_ranges.assign(m.projections.size(), {0, 0});
     } else {
       b.face_points = faces;
       b.edge_offset = coloured;
       b.edge_points = m.edges.size();
-      GLfloat* position = data.data();
-      GLfloat* colour = position + points * 3;
-      GLfloat* texture = colour + coloured * 4;
-      auto put = [&](const Vector& p, const Vector& c, const Vector& tex) {
-        *position++ = GLfloat(p.x), *position++ = GLfloat(p.y), *position++ = GLfloat(p.z);
-        *colour++ = GLfloat(c.x), *colour++ = GLfloat(c.y), *colour++ = GLfloat(c.z), *colour++ = 1;
-        *texture++ = GLfloat(tex.x), *texture++ = GLfloat(tex.y), *texture++ = 0, *texture++ = GLfloat(tex.z);
-      };
-      for (std::size_t i = 0; i < faces; i += 3) {
-        const Vector& a = m.triangles[i];
-        const Vector& b2 = m.triangles[i + 1];
-        const Vector& c = m.triangles[i + 2];
-        const Vector col = uv_image ? Vector{1, 1, 1} * (m.image_lit ? Shade(a, b2, c) : 1.0) : m.colour * Shade(a, b2, c);
-        for (std::size_t k = i; k < i + 3; ++k)
-          put(m.triangles[k], col, uv_image ? Vector{m.uvs[k].x, m.uvs[k].y, 1} : Vector{0, 0, 1});
-      }
-      for (std::size_t j = 0; j < m.projections.size(); ++j) {
-        const MeshProjection& p = m.projections[j];
-        for (std::size_t i = 0; i < b.projection_ranges[j].second; i += 3) {
-          const Vector col = p.colour * (p.lit ? Shade(p.triangles[i], p.triangles[i + 1], p.triangles[i + 2]) : 1.0);
-          for (std::size_t k = i; k < i + 3; ++k) put(p.triangles[k], col, p.coords[k]);
-        }
-      }
-      for (const Vector& p : m.edges)
-        *position++ = GLfloat(p.x), *position++ = GLfloat(p.y), *position++ = GLfloat(p.z);
     }
-    // A point that repeats with the same colour and texture coordinate (the corners that
-    // polygons share, the two triangles of a flat quad) is kept once and drawn by index, so
-    // that OpenGL shades it once.
-    std::vector<GLuint> indices;
     std::vector<GLfloat> packed;
-    std::size_t unique_coloured = 0, unique = 0;
-    if (!data.empty()) {
-      const GLfloat* position = data.data();
-      const GLfloat* colour = position + points * 3;
-      const GLfloat* texture = colour + coloured * 4;
-      // The bytes of point i: its position, with_colour also its colour and texture coordinate.
-      auto same = [&](std::size_t i, std::size_t j, bool with_colour) {
-        return std::memcmp(position + i * 3, position + j * 3, 12) == 0 &&
-               (!with_colour || (std::memcmp(colour + i * 4, colour + j * 4, 16) == 0 &&
-                                 std::memcmp(texture + i * 4, texture + j * 4, 16) == 0));
-      };
-      auto hash = [&](std::size_t i, bool with_colour) {
-        std::uint64_t h = 1469598103934665603ull;
-        auto mix = [&](const GLfloat* f, int n) {
-          for (int k = 0; k < n; ++k) {
-            std::uint32_t u;
-            std::memcpy(&u, f + k, 4);
-            h = (h ^ u) * 1099511628211ull;
-          }
-        };
-        mix(position + i * 3, 3);
-        if (with_colour) mix(colour + i * 4, 4), mix(texture + i * 4, 4);
-        return h ^ (h >> 29);
-      };
-      indices.resize(points);
-      std::vector<std::size_t> first_of;  // the first point of each kept one
-      auto keep = [&](std::size_t from, std::size_t to, bool with_colour) {
-        std::size_t size = 16;
-        while (size < 2 * (to - from)) size *= 2;
-        std::vector<GLuint> table(size, 0);  // a kept point's number + 1; 0: free
-        for (std::size_t i = from; i < to; ++i) {
-          std::size_t slot = hash(i, with_colour) & (size - 1);
-          GLuint found = ~GLuint(0);
-          for (; table[slot]; slot = (slot + 1) & (size - 1))
-            if (same(first_of[table[slot] - 1], i, with_colour)) {
-              found = table[slot] - 1;
-              break;
-            }
-          if (found == ~GLuint(0)) {
-            found = GLuint(first_of.size());
-            first_of.push_back(i);
-            table[slot] = found + 1;
-          }
-          indices[i] = found;
-        }
-      };
-      keep(0, coloured, true);
-      unique_coloured = first_of.size();
-      keep(coloured, points, false);
-      unique = first_of.size();
-      packed.resize(unique * 3 + unique_coloured * 8);
-      for (std::size_t u = 0; u < unique; ++u) std::memcpy(&packed[u * 3], position + first_of[u] * 3, 12);
-      for (std::size_t u = 0; u < unique_coloured; ++u) {
-        std::memcpy(&packed[unique * 3 + u * 4], colour + first_of[u] * 4, 16);
-        std::memcpy(&packed[unique * 3 + unique_coloured * 4 + u * 4], texture + first_of[u] * 4, 16);
-      }
+    try {
+      packed.reserve(positions.size() + colours.size() + textures.size());
+      packed.insert(packed.end(), positions.begin(), positions.end());
+      packed.insert(packed.end(), colours.begin(), colours.end());
+      packed.insert(packed.end(), textures.begin(), textures.end());
+    } catch (const std::bad_alloc&) {
+      short_of_memory_ = true;
+      packed = {}, indices = {};
+      unique_coloured = unique = 0;
+      b.face_points = b.edge_offset = b.edge_points = 0;
+      b.projection_ranges.assign(m.projections.size(), {0, 0});
     }
     b.colour_offset = unique * 3 * sizeof(GLfloat);
     b.texture_offset = b.colour_offset + unique_coloured * 4 * sizeof(GLfloat);

@@ -162,6 +162,40 @@ TEST(GlBackend, MeshesShadeAndScreenDrawingCoversThem) {
   EXPECT_NEAR(half.r, 76, 2);
 }
 
+// A mesh of many points, each drawn where it lies: 25 x 18 squares of 5 pixels with their
+// edges, each its own four corners (1,800 points, a mesh of loose quads), with 3 pixels between
+// them, and the same squares as one grid of shared corners (26 x 19 = 494 points); a point given
+// another's place would fill a gap or leave a square's middle bare. A square's middle, 2.5
+// pixels inside its edges, shows the face (0.6 grey, facing the headlight, as above); a gap's
+// middle pixel (from 8i + 7 to 8i + 8, between the edges on 8i + 6 and 8i + 9) the background.
+TEST(GlBackend, AMeshOfManyPointsDrawsEachWhereItLies) {
+  for (const bool loose : {true, false}) {
+    SCOPED_TRACE(loose ? "loose squares" : "shared corners");
+    DrawList list = ListOfView();
+    const ViewProjection& v = list.view;
+    MeshOp mesh;
+    auto at = [&](Float x, Float y) { return v.SW({x, y, 500}); };
+    for (int j = 0; j < 18; ++j)
+      for (int i = 0; i < 25; ++i) {
+        // Loose: the square from 8i + 1 to 8i + 6; shared: the whole cell, 8i to 8i + 8.
+        const Float x0 = 8.0 * i + (loose ? 1 : 0), x1 = loose ? x0 + 5 : x0 + 8;
+        const Float y0 = 8.0 * j + (loose ? 1 : 0), y1 = loose ? y0 + 5 : y0 + 8;
+        const Vector a = at(x0, y0), b = at(x1, y0), c = at(x1, y1), d = at(x0, y1);
+        mesh.triangles.insert(mesh.triangles.end(), {a, b, c, a, c, d});
+        mesh.edges.insert(mesh.edges.end(), {a, b, b, c, c, d, d, a});
+      }
+    list.ops = {mesh};
+    BitmapHolder out;
+    ASSERT_TRUE(RenderDrawList(list, out.bmp));
+    for (int j = 0; j < 18; ++j)
+      for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(Pixel(out.bmp, 8 * i + 3, 8 * j + 3), (Rgb{153, 153, 153})) << "square " << i << ", " << j;
+        if (loose && 8 * i + 7 < 200 && 8 * j + 7 < 150)
+          ASSERT_EQ(Pixel(out.bmp, 8 * i + 7, 8 * j + 7), kBackground) << "gap after " << i << ", " << j;
+      }
+  }
+}
+
 // A camera projection's picture covers its pieces of the mesh (here a flat red piece over the
 // left half), while drawing that comes later on the face itself (a blue square on the right
 // half's edge and one inside the red piece) still shows over both.

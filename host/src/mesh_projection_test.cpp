@@ -83,6 +83,42 @@ TEST(MeshProjection, InnerTrianglesAreThoseNoEdgeOrFoldOfTheReceiverMeets) {
   EXPECT_TRUE(ProjectionReceiver(folded5).FlatOutline().empty());
 }
 
+// The shared points of large receivers, in the order their corners first come: a wall of 60 x
+// 60 cells has 61 x 61 = 3,721 points (each grid point once, whatever the distance between the
+// cells it is a corner of: one row of cells is 360 corners), the 21,600 corners each naming the
+// point of its own bits; 600 cells apart (each cell its own four corners, as a mesh of loose
+// quads) have 2,400 points, cell k's triangles a b c and a c d naming 4k, 4k + 1, 4k + 2 and
+// 4k, 4k + 2, 4k + 3.
+TEST(MeshProjection, ManySharedPointsAreEachKeptOnceInTheOrderTheyCome) {
+  const std::vector<Vector> wall = Wall(60, 30);
+  const ProjectionReceiver shared(wall);
+  ASSERT_EQ(shared.Points().size(), 3721u);
+  ASSERT_EQ(shared.Corners().size(), wall.size());
+  for (std::size_t i = 0; i < wall.size(); ++i)
+    ASSERT_TRUE(shared.Points()[shared.Corners()[i]] == wall[i]) << "corner " << i;
+  // The first cell's corners a b c are the first three points; the second cell's b and c are new.
+  EXPECT_EQ(shared.Corners()[0], 0u);
+  EXPECT_EQ(shared.Corners()[1], 1u);
+  EXPECT_EQ(shared.Corners()[2], 2u);
+  EXPECT_EQ(shared.Corners()[5], 3u);   // d
+  EXPECT_EQ(shared.Corners()[6], 1u);   // cell 1's a is cell 0's b
+  EXPECT_EQ(shared.Corners()[7], 4u);   // cell 1's b
+  EXPECT_EQ(shared.Corners()[8], 5u);   // cell 1's c
+  EXPECT_EQ(shared.Corners()[11], 2u);  // cell 1's d is cell 0's c
+  std::vector<Vector> loose;
+  for (int k = 0; k < 600; ++k) {
+    const Float x = 3.0 * (k % 30), y = 3.0 * (k / 30);  // 2 x 2 cells 1 apart
+    const Vector a{x, y, 10}, b{x + 2, y, 10}, c{x + 2, y + 2, 10}, d{x, y + 2, 10};
+    loose.insert(loose.end(), {a, b, c, a, c, d});
+  }
+  const ProjectionReceiver apart(loose);
+  ASSERT_EQ(apart.Points().size(), 2400u);
+  for (std::uint32_t k = 0; k < 600; ++k) {
+    const std::uint32_t want[6] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k, 4 * k + 2, 4 * k + 3};
+    for (std::size_t n = 0; n < 6; ++n) ASSERT_EQ(apart.Corners()[6 * k + n], want[n]) << "cell " << k;
+  }
+}
+
 // The pieces over shared points are the parts of the triangles inside the picture, with its
 // coordinates: on a wall of 6 x 6 cells over [-6, 6] without the cell over [-6, -4]^2, a
 // picture over [-5, 5] (inv_k 1) covers 100 - 1 (the notch's part, [-5, -4]^2) square units;

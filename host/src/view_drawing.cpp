@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
-#include <optional>
 #include <unordered_map>
 
 #include "cinema/document.h"
@@ -146,14 +146,18 @@ bool SameCameraProjection(const internal::CameraProjection& a, const internal::C
 // listed in pending as the mesh_index-th mesh's. last (may be null) holds the projections the
 // mesh's same points had at the last drawing, with what they were made from (last_made): the
 // n-th projection of a camera as it was is taken from there; made is given this drawing's.
+// kept_receiver (may be null) holds the shared points of the mesh's points, made for the first
+// projection that needs them when it holds none.
 void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
                           std::vector<PendingPicture>& pending, const std::vector<MeshProjection>* last = nullptr,
                           const std::vector<KeptProjection>* last_made = nullptr,
-                          std::vector<KeptProjection>* made = nullptr) {
+                          std::vector<KeptProjection>* made = nullptr,
+                          std::shared_ptr<const internal::ProjectionReceiver>* kept_receiver = nullptr) {
   if (made) made->clear();
   if (!doc) return;
   std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
-  std::optional<internal::ProjectionReceiver> receiver;  // made for the first projection
+  std::shared_ptr<const internal::ProjectionReceiver> receiver;  // made for the first projection
+  if (kept_receiver) receiver = *kept_receiver;
   for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
       if (!internal::IsCameraProjectionTag(*tag)) continue;
@@ -176,7 +180,10 @@ void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp&
           outline = was->outline;
         }
       } else {
-        if (!receiver) receiver.emplace(mesh.triangles);
+        if (!receiver) {
+          receiver = std::make_shared<const internal::ProjectionReceiver>(mesh.triangles);
+          if (kept_receiver) *kept_receiver = receiver;
+        }
         internal::ProjectOnto(*receiver, pc, projection, &outline);
       }
       if (made) made->push_back({pc, mesh.projections.size(), !projection.triangles.empty(), outline});
@@ -346,22 +353,39 @@ void MakeMeshPoints(const PolygonObject* poly, const Matrix& mg, const UVWTag* u
   std::vector<Vector> world(std::size_t(std::max<Int32>(0, n)));
   for (Int32 i = 0; i < n; ++i) world[std::size_t(i)] = mg * p[i];
   auto point = [&](Int32 i) { return world[std::size_t(i)]; };
-  mesh.triangles.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 6);
-  mesh.edges.reserve(std::size_t(std::max<Int32>(0, poly->GetPolygonCount())) * 8);
-  for (Int32 i = 0; i < poly->GetPolygonCount(); ++i) {
-    const CPolygon& q = poly->GetPolygonR()[i];
-    if (q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n) continue;
-    mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.b), point(q.c)});
-    if (q.d != q.c) mesh.triangles.insert(mesh.triangles.end(), {point(q.a), point(q.c), point(q.d)});
+  // The sizes first, then each point written in its place.
+  const CPolygon* polygons = poly->GetPolygonR();
+  const Int32 count = poly->GetPolygonCount();
+  auto valid = [&](const CPolygon& q) {
+    return !(q.a < 0 || q.b < 0 || q.c < 0 || q.d < 0 || q.a >= n || q.b >= n || q.c >= n || q.d >= n);
+  };
+  std::size_t triangles = 0, edges = 0;
+  for (Int32 i = 0; i < count; ++i)
+    if (valid(polygons[i])) {
+      const bool quad = polygons[i].d != polygons[i].c;
+      triangles += quad ? 6 : 3;
+      edges += quad ? 8 : 6;
+    }
+  mesh.triangles.resize(triangles);
+  mesh.edges.resize(edges);
+  if (uvs) mesh.uvs.resize(triangles);
+  Vector* t = mesh.triangles.data();
+  Vector* e = mesh.edges.data();
+  Vector* uv = mesh.uvs.data();
+  for (Int32 i = 0; i < count; ++i) {
+    const CPolygon& q = polygons[i];
+    if (!valid(q)) continue;
+    const bool quad = q.d != q.c;
+    *t++ = point(q.a), *t++ = point(q.b), *t++ = point(q.c);
+    if (quad) *t++ = point(q.a), *t++ = point(q.c), *t++ = point(q.d);
     if (uvs) {
-      const UVWStruct t = uvw->GetSlow(i);
-      mesh.uvs.insert(mesh.uvs.end(), {t.a, t.b, t.c});
-      if (q.d != q.c) mesh.uvs.insert(mesh.uvs.end(), {t.a, t.c, t.d});
+      const UVWStruct w = uvw->GetSlow(i);
+      *uv++ = w.a, *uv++ = w.b, *uv++ = w.c;
+      if (quad) *uv++ = w.a, *uv++ = w.c, *uv++ = w.d;
     }
     const Int32 corners[4] = {q.a, q.b, q.c, q.d};
-    const Int32 count = q.d != q.c ? 4 : 3;
-    for (Int32 k = 0; k < count; ++k)
-      mesh.edges.insert(mesh.edges.end(), {point(corners[k]), point(corners[(k + 1) % count])});
+    const Int32 sides = quad ? 4 : 3;
+    for (Int32 k = 0; k < sides; ++k) *e++ = point(corners[k]), *e++ = point(corners[(k + 1) % sides]);
   }
 }
 
@@ -398,6 +422,7 @@ struct MeshSource {
   bool uvs = false;
   std::vector<UVWStruct> uvw;  // one per polygon, as read
   std::vector<KeptProjection> projections;  // the camera projections laid over these points
+  std::shared_ptr<const internal::ProjectionReceiver> receiver;  // these points shared, once made
 
   MeshSource() = default;
   MeshSource(const PolygonObject* o, const Matrix& m, const UVWTag* tag, bool with_uvs) : poly(o), mg(m), uvs(with_uvs) {
@@ -496,7 +521,7 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
     if (uv_material) pending_here.push_back({index, kUvPicture, uv_material, {}});
     std::vector<KeptProjection> last_made = std::move(source.projections);
     AddCameraProjections(doc, poly, mesh, index, pending_here, kept ? &last_projections : nullptr,
-                         kept ? &last_made : nullptr, &source.projections);
+                         kept ? &last_made : nullptr, &source.projections, &source.receiver);
     if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
   });
   for (std::vector<PendingPicture>& here : pictures)

@@ -261,6 +261,68 @@ TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
   }
 }
 
+// The shared points a mesh keeps between frames for its projections follow each edit of its
+// points in the next frame, and serve a camera that moved. The floor and camera of the test
+// above, the frames in turn: centred (the seen part x in [-100, 0], y in [-50, 50]: 10,000);
+// the picture shifted right by a quarter (x in [-75, 25]: 10,000); the floor's front square
+// moved 60 to the right (x in [-40, 160]: seen x in [-40, 25], 6,500); the picture centred again
+// (x in [-40, 0]: 4,000).
+TEST_F(ViewTest, AProjectionFollowsAnEditOfItsMeshPointsInTheNextFrame) {
+  BaseMaterial* red = InsertColourMaterial({0.9, 0.1, 0.1});
+  PolygonObject* floor = PolygonObject::Alloc(8, 2);
+  Vector* p = floor->GetPointW();
+  for (int k = 0; k < 2; ++k) {
+    const Float z = k == 0 ? 1000 : -1000;
+    p[4 * k] = {-100, -100, z}, p[4 * k + 1] = {-100, 100, z}, p[4 * k + 2] = {100, 100, z}, p[4 * k + 3] = {100, -100, z};
+    floor->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+  }
+  doc_->InsertObject(floor, nullptr, nullptr);
+  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+  camera->GetDataInstance()->SetFloat(500, 360);
+  camera->GetDataInstance()->SetFloat(1006, 36);
+  Matrix cm;
+  cm.off = {-50, 0, 0};
+  camera->SetMg(cm);
+  doc_->InsertObject(camera, nullptr, nullptr);
+  BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
+  tag->SetInt32(1004, 8);
+  tag->SetLink(1010, red);
+  tag->SetLink(1017, camera);
+  tag->SetFloat(1018, 1.0);
+  struct Frame {
+    const char* name;
+    Float offset_x;
+    Float move_points;  // added to the front square's x before the frame
+    Float x0, x1, area;
+  } frames[] = {
+      {"centred", 0, 0, -100, 0, 10000},
+      {"the picture shifted right", 0.25, 0, -75, 25, 10000},
+      {"the floor's points moved", 0.25, 60, -40, 25, 6500},
+      {"the picture centred over the moved floor", 0, 0, -40, 0, 4000},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    camera->GetDataInstance()->SetFloat(1118, f.offset_x);
+    if (f.move_points != 0) {
+      for (int i = 0; i < 4; ++i) floor->GetPointW()[i].x += f.move_points;
+      floor->Message(kMsgUpdate);
+    }
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
+    ASSERT_EQ(meshes.size(), 1u);
+    ASSERT_EQ(meshes[0].projections.size(), 1u);
+    const MeshProjection& pr = meshes[0].projections[0];
+    Float area = 0;
+    for (std::size_t i = 0; i + 2 < pr.triangles.size(); i += 3)
+      area += 0.5 * Length(Cross(pr.triangles[i + 1] - pr.triangles[i], pr.triangles[i + 2] - pr.triangles[i]));
+    EXPECT_NEAR(area, f.area, 1e-6);
+    for (const Vector& w : pr.triangles) {
+      EXPECT_GE(w.x, f.x0 - 1e-9);
+      EXPECT_LE(w.x, f.x1 + 1e-9);
+    }
+  }
+}
+
 // A plug-in shader whose viewport pictures are squares of 2^exponent pixels, 512 asked for.
 constexpr Int32 kSquareShader = 990411;
 class SquareShader : public ShaderData {
