@@ -149,39 +149,41 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   const bool lumens_known = input.lumens > 0;
   if (mode != common_drave::OpticsMode::Lux) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
   if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
-  bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
-  bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
+  // The figures below are gathered apart and merged once; nothing in between reads them.
+  BaseContainer out;
+  out.SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
+  out.SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
   if (custom) {
-    bc->SetFloat(kProjScreenOffsetX, OpticalCentre(*bc, kProjOpticalCentreX));
-    bc->SetFloat(kProjScreenOffsetY, OpticalCentre(*bc, kProjOpticalCentreY));
+    out.SetFloat(kProjScreenOffsetX, OpticalCentre(*bc, kProjOpticalCentreX));
+    out.SetFloat(kProjScreenOffsetY, OpticalCentre(*bc, kProjOpticalCentreY));
   } else {
-    bc->SetFloat(kProjScreenOffsetX, has_model ? BoundedImageOffset(model_state->fixed_shift_x) : 0.0);
-    bc->SetFloat(kProjScreenOffsetY, has_model ? BoundedImageOffset(model_state->fixed_shift_y) : 0.0);
+    out.SetFloat(kProjScreenOffsetX, has_model ? BoundedImageOffset(model_state->fixed_shift_x) : 0.0);
+    out.SetFloat(kProjScreenOffsetY, has_model ? BoundedImageOffset(model_state->fixed_shift_y) : 0.0);
   }
-  bc->SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
-  bc->SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
-  bc->SetFloat(kProjImageWidthCopy, gauge.width);
-  bc->SetFloat(kProjImageHeight, gauge.height);
+  out.SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
+  out.SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
+  out.SetFloat(kProjImageWidthCopy, gauge.width);
+  out.SetFloat(kProjImageHeight, gauge.height);
 
   const std::string resolution = std::to_string(input.matrix_columns) + " x " + std::to_string(input.matrix_rows);
   const std::string window = RatioWindowText(gauge.ratio_range_min, gauge.ratio_range_max);
   if (custom || has_model) {
-    SetText(bc, kProjResolutionText, resolution);
-    SetText(bc, kProjLumensText, Format("%.0f lumens", input.lumens));
-    SetText(bc, kProjWindowText, window);
-    SetText(bc, kProjLensWindowText, custom ? "N/A (Custom)" : window);
+    SetText(&out, kProjResolutionText, resolution);
+    SetText(&out, kProjLumensText, Format("%.0f lumens", input.lumens));
+    SetText(&out, kProjWindowText, window);
+    SetText(&out, kProjLensWindowText, custom ? "N/A (Custom)" : window);
   } else {
-    SetText(bc, kProjLensWindowText, kMissing);
-    SetText(bc, kProjResolutionText, resolution + " (DB fallback)");
-    SetText(bc, kProjLumensText, Format("%.0f lumens (DB fallback)", input.lumens));
-    SetText(bc, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
+    SetText(&out, kProjLensWindowText, kMissing);
+    SetText(&out, kProjResolutionText, resolution + " (DB fallback)");
+    SetText(&out, kProjLumensText, Format("%.0f lumens (DB fallback)", input.lumens));
+    SetText(&out, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
                                      std::to_string(bc->GetInt32(kProjLens)));
   }
-  SetText(bc, kProjWidthText, Format("%.2f m", gauge.width / 100));
-  SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
+  SetText(&out, kProjWidthText, Format("%.2f m", gauge.width / 100));
+  SetText(&out, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
   // The image's figures; in modes 3 and 4 the parameters 2004 and 2005 keep the request.
-  SetText(bc, kProjPixelSizeText, Format("%.2f mm", gauge.pixel_size));
-  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Format("%.0f lux", gauge.lux));
+  SetText(&out, kProjPixelSizeText, Format("%.2f mm", gauge.pixel_size));
+  SetTextOr(&out, kProjIlluminanceText, !lumens_known, Format("%.0f lux", gauge.lux));
 
   CalcBlockData block;
   block.mode = bc->GetInt32(kProjOpticsMode);
@@ -195,7 +197,9 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   block.illuminance_requested = gauge.lux_request;
   block.distance = gauge.distance;
   block.height = gauge.height;
-  bc->SetData(kProjCalcBlock, GeData(block));
+  out.SetData(kProjCalcBlock, GeData(block));
+  // Into the projector's sorted parameters in one pass rather than an insert for each.
+  bc->MergeContainer(out);
   bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, input, gauge, custom, db.get())));
 
   UpdateInfoSheetParam(op, custom || bc->GetInt32(kProjModel) <= 0 ? nullptr : db);
@@ -216,12 +220,18 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
 
 void ClearSpecTexts(BaseContainer* bc) {
   if (!bc) return;
-  for (Int32 id : {kProjSpecBrand, kProjSpecModel, kProjSpecRef, kProjSpecChip, kProjSpecLamp, kProjSpecResolution,
-                   kProjSpecRatio, kProjSpecQuadPixel, kProjSpecChipSize, kProjSpecRefresh, kProjSpecContrast,
-                   kProjSpecLumens, kProjSpecLumensEco, kProjSpecSize, kProjSpecWeight, kProjSpecChassisColour,
-                   kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination, kProjSpecStackMax,
-                   kProjSpecLensRef, kProjSpecLensName, kProjSpecLensType, kProjSpecAperture})
-    SetText(bc, id, kMissing);
+  // Made once, merged in one pass.
+  static const BaseContainer cleared = [] {
+    BaseContainer c;
+    for (Int32 id : {kProjSpecBrand, kProjSpecModel, kProjSpecRef, kProjSpecChip, kProjSpecLamp, kProjSpecResolution,
+                     kProjSpecRatio, kProjSpecQuadPixel, kProjSpecChipSize, kProjSpecRefresh, kProjSpecContrast,
+                     kProjSpecLumens, kProjSpecLumensEco, kProjSpecSize, kProjSpecWeight, kProjSpecChassisColour,
+                     kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination, kProjSpecStackMax,
+                     kProjSpecLensRef, kProjSpecLensName, kProjSpecLensType, kProjSpecAperture})
+      SetText(&c, id, kMissing);
+    return c;
+  }();
+  bc->MergeContainer(cleared);
 }
 
 std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, int32_t matrix_h) {
@@ -290,7 +300,7 @@ struct SpecTextEntry {
   const common_drave::ProjectorDatabase* db_address = nullptr;
   int32_t model = 0, lens = 0;
   bool quad = false;
-  std::vector<String> texts;
+  BaseContainer texts;  // the 24 texts, merged into a projector's parameters in one pass
 };
 
 struct SpecTextMemo {
@@ -345,13 +355,13 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const std::shared_ptr<const comm
     BuildProjectorSpecTexts(&scratch, db.get());
     entry = &memo.entries[memo.next];
     memo.next = (memo.next + 1) % SpecTextMemo::kKept;
-    entry->texts.clear();
-    for (Int32 id : kSpecTextIds) entry->texts.push_back(scratch.GetString(id));
+    entry->texts = BaseContainer();
+    for (Int32 id : kSpecTextIds) entry->texts.SetString(id, scratch.GetString(id));
     entry->db = db;
     entry->db_address = db.get();
     entry->model = model, entry->lens = lens, entry->quad = quad;
   }
-  for (size_t i = 0; i < entry->texts.size(); ++i) bc->SetString(kSpecTextIds[i], entry->texts[i]);
+  bc->MergeContainer(entry->texts);
 }
 
 std::string FrameStackLimitText(const ProjectorFrameConfig& c) {
@@ -491,7 +501,9 @@ void FillStackTexts(BaseObject* op, const ProjectorState* resolved, const common
   const bool stacked =
       config.enabled && int64_t{std::max(config.first_count, 1)} * std::max(config.second_count, 1) > 1;
 
-  SetText(bc, kProjStackText, StackingSentence(*bc, config, state, stacked));
+  // The texts are merged into the parameters once, at the end; the sentences read none of them.
+  BaseContainer out;
+  SetText(&out, kProjStackText, StackingSentence(*bc, config, state, stacked));
 
   const double ratio = bc->GetFloat(kProjThrowRatio);
   const double loss = fresh.loaded && GetProjectorPref1170()
@@ -502,12 +514,13 @@ void FillStackTexts(BaseObject* op, const ProjectorState* resolved, const common
   const common_drave::RigLoadFigures grid = common_drave::RigLoad(
       unit_lumens, fresh.loaded ? fresh.weight : 0.0, fresh.loaded ? fresh.power : 0.0, loss,
       static_cast<int32_t>(std::min<int64_t>(machines, common_drave::kMaxStackMachines)));
-  SetText(bc, kProjStackLightText, LightSentence(grid, unit_lumens, ratio, stacked));
-  SetText(bc, kProjStackWeightText, LoadSentence(grid, stacked));
+  SetText(&out, kProjStackLightText, LightSentence(grid, unit_lumens, ratio, stacked));
+  SetText(&out, kProjStackWeightText, LoadSentence(grid, stacked));
 
   const std::vector<std::string> lines = ShiftLines(*bc, config, state, stacked);
   for (Int32 i = 0; i <= kProjStackShiftLast - kProjStackShiftFirst; ++i)
-    SetText(bc, kProjStackShiftFirst + i, i < static_cast<Int32>(lines.size()) ? lines[i] : std::string());
+    SetText(&out, kProjStackShiftFirst + i, i < static_cast<Int32>(lines.size()) ? lines[i] : std::string());
+  bc->MergeContainer(out);
 }
 
 }  // namespace talvo
