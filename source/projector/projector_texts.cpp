@@ -153,41 +153,39 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   const bool lumens_known = input.lumens > 0;
   if (mode != common_drave::OpticsMode::Lux) bc->SetFloat(kProjIlluminance, lumens_known ? gauge.lux : 0.0);
   if (gauge.store_width_request) bc->SetFloat(kProjRequestedWidth, gauge.width_request);
-  // The figures below are gathered apart and merged once; nothing in between reads them.
-  BaseContainer out;
-  out.SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
-  out.SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
+  bc->SetInt32(kProjOpticsResolutionW, gauge.pixel_columns);
+  bc->SetInt32(kProjOpticsResolutionH, gauge.pixel_rows);
   if (custom) {
-    out.SetFloat(kProjScreenOffsetX, OpticalCentre(*bc, kProjOpticalCentreX));
-    out.SetFloat(kProjScreenOffsetY, OpticalCentre(*bc, kProjOpticalCentreY));
+    bc->SetFloat(kProjScreenOffsetX, OpticalCentre(*bc, kProjOpticalCentreX));
+    bc->SetFloat(kProjScreenOffsetY, OpticalCentre(*bc, kProjOpticalCentreY));
   } else {
-    out.SetFloat(kProjScreenOffsetX, has_model ? BoundedImageOffset(model_state->fixed_shift_x) : 0.0);
-    out.SetFloat(kProjScreenOffsetY, has_model ? BoundedImageOffset(model_state->fixed_shift_y) : 0.0);
+    bc->SetFloat(kProjScreenOffsetX, has_model ? BoundedImageOffset(model_state->fixed_shift_x) : 0.0);
+    bc->SetFloat(kProjScreenOffsetY, has_model ? BoundedImageOffset(model_state->fixed_shift_y) : 0.0);
   }
-  out.SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
-  out.SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
-  out.SetFloat(kProjImageWidthCopy, gauge.width);
-  out.SetFloat(kProjImageHeight, gauge.height);
+  bc->SetFloat(kProjDistanceAtMinRatio, std::max(gauge.distance_low, 0.0));
+  bc->SetFloat(kProjDistanceAtMaxRatio, std::max(gauge.distance_high, 0.0));
+  bc->SetFloat(kProjImageWidthCopy, gauge.width);
+  bc->SetFloat(kProjImageHeight, gauge.height);
 
   const std::string resolution = std::to_string(input.matrix_columns) + " x " + std::to_string(input.matrix_rows);
   const std::string window = RatioWindowText(gauge.ratio_range_min, gauge.ratio_range_max);
   if (custom || has_model) {
-    SetText(&out, kProjResolutionText, resolution);
-    SetText(&out, kProjLumensText, Fixed(input.lumens, 0) + " lumens");
-    SetText(&out, kProjWindowText, window);
-    SetText(&out, kProjLensWindowText, custom ? "N/A (Custom)" : window);
+    SetText(bc, kProjResolutionText, resolution);
+    SetText(bc, kProjLumensText, Fixed(input.lumens, 0) + " lumens");
+    SetText(bc, kProjWindowText, window);
+    SetText(bc, kProjLensWindowText, custom ? "N/A (Custom)" : window);
   } else {
-    SetText(&out, kProjLensWindowText, kMissing);
-    SetText(&out, kProjResolutionText, resolution + " (DB fallback)");
-    SetText(&out, kProjLumensText, Fixed(input.lumens, 0) + " lumens (DB fallback)");
-    SetText(&out, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
+    SetText(bc, kProjLensWindowText, kMissing);
+    SetText(bc, kProjResolutionText, resolution + " (DB fallback)");
+    SetText(bc, kProjLumensText, Fixed(input.lumens, 0) + " lumens (DB fallback)");
+    SetText(bc, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
                                      std::to_string(bc->GetInt32(kProjLens)));
   }
-  SetText(&out, kProjWidthText, Fixed(gauge.width / 100, 2) + " m");
-  SetText(&out, kProjDistanceText, Fixed(gauge.distance / 100, 2) + " m");
+  SetText(bc, kProjWidthText, Fixed(gauge.width / 100, 2) + " m");
+  SetText(bc, kProjDistanceText, Fixed(gauge.distance / 100, 2) + " m");
   // The image's figures; in modes 3 and 4 the parameters 2004 and 2005 keep the request.
-  SetText(&out, kProjPixelSizeText, Fixed(gauge.pixel_size, 2) + " mm");
-  SetTextOr(&out, kProjIlluminanceText, !lumens_known, Fixed(gauge.lux, 0) + " lux");
+  SetText(bc, kProjPixelSizeText, Fixed(gauge.pixel_size, 2) + " mm");
+  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Fixed(gauge.lux, 0) + " lux");
 
   CalcBlockData block;
   block.mode = bc->GetInt32(kProjOpticsMode);
@@ -201,9 +199,7 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   block.illuminance_requested = gauge.lux_request;
   block.distance = gauge.distance;
   block.height = gauge.height;
-  out.SetData(kProjCalcBlock, GeData(block));
-  // Into the projector's sorted parameters in one pass rather than an insert for each.
-  bc->MergeContainer(out);
+  bc->SetData(kProjCalcBlock, GeData(block));
   bc->SetData(kProjTrScale, GeData(BuildTrScale(*bc, input, gauge, custom, db.get())));
 
   UpdateInfoSheetParam(op, custom || bc->GetInt32(kProjModel) <= 0 ? nullptr : db);
@@ -509,9 +505,7 @@ void FillStackTexts(BaseObject* op, const ProjectorState* resolved, const common
   const bool stacked =
       config.enabled && int64_t{std::max(config.first_count, 1)} * std::max(config.second_count, 1) > 1;
 
-  // The texts are merged into the parameters once, at the end; the sentences read none of them.
-  BaseContainer out;
-  SetText(&out, kProjStackText, StackingSentence(*bc, config, state, stacked));
+  SetText(bc, kProjStackText, StackingSentence(*bc, config, state, stacked));
 
   const double ratio = bc->GetFloat(kProjThrowRatio);
   const double loss = fresh.loaded && GetProjectorPref1170()
@@ -522,13 +516,12 @@ void FillStackTexts(BaseObject* op, const ProjectorState* resolved, const common
   const common_drave::RigLoadFigures grid = common_drave::RigLoad(
       unit_lumens, fresh.loaded ? fresh.weight : 0.0, fresh.loaded ? fresh.power : 0.0, loss,
       static_cast<int32_t>(std::min<int64_t>(machines, common_drave::kMaxStackMachines)));
-  SetText(&out, kProjStackLightText, LightSentence(grid, unit_lumens, ratio, stacked));
-  SetText(&out, kProjStackWeightText, LoadSentence(grid, stacked));
+  SetText(bc, kProjStackLightText, LightSentence(grid, unit_lumens, ratio, stacked));
+  SetText(bc, kProjStackWeightText, LoadSentence(grid, stacked));
 
   const std::vector<std::string> lines = ShiftLines(*bc, config, state, stacked);
   for (Int32 i = 0; i <= kProjStackShiftLast - kProjStackShiftFirst; ++i)
-    SetText(&out, kProjStackShiftFirst + i, i < static_cast<Int32>(lines.size()) ? lines[i] : std::string());
-  bc->MergeContainer(out);
+    SetText(bc, kProjStackShiftFirst + i, i < static_cast<Int32>(lines.size()) ? lines[i] : std::string());
 }
 
 }  // namespace talvo
