@@ -16,6 +16,7 @@
 #include "optics/shift/image_circle_limits.h"
 #include "optics/shift/lens_shift_limits.h"
 #include "formatting/number_format.h"
+#include "formatting/printf_text.h"
 #include "optics/lens/optics_solve.h"
 #include "optics/shift/stack_layout.h"
 #include "optics/lens/throw_ratio_colour.h"
@@ -44,6 +45,9 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...
   va_end(args);
   return text;
 }
+
+// printf's "%.*f" text, without its format parsing.
+std::string Fixed(double value, int precision) { return common_drave::FixedText(value, precision); }
 
 constexpr const char* kMissing = "-";
 constexpr int32_t kTrScaleSurface = 1;
@@ -167,21 +171,21 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
   const std::string window = RatioWindowText(gauge.ratio_range_min, gauge.ratio_range_max);
   if (custom || has_model) {
     SetText(bc, kProjResolutionText, resolution);
-    SetText(bc, kProjLumensText, Format("%.0f lumens", input.lumens));
+    SetText(bc, kProjLumensText, Fixed(input.lumens, 0) + " lumens");
     SetText(bc, kProjWindowText, window);
     SetText(bc, kProjLensWindowText, custom ? "N/A (Custom)" : window);
   } else {
     SetText(bc, kProjLensWindowText, kMissing);
     SetText(bc, kProjResolutionText, resolution + " (DB fallback)");
-    SetText(bc, kProjLumensText, Format("%.0f lumens (DB fallback)", input.lumens));
+    SetText(bc, kProjLumensText, Fixed(input.lumens, 0) + " lumens (DB fallback)");
     SetText(bc, kProjWindowText, "Projector #" + std::to_string(bc->GetInt32(kProjModel)) + " / Lens #" +
                                      std::to_string(bc->GetInt32(kProjLens)));
   }
-  SetText(bc, kProjWidthText, Format("%.2f m", gauge.width / 100));
-  SetText(bc, kProjDistanceText, Format("%.2f m", gauge.distance / 100));
+  SetText(bc, kProjWidthText, Fixed(gauge.width / 100, 2) + " m");
+  SetText(bc, kProjDistanceText, Fixed(gauge.distance / 100, 2) + " m");
   // The image's figures; in modes 3 and 4 the parameters 2004 and 2005 keep the request.
-  SetText(bc, kProjPixelSizeText, Format("%.2f mm", gauge.pixel_size));
-  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Format("%.0f lux", gauge.lux));
+  SetText(bc, kProjPixelSizeText, Fixed(gauge.pixel_size, 2) + " mm");
+  SetTextOr(bc, kProjIlluminanceText, !lumens_known, Fixed(gauge.lux, 0) + " lux");
 
   CalcBlockData block;
   block.mode = bc->GetInt32(kProjOpticsMode);
@@ -216,12 +220,18 @@ void FillCalcBlock(BaseObject* op, const ProjectorState* given, bool drag) {
 
 void ClearSpecTexts(BaseContainer* bc) {
   if (!bc) return;
-  for (Int32 id : {kProjSpecBrand, kProjSpecModel, kProjSpecRef, kProjSpecChip, kProjSpecLamp, kProjSpecResolution,
-                   kProjSpecRatio, kProjSpecQuadPixel, kProjSpecChipSize, kProjSpecRefresh, kProjSpecContrast,
-                   kProjSpecLumens, kProjSpecLumensEco, kProjSpecSize, kProjSpecWeight, kProjSpecChassisColour,
-                   kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination, kProjSpecStackMax,
-                   kProjSpecLensRef, kProjSpecLensName, kProjSpecLensType, kProjSpecAperture})
-    SetText(bc, id, kMissing);
+  // Made once, merged in one pass.
+  static const BaseContainer cleared = [] {
+    BaseContainer c;
+    for (Int32 id : {kProjSpecBrand, kProjSpecModel, kProjSpecRef, kProjSpecChip, kProjSpecLamp, kProjSpecResolution,
+                     kProjSpecRatio, kProjSpecQuadPixel, kProjSpecChipSize, kProjSpecRefresh, kProjSpecContrast,
+                     kProjSpecLumens, kProjSpecLumensEco, kProjSpecSize, kProjSpecWeight, kProjSpecChassisColour,
+                     kProjSpecLensMounting, kProjSpecPower, kProjSpecInclination, kProjSpecStackMax,
+                     kProjSpecLensRef, kProjSpecLensName, kProjSpecLensType, kProjSpecAperture})
+      SetText(&c, id, kMissing);
+    return c;
+  }();
+  bc->MergeContainer(cleared);
 }
 
 std::string FormatImageRatio(double ratio_w, double ratio_h, int32_t matrix_w, int32_t matrix_h) {
@@ -290,7 +300,7 @@ struct SpecTextEntry {
   const common_drave::ProjectorDatabase* db_address = nullptr;
   int32_t model = 0, lens = 0;
   bool quad = false;
-  std::vector<String> texts;
+  BaseContainer texts;  // the 24 texts, merged into a projector's parameters in one pass
 };
 
 struct SpecTextMemo {
@@ -345,13 +355,13 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const std::shared_ptr<const comm
     BuildProjectorSpecTexts(&scratch, db.get());
     entry = &memo.entries[memo.next];
     memo.next = (memo.next + 1) % SpecTextMemo::kKept;
-    entry->texts.clear();
-    for (Int32 id : kSpecTextIds) entry->texts.push_back(scratch.GetString(id));
+    entry->texts = BaseContainer();
+    for (Int32 id : kSpecTextIds) entry->texts.SetString(id, scratch.GetString(id));
     entry->db = db;
     entry->db_address = db.get();
     entry->model = model, entry->lens = lens, entry->quad = quad;
   }
-  for (size_t i = 0; i < entry->texts.size(); ++i) bc->SetString(kSpecTextIds[i], entry->texts[i]);
+  bc->MergeContainer(entry->texts);
 }
 
 std::string FrameStackLimitText(const ProjectorFrameConfig& c) {
@@ -391,12 +401,15 @@ std::string StackingSentence(const BaseContainer& bc, const ProjectorFrameConfig
   const char* word = PitchSourceWord(c.pitch_source);
   std::string text;
   if (c.first_count > 1 && c.second_count > 1) {
-    text = Format("%d piled up x %d side by side, %.2f m apart (%s) and %.2f m across.", c.first_count,
-                      c.second_count, c.first_spacing / 100, word, c.second_spacing / 100);
+    text = std::to_string(c.first_count) + " piled up x " + std::to_string(c.second_count) + " side by side, " +
+           Fixed(c.first_spacing / 100, 2) + " m apart (" + word + ") and " + Fixed(c.second_spacing / 100, 2) +
+           " m across.";
   } else if (c.first_count <= 1) {
-    text = Format("%d machines side by side, %.2f m across.", c.second_count, c.second_spacing / 100);
+    text = std::to_string(c.second_count) + " machines side by side, " + Fixed(c.second_spacing / 100, 2) +
+           " m across.";
   } else {
-    text = Format("%d machines piled up, %.2f m apart (%s).", c.first_count, c.first_spacing / 100, word);
+    text = std::to_string(c.first_count) + " machines piled up, " + Fixed(c.first_spacing / 100, 2) + " m apart (" +
+           word + ").";
   }
   text += FrameStackLimitText(c);
   if (bc.Contains(kProjRigFitsCircle) && !bc.GetBool(kProjRigFitsCircle)) {
@@ -417,24 +430,25 @@ std::string LightSentence(const common_drave::RigLoadFigures& grid, double unit_
   const std::string ratio_text = common_drave::FormatDecimal(ratio, 2, 2, false);
   const bool loss = grid.loss_percent > 0;
   if (stacked) {
-    const std::string text =
-        loss ? Format("%d x %.0f lm = %.0f lm, less %.1f %% in the lens at TR %s = %.0f lm on screen.",
-                          grid.machines, unit_lumens, grid.rig_lumens, grid.loss_percent, ratio_text.c_str(),
-                          grid.on_screen_lumens)
-             : Format("%d x %.0f lm = %.0f lm on screen.", grid.machines, unit_lumens, grid.rig_lumens);
-    return text + " Black level adds up too.";
+    std::string text = std::to_string(grid.machines) + " x " + Fixed(unit_lumens, 0) + " lm = " +
+                       Fixed(grid.rig_lumens, 0) + " lm";
+    if (loss) {
+      text += ", less " + Fixed(grid.loss_percent, 1) + " % in the lens at TR " + ratio_text + " = " +
+              Fixed(grid.on_screen_lumens, 0) + " lm";
+    }
+    return text + " on screen. Black level adds up too.";
   }
-  return loss ? Format("%.0f lm rated, less %.1f %% in the lens at TR %s = %.0f lm on screen.", unit_lumens,
-                           grid.loss_percent, ratio_text.c_str(), grid.on_screen_lumens)
-              : Format("%.0f lm on screen (rated output).", unit_lumens);
+  return loss ? Fixed(unit_lumens, 0) + " lm rated, less " + Fixed(grid.loss_percent, 1) + " % in the lens at TR " +
+                    ratio_text + " = " + Fixed(grid.on_screen_lumens, 0) + " lm on screen."
+              : Fixed(unit_lumens, 0) + " lm on screen (rated output).";
 }
 
 std::string LoadSentence(const common_drave::RigLoadFigures& grid, bool stacked) {
   if (!grid.has_weight && !grid.has_power) return "Weight and power draw are not published for this model.";
   std::string text;
-  if (grid.has_weight) text += Format("%.0f kg", grid.weight_kg);
+  if (grid.has_weight) text += Fixed(grid.weight_kg, 0) + " kg";
   if (grid.has_weight && grid.has_power) text += ", ";
-  if (grid.has_power) text += Format("%.0f W at 220 V", grid.power_w);
+  if (grid.has_power) text += Fixed(grid.power_w, 0) + " W at 220 V";
   return text + (stacked ? " in the frame." : " for this machine.");
 }
 

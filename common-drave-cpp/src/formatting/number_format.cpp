@@ -27,15 +27,15 @@ int32_t PositiveRounded(double x) {
 std::string FormatDecimal(double value, int32_t style, int32_t precision, bool trim_zeros) {
   switch (style) {
     case kNumberStyleDefault:
-      return PrintfText(value < 10.0 ? "%.2f" : value < 100.0 ? "%.1f" : "%.0f", value);
+      return FixedText(value, value < 10.0 ? 2 : value < 100.0 ? 1 : 0);
     case kNumberStyleCompact:
-      return PrintfText(value < 1.0 ? "%.2f" : value < 10.0 ? "%.1f" : "%.0f", value);
+      return FixedText(value, value < 1.0 ? 2 : value < 10.0 ? 1 : 0);
     case kNumberStyleField:
-      return PrintfText("%.3f", value);
+      return FixedText(value, 3);
     default:
       break;
   }
-  std::string text = PrintfText("%.*f", std::max(precision, 0), value);
+  std::string text = FixedText(value, std::max(precision, 0));
   if (trim_zeros) TrimTrailingZeros(text);
   return text;
 }
