@@ -33,7 +33,10 @@ class LensWindowMemo {
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
-    const std::size_t count = Relations().size();
+    std::vector<KeptRelation>& relations = Relations();
+    const std::size_t count = relations.size();
+    // The programs taken in a loop of their own, their lookups independent of one another.
+    for (KeptRelation& k : relations) k.TakeFormulas(by_distance);
     std::vector<LensThrowWindow> windows(count);
     for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
     entries_.push_back({by_distance, key, std::move(windows)});  // the windows stay in place
