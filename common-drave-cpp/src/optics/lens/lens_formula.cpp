@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -303,21 +304,12 @@ template <FormulaOp kOp>
   return std::isfinite(a);
 }
 
-// The steps of a program, as a vector holds them and as a handle does.
+// The steps of a program as a vector holds them.
 struct VectorSteps {
   const FormulaStep* steps;
   FormulaOp Op(std::size_t i) const { return steps[i].op; }
   uint8_t Variable(std::size_t i) const { return steps[i].variable; }
   double Constant(std::size_t i) const { return steps[i].constant; }
-};
-
-struct HeldSteps {
-  const uint8_t* ops;
-  const uint8_t* variables;
-  const double* constants;
-  FormulaOp Op(std::size_t i) const { return static_cast<FormulaOp>(ops[i]); }
-  uint8_t Variable(std::size_t i) const { return variables[i]; }
-  double Constant(std::size_t i) const { return constants[i]; }
 };
 
 // The program steps over the variables' values (kVariableSw to kVariableMatrixV);
@@ -897,6 +889,117 @@ bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, in
   return reference.has_value();
 }
 
+namespace {
+
+// The end of a handle's steps.
+constexpr uint8_t kStepsEnd = static_cast<uint8_t>(FormulaOp::kConstantDivideVariable) + 1;
+
+// RunSteps over a handle's steps, which end with kStepsEnd: each step jumps
+// straight to the next one's code (one indirect jump per operation, each
+// predicted on its own).
+[[gnu::noinline]] bool RunHeldSteps(const uint8_t* ops, const uint8_t* step_variables, const double* constants,
+                                    const double* variables_in, double& result) {
+  static void* const kCode[] = {&&constant,     &&variable,     &&negate,       &&root,         &&add,
+                                &&subtract,     &&multiply,     &&divide,       &&add_constant, &&subtract_constant,
+                                &&multiply_constant, &&divide_constant, &&add_variable, &&subtract_variable,
+                                &&multiply_variable, &&divide_variable, &&constant_add_variable,
+                                &&constant_subtract_variable, &&constant_multiply_variable,
+                                &&constant_divide_variable, &&end};
+  static_assert(std::size(kCode) == kStepsEnd + 1);
+  double below[kFormulaStackDepth];
+  double* under = below;  // past the value under the top
+  double top = 0.0;
+  std::size_t i = 0;
+  double value = 0.0;
+#define TALVO_NEXT_STEP goto* kCode[ops[++i]]
+  goto* kCode[ops[0]];
+constant:
+  *under++ = top;
+  top = constants[i];
+  TALVO_NEXT_STEP;
+variable:
+  *under++ = top;
+  top = variables_in[step_variables[i]];
+  TALVO_NEXT_STEP;
+negate:
+  top = -top;
+  TALVO_NEXT_STEP;
+root:
+  if (top < 0.0) return false;
+  top = std::sqrt(top);
+  TALVO_NEXT_STEP;
+add:
+  if (!Apply<FormulaOp::kAdd>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+subtract:
+  if (!Apply<FormulaOp::kSubtract>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+multiply:
+  if (!Apply<FormulaOp::kMultiply>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+divide:
+  if (!Apply<FormulaOp::kDivide>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+add_constant:
+  if (!Apply<FormulaOp::kAdd>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+subtract_constant:
+  if (!Apply<FormulaOp::kSubtract>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+multiply_constant:
+  if (!Apply<FormulaOp::kMultiply>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+divide_constant:
+  if (!Apply<FormulaOp::kDivide>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+add_variable:
+  if (!Apply<FormulaOp::kAdd>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+subtract_variable:
+  if (!Apply<FormulaOp::kSubtract>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+multiply_variable:
+  if (!Apply<FormulaOp::kMultiply>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+divide_variable:
+  if (!Apply<FormulaOp::kDivide>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+constant_add_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kAdd>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_subtract_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kSubtract>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_multiply_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kMultiply>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_divide_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kDivide>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+#undef TALVO_NEXT_STEP
+end:
+  result = top;
+  return true;
+}
+
+}  // namespace
+
 void LensFormulaHandle::Take(std::string_view formula) {
   formula_ = formula;
   count_ = 0;
@@ -911,6 +1014,7 @@ void LensFormulaHandle::Take(std::string_view formula) {
     constants_[i] = step.constant;
   }
   count_ = static_cast<uint8_t>(program.steps.size());
+  ops_[count_] = kStepsEnd;
   variables_ = program.variables;
 }
 
@@ -924,7 +1028,7 @@ bool LensFormulaHandle::Evaluate(double sw_m, double l_m, double sw_read, double
     return EvaluateLensFormulaTo(formula_, sw_m, l_m, matrix_h, matrix_v, value);
   }
   const double values[4] = {sw_read, l_read, static_cast<double>(matrix_h), static_cast<double>(matrix_v)};
-  if (RunSteps(HeldSteps{ops_, step_variables_, constants_}, count_, values, value)) return true;
+  if (RunHeldSteps(ops_, step_variables_, constants_, values, value)) return true;
   const std::optional<double> reference = EvaluateLensFormulaReference(formula_, sw_m, l_m, matrix_h, matrix_v);
   if (reference) value = *reference;
   return reference.has_value();

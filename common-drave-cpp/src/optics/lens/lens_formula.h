@@ -51,7 +51,7 @@ class LensFormulaHandle {
   std::string_view formula_;
   uint8_t count_ = 0;      // steps held; 0: run through EvaluateLensFormulaTo
   uint8_t variables_ = 0;  // bit v set when variable v is read (SW, L, MH, MV)
-  uint8_t ops_[kMaxSteps];  // each step's operation, variable and constant
+  uint8_t ops_[kMaxSteps + 1];  // each step's operation (then an end), variable and constant
   uint8_t step_variables_[kMaxSteps];
   double constants_[kMaxSteps];
 };
