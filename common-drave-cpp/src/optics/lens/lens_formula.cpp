@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -303,6 +304,114 @@ template <FormulaOp kOp>
   return std::isfinite(a);
 }
 
+// The steps of a program as a vector holds them.
+struct VectorSteps {
+  const FormulaStep* steps;
+  FormulaOp Op(std::size_t i) const { return steps[i].op; }
+  uint8_t Variable(std::size_t i) const { return steps[i].variable; }
+  double Constant(std::size_t i) const { return steps[i].constant; }
+};
+
+// The program steps over the variables' values (kVariableSw to kVariableMatrixV);
+// false where the direct reading fails.
+template <typename Steps>
+[[gnu::always_inline]] inline bool RunSteps(const Steps& steps, std::size_t count, const double* variables_in,
+                                            double& result) {
+  // The top value is kept apart from the stack below it, so that the
+  // operations on it and on a step's operand stay in registers.
+  double below[kFormulaStackDepth];
+  double* under = below;  // past the value under the top
+  double top = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const FormulaOp op = steps.Op(i);
+    bool ok = true;
+    switch (op) {
+      case FormulaOp::kConstant:
+        *under++ = top;
+        top = steps.Constant(i);
+        break;
+      case FormulaOp::kVariable:
+        *under++ = top;
+        top = variables_in[steps.Variable(i)];
+        break;
+      case FormulaOp::kNegate:
+        top = -top;
+        break;
+      case FormulaOp::kRoot:
+        if (top < 0.0) return false;
+        top = std::sqrt(top);
+        break;
+      case FormulaOp::kAdd:
+        ok = Apply<FormulaOp::kAdd>(*--under, top);
+        top = *under;
+        break;
+      case FormulaOp::kSubtract:
+        ok = Apply<FormulaOp::kSubtract>(*--under, top);
+        top = *under;
+        break;
+      case FormulaOp::kMultiply:
+        ok = Apply<FormulaOp::kMultiply>(*--under, top);
+        top = *under;
+        break;
+      case FormulaOp::kDivide:
+        ok = Apply<FormulaOp::kDivide>(*--under, top);
+        top = *under;
+        break;
+      case FormulaOp::kAddConstant:
+        ok = Apply<FormulaOp::kAdd>(top, steps.Constant(i));
+        break;
+      case FormulaOp::kSubtractConstant:
+        ok = Apply<FormulaOp::kSubtract>(top, steps.Constant(i));
+        break;
+      case FormulaOp::kMultiplyConstant:
+        ok = Apply<FormulaOp::kMultiply>(top, steps.Constant(i));
+        break;
+      case FormulaOp::kDivideConstant:
+        ok = Apply<FormulaOp::kDivide>(top, steps.Constant(i));
+        break;
+      case FormulaOp::kAddVariable:
+        ok = Apply<FormulaOp::kAdd>(top, variables_in[steps.Variable(i)]);
+        break;
+      case FormulaOp::kSubtractVariable:
+        ok = Apply<FormulaOp::kSubtract>(top, variables_in[steps.Variable(i)]);
+        break;
+      case FormulaOp::kMultiplyVariable:
+        ok = Apply<FormulaOp::kMultiply>(top, variables_in[steps.Variable(i)]);
+        break;
+      case FormulaOp::kDivideVariable:
+        ok = Apply<FormulaOp::kDivide>(top, variables_in[steps.Variable(i)]);
+        break;
+      case FormulaOp::kConstantAddVariable:
+      case FormulaOp::kConstantSubtractVariable:
+      case FormulaOp::kConstantMultiplyVariable:
+      case FormulaOp::kConstantDivideVariable: {
+        double value = steps.Constant(i);
+        const double b = variables_in[steps.Variable(i)];
+        switch (op) {
+          case FormulaOp::kConstantAddVariable:
+            ok = Apply<FormulaOp::kAdd>(value, b);
+            break;
+          case FormulaOp::kConstantSubtractVariable:
+            ok = Apply<FormulaOp::kSubtract>(value, b);
+            break;
+          case FormulaOp::kConstantMultiplyVariable:
+            ok = Apply<FormulaOp::kMultiply>(value, b);
+            break;
+          default:
+            ok = Apply<FormulaOp::kDivide>(value, b);
+            break;
+        }
+        *under++ = top;
+        top = value;
+        break;
+      }
+    }
+    if (!ok) return false;
+  }
+  result = top;
+  return true;
+}
+
 struct FormulaProgram {
   bool direct = false;  // the text compiled
   uint8_t variables = 0;  // bit v set when variable v is read
@@ -311,98 +420,7 @@ struct FormulaProgram {
   // The program over the variables' values (kVariableSw to kVariableMatrixV);
   // false where the direct reading fails.
   [[gnu::always_inline]] bool Run(const double* variables_in, double& result) const {
-    // The top value is kept apart from the stack below it, so that the
-    // operations on it and on a step's operand stay in registers.
-    double below[kFormulaStackDepth];
-    double* under = below;  // past the value under the top
-    double top = 0.0;
-    for (const FormulaStep& step : steps) {
-      bool ok = true;
-      switch (step.op) {
-        case FormulaOp::kConstant:
-          *under++ = top;
-          top = step.constant;
-          break;
-        case FormulaOp::kVariable:
-          *under++ = top;
-          top = variables_in[step.variable];
-          break;
-        case FormulaOp::kNegate:
-          top = -top;
-          break;
-        case FormulaOp::kRoot:
-          if (top < 0.0) return false;
-          top = std::sqrt(top);
-          break;
-        case FormulaOp::kAdd:
-          ok = Apply<FormulaOp::kAdd>(*--under, top);
-          top = *under;
-          break;
-        case FormulaOp::kSubtract:
-          ok = Apply<FormulaOp::kSubtract>(*--under, top);
-          top = *under;
-          break;
-        case FormulaOp::kMultiply:
-          ok = Apply<FormulaOp::kMultiply>(*--under, top);
-          top = *under;
-          break;
-        case FormulaOp::kDivide:
-          ok = Apply<FormulaOp::kDivide>(*--under, top);
-          top = *under;
-          break;
-        case FormulaOp::kAddConstant:
-          ok = Apply<FormulaOp::kAdd>(top, step.constant);
-          break;
-        case FormulaOp::kSubtractConstant:
-          ok = Apply<FormulaOp::kSubtract>(top, step.constant);
-          break;
-        case FormulaOp::kMultiplyConstant:
-          ok = Apply<FormulaOp::kMultiply>(top, step.constant);
-          break;
-        case FormulaOp::kDivideConstant:
-          ok = Apply<FormulaOp::kDivide>(top, step.constant);
-          break;
-        case FormulaOp::kAddVariable:
-          ok = Apply<FormulaOp::kAdd>(top, variables_in[step.variable]);
-          break;
-        case FormulaOp::kSubtractVariable:
-          ok = Apply<FormulaOp::kSubtract>(top, variables_in[step.variable]);
-          break;
-        case FormulaOp::kMultiplyVariable:
-          ok = Apply<FormulaOp::kMultiply>(top, variables_in[step.variable]);
-          break;
-        case FormulaOp::kDivideVariable:
-          ok = Apply<FormulaOp::kDivide>(top, variables_in[step.variable]);
-          break;
-        case FormulaOp::kConstantAddVariable:
-        case FormulaOp::kConstantSubtractVariable:
-        case FormulaOp::kConstantMultiplyVariable:
-        case FormulaOp::kConstantDivideVariable: {
-          double value = step.constant;
-          const double b = variables_in[step.variable];
-          switch (step.op) {
-            case FormulaOp::kConstantAddVariable:
-              ok = Apply<FormulaOp::kAdd>(value, b);
-              break;
-            case FormulaOp::kConstantSubtractVariable:
-              ok = Apply<FormulaOp::kSubtract>(value, b);
-              break;
-            case FormulaOp::kConstantMultiplyVariable:
-              ok = Apply<FormulaOp::kMultiply>(value, b);
-              break;
-            default:
-              ok = Apply<FormulaOp::kDivide>(value, b);
-              break;
-          }
-          *under++ = top;
-          top = value;
-          break;
-        }
-      }
-      if (!ok) return false;
-    }
-    result = top;
-    return true;
+    return RunSteps(VectorSteps{steps.data()}, steps.size(), variables_in, result);
   }
 
   // Run on a call's lengths and matrix, each variable read at its substituted
@@ -869,6 +887,156 @@ bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, in
   const std::optional<double> reference = EvaluateLensFormulaReference(formula, sw_m, l_m, matrix_h, matrix_v);
   if (reference) value = *reference;
   return reference.has_value();
+}
+
+namespace {
+
+// The end of a handle's steps.
+constexpr uint8_t kStepsEnd = static_cast<uint8_t>(FormulaOp::kConstantDivideVariable) + 1;
+
+// RunSteps over a handle's steps, which end with kStepsEnd: each step jumps
+// straight to the next one's code (one indirect jump per operation, each
+// predicted on its own).
+[[gnu::noinline]] bool RunHeldSteps(const uint8_t* ops, const uint8_t* step_variables, const double* constants,
+                                    const double* variables_in, double& result) {
+  static void* const kCode[] = {&&constant,     &&variable,     &&negate,       &&root,         &&add,
+                                &&subtract,     &&multiply,     &&divide,       &&add_constant, &&subtract_constant,
+                                &&multiply_constant, &&divide_constant, &&add_variable, &&subtract_variable,
+                                &&multiply_variable, &&divide_variable, &&constant_add_variable,
+                                &&constant_subtract_variable, &&constant_multiply_variable,
+                                &&constant_divide_variable, &&end};
+  static_assert(std::size(kCode) == kStepsEnd + 1);
+  double below[kFormulaStackDepth];
+  double* under = below;  // past the value under the top
+  double top = 0.0;
+  std::size_t i = 0;
+  double value = 0.0;
+#define TALVO_NEXT_STEP goto* kCode[ops[++i]]
+  goto* kCode[ops[0]];
+constant:
+  *under++ = top;
+  top = constants[i];
+  TALVO_NEXT_STEP;
+variable:
+  *under++ = top;
+  top = variables_in[step_variables[i]];
+  TALVO_NEXT_STEP;
+negate:
+  top = -top;
+  TALVO_NEXT_STEP;
+root:
+  if (top < 0.0) return false;
+  top = std::sqrt(top);
+  TALVO_NEXT_STEP;
+add:
+  if (!Apply<FormulaOp::kAdd>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+subtract:
+  if (!Apply<FormulaOp::kSubtract>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+multiply:
+  if (!Apply<FormulaOp::kMultiply>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+divide:
+  if (!Apply<FormulaOp::kDivide>(*--under, top)) return false;
+  top = *under;
+  TALVO_NEXT_STEP;
+add_constant:
+  if (!Apply<FormulaOp::kAdd>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+subtract_constant:
+  if (!Apply<FormulaOp::kSubtract>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+multiply_constant:
+  if (!Apply<FormulaOp::kMultiply>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+divide_constant:
+  if (!Apply<FormulaOp::kDivide>(top, constants[i])) return false;
+  TALVO_NEXT_STEP;
+add_variable:
+  if (!Apply<FormulaOp::kAdd>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+subtract_variable:
+  if (!Apply<FormulaOp::kSubtract>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+multiply_variable:
+  if (!Apply<FormulaOp::kMultiply>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+divide_variable:
+  if (!Apply<FormulaOp::kDivide>(top, variables_in[step_variables[i]])) return false;
+  TALVO_NEXT_STEP;
+constant_add_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kAdd>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_subtract_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kSubtract>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_multiply_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kMultiply>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+constant_divide_variable:
+  value = constants[i];
+  if (!Apply<FormulaOp::kDivide>(value, variables_in[step_variables[i]])) return false;
+  *under++ = top;
+  top = value;
+  TALVO_NEXT_STEP;
+#undef TALVO_NEXT_STEP
+end:
+  result = top;
+  return true;
+}
+
+}  // namespace
+
+void LensFormulaHandle::Take(std::string_view formula) {
+  formula_ = formula;
+  count_ = 0;
+  variables_ = 0;
+  if (formula.empty() || formula.size() > kMaxCachedFormula) return;
+  const FormulaProgram& program = ThreadProgramCache().ProgramOf(formula);
+  if (!program.direct || program.steps.empty() || program.steps.size() > kMaxSteps) return;
+  for (std::size_t i = 0; i < program.steps.size(); ++i) {
+    const FormulaStep& step = program.steps[i];
+    ops_[i] = static_cast<uint8_t>(step.op);
+    step_variables_[i] = step.variable;
+    constants_[i] = step.constant;
+  }
+  count_ = static_cast<uint8_t>(program.steps.size());
+  ops_[count_] = kStepsEnd;
+  variables_ = program.variables;
+}
+
+bool LensFormulaHandle::Evaluate(double sw_m, double l_m, double sw_read, double l_read, int32_t matrix_h,
+                                 int32_t matrix_v, double& value) const {
+  // A length of no single text's value, or a negative matrix, is left to the general call.
+  if (count_ == 0 || ((variables_ & (1u << kVariableSw)) && std::isnan(sw_read)) ||
+      ((variables_ & (1u << kVariableL)) && std::isnan(l_read)) ||
+      ((variables_ & (1u << kVariableMatrixH)) && matrix_h < 0) ||
+      ((variables_ & (1u << kVariableMatrixV)) && matrix_v < 0)) {
+    return EvaluateLensFormulaTo(formula_, sw_m, l_m, matrix_h, matrix_v, value);
+  }
+  const double values[4] = {sw_read, l_read, static_cast<double>(matrix_h), static_cast<double>(matrix_v)};
+  if (RunHeldSteps(ops_, step_variables_, constants_, values, value)) return true;
+  const std::optional<double> reference = EvaluateLensFormulaReference(formula_, sw_m, l_m, matrix_h, matrix_v);
+  if (reference) value = *reference;
+  return reference.has_value();
+}
+
+bool LensFormulaHandle::ReadsLength(bool distance) const {
+  if (count_ != 0) return (variables_ & (1u << (distance ? kVariableL : kVariableSw))) != 0;
+  return LensFormulaReadsLength(formula_, distance);
 }
 
 std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m, double l_m,

@@ -25,6 +25,37 @@ std::optional<double> EvaluateLensFormula(std::string_view formula, double sw_m,
 bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, int32_t matrix_h, int32_t matrix_v,
                            double& value);
 
+// One formula text compiled once for a caller that reads it at many lengths:
+// its program is taken from the thread's kept programs when made, and each
+// Evaluate runs it without finding it again. The answers are
+// EvaluateLensFormulaTo's, bit for bit. The text must outlive the handle unchanged.
+class LensFormulaHandle {
+ public:
+  LensFormulaHandle() = default;
+  explicit LensFormulaHandle(std::string_view formula) { Take(formula); }
+
+  // Holds formula's program in place of the one held.
+  void Take(std::string_view formula);
+
+  // EvaluateLensFormulaTo(formula, sw_m, l_m, matrix_h, matrix_v, value), given
+  // sw_read = LensFormulaLengthValue(sw_m) and l_read = LensFormulaLengthValue(l_m).
+  bool Evaluate(double sw_m, double l_m, double sw_read, double l_read, int32_t matrix_h, int32_t matrix_v,
+                double& value) const;
+
+  // Whether the text reads the width (SW) or, with distance, the throw distance (L);
+  // LensFormulaReadsLength.
+  bool ReadsLength(bool distance) const;
+
+ private:
+  static constexpr std::size_t kMaxSteps = 10;
+  std::string_view formula_;
+  uint8_t count_ = 0;      // steps held; 0: run through EvaluateLensFormulaTo
+  uint8_t variables_ = 0;  // bit v set when variable v is read (SW, L, MH, MV)
+  uint8_t ops_[kMaxSteps + 1];  // each step's operation (then an end), variable and constant
+  uint8_t step_variables_[kMaxSteps];
+  double constants_[kMaxSteps];
+};
+
 // The value at which formulas read the length v (SW or L) when it stands for a single
 // six-decimal text, so that lengths of one value read alike in every formula; NaN otherwise.
 double LensFormulaLengthValue(double v);

@@ -1,7 +1,8 @@
 // Fuzzes the throw-ratio formula evaluator. The whole input is evaluated as a formula
 // with fixed variable sets; an input of 24 bytes or more is also read as sw_m, l_m,
-// matrix_h and matrix_v followed by the formula text. Every result equals the
-// evaluation through the substituted text, bit for bit.
+// matrix_h and matrix_v followed by the formula text. Every result, and the result
+// through a handle of the text, equals the evaluation through the substituted text,
+// bit for bit.
 
 #include <cmath>
 #include <cstddef>
@@ -23,6 +24,12 @@ void Check(std::string_view formula, double sw_m, double l_m, int32_t h, int32_t
   if (again.has_value() != r.has_value() || (r && std::memcmp(&*again, &*r, sizeof *r) != 0)) std::abort();
   const std::optional<double> reference = common_drave::EvaluateLensFormulaReference(formula, sw_m, l_m, h, v);
   if (reference.has_value() != r.has_value() || (r && std::memcmp(&*reference, &*r, sizeof *r) != 0)) std::abort();
+  // The same through a handle of the text.
+  const common_drave::LensFormulaHandle handle(formula);
+  double held = 0.0;
+  const bool has = handle.Evaluate(sw_m, l_m, common_drave::LensFormulaLengthValue(sw_m),
+                                   common_drave::LensFormulaLengthValue(l_m), h, v, held);
+  if (has != r.has_value() || (r && std::memcmp(&held, &*r, sizeof held) != 0)) std::abort();
 }
 
 }  // namespace

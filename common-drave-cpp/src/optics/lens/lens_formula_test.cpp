@@ -327,6 +327,42 @@ TEST(LensFormulaTest, RandomFormulasMatchTheReference) {
   EXPECT_LT(ok, kCases * 4 / 5);
 }
 
+// A handle takes a formula's program once and runs it at the inputs of other
+// cases, as a window list reads one relation at several widths: the answers
+// and whether it reads SW or L are the substituted text's and the text's
+// (programs longer than a handle holds, lengths of no single text's value,
+// negative matrices and failing programs go through the general call).
+TEST(LensFormulaTest, HandlesMatchTheReferenceAtOtherInputs) {
+  std::mt19937_64 rng(21);
+  int ok = 0;
+  int direct = 0;
+  constexpr int kCases = 100000;
+  for (int i = 0; i < kCases; ++i) {
+    const test_formulas::FormulaCase c = test_formulas::RandomFormulaCase(rng);
+    const LensFormulaHandle handle(c.formula);
+    EXPECT_EQ(handle.ReadsLength(false), LensFormulaReadsLength(c.formula, false)) << '"' << c.formula << '"';
+    EXPECT_EQ(handle.ReadsLength(true), LensFormulaReadsLength(c.formula, true)) << '"' << c.formula << '"';
+    for (int k = 0; k < 4; ++k) {
+      const test_formulas::FormulaCase in = k == 0 ? c : test_formulas::RandomFormulaCase(rng);
+      double got = 0.0;
+      const bool has = handle.Evaluate(in.sw_m, in.l_m, LensFormulaLengthValue(in.sw_m), LensFormulaLengthValue(in.l_m),
+                                       in.matrix_h, in.matrix_v, got);
+      const std::optional<double> want =
+          EvaluateLensFormulaReference(c.formula, in.sw_m, in.l_m, in.matrix_h, in.matrix_v);
+      ASSERT_EQ(has, want.has_value()) << '"' << c.formula << "\" sw " << in.sw_m << " l " << in.l_m << " h "
+                                       << in.matrix_h << " v " << in.matrix_v;
+      if (want) {
+        ASSERT_EQ(std::memcmp(&got, &*want, sizeof got), 0) << '"' << c.formula << "\" gives " << got
+                                                               << ", the substituted text " << *want;
+      }
+      ok += has ? 1 : 0;
+    }
+    direct += EvaluateLensFormulaReference(c.formula, 2.5, 3.5, 1920, 1080).has_value() ? 1 : 0;
+  }
+  EXPECT_GT(ok, kCases / 2);
+  EXPECT_GT(direct, kCases / 5);
+}
+
 // Formulas are compiled once and kept per thread: the same text object read
 // again at other lengths and matrices, a text edited in place (same place,
 // same length), texts at the places of freed ones and a long text all read as

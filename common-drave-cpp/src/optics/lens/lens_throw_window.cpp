@@ -49,8 +49,13 @@ const char* ThrowStatusName(int32_t status) {
   }
 }
 
-LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
-                                        int32_t matrix_h, int32_t matrix_v) {
+namespace {
+
+// The window of the relation, each of the mode's formulas read by
+// evaluate(text, sw, l, wide_end) into a usable value (finite and positive) or 0.
+template <typename Evaluate>
+[[gnu::always_inline]] inline LensThrowWindow MakeLensThrowWindow(const RelationRow& relation, OpticsMode mode,
+                                                                  double sw_m, double l_m, Evaluate&& evaluate) {
   LensThrowWindow w;
   w.lens_id = relation.IdLens;
   w.fit = relation.PriorityLensesRange;
@@ -68,14 +73,40 @@ LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode 
   const double sw = by_distance ? 0.0 : sw_m;
   const double l = by_distance ? std::max(l_m, 0.0) : 0.0;
   if ((by_distance ? l : sw) > 0.001) {
-    w.formula_min = UsableFormulaValue(wide, sw, l, matrix_h, matrix_v);
+    w.formula_min = evaluate(wide, sw, l, true);
     if (w.formula_min > 0.0) lo = w.formula_min;
-    w.formula_max = UsableFormulaValue(tele, sw, l, matrix_h, matrix_v);
+    w.formula_max = evaluate(tele, sw, l, false);
     if (w.formula_max > 0.0) hi = w.formula_max;
   }
   w.tr_min = std::min(lo, hi);
   w.tr_max = std::max(lo, hi);
   return w;
+}
+
+}  // namespace
+
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
+                                        int32_t matrix_h, int32_t matrix_v) {
+  return MakeLensThrowWindow(relation, mode, sw_m, l_m,
+                             [&](const std::string& formula, double sw, double l, bool) {
+                               return UsableFormulaValue(formula, sw, l, matrix_h, matrix_v);
+                             });
+}
+
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
+                                        double length_read, int32_t matrix_h, int32_t matrix_v,
+                                        const LensFormulaHandle& wide, const LensFormulaHandle& tele) {
+  const bool by_distance = mode == OpticsMode::L;
+  // The length the mode does not read is 0, whose text reads as 0.
+  const double sw_read = by_distance ? 0.0 : length_read;
+  const double l_read = by_distance ? length_read : 0.0;
+  return MakeLensThrowWindow(relation, mode, sw_m, l_m, [&](const std::string&, double sw, double l, bool wide_end) {
+    double r = 0.0;
+    return (wide_end ? wide : tele).Evaluate(sw, l, sw_read, l_read, matrix_h, matrix_v, r) && std::isfinite(r) &&
+                   r > 0.0
+               ? r
+               : 0.0;
+  });
 }
 
 std::vector<const RelationRow*> SortedProjectorRelations(const std::vector<RelationRow>& relations,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "optics/lens/lens_formula.h"
 #include "optics/lens/throw_rules.h"
 #include "records/database_rows.h"
 
@@ -64,6 +65,13 @@ inline constexpr double kLensCoverTolerance = 0.02;
 // positive.
 LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
                                         int32_t matrix_h, int32_t matrix_v);
+
+// EvaluateLensThrowWindow's window, the mode's formulas (wide end, tele end) read
+// through handles of the relation's texts; length_read is LensFormulaLengthValue of
+// the length they read (sw_m, or max(l_m, 0) in mode L).
+LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode mode, double sw_m, double l_m,
+                                        double length_read, int32_t matrix_h, int32_t matrix_v,
+                                        const LensFormulaHandle& wide, const LensFormulaHandle& tele);
 
 // The projector's relations in the order of its windows: stably by priority,
 // the default relation first on equal priority, then commercial minimum. The

@@ -33,7 +33,10 @@ class LensWindowMemo {
     for (const Entry& e : entries_) {
       if (e.by_distance == by_distance && e.key == key) return e.windows;
     }
-    const std::size_t count = Relations().size();
+    std::vector<KeptRelation>& relations = Relations();
+    const std::size_t count = relations.size();
+    // The programs taken in a loop of their own, their lookups independent of one another.
+    for (KeptRelation& k : relations) k.TakeFormulas(by_distance);
     std::vector<LensThrowWindow> windows(count);
     for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
     entries_.push_back({by_distance, key, std::move(windows)});  // the windows stay in place
@@ -55,15 +58,16 @@ class LensWindowMemo {
     KeptRelation& k = relations_[index];
     const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
     const bool gate = length > 0.001;
+    k.TakeFormulas(by_distance);
     if (k.last != nullptr && k.by_distance == by_distance && k.gate == gate &&
-        (!gate || k.length == length || ReadValue(k.length) == ReadValue(length) || !k.Reads(by_distance))) {
+        (!gate || k.length == length || !k.reads || ReadValue(k.length) == ReadValue(length))) {
       if (&slot != k.last) slot = *k.last;
       return slot;
     }
     ::new (&slot) LensThrowWindow(EvaluateLensThrowWindow(*k.relation, by_distance ? OpticsMode::L : OpticsMode::SW,
-                                                          sw_m, l_m,
+                                                          sw_m, l_m, gate ? ReadValue(length) : 0.0,
                                                           std::max(state_.matrix_columns, 1),
-                                                          std::max(state_.matrix_rows, 1)));
+                                                          std::max(state_.matrix_rows, 1), k.wide, k.tele));
     k.last = &slot;
     k.by_distance = by_distance;
     k.gate = gate;
@@ -74,20 +78,22 @@ class LensWindowMemo {
   struct KeptRelation {
     explicit KeptRelation(const RelationRow& r) : relation(&r) {}
 
-    bool Reads(bool by_distance) {
-      const int i = by_distance ? 1 : 0;
-      if (reads[i] < 0) {
-        const RelationRow& r = *relation;
-        reads[i] = by_distance ? LensFormulaReadsLength(r.FormulaRatioLWL, true) ||
-                                     LensFormulaReadsLength(r.FormulaRatioLTL, true)
-                               : LensFormulaReadsLength(r.FormulaRatioLWSW, false) ||
-                                     LensFormulaReadsLength(r.FormulaRatioLTSW, false);
-      }
-      return reads[i] != 0;
+    // The mode's two formulas, taken once per mode.
+    void TakeFormulas(bool by_distance_formulas) {
+      const int m = by_distance_formulas ? 1 : 0;
+      if (taken == m) return;
+      const RelationRow& r = *relation;
+      wide.Take(by_distance_formulas ? r.FormulaRatioLWL : r.FormulaRatioLWSW);
+      tele.Take(by_distance_formulas ? r.FormulaRatioLTL : r.FormulaRatioLTSW);
+      reads = wide.ReadsLength(by_distance_formulas) || tele.ReadsLength(by_distance_formulas);
+      taken = m;
     }
 
     const RelationRow* relation;
-    int reads[2] = {-1, -1};  // whether the width formulas read SW, the distance formulas L; -1 unknown
+    int taken = -1;      // the formulas held: 0 the width formulas, 1 the distance formulas, -1 none
+    bool reads = false;  // whether they read their length (SW, or L)
+    LensFormulaHandle wide;
+    LensFormulaHandle tele;
     const LensThrowWindow* last = nullptr;  // the last window made, with these inputs:
     bool by_distance = false;
     bool gate = false;
