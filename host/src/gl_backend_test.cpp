@@ -190,8 +190,9 @@ TEST(GlBackend, AMeshOfManyPointsDrawsEachWhereItLies) {
     for (int j = 0; j < 18; ++j)
       for (int i = 0; i < 25; ++i) {
         ASSERT_EQ(Pixel(out.bmp, 8 * i + 3, 8 * j + 3), (Rgb{153, 153, 153})) << "square " << i << ", " << j;
-        if (loose && 8 * i + 7 < 200 && 8 * j + 7 < 150)
+        if (loose && 8 * i + 7 < 200 && 8 * j + 7 < 150) {
           ASSERT_EQ(Pixel(out.bmp, 8 * i + 7, 8 * j + 7), kBackground) << "gap after " << i << ", " << j;
+        }
       }
   }
 }
