@@ -23,6 +23,7 @@
 #include "cinema/bitmap.h"
 #include "cinema/clip_map.h"
 #include "cinema/view.h"
+#include "first_come_numbering.h"
 #include "host_state.h"
 #include "worker_pool.h"
 
@@ -732,68 +733,34 @@ class Renderer {
         return h ^ (h >> 29);
       };
       // Keeps the points [from, to) (point(i, q) gives each) in pos (with a colour also in col
-      // and tex, else those are null), numbered from 0 in the order they first come, each found
-      // in an open table that grows with them: a slot holds the hash's high half and a kept
-      // point's number + 1 (0: free). It starts at room for a point in eight (a mesh of quads
-      // shares each corner six ways).
+      // and tex, else those are null), numbered from 0 in the order they first come.
       auto keep = [&](std::size_t from, std::size_t to, auto&& point, std::vector<GLfloat>& pos,
                       std::vector<GLfloat>* cols, std::vector<GLfloat>* texs) {
         const bool with_colour = cols != nullptr;
         const int n = with_colour ? 11 : 3;
-        // The kept point u's floats equal q's.
-        auto same = [&](std::size_t u, const Point& q) {
+        Point q;
+        // Whether the kept point u's floats equal q's; the hash of the kept point u.
+        auto same = [&](std::uint32_t u) {
           return std::memcmp(&pos[u * 3], q.f, 12) == 0 &&
                  (!with_colour || (std::memcmp(&(*cols)[u * 4], q.f + 3, 16) == 0 &&
                                    std::memcmp(&(*texs)[u * 4], q.f + 7, 16) == 0));
         };
-        std::size_t size = 1024;
-        while (size < (to - from) / 4) size *= 2;
-        std::vector<std::uint64_t> table(size, 0);
-        auto put = [&](std::uint64_t h, std::uint64_t entry) {
-          std::size_t slot = h & (size - 1);
-          while (table[slot]) slot = (slot + 1) & (size - 1);
-          table[slot] = entry;
+        auto hash_of = [&](std::uint32_t u) {
+          Point k;
+          std::memcpy(k.f, &pos[u * 3], 12);
+          if (with_colour) std::memcpy(k.f + 3, &(*cols)[u * 4], 16), std::memcpy(k.f + 7, &(*texs)[u * 4], 16);
+          return hash(k, n);
         };
-        // A point repeating one shortly before (the corners of neighbouring polygons, in a mesh
-        // made row by row) is found without reaching into the large table.
-        constexpr std::size_t kRecent = 16384;
-        std::vector<GLuint> recent(kRecent, 0);  // a kept point's number + 1 by its hash's middle bits
-        Point q;
+        internal::FirstComeNumbering numbering(to - from);
         for (std::size_t i = from; i < to; ++i) {
           point(i, q);
-          const std::uint64_t h = hash(q, n), tag = h >> 32 << 32;
-          GLuint& recent_slot = recent[(h >> 20) & (kRecent - 1)];
-          if (recent_slot && same(recent_slot - 1, q)) {
-            indices[i] = recent_slot - 1;
-            continue;
-          }
-          std::size_t slot = h & (size - 1);
-          GLuint found = ~GLuint(0);
-          for (; table[slot]; slot = (slot + 1) & (size - 1))
-            if ((table[slot] & ~0xffffffffull) == tag && same((table[slot] & 0xffffffffu) - 1, q)) {
-              found = GLuint((table[slot] & 0xffffffffu) - 1);
-              break;
-            }
-          if (found == ~GLuint(0)) {
-            found = GLuint(pos.size() / 3);
+          const GLuint next = GLuint(pos.size() / 3);
+          const GLuint found = numbering.Find(hash(q, n), next, same, hash_of);
+          if (found == next) {
             pos.insert(pos.end(), q.f, q.f + 3);
             if (with_colour) cols->insert(cols->end(), q.f + 3, q.f + 7), texs->insert(texs->end(), q.f + 7, q.f + 11);
-            if (2 * (std::size_t(found) + 1) <= size) {
-              table[slot] = tag | (std::uint64_t(found) + 1);
-            } else {
-              size *= 2;
-              table.assign(size, 0);
-              for (std::size_t u = 0; u <= found; ++u) {
-                Point k;
-                std::memcpy(k.f, &pos[u * 3], 12);
-                if (with_colour) std::memcpy(k.f + 3, &(*cols)[u * 4], 16), std::memcpy(k.f + 7, &(*texs)[u * 4], 16);
-                const std::uint64_t hu = hash(k, n);
-                put(hu, hu >> 32 << 32 | (u + 1));
-              }
-            }
           }
           indices[i] = found;
-          recent_slot = found + 1;
         }
       };
       auto set = [](Point& q, const Vector& p, const Vector& c, const Vector& tex) {

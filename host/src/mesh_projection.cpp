@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "first_come_numbering.h"
+
 namespace cinema::internal {
 
 namespace {
@@ -44,54 +46,15 @@ bool InPlane(const Vector& a, const Vector& b, const Vector& c, const Vector& p)
 ProjectionReceiver::ProjectionReceiver(const std::vector<Vector>& triangles) {
   const std::size_t count = triangles.size() / 3;
   corners_.resize(count * 3);
-  // The points in the order they first come, found by their bits in an open table that grows
-  // with them (from room for a point in eight: a mesh of quads shares each corner six ways):
-  // each slot holds a hash's high half and the point's number + 1 (0: free).
-  std::size_t size = 1024;
-  while (size < count * 3 / 4) size *= 2;
-  std::vector<std::uint64_t> table(size, 0);
-  auto put = [&](std::uint64_t h, std::uint64_t entry) {
-    std::size_t slot = h & (size - 1);
-    while (table[slot]) slot = (slot + 1) & (size - 1);
-    table[slot] = entry;
-  };
-  // A corner shared with a triangle shortly before (most are, in a mesh made row by row) is
-  // found without reaching into the large table.
-  constexpr std::size_t kRecent = 16384;
-  std::vector<std::uint32_t> recent(kRecent, 0);  // a point's number + 1 by its hash's middle bits
+  // The points in the order they first come, shared where their bits are the same.
+  FirstComeNumbering numbering(count * 3);
   for (std::size_t i = 0; i < count * 3; ++i) {
     const PointBits bits = BitsOf(triangles[i]);
-    const std::uint64_t h = PointBitsHash{}(bits);
-    std::uint32_t& recent_slot = recent[(h >> 20) & (kRecent - 1)];
-    if (recent_slot && BitsOf(points_[recent_slot - 1]) == bits) {
-      corners_[i] = recent_slot - 1;
-      continue;
-    }
-    const std::uint64_t tag = h >> 32 << 32;
-    std::size_t slot = h & (size - 1);
-    for (;; slot = (slot + 1) & (size - 1)) {
-      const std::uint64_t e = table[slot];
-      if (!e) {
-        corners_[i] = std::uint32_t(points_.size());
-        points_.push_back(triangles[i]);
-        if (2 * points_.size() <= size) {
-          table[slot] = tag | points_.size();
-        } else {
-          size *= 2;
-          table.assign(size, 0);
-          for (std::size_t k = 0; k < points_.size(); ++k) {
-            const std::uint64_t hk = PointBitsHash{}(BitsOf(points_[k]));
-            put(hk, hk >> 32 << 32 | (k + 1));
-          }
-        }
-        break;
-      }
-      if ((e & ~0xffffffffull) == tag && BitsOf(points_[(e & 0xffffffffu) - 1]) == bits) {
-        corners_[i] = std::uint32_t((e & 0xffffffffu) - 1);
-        break;
-      }
-    }
-    recent_slot = corners_[i] + 1;
+    const std::uint32_t next = std::uint32_t(points_.size());
+    corners_[i] = numbering.Find(
+        PointBitsHash{}(bits), next, [&](std::uint32_t u) { return BitsOf(points_[u]) == bits; },
+        [&](std::uint32_t u) { return PointBitsHash{}(BitsOf(points_[u])); });
+    if (corners_[i] == next) points_.push_back(triangles[i]);
   }
   // A flat receiver needs its outline alone; the inner triangles are for the others.
   FindFlatOutline();

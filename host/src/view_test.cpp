@@ -194,28 +194,7 @@ TEST_F(ViewTest, ScenePolygonsTakeTheirDisplayOrMaterialColour) {
 // sees, whatever the film offsets; the corners carry the picture point they show.
 TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
   BaseMaterial* red = InsertColourMaterial({0.9, 0.1, 0.1});
-  // A 2 m floor square at z = 1000 facing -z, a second one behind the camera, and a camera at
-  // (-50, 0, 0) looking along +z with a tangent window of 0.05 each way: 50 cm at 10 m.
-  PolygonObject* floor = PolygonObject::Alloc(8, 2);
-  Vector* p = floor->GetPointW();
-  for (int k = 0; k < 2; ++k) {
-    const Float z = k == 0 ? 1000 : -1000;
-    p[4 * k] = {-100, -100, z}, p[4 * k + 1] = {-100, 100, z}, p[4 * k + 2] = {100, 100, z}, p[4 * k + 3] = {100, -100, z};
-    floor->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
-  }
-  doc_->InsertObject(floor, nullptr, nullptr);
-  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
-  camera->GetDataInstance()->SetFloat(500, 360);
-  camera->GetDataInstance()->SetFloat(1006, 36);
-  Matrix cm;
-  cm.off = {-50, 0, 0};
-  camera->SetMg(cm);
-  doc_->InsertObject(camera, nullptr, nullptr);
-  BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
-  tag->SetInt32(1004, 8);
-  tag->SetLink(1010, red);
-  tag->SetLink(1017, camera);
-  tag->SetFloat(1018, 1.0);
+  BaseObject* camera = InsertFloorProjectedByCamera(red).camera;
   struct Case {
     const char* name;
     Float offset_x, offset_y;  // film offsets: picture widths to the right, heights upwards
@@ -269,26 +248,7 @@ TEST_F(ViewTest, ACameraProjectionCoversOnlyWhatItsCameraSees) {
 // (x in [-40, 0]: 4,000).
 TEST_F(ViewTest, AProjectionFollowsAnEditOfItsMeshPointsInTheNextFrame) {
   BaseMaterial* red = InsertColourMaterial({0.9, 0.1, 0.1});
-  PolygonObject* floor = PolygonObject::Alloc(8, 2);
-  Vector* p = floor->GetPointW();
-  for (int k = 0; k < 2; ++k) {
-    const Float z = k == 0 ? 1000 : -1000;
-    p[4 * k] = {-100, -100, z}, p[4 * k + 1] = {-100, 100, z}, p[4 * k + 2] = {100, 100, z}, p[4 * k + 3] = {100, -100, z};
-    floor->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
-  }
-  doc_->InsertObject(floor, nullptr, nullptr);
-  BaseObject* camera = BaseObject::Alloc(kObjectCamera);
-  camera->GetDataInstance()->SetFloat(500, 360);
-  camera->GetDataInstance()->SetFloat(1006, 36);
-  Matrix cm;
-  cm.off = {-50, 0, 0};
-  camera->SetMg(cm);
-  doc_->InsertObject(camera, nullptr, nullptr);
-  BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
-  tag->SetInt32(1004, 8);
-  tag->SetLink(1010, red);
-  tag->SetLink(1017, camera);
-  tag->SetFloat(1018, 1.0);
+  const auto [floor, camera] = InsertFloorProjectedByCamera(red);
   struct Frame {
     const char* name;
     Float offset_x;

@@ -234,6 +234,36 @@ class PainterScene : public ::testing::Test {
     wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
     return wall;
   }
+  // Two 2 m floor squares facing -z, at z = 1000 and behind the camera at z = -1000, and a
+  // camera at (-50, 0, 0) looking along +z with a tangent window of 0.05 each way (50 cm at
+  // 10 m), that projects `mat` onto the floor.
+  struct ProjectedFloor {
+    PolygonObject* floor;
+    BaseObject* camera;
+  };
+  ProjectedFloor InsertFloorProjectedByCamera(BaseMaterial* mat) {
+    PolygonObject* floor = PolygonObject::Alloc(8, 2);
+    Vector* p = floor->GetPointW();
+    for (int k = 0; k < 2; ++k) {
+      const Float z = k == 0 ? 1000 : -1000;
+      p[4 * k] = {-100, -100, z}, p[4 * k + 1] = {-100, 100, z}, p[4 * k + 2] = {100, 100, z}, p[4 * k + 3] = {100, -100, z};
+      floor->GetPolygonW()[k] = {4 * k, 4 * k + 1, 4 * k + 2, 4 * k + 3};
+    }
+    doc_->InsertObject(floor, nullptr, nullptr);
+    BaseObject* camera = BaseObject::Alloc(kObjectCamera);
+    camera->GetDataInstance()->SetFloat(500, 360);
+    camera->GetDataInstance()->SetFloat(1006, 36);
+    Matrix cm;
+    cm.off = {-50, 0, 0};
+    camera->SetMg(cm);
+    doc_->InsertObject(camera, nullptr, nullptr);
+    BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
+    tag->SetInt32(1004, 8);
+    tag->SetLink(1010, mat);
+    tag->SetLink(1017, camera);
+    tag->SetFloat(1018, 1.0);
+    return {floor, camera};
+  }
   BaseDocument* doc_ = nullptr;
   BaseObject* painter_ = nullptr;
 };
