@@ -33,8 +33,9 @@ struct OrientedPolygon {
 // (counter-clockwise): false when none does. A stretch along one of j's edges counts as inside
 // only when that edge runs the same way and j comes first, so a boundary that two polygons
 // share is counted once, and one that they touch along from both sides cancels. Whether two
-// edges lie along one line is decided once for the pair: the ends of the shorter (of the later
-// polygon when they are as long) within the tolerance of the longer's line, whichever is measured.
+// edges lie along one line is decided once for the pair, whichever is measured: each one's ends
+// within the tolerance of the other's line (a short edge near a long one's line, whose own line
+// leaves the long one's ends, is not along it: it crosses it, and is clipped as any edge).
 bool EdgeInside(Point2D a, Point2D b, double ab_length, std::size_t i, const OrientedPolygon& poly, std::size_t j,
                 double tolerance, double* lo, double* hi) {
   const Point2D d = b - a;
@@ -47,10 +48,9 @@ bool EdgeInside(Point2D a, Point2D b, double ab_length, std::size_t i, const Ori
     if (!(length > 0.0)) continue;
     // Signed distances (times the edge's length) of a and b from the edge's line, positive inside.
     const double fa = Cross(e, a - p), fb = Cross(e, b - p);
-    const bool along = length > ab_length || (length == ab_length && j < i)
-                           ? std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length
-                           : std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
-                                 std::abs(Cross(d, n - a)) <= tolerance * ab_length;
+    const bool along = std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length &&
+                       std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
+                       std::abs(Cross(d, n - a)) <= tolerance * ab_length;
     if (along) {
       if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
       return false;

@@ -133,11 +133,10 @@ double QuadraticUnionArea(const std::vector<Polygon2D>& polygons) {
       const double length = poly.edge_lengths[k];
       if (!(length > 0.0)) continue;
       const double fa = Cross(e, a - p), fb = Cross(e, b - p);
-      // One decision per pair of edges: the shorter's ends against the longer's line.
-      const bool along = length > ab_length || (length == ab_length && j < i)
-                             ? std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length
-                             : std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
-                                   std::abs(Cross(d, n - a)) <= tolerance * ab_length;
+      // One decision per pair of edges: each one's ends within the tolerance of the other's line.
+      const bool along = std::abs(fa) <= tolerance * length && std::abs(fb) <= tolerance * length &&
+                         std::abs(Cross(d, p - a)) <= tolerance * ab_length &&
+                         std::abs(Cross(d, n - a)) <= tolerance * ab_length;
       if (along) {
         if (e.x * d.x + e.y * d.y > 0.0 && j < i) continue;
         return false;
@@ -270,6 +269,25 @@ TEST(UnionAreaOfConvexPolygons, EightFootprintsOfOneScreenTriangleCoverItWhole) 
   const double area = 0.14134275618374448 * 0.14084507042253458 / 2;
   EXPECT_NEAR(UnionAreaOfConvexPolygons(polys), area, 1e-12);
   EXPECT_NEAR(QuadraticUnionArea(polys), area, 1e-12);
+}
+
+TEST(UnionAreaOfConvexPolygons, AShortEdgeNearALongOnesLineButCrossingItIsClipped) {
+  // Two footprints, through two beams' frames, of the receiver triangle (0, 0, -996672),
+  // (0, 2, 0), (0, 0, -987968): 996,672 long and 0.0175 wide, of area 2 x 8704 / 2 = 8704; each
+  // is cut near the far tip, where the triangle is under 1e-6 wide (the tolerance, 1e-12 of the
+  // extent, is 1e-6). The first's cut is an edge 1.8e-5 long whose ends lie within the tolerance
+  // of the second's long edges, though its own line, tilted by 0.04, leaves them far: it is not
+  // along them. Both lie within the triangle and hold all but its tip beyond u = 996632 (at
+  // most 40 x 1e-6 = 4e-5 of area), so the union is 8704 to within 1e-4, not the two areas'
+  // sum, 17408.
+  const std::vector<Polygon2D> polys = {
+      {{0, 0}, {996632.00200858433, 0}, {996632.0020262613, 7.0711777588883251e-07},
+       {8703.9999999824759, 0.017466127271524585}},
+      {{0, 1.9762625833649862e-322}, {996669.00000200677, 0}, {996669.00000200677, 5.303651717802893e-08},
+       {8703.9999999824759, 0.017466127271524585}},
+  };
+  EXPECT_NEAR(UnionAreaOfConvexPolygons(polys), 8704, 1e-4);
+  EXPECT_NEAR(QuadraticUnionArea(polys), 8704, 1e-4);
 }
 
 Polygon2D Rectangle(double x0, double y0, double x1, double y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
