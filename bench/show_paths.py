@@ -52,8 +52,9 @@ BENCH_ROWS = [
     ("second frame of an unchanged view", "bench_view_drawing", "SecondFrame",
      "BM_{View}ViewSecondFrame/projectors:{n}"),
 ]
-# The benchmarks' scene numbers: bench_show_lighting's "grid" argument is 1 on the grid.
-BENCH_KIND = {"bench_show_lighting": {"grid": 1, "show": 0},
+# The benchmarks' scene numbers: bench_show_lighting's "grid" argument is 1 on the grid, 2 on the
+# show over a screen of 20,000 quads ("dense").
+BENCH_KIND = {"bench_show_lighting": {"grid": 1, "show": 0, "dense": 2},
               "bench_projector_scale": {"grid": 0, "show": 1},
               "bench_view_drawing": {"grid": 0, "show": 1}}
 
@@ -166,7 +167,7 @@ def main():
     if not args.no_bench:
         figures = run_benchmarks(build, args.cores, env, out)
         for label, binary, _, pattern in BENCH_ROWS:
-            for kind in ("show", "grid"):
+            for kind in BENCH_KIND[binary]:
                 results = {}
                 for n in args.sizes:
                     name = pattern.format(n=n, kind=BENCH_KIND[binary][kind], View=kind.capitalize())
