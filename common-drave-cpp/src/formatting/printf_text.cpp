@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #endif
 
+#include <cfenv>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -33,15 +34,16 @@ std::string PrintfText(const char* format, ...) {
 
 void AppendFixed(std::string& text, double value, int precision) {
   if (precision < 0) precision = 0;
-  // std::to_chars with a precision writes what printf writes in the C locale; another
-  // locale's point, or a text too long for the buffer, goes through printf itself.
+  // std::to_chars with a precision writes what printf writes in the C locale when rounding to
+  // nearest; another locale's point, another rounding mode (printf follows it, to_chars does
+  // not), or a text too long for the buffer goes through printf itself.
   char buf[384];
 #ifdef _WIN32
   const char* point = std::localeconv()->decimal_point;
 #else
   const char* point = nl_langinfo(RADIXCHAR);
 #endif
-  if (precision <= 32 && point && std::strcmp(point, ".") == 0) {
+  if (precision <= 32 && point && std::strcmp(point, ".") == 0 && std::fegetround() == FE_TONEAREST) {
     const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, precision);
     if (r.ec == std::errc()) {
       text.append(buf, r.ptr);

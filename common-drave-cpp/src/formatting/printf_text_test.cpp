@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <clocale>
 #include <cstdio>
 #include <limits>
@@ -95,6 +96,31 @@ TEST(AppendFixed, FollowsTheNumericLocale) {
   const std::string text = FixedText(2.5, 2);
   std::setlocale(LC_NUMERIC, saved.c_str());
   EXPECT_EQ(text, "2,50");
+}
+
+// printf rounds its last digit by the current rounding mode, and so must a fixed text; under
+// the default mode these are the nearest values (3 under "2.5" is a tie, to even: 2).
+TEST(AppendFixed, FollowsTheRoundingMode) {
+  struct Case {
+    int mode;
+    double value;
+    int precision;
+    const char* expected;
+  } cases[] = {
+      {FE_UPWARD, 2.5, 0, "3"},           // 2.5 up: 3 (nearest, to even: 2)
+      {FE_UPWARD, 1.005, 2, "1.01"},      // 1.005 is 1.00499999999999989...: up 1.01 (nearest 1.00)
+      {FE_DOWNWARD, -2.5, 0, "-3"},       // down, towards minus infinity: -3 (nearest -2)
+      {FE_DOWNWARD, 2.7, 0, "2"},         // down: 2 (nearest 3)
+      {FE_TOWARDZERO, -2.7, 0, "-2"},     // towards zero: -2 (nearest -3)
+      {FE_TONEAREST, 2.5, 0, "2"},
+  };
+  const int saved = std::fegetround();
+  for (const Case& c : cases) {
+    std::fesetround(c.mode);
+    const std::string text = FixedText(c.value, c.precision);
+    std::fesetround(saved);
+    EXPECT_EQ(text, c.expected) << c.value << " at " << c.precision << " in mode " << c.mode;
+  }
 }
 
 }  // namespace
