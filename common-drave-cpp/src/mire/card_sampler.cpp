@@ -108,7 +108,8 @@ CardSampler::Footprint CardSampler::FootprintOf(double filter) const {
 
 std::array<float, 3> CardSampler::Sample(const Footprint& fp, double x, double y) const {
   const CardPicture& base = levels_.front();
-  if (base.width <= 0 || !std::isfinite(x) || !std::isfinite(y) || fp.l1 >= levels_.size() || fp.l0 > fp.l1)
+  if (base.width <= 0 || !std::isfinite(x) || !std::isfinite(y) || fp.l0 < first_level_ || fp.l1 >= levels_.size() ||
+      fp.l0 > fp.l1)
     return {0, 0, 0};
   const double px = x * base.scale, py = y * base.scale;
   const std::array<float, 3> a = Bilinear(levels_[fp.l0], px * fp.s0, py * fp.s0);

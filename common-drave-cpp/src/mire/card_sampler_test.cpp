@@ -124,6 +124,10 @@ TEST(CardSamplerTest, AFootprintWorkedOutOnceServesEveryPoint) {
   const CardSampler large(Picture(64, 64, [](int32_t, int32_t) { return uint8_t(255); }));
   EXPECT_EQ(s.Sample(large.FootprintOf(1e6), 1, 1)[0], 0.0f);
   EXPECT_FLOAT_EQ(large.Sample(large.FootprintOf(1e6), 1, 1)[0], 1.0f);
+  // One of the fine levels that a sampler kept from its third level on has freed: black too.
+  const CardSampler coarse(Picture(64, 64, [](int32_t, int32_t) { return uint8_t(255); }), 3);
+  EXPECT_EQ(coarse.Sample(large.FootprintOf(1.0), 10, 10)[0], 0.0f);
+  EXPECT_FLOAT_EQ(coarse.Sample(coarse.FootprintOf(1.0), 10, 10)[0], 1.0f);
 }
 
 }  // namespace
