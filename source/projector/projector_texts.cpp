@@ -355,6 +355,9 @@ void BuildProjectorSpecTexts(BaseContainer* bc, const std::shared_ptr<const comm
     BuildProjectorSpecTexts(&scratch, db.get());
     entry = &memo.entries[memo.next];
     memo.next = (memo.next + 1) % SpecTextMemo::kKept;
+    // Unclaimed while it fills, so that a failed allocation leaves no key over partial texts.
+    entry->db.reset();
+    entry->db_address = nullptr;
     entry->texts = BaseContainer();
     for (Int32 id : kSpecTextIds) entry->texts.SetString(id, scratch.GetString(id));
     entry->db = db;
