@@ -504,7 +504,8 @@ TEST_F(DatabaseUpdateTest, APeerThatHangsUpOrAStoppedSyncNeverEndsTheHostWithSig
     std::vector<std::string> arguments;
   };
   const std::vector<Case> cases = {
-      {"a server that hangs up mid-handshake", hang_up.BaseUrl(), {"--tree", TALVO_SAMPLE_SCENE}},
+      {"a server that hangs up mid-handshake", hang_up.BaseUrl(),
+       {"--wait-for", (scratch_.path() / "go").string(), "--tree", TALVO_SAMPLE_SCENE}},
       {"a sync held by a dripping server, stopped at the end", drip.BaseUrl(),
        {"--wait-for", (scratch_.path() / "go").string(), TALVO_SAMPLE_SCENE}},
   };
@@ -518,9 +519,12 @@ TEST_F(DatabaseUpdateTest, APeerThatHangsUpOrAStoppedSyncNeverEndsTheHostWithSig
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     common_drave::testing::ChildProcess host(argv, log);
     const auto started = std::chrono::steady_clock::now();
-    while (drip.requests() == 0 && host.Running() && SecondsSince(started) < 10)
+    // The scene once the sync has met its server (or the host has ended): a host that ended
+    // first would have stopped the sync before it connected.
+    const int hang_ups = hang_up.connections(), drips = drip.requests();
+    while (hang_up.connections() == hang_ups && drip.requests() == drips && host.Running() && SecondsSince(started) < 10)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    WriteFileText(scratch_.path() / "go", "");  // the scene once the sync is held (or the host has ended)
+    WriteFileText(scratch_.path() / "go", "");
     while (host.Running() && SecondsSince(started) < 30) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_FALSE(host.Running()) << ReadFileText(log);
     const int status = host.Status();
