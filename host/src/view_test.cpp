@@ -387,12 +387,7 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   // 10 m); the wall is 4 m square at 10 m; the projecting camera covers its middle 2 m.
   painter_->Remove();
   BaseObject::Free(painter_);
-  PolygonObject* wall = PolygonObject::Alloc(4, 1);
-  Vector* p = wall->GetPointW();
-  p[0] = {-200, -200, 1000}, p[1] = {-200, 200, 1000}, p[2] = {200, 200, 1000}, p[3] = {200, -200, 1000};
-  wall->GetPolygonW()[0] = {0, 1, 2, 3};
-  doc_->InsertObject(wall, nullptr, nullptr);
-  wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, wall_colour);
+  PolygonObject* wall = InsertWall(wall_colour);
   BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
   projecting->GetDataInstance()->SetFloat(500, 180);
   projecting->GetDataInstance()->SetFloat(1006, 36);

@@ -134,7 +134,7 @@ class CellGrid {
   std::vector<uint32_t> entries_;
 };
 
-// The lit part of one receiver triangle. A footprint that holds the whole triangle keeps only
+// What beams reach of one receiver triangle. A footprint that holds the whole triangle keeps only
 // its beam: its polygon is made again from the corners when the piece is sampled, and the
 // union of a piece with one is the triangle itself.
 struct LitPiece {

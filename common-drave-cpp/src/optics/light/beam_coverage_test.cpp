@@ -579,7 +579,7 @@ TEST(ComputeBeamCoverage, EachSampleTriesTheBeamsThatHoldItInBeamOrder) {
   EXPECT_GT(checked, 200u);
   // Beam k spans x in [0.07 k - 0.05, 0.07 k + 0.25], y in [0.35, 0.65]. The even ones join
   // into x in [-0.05, 0.95]; only the dark beam 11 reaches past it, to 1.02. On the floor the
-  // footprint is 1 x 0.3 = 0.3 m², its lit part 0.95 x 0.3 = 0.285 m², sampled.
+  // footprint is 1 x 0.3 = 0.3 m², of which 0.95 x 0.3 = 0.285 m² is lit, sampled.
   EXPECT_NEAR(r.area, 0.285, 0.01);
 }
 
