@@ -669,9 +669,38 @@ constexpr std::size_t kMaxCachedFormula = 256;
 // of their text; a slot serves a call only when its copy of the text is the
 // formula's, so a text changed in place or a new one at a freed place is
 // compiled anew.
+// The end of a handle's steps.
+constexpr uint8_t kStepsEnd = static_cast<uint8_t>(FormulaOp::kConstantDivideVariable) + 1;
+
+// The program's steps as a handle holds them, ended by kStepsEnd; none (count 0)
+// for a text that did not compile, an empty program or a long one.
+LensFormulaHandle::Steps HeldSteps(const FormulaProgram& program) {
+  LensFormulaHandle::Steps held;
+  if (!program.direct || program.steps.empty() || program.steps.size() > LensFormulaHandle::kMaxSteps) return held;
+  for (std::size_t i = 0; i < program.steps.size(); ++i) {
+    const FormulaStep& step = program.steps[i];
+    held.ops[i] = static_cast<uint8_t>(step.op);
+    held.step_variables[i] = step.variable;
+    held.constants[i] = step.constant;
+  }
+  held.count = static_cast<uint8_t>(program.steps.size());
+  held.ops[held.count] = kStepsEnd;
+  held.variables = program.variables;
+  return held;
+}
+
 class FormulaProgramCache {
  public:
-  const FormulaProgram& ProgramOf(std::string_view formula) {
+  struct Slot {
+    std::uintptr_t place = 0;
+    std::string text;
+    FormulaProgram program;
+    LensFormulaHandle::Steps held;  // HeldSteps(program)
+  };
+
+  const FormulaProgram& ProgramOf(std::string_view formula) { return SlotOf(formula).program; }
+
+  const Slot& SlotOf(std::string_view formula) {
     const auto place = reinterpret_cast<std::uintptr_t>(formula.data());
     const std::size_t set = static_cast<std::size_t>(((place >> 3) ^ (formula.size() * 0x9E3779B9u)) *
                                                      0x9E3779B97F4A7C15ull >> (64 - kSetBits));
@@ -679,7 +708,7 @@ class FormulaProgramCache {
     for (int k = 0; k < 2; ++k) {
       if (ways[k].place == place && SameText(ways[k].text, formula)) {
         older_[set] = static_cast<uint8_t>(1 - k);
-        return ways[k].program;
+        return ways[k];
       }
     }
     // The way used less recently takes the new formula.
@@ -689,7 +718,8 @@ class FormulaProgramCache {
     s.place = place;
     s.text.assign(formula);
     s.program = FormulaCompiler(formula).Compile();
-    return s.program;
+    s.held = HeldSteps(s.program);
+    return s;
   }
 
   ReadBackMemo sw;
@@ -697,11 +727,6 @@ class FormulaProgramCache {
 
  private:
   static constexpr int kSetBits = 9;
-  struct Slot {
-    std::uintptr_t place = 0;
-    std::string text;
-    FormulaProgram program;
-  };
   Slot slots_[std::size_t{2} << kSetBits];
   uint8_t older_[std::size_t{1} << kSetBits] = {};
 };
@@ -891,9 +916,6 @@ bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, in
 
 namespace {
 
-// The end of a handle's steps.
-constexpr uint8_t kStepsEnd = static_cast<uint8_t>(FormulaOp::kConstantDivideVariable) + 1;
-
 // RunSteps over a handle's steps, which end with kStepsEnd: each step jumps
 // straight to the next one's code (one indirect jump per operation, each
 // predicted on its own).
@@ -1002,40 +1024,33 @@ end:
 
 void LensFormulaHandle::Take(std::string_view formula) {
   formula_ = formula;
-  count_ = 0;
-  variables_ = 0;
-  if (formula.empty() || formula.size() > kMaxCachedFormula) return;
-  const FormulaProgram& program = ThreadProgramCache().ProgramOf(formula);
-  if (!program.direct || program.steps.empty() || program.steps.size() > kMaxSteps) return;
-  for (std::size_t i = 0; i < program.steps.size(); ++i) {
-    const FormulaStep& step = program.steps[i];
-    ops_[i] = static_cast<uint8_t>(step.op);
-    step_variables_[i] = step.variable;
-    constants_[i] = step.constant;
+  if (formula.empty() || formula.size() > kMaxCachedFormula) {
+    steps_.count = 0;
+    steps_.variables = 0;
+    return;
   }
-  count_ = static_cast<uint8_t>(program.steps.size());
-  ops_[count_] = kStepsEnd;
-  variables_ = program.variables;
+  steps_ = ThreadProgramCache().SlotOf(formula).held;
 }
 
 bool LensFormulaHandle::Evaluate(double sw_m, double l_m, double sw_read, double l_read, int32_t matrix_h,
                                  int32_t matrix_v, double& value) const {
   // A length of no single text's value, or a negative matrix, is left to the general call.
-  if (count_ == 0 || ((variables_ & (1u << kVariableSw)) && std::isnan(sw_read)) ||
-      ((variables_ & (1u << kVariableL)) && std::isnan(l_read)) ||
-      ((variables_ & (1u << kVariableMatrixH)) && matrix_h < 0) ||
-      ((variables_ & (1u << kVariableMatrixV)) && matrix_v < 0)) {
+  const unsigned variables = steps_.variables;
+  if (steps_.count == 0 || ((variables & (1u << kVariableSw)) && std::isnan(sw_read)) ||
+      ((variables & (1u << kVariableL)) && std::isnan(l_read)) ||
+      ((variables & (1u << kVariableMatrixH)) && matrix_h < 0) ||
+      ((variables & (1u << kVariableMatrixV)) && matrix_v < 0)) {
     return EvaluateLensFormulaTo(formula_, sw_m, l_m, matrix_h, matrix_v, value);
   }
   const double values[4] = {sw_read, l_read, static_cast<double>(matrix_h), static_cast<double>(matrix_v)};
-  if (RunHeldSteps(ops_, step_variables_, constants_, values, value)) return true;
+  if (RunHeldSteps(steps_.ops, steps_.step_variables, steps_.constants, values, value)) return true;
   const std::optional<double> reference = EvaluateLensFormulaReference(formula_, sw_m, l_m, matrix_h, matrix_v);
   if (reference) value = *reference;
   return reference.has_value();
 }
 
 bool LensFormulaHandle::ReadsLength(bool distance) const {
-  if (count_ != 0) return (variables_ & (1u << (distance ? kVariableL : kVariableSw))) != 0;
+  if (steps_.count != 0) return (steps_.variables & (1u << (distance ? kVariableL : kVariableSw))) != 0;
   return LensFormulaReadsLength(formula_, distance);
 }
 

@@ -31,6 +31,17 @@ bool EvaluateLensFormulaTo(std::string_view formula, double sw_m, double l_m, in
 // EvaluateLensFormulaTo's, bit for bit. The text must outlive the handle unchanged.
 class LensFormulaHandle {
  public:
+  static constexpr std::size_t kMaxSteps = 10;
+  // A program's steps as a handle runs them, kept beside the thread's programs so
+  // that taking one is a copy of fixed size.
+  struct Steps {
+    uint8_t count = 0;      // steps held; 0: run through EvaluateLensFormulaTo
+    uint8_t variables = 0;  // bit v set when variable v is read (SW, L, MH, MV)
+    uint8_t ops[kMaxSteps + 1] = {};  // each step's operation (then an end), variable and constant
+    uint8_t step_variables[kMaxSteps] = {};
+    double constants[kMaxSteps] = {};
+  };
+
   LensFormulaHandle() = default;
   explicit LensFormulaHandle(std::string_view formula) { Take(formula); }
 
@@ -47,13 +58,8 @@ class LensFormulaHandle {
   bool ReadsLength(bool distance) const;
 
  private:
-  static constexpr std::size_t kMaxSteps = 10;
   std::string_view formula_;
-  uint8_t count_ = 0;      // steps held; 0: run through EvaluateLensFormulaTo
-  uint8_t variables_ = 0;  // bit v set when variable v is read (SW, L, MH, MV)
-  uint8_t ops_[kMaxSteps + 1];  // each step's operation (then an end), variable and constant
-  uint8_t step_variables_[kMaxSteps];
-  double constants_[kMaxSteps];
+  Steps steps_;
 };
 
 // The value at which formulas read the length v (SW or L) when it stands for a single

@@ -112,6 +112,7 @@ LensThrowWindow EvaluateLensThrowWindow(const RelationRow& relation, OpticsMode 
 std::vector<const RelationRow*> SortedProjectorRelations(const std::vector<RelationRow>& relations,
                                                          int32_t id_projector) {
   std::vector<const RelationRow*> chosen;
+  chosen.reserve(relations.size());  // a projector's own rows, as a rule
   for (const RelationRow& r : relations) {
     if (r.IdProjector == id_projector) chosen.push_back(&r);
   }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <list>
 #include <limits>
 #include <new>
 #include <utility>
@@ -26,21 +26,18 @@ class LensWindowMemo {
 
   const std::vector<LensThrowWindow>& Windows(OpticsMode mode, double width, double distanceL) {
     if (state_.projector_id <= 0) return empty_;
-    const double sw_m = width / t_.unitsPerMetre;
-    const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
-    const bool by_distance = mode == OpticsMode::L;
-    const double key = by_distance ? l_m : sw_m;
-    for (const Entry& e : entries_) {
-      if (e.by_distance == by_distance && e.key == key) return e.windows;
+    return EntryOf(mode, width, distanceL).windows;
+  }
+
+  // Windows' list, handed over: the memo forgets it and every window kept from it.
+  std::vector<LensThrowWindow> TakeWindows(OpticsMode mode, double width, double distanceL) {
+    if (state_.projector_id <= 0) return {};
+    Entry& e = EntryOf(mode, width, distanceL);
+    e.live = false;
+    for (KeptRelation& k : relations_) {
+      if (k.last != &k.own) k.last = nullptr;
     }
-    std::vector<KeptRelation>& relations = Relations();
-    const std::size_t count = relations.size();
-    // The programs taken in a loop of their own, their lookups independent of one another.
-    for (KeptRelation& k : relations) k.TakeFormulas(by_distance);
-    std::vector<LensThrowWindow> windows(count);
-    for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
-    entries_.push_back({by_distance, key, std::move(windows)});  // the windows stay in place
-    return entries_.back().windows;
+    return std::move(e.windows);
   }
 
   // The window at position index of Windows' list (index within it), made
@@ -122,15 +119,53 @@ class LensWindowMemo {
     return relations_;
   }
 
+  struct Entry;
+  Entry& EntryOf(OpticsMode mode, double width, double distanceL) {
+    const double sw_m = width / t_.unitsPerMetre;
+    const double l_m = std::max(distanceL, 0.0) / t_.unitsPerMetre;
+    const bool by_distance = mode == OpticsMode::L;
+    const double key = by_distance ? l_m : sw_m;
+    if (Entry* e = Find(by_distance, key)) return *e;
+    std::vector<KeptRelation>& relations = Relations();
+    const std::size_t count = relations.size();
+    // The programs taken in a loop of their own, their lookups independent of one another.
+    for (KeptRelation& k : relations) k.TakeFormulas(by_distance);
+    std::vector<LensThrowWindow> windows(count);
+    for (std::size_t i = 0; i < count; ++i) Place(i, by_distance, sw_m, l_m, windows[i]);
+    // The windows stay in place: an entry is never moved once made.
+    Entry& e = entry_count_ < kInlineEntries ? entries_[entry_count_++] : more_entries_.emplace_back();
+    e.live = true;
+    e.by_distance = by_distance;
+    e.key = key;
+    e.windows = std::move(windows);
+    return e;
+  }
+
   struct Entry {
-    bool by_distance;
-    double key;
+    bool live = false;
+    bool by_distance = false;
+    double key = 0.0;
     std::vector<LensThrowWindow> windows;
   };
 
+  Entry* Find(bool by_distance, double key) {
+    for (std::size_t i = 0; i < entry_count_; ++i) {
+      Entry& e = entries_[i];
+      if (e.live && e.by_distance == by_distance && e.key == key) return &e;
+    }
+    for (Entry& e : more_entries_) {
+      if (e.live && e.by_distance == by_distance && e.key == key) return &e;
+    }
+    return nullptr;
+  }
+
+  // A solve asks for a few lists: those first held in place, any more in a list (stable references).
+  static constexpr std::size_t kInlineEntries = 4;
   const OpticsState& state_;
   const UnitTolerances t_;
-  std::deque<Entry> entries_;  // stable references
+  Entry entries_[kInlineEntries];
+  std::size_t entry_count_ = 0;
+  std::list<Entry> more_entries_;
   const std::vector<LensThrowWindow> empty_;
   std::vector<KeptRelation> relations_;
   bool relations_made_ = false;
@@ -294,7 +329,7 @@ int32_t OpticsState::RatioInsideLens(OpticsMode mode, double width, double dista
 std::vector<LensThrowWindow> CollectStateLensWindows(const OpticsState& state, OpticsMode mode, double width,
                                                      double distanceL) {
   LensWindowMemo memo(state);
-  return memo.Windows(mode, width, distanceL);
+  return memo.TakeWindows(mode, width, distanceL);
 }
 
 ThrowRatioRange ResolveOpticsRange(const OpticsState& state, OpticsMode mode, double width, double distanceL) {
@@ -480,7 +515,17 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
     distance = std::max(width * ratio, t.minimumSize);
   }
 
-  sol.lens_windows = memo.Windows(mode, width, l);
+  // The last question asked of the lists, before the solution takes its list.
+  sol.needed_distance = distance;
+  if (sol.wanted_width > t.lengthEpsilon) {
+    const ThrowRatioRange wanted_range = ResolveRange(memo, s, mode, sol.wanted_width, l);
+    if (wanted_range.trusted) {
+      sol.needed_distance =
+          ClampInto(distance, sol.wanted_width * wanted_range.tr_min, sol.wanted_width * wanted_range.tr_max);
+    }
+  }
+
+  sol.lens_windows = memo.TakeWindows(mode, width, l);
   for (std::size_t i = 0; i < sol.lens_windows.size(); ++i) {
     if (sol.lens_windows[i].lens_id == s.selected_lens_id) {
       sol.selected_window_index = static_cast<int32_t>(i);
@@ -496,15 +541,6 @@ OpticsSolution SolveOptics(const OpticsState& s, const OpticsRequest& req) {
   sol.lumens_out = LumensAfterLoss(s.lumens, sol.loss_percent);
   const double width_m = width / t.unitsPerMetre;
   sol.lux = s.lumens > 0.0 ? sol.lumens_out / (width_m * width_m * aspect) : sol.lux_request;
-
-  sol.needed_distance = distance;
-  if (sol.wanted_width > t.lengthEpsilon) {
-    const ThrowRatioRange wanted_range = ResolveRange(memo, s, mode, sol.wanted_width, l);
-    if (wanted_range.trusted) {
-      sol.needed_distance =
-          ClampInto(distance, sol.wanted_width * wanted_range.tr_min, sol.wanted_width * wanted_range.tr_max);
-    }
-  }
 
   if (mode == OpticsMode::L) {
     sol.store_width_request = true;
