@@ -675,7 +675,7 @@ constexpr uint8_t kStepsEnd = static_cast<uint8_t>(FormulaOp::kConstantDivideVar
 // The program's steps as a handle holds them, ended by kStepsEnd; none (count 0)
 // for a text that did not compile, an empty program or a long one.
 LensFormulaHandle::Steps HeldSteps(const FormulaProgram& program) {
-  LensFormulaHandle::Steps held;
+  LensFormulaHandle::Steps held{};
   if (!program.direct || program.steps.empty() || program.steps.size() > LensFormulaHandle::kMaxSteps) return held;
   for (std::size_t i = 0; i < program.steps.size(); ++i) {
     const FormulaStep& step = program.steps[i];

@@ -37,9 +37,9 @@ class LensFormulaHandle {
   struct Steps {
     uint8_t count = 0;      // steps held; 0: run through EvaluateLensFormulaTo
     uint8_t variables = 0;  // bit v set when variable v is read (SW, L, MH, MV)
-    uint8_t ops[kMaxSteps + 1] = {};  // each step's operation (then an end), variable and constant
-    uint8_t step_variables[kMaxSteps] = {};
-    double constants[kMaxSteps] = {};
+    uint8_t ops[kMaxSteps + 1];  // each step's operation (then an end), variable and constant
+    uint8_t step_variables[kMaxSteps];
+    double constants[kMaxSteps];
   };
 
   LensFormulaHandle() = default;

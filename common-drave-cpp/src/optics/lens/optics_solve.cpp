@@ -2,15 +2,136 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <limits>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "optics/lens/lens_formula.h"
 
 namespace common_drave {
 namespace {
+
+// One relation of a state in the window order, with its mode's two formula
+// programs; the texts are the handles' own copies.
+struct KeptRelation {
+  // The mode's two formulas, taken once per mode.
+  void TakeFormulas(bool by_distance_formulas) {
+    const int m = by_distance_formulas ? 1 : 0;
+    if (taken == m) return;
+    const RelationRow& r = *relation;
+    wide_text = by_distance_formulas ? r.FormulaRatioLWL : r.FormulaRatioLWSW;
+    tele_text = by_distance_formulas ? r.FormulaRatioLTL : r.FormulaRatioLTSW;
+    wide.Take(wide_text);
+    tele.Take(tele_text);
+    reads = wide.ReadsLength(by_distance_formulas) || tele.ReadsLength(by_distance_formulas);
+    taken = m;
+  }
+
+  // Whether the row still reads as the texts taken.
+  bool SameTexts(const RelationRow& r) const {
+    if (taken < 0) return true;
+    const bool by_distance_formulas = taken == 1;
+    return (by_distance_formulas ? r.FormulaRatioLWL : r.FormulaRatioLWSW) == wide_text &&
+           (by_distance_formulas ? r.FormulaRatioLTL : r.FormulaRatioLTSW) == tele_text;
+  }
+
+  // The state's row and what the order read of it.
+  const RelationRow* relation = nullptr;
+  std::size_t index = 0;  // in the state's relations
+  int32_t priority = 0;
+  bool is_default = false;
+  double ratio_min = 0.0;  // compared by its bits
+  int taken = -1;      // the formulas held: 0 the width formulas, 1 the distance formulas, -1 none
+  bool reads = false;  // whether they read their length (SW, or L)
+  std::string wide_text;
+  std::string tele_text;
+  LensFormulaHandle wide;
+  LensFormulaHandle tele;
+  // One solve's: the last window made, with these inputs.
+  const LensThrowWindow* last = nullptr;
+  bool by_distance = false;
+  bool gate = false;
+  double length = 0.0;
+};
+
+bool SameBits(double a, double b) {
+  uint64_t x = 0;
+  uint64_t y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
+
+// The relations of the last state solved on this thread, in the window order
+// with their programs, so that solving the same relations again neither sorts
+// them nor looks their programs up. A state is the same when every row's
+// projector, and every row of the projector's priority, default flag, minimum
+// ratio (the order's keys) and formula texts (the programs') compare equal;
+// never by place alone. Holds one state's relations at a time.
+class RelationKeeper {
+ public:
+  // The state's relations, taken from the last state's where they compare equal.
+  void MakeFor(const OpticsState& s, std::vector<KeptRelation>& relations) {
+    if (relations.empty() || !SameOrder(s, relations)) {
+      Make(s, relations);
+      return;
+    }
+    for (KeptRelation& k : relations) {
+      k.relation = &s.relations[k.index];
+      if (!k.SameTexts(*k.relation)) k.taken = -1;  // taken again when asked
+      k.last = nullptr;
+    }
+  }
+
+  std::vector<KeptRelation> relations;
+  bool in_use = false;  // by a solve on this thread
+
+ private:
+  bool SameOrder(const OpticsState& s, const std::vector<KeptRelation>& kept) const {
+    if (projector_id_ != s.projector_id || row_projectors_.size() != s.relations.size()) return false;
+    for (std::size_t i = 0; i < row_projectors_.size(); ++i) {
+      if (s.relations[i].IdProjector != row_projectors_[i]) return false;
+    }
+    for (const KeptRelation& k : kept) {
+      const RelationRow& r = s.relations[k.index];
+      if (r.PriorityLensesRange != k.priority || r.IsDefault != k.is_default ||
+          !SameBits(r.CommercialRatioMin, k.ratio_min)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void Make(const OpticsState& s, std::vector<KeptRelation>& relations) {
+    projector_id_ = s.projector_id;
+    row_projectors_.clear();
+    relations.clear();
+    const std::vector<const RelationRow*> order = SortedProjectorRelations(s.relations, s.projector_id);
+    relations.resize(order.size());  // in place from here on: the handles view their own texts
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      KeptRelation& k = relations[i];
+      k.relation = order[i];
+      k.index = static_cast<std::size_t>(order[i] - s.relations.data());
+      k.priority = order[i]->PriorityLensesRange;
+      k.is_default = order[i]->IsDefault;
+      k.ratio_min = order[i]->CommercialRatioMin;
+    }
+    row_projectors_.reserve(s.relations.size());
+    for (const RelationRow& r : s.relations) row_projectors_.push_back(r.IdProjector);
+  }
+
+  int32_t projector_id_ = 0;
+  std::vector<int32_t> row_projectors_;
+};
+
+RelationKeeper& ThreadRelationKeeper() {
+  thread_local RelationKeeper keeper;
+  return keeper;
+}
 
 // Window lists of one state, kept for the length of one call. A list depends
 // only on whether the distance formulas apply and on the one length they
@@ -22,7 +143,19 @@ namespace {
 // or the target lens after the snap's last pass, is not evaluated twice.
 class LensWindowMemo {
  public:
-  explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {}
+  explicit LensWindowMemo(const OpticsState& state) : state_(state), t_(state.units_per_metre) {
+    RelationKeeper& keeper = ThreadRelationKeeper();
+    if (!keeper.in_use) {  // else a solve within a solve: relations of its own
+      keeper.in_use = true;
+      keeper_ = &keeper;
+      relations_ = &keeper.relations;
+    }
+  }
+  ~LensWindowMemo() {
+    if (keeper_ != nullptr) keeper_->in_use = false;
+  }
+  LensWindowMemo(const LensWindowMemo&) = delete;
+  LensWindowMemo& operator=(const LensWindowMemo&) = delete;
 
   const std::vector<LensThrowWindow>& Windows(OpticsMode mode, double width, double distanceL) {
     if (state_.projector_id <= 0) return empty_;
@@ -34,8 +167,8 @@ class LensWindowMemo {
     if (state_.projector_id <= 0) return {};
     Entry& e = EntryOf(mode, width, distanceL);
     e.live = false;
-    for (KeptRelation& k : relations_) {
-      if (k.last != &k.own) k.last = nullptr;
+    for (KeptRelation& k : *relations_) {
+      if (k.last != &own_) k.last = nullptr;
     }
     return std::move(e.windows);
   }
@@ -43,16 +176,20 @@ class LensWindowMemo {
   // The window at position index of Windows' list (index within it), made
   // alone: the list's order reads no formula.
   LensThrowWindow WindowAt(std::size_t index, OpticsMode mode, double width, double distanceL) {
-    KeptRelation& k = Relations()[index];
+    std::vector<KeptRelation>& relations = Relations();
+    if (index != own_index_) {  // the window held apart serves one relation at a time
+      if (own_index_ < relations.size() && relations[own_index_].last == &own_) relations[own_index_].last = nullptr;
+      own_index_ = index;
+    }
     return Place(index, mode == OpticsMode::L, width / t_.unitsPerMetre, std::max(distanceL, 0.0) / t_.unitsPerMetre,
-                 k.own);
+                 own_);
   }
 
  private:
   // Puts the relation's window into slot, made where it is (a window is
   // copied only once it has settled) unless the last one made still holds.
   const LensThrowWindow& Place(std::size_t index, bool by_distance, double sw_m, double l_m, LensThrowWindow& slot) {
-    KeptRelation& k = relations_[index];
+    KeptRelation& k = (*relations_)[index];
     const double length = by_distance ? l_m : sw_m;  // the one length the mode's formulas read
     const bool gate = length > 0.001;
     k.TakeFormulas(by_distance);
@@ -72,32 +209,6 @@ class LensWindowMemo {
     return slot;
   }
 
-  struct KeptRelation {
-    explicit KeptRelation(const RelationRow& r) : relation(&r) {}
-
-    // The mode's two formulas, taken once per mode.
-    void TakeFormulas(bool by_distance_formulas) {
-      const int m = by_distance_formulas ? 1 : 0;
-      if (taken == m) return;
-      const RelationRow& r = *relation;
-      wide.Take(by_distance_formulas ? r.FormulaRatioLWL : r.FormulaRatioLWSW);
-      tele.Take(by_distance_formulas ? r.FormulaRatioLTL : r.FormulaRatioLTSW);
-      reads = wide.ReadsLength(by_distance_formulas) || tele.ReadsLength(by_distance_formulas);
-      taken = m;
-    }
-
-    const RelationRow* relation;
-    int taken = -1;      // the formulas held: 0 the width formulas, 1 the distance formulas, -1 none
-    bool reads = false;  // whether they read their length (SW, or L)
-    LensFormulaHandle wide;
-    LensFormulaHandle tele;
-    const LensThrowWindow* last = nullptr;  // the last window made, with these inputs:
-    bool by_distance = false;
-    bool gate = false;
-    double length = 0.0;
-    LensThrowWindow own;  // WindowAt's windows
-  };
-
   // LensFormulaLengthValue of the length, kept for the last two lengths asked.
   double ReadValue(double length) {
     for (ReadLength& r : read_) {
@@ -111,12 +222,14 @@ class LensWindowMemo {
 
   std::vector<KeptRelation>& Relations() {
     if (!relations_made_) {
-      const std::vector<const RelationRow*> order = SortedProjectorRelations(state_.relations, state_.projector_id);
-      relations_.reserve(order.size());
-      for (const RelationRow* r : order) relations_.emplace_back(*r);
+      if (keeper_ != nullptr) {
+        keeper_->MakeFor(state_, *relations_);
+      } else {
+        RelationKeeper().MakeFor(state_, *relations_);
+      }
       relations_made_ = true;
     }
-    return relations_;
+    return *relations_;
   }
 
   struct Entry;
@@ -167,8 +280,12 @@ class LensWindowMemo {
   std::size_t entry_count_ = 0;
   std::list<Entry> more_entries_;
   const std::vector<LensThrowWindow> empty_;
-  std::vector<KeptRelation> relations_;
+  RelationKeeper* keeper_ = nullptr;  // the thread's, held for this memo's life
+  std::vector<KeptRelation> own_relations_;
+  std::vector<KeptRelation>* relations_ = &own_relations_;
   bool relations_made_ = false;
+  LensThrowWindow own_;  // WindowAt's window, of the relation at own_index_
+  std::size_t own_index_ = static_cast<std::size_t>(-1);
   struct ReadLength {
     bool known = false;
     double length = 0.0;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -807,6 +808,88 @@ TEST(SolveOptics, RatioIsDistanceOverWidthOverRandomInputs) {
       EXPECT_EQ(sol.cover_count, CountLensesCovering(sol.lens_windows, sol.ratio));
     }
   }
+}
+
+// One state object edited in place between solves on one thread: each solve
+// gives the edited state's windows (the order by priority, default flag and
+// minimum ratio; the formulas' texts), as the solve without kept relations does.
+TEST(SolveOptics, StateEditedInPlaceBetweenSolves) {
+  RelationRow l1 = Relation(1, 1.0, 1.5, 0);
+  l1.FormulaRatioLWSW = "1,2";
+  l1.FormulaRatioLTSW = "1,4";
+  RelationRow l2 = Relation(2, 2.0, 2.5, 1);
+  l2.FormulaRatioLWSW = "2,1";
+  l2.FormulaRatioLTSW = "2,3";
+  const RelationRow l3 = Relation(3, 3.0, 3.5, 2);  // no formulas: its commercial sides
+  OpticsState s = DatabaseState({l1, l2, l3});
+  OpticsRequest r = Request(OpticsMode::SW);
+  r.width = 300;  // 3 m, above the formulas' 0.001 m gate
+  r.distance_l = 500;
+  struct Side {
+    int32_t lens;
+    double tr_min;
+    double tr_max;
+  };
+  struct Step {
+    const char* edit;
+    std::function<void()> apply;
+    std::vector<Side> windows;  // in the solution's order
+  };
+  const std::vector<Step> steps = {
+      {"as made: by priority", [] {}, {{1, 1.2, 1.4}, {2, 2.1, 2.3}, {3, 3.0, 3.5}}},
+      // The text's one digit changed where it is: the same place and length.
+      {"a formula's digit", [&] { s.relations[0].FormulaRatioLWSW[2] = '3'; },
+       {{1, 1.3, 1.4}, {2, 2.1, 2.3}, {3, 3.0, 3.5}}},
+      {"a priority", [&] { s.relations[2].PriorityLensesRange = -1; },
+       {{3, 3.0, 3.5}, {1, 1.3, 1.4}, {2, 2.1, 2.3}}},
+      // Lens 2 at lens 1's priority, as the default: before it.
+      {"a default flag",
+       [&] {
+         s.relations[1].PriorityLensesRange = 0;
+         s.relations[1].IsDefault = true;
+       },
+       {{3, 3.0, 3.5}, {2, 2.1, 2.3}, {1, 1.3, 1.4}}},
+      // All at priority 0, none default: by minimum ratio, 2.0, 3.0 and lens 1's 4.0.
+      {"a minimum ratio",
+       [&] {
+         s.relations[2].PriorityLensesRange = 0;
+         s.relations[1].IsDefault = false;
+         s.relations[0].CommercialRatioMin = 4.0;
+       },
+       {{2, 2.1, 2.3}, {3, 3.0, 3.5}, {1, 1.3, 1.4}}},
+      {"a row of another projector", [&] { s.relations[1].IdProjector = kProjector + 1; },
+       {{3, 3.0, 3.5}, {1, 1.3, 1.4}}},
+      // The rows move to a larger array.
+      {"a row added", [&] { s.relations.push_back(Relation(4, 0.5, 0.8, 0)); },
+       {{4, 0.5, 0.8}, {3, 3.0, 3.5}, {1, 1.3, 1.4}}},
+      // Mode L reads the distance formulas, at L = 5 m.
+      {"the distance formulas",
+       [&] {
+         s.relations[0].FormulaRatioLWL = "0,9";
+         s.relations[0].FormulaRatioLTL = "1,1";
+         r.mode = OpticsMode::L;
+       },
+       {{4, 0.5, 0.8}, {3, 3.0, 3.5}, {1, 0.9, 1.1}}},
+      {"a distance formula's digit", [&] { s.relations[0].FormulaRatioLTL[2] = '2'; },
+       {{4, 0.5, 0.8}, {3, 3.0, 3.5}, {1, 0.9, 1.2}}},
+      {"back to the width formulas", [&] { r.mode = OpticsMode::SW; },
+       {{4, 0.5, 0.8}, {3, 3.0, 3.5}, {1, 1.3, 1.4}}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.edit);
+    step.apply();
+    const OpticsSolution sol = SolveOptics(s, r);
+    ASSERT_EQ(sol.lens_windows.size(), step.windows.size());
+    for (std::size_t i = 0; i < step.windows.size(); ++i) {
+      EXPECT_EQ(sol.lens_windows[i].lens_id, step.windows[i].lens);
+      EXPECT_DOUBLE_EQ(sol.lens_windows[i].tr_min, step.windows[i].tr_min);
+      EXPECT_DOUBLE_EQ(sol.lens_windows[i].tr_max, step.windows[i].tr_max);
+    }
+    ExpectSameSolution(sol, optics_solve_reference::SolveOptics(s, r));
+  }
+  // Equal relations at other places: the same solution.
+  const OpticsState copy = s;
+  ExpectSameSolution(SolveOptics(copy, r), optics_solve_reference::SolveOptics(s, r));
 }
 
 // With a measured distance every mode but L reports that distance and the
