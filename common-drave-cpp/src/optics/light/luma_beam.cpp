@@ -9,6 +9,11 @@
 #include <stdexcept>
 
 #include "optics/light/beam_samples.h"
+#include "optics/light/luma_beam_lanes.h"
+
+#if TALVO_LUMA_CELL_LANES
+#include <emmintrin.h>
+#endif
 
 namespace common_drave {
 namespace {
@@ -115,11 +120,73 @@ struct BlockBounds {
 
 namespace {
 
+// One cell of a triangle's row with its edge functions there: outside an edge it keeps its
+// depth, inside it keeps the nearer of its depth and the triangle's perspective-correct one.
+inline void DrawCell(float& cell, double ea, double eb, double ec, const luma_lanes::RowCells& r) {
+  if (ea < 0 || eb < 0 || ec < 0) return;
+  // Kept within the corners' values: with map positions of enormous size the weights lose
+  // their precision, and a sum far outside would draw a surface at the apex.
+  const double s = std::clamp((ea * r.inverseDepthA + eb * r.inverseDepthB + ec * r.inverseDepthC) * r.inverseD,
+                              r.lowest, r.highest);
+  if (!(s > 0)) return;
+  // A cell already nearer is told by a product, without the division: s x cell below 1 by
+  // far more than its rounding means 1 / s > cell, and the rounded quotient is then at least
+  // cell (a float, so a double exactly), which the test below would not take.
+  if (s * cell < 0.999999999) return;
+  // Compared in double, so that a depth beyond float's range is never converted; the cell
+  // gets the same value as comparing the converted depth would give it.
+  const double depth = 1.0 / s;
+  if (depth < cell) cell = float(depth);
+}
+
+#if TALVO_LUMA_CELL_LANES
+// Four cells of DrawCell in two pairs of SSE2 lanes, each with its operations in its order
+// (see the AVX2 form in luma_beam_avx2.cpp); the edges are those of the four cells.
+void DrawFourSse2(float* cells, const double (&ea)[4], const double (&eb)[4], const double (&ec)[4],
+                  const luma_lanes::RowCells& r) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128 heldFloats = _mm_loadu_ps(cells);
+  __m128d keep[2], depth[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d a = _mm_loadu_pd(ea + 2 * h), b = _mm_loadu_pd(eb + 2 * h), c = _mm_loadu_pd(ec + 2 * h);
+    __m128d k = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(a, zero), _mm_cmpnlt_pd(b, zero)), _mm_cmpnlt_pd(c, zero));
+    const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(r.inverseDepthA)),
+                                              _mm_mul_pd(b, _mm_set1_pd(r.inverseDepthB))),
+                                   _mm_mul_pd(c, _mm_set1_pd(r.inverseDepthC)));
+    // std::clamp: lowest when below it, else highest when above it, else the value (a NaN too).
+    const __m128d s = _mm_min_pd(_mm_set1_pd(r.highest),
+                                 _mm_max_pd(_mm_set1_pd(r.lowest), _mm_mul_pd(sum, _mm_set1_pd(r.inverseD))));
+    k = _mm_and_pd(k, _mm_cmpgt_pd(s, zero));
+    const __m128d held = _mm_cvtps_pd(h == 0 ? heldFloats : _mm_movehl_ps(heldFloats, heldFloats));
+    k = _mm_and_pd(k, _mm_cmpnlt_pd(_mm_mul_pd(s, held), _mm_set1_pd(0.999999999)));
+    depth[h] = _mm_div_pd(_mm_set1_pd(1.0), s);
+    keep[h] = _mm_and_pd(k, _mm_cmplt_pd(depth[h], held));
+  }
+  if ((_mm_movemask_pd(keep[0]) | _mm_movemask_pd(keep[1])) == 0) return;
+  const __m128 mask = _mm_shuffle_ps(_mm_castpd_ps(keep[0]), _mm_castpd_ps(keep[1]), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 drawn = _mm_movelh_ps(_mm_cvtpd_ps(depth[0]), _mm_cvtpd_ps(depth[1]));
+  _mm_storeu_ps(cells, _mm_or_ps(_mm_and_ps(mask, drawn), _mm_andnot_ps(mask, heldFloats)));
+}
+
+void DrawRowSse2(const luma_lanes::RowCells& r) {
+  double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+  int32_t k = 0;
+  for (; k + 4 <= r.count; k += 4) {
+    // Each lane's edges stepped from the one before it, one addition per cell.
+    double a[4], b[4], c[4];
+    for (int j = 0; j < 4; ++j, ea += r.stepA, eb += r.stepB, ec += r.stepC) a[j] = ea, b[j] = eb, c[j] = ec;
+    DrawFourSse2(r.cells + k, a, b, c, r);
+  }
+  for (; k < r.count; ++k, ea += r.stepA, eb += r.stepB, ec += r.stepC) DrawCell(r.cells[k], ea, eb, ec, r);
+}
+#endif
+
 // Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
 // nearer of its depth and the triangle's perspective-correct depth there. With bounds (null:
 // none), a triangle behind every block of its cell range is skipped, and the range it may
 // draw into is noted.
-void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds) {
+void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds,
+                          luma_lanes::CellLanes lanes) {
   double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
   if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
   if (d < 0) {
@@ -161,25 +228,28 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     if (!(from <= to)) continue;
     const int32_t first = int32_t(from), last = int32_t(to);
     const double cx = first + 0.5;
-    double ea = EdgeFunction(b, c, cx, cy);
-    double eb = EdgeFunction(c, a, cx, cy);
-    double ec = EdgeFunction(a, b, cx, cy);
-    float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
-    for (int32_t x = first; x <= last; ++x, ea += stepA, eb += stepB, ec += stepC) {
-      if (ea < 0 || eb < 0 || ec < 0) continue;
-      // Kept within the corners' values: with map positions of enormous size the weights
-      // lose their precision, and a sum far outside would draw a surface at the apex.
-      const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
-                                  lowest, highest);
-      if (!(s > 0)) continue;
-      // A cell already nearer is told by a product, without the division: s x row[x] below 1
-      // by far more than its rounding means 1 / s > row[x], and the rounded quotient is then
-      // at least row[x] (a float, so a double exactly), which the test below would not take.
-      if (s * row[x] < 0.999999999) continue;
-      // Compared in double, so that a depth beyond float's range is never converted; the
-      // cell gets the same value as comparing the converted depth would give it.
-      const double depth = 1.0 / s;
-      if (depth < row[x]) row[x] = float(depth);
+    luma_lanes::RowCells r;
+    r.cells = map.depths.data() + std::size_t(y) * std::size_t(n) + std::size_t(first);
+    r.count = last - first + 1;
+    r.edgeA = EdgeFunction(b, c, cx, cy);
+    r.edgeB = EdgeFunction(c, a, cx, cy);
+    r.edgeC = EdgeFunction(a, b, cx, cy);
+    r.stepA = stepA, r.stepB = stepB, r.stepC = stepC;
+    r.inverseDepthA = a.inverseDepth, r.inverseDepthB = b.inverseDepth, r.inverseDepthC = c.inverseDepth;
+    r.inverseD = inverseD, r.lowest = lowest, r.highest = highest;
+    switch (lanes) {
+#if TALVO_LUMA_CELL_LANES
+      case luma_lanes::CellLanes::kAvx2:
+        luma_lanes::DrawRowAvx2(r);
+        break;
+      case luma_lanes::CellLanes::kSse2:
+        DrawRowSse2(r);
+        break;
+#endif
+      default: {
+        double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+        for (int32_t k = 0; k < r.count; ++k, ea += stepA, eb += stepB, ec += stepC) DrawCell(r.cells[k], ea, eb, ec, r);
+      }
     }
   }
 }
@@ -344,7 +414,7 @@ bool BeamDepthMap::KeepLitCells(const BeamDepthMap& whole, const LumaBeam& beam)
 namespace {
 
 void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
-               int32_t skippedOwner, BlockBounds* bounds) {
+               int32_t skippedOwner, BlockBounds* bounds, luma_lanes::CellLanes lanes) {
   if (!beam.valid || map.resolution <= 0 || !triangles || !map.HoldsEveryCell()) return;
   const double n = map.resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
   for (std::size_t i = 0; i < count; ++i) {
@@ -378,7 +448,7 @@ void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* 
       above = above && poly[k].py > n;
     }
     if (left || right || below || above) continue;
-    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds);
+    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds, lanes);
   }
 }
 
@@ -386,7 +456,44 @@ void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* 
 
 void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
                                       int32_t skippedOwner) {
-  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr);
+  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr, luma_lanes::Chosen());
+}
+
+bool luma_lanes::Available(CellLanes lanes) {
+  switch (lanes) {
+    case CellLanes::kScalar:
+      return true;
+    case CellLanes::kSse2:
+      return TALVO_LUMA_CELL_LANES != 0;
+    case CellLanes::kAvx2: {
+#if TALVO_LUMA_CELL_LANES
+      static const bool available = __builtin_cpu_supports("avx2");
+      return available;
+#else
+      return false;
+#endif
+    }
+  }
+  return false;
+}
+
+luma_lanes::CellLanes luma_lanes::Chosen() {
+  static const CellLanes chosen = Available(CellLanes::kAvx2)   ? CellLanes::kAvx2
+                                  : Available(CellLanes::kSse2) ? CellLanes::kSse2
+                                                                : CellLanes::kScalar;
+  return chosen;
+}
+
+void luma_lanes::RasteriseTrianglesIn(CellLanes lanes, BeamDepthMap& map, const LumaBeam& beam,
+                                      const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
+  if (!Available(lanes)) return;
+  Rasterise(map, beam, triangles, count, skippedOwner, nullptr, lanes);
+}
+
+void luma_lanes::DrawMapTriangleIn(CellLanes lanes, BeamDepthMap& map, const double (&a)[3], const double (&b)[3],
+                                   const double (&c)[3]) {
+  if (!Available(lanes) || map.resolution <= 0 || !map.HoldsEveryCell()) return;
+  RasteriseMapTriangle(map, {a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, nullptr, lanes);
 }
 
 DepthMapBuilder::DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam)
@@ -438,7 +545,7 @@ bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
 
 void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
   if (!map_.HoldsEveryCell()) return;
-  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get());
+  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get(), luma_lanes::Chosen());
   bounds_->Refresh(map_);
 }
 

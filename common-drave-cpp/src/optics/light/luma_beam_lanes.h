@@ -1,0 +1,58 @@
+#pragma once
+
+// The depth-map rasteriser's cell loop in lanes: four cells of a triangle's row at a time,
+// with SSE2 everywhere on x86-64 and with AVX2 (a file of its own) where the processor has it.
+// Every cell gets the operations of the one-cell loop in the same order, so the same bits.
+// Internal to the luma beam; the tests and the fuzz target choose the form.
+
+#include <cstddef>
+#include <cstdint>
+
+// The lane forms are built where the compiler can build one file for AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TALVO_LUMA_CELL_LANES 1
+#else
+#define TALVO_LUMA_CELL_LANES 0
+#endif
+
+namespace common_drave {
+
+struct BeamDepthMap;
+struct LumaBeam;
+struct ReceiverTriangle;
+
+namespace luma_lanes {
+
+// The forms of the cell loop: one cell at a time, or four in lanes.
+enum class CellLanes { kScalar, kSse2, kAvx2 };
+
+// Whether the processor runs the form (kScalar always).
+bool Available(CellLanes lanes);
+// The fastest form the processor runs, chosen once.
+CellLanes Chosen();
+
+// The cells of a triangle's row from its span's first column on: count cells from cells[0],
+// the three edge functions at the first, stepped by one addition per cell as the one-cell
+// loop steps them, and the triangle's terms.
+struct RowCells {
+  float* cells = nullptr;
+  int32_t count = 0;
+  double edgeA = 0.0, edgeB = 0.0, edgeC = 0.0;
+  double stepA = 0.0, stepB = 0.0, stepC = 0.0;
+  double inverseDepthA = 0.0, inverseDepthB = 0.0, inverseDepthC = 0.0;
+  double inverseD = 0.0, lowest = 0.0, highest = 0.0;
+};
+
+// The row drawn four cells at a time with AVX2; call only where Available(kAvx2).
+void DrawRowAvx2(const RowCells& row);
+
+// RasteriseTriangles with the cell loop in the given form (one the processor runs).
+void RasteriseTrianglesIn(CellLanes lanes, BeamDepthMap& map, const LumaBeam& beam,
+                          const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner);
+// One triangle given in map terms (grid positions x, y and inverse depth per corner) drawn
+// into a map holding every cell, in the given form.
+void DrawMapTriangleIn(CellLanes lanes, BeamDepthMap& map, const double (&a)[3], const double (&b)[3],
+                       const double (&c)[3]);
+
+}  // namespace luma_lanes
+}  // namespace common_drave
