@@ -69,6 +69,14 @@ const MapTriangle kTriangles[] = {
     {"behind the apex", {0, 0, -1.0}, {512, 0, -2.0}, {0, 512, -0.5}},
     {"at infinite depth", {0, 0, 0.0}, {512, 0, 0.0}, {0, 512, 0.0}},
     {"beyond float's range", {0, 0, 1e-300}, {512, 0, 1e-300}, {0, 512, 2e-300}},
+    // An edge through a line of cell centres (x - y = -147 and x - 3 y = -556), its corners
+    // off the line by their rounding only: there the edge functions' last bits, as the steps
+    // along the row leave them, decide the cells (found by a search; another order of the
+    // same additions differs in a few of them).
+    {"an edge on centres, off by rounding", {96.9046652482489, 243.9046652482489, 0.2},
+     {198.3972772607034, 345.3972772607034, 0.3}, {-38.62129015687661, 419.52293294306514, 0.4}},
+    {"another edge on centres", {173.22139079682765, 243.07379693227588, 0.2},
+     {476.74262063778235, 344.2475402125941, 0.3}, {162.47941918672225, 394.37881870939475, 0.4}},
     {"a NaN inverse depth", {10, 10, kNaN}, {300, 20, 0.2}, {30, 300, 0.3}},
     {"an infinite inverse depth", {10, 10, kInf}, {300, 20, 0.2}, {30, 300, 0.3}},
     {"a NaN position", {10, kNaN, 0.2}, {300, 20, 0.2}, {30, 300, 0.3}},
