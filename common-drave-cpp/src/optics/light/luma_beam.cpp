@@ -177,6 +177,14 @@ void DrawRowSse2(const luma_lanes::RowCells& r) {
     for (int j = 0; j < 4; ++j, ea += r.stepA, eb += r.stepB, ec += r.stepC) a[j] = ea, b[j] = eb, c[j] = ec;
     DrawFourSse2(r.cells + k, a, b, c, r);
   }
+  if (k < r.count && r.room - k >= 4) {
+    // The last one to three cells with the map's cells beyond them, read and written back
+    // unchanged: the lanes beyond the row get edges of -1, which leave them.
+    double a[4] = {-1.0, -1.0, -1.0, -1.0}, b[4] = {-1.0, -1.0, -1.0, -1.0}, c[4] = {-1.0, -1.0, -1.0, -1.0};
+    for (int j = 0; k + j < r.count; ++j, ea += r.stepA, eb += r.stepB, ec += r.stepC) a[j] = ea, b[j] = eb, c[j] = ec;
+    DrawFourSse2(r.cells + k, a, b, c, r);
+    return;
+  }
   for (; k < r.count; ++k, ea += r.stepA, eb += r.stepB, ec += r.stepC) DrawCell(r.cells[k], ea, eb, ec, r);
 }
 #endif
@@ -209,6 +217,20 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     if (!bounds->MayChange(x0, x1, y0, y1, 1.0 / highest)) return;
     bounds->Note(x0, x1, y0, y1);
   }
+#if TALVO_LUMA_CELL_LANES
+  if (lanes == luma_lanes::CellLanes::kAvx2) {
+    luma_lanes::TriangleCells t;
+    t.depths = map.depths.data();
+    t.resolution = n;
+    t.a[0] = a.px, t.a[1] = a.py, t.a[2] = a.inverseDepth;
+    t.b[0] = b.px, t.b[1] = b.py, t.b[2] = b.inverseDepth;
+    t.c[0] = c.px, t.c[1] = c.py, t.c[2] = c.inverseDepth;
+    t.x0 = x0, t.x1 = x1, t.y0 = y0, t.y1 = y1;
+    t.inverseD = inverseD, t.lowest = lowest, t.highest = highest;
+    luma_lanes::DrawTriangleAvx2(t);
+    return;
+  }
+#endif
   for (int32_t y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     // The columns where every edge function may be >= 0, from each edge's crossing of the
@@ -228,6 +250,12 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     if (!(from <= to)) continue;
     const int32_t first = int32_t(from), last = int32_t(to);
     const double cx = first + 0.5;
+    // The cells two rows on, at about these columns, are fetched meanwhile.
+    if (y + 2 <= y1) {
+      const float* ahead = map.depths.data() + std::size_t(y + 2) * std::size_t(n);
+      __builtin_prefetch(ahead + first, 1);
+      __builtin_prefetch(ahead + last, 1);
+    }
     luma_lanes::RowCells r;
     r.cells = map.depths.data() + std::size_t(y) * std::size_t(n) + std::size_t(first);
     r.count = last - first + 1;
@@ -237,20 +265,15 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     r.stepA = stepA, r.stepB = stepB, r.stepC = stepC;
     r.inverseDepthA = a.inverseDepth, r.inverseDepthB = b.inverseDepth, r.inverseDepthC = c.inverseDepth;
     r.inverseD = inverseD, r.lowest = lowest, r.highest = highest;
-    switch (lanes) {
 #if TALVO_LUMA_CELL_LANES
-      case luma_lanes::CellLanes::kAvx2:
-        luma_lanes::DrawRowAvx2(r);
-        break;
-      case luma_lanes::CellLanes::kSse2:
-        DrawRowSse2(r);
-        break;
-#endif
-      default: {
-        double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
-        for (int32_t k = 0; k < r.count; ++k, ea += stepA, eb += stepB, ec += stepC) DrawCell(r.cells[k], ea, eb, ec, r);
-      }
+    if (lanes == luma_lanes::CellLanes::kSse2) {
+      r.room = int64_t(map.depths.size()) - int64_t(r.cells - map.depths.data());
+      DrawRowSse2(r);
+      continue;
     }
+#endif
+    double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+    for (int32_t k = 0; k < r.count; ++k, ea += stepA, eb += stepB, ec += stepC) DrawCell(r.cells[k], ea, eb, ec, r);
   }
 }
 

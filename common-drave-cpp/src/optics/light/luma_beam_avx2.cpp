@@ -1,7 +1,8 @@
-// The depth-map rasteriser's cell loop four cells at a time with AVX2. This file alone is
-// built for AVX2, without contraction into fused multiply-adds, and runs only where the
+// The depth-map rasteriser's rows and cells with AVX2, four cells at a time. This file alone
+// is built for AVX2, without contraction into fused multiply-adds, and runs only where the
 // processor has AVX2. It uses no inline function of another header, so that no AVX2 copy of
-// one can stand in for the baseline one elsewhere.
+// one can stand in for the baseline one elsewhere; its rows repeat the baseline loop's
+// operations (RasteriseMapTriangle in luma_beam.cpp) in their order, so the same spans.
 
 #include "optics/light/luma_beam_lanes.h"
 
@@ -40,18 +41,18 @@ inline bool DrawFour(__m256d a, __m256d b, __m256d c, __m128 heldFloats, const T
   return true;
 }
 
-}  // namespace
+// The edge function of the edge u -> v at (x, y), as EdgeFunction in luma_beam.cpp.
+inline double Edge(const double* u, const double* v, double x, double y) {
+  return (y - u[1]) * (v[0] - u[0]) - (v[1] - u[1]) * (x - u[0]);
+}
 
-void DrawRowAvx2(const RowCells& row) {
-  const Terms t{_mm256_set1_pd(row.inverseDepthA), _mm256_set1_pd(row.inverseDepthB),
-                _mm256_set1_pd(row.inverseDepthC), _mm256_set1_pd(row.inverseD),
-                _mm256_set1_pd(row.lowest),        _mm256_set1_pd(row.highest)};
-  const double sa = row.stepA, sb = row.stepB, sc = row.stepC;
-  double ea = row.edgeA, eb = row.edgeB, ec = row.edgeC;
-  float* cells = row.cells;
+// count cells of a row from cells on, the edges at the first ea, eb, ec; room cells lie
+// between cells and the map's end.
+inline void DrawRow(float* cells, int32_t count, long room, double ea, double eb, double ec, double sa, double sb,
+                    double sc, const Terms& t) {
   int32_t k = 0;
   __m128 drawn;
-  for (; k + 4 <= row.count; k += 4, cells += 4) {
+  for (; k + 4 <= count; k += 4, cells += 4) {
     // Each lane's edges stepped from the one before it, one addition per cell.
     const double a1 = ea + sa, a2 = a1 + sa, a3 = a2 + sa;
     const double b1 = eb + sb, b2 = b1 + sb, b3 = b2 + sb;
@@ -61,18 +62,61 @@ void DrawRowAvx2(const RowCells& row) {
       _mm_storeu_ps(cells, drawn);
     ea = a3 + sa, eb = b3 + sb, ec = c3 + sc;
   }
-  const int32_t rest = row.count - k;
+  const int32_t rest = count - k;
   if (rest <= 0) return;
-  // The last one to three cells: the lanes beyond the row read and write nothing, and their
-  // edges (-1) leave them.
+  // The last one to three cells; the lanes beyond the row get edges of -1, which leave them.
   const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_set_epi32(3, 2, 1, 0));
   const __m256d beyond = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(lanes));
   const auto edges = [&](double e, double step) {
     const double e1 = e + step, e2 = e1 + step;
     return _mm256_blendv_pd(_mm256_set1_pd(-1.0), _mm256_set_pd(e2 + step, e2, e1, e), beyond);
   };
-  if (DrawFour(edges(ea, sa), edges(eb, sb), edges(ec, sc), _mm_maskload_ps(cells, lanes), t, drawn))
+  const __m256d a = edges(ea, sa), b = edges(eb, sb), c = edges(ec, sc);
+  if (room - k >= 4) {
+    // The cells beyond the row are the map's own, read and written back unchanged.
+    if (DrawFour(a, b, c, _mm_loadu_ps(cells), t, drawn)) _mm_storeu_ps(cells, drawn);
+  } else if (DrawFour(a, b, c, _mm_maskload_ps(cells, lanes), t, drawn)) {
     _mm_maskstore_ps(cells, lanes, drawn);
+  }
+}
+
+}  // namespace
+
+void DrawTriangleAvx2(const TriangleCells& tri) {
+  const double *a = tri.a, *b = tri.b, *c = tri.c;
+  const Terms t{_mm256_set1_pd(a[2]),         _mm256_set1_pd(b[2]),       _mm256_set1_pd(c[2]),
+                _mm256_set1_pd(tri.inverseD), _mm256_set1_pd(tri.lowest), _mm256_set1_pd(tri.highest)};
+  const long n = tri.resolution, end = n * n;
+  const double steps[3] = {-(c[1] - b[1]), -(a[1] - c[1]), -(b[1] - a[1])};
+  const int32_t x0 = tri.x0, x1 = tri.x1;
+  for (int32_t y = tri.y0; y <= tri.y1; ++y) {
+    const double cy = y + 0.5;
+    double from = x0, to = x1;
+    const double e0[3] = {Edge(b, c, x0 + 0.5, cy), Edge(c, a, x0 + 0.5, cy), Edge(a, b, x0 + 0.5, cy)};
+    for (int k = 0; k < 3; ++k) {
+      // std::max(from, v) and std::min(to, v), as the baseline loop takes them.
+      if (steps[k] > 0) {
+        const double v = __builtin_floor(x0 - e0[k] / steps[k]) - 1;
+        from = from < v ? v : from;
+      } else if (steps[k] < 0) {
+        const double v = __builtin_ceil(x0 - e0[k] / steps[k]) + 1;
+        to = v < to ? v : to;
+      } else if (e0[k] < 0) {
+        to = -1;
+      }
+    }
+    if (!(from <= to)) continue;
+    const int32_t first = int32_t(from), last = int32_t(to);
+    const double cx = first + 0.5;
+    const long at = long(y) * n + first;
+    if (y + 2 <= tri.y1) {
+      const float* ahead = tri.depths + at + 2 * n;
+      _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(ahead + (last - first)), _MM_HINT_T0);
+    }
+    DrawRow(tri.depths + at, last - first + 1, end - at, Edge(b, c, cx, cy), Edge(c, a, cx, cy), Edge(a, b, cx, cy),
+            steps[0], steps[1], steps[2], t);
+  }
 }
 
 }  // namespace common_drave::luma_lanes

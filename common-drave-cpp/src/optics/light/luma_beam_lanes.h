@@ -37,14 +37,27 @@ CellLanes Chosen();
 struct RowCells {
   float* cells = nullptr;
   int32_t count = 0;
+  int64_t room = 0;  // the cells from cells[0] to the end of the map, at least count
   double edgeA = 0.0, edgeB = 0.0, edgeC = 0.0;
   double stepA = 0.0, stepB = 0.0, stepC = 0.0;
   double inverseDepthA = 0.0, inverseDepthB = 0.0, inverseDepthC = 0.0;
   double inverseD = 0.0, lowest = 0.0, highest = 0.0;
 };
 
-// The row drawn four cells at a time with AVX2; call only where Available(kAvx2).
-void DrawRowAvx2(const RowCells& row);
+// A triangle of the map, its corners (grid x, y and inverse depth) ordered so that its
+// signed area d > 0, its cell range [x0, x1] x [y0, y1] within the grid, 1 / d and the least
+// and greatest inverse depth of its corners.
+struct TriangleCells {
+  float* depths = nullptr;  // the map's cells, resolution x resolution, row-major
+  int32_t resolution = 0;
+  double a[3] = {}, b[3] = {}, c[3] = {};
+  int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+  double inverseD = 0.0, lowest = 0.0, highest = 0.0;
+};
+
+// The triangle's rows and cells drawn as the one-cell loop draws them, four cells at a time
+// with AVX2; call only where Available(kAvx2).
+void DrawTriangleAvx2(const TriangleCells& triangle);
 
 // RasteriseTriangles with the cell loop in the given form (one the processor runs).
 void RasteriseTrianglesIn(CellLanes lanes, BeamDepthMap& map, const LumaBeam& beam,
