@@ -107,6 +107,24 @@ struct BlockBounds {
     for (int32_t by = y0 / kBlock; by <= y1 / kBlock; ++by) {
       for (int32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
         float far = 0.0f;
+#if TALVO_LUMA_CELL_LANES
+        // A whole block four cells at a time, each lane as std::max(far, cell) takes them (the
+        // cell when greater, so a NaN never enters); the lanes then hold no NaN, and their
+        // greatest is the one loop's whatever the order.
+        if ((by + 1) * kBlock <= n && (bx + 1) * kBlock <= n) {
+          static_assert(kBlock == 8);
+          __m128 lanes = _mm_setzero_ps();
+          for (int32_t y = by * kBlock; y < (by + 1) * kBlock; ++y) {
+            const float* row = map.depths.data() + std::size_t(y) * std::size_t(n) + std::size_t(bx * kBlock);
+            lanes = _mm_max_ps(_mm_loadu_ps(row), lanes);
+            lanes = _mm_max_ps(_mm_loadu_ps(row + 4), lanes);
+          }
+          lanes = _mm_max_ps(lanes, _mm_movehl_ps(lanes, lanes));
+          lanes = _mm_max_ss(lanes, _mm_shuffle_ps(lanes, lanes, 1));
+          farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] = _mm_cvtss_f32(lanes);
+          continue;
+        }
+#endif
         for (int32_t y = by * kBlock; y < std::min(n, (by + 1) * kBlock); ++y) {
           const float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
           for (int32_t x = bx * kBlock; x < std::min(n, (bx + 1) * kBlock); ++x) far = std::max(far, row[x]);
