@@ -159,51 +159,59 @@ inline void DrawCell(float& cell, double ea, double eb, double ec, const luma_la
 
 #if TALVO_LUMA_CELL_LANES
 // Four cells of DrawCell in two pairs of SSE2 lanes, each with its operations in its order
-// (see the AVX2 form in luma_beam_avx2.cpp); the edges are those of the four cells.
-void DrawFourSse2(float* cells, const double (&ea)[4], const double (&eb)[4], const double (&ec)[4],
+// (see the AVX2 form in luma_beam_avx2.cpp); the edges are those of the four cells, two by two.
+void DrawFourSse2(float* cells, const __m128d (&ea)[2], const __m128d (&eb)[2], const __m128d (&ec)[2],
                   const luma_lanes::RowCells& r) {
   const __m128d zero = _mm_setzero_pd();
   const __m128 heldFloats = _mm_loadu_ps(cells);
-  __m128d keep[2], depth[2];
+  __m128d keep[2], s[2], held[2];
   for (int h = 0; h < 2; ++h) {
-    const __m128d a = _mm_loadu_pd(ea + 2 * h), b = _mm_loadu_pd(eb + 2 * h), c = _mm_loadu_pd(ec + 2 * h);
+    const __m128d a = ea[h], b = eb[h], c = ec[h];
     __m128d k = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(a, zero), _mm_cmpnlt_pd(b, zero)), _mm_cmpnlt_pd(c, zero));
     const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(r.inverseDepthA)),
                                               _mm_mul_pd(b, _mm_set1_pd(r.inverseDepthB))),
                                    _mm_mul_pd(c, _mm_set1_pd(r.inverseDepthC)));
     // std::clamp: lowest when below it, else highest when above it, else the value (a NaN too).
-    const __m128d s = _mm_min_pd(_mm_set1_pd(r.highest),
-                                 _mm_max_pd(_mm_set1_pd(r.lowest), _mm_mul_pd(sum, _mm_set1_pd(r.inverseD))));
-    k = _mm_and_pd(k, _mm_cmpgt_pd(s, zero));
-    const __m128d held = _mm_cvtps_pd(h == 0 ? heldFloats : _mm_movehl_ps(heldFloats, heldFloats));
-    k = _mm_and_pd(k, _mm_cmpnlt_pd(_mm_mul_pd(s, held), _mm_set1_pd(0.999999999)));
-    depth[h] = _mm_div_pd(_mm_set1_pd(1.0), s);
-    keep[h] = _mm_and_pd(k, _mm_cmplt_pd(depth[h], held));
+    s[h] = _mm_min_pd(_mm_set1_pd(r.highest), _mm_max_pd(_mm_set1_pd(r.lowest), _mm_mul_pd(sum, _mm_set1_pd(r.inverseD))));
+    k = _mm_and_pd(k, _mm_cmpgt_pd(s[h], zero));
+    held[h] = _mm_cvtps_pd(h == 0 ? heldFloats : _mm_movehl_ps(heldFloats, heldFloats));
+    keep[h] = _mm_and_pd(k, _mm_cmpnlt_pd(_mm_mul_pd(s[h], held[h]), _mm_set1_pd(0.999999999)));
   }
   if ((_mm_movemask_pd(keep[0]) | _mm_movemask_pd(keep[1])) == 0) return;
+  __m128 drawn[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d depth = _mm_div_pd(_mm_set1_pd(1.0), s[h]);
+    keep[h] = _mm_and_pd(keep[h], _mm_cmplt_pd(depth, held[h]));
+    drawn[h] = _mm_cvtpd_ps(depth);
+  }
   const __m128 mask = _mm_shuffle_ps(_mm_castpd_ps(keep[0]), _mm_castpd_ps(keep[1]), _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 drawn = _mm_movelh_ps(_mm_cvtpd_ps(depth[0]), _mm_cvtpd_ps(depth[1]));
-  _mm_storeu_ps(cells, _mm_or_ps(_mm_and_ps(mask, drawn), _mm_andnot_ps(mask, heldFloats)));
+  const __m128 depths = _mm_movelh_ps(drawn[0], drawn[1]);
+  _mm_storeu_ps(cells, _mm_or_ps(_mm_and_ps(mask, depths), _mm_andnot_ps(mask, heldFloats)));
 }
 
 void DrawRowSse2(const luma_lanes::RowCells& r) {
   double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+  const double sa = r.stepA, sb = r.stepB, sc = r.stepC;
   int32_t k = 0;
   for (; k + 4 <= r.count; k += 4) {
     // Each lane's edges stepped from the one before it, one addition per cell.
-    double a[4], b[4], c[4];
-    for (int j = 0; j < 4; ++j, ea += r.stepA, eb += r.stepB, ec += r.stepC) a[j] = ea, b[j] = eb, c[j] = ec;
-    DrawFourSse2(r.cells + k, a, b, c, r);
+    const double a1 = ea + sa, a2 = a1 + sa, a3 = a2 + sa;
+    const double b1 = eb + sb, b2 = b1 + sb, b3 = b2 + sb;
+    const double c1 = ec + sc, c2 = c1 + sc, c3 = c2 + sc;
+    DrawFourSse2(r.cells + k, {_mm_set_pd(a1, ea), _mm_set_pd(a3, a2)}, {_mm_set_pd(b1, eb), _mm_set_pd(b3, b2)},
+                 {_mm_set_pd(c1, ec), _mm_set_pd(c3, c2)}, r);
+    ea = a3 + sa, eb = b3 + sb, ec = c3 + sc;
   }
   if (k < r.count && r.room - k >= 4) {
     // The last one to three cells with the map's cells beyond them, read and written back
     // unchanged: the lanes beyond the row get edges of -1, which leave them.
     double a[4] = {-1.0, -1.0, -1.0, -1.0}, b[4] = {-1.0, -1.0, -1.0, -1.0}, c[4] = {-1.0, -1.0, -1.0, -1.0};
-    for (int j = 0; k + j < r.count; ++j, ea += r.stepA, eb += r.stepB, ec += r.stepC) a[j] = ea, b[j] = eb, c[j] = ec;
-    DrawFourSse2(r.cells + k, a, b, c, r);
+    for (int j = 0; k + j < r.count; ++j, ea += sa, eb += sb, ec += sc) a[j] = ea, b[j] = eb, c[j] = ec;
+    DrawFourSse2(r.cells + k, {_mm_loadu_pd(a), _mm_loadu_pd(a + 2)}, {_mm_loadu_pd(b), _mm_loadu_pd(b + 2)},
+                 {_mm_loadu_pd(c), _mm_loadu_pd(c + 2)}, r);
     return;
   }
-  for (; k < r.count; ++k, ea += r.stepA, eb += r.stepB, ec += r.stepC) DrawCell(r.cells[k], ea, eb, ec, r);
+  for (; k < r.count; ++k, ea += sa, eb += sb, ec += sc) DrawCell(r.cells[k], ea, eb, ec, r);
 }
 #endif
 
