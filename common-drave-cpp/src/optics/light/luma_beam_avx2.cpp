@@ -41,6 +41,18 @@ inline bool DrawFour(__m256d a, __m256d b, __m256d c, __m128 heldFloats, const T
   return true;
 }
 
+// One cell as DrawCell in luma_beam.cpp draws it, for rows too short for the lanes.
+inline void DrawOne(float& cell, double ea, double eb, double ec, const double* a, const double* b, const double* c,
+                    double inverseD, double lowest, double highest) {
+  if (ea < 0 || eb < 0 || ec < 0) return;
+  const double v = (ea * a[2] + eb * b[2] + ec * c[2]) * inverseD;
+  const double s = v < lowest ? lowest : highest < v ? highest : v;  // std::clamp
+  if (!(s > 0)) return;
+  if (s * cell < 0.999999999) return;
+  const double depth = 1.0 / s;
+  if (depth < cell) cell = float(depth);
+}
+
 // The edge function of the edge u -> v at (x, y), as EdgeFunction in luma_beam.cpp.
 inline double Edge(const double* u, const double* v, double x, double y) {
   return (y - u[1]) * (v[0] - u[0]) - (v[1] - u[1]) * (x - u[0]);
@@ -114,8 +126,14 @@ void DrawTriangleAvx2(const TriangleCells& tri) {
       _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
       _mm_prefetch(reinterpret_cast<const char*>(ahead + (last - first)), _MM_HINT_T0);
     }
-    DrawRow(tri.depths + at, last - first + 1, end - at, Edge(b, c, cx, cy), Edge(c, a, cx, cy), Edge(a, b, cx, cy),
-            steps[0], steps[1], steps[2], t);
+    double ea = Edge(b, c, cx, cy), eb = Edge(c, a, cx, cy), ec = Edge(a, b, cx, cy);
+    const int32_t count = last - first + 1;
+    if (count >= 4) {
+      DrawRow(tri.depths + at, count, end - at, ea, eb, ec, steps[0], steps[1], steps[2], t);
+      continue;
+    }
+    for (int32_t k = 0; k < count; ++k, ea += steps[0], eb += steps[1], ec += steps[2])
+      DrawOne(tri.depths[at + k], ea, eb, ec, a, b, c, tri.inverseD, tri.lowest, tri.highest);
   }
 }
 
