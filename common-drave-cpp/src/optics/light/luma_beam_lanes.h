@@ -28,7 +28,7 @@ enum class CellLanes { kScalar, kSse2, kAvx2 };
 
 // Whether the processor runs the form (kScalar always).
 bool Available(CellLanes lanes);
-// The fastest form the processor runs, chosen once.
+// AVX2 where the processor has it, else SSE2 on x86-64, else the one-cell loop; chosen once.
 CellLanes Chosen();
 
 // The cells of a triangle's row from its span's first column on: count cells from cells[0],
