@@ -49,11 +49,12 @@ unsigned Outcode(const LumaBeam& b, const Vector3D& p) {
   return code;
 }
 
-// A vertex of the map: grid position and inverse depth.
+// A vertex of the map: grid position and inverse depth. Left unset when declared, so that a
+// triangle's clipped polygon costs no clearing.
 struct MapVertex {
-  double px = 0.0;
-  double py = 0.0;
-  double inverseDepth = 0.0;
+  double px;
+  double py;
+  double inverseDepth;
 };
 
 MapVertex ToMap(const LumaBeam& b, const Vector3D& p, double t, double n, double cw, double ch) {
