@@ -1,5 +1,6 @@
 // The luma map's light model on one core: a depth-map rebuild of one beam over a million
-// triangles, and the summed illuminance at a point with and without depth maps.
+// triangles, the rasteriser's cell loop in each of its forms, and the summed illuminance at a
+// point with and without depth maps.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "optics/light/luma_beam.h"
+#include "optics/light/luma_beam_lanes.h"
 
 namespace {
 
@@ -55,6 +57,39 @@ void BM_DepthMapRebuildMillionTriangles(benchmark::State& state) {
   state.counters["triangles"] = double(wall.size());
 }
 BENCHMARK(BM_DepthMapRebuildMillionTriangles)->Arg(512)->Unit(benchmark::kMillisecond);
+
+// 20,000 triangles in map terms over a 512 x 512 map, each about 24 x 12 cells at random
+// places and depths (the show's bodies draw spans of 23 cells on average), nearest not first,
+// so that about half the cells they cover take a new depth. Argument: the cell loop's form
+// (0 one cell at a time, 1 SSE2, 2 AVX2); items are triangles.
+void BM_DepthMapCellLoop(benchmark::State& state) {
+  const auto lanes = common_drave::luma_lanes::CellLanes(state.range(0));
+  if (!common_drave::luma_lanes::Available(lanes)) {
+    state.SkipWithError("the processor does not run this form");
+    return;
+  }
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(0, 1);
+  struct Corners {
+    double a[3], b[3], c[3];
+  };
+  const double w = double(state.range(1));
+  std::vector<Corners> triangles(std::size_t(20000 * 24 / state.range(1)));
+  for (Corners& t : triangles) {
+    const double x = -12 + 536 * u(rng), y = -6 + 524 * u(rng), depth = 2 + 20 * u(rng);
+    t = {{x, y, 1 / depth},
+         {x + w + 4 * u(rng), y + 12 * u(rng), 1 / (depth + u(rng))},
+         {x + w * u(rng), y + 12 + 2 * u(rng), 1 / (depth + u(rng))}};
+  }
+  BeamDepthMap map;
+  for (auto _ : state) {
+    map.Reset(512);
+    for (const Corners& t : triangles) common_drave::luma_lanes::DrawMapTriangleIn(lanes, map, t.a, t.b, t.c);
+    benchmark::DoNotOptimize(map.depths.data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(triangles.size()));
+}
+BENCHMARK(BM_DepthMapCellLoop)->ArgsProduct({{0, 1, 2}, {24, 192}})->Unit(benchmark::kMillisecond);
 
 // Items are points; each is summed over the beams.
 void BM_SumBeamLux(benchmark::State& state) {

@@ -9,6 +9,11 @@
 #include <stdexcept>
 
 #include "optics/light/beam_samples.h"
+#include "optics/light/luma_beam_lanes.h"
+
+#if TALVO_LUMA_CELL_LANES
+#include <emmintrin.h>
+#endif
 
 namespace common_drave {
 namespace {
@@ -44,11 +49,12 @@ unsigned Outcode(const LumaBeam& b, const Vector3D& p) {
   return code;
 }
 
-// A vertex of the map: grid position and inverse depth.
+// A vertex of the map: grid position and inverse depth. Left unset when declared, so that a
+// triangle's clipped polygon costs no clearing.
 struct MapVertex {
-  double px = 0.0;
-  double py = 0.0;
-  double inverseDepth = 0.0;
+  double px;
+  double py;
+  double inverseDepth;
 };
 
 MapVertex ToMap(const LumaBeam& b, const Vector3D& p, double t, double n, double cw, double ch) {
@@ -102,6 +108,24 @@ struct BlockBounds {
     for (int32_t by = y0 / kBlock; by <= y1 / kBlock; ++by) {
       for (int32_t bx = x0 / kBlock; bx <= x1 / kBlock; ++bx) {
         float far = 0.0f;
+#if TALVO_LUMA_CELL_LANES
+        // A whole block four cells at a time, each lane as std::max(far, cell) takes them (the
+        // cell when greater, so a NaN never enters); the lanes then hold no NaN, and their
+        // greatest is the one loop's whatever the order.
+        if ((by + 1) * kBlock <= n && (bx + 1) * kBlock <= n) {
+          static_assert(kBlock == 8);
+          __m128 lanes = _mm_setzero_ps();
+          for (int32_t y = by * kBlock; y < (by + 1) * kBlock; ++y) {
+            const float* row = map.depths.data() + std::size_t(y) * std::size_t(n) + std::size_t(bx * kBlock);
+            lanes = _mm_max_ps(_mm_loadu_ps(row), lanes);
+            lanes = _mm_max_ps(_mm_loadu_ps(row + 4), lanes);
+          }
+          lanes = _mm_max_ps(lanes, _mm_movehl_ps(lanes, lanes));
+          lanes = _mm_max_ss(lanes, _mm_shuffle_ps(lanes, lanes, 1));
+          farthest[std::size_t(by) * std::size_t(blocks) + std::size_t(bx)] = _mm_cvtss_f32(lanes);
+          continue;
+        }
+#endif
         for (int32_t y = by * kBlock; y < std::min(n, (by + 1) * kBlock); ++y) {
           const float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
           for (int32_t x = bx * kBlock; x < std::min(n, (bx + 1) * kBlock); ++x) far = std::max(far, row[x]);
@@ -115,11 +139,89 @@ struct BlockBounds {
 
 namespace {
 
+// One cell of a triangle's row with its edge functions there: outside an edge it keeps its
+// depth, inside it keeps the nearer of its depth and the triangle's perspective-correct one.
+inline void DrawCell(float& cell, double ea, double eb, double ec, const luma_lanes::RowCells& r) {
+  if (ea < 0 || eb < 0 || ec < 0) return;
+  // Kept within the corners' values: with map positions of enormous size the weights lose
+  // their precision, and a sum far outside would draw a surface at the apex.
+  const double s = std::clamp((ea * r.inverseDepthA + eb * r.inverseDepthB + ec * r.inverseDepthC) * r.inverseD,
+                              r.lowest, r.highest);
+  if (!(s > 0)) return;
+  // A cell already nearer is told by a product, without the division: s x cell below 1 by
+  // far more than its rounding means 1 / s > cell, and the rounded quotient is then at least
+  // cell (a float, so a double exactly), which the test below would not take.
+  if (s * cell < 0.999999999) return;
+  // Compared in double, so that a depth beyond float's range is never converted; the cell
+  // gets the same value as comparing the converted depth would give it.
+  const double depth = 1.0 / s;
+  if (depth < cell) cell = float(depth);
+}
+
+#if TALVO_LUMA_CELL_LANES
+// Four cells of DrawCell in two pairs of SSE2 lanes, each with its operations in its order
+// (see the AVX2 form in luma_beam_avx2.cpp); the edges are those of the four cells, two by two.
+void DrawFourSse2(float* cells, const __m128d (&ea)[2], const __m128d (&eb)[2], const __m128d (&ec)[2],
+                  const luma_lanes::RowCells& r) {
+  const __m128d zero = _mm_setzero_pd();
+  const __m128 heldFloats = _mm_loadu_ps(cells);
+  __m128d keep[2], s[2], held[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d a = ea[h], b = eb[h], c = ec[h];
+    __m128d k = _mm_and_pd(_mm_and_pd(_mm_cmpnlt_pd(a, zero), _mm_cmpnlt_pd(b, zero)), _mm_cmpnlt_pd(c, zero));
+    const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(r.inverseDepthA)),
+                                              _mm_mul_pd(b, _mm_set1_pd(r.inverseDepthB))),
+                                   _mm_mul_pd(c, _mm_set1_pd(r.inverseDepthC)));
+    // std::clamp: lowest when below it, else highest when above it, else the value (a NaN too).
+    s[h] = _mm_min_pd(_mm_set1_pd(r.highest), _mm_max_pd(_mm_set1_pd(r.lowest), _mm_mul_pd(sum, _mm_set1_pd(r.inverseD))));
+    k = _mm_and_pd(k, _mm_cmpgt_pd(s[h], zero));
+    held[h] = _mm_cvtps_pd(h == 0 ? heldFloats : _mm_movehl_ps(heldFloats, heldFloats));
+    keep[h] = _mm_and_pd(k, _mm_cmpnlt_pd(_mm_mul_pd(s[h], held[h]), _mm_set1_pd(0.999999999)));
+  }
+  if ((_mm_movemask_pd(keep[0]) | _mm_movemask_pd(keep[1])) == 0) return;
+  __m128 drawn[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128d depth = _mm_div_pd(_mm_set1_pd(1.0), s[h]);
+    keep[h] = _mm_and_pd(keep[h], _mm_cmplt_pd(depth, held[h]));
+    drawn[h] = _mm_cvtpd_ps(depth);
+  }
+  const __m128 mask = _mm_shuffle_ps(_mm_castpd_ps(keep[0]), _mm_castpd_ps(keep[1]), _MM_SHUFFLE(2, 0, 2, 0));
+  const __m128 depths = _mm_movelh_ps(drawn[0], drawn[1]);
+  _mm_storeu_ps(cells, _mm_or_ps(_mm_and_ps(mask, depths), _mm_andnot_ps(mask, heldFloats)));
+}
+
+void DrawRowSse2(const luma_lanes::RowCells& r) {
+  double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+  const double sa = r.stepA, sb = r.stepB, sc = r.stepC;
+  int32_t k = 0;
+  for (; k + 4 <= r.count; k += 4) {
+    // Each lane's edges stepped from the one before it, one addition per cell.
+    const double a1 = ea + sa, a2 = a1 + sa, a3 = a2 + sa;
+    const double b1 = eb + sb, b2 = b1 + sb, b3 = b2 + sb;
+    const double c1 = ec + sc, c2 = c1 + sc, c3 = c2 + sc;
+    DrawFourSse2(r.cells + k, {_mm_set_pd(a1, ea), _mm_set_pd(a3, a2)}, {_mm_set_pd(b1, eb), _mm_set_pd(b3, b2)},
+                 {_mm_set_pd(c1, ec), _mm_set_pd(c3, c2)}, r);
+    ea = a3 + sa, eb = b3 + sb, ec = c3 + sc;
+  }
+  if (k < r.count && r.room - k >= 4) {
+    // The last one to three cells with the map's cells beyond them, read and written back
+    // unchanged: the lanes beyond the row get edges of -1, which leave them.
+    double a[4] = {-1.0, -1.0, -1.0, -1.0}, b[4] = {-1.0, -1.0, -1.0, -1.0}, c[4] = {-1.0, -1.0, -1.0, -1.0};
+    for (int j = 0; k + j < r.count; ++j, ea += sa, eb += sb, ec += sc) a[j] = ea, b[j] = eb, c[j] = ec;
+    DrawFourSse2(r.cells + k, {_mm_loadu_pd(a), _mm_loadu_pd(a + 2)}, {_mm_loadu_pd(b), _mm_loadu_pd(b + 2)},
+                 {_mm_loadu_pd(c), _mm_loadu_pd(c + 2)}, r);
+    return;
+  }
+  for (; k < r.count; ++k, ea += sa, eb += sb, ec += sc) DrawCell(r.cells[k], ea, eb, ec, r);
+}
+#endif
+
 // Samples each cell at its centre; a cell inside all three edges (edges included) keeps the
 // nearer of its depth and the triangle's perspective-correct depth there. With bounds (null:
 // none), a triangle behind every block of its cell range is skipped, and the range it may
 // draw into is noted.
-void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds) {
+void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex c, BlockBounds* bounds,
+                          luma_lanes::CellLanes lanes) {
   double d = (c.py - a.py) * (b.px - a.px) - (b.py - a.py) * (c.px - a.px);
   if (!(std::abs(d) > 1e-12)) return;  // also drops non-finite positions
   if (d < 0) {
@@ -142,6 +244,20 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     if (!bounds->MayChange(x0, x1, y0, y1, 1.0 / highest)) return;
     bounds->Note(x0, x1, y0, y1);
   }
+#if TALVO_LUMA_CELL_LANES
+  if (lanes == luma_lanes::CellLanes::kAvx2) {
+    luma_lanes::TriangleCells t;
+    t.depths = map.depths.data();
+    t.resolution = n;
+    t.a[0] = a.px, t.a[1] = a.py, t.a[2] = a.inverseDepth;
+    t.b[0] = b.px, t.b[1] = b.py, t.b[2] = b.inverseDepth;
+    t.c[0] = c.px, t.c[1] = c.py, t.c[2] = c.inverseDepth;
+    t.x0 = x0, t.x1 = x1, t.y0 = y0, t.y1 = y1;
+    t.inverseD = inverseD, t.lowest = lowest, t.highest = highest;
+    luma_lanes::DrawTriangleAvx2(t);
+    return;
+  }
+#endif
   for (int32_t y = y0; y <= y1; ++y) {
     const double cy = y + 0.5;
     // The columns where every edge function may be >= 0, from each edge's crossing of the
@@ -161,26 +277,30 @@ void RasteriseMapTriangle(BeamDepthMap& map, MapVertex a, MapVertex b, MapVertex
     if (!(from <= to)) continue;
     const int32_t first = int32_t(from), last = int32_t(to);
     const double cx = first + 0.5;
-    double ea = EdgeFunction(b, c, cx, cy);
-    double eb = EdgeFunction(c, a, cx, cy);
-    double ec = EdgeFunction(a, b, cx, cy);
-    float* row = map.depths.data() + std::size_t(y) * std::size_t(n);
-    for (int32_t x = first; x <= last; ++x, ea += stepA, eb += stepB, ec += stepC) {
-      if (ea < 0 || eb < 0 || ec < 0) continue;
-      // Kept within the corners' values: with map positions of enormous size the weights
-      // lose their precision, and a sum far outside would draw a surface at the apex.
-      const double s = std::clamp((ea * a.inverseDepth + eb * b.inverseDepth + ec * c.inverseDepth) * inverseD,
-                                  lowest, highest);
-      if (!(s > 0)) continue;
-      // A cell already nearer is told by a product, without the division: s x row[x] below 1
-      // by far more than its rounding means 1 / s > row[x], and the rounded quotient is then
-      // at least row[x] (a float, so a double exactly), which the test below would not take.
-      if (s * row[x] < 0.999999999) continue;
-      // Compared in double, so that a depth beyond float's range is never converted; the
-      // cell gets the same value as comparing the converted depth would give it.
-      const double depth = 1.0 / s;
-      if (depth < row[x]) row[x] = float(depth);
+    // The cells two rows on, at about these columns, are fetched meanwhile.
+    if (y + 2 <= y1) {
+      const float* ahead = map.depths.data() + std::size_t(y + 2) * std::size_t(n);
+      __builtin_prefetch(ahead + first, 1);
+      __builtin_prefetch(ahead + last, 1);
     }
+    luma_lanes::RowCells r;
+    r.cells = map.depths.data() + std::size_t(y) * std::size_t(n) + std::size_t(first);
+    r.count = last - first + 1;
+    r.edgeA = EdgeFunction(b, c, cx, cy);
+    r.edgeB = EdgeFunction(c, a, cx, cy);
+    r.edgeC = EdgeFunction(a, b, cx, cy);
+    r.stepA = stepA, r.stepB = stepB, r.stepC = stepC;
+    r.inverseDepthA = a.inverseDepth, r.inverseDepthB = b.inverseDepth, r.inverseDepthC = c.inverseDepth;
+    r.inverseD = inverseD, r.lowest = lowest, r.highest = highest;
+#if TALVO_LUMA_CELL_LANES
+    if (lanes == luma_lanes::CellLanes::kSse2) {
+      r.room = int64_t(map.depths.size()) - int64_t(r.cells - map.depths.data());
+      DrawRowSse2(r);
+      continue;
+    }
+#endif
+    double ea = r.edgeA, eb = r.edgeB, ec = r.edgeC;
+    for (int32_t k = 0; k < r.count; ++k, ea += stepA, eb += stepB, ec += stepC) DrawCell(r.cells[k], ea, eb, ec, r);
   }
 }
 
@@ -344,7 +464,7 @@ bool BeamDepthMap::KeepLitCells(const BeamDepthMap& whole, const LumaBeam& beam)
 namespace {
 
 void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
-               int32_t skippedOwner, BlockBounds* bounds) {
+               int32_t skippedOwner, BlockBounds* bounds, luma_lanes::CellLanes lanes) {
   if (!beam.valid || map.resolution <= 0 || !triangles || !map.HoldsEveryCell()) return;
   const double n = map.resolution, cw = CellSpan(beam.spreadW), ch = CellSpan(beam.spreadH);
   for (std::size_t i = 0; i < count; ++i) {
@@ -378,7 +498,7 @@ void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* 
       above = above && poly[k].py > n;
     }
     if (left || right || below || above) continue;
-    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds);
+    for (int k = 2; k < m; ++k) RasteriseMapTriangle(map, poly[0], poly[k - 1], poly[k], bounds, lanes);
   }
 }
 
@@ -386,7 +506,44 @@ void Rasterise(BeamDepthMap& map, const LumaBeam& beam, const ReceiverTriangle* 
 
 void BeamDepthMap::RasteriseTriangles(const LumaBeam& beam, const ReceiverTriangle* triangles, std::size_t count,
                                       int32_t skippedOwner) {
-  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr);
+  Rasterise(*this, beam, triangles, count, skippedOwner, nullptr, luma_lanes::Chosen());
+}
+
+bool luma_lanes::Available(CellLanes lanes) {
+  switch (lanes) {
+    case CellLanes::kScalar:
+      return true;
+    case CellLanes::kSse2:
+      return TALVO_LUMA_CELL_LANES != 0;
+    case CellLanes::kAvx2: {
+#if TALVO_LUMA_CELL_LANES
+      static const bool available = __builtin_cpu_supports("avx2");
+      return available;
+#else
+      return false;
+#endif
+    }
+  }
+  return false;
+}
+
+luma_lanes::CellLanes luma_lanes::Chosen() {
+  static const CellLanes chosen = Available(CellLanes::kAvx2)   ? CellLanes::kAvx2
+                                  : Available(CellLanes::kSse2) ? CellLanes::kSse2
+                                                                : CellLanes::kScalar;
+  return chosen;
+}
+
+void luma_lanes::RasteriseTrianglesIn(CellLanes lanes, BeamDepthMap& map, const LumaBeam& beam,
+                                      const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
+  if (!Available(lanes)) return;
+  Rasterise(map, beam, triangles, count, skippedOwner, nullptr, lanes);
+}
+
+void luma_lanes::DrawMapTriangleIn(CellLanes lanes, BeamDepthMap& map, const double (&a)[3], const double (&b)[3],
+                                   const double (&c)[3]) {
+  if (!Available(lanes) || map.resolution <= 0 || !map.HoldsEveryCell()) return;
+  RasteriseMapTriangle(map, {a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}, nullptr, lanes);
 }
 
 DepthMapBuilder::DepthMapBuilder(BeamDepthMap& map, const LumaBeam& beam)
@@ -438,7 +595,7 @@ bool DepthMapBuilder::MayShow(const Vector3D& min, const Vector3D& max) const {
 
 void DepthMapBuilder::Draw(const ReceiverTriangle* triangles, std::size_t count, int32_t skippedOwner) {
   if (!map_.HoldsEveryCell()) return;
-  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get());
+  Rasterise(map_, beam_, triangles, count, skippedOwner, bounds_.get(), luma_lanes::Chosen());
   bounds_->Refresh(map_);
 }
 

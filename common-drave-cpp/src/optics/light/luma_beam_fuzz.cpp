@@ -3,8 +3,8 @@
 // direction, image width, aspect, throw ratio, screen distance, lens shifts, lumens and
 // aperture; one byte then picks the map resolution (1 to 64), and the rest is triangles of
 // nine doubles each (any bit patterns: NaN, infinities, huge values). The map is built
-// twice, the same both times, and once more by a depth-map builder body by body, the same
-// again; every cell is empty or holds a positive depth; lux and sums are never negative; the
+// twice, the same both times, once more by a depth-map builder body by body, the same
+// again, and in every form of the cell loop the processor runs, the same bits; every cell is empty or holds a positive depth; lux and sums are never negative; the
 // map's lit cells kept alone shadow every lit point as the whole map does.
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "optics/light/luma_beam.h"
+#include "optics/light/luma_beam_lanes.h"
 
 namespace {
 
@@ -63,6 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::memcmp(map.depths.data(), again.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
   for (float d : map.depths)
     if (!(d > 0.0f)) std::abort();
+  for (const auto form : {common_drave::luma_lanes::CellLanes::kScalar, common_drave::luma_lanes::CellLanes::kSse2,
+                          common_drave::luma_lanes::CellLanes::kAvx2}) {
+    if (!common_drave::luma_lanes::Available(form)) continue;
+    common_drave::BeamDepthMap lanes;
+    if (!lanes.Reset(resolution)) std::abort();
+    common_drave::luma_lanes::RasteriseTrianglesIn(form, lanes, beam, triangles.data(), triangles.size(), 0);
+    if (std::memcmp(map.depths.data(), lanes.depths.data(), map.depths.size() * sizeof(float)) != 0) std::abort();
+  }
 
   // Drawn by a builder in bodies of four triangles, nearest first, skipping hidden ones: the
   // same cells.
