@@ -1,5 +1,9 @@
 #include "parity/json_stream.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -10,6 +14,75 @@ using nlohmann::json;
 namespace {
 
 constexpr unsigned kIndentStep = 2;
+
+// ",\n" and the spaces of an indent, appended as one piece (the comma left out before a first
+// element); deeper indents take more pieces.
+constexpr std::size_t kIndentSpaces = 256;
+struct IndentText {
+  char text[2 + kIndentSpaces];
+  IndentText() {
+    text[0] = ',';
+    text[1] = '\n';
+    std::fill(text + 2, text + sizeof text, ' ');
+  }
+};
+const IndentText kIndent;
+
+void NewLine(std::string& out, bool comma, std::size_t spaces) {
+  const char* from = comma ? kIndent.text : kIndent.text + 1;
+  const std::size_t head = comma ? 2 : 1;
+  if (spaces <= kIndentSpaces) {
+    out.append(from, head + spaces);
+  } else {
+    out.append(from, head);
+    out.append(spaces, ' ');
+  }
+}
+
+// The texts of the last numbers written on this thread, by their bits: nlohmann's serializer
+// gives a number the same text every time, and a report repeats many of its numbers.
+class NumberTexts {
+ public:
+  // The text of a finite number, through the serializer's own formatting when not kept.
+  std::string_view Of(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kBits)];
+    if (slot.bits != bits || slot.size == 0) {
+      char buffer[64];  // the serializer's own buffer size
+      const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+      const auto size = std::size_t(end - buffer);
+      if (size > sizeof slot.text) return Uncached(buffer, size);
+      std::memcpy(slot.text, buffer, size);
+      slot.size = static_cast<uint8_t>(size);
+      slot.bits = bits;
+    }
+    return {slot.text, slot.size};
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    uint64_t bits = 0;
+    uint8_t size = 0;  // 0: empty
+    char text[31];
+  };
+  std::string_view Uncached(const char* text, std::size_t size) {
+    long_.assign(text, size);
+    return long_;
+  }
+  Slot slots_[std::size_t(1) << kBits];
+  std::string long_;
+};
+
+thread_local NumberTexts t_number_texts;
+
+template <class T>
+void AppendInteger(std::string& out, T value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
 
 [[noreturn]] void Misuse(const char* what) { throw std::logic_error(std::string("JSON writer: ") + what); }
 
@@ -47,7 +120,6 @@ JsonTextWriter::JsonTextWriter(int depth)
 
 JsonTextWriter::~JsonTextWriter() = default;
 
-void JsonTextWriter::Indent(std::size_t spaces) { out_.append(spaces, ' '); }
 
 void JsonTextWriter::Written() {
   if (open_ == 0) done_ = true;
@@ -64,9 +136,8 @@ void JsonTextWriter::BeforeValue() {
     level.keyed = false;
     return;
   }
-  out_.append(level.empty ? "\n" : ",\n");
+  NewLine(out_, !level.empty, (base_ + open_) * kIndentStep);
   level.empty = false;
-  Indent((base_ + open_) * kIndentStep);
 }
 
 void JsonTextWriter::BeginContainer(bool object, char open) {
@@ -87,10 +158,7 @@ void JsonTextWriter::End() {
   const Level& level = levels_[open_ - 1];
   if (level.keyed) Misuse("a key without its value");
   --open_;
-  if (!level.empty) {
-    out_.push_back('\n');
-    Indent((base_ + open_) * kIndentStep);
-  }
+  if (!level.empty) NewLine(out_, false, (base_ + open_) * kIndentStep);
   out_.push_back(level.object ? '}' : ']');
   Written();
   if (drain_ && out_.size() >= chunk_) {
@@ -108,12 +176,17 @@ void JsonTextWriter::Key(std::string_view key) {
   if (open_ == 0 || !levels_[open_ - 1].object) Misuse("a key outside an object");
   Level& level = levels_[open_ - 1];
   CheckKeyOrder(level.keyed, level.empty, level.last_key, key);
-  out_.append(level.empty ? "\n" : ",\n");
+  NewLine(out_, !level.empty, (base_ + open_) * kIndentStep);
   level.empty = false;
   level.keyed = true;
-  Indent((base_ + open_) * kIndentStep);
-  Escaped(key);
-  out_.append(": ");
+  if (Plain(key)) {
+    out_.push_back('"');
+    out_.append(key);
+    out_.append("\": ", 3);
+  } else {
+    Escaped(key);
+    out_.append(": ", 2);
+  }
 }
 
 void JsonTextWriter::Escaped(std::string_view text) {
@@ -138,21 +211,28 @@ void JsonTextWriter::Bool(bool value) {
   Written();
 }
 
+// Integers in plain decimal digits, as the serializer writes them.
 void JsonTextWriter::Int(int64_t value) {
   BeforeValue();
-  serializer_->serializer.dump(json(value), true, false, kIndentStep, 0);
+  AppendInteger(out_, value);
   Written();
 }
 
 void JsonTextWriter::Unsigned(uint64_t value) {
   BeforeValue();
-  serializer_->serializer.dump(json(value), true, false, kIndentStep, 0);
+  AppendInteger(out_, value);
   Written();
 }
 
+// As the serializer writes a number: "null" when it is not finite, else the text of its own
+// formatting.
 void JsonTextWriter::Double(double value) {
   BeforeValue();
-  serializer_->serializer.dump(json(value), true, false, kIndentStep, 0);
+  if (std::isfinite(value)) {
+    out_.append(t_number_texts.Of(value));
+  } else {
+    out_.append("null", 4);
+  }
   Written();
 }
 
@@ -176,7 +256,13 @@ void JsonTextWriter::Attach(std::unique_ptr<JsonSink> detached) {
   auto* text = dynamic_cast<JsonTextWriter*>(detached.get());
   if (!text || &text->out_ != &text->own_ || !text->done_) Misuse("attaching no whole detached value");
   BeforeValue();
-  out_.append(text->own_);
+  if (drain_ && out_.size() + text->own_.size() >= chunk_) {
+    if (!out_.empty()) drain_(out_);
+    out_.clear();
+    drain_(text->own_);
+  } else {
+    out_.append(text->own_);
+  }
   Written();
 }
 

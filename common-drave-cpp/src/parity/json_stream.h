@@ -40,11 +40,14 @@ class JsonSink {
   // end), to be placed by Attach as the next value of this sink.
   virtual std::unique_ptr<JsonSink> Detach() const = 0;
   virtual void Attach(std::unique_ptr<JsonSink> detached) = 0;
+  // False where Detach raises instead.
+  virtual bool Detachable() const { return true; }
 };
 
 // The text of nlohmann::json::dump(2, ' ', false, error_handler_t::replace), written at the
-// nesting depth depth (the depth of the value within the document it goes into). Numbers and
-// strings go through nlohmann's own serializer.
+// nesting depth depth (the depth of the value within the document it goes into). Floating
+// numbers go through nlohmann's own formatting, strings that are not plain ASCII and whole
+// values through its serializer.
 class JsonTextWriter final : public JsonSink {
  public:
   explicit JsonTextWriter(std::string& out, int depth = 0);
@@ -66,8 +69,9 @@ class JsonTextWriter final : public JsonSink {
 
   // True once one whole value has been written.
   bool Complete() const { return done_; }
-  // Hands the text over whenever an object or array closes with at least chunk bytes
-  // written: drain takes them and the writer's string is emptied. The rest stays in it.
+  // Hands the text over whenever an object or array closes or a detached value is attached
+  // with at least chunk bytes written: drain takes them (an attached value's text apart from
+  // what came before it) and the writer's string is emptied. The rest stays in it.
   void SetDrain(std::function<void(std::string_view)> drain, std::size_t chunk);
 
  private:
@@ -80,7 +84,6 @@ class JsonTextWriter final : public JsonSink {
   void BeforeValue();
   void BeginContainer(bool object, char open);
   void Escaped(std::string_view text);
-  void Indent(std::size_t spaces);
   void Written();
   // A detached writer: its text is its own until it is attached.
   explicit JsonTextWriter(int depth);
@@ -156,6 +159,7 @@ class JsonPrunedSink final : public JsonSink {
   void Value(const nlohmann::json& value) override;
   std::unique_ptr<JsonSink> Detach() const override;
   void Attach(std::unique_ptr<JsonSink> detached) override;
+  bool Detachable() const override { return false; }
 
  private:
   enum class Mode { kPruned, kWhole, kSkipped };
@@ -200,6 +204,7 @@ class JsonTeeSink final : public JsonSink {
   void Value(const nlohmann::json& value) override { a_.Value(value), b_.Value(value); }
   std::unique_ptr<JsonSink> Detach() const override;
   void Attach(std::unique_ptr<JsonSink> detached) override;
+  bool Detachable() const override { return false; }
 
  private:
   JsonSink& a_;

@@ -64,8 +64,12 @@ nlohmann::json RunGaugeDbScan(const common_drave::ProjectorDatabase& db);
 // The same over the shared database; "the shared database is not loaded" without one.
 nlohmann::json RunGaugeDbScan();
 // The same reports written into out as they are made, model by model (the report of a large
-// database is too large to hold as a tree).
-void WriteGaugeDbScan(const common_drave::ProjectorDatabase& db, common_drave::JsonSink& out);
+// database is too large to hold as a tree). The models are replayed by up to `workers` threads
+// of the host's workers (0: one per processor this process may run on) when out can detach
+// values, each model's value made apart and attached in table order, a few models ahead per
+// worker at most; the text is the same whatever the number. When a model fails, out holds the
+// models before it, and the failure is raised.
+void WriteGaugeDbScan(const common_drave::ProjectorDatabase& db, common_drave::JsonSink& out, int32_t workers = 0);
 void WriteGaugeDbScan(common_drave::JsonSink& out);
 
 }  // namespace talvo
