@@ -75,18 +75,34 @@ class JsonTextWriter final : public JsonSink {
   void SetDrain(std::function<void(std::string_view)> drain, std::size_t chunk);
 
  private:
+  // An object's last key, a short one held in place.
+  struct LastKey {
+    char text[24];
+    uint8_t size = 0;
+    bool held_long = false;
+    std::string long_text;
+    std::string_view View() const { return held_long ? std::string_view(long_text) : std::string_view(text, size); }
+    void Set(std::string_view key);
+  };
   struct Level {
     bool object = false;
     bool empty = true;
     bool keyed = false;  // an object's key waits for its value
-    std::string last_key;
+    LastKey last_key;
   };
+  class Piece;
+  bool ValueLine(bool& comma, std::size_t& spaces);
   void BeforeValue();
+  void NewLine(bool comma, std::size_t spaces);
+  // A value's text (its array's new line first), then (Scalar) the value is written.
+  void ValueText(std::string_view text);
+  void Scalar(std::string_view text);
   void BeginContainer(bool object, char open);
   void Escaped(std::string_view text);
   void Written();
+  struct Spares;
   // A detached writer: its text is its own until it is attached.
-  explicit JsonTextWriter(int depth);
+  JsonTextWriter(int depth, std::shared_ptr<Spares> spares);
 
   std::string own_;
   std::string& out_;
@@ -98,6 +114,7 @@ class JsonTextWriter final : public JsonSink {
   std::size_t chunk_ = 0;
   struct Serializer;
   std::unique_ptr<Serializer> serializer_;
+  std::shared_ptr<Spares> spares_;
 };
 
 // Builds the tree the events describe.

@@ -34,6 +34,10 @@ const char* CoverageCountLabel(const common_drave::Colour& colour);
 nlohmann::json GaugeLensPickToJson(const common_drave::LensThrowWindow& window, double ratio, int32_t lens);
 void WriteGaugeLensPick(const common_drave::LensThrowWindow& window, double ratio, int32_t lens,
                         common_drave::JsonSink& out);
+// The same without the round trip through the parameters, which give back the double and the
+// integer stored in them unchanged.
+void WriteGaugeLensPickOfBar(const common_drave::LensThrowWindow& window, double ratio, int32_t lens,
+                             common_drave::JsonSink& out);
 // The scale's bars: at most max_bands (1 to 24, else 24), their colours and the axis; each band
 // names its window's index in the list.
 void BuildTrGaugeBarsCapped(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,

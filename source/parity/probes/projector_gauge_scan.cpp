@@ -140,8 +140,8 @@ void WriteWindowSet(const WindowSet& set, const std::vector<RelationRow>& rels, 
     out.BeginArray();
     for (double t : ratios) {
       out.BeginArray();
-      WriteGaugeLensPick(w, t, w.lens_id, out);
-      WriteGaugeLensPick(w, t, windows.front().lens_id, out);
+      WriteGaugeLensPickOfBar(w, t, w.lens_id, out);
+      WriteGaugeLensPickOfBar(w, t, windows.front().lens_id, out);
       out.End();
     }
     out.End();
@@ -201,8 +201,8 @@ void WriteTrScale(const TrScaleData& scale, JsonSink& out) {
   out.End();
 }
 
-// A scratch projector for many recalculations: each starts from the values the object's start
-// gave it, as a new object would.
+// A scratch projector for many recalculations, of one model or many: each starts from the values
+// the object's start gave it, as a new object would.
 class ReusedScratch {
  public:
   ReusedScratch() : start_(*scratch_.container()) {}
@@ -267,7 +267,9 @@ const std::vector<RecalcInputs>& RecalcInputsOf(bool locked) {
   return locked ? locked_inputs : unlocked;
 }
 
-void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv, JsonSink& out) {
+// scratch: the caller's scratch projector, made at the first recalculation.
+void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv,
+                  std::optional<ReusedScratch>& scratch, JsonSink& out) {
   out.BeginArray();
   if (rels.empty()) {
     out.End();
@@ -279,18 +281,19 @@ void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, 
     relations.push_back(LensRelationRowToJson(r));
     if (r.IsDefault) lens = r.IdLens;
   }
+  json context = {{"relations", std::move(relations)}, {"id_projector", id},       {"db_mode", true},
+                  {"has_db_data", true},                {"pixel_scale", 1},         {"lumens", 10000.0},
+                  {"selected_lens_id", lens},           {"built_lens_id", lens},    {"lens_locked", false},
+                  {"use_formula_range", false},         {"custom_tr_min", 0.0},     {"custom_tr_max", 0.0},
+                  {"matrix_h", mh},                     {"matrix_v", mv},           {"lens_loss_preference", false}};
+  if (!scratch) scratch.emplace();
   for (bool locked : {false, true}) {
     // The context is the same for the twelve recalculations: read once.
-    const json context = {{"relations", relations},  {"id_projector", id},       {"db_mode", true},
-                          {"has_db_data", true},      {"pixel_scale", 1},         {"lumens", 10000.0},
-                          {"selected_lens_id", lens}, {"built_lens_id", lens},    {"lens_locked", locked},
-                          {"use_formula_range", false}, {"custom_tr_min", 0.0},   {"custom_tr_max", 0.0},
-                          {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
+    context["lens_locked"] = locked;
     ProbeProjector projector;
     ApplyProbeContext(context, &projector);
-    ReusedScratch scratch;
     for (const RecalcInputs& r : RecalcInputsOf(locked))
-      WriteTrScaleState(projector, r.inputs, &r.key, scratch, true, out);
+      WriteTrScaleState(projector, r.inputs, &r.key, *scratch, true, out);
   }
   out.End();
 }
@@ -329,9 +332,9 @@ namespace {
 
 using RelationsByProjector = std::unordered_map<int32_t, std::vector<const RelationRow*>>;
 
-// One model's report; rels is the caller's scratch list.
+// One model's report; rels and scratch are the caller's, kept from model to model.
 void WriteModel(const common_drave::ProjectorRow& p, const RelationsByProjector& by_projector,
-                std::vector<RelationRow>& rels, JsonSink& out) {
+                std::vector<RelationRow>& rels, std::optional<ReusedScratch>& scratch, JsonSink& out) {
   // Every relation row of the projector, in table order, as the object reads them.
   rels.clear();
   if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end())
@@ -341,7 +344,7 @@ void WriteModel(const common_drave::ProjectorRow& p, const RelationsByProjector&
   out.BeginObject();
   Member(out, "id", p.IdProjector);
   out.Key("recalcs");
-  WriteRecalcs(rels, p.IdProjector, mh, mv, out);
+  WriteRecalcs(rels, p.IdProjector, mh, mv, scratch, out);
   Member(out, "relations", rels.size());
   out.Key("sets");
   out.BeginArray();
@@ -390,6 +393,7 @@ void WriteModelsOnWorkers(const std::vector<common_drave::ProjectorRow>& models,
   };
   const std::function<void(cinema::Int32)> task = [&](cinema::Int32) {
     std::vector<RelationRow> rels;
+    std::optional<ReusedScratch> scratch;
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
       std::unique_ptr<JsonSink> model;
       {
@@ -399,7 +403,7 @@ void WriteModelsOnWorkers(const std::vector<common_drave::ProjectorRow>& models,
       }
       try {
         model = place->Detach();
-        WriteModel(models[i], by_projector, rels, *model);
+        WriteModel(models[i], by_projector, rels, scratch, *model);
       } catch (...) {
         std::lock_guard lock(mutex);
         fail(i, std::current_exception());
@@ -457,7 +461,8 @@ void WriteGaugeDbScan(const ProjectorDatabase& db, JsonSink& out, int32_t worker
     WriteModelsOnWorkers(models, by_projector, workers, out);
   } else {
     std::vector<RelationRow> rels;
-    for (const common_drave::ProjectorRow& p : models) WriteModel(p, by_projector, rels, out);
+    std::optional<ReusedScratch> scratch;
+    for (const common_drave::ProjectorRow& p : models) WriteModel(p, by_projector, rels, scratch, out);
   }
   out.End();
   out.End();
