@@ -3,6 +3,7 @@
 // scratch projector each, as the "DbScan" case of lot L14 runs it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -54,15 +55,30 @@ void BM_GaugeDbScan(benchmark::State& state) {
   }
   // The report's text as the result file holds it (a case's output, three levels down), handed
   // over a megabyte at a time and counted, never held whole. With text:2 the text is also
-  // hashed, to compare two builds' reports; with text:0 no text is made at all.
+  // hashed in blocks of a megabyte (whatever pieces the writer hands over), to compare two
+  // builds' reports; with text:0 no text is made at all.
   const bool digest = state.range(0) == 2;
+  constexpr std::size_t kBlock = std::size_t(1) << 20;
   uint64_t bytes = 0, hash = 0;
+  std::string block;
+  const auto mix = [&](std::string_view part) { hash = hash * 1099511628211u ^ std::hash<std::string_view>{}(part); };
   const auto take = [&](std::string_view chunk) {
     bytes += chunk.size();
-    if (digest) hash = hash * 1099511628211u ^ std::hash<std::string_view>{}(chunk);
+    if (!digest) return;
+    while (!chunk.empty()) {
+      const std::size_t n = std::min(kBlock - block.size(), chunk.size());
+      if (block.empty() && n == kBlock) {
+        mix(chunk.substr(0, n));
+      } else {
+        block.append(chunk.substr(0, n));
+        if (block.size() == kBlock) mix(block), block.clear();
+      }
+      chunk.remove_prefix(n);
+    }
   };
   for (auto _ : state) {
     bytes = hash = 0;
+    block.clear();
     if (state.range(0) == 0) {
       DiscardingSink events;
       talvo::WriteGaugeDbScan(*db, events);
@@ -73,6 +89,7 @@ void BM_GaugeDbScan(benchmark::State& state) {
     writer.SetDrain(take, std::size_t(1) << 20);
     talvo::WriteGaugeDbScan(*db, writer);
     take(text);
+    if (!block.empty()) mix(block);
     benchmark::DoNotOptimize(bytes);
   }
   if (digest) {

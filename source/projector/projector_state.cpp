@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 #include "core/host_units.h"
 #include "core/info_sheet_data.h"
@@ -104,11 +102,10 @@ common_drave::StackGeometry RigGeometry(const ProjectorFrameConfig& config) {
           config.second_spacing / kCmPerM};
 }
 
-// The probes' relation list, honoured only on the thread that installed it, so that evaluation,
-// drawing and cache threads keep reading the database while a probe runs.
-std::mutex g_relations_override_mutex;
-std::optional<std::vector<common_drave::RelationRow>> g_relations_override;
-std::thread::id g_relations_override_thread;
+// The probes' relation list, one per thread and honoured only on the thread that installed it,
+// so that evaluation, drawing and cache threads keep reading the database while a probe runs,
+// and probes on several threads keep their own lists.
+thread_local std::optional<std::vector<common_drave::RelationRow>> t_relations_override;
 
 // The given state, or (database projector) a freshly loaded one kept in `fresh`, or none.
 const ProjectorState* StateOrLoaded(const BaseContainer* bc, const ProjectorState* state, ProjectorState* fresh) {
@@ -397,17 +394,11 @@ ProjectorOpticsInput BuildProjectorOpticsInput(const BaseContainer* bc, bool wit
 }
 
 void SetLensRelationsOverride(std::optional<std::vector<common_drave::RelationRow>> relations) {
-  std::lock_guard lock(g_relations_override_mutex);
-  g_relations_override = std::move(relations);
-  g_relations_override_thread = std::this_thread::get_id();
+  t_relations_override = std::move(relations);
 }
 
 std::vector<common_drave::RelationRow> LensRelationsOfModel(int32_t model_id) {
-  {
-    std::lock_guard lock(g_relations_override_mutex);
-    if (g_relations_override && g_relations_override_thread == std::this_thread::get_id())
-      return *g_relations_override;
-  }
+  if (t_relations_override) return *t_relations_override;
   if (model_id <= 0) return {};
   const std::shared_ptr<const ProjectorDatabase> db = GetSharedProjectorDatabase();
   if (!db) return {};

@@ -40,11 +40,14 @@ class JsonSink {
   // end), to be placed by Attach as the next value of this sink.
   virtual std::unique_ptr<JsonSink> Detach() const = 0;
   virtual void Attach(std::unique_ptr<JsonSink> detached) = 0;
+  // False where Detach raises instead.
+  virtual bool Detachable() const { return true; }
 };
 
 // The text of nlohmann::json::dump(2, ' ', false, error_handler_t::replace), written at the
-// nesting depth depth (the depth of the value within the document it goes into). Numbers and
-// strings go through nlohmann's own serializer.
+// nesting depth depth (the depth of the value within the document it goes into). Floating
+// numbers go through nlohmann's own formatting, strings that are not plain ASCII and whole
+// values through its serializer.
 class JsonTextWriter final : public JsonSink {
  public:
   explicit JsonTextWriter(std::string& out, int depth = 0);
@@ -66,24 +69,40 @@ class JsonTextWriter final : public JsonSink {
 
   // True once one whole value has been written.
   bool Complete() const { return done_; }
-  // Hands the text over whenever an object or array closes with at least chunk bytes
-  // written: drain takes them and the writer's string is emptied. The rest stays in it.
+  // Hands the text over whenever an object or array closes or a detached value is attached
+  // with at least chunk bytes written: drain takes them (an attached value's text apart from
+  // what came before it) and the writer's string is emptied. The rest stays in it.
   void SetDrain(std::function<void(std::string_view)> drain, std::size_t chunk);
 
  private:
+  // An object's last key, a short one held in place.
+  struct LastKey {
+    char text[24];
+    uint8_t size = 0;
+    bool held_long = false;
+    std::string long_text;
+    std::string_view View() const { return held_long ? std::string_view(long_text) : std::string_view(text, size); }
+    void Set(std::string_view key);
+  };
   struct Level {
     bool object = false;
     bool empty = true;
     bool keyed = false;  // an object's key waits for its value
-    std::string last_key;
+    LastKey last_key;
   };
+  class Piece;
+  bool ValueLine(bool& comma, std::size_t& spaces);
   void BeforeValue();
+  void NewLine(bool comma, std::size_t spaces);
+  // A value's text (its array's new line first), then (Scalar) the value is written.
+  void ValueText(std::string_view text);
+  void Scalar(std::string_view text);
   void BeginContainer(bool object, char open);
   void Escaped(std::string_view text);
-  void Indent(std::size_t spaces);
   void Written();
+  struct Spares;
   // A detached writer: its text is its own until it is attached.
-  explicit JsonTextWriter(int depth);
+  JsonTextWriter(int depth, std::shared_ptr<Spares> spares);
 
   std::string own_;
   std::string& out_;
@@ -95,6 +114,7 @@ class JsonTextWriter final : public JsonSink {
   std::size_t chunk_ = 0;
   struct Serializer;
   std::unique_ptr<Serializer> serializer_;
+  std::shared_ptr<Spares> spares_;
 };
 
 // Builds the tree the events describe.
@@ -156,6 +176,7 @@ class JsonPrunedSink final : public JsonSink {
   void Value(const nlohmann::json& value) override;
   std::unique_ptr<JsonSink> Detach() const override;
   void Attach(std::unique_ptr<JsonSink> detached) override;
+  bool Detachable() const override { return false; }
 
  private:
   enum class Mode { kPruned, kWhole, kSkipped };
@@ -200,6 +221,7 @@ class JsonTeeSink final : public JsonSink {
   void Value(const nlohmann::json& value) override { a_.Value(value), b_.Value(value); }
   std::unique_ptr<JsonSink> Detach() const override;
   void Attach(std::unique_ptr<JsonSink> detached) override;
+  bool Detachable() const override { return false; }
 
  private:
   JsonSink& a_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -62,7 +63,9 @@ std::vector<json> Documents() {
   const double inf = std::numeric_limits<double>::infinity();
   return {
       json::parse(R"({"a": [1, {}], "b": [], "c": {"d": null, "e": [true, false]}})"),
-      json::array({0.1, -0.0, 1e300, 5e-324, 2.0, -17, 18446744073709551615u, std::nan(""), inf, -inf}),
+      json::array({0.1, -0.0, 1e300, 5e-324, 2.0, -17, 18446744073709551615u, std::nan(""), inf, -inf,
+                   std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), 0, 0u, 0.0,
+                   -1.7976931348623157e308, 2.2250738585072014e-308, 1e21, 1e-7, 123456789012345680.0}),
       json::array({"plain", "quote \" and \\ backslash", "tab\tline\nend", "\x01\x1f\x7f", "T\xC3\xA9l\xC3\xA9",
                    "bad \xff byte", ""}),
       json{{"\xC3\xA9t\xC3\xA9", 1}, {"a\"b", 2}, {"", json::object()}},
@@ -143,6 +146,53 @@ TEST(JsonTextWriter, DrainTakesTheTextAsContainersClose) {
   EXPECT_EQ(drained + text, Dump(document));
   EXPECT_EQ(chunks, 3);  // [1, 2], {"k": "v"} and the outer array
   EXPECT_TRUE(text.empty());
+}
+
+TEST(JsonTextWriter, NumbersAgainAndAgainKeepTheirText) {
+  // Many numbers, most of them more than once, some close to others (one unit in the last
+  // place apart) and enough different ones to replace kept texts: the dump's text each time.
+  std::mt19937_64 random(20261230);
+  std::vector<double> pool;
+  for (int i = 0; i < 3000; ++i) {
+    const double v = std::ldexp(double(random() >> 11) / double(uint64_t(1) << 53), int(random() % 80) - 40);
+    pool.push_back(random() % 2 ? -v : v);
+    pool.push_back(std::nextafter(pool.back(), 0.0));
+  }
+  json numbers = json::array();
+  for (int i = 0; i < 40000; ++i) numbers.push_back(pool[random() % pool.size()]);
+  for (int i = 0; i < 1000; ++i) numbers.push_back(int64_t(random()));
+  std::string text;
+  JsonTextWriter writer(text);
+  Emit(numbers, writer);
+  EXPECT_EQ(text, Dump(numbers));
+}
+
+TEST(JsonTextWriter, DrainTakesAttachedValuesWhole) {
+  // Each attached value goes to the drain on its own once the text reaches the chunk.
+  const json element = json{{"k", json::array({1.5, "v"})}};
+  for (const std::size_t chunk : {1, 30, 1000}) {
+    std::string text, drained;
+    std::vector<std::string> chunks;
+    JsonTextWriter writer(text, 2);
+    writer.SetDrain([&](std::string_view piece) { chunks.emplace_back(piece); }, chunk);
+    writer.BeginArray();
+    for (int i = 0; i < 4; ++i) {
+      std::unique_ptr<JsonSink> value = writer.Detach();
+      Emit(element, *value);
+      writer.Attach(std::move(value));
+    }
+    writer.End();
+    for (const std::string& piece : chunks) drained += piece;
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(drained + text, DumpAtDepth(json::array({element, element, element, element}), 2));
+    if (chunk == 1) {
+      // The outer array's opening, each separator and each value apart, and its closing:
+      // nine pieces.
+      ASSERT_EQ(chunks.size(), 9u);
+      EXPECT_EQ(chunks[1], DumpAtDepth(element, 3));
+      EXPECT_EQ(chunks[2], ",\n      ");
+    }
+  }
 }
 
 TEST(JsonSinks, RefuseMembersOutOfKeyOrderAndMisplacedEvents) {

@@ -34,6 +34,10 @@ const char* CoverageCountLabel(const common_drave::Colour& colour);
 nlohmann::json GaugeLensPickToJson(const common_drave::LensThrowWindow& window, double ratio, int32_t lens);
 void WriteGaugeLensPick(const common_drave::LensThrowWindow& window, double ratio, int32_t lens,
                         common_drave::JsonSink& out);
+// The same without the round trip through the parameters, which give back the double and the
+// integer stored in them unchanged.
+void WriteGaugeLensPickOfBar(const common_drave::LensThrowWindow& window, double ratio, int32_t lens,
+                             common_drave::JsonSink& out);
 // The scale's bars: at most max_bands (1 to 24, else 24), their colours and the axis; each band
 // names its window's index in the list.
 void BuildTrGaugeBarsCapped(const std::vector<common_drave::LensThrowWindow>& windows, int32_t active_lens,
@@ -64,8 +68,12 @@ nlohmann::json RunGaugeDbScan(const common_drave::ProjectorDatabase& db);
 // The same over the shared database; "the shared database is not loaded" without one.
 nlohmann::json RunGaugeDbScan();
 // The same reports written into out as they are made, model by model (the report of a large
-// database is too large to hold as a tree).
-void WriteGaugeDbScan(const common_drave::ProjectorDatabase& db, common_drave::JsonSink& out);
+// database is too large to hold as a tree). The models are replayed by up to `workers` threads
+// of the host's workers (0: one per processor this process may run on) when out can detach
+// values, each model's value made apart and attached in table order, a few models ahead per
+// worker at most; the text is the same whatever the number. When a model fails, out holds the
+// models before it, and the failure is raised.
+void WriteGaugeDbScan(const common_drave::ProjectorDatabase& db, common_drave::JsonSink& out, int32_t workers = 0);
 void WriteGaugeDbScan(common_drave::JsonSink& out);
 
 }  // namespace talvo

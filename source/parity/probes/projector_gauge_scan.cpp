@@ -1,6 +1,13 @@
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <string_view>
 #include <type_traits>
 #include <stdexcept>
@@ -9,6 +16,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include "cinema/threads.h"
 #include "core/plugin_ids.h"
 #include "optics/lens/lens_throw_window.h"
 #include "optics/lens/throw_ratio_gauge.h"
@@ -78,9 +90,8 @@ std::vector<double> ProbeRatios(const std::vector<LensThrowWindow>& windows) {
   return {lo * 0.6, lo, lo * 1.0001, std::sqrt(lo * hi), hi * 0.985, hi, hi * 1.015, hi * 1.5, 1.5};
 }
 
-// The viewport's scale laid out for the probe ratio in a 1600 x 900 view.
-void WriteGaugeLayout(const std::vector<LensThrowWindow>& windows, double t, GaugeLayout& layout, JsonSink& out) {
-  BuildTrScale(windows, t, true, 0, 0, 1600, 900, 0, 0, layout);
+// The viewport's scale laid out in a 1600 x 900 view, its marker at the probe ratio t.
+void WriteGaugeLayout(const GaugeLayout& layout, double t, JsonSink& out) {
   const GaugeBox& track = layout.bar_box;
   out.BeginObject();
   out.Key("g");
@@ -110,8 +121,13 @@ void WriteWindowSet(const WindowSet& set, const std::vector<RelationRow>& rels, 
   Member(out, "l_m", set.l_m);
   out.Key("layouts");
   out.BeginArray();
+  // One layout for every probe ratio: only its marker moves.
   GaugeLayout layout;
-  for (double t : ratios) WriteGaugeLayout(windows, t, layout, out);
+  BuildTrScale(windows, ratios.front(), true, 0, 0, 1600, 900, 0, 0, layout);
+  for (double t : ratios) {
+    PlaceTrScaleMarker(layout, t);
+    WriteGaugeLayout(layout, t, out);
+  }
   out.End();
   Member(out, "mode", set.mode);
   out.Key("order");
@@ -124,8 +140,8 @@ void WriteWindowSet(const WindowSet& set, const std::vector<RelationRow>& rels, 
     out.BeginArray();
     for (double t : ratios) {
       out.BeginArray();
-      WriteGaugeLensPick(w, t, w.lens_id, out);
-      WriteGaugeLensPick(w, t, windows.front().lens_id, out);
+      WriteGaugeLensPickOfBar(w, t, w.lens_id, out);
+      WriteGaugeLensPickOfBar(w, t, windows.front().lens_id, out);
       out.End();
     }
     out.End();
@@ -185,8 +201,8 @@ void WriteTrScale(const TrScaleData& scale, JsonSink& out) {
   out.End();
 }
 
-// A scratch projector for many recalculations: each starts from the values the object's start
-// gave it, as a new object would.
+// A scratch projector for many recalculations, of one model or many: each starts from the values
+// the object's start gave it, as a new object would.
 class ReusedScratch {
  public:
   ReusedScratch() : start_(*scratch_.container()) {}
@@ -201,10 +217,11 @@ class ReusedScratch {
   const cinema::BaseContainer start_;
 };
 
+// With preference_set, the caller has turned the lens-loss preference off for the whole run.
 void WriteTrScaleState(ProbeProjector probe, const json& inputs, const RecalcKey* key, ReusedScratch& reused,
-                       JsonSink& out) {
+                       bool preference_set, JsonSink& out) {
   ApplyProbeInputs(inputs, &probe);
-  ProbeOverrides overrides(probe, false);
+  ProbeOverrides overrides(probe, preference_set ? std::nullopt : std::optional<bool>(false));
   ScratchProjector& scratch = reused.Load(probe.container);
   FillCalcBlock(scratch.object(), &probe.state, false);
   const cinema::BaseContainer& bc = *scratch.container();
@@ -250,7 +267,9 @@ const std::vector<RecalcInputs>& RecalcInputsOf(bool locked) {
   return locked ? locked_inputs : unlocked;
 }
 
-void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv, JsonSink& out) {
+// scratch: the caller's scratch projector, made at the first recalculation.
+void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, int32_t mv,
+                  std::optional<ReusedScratch>& scratch, JsonSink& out) {
   out.BeginArray();
   if (rels.empty()) {
     out.End();
@@ -262,17 +281,19 @@ void WriteRecalcs(const std::vector<RelationRow>& rels, int32_t id, int32_t mh, 
     relations.push_back(LensRelationRowToJson(r));
     if (r.IsDefault) lens = r.IdLens;
   }
+  json context = {{"relations", std::move(relations)}, {"id_projector", id},       {"db_mode", true},
+                  {"has_db_data", true},                {"pixel_scale", 1},         {"lumens", 10000.0},
+                  {"selected_lens_id", lens},           {"built_lens_id", lens},    {"lens_locked", false},
+                  {"use_formula_range", false},         {"custom_tr_min", 0.0},     {"custom_tr_max", 0.0},
+                  {"matrix_h", mh},                     {"matrix_v", mv},           {"lens_loss_preference", false}};
+  if (!scratch) scratch.emplace();
   for (bool locked : {false, true}) {
     // The context is the same for the twelve recalculations: read once.
-    const json context = {{"relations", relations},  {"id_projector", id},       {"db_mode", true},
-                          {"has_db_data", true},      {"pixel_scale", 1},         {"lumens", 10000.0},
-                          {"selected_lens_id", lens}, {"built_lens_id", lens},    {"lens_locked", locked},
-                          {"use_formula_range", false}, {"custom_tr_min", 0.0},   {"custom_tr_max", 0.0},
-                          {"matrix_h", mh},           {"matrix_v", mv},           {"lens_loss_preference", false}};
+    context["lens_locked"] = locked;
     ProbeProjector projector;
     ApplyProbeContext(context, &projector);
-    ReusedScratch scratch;
-    for (const RecalcInputs& r : RecalcInputsOf(locked)) WriteTrScaleState(projector, r.inputs, &r.key, scratch, out);
+    for (const RecalcInputs& r : RecalcInputsOf(locked))
+      WriteTrScaleState(projector, r.inputs, &r.key, *scratch, true, out);
   }
   out.End();
 }
@@ -303,35 +324,145 @@ json TrScaleStateToJson(const json& context, const json& inputs) {
 json TrScaleStateOfProbe(ProbeProjector probe, const json& inputs) {
   common_drave::JsonTreeBuilder tree;
   ReusedScratch scratch;
-  WriteTrScaleState(std::move(probe), inputs, nullptr, scratch, tree);
+  WriteTrScaleState(std::move(probe), inputs, nullptr, scratch, false, tree);
   return std::move(tree.Tree());
 }
 
-void WriteGaugeDbScan(const ProjectorDatabase& db, JsonSink& out) {
-  std::unordered_map<int32_t, std::vector<const RelationRow*>> by_projector;
+namespace {
+
+using RelationsByProjector = std::unordered_map<int32_t, std::vector<const RelationRow*>>;
+
+// One model's report; rels and scratch are the caller's, kept from model to model.
+void WriteModel(const common_drave::ProjectorRow& p, const RelationsByProjector& by_projector,
+                std::vector<RelationRow>& rels, std::optional<ReusedScratch>& scratch, JsonSink& out) {
+  // Every relation row of the projector, in table order, as the object reads them.
+  rels.clear();
+  if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end())
+    for (const RelationRow* r : it->second) rels.push_back(*r);
+  const int32_t mh = std::max(p.MatrixH, 1);
+  const int32_t mv = std::max(p.MatrixV, 1);
+  out.BeginObject();
+  Member(out, "id", p.IdProjector);
+  out.Key("recalcs");
+  WriteRecalcs(rels, p.IdProjector, mh, mv, scratch, out);
+  Member(out, "relations", rels.size());
+  out.Key("sets");
+  out.BeginArray();
+  for (const WindowSet& set : kWindowSets) WriteWindowSet(set, rels, p.IdProjector, mh, mv, out);
+  out.End();
+  out.End();
+}
+
+// Models made ahead of the one handed over, per worker.
+constexpr std::size_t kModelsAheadPerWorker = 3;
+
+int32_t ProcessorsOfThisProcess() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return int32_t(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The models replayed by `workers` tasks on the host's workers, each model's report made in a
+// value detached from out and attached to it in table order by whichever task finishes the
+// next one. A task starts a model only while it is fewer than kModelsAheadPerWorker * workers
+// past the next one to attach. A failing model stops the run: the models before it are
+// attached, and its exception is raised again once every task has stopped.
+void WriteModelsOnWorkers(const std::vector<common_drave::ProjectorRow>& models,
+                          const RelationsByProjector& by_projector, int32_t workers, JsonSink& out) {
+  const std::size_t count = models.size();
+  const std::size_t window = kModelsAheadPerWorker * std::size_t(workers);
+  // Every model's sink is detached from this one, made before any task starts: the place of
+  // its first value is the place of each model, and it is only read while the tasks run.
+  const std::unique_ptr<JsonSink> place = out.Detach();
+
+  std::mutex mutex;
+  std::condition_variable moved;  // attached moved on, or the run failed
+  std::vector<std::unique_ptr<JsonSink>> made(window);  // model i at i % window once made
+  std::size_t attached = 0;
+  bool attaching = false;  // a task is attaching the made models
+  std::size_t failed = count;  // the first failing model
+  std::exception_ptr failure;
+  std::atomic<std::size_t> next{0};
+
+  const auto fail = [&](std::size_t i, std::exception_ptr e) {
+    // mutex held
+    if (i < failed) failed = i, failure = std::move(e);
+    moved.notify_all();
+  };
+  const std::function<void(cinema::Int32)> task = [&](cinema::Int32) {
+    std::vector<RelationRow> rels;
+    std::optional<ReusedScratch> scratch;
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      std::unique_ptr<JsonSink> model;
+      {
+        std::unique_lock lock(mutex);
+        moved.wait(lock, [&] { return i < attached + window || failed < i; });
+        if (failed < i) return;
+      }
+      try {
+        model = place->Detach();
+        WriteModel(models[i], by_projector, rels, scratch, *model);
+      } catch (...) {
+        std::lock_guard lock(mutex);
+        fail(i, std::current_exception());
+        return;
+      }
+      std::unique_lock lock(mutex);
+      made[i % window] = std::move(model);
+      if (attaching) continue;
+      attaching = true;
+      while (attached < failed && made[attached % window]) {
+        std::unique_ptr<JsonSink> value = std::move(made[attached % window]);
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+          out.Attach(std::move(value));
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+        if (error) {
+          fail(attached, std::move(error));
+          break;
+        }
+        ++attached;
+        moved.notify_all();
+      }
+      attaching = false;
+    }
+  };
+  if (!cinema::ParallelFor(workers, 1, task)) task(0);
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+void WriteGaugeDbScan(const ProjectorDatabase& db, JsonSink& out, int32_t workers) {
+  RelationsByProjector by_projector;
   for (const RelationRow& r : db.Relations()) by_projector[r.IdProjector].push_back(&r);
+  const std::vector<common_drave::ProjectorRow>& models = db.Projectors();
+  if (workers <= 0) workers = ProcessorsOfThisProcess();
+  workers = int32_t(std::min<std::size_t>(std::size_t(workers), models.size()));
+
+  // Every recalculation reads the preference off; set once for all the workers, and put
+  // back however the run ends.
+  const SavedPreferences saved = OverrideLensLossPreference(false);
+  struct Restore {
+    const SavedPreferences& saved;
+    ~Restore() { RestoreLensLossPreference(saved); }
+  } restore{saved};
 
   out.BeginObject();
   out.Key("models");
   out.BeginArray();
-  std::vector<RelationRow> rels;
-  for (const common_drave::ProjectorRow& p : db.Projectors()) {
-    // Every relation row of the projector, in table order, as the object reads them.
-    rels.clear();
-    if (const auto it = by_projector.find(p.IdProjector); it != by_projector.end())
-      for (const RelationRow* r : it->second) rels.push_back(*r);
-    const int32_t mh = std::max(p.MatrixH, 1);
-    const int32_t mv = std::max(p.MatrixV, 1);
-    out.BeginObject();
-    Member(out, "id", p.IdProjector);
-    out.Key("recalcs");
-    WriteRecalcs(rels, p.IdProjector, mh, mv, out);
-    Member(out, "relations", rels.size());
-    out.Key("sets");
-    out.BeginArray();
-    for (const WindowSet& set : kWindowSets) WriteWindowSet(set, rels, p.IdProjector, mh, mv, out);
-    out.End();
-    out.End();
+  if (workers > 1 && out.Detachable()) {
+    WriteModelsOnWorkers(models, by_projector, workers, out);
+  } else {
+    std::vector<RelationRow> rels;
+    std::optional<ReusedScratch> scratch;
+    for (const common_drave::ProjectorRow& p : models) WriteModel(p, by_projector, rels, scratch, out);
   }
   out.End();
   out.End();

@@ -51,12 +51,15 @@ void WriteGaugeLensPick(const LensThrowWindow& window, double ratio, int32_t len
   cinema::BaseContainer bc;
   bc.SetInt32(kProjLens, lens);
   bc.SetFloat(kProjThrowRatio, ratio);
+  WriteGaugeLensPickOfBar(window, bc.GetFloat(kProjThrowRatio), bc.GetInt32(kProjLens), out);
+}
+
+void WriteGaugeLensPickOfBar(const LensThrowWindow& window, double ratio, int32_t lens, JsonSink& out) {
   LensThrowWindow bar;
   bar.lens_id = window.lens_id;
   bar.tr_min = window.tr_min;
   bar.tr_max = window.tr_max;
-  const common_drave::GaugeLensPickResult pick =
-      common_drave::GaugeLensPick(bar, bc.GetFloat(kProjThrowRatio), bc.GetInt32(kProjLens));
+  const common_drave::GaugeLensPickResult pick = common_drave::GaugeLensPick(bar, ratio, lens);
   out.BeginObject();
   out.Key("is_auto_switch");
   out.Bool(pick.is_auto_switch);

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -236,6 +237,18 @@ TEST_F(ProjectorProbeTest, RelationOverrideHoldsOnlyOnTheThreadThatSetIt) {
   EXPECT_THAT(LensIds(talvo::LensRelationsOfModel(kSampleModel)), ElementsAre(999));
   EXPECT_FALSE(elsewhere.empty());
   EXPECT_THAT(elsewhere, ::testing::Not(ElementsAre(999)));
+
+  // A probe on another thread installs and removes its own list meanwhile: this thread's
+  // stays.
+  std::thread([&] {
+    common_drave::RelationRow other = probe;
+    other.IdLens = 555;
+    talvo::SetLensRelationsOverride(std::vector{other});
+    elsewhere = LensIds(talvo::LensRelationsOfModel(kSampleModel));
+    talvo::SetLensRelationsOverride(std::nullopt);
+  }).join();
+  EXPECT_THAT(elsewhere, ElementsAre(555));
+  EXPECT_THAT(LensIds(talvo::LensRelationsOfModel(kSampleModel)), ElementsAre(999));
   talvo::SetLensRelationsOverride(std::nullopt);
 }
 
@@ -436,6 +449,94 @@ TEST_F(ProjectorProbeTest, GaugeReplayWrittenAsItIsMadeIsTheTreesDump) {
   common_drave::JsonTreeBuilder other;
   EXPECT_FALSE(talvo::StreamGeneratorLotL14("CoverageState", json{{"cover_count", 1}}, other));
   EXPECT_FALSE(other.Complete());
+}
+
+// Forty more models (ids 10 to 49) with two or three lenses each, their ranges moving with the
+// id, so that the replay runs longer than the few models each worker may make ahead.
+const std::string kManyModels = R"(
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 49)
+INSERT INTO Projectors (IdProjector, IdBrand, Label, Ref, MatrixH, MatrixV, LumensNormalISO)
+  SELECT i, 1, 'M' || i, 'R' || i, 1920 + i, 1080, 9000 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 49)
+INSERT INTO Relations SELECT i, 5, 0.5 + i * 0.01, 1.0 + i * 0.02, NULL, NULL, NULL, NULL, NULL, i % 2, 0, 0, 0, -1, -1
+  FROM n;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 49)
+INSERT INTO Relations SELECT i, 6, 1.5, 1.5 + i * 0.05, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, i % 3, -1, -1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 49)
+INSERT INTO Relations SELECT i, 7, 3.0, 7.0, NULL, NULL, NULL, NULL, NULL, 1, 0, 0, 0, -1, -1 FROM n WHERE i % 4 = 0;
+)";
+
+// The replay's text with the given number of workers; a failure's message in error.
+std::string GaugeReplayText(const common_drave::ProjectorDatabase& db, int32_t workers, std::string* error = nullptr,
+                            std::size_t drain_chunk = 0) {
+  std::string text, drained;
+  common_drave::JsonTextWriter writer(text, 3);
+  if (drain_chunk) writer.SetDrain([&](std::string_view chunk) { drained.append(chunk); }, drain_chunk);
+  try {
+    talvo::WriteGaugeDbScan(db, writer, workers);
+    EXPECT_TRUE(writer.Complete());
+  } catch (const std::exception& e) {
+    if (!error) throw;
+    *error = e.what();
+  }
+  return drained + text;
+}
+
+TEST_F(ProjectorProbeTest, GaugeReplayOnWorkersIsTheTextOfOneWorker) {
+  const auto db = ScanDatabase(kManyModels);
+  ASSERT_NE(db, nullptr);
+  ASSERT_EQ(db->Projectors().size(), 43u);
+  // The preference the replay turns off is put back afterwards.
+  cinema::BaseContainer prefs(talvo::kPrefsPageId);
+  prefs.SetFloat(1170, 1.0);
+  ASSERT_TRUE(cinema::SetWorldPluginData(talvo::kPrefsPageId, prefs, false));
+
+  const std::string one = GaugeReplayText(*db, 1);
+  ASSERT_GT(std::count(one.begin(), one.end(), '\n'), 10000);
+  for (const int32_t workers : {2, 3, 4, 8, 0}) {
+    EXPECT_EQ(GaugeReplayText(*db, workers), one) << workers << " workers";
+  }
+  // Handed over in pieces while it is made: the same text.
+  for (const std::size_t chunk : {1, 4096, 1 << 20}) EXPECT_EQ(GaugeReplayText(*db, 4, nullptr, chunk), one) << chunk;
+  // The tree made on four workers is the tree of one.
+  common_drave::JsonTreeBuilder one_tree, four_trees;
+  talvo::WriteGaugeDbScan(*db, one_tree, 1);
+  talvo::WriteGaugeDbScan(*db, four_trees, 4);
+  EXPECT_EQ(four_trees.Tree(), one_tree.Tree());
+  EXPECT_EQ(four_trees.Tree()["models"].size(), 43u);
+  EXPECT_EQ(*cinema::GetWorldPluginData(talvo::kPrefsPageId), prefs);
+}
+
+TEST_F(ProjectorProbeTest, GaugeReplayOnWorkersStopsAtTheFirstFailingModel) {
+  // Models 30 and 40 hold a ratio that is no number: the run fails at model 30, the models
+  // before it written whole and none after it.
+  const auto db = ScanDatabase(kManyModels +
+                               "INSERT INTO Relations VALUES (30, 8, 1e999, 4.0, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, "
+                               "0, -1, -1);"
+                               "INSERT INTO Relations VALUES (40, 8, 1e999, 4.0, NULL, NULL, NULL, NULL, NULL, 0, 0, 0, "
+                               "0, -1, -1);");
+  ASSERT_NE(db, nullptr);
+  cinema::BaseContainer prefs(talvo::kPrefsPageId);
+  prefs.SetFloat(1170, 1.0);
+  ASSERT_TRUE(cinema::SetWorldPluginData(talvo::kPrefsPageId, prefs, false));
+
+  std::string one_error;
+  const std::string one = GaugeReplayText(*db, 1, &one_error);
+  ASSERT_FALSE(one_error.empty());
+  EXPECT_NE(one.find("\"id\": 30,"), std::string::npos);  // one worker starts the failing model
+  for (const int32_t workers : {2, 4, 8}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    std::string error;
+    const std::string text = GaugeReplayText(*db, workers, &error);
+    EXPECT_EQ(error, one_error);
+    EXPECT_TRUE(one.starts_with(text));
+    EXPECT_NE(text.find("\"id\": 29,"), std::string::npos);
+    EXPECT_EQ(text.find("\"id\": 30,"), std::string::npos);
+    EXPECT_EQ(text.find("\"id\": 31,"), std::string::npos);
+    // The text ends with model 29's closing brace, five levels down at two spaces each.
+    EXPECT_TRUE(text.ends_with("\n" + std::string(10, ' ') + "}")) << text.substr(text.size() - std::min<std::size_t>(text.size(), 40));
+    EXPECT_EQ(*cinema::GetWorldPluginData(talvo::kPrefsPageId), prefs);
+  }
 }
 
 TEST_F(ProjectorProbeTest, GaugeReplayNeedsTheSharedDatabase) {

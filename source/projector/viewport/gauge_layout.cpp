@@ -167,12 +167,16 @@ void BuildTrScale(const std::vector<common_drave::LensThrowWindow>& windows, dou
     layout.bands.push_back(band);
   }
   if (layout.bands.empty()) return;
+  layout.valid = true;
+  PlaceTrScaleMarker(layout, current_ratio);
+}
 
+void PlaceTrScaleMarker(GaugeLayout& layout, double current_ratio) {
+  if (!layout.valid) return;
   const double axis_a = layout.along_x ? layout.bar_box.left : layout.bar_box.bottom;
   const double axis_b = layout.along_x ? layout.bar_box.right : layout.bar_box.top;
   layout.marker_position =
       std::clamp(ScaleValueToPixel(layout, current_ratio), std::min(axis_a, axis_b), std::max(axis_a, axis_b));
-  layout.valid = true;
 }
 
 }  // namespace talvo

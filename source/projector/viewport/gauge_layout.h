@@ -62,6 +62,11 @@ void BuildTrScale(const std::vector<common_drave::LensThrowWindow>& windows, dou
                   bool ratio_editable, double view_left, double view_top, double view_right, double view_bottom,
                   double range_min, double range_max, GaugeLayout& layout);
 
+// Moves a valid layout's marker to the ratio, clamped to the axis, as BuildTrScale places it;
+// nothing else of a layout depends on the ratio, so one layout serves many ratios. An invalid
+// layout is left as it is.
+void PlaceTrScaleMarker(GaugeLayout& layout, double current_ratio);
+
 // The pixel of a ratio on the layout's axis: logarithmic between the range ends (floored at
 // 1e-6), from the bar's left to its right along x, from its bottom to its top along y; not
 // clamped. An empty range maps every ratio to the axis start.

@@ -155,7 +155,23 @@ TEST_F(GaugeLayoutTest, MarkerFollowsTheRatioAndIsClampedToTheAxis) {
     EXPECT_DOUBLE_EQ(Build(kTwoLenses, 50).marker_position, hi) << along_x;
     // The mapping itself is not clamped: ratios beyond the range map beyond the bar.
     EXPECT_GT(std::abs(ScaleValueToPixel(inside, 50) - lo), std::abs(hi - lo)) << along_x;
+
+    // One layout moved to other ratios: only the marker changes, to the same places.
+    GaugeLayout moved = inside;
+    for (const auto& [ratio, expected] : {std::pair{0.1, lo}, {50.0, hi}, {1.2, lo + t * (hi - lo)}}) {
+      PlaceTrScaleMarker(moved, ratio);
+      EXPECT_NEAR(moved.marker_position, expected, 1e-9) << along_x << " at " << ratio;
+    }
+    PlaceTrScaleMarker(moved, 0.8);  // the range's low end: ln(0.8 / 0.8) = 0
+    EXPECT_DOUBLE_EQ(moved.marker_position, lo) << along_x;
+    EXPECT_EQ(moved.bands.size(), inside.bands.size());
+    EXPECT_DOUBLE_EQ(moved.bar_box.top, inside.bar_box.top);
   }
+  // An invalid layout keeps its marker.
+  GaugeLayout invalid = Build({Window(11, 0.8, 1.2)}, 1.0);
+  ASSERT_FALSE(invalid.valid);
+  PlaceTrScaleMarker(invalid, 1.0);
+  EXPECT_EQ(invalid.marker_position, 0);
 }
 
 TEST_F(GaugeLayoutTest, AGivenRangeReplacesTheEnvelope) {
