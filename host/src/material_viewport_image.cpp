@@ -223,6 +223,21 @@ bool SameContainer(const BaseContainer& a, const BaseContainer& b) {
     if (ida != idb) return false;
     const Int32 type = da.GetType();
     if (type != db.GetType()) return false;
+    switch (DataType(type)) {
+      case DataType::None:
+      case DataType::Int32:
+      case DataType::Int64:
+      case DataType::Float:
+      case DataType::Vector:
+      case DataType::Matrix:
+      case DataType::String:
+      case DataType::Link:
+      case DataType::Filename:
+        if (!(da == db)) return false;  // (a custom value of such a type number compares as operator== does)
+        continue;
+      default:
+        break;
+    }
     if (const CustomDataType* ca = da.GetCustomDataType(type)) {
       const CustomDataType* cb = db.GetCustomDataType(type);
       if (!cb) return false;

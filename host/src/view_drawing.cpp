@@ -97,26 +97,38 @@ const MaterialsById& MaterialsOf(const BaseDocument* doc, KeptMaterials& kept) {
 // The material a viewport shows an object in: that of the last texture tag of the object or
 // of the nearest parent with one (through the generator whose cache holds it); null for none.
 // materials (null: the document's list is walked) are the document's.
+// The material of the last texture tag of the object alone (what ViewportMaterial finds there);
+// camera-projection tags are listed in projection_tags (may be null).
+const BaseMaterial* OwnMaterial(const BaseDocument* doc, const BaseObject* o, const MaterialsById* materials,
+                                std::vector<const BaseTag*>* projection_tags = nullptr) {
+  const BaseMaterial* mat = nullptr;
+  for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
+    if (tag->GetType() != kTagTexture) continue;
+    // A camera projection covers only what its camera sees (see the mesh's projections).
+    if (internal::IsCameraProjectionTag(*tag)) {
+      if (projection_tags) projection_tags->push_back(tag);
+      continue;
+    }
+    const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
+    if (!link) continue;
+    const UInt64 guid = link->GetBaseLink().GetGuid();
+    if (materials) {
+      if (const auto it = materials->find(guid); it != materials->end()) mat = it->second;
+      continue;
+    }
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+      if (m->GetGUID() == guid) mat = m;
+  }
+  return mat;
+}
+
+// The object above o in what a viewport shows: its parent, or the generator whose cache it heads.
+const BaseObject* Above(const BaseObject* o) { return o->GetUp() ? o->GetUp() : o->GetCacheParent(); }
+
 const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
   if (!doc) return nullptr;
-  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
-    const BaseMaterial* mat = nullptr;
-    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
-      if (tag->GetType() != kTagTexture) continue;
-      // A camera projection covers only what its camera sees (see the mesh's projections).
-      if (internal::IsCameraProjectionTag(*tag)) continue;
-      const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
-      if (!link) continue;
-      const UInt64 guid = link->GetBaseLink().GetGuid();
-      if (materials) {
-        if (const auto it = materials->find(guid); it != materials->end()) mat = it->second;
-        continue;
-      }
-      for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
-        if (m->GetGUID() == guid) mat = m;
-    }
-    if (mat) return mat;
-  }
+  for (const BaseObject* o = op; o; o = Above(o))
+    if (const BaseMaterial* mat = OwnMaterial(doc, o, materials)) return mat;
   return nullptr;
 }
 
@@ -178,11 +190,78 @@ struct ProjectionTag {
 
 // The camera-projection tags of the object and of the objects above it (through the generator
 // whose cache holds it), in order; not resolved yet.
-void CameraProjectionTags(const BaseObject* op, std::vector<ProjectionTag>& out) {
-  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
+void CameraProjectionTags(const BaseObject* op, std::vector<const BaseTag*>& out) {
+  for (const BaseObject* o = op; o; o = Above(o))
     for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext())
-      if (internal::IsCameraProjectionTag(*tag)) out.push_back({tag, nullptr, nullptr, {}, false});
+      if (internal::IsCameraProjectionTag(*tag)) out.push_back(tag);
 }
+
+// What an object of the walk hands down to those above which it stands (Above): its global
+// matrix (each made from the one above as GetMg makes it, the same products in the same order),
+// the material the viewport shows it in (ViewportMaterial's) and its camera-projection tags, then
+// those above it.
+struct Inherited {
+  Matrix mg;
+  const BaseMaterial* material = nullptr;
+  std::vector<const BaseTag*> own_tags;
+  const Inherited* above = nullptr;
+};
+
+// An object's, found by walking up from it.
+Inherited InheritedOf(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
+  Inherited at;
+  at.mg = op->GetMg();
+  at.material = ViewportMaterial(doc, op, materials);
+  CameraProjectionTags(op, at.own_tags);
+  return at;
+}
+
+template <class Fn>
+void ForEachShownWith(const BaseDocument* doc, BaseObject* op, const Inherited& at, const MaterialsById* materials,
+                      Fn&& fn);
+
+// Every object of a tree (a cache) and its siblings, depth first, by what it shows, each with what
+// it inherits from above (the object above the tree: top, with its own, top_at).
+template <class Fn>
+void ForEachShownInTreeWith(const BaseDocument* doc, BaseObject* first, const BaseObject* top, const Inherited& top_at,
+                            const MaterialsById* materials, Fn&& fn) {
+  for (BaseObject* c = first; c; c = c->GetNext()) {
+    const BaseObject* above = Above(c);
+    Inherited at;
+    if (above && above != top) {
+      at = InheritedOf(doc, c, materials);  // not the walk's: found from c itself
+    } else {
+      const Inherited* from = above ? &top_at : nullptr;
+      at.mg = (from ? from->mg : Matrix{}) * c->GetMl();
+      const BaseMaterial* own = OwnMaterial(doc, c, materials, &at.own_tags);
+      at.material = own ? own : from ? from->material : nullptr;
+      at.above = from;
+    }
+    ForEachShownWith(doc, c, at, materials, fn);
+    ForEachShownInTreeWith(doc, c->GetDown(), c, at, materials, fn);
+  }
+}
+
+// ForEachShownPolygonObject with what each polygon object inherits (op's: at).
+template <class Fn>
+void ForEachShownWith(const BaseDocument* doc, BaseObject* op, const Inherited& at, const MaterialsById* materials,
+                      Fn&& fn) {
+  if (BaseObject* shown = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+    ForEachShownInTreeWith(doc, shown, op, at, materials, fn);
+    return;
+  }
+  if (op->GetType() == kObjectPolygon) fn(static_cast<PolygonObject*>(op), at);
+}
+
+// A polygon object the view shows, with its global matrix, the material it is shown in
+// (ShownMaterial's) and its camera-projection tags with those above it, in ViewportMaterial's
+// and CameraProjectionTags' order.
+struct ShownPolygon {
+  PolygonObject* poly = nullptr;
+  Matrix mg;
+  const BaseMaterial* material = nullptr;
+  std::vector<const BaseTag*> projection_tags;
+};
 
 void ResolveProjectionTag(const BaseDocument* doc, ProjectionTag& t) {
   t.material = dynamic_cast<const BaseMaterial*>(t.tag->GetDataInstance()->GetLink(render::kTextureTagMaterial, doc));
@@ -517,10 +596,28 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
   cache.sources.clear();
   if (last_sources.size() != last.size()) last_sources.clear(), last.clear();
   const MaterialsById& materials = MaterialsOf(doc, cache.materials);
-  std::vector<PolygonObject*> polys;
-  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { polys.push_back(poly); });
+  // The document's objects in order, then the polygon objects each shows (through its caches)
+  // on the host's workers, in the same order.
+  std::vector<BaseObject*> objects;
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) { objects.push_back(op); });
+  std::vector<std::vector<ShownPolygon>> shown_by(objects.size());
+  internal::RunOnWorkers(Int32(objects.size()), 16, [&](Int32 i) {
+    BaseObject* op = objects[std::size_t(i)];
+    const Inherited at = InheritedOf(doc, op, &materials);
+    ForEachShownWith(doc, op, at, &materials, [&](PolygonObject* poly, const Inherited& with) {
+      ShownPolygon& shown = shown_by[std::size_t(i)].emplace_back();
+      shown.poly = poly;
+      shown.mg = with.mg;
+      shown.material = DisplayColourOn(poly) ? nullptr : with.material;
+      for (const Inherited* a = &with; a; a = a->above)
+        shown.projection_tags.insert(shown.projection_tags.end(), a->own_tags.begin(), a->own_tags.end());
+    });
   });
+  std::vector<ShownPolygon> shown_polys;
+  for (std::vector<ShownPolygon>& shown : shown_by)
+    shown_polys.insert(shown_polys.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
+  std::vector<PolygonObject*> polys;
+  for (const ShownPolygon& shown : shown_polys) polys.push_back(shown.poly);
   // The last drawing's mesh each may keep: that of its object, for the first mesh of the walk
   // that shows the object.
   // (Where the walk shows the same objects in the same order, each its own.)
@@ -552,10 +649,10 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
   internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
     const std::size_t index = std::size_t(n), k = from[index];
     PolygonObject* poly = polys[index];
-    const Matrix mg = poly->GetMg();
+    const Matrix& mg = shown_polys[index].mg;
     const UVWTag* uvw = UvwTagOf(poly);
     // The material once, for the picture through the UVW coordinates and the colour.
-    const BaseMaterial* shown = ShownMaterial(doc, poly, &materials);
+    const BaseMaterial* shown = shown_polys[index].material;
     const BaseMaterial* uv_material = uvw ? shown : nullptr;
     Work& w = work[index];
     w.kept = k != kNone && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
@@ -579,7 +676,7 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
     mesh.object = poly->GetGUID();
     mesh.colour = ViewportColour(poly, shown);
     if (uv_material) pictures[index].push_back({index, kUvPicture, uv_material, {}, source.points_name});
-    CameraProjectionTags(poly, w.tags);
+    for (const BaseTag* tag : shown_polys[index].projection_tags) w.tags.push_back({tag, nullptr, nullptr, {}, false});
   });
   // Every mesh's tags resolved at once.
   std::vector<ProjectionTag*> tags;
