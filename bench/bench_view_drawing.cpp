@@ -3,7 +3,8 @@
 // the draw lists alone, and with the OpenGL backend at 960 x 540. Then the perspective view of
 // a show of 10 to 1,000 projectors (bench_grid_scene.h) at 1920 x 1080, as headless-host's
 // --view draws it: the first frame after the scene opened, and a second with nothing changed
-// (answered from the picture the first kept; the last list is also drawn afresh and checked).
+// (answered from the picture the first kept; the last list is also drawn afresh and checked), and
+// the frame after each event of a handle drag.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -279,6 +280,73 @@ void BM_ShowViewSecondFrame(benchmark::State& state) {
   StopModule();
 }
 BENCHMARK(BM_ShowViewSecondFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame after each event of a width drag (as BM_DragEventEvaluation in bench_projector_scale
+// makes it: the middle projector's width written and its data marked, the document evaluated and
+// the main-thread jobs run), on a scene evaluated until it settled and drawn once. The time is
+// the event's frame; evaluate_ms is the evaluation's beside it (not in the time).
+void DragFrame(benchmark::State& state, const std::string& text) {
+  const int count = int(state.range(0));
+  std::string error;
+  BaseDraw* bd = nullptr;
+  BaseDocument* doc = text.empty() ? nullptr : OpenGridScene(text, &bd, &error);
+  char name[32];
+  std::snprintf(name, sizeof name, "Projector %04d", count / 2 + 1);
+  BaseObject* op = doc ? doc->SearchObject(String(name)) : nullptr;
+  if (!op) {
+    state.SkipWithError(doc ? "no projector to drag" : error.empty() ? "the scene generator failed" : error.c_str());
+    if (doc) KillDocument(doc);
+    return;
+  }
+  constexpr Int32 kWidth = 2002;
+  const Float start = op->GetDataInstance()->GetFloat(kWidth, 400);
+  host::EvaluateUntilSettled(doc);
+  BaseBitmap* bmp = BaseBitmap::Alloc();
+  double list_s = 0, picture_s = 0, evaluate_s = 0;
+  if (!DrawFrame(doc, bd, bmp, &list_s, &picture_s)) state.SkipWithError("the view did not draw");
+  list_s = picture_s = 0;
+  Int64 event = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    op->GetDataInstance()->SetFloat(kWidth, start * (1 + 0.001 * Float(++event % 50)));
+    op->SetDirty(kDirtyData);
+    doc->ExecutePasses(true, true, true);
+    host::RunMainThreadJobs();
+    evaluate_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.ResumeTiming();
+    if (!DrawFrame(doc, bd, bmp, &list_s, &picture_s)) {
+      state.SkipWithError("the view did not draw");
+      break;
+    }
+  }
+  // The last frame equals the last list drawn afresh (a copy has no kept picture).
+  BaseBitmap* fresh = BaseBitmap::Alloc();
+  if (!RenderDrawList(DrawList(bd->GetDrawList()), fresh) || fresh->RgbInternal() != bmp->RgbInternal())
+    state.SkipWithError("the last list drawn afresh differs from the last frame");
+  BaseBitmap::Free(fresh);
+  SetFrameCounters(state, list_s, picture_s);
+  state.counters["evaluate_ms"] = evaluate_s * 1e3 / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  BaseBitmap::Free(bmp);
+  KillDocument(doc);
+  host::RunMainThreadJobs();
+}
+
+void BM_GridViewDragFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  DragFrame(state, bench_projectors::GridSceneText(int(state.range(0))));
+  StopModule();
+}
+BENCHMARK(BM_GridViewDragFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShowViewDragFrame(benchmark::State& state) {
+  if (!StartModule(state)) return;
+  DragFrame(state, ShowSceneText(int(state.range(0)), 1));
+  StopModule();
+}
+BENCHMARK(BM_ShowViewDragFrame)->ArgName("projectors")->Arg(10)->Arg(100)->Arg(1000)->Arg(3000)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DenseScreenViewFirstFrame(benchmark::State& state) {

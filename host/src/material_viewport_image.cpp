@@ -1,5 +1,6 @@
 #include "material_viewport_image.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "cinema/node_data.h"
+#include "cinema/plugins.h"
 #include "picture_read.h"
 #include "render_scene.h"
 
@@ -193,6 +195,66 @@ BaseShader* ShownShader(const BaseMaterial& mat) {
   return const_cast<BaseShader*>(link ? FindShader(mat.GetFirstShader(), link->GetBaseLink().GetGuid()) : nullptr);
 }
 
+// The drawings begun (BeginViewportImageDrawing): the plug-ins' data types stay registered as
+// they are through a drawing.
+std::atomic<UInt64> drawings{0};
+
+// The class of a plug-in data type, looked up once per drawing and thread (the registry's lookup
+// takes a lock every thread waits on).
+const CustomDataTypeClass* CustomClassOf(Int32 type) {
+  thread_local UInt64 drawing = 0;
+  thread_local std::vector<std::pair<Int32, const CustomDataTypeClass*>> classes;
+  const UInt64 now = drawings.load(std::memory_order_relaxed);
+  if (drawing != now) drawing = now, classes.clear();
+  for (const auto& [id, cls] : classes)
+    if (id == type) return cls;
+  const CustomDataTypeClass* cls = FindCustomDataTypePlugin(type);
+  classes.push_back({type, cls});
+  return cls;
+}
+
+// Whether the containers are equal (as operator== compares them, custom values through their
+// classes), within a drawing.
+bool SameContainer(const BaseContainer& a, const BaseContainer& b) {
+  if (a.GetId() != b.GetId() || a.Entries().size() != b.Entries().size()) return false;
+  for (std::size_t i = 0; i < a.Entries().size(); ++i) {
+    const auto& [ida, da] = a.Entries()[i];
+    const auto& [idb, db] = b.Entries()[i];
+    if (ida != idb) return false;
+    const Int32 type = da.GetType();
+    if (type != db.GetType()) return false;
+    switch (DataType(type)) {
+      case DataType::None:
+      case DataType::Int32:
+      case DataType::Int64:
+      case DataType::Float:
+      case DataType::Vector:
+      case DataType::Matrix:
+      case DataType::String:
+      case DataType::Link:
+      case DataType::Filename:
+        if (!(da == db)) return false;  // (a custom value of such a type number compares as operator== does)
+        continue;
+      default:
+        break;
+    }
+    if (const CustomDataType* ca = da.GetCustomDataType(type)) {
+      const CustomDataType* cb = db.GetCustomDataType(type);
+      if (!cb) return false;
+      const CustomDataTypeClass* cls = CustomClassOf(type);
+      if (cls ? cls->Compare(ca, cb) != 0 : !ca->Equals(*cb)) return false;
+      continue;
+    }
+    if (const BaseContainer* sa = da.GetContainer()) {
+      const BaseContainer* sb = db.GetContainer();
+      if (!sb || !SameContainer(*sa, *sb)) return false;
+      continue;
+    }
+    if (!(da == db)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* w, Int32* h) {
@@ -240,7 +302,68 @@ MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocumen
   return out;
 }
 
+void CheckKeptViewportLook(const BaseMaterial& mat, KeptViewportLook& kept) {
+  const BaseShader* sh = ShownShader(mat);
+  const void* plugin = sh ? sh->GetNodeData<ShaderData>() : nullptr;
+  if (!plugin) {
+    kept = {};
+    return;
+  }
+  if (kept.shader == sh && kept.shader_guid == sh->GetGUID() && kept.shader_plugin == plugin &&
+      SameContainer(kept.shader_data, *sh->GetDataInstance()) && SameContainer(kept.material_data, *mat.GetDataInstance()))
+    return;
+  kept = {};
+  kept.material_data = *mat.GetDataInstance();
+  kept.shader_data = *sh->GetDataInstance();
+  kept.shader = sh;
+  kept.shader_guid = sh->GetGUID();
+  kept.shader_plugin = plugin;
+}
+
+bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes, KeptViewportLook& kept) {
+  if (!kept.shader) return ViewportImageSizes(mat, sizes);
+  if (!kept.sized) {
+    kept.sizes_ok = ViewportImageSizes(mat, &kept.sizes);
+    kept.sized = true;
+  }
+  *sizes = kept.sizes;
+  return kept.sizes_ok;
+}
+
+namespace {
+
+// The size PluginShaderImageSize settles on among the sizes: the first that meets the need, else
+// the one asked for (the last).
+std::pair<Int32, Int32> SizeFor(const std::vector<std::pair<Int32, Int32>>& sizes, const PictureNeed* need) {
+  auto size = sizes.begin();
+  if (!need) return sizes.back();
+  while (size + 1 != sizes.end() && !(size->first >= need->width && size->second >= need->height)) ++size;
+  return *size;
+}
+
+}  // namespace
+
+const MaterialViewportImage* KeptViewportLookFor(const KeptViewportLook& kept, const PictureNeed* need) {
+  if (!kept.shader || !kept.sized || !kept.sizes_ok || !kept.made || kept.sizes.empty()) return nullptr;
+  return SizeFor(kept.sizes, need) == kept.made_size ? &kept.look : nullptr;
+}
+
+MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need,
+                                      KeptViewportLook& kept) {
+  if (!kept.shader) return ViewportImageOf(mat, doc, need);
+  std::vector<std::pair<Int32, Int32>> sizes;
+  if (!ViewportImageSizes(mat, &sizes, kept) || sizes.empty()) return ViewportImageOf(mat, doc, need);
+  const std::pair<Int32, Int32> size = SizeFor(sizes, need);
+  if (kept.made && kept.made_size == size) return kept.look;
+  kept.made = false;
+  kept.look = ViewportImageOf(mat, doc, need);
+  kept.made_size = size;
+  kept.made = true;
+  return kept.look;
+}
+
 void BeginViewportImageDrawing() {
+  drawings.fetch_add(1, std::memory_order_relaxed);
   ImageCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   ++cache.drawing;

@@ -47,6 +47,36 @@ bool ViewportImageSize(const BaseMaterial& mat, const PictureNeed* need, Int32* 
 // for). False where ViewportImageSize is false.
 bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes);
 
+// What a view kept of a material's look at its last drawing: the sizes of its shown shader's
+// picture and the picture made at one of them, with what they were made from. It stands while
+// the shader is a plug-in's and the material's and the shader's containers are what they were
+// (as the pictures ViewportImageOf keeps); it holds nothing for other shaders, whose looks are
+// asked each time.
+struct KeptViewportLook {
+  BaseContainer material_data, shader_data;
+  const BaseShader* shader = nullptr;  // null: nothing kept
+  UInt64 shader_guid = 0;
+  const void* shader_plugin = nullptr;
+  bool sized = false, sizes_ok = false;
+  std::vector<std::pair<Int32, Int32>> sizes;
+  bool made = false;
+  std::pair<Int32, Int32> made_size;
+  MaterialViewportImage look;
+};
+
+// Compares kept with the material as it is now and empties it unless it stands; it then holds
+// what the material is made from (for a plug-in shader's picture).
+void CheckKeptViewportLook(const BaseMaterial& mat, KeptViewportLook& kept);
+
+// ViewportImageSizes and ViewportImageOf answered from a look checked in this drawing
+// (CheckKeptViewportLook) where it holds the answer, which is kept otherwise.
+bool ViewportImageSizes(const BaseMaterial& mat, std::vector<std::pair<Int32, Int32>>* sizes, KeptViewportLook& kept);
+MaterialViewportImage ViewportImageOf(const BaseMaterial& mat, const BaseDocument* doc, const PictureNeed* need,
+                                      KeptViewportLook& kept);
+// The look kept (checked in this drawing) when it answers the need as ViewportImageOf would; null
+// when the look is to be made.
+const MaterialViewportImage* KeptViewportLookFor(const KeptViewportLook& kept, const PictureNeed* need);
+
 // Starts a drawing: the pictures that neither it nor the drawing before used may then be
 // dropped (the kCachedViewportImages most recently used stay).
 void BeginViewportImageDrawing();

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
@@ -67,39 +67,68 @@ Vector MaterialColour(const BaseMaterial& mat) {
 }
 
 // The document's materials by identifier, the last of the list where several share one: what
-// the walk over the list finds for a link. Made once for a drawing.
+// the walk over the list finds for a link.
 using MaterialsById = std::unordered_map<UInt64, const BaseMaterial*>;
 
-MaterialsById MaterialsOf(const BaseDocument* doc) {
-  MaterialsById out;
+// The map of the document's materials, kept while the list holds the same materials with the
+// same identifiers in the same order.
+struct KeptMaterials {
+  std::vector<std::pair<const BaseMaterial*, UInt64>> list;
+  MaterialsById by_id;
+};
+
+const MaterialsById& MaterialsOf(const BaseDocument* doc, KeptMaterials& kept) {
+  std::size_t n = 0;
+  bool same = true;
   if (doc)
-    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) out[m->GetGUID()] = m;
-  return out;
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m && same; m = m->GetNext(), ++n)
+      same = n < kept.list.size() && kept.list[n].first == m && kept.list[n].second == m->GetGUID();
+  if (same && n == kept.list.size()) return kept.by_id;
+  kept.list.clear();
+  kept.by_id.clear();
+  if (doc)
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext()) {
+      kept.list.push_back({m, m->GetGUID()});
+      kept.by_id[m->GetGUID()] = m;
+    }
+  return kept.by_id;
 }
 
 // The material a viewport shows an object in: that of the last texture tag of the object or
 // of the nearest parent with one (through the generator whose cache holds it); null for none.
 // materials (null: the document's list is walked) are the document's.
+// The material of the last texture tag of the object alone (what ViewportMaterial finds there);
+// camera-projection tags are listed in projection_tags (may be null).
+const BaseMaterial* OwnMaterial(const BaseDocument* doc, const BaseObject* o, const MaterialsById* materials,
+                                std::vector<const BaseTag*>* projection_tags = nullptr) {
+  const BaseMaterial* mat = nullptr;
+  for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
+    if (tag->GetType() != kTagTexture) continue;
+    // A camera projection covers only what its camera sees (see the mesh's projections).
+    if (internal::IsCameraProjectionTag(*tag)) {
+      if (projection_tags) projection_tags->push_back(tag);
+      continue;
+    }
+    const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
+    if (!link) continue;
+    const UInt64 guid = link->GetBaseLink().GetGuid();
+    if (materials) {
+      if (const auto it = materials->find(guid); it != materials->end()) mat = it->second;
+      continue;
+    }
+    for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
+      if (m->GetGUID() == guid) mat = m;
+  }
+  return mat;
+}
+
+// The object above o in what a viewport shows: its parent, or the generator whose cache it heads.
+const BaseObject* Above(const BaseObject* o) { return o->GetUp() ? o->GetUp() : o->GetCacheParent(); }
+
 const BaseMaterial* ViewportMaterial(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
   if (!doc) return nullptr;
-  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent()) {
-    const BaseMaterial* mat = nullptr;
-    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
-      if (tag->GetType() != kTagTexture) continue;
-      // A camera projection covers only what its camera sees (see the mesh's projections).
-      if (internal::IsCameraProjectionTag(*tag)) continue;
-      const GeData* link = tag->GetDataInstance()->GetData(render::kTextureTagMaterial);
-      if (!link) continue;
-      const UInt64 guid = link->GetBaseLink().GetGuid();
-      if (materials) {
-        if (const auto it = materials->find(guid); it != materials->end()) mat = it->second;
-        continue;
-      }
-      for (const BaseMaterial* m = doc->GetFirstMaterial(); m; m = m->GetNext())
-        if (m->GetGUID() == guid) mat = m;
-    }
-    if (mat) return mat;
-  }
+  for (const BaseObject* o = op; o; o = Above(o))
+    if (const BaseMaterial* mat = OwnMaterial(doc, o, materials)) return mat;
   return nullptr;
 }
 
@@ -107,12 +136,17 @@ bool DisplayColourOn(const BaseObject* op) {
   return op->GetDataInstance()->GetInt32(kObjectDisplayColourMode) == kObjectDisplayColourOn;
 }
 
+// The material a viewport shows an object's polygons in (their colour, and their picture where
+// they have UVW coordinates): none while the display colour is on.
+const BaseMaterial* ShownMaterial(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
+  return DisplayColourOn(op) ? nullptr : ViewportMaterial(doc, op, materials);
+}
+
 // What a viewport shows an object in: its display colour when that is on; else its viewport
-// material's colour; else grey.
-Vector ViewportColour(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
+// material's colour (shown: ShownMaterial's); else grey.
+Vector ViewportColour(const BaseObject* op, const BaseMaterial* shown) {
   if (DisplayColourOn(op)) return op->GetDataInstance()->GetVector(kObjectDisplayColour, kNoMaterialColour);
-  const BaseMaterial* mat = ViewportMaterial(doc, op, materials);
-  return mat ? MaterialColour(*mat) : kNoMaterialColour;
+  return shown ? MaterialColour(*shown) : kNoMaterialColour;
 }
 
 // A picture still to be made: its mesh and the camera projection there (kUvPicture: the
@@ -122,16 +156,21 @@ struct PendingPicture {
   std::size_t mesh = 0, projection = 0;
   const BaseMaterial* material = nullptr;
   internal::ProjectionOutline outline;  // what the projection's need is measured on
+  // Names the points the need is measured on (the mesh's, or the projection's), kept while
+  // they stay (a revision no points carried before).
+  UInt64 points = 0;
 };
 
 // A camera projection laid over a mesh at the view's last drawing: the camera's projection it
 // was made for, where it went in the mesh's projections (none: it covered nothing) and its
-// outline. Over the same points, the same camera's projection lays the same pieces.
+// outline, and the name of its points. Over the same points, the same camera's projection lays
+// the same pieces.
 struct KeptProjection {
   internal::CameraProjection camera;
   std::size_t index = 0;
   bool covers = false;
   internal::ProjectionOutline outline;
+  UInt64 points = 0;
 };
 
 bool SameCameraProjection(const internal::CameraProjection& a, const internal::CameraProjection& b) {
@@ -139,58 +178,139 @@ bool SameCameraProjection(const internal::CameraProjection& a, const internal::C
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The camera-projection texture tags (1004 = 8) of the object and of the objects above it
-// (through the generator whose cache holds it), each camera and material once: the material's
-// viewport picture laid over the mesh from the camera linked by 1017, at the aspect 1018. The
-// pictures are made later (one per material for the whole drawing): each projection added is
-// listed in pending as the mesh_index-th mesh's. last (may be null) holds the projections the
-// mesh's same points had at the last drawing, with what they were made from (last_made): the
-// n-th projection of a camera as it was is taken from there; made is given this drawing's.
-// kept_receiver (may be null) holds the shared points of the mesh's points, made for the first
-// projection that needs them when it holds none.
-void AddCameraProjections(const BaseDocument* doc, const BaseObject* op, MeshOp& mesh, std::size_t mesh_index,
-                          std::vector<PendingPicture>& pending, const std::vector<MeshProjection>* last = nullptr,
-                          const std::vector<KeptProjection>* last_made = nullptr,
-                          std::vector<KeptProjection>* made = nullptr,
-                          std::shared_ptr<const internal::ProjectionReceiver>* kept_receiver = nullptr) {
-  if (made) made->clear();
-  if (!doc) return;
-  std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
-  std::shared_ptr<const internal::ProjectionReceiver> receiver;  // made for the first projection
-  if (kept_receiver) receiver = *kept_receiver;
-  for (const BaseObject* o = op; o; o = o->GetUp() ? o->GetUp() : o->GetCacheParent())
-    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext()) {
-      if (!internal::IsCameraProjectionTag(*tag)) continue;
-      const auto* mat =
-          dynamic_cast<const BaseMaterial*>(tag->GetDataInstance()->GetLink(render::kTextureTagMaterial, doc));
-      internal::CameraProjection pc;
-      const BaseObject* camera = nullptr;
-      if (!mat || !internal::CameraProjectionOf(*tag, doc, &pc, &camera) ||
-          std::find(seen.begin(), seen.end(), std::pair{camera, mat}) != seen.end())
-        continue;
-      seen.push_back({camera, mat});
-      const std::size_t n = seen.size() - 1;
-      MeshProjection projection;
-      internal::ProjectionOutline outline;
-      const KeptProjection* was = last && last_made && n < last_made->size() ? &(*last_made)[n] : nullptr;
-      if (was && SameCameraProjection(was->camera, pc) && (!was->covers || was->index < last->size())) {
-        if (was->covers) {
-          projection.triangles = (*last)[was->index].triangles;
-          projection.coords = (*last)[was->index].coords;
-          outline = was->outline;
-        }
-      } else {
-        if (!receiver) {
-          receiver = std::make_shared<const internal::ProjectionReceiver>(mesh.triangles);
-          if (kept_receiver) *kept_receiver = receiver;
-        }
-        internal::ProjectOnto(*receiver, pc, projection, &outline);
-      }
-      if (made) made->push_back({pc, mesh.projections.size(), !projection.triangles.empty(), outline});
-      if (projection.triangles.empty()) continue;
-      pending.push_back({mesh_index, mesh.projections.size(), mat, std::move(outline)});
-      mesh.projections.push_back(std::move(projection));
+// A camera-projection texture tag (1004 = 8) over a mesh, resolved: the material whose viewport
+// picture it lays over the mesh from the camera linked by 1017, at the aspect 1018.
+struct ProjectionTag {
+  const BaseTag* tag = nullptr;
+  const BaseMaterial* material = nullptr;
+  const BaseObject* camera = nullptr;
+  internal::CameraProjection camera_projection;
+  bool usable = false;  // a material and a camera with a usable lens
+};
+
+// The camera-projection tags of the object and of the objects above it (through the generator
+// whose cache holds it), in order; not resolved yet.
+void CameraProjectionTags(const BaseObject* op, std::vector<const BaseTag*>& out) {
+  for (const BaseObject* o = op; o; o = Above(o))
+    for (const BaseTag* tag = o->GetFirstTag(); tag; tag = tag->GetNext())
+      if (internal::IsCameraProjectionTag(*tag)) out.push_back(tag);
+}
+
+// What an object of the walk hands down to those above which it stands (Above): its global
+// matrix (each made from the one above as GetMg makes it, the same products in the same order),
+// the material the viewport shows it in (ViewportMaterial's) and its camera-projection tags, then
+// those above it.
+struct Inherited {
+  Matrix mg;
+  const BaseMaterial* material = nullptr;
+  std::vector<const BaseTag*> own_tags;
+  const Inherited* above = nullptr;
+};
+
+// An object's, found by walking up from it.
+Inherited InheritedOf(const BaseDocument* doc, const BaseObject* op, const MaterialsById* materials) {
+  Inherited at;
+  at.mg = op->GetMg();
+  at.material = ViewportMaterial(doc, op, materials);
+  CameraProjectionTags(op, at.own_tags);
+  return at;
+}
+
+template <class Fn>
+void ForEachShownWith(const BaseDocument* doc, BaseObject* op, const Inherited& at, const MaterialsById* materials,
+                      Fn&& fn);
+
+// Every object of a tree (a cache) and its siblings, depth first, by what it shows, each with what
+// it inherits from above (the object above the tree: top, with its own, top_at).
+template <class Fn>
+void ForEachShownInTreeWith(const BaseDocument* doc, BaseObject* first, const BaseObject* top, const Inherited& top_at,
+                            const MaterialsById* materials, Fn&& fn) {
+  for (BaseObject* c = first; c; c = c->GetNext()) {
+    const BaseObject* above = Above(c);
+    Inherited at;
+    if (above && above != top) {
+      at = InheritedOf(doc, c, materials);  // not the walk's: found from c itself
+    } else {
+      const Inherited* from = above ? &top_at : nullptr;
+      at.mg = (from ? from->mg : Matrix{}) * c->GetMl();
+      const BaseMaterial* own = OwnMaterial(doc, c, materials, &at.own_tags);
+      at.material = own ? own : from ? from->material : nullptr;
+      at.above = from;
     }
+    ForEachShownWith(doc, c, at, materials, fn);
+    ForEachShownInTreeWith(doc, c->GetDown(), c, at, materials, fn);
+  }
+}
+
+// ForEachShownPolygonObject with what each polygon object inherits (op's: at).
+template <class Fn>
+void ForEachShownWith(const BaseDocument* doc, BaseObject* op, const Inherited& at, const MaterialsById* materials,
+                      Fn&& fn) {
+  if (BaseObject* shown = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache()) {
+    ForEachShownInTreeWith(doc, shown, op, at, materials, fn);
+    return;
+  }
+  if (op->GetType() == kObjectPolygon) fn(static_cast<PolygonObject*>(op), at);
+}
+
+// A polygon object the view shows, with its global matrix, the material it is shown in
+// (ShownMaterial's) and its camera-projection tags with those above it, in ViewportMaterial's
+// and CameraProjectionTags' order.
+struct ShownPolygon {
+  PolygonObject* poly = nullptr;
+  Matrix mg;
+  const BaseMaterial* material = nullptr;
+  std::vector<const BaseTag*> projection_tags;
+};
+
+void ResolveProjectionTag(const BaseDocument* doc, ProjectionTag& t) {
+  t.material = dynamic_cast<const BaseMaterial*>(t.tag->GetDataInstance()->GetLink(render::kTextureTagMaterial, doc));
+  t.usable = t.material && internal::CameraProjectionOf(*t.tag, doc, &t.camera_projection, &t.camera);
+}
+
+// The projections a mesh's tags lay, each camera and material once (the first tag of a pair):
+// the n-th is taken from the n-th of the mesh's last drawing (kept) when its points are the
+// same and its camera's projection is the same bit for bit, else laid anew.
+struct LaidProjection {
+  std::size_t tag = 0;
+  bool kept = false;
+  MeshProjection projection;
+  internal::ProjectionOutline outline;
+  UInt64 points = 0;  // names the projection's points (KeptProjection::points)
+};
+
+// Picks the tags that lay a projection (tags resolved), in order, and whether each is kept from
+// last_made (null: none kept); true when one is laid anew.
+bool PlanProjections(const std::vector<ProjectionTag>& tags, const std::vector<KeptProjection>* last_made,
+                     std::size_t last_count, std::vector<LaidProjection>& laid) {
+  laid.clear();
+  // Small lists are searched; a screen under a show has a tag per projector.
+  constexpr std::size_t kSearched = 16;
+  std::vector<std::pair<const BaseObject*, const BaseMaterial*>> seen;
+  struct PairHash {
+    std::size_t operator()(const std::pair<const BaseObject*, const BaseMaterial*>& p) const {
+      return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+    }
+  };
+  std::unordered_set<std::pair<const BaseObject*, const BaseMaterial*>, PairHash> seen_set;
+  bool anew = false;
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    const ProjectionTag& t = tags[i];
+    if (!t.usable) continue;
+    const std::pair pair{t.camera, t.material};
+    if (tags.size() <= kSearched) {
+      if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+      seen.push_back(pair);
+    } else if (!seen_set.insert(pair).second) {
+      continue;
+    }
+    const std::size_t n = laid.size();
+    const KeptProjection* was = last_made && n < last_made->size() ? &(*last_made)[n] : nullptr;
+    const bool kept = was && SameCameraProjection(was->camera, t.camera_projection) && (!was->covers || was->index < last_count);
+    laid.push_back({i, kept, {}, {}, 0});
+    anew = anew || !kept;
+  }
+  return anew;
 }
 
 // The pixels all pictures of a view may hold together, per pixel of its frame: 8 layers of the
@@ -202,27 +322,26 @@ constexpr Float kSmallestPictureBudget = 4 << 20;
 // Keeps the view's pictures within their budget: while the sizes the needs ask for hold more
 // pixels than the budget, every need is halved (each picture at most one size coarser per
 // halving), so that a picture large on screen stays finer than one small on screen.
+// sizes: each material's candidate sizes (ViewportImageSizes; empty: not the view's to choose).
+using PictureSizes = std::vector<std::pair<Int32, Int32>>;
 void FitPictureBudget(const ViewProjection& view, const std::vector<const BaseMaterial*>& materials,
+                      const std::vector<PictureSizes>& sizes,
                       std::unordered_map<const BaseMaterial*, internal::PictureNeed>& needs) {
   const Float budget = std::max(kSmallestPictureBudget, kPictureBudgetPerFramePixel * Float(view.width) * Float(view.height));
-  // Each material's sizes asked once (a show has a material per projector), each halving's
-  // sizes then read from them.
+  // Each halving's sizes read from each material's.
   struct Sizes {
     const internal::PictureNeed* need;
-    std::vector<std::pair<Int32, Int32>> sizes;  // empty: not the view's to choose
+    const PictureSizes* sizes;
   };
   std::vector<Sizes> of(materials.size());
-  for (std::size_t i = 0; i < materials.size(); ++i) {
-    of[i].need = &needs.at(materials[i]);
-    if (!internal::ViewportImageSizes(*materials[i], &of[i].sizes)) of[i].sizes.clear();
-  }
+  for (std::size_t i = 0; i < materials.size(); ++i) of[i] = {&needs.at(materials[i]), &sizes[i]};
   auto pixels = [&](Float scale) {
     Float total = 0;
     for (const Sizes& m : of) {
-      if (m.sizes.empty()) continue;
+      if (m.sizes->empty()) continue;
       const Float w = m.need->width * scale, h = m.need->height * scale;
-      auto size = m.sizes.begin();
-      while (size + 1 != m.sizes.end() && !(size->first >= w && size->second >= h)) ++size;
+      auto size = m.sizes->begin();
+      while (size + 1 != m.sizes->end() && !(size->first >= w && size->second >= h)) ++size;
       total += Float(size->first) * Float(size->second);
     }
     return total;
@@ -241,12 +360,14 @@ bool SameView(const ViewProjection& a, const ViewProjection& b) {
          a.film_offset_y == b.film_offset_y && a.parallel_scale == b.parallel_scale;
 }
 
-// The needs of a view's last drawing by mesh revision and projection (kUvPicture: the mesh's own
-// picture): in the same view, a projection whose points kept their revision needs what it needed.
+// The needs of a view's last drawing by the points they were measured on (PendingPicture::points):
+// in the same view, a picture over the same points needs what it needed; and what it kept of the
+// looks of the materials it showed.
 struct KeptNeeds {
   bool valid = false;
   ViewProjection view;
-  std::map<std::pair<UInt64, std::size_t>, internal::PictureNeed> needs;
+  std::unordered_map<UInt64, internal::PictureNeed> needs;
+  std::unordered_map<const BaseMaterial*, internal::KeptViewportLook> looks;
 };
 
 // Makes the pictures of the pending projections: one per material, at the largest size any of
@@ -261,10 +382,8 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   std::vector<char> known(pending.size(), 0);
   if (kept && kept->valid && SameView(kept->view, view))
     for (std::size_t i = 0; i < pending.size(); ++i) {
-      const UInt64 revision = meshes[pending[i].mesh].revision;
-      if (!revision) continue;
-      if (const auto it = kept->needs.find({revision, pending[i].projection}); it != kept->needs.end())
-        each[i] = it->second, known[i] = 1;
+      if (!pending[i].points) continue;
+      if (const auto it = kept->needs.find(pending[i].points); it != kept->needs.end()) each[i] = it->second, known[i] = 1;
     }
   internal::RunOnWorkers(Int32(pending.size()), 1, [&](Int32 i) {
     if (known[std::size_t(i)]) return;
@@ -285,8 +404,7 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     kept->view = view;
     kept->needs.clear();
     for (std::size_t i = 0; i < pending.size(); ++i)
-      if (const UInt64 revision = meshes[pending[i].mesh].revision)
-        kept->needs[{revision, pending[i].projection}] = each[i];
+      if (pending[i].points) kept->needs[pending[i].points] = each[i];
   }
   std::unordered_map<const BaseMaterial*, internal::PictureNeed> needs;
   for (std::size_t i = 0; i < pending.size(); ++i) {
@@ -294,26 +412,49 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     need.width = std::max(need.width, each[i].width);
     need.height = std::max(need.height, each[i].height);
   }
-  // The materials' looks, made on the host's workers (a show has a picture per projector).
+  // The materials' looks, made on the host's workers (a show has a picture per projector), each
+  // from what the view kept of it while that stands.
   std::unordered_map<const BaseMaterial*, internal::MaterialViewportImage> looks;
   std::vector<const BaseMaterial*> materials;
   for (const PendingPicture& p : pending)
     if (looks.emplace(p.material, internal::MaterialViewportImage{}).second) materials.push_back(p.material);
-  FitPictureBudget(view, materials, needs);
-  std::vector<internal::MaterialViewportImage> made(materials.size());
-  internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
+  std::unordered_map<const BaseMaterial*, internal::KeptViewportLook> unkept;
+  auto& store = kept ? kept->looks : unkept;
+  std::erase_if(store, [&](const auto& entry) { return !looks.contains(entry.first); });  // those not shown now
+  std::vector<internal::KeptViewportLook*> kept_looks(materials.size());
+  for (std::size_t i = 0; i < materials.size(); ++i) kept_looks[i] = &store[materials[i]];
+  std::vector<PictureSizes> sizes(materials.size());
+  internal::RunOnWorkers(Int32(materials.size()), 4, [&](Int32 i) {
     const BaseMaterial& mat = *materials[std::size_t(i)];
+    internal::KeptViewportLook& look = *kept_looks[std::size_t(i)];
+    internal::CheckKeptViewportLook(mat, look);
+    if (!internal::ViewportImageSizes(mat, &sizes[std::size_t(i)], look)) sizes[std::size_t(i)].clear();
+  });
+  FitPictureBudget(view, materials, sizes, needs);
+  // Those the view kept answered here; the others made on the workers.
+  std::vector<internal::MaterialViewportImage> made(materials.size());
+  std::vector<std::size_t> to_make;
+  for (std::size_t i = 0; i < materials.size(); ++i) {
+    if (const internal::MaterialViewportImage* look = internal::KeptViewportLookFor(*kept_looks[i], &needs.at(materials[i])))
+      made[i] = *look;
+    else
+      to_make.push_back(i);
+  }
+  internal::RunOnWorkers(Int32(to_make.size()), 1, [&](Int32 n) {
+    const std::size_t i = to_make[std::size_t(n)];
+    const BaseMaterial& mat = *materials[i];
+    internal::KeptViewportLook& look = *kept_looks[i];
     // Short of memory, the picture is made at its smallest size, else the colour shows alone.
     try {
-      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &needs.at(&mat));
+      made[i] = internal::ViewportImageOf(mat, doc, &needs.at(&mat), look);
       return;
     } catch (const std::bad_alloc&) {
     }
     try {
       const internal::PictureNeed smallest;
-      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &smallest);
+      made[i] = internal::ViewportImageOf(mat, doc, &smallest, look);
     } catch (const std::bad_alloc&) {
-      made[std::size_t(i)] = {};
+      made[i] = {};
     }
   });
   for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
@@ -337,12 +478,6 @@ const UVWTag* UvwTagOf(const PolygonObject* poly) {
   for (const BaseTag* tag = poly->GetFirstTag(); tag; tag = tag->GetNext())
     if (tag->GetType() == kTagUvw) return static_cast<const UVWTag*>(tag);
   return nullptr;
-}
-
-// The material whose picture lands on the polygons through their UVW coordinates; null for none.
-const BaseMaterial* UvMaterialOf(const BaseDocument* doc, const PolygonObject* poly, const UVWTag* uvw,
-                                 const MaterialsById* materials) {
-  return uvw && !DisplayColourOn(poly) ? ViewportMaterial(doc, poly, materials) : nullptr;
 }
 
 // The mesh's triangles and edges in world space (mg: the object's global matrix) and, with
@@ -389,20 +524,12 @@ void MakeMeshPoints(const PolygonObject* poly, const Matrix& mg, const UVWTag* u
   }
 }
 
-// The mesh of a polygon object; with pending, it adds what camera projections lay over it
-// (their pictures listed in pending, the mesh the mesh_index-th).
-MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly, std::vector<PendingPicture>* pending,
-                std::size_t mesh_index = 0, const MaterialsById* materials = nullptr) {
+// The mesh of a polygon object, without pictures (what picking tests).
+MeshOp MakeMesh(const BaseDocument* doc, PolygonObject* poly) {
   MeshOp mesh;
   mesh.object = poly->GetGUID();
-  mesh.colour = ViewportColour(doc, poly, materials);
-  // A picture of the viewport material lands on the polygons through their UVW coordinates
-  // (made later with the drawing's other pictures; the UVW coordinates are kept meanwhile).
-  const UVWTag* uvw = UvwTagOf(poly);
-  const BaseMaterial* uv_material = pending ? UvMaterialOf(doc, poly, uvw, materials) : nullptr;
-  MakeMeshPoints(poly, poly->GetMg(), uvw, uv_material != nullptr, mesh);
-  if (uv_material) pending->push_back({mesh_index, kUvPicture, uv_material, {}});
-  if (pending) AddCameraProjections(doc, poly, mesh, mesh_index, *pending);
+  mesh.colour = ViewportColour(poly, ShownMaterial(doc, poly, nullptr));
+  MakeMeshPoints(poly, poly->GetMg(), nullptr, false, mesh);
   return mesh;
 }
 
@@ -421,6 +548,7 @@ struct MeshSource {
   std::vector<CPolygon> polygons;
   bool uvs = false;
   std::vector<UVWStruct> uvw;  // one per polygon, as read
+  UInt64 points_name = 0;  // names the mesh's points (its revision when made)
   std::vector<KeptProjection> projections;  // the camera projections laid over these points
   std::shared_ptr<const internal::ProjectionReceiver> receiver;  // these points shared, once made
 
@@ -452,22 +580,14 @@ struct MeshSource {
 struct ViewMeshCache {
   std::vector<MeshSource> sources;
   KeptNeeds needs;
+  KeptMaterials materials;
 };
-
-// The points of the projections equal (their looks are made anew each drawing).
-bool SameProjectionPoints(const std::vector<MeshProjection>& a, const std::vector<MeshProjection>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].triangles.size() != b[i].triangles.size() || a[i].coords.size() != b[i].coords.size() ||
-        !SameBytes(a[i].triangles.data(), b[i].triangles.data(), a[i].triangles.size()) ||
-        !SameBytes(a[i].coords.data(), b[i].coords.data(), a[i].coords.size()))
-      return false;
-  return true;
-}
 
 // The meshes of the document's polygon objects, each with its projections listed in pending:
 // a mesh whose object makes the same points as at the view's last drawing keeps them (and its
-// revision, while its projections land as they did); the others are made anew.
+// revision, while its projections land as they did); the others are made anew. The meshes, then
+// their projection tags, then the projections are each shared out over the host's workers (a
+// screen under a show has a projection per projector).
 std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<MeshOp> last, std::vector<PendingPicture>& pending) {
   std::shared_ptr<void>& slot = bd->DrawingCacheInternal();
   if (!slot) slot = std::make_shared<ViewMeshCache>();
@@ -475,54 +595,147 @@ std::vector<MeshOp> MakeMeshes(BaseDocument* doc, BaseDraw* bd, std::vector<Mesh
   std::vector<MeshSource> last_sources = std::move(cache.sources);
   cache.sources.clear();
   if (last_sources.size() != last.size()) last_sources.clear(), last.clear();
-  std::unordered_map<const PolygonObject*, std::size_t> last_of;
-  for (std::size_t i = 0; i < last_sources.size(); ++i) last_of.emplace(last_sources[i].poly, i);
-  const MaterialsById materials = MaterialsOf(doc);
-  std::vector<PolygonObject*> polys;
-  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) {
-    ForEachShownPolygonObject(op, [&](PolygonObject* poly) { polys.push_back(poly); });
+  const MaterialsById& materials = MaterialsOf(doc, cache.materials);
+  // The document's objects in order, then the polygon objects each shows (through its caches)
+  // on the host's workers, in the same order.
+  std::vector<BaseObject*> objects;
+  internal::ForEachObject(doc->GetFirstObject(), [&](BaseObject* op) { objects.push_back(op); });
+  std::vector<std::vector<ShownPolygon>> shown_by(objects.size());
+  internal::RunOnWorkers(Int32(objects.size()), 16, [&](Int32 i) {
+    BaseObject* op = objects[std::size_t(i)];
+    const Inherited at = InheritedOf(doc, op, &materials);
+    ForEachShownWith(doc, op, at, &materials, [&](PolygonObject* poly, const Inherited& with) {
+      ShownPolygon& shown = shown_by[std::size_t(i)].emplace_back();
+      shown.poly = poly;
+      shown.mg = with.mg;
+      shown.material = DisplayColourOn(poly) ? nullptr : with.material;
+      for (const Inherited* a = &with; a; a = a->above)
+        shown.projection_tags.insert(shown.projection_tags.end(), a->own_tags.begin(), a->own_tags.end());
+    });
   });
+  std::vector<ShownPolygon> shown_polys;
+  for (std::vector<ShownPolygon>& shown : shown_by)
+    shown_polys.insert(shown_polys.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
+  std::vector<PolygonObject*> polys;
+  for (const ShownPolygon& shown : shown_polys) polys.push_back(shown.poly);
   // The last drawing's mesh each may keep: that of its object, for the first mesh of the walk
   // that shows the object.
+  // (Where the walk shows the same objects in the same order, each its own.)
   constexpr std::size_t kNone = ~std::size_t(0);
   std::vector<std::size_t> from(polys.size(), kNone);
-  for (std::size_t i = 0; i < polys.size(); ++i)
-    if (const auto found = last_of.find(polys[i]); found != last_of.end()) from[i] = found->second, last_of.erase(found);
-  // Each mesh on the host's workers (a show has thousands), its pictures listed apart, then
-  // all in the walk's order.
+  bool in_order = polys.size() == last_sources.size();
+  for (std::size_t i = 0; in_order && i < polys.size(); ++i) in_order = polys[i] == last_sources[i].poly;
+  if (in_order) {
+    for (std::size_t i = 0; i < polys.size(); ++i) from[i] = i;
+  } else {
+    std::unordered_map<const PolygonObject*, std::size_t> last_of;
+    for (std::size_t i = 0; i < last_sources.size(); ++i) last_of.emplace(last_sources[i].poly, i);
+    for (std::size_t i = 0; i < polys.size(); ++i)
+      if (const auto found = last_of.find(polys[i]); found != last_of.end()) from[i] = found->second, last_of.erase(found);
+  }
+  // What each mesh lays over it: its tags, what its points had at the last drawing, and its
+  // projections.
+  struct Work {
+    bool kept = false;
+    std::vector<ProjectionTag> tags;
+    std::vector<MeshProjection> last_projections;
+    std::vector<KeptProjection> last_made;
+    std::vector<LaidProjection> laid;
+  };
   std::vector<MeshOp> meshes(polys.size());
+  std::vector<Work> work(polys.size());
   cache.sources.resize(polys.size());
   std::vector<std::vector<PendingPicture>> pictures(polys.size());
   internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
     const std::size_t index = std::size_t(n), k = from[index];
     PolygonObject* poly = polys[index];
-    const Matrix mg = poly->GetMg();
+    const Matrix& mg = shown_polys[index].mg;
     const UVWTag* uvw = UvwTagOf(poly);
-    const BaseMaterial* uv_material = UvMaterialOf(doc, poly, uvw, &materials);
-    const bool kept = k != kNone && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
+    // The material once, for the picture through the UVW coordinates and the colour.
+    const BaseMaterial* shown = shown_polys[index].material;
+    const BaseMaterial* uv_material = uvw ? shown : nullptr;
+    Work& w = work[index];
+    w.kept = k != kNone && last_sources[k].Same(poly, mg, uvw, uv_material != nullptr);
     MeshOp& mesh = meshes[index];
     MeshSource& source = cache.sources[index];
-    std::vector<MeshProjection> last_projections;
-    if (kept) {
+    if (w.kept) {
       mesh = std::move(last[k]);
-      last_projections = std::move(mesh.projections);
+      w.last_projections = std::move(mesh.projections);
       mesh.projections.clear();
       mesh.image = nullptr;
       mesh.image_lit = true;
       source = std::move(last_sources[k]);
+      w.last_made = std::move(source.projections);
     } else {
       MakeMeshPoints(poly, mg, uvw, uv_material != nullptr, mesh);
       mesh.revision = NewMeshRevision();
       source = MeshSource(poly, mg, uvw, uv_material != nullptr);
+      source.points_name = mesh.revision;
     }
+    source.projections.clear();
     mesh.object = poly->GetGUID();
-    mesh.colour = ViewportColour(doc, poly, &materials);
-    std::vector<PendingPicture>& pending_here = pictures[index];
-    if (uv_material) pending_here.push_back({index, kUvPicture, uv_material, {}});
-    std::vector<KeptProjection> last_made = std::move(source.projections);
-    AddCameraProjections(doc, poly, mesh, index, pending_here, kept ? &last_projections : nullptr,
-                         kept ? &last_made : nullptr, &source.projections, &source.receiver);
-    if (kept && !SameProjectionPoints(mesh.projections, last_projections)) mesh.revision = NewMeshRevision();
+    mesh.colour = ViewportColour(poly, shown);
+    if (uv_material) pictures[index].push_back({index, kUvPicture, uv_material, {}, source.points_name});
+    for (const BaseTag* tag : shown_polys[index].projection_tags) w.tags.push_back({tag, nullptr, nullptr, {}, false});
+  });
+  // Every mesh's tags resolved at once.
+  std::vector<ProjectionTag*> tags;
+  for (Work& w : work)
+    for (ProjectionTag& t : w.tags) tags.push_back(&t);
+  internal::RunOnWorkers(Int32(tags.size()), 8, [&](Int32 i) { ResolveProjectionTag(doc, *tags[std::size_t(i)]); });
+  // Each mesh's projections chosen, with the shared points of its own for those laid anew
+  // (kept with its source while its points stay).
+  std::vector<std::shared_ptr<const internal::ProjectionReceiver>> receivers(polys.size());
+  internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
+    const std::size_t index = std::size_t(n);
+    Work& w = work[index];
+    if (w.tags.empty()) return;
+    if (!PlanProjections(w.tags, w.kept ? &w.last_made : nullptr, w.last_projections.size(), w.laid)) return;
+    std::shared_ptr<const internal::ProjectionReceiver>& receiver = cache.sources[index].receiver;
+    if (!receiver) receiver = std::make_shared<const internal::ProjectionReceiver>(meshes[index].triangles);
+    receivers[index] = receiver;
+  });
+  // Every projection taken from the last drawing or laid anew, at once.
+  std::vector<std::pair<std::size_t, std::size_t>> laid;  // mesh, projection
+  for (std::size_t m = 0; m < work.size(); ++m)
+    for (std::size_t j = 0; j < work[m].laid.size(); ++j) laid.push_back({m, j});
+  internal::RunOnWorkers(Int32(laid.size()), 4, [&](Int32 i) {
+    const auto [m, j] = laid[std::size_t(i)];
+    Work& w = work[m];
+    LaidProjection& l = w.laid[j];
+    if (l.kept) {
+      KeptProjection& was = w.last_made[j];
+      l.points = was.points;
+      if (was.covers) {
+        MeshProjection& last_projection = w.last_projections[was.index];
+        l.projection.triangles = std::move(last_projection.triangles);
+        l.projection.coords = std::move(last_projection.coords);
+        l.outline = std::move(was.outline);
+      }
+      return;
+    }
+    internal::ProjectOnto(*receivers[m], w.tags[l.tag].camera_projection, l.projection, &l.outline);
+    l.points = NewMeshRevision();
+  });
+  // Each mesh's projections in order, listed in pending; a mesh keeps its revision while every
+  // projection lands as it did.
+  internal::RunOnWorkers(Int32(polys.size()), 4, [&](Int32 n) {
+    const std::size_t index = std::size_t(n);
+    Work& w = work[index];
+    MeshOp& mesh = meshes[index];
+    MeshSource& source = cache.sources[index];
+    bool as_before = true;
+    for (LaidProjection& l : w.laid) {
+      const ProjectionTag& t = w.tags[l.tag];
+      const bool covers = !l.projection.triangles.empty();
+      as_before = as_before && l.kept;
+      source.projections.push_back({t.camera_projection, mesh.projections.size(), covers, l.outline, l.points});
+      if (!covers) continue;
+      pictures[index].push_back({index, mesh.projections.size(), t.material, std::move(l.outline), l.points});
+      mesh.projections.push_back(std::move(l.projection));
+    }
+    if (w.kept && !(as_before && mesh.projections.size() == w.last_projections.size())) mesh.revision = NewMeshRevision();
+    w = Work{};
   });
   for (std::vector<PendingPicture>& here : pictures)
     pending.insert(pending.end(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
@@ -614,7 +827,7 @@ std::vector<BaseObject*> PickObjects(BaseDocument* doc, BaseDraw* bd, Int32 x, I
     Float nearest = 0;
     ForEachShownPolygonObject(op, [&](PolygonObject* poly) {
       Float depth = 0;
-      if (NearestCover(v, MakeMesh(doc, poly, nullptr).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
+      if (NearestCover(v, MakeMesh(doc, poly).triangles, x, y, &depth) && (!hit || depth < nearest)) nearest = depth, hit = true;
     });
     if (hit) hits.push_back({nearest, op});
   });

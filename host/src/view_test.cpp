@@ -353,6 +353,181 @@ TEST_F(ViewTest, ManyLargePicturesShareTheViewsBudgetAtALowerResolution) {
   BaseBitmap::Free(out);
 }
 
+// Each camera and material projects once over a mesh, from its first tag, in the tags' order,
+// however many tags the mesh has (a screen under a show has one per projector): n materials
+// each linked by two tags with the same camera give n projections in the materials' order.
+TEST_F(ViewTest, EachCameraAndMaterialProjectsOnceInTheOrderOfTheirFirstTags) {
+  BaseMaterial* first = InsertColourMaterial({0, 0.5, 0.5});
+  const auto [floor, camera] = InsertFloorProjectedByCamera(first);
+  for (const Int32 n : {3, 12}) {  // 6 and 24 tags
+    SCOPED_TRACE(n);
+    for (BaseTag* tag = floor->GetFirstTag(); tag;) {
+      BaseTag* next = tag->GetNext();
+      tag->Remove();
+      BaseTag::Free(tag);
+      tag = next;
+    }
+    std::vector<BaseMaterial*> mats;
+    for (Int32 i = 0; i < n; ++i) mats.push_back(InsertColourMaterial({Float(i) / 16, 0.5, 0.5}));
+    for (Int32 round = 0; round < 2; ++round)
+      for (Int32 i = 0; i < n; ++i) {
+        // The second round in the opposite order: each pair's first tag stays in the first round.
+        BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
+        tag->SetInt32(1004, 8);
+        tag->SetLink(1010, mats[std::size_t(round == 0 ? i : n - 1 - i)]);
+        tag->SetLink(1017, camera);
+        tag->SetFloat(1018, 1.0);
+      }
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::vector<MeshOp> meshes = DrawView(doc_, doc_->GetActiveBaseDraw()).All<MeshOp>();
+      ASSERT_EQ(meshes.size(), 1u);
+      ASSERT_EQ(meshes[0].projections.size(), std::size_t(n)) << "frame " << frame;
+      for (Int32 i = 0; i < n; ++i)
+        EXPECT_NEAR(Length(meshes[0].projections[std::size_t(i)].colour - Vector{Float(i) / 16, 0.5, 0.5}), 0, 1e-12)
+            << "frame " << frame << ", projection " << i;
+    }
+  }
+}
+
+// A plug-in shader whose viewport picture is filled with its colour (entry 1000).
+constexpr Int32 kFillShader = 990412;
+class FillShader : public ShaderData {
+ public:
+  static NodeData* Alloc(GeListNode*) { return NewObjClear<FillShader>(); }
+  bool GetGLImageSize(BaseShader*, Int32 exponent, bool, Int32* width, Int32* height) override {
+    *width = *height = 1 << std::min(exponent, 4);
+    return true;
+  }
+  bool InitGLImage(BaseShader* sh, BaseDocument*, BaseBitmap* bmp, bool) override {
+    const Vector c = sh->GetDataInstance()->GetVector(1000) * 255;
+    for (Int32 y = 0; y < bmp->GetBh(); ++y)
+      for (Int32 x = 0; x < bmp->GetBw(); ++x) bmp->SetPixel(x, y, Int32(c.x + 0.5), Int32(c.y + 0.5), Int32(c.z + 0.5));
+    return true;
+  }
+};
+
+// The view keeps a plug-in shader's picture between frames, yet each change of the shader's or
+// the material's container shows in the next frame, told or not. A 4 m wall at 10 m turned 60
+// degrees about y, through its UVW coordinates in a material whose colour channel shows the
+// shader's picture (200, 40, 40). Lit, the wall's shade is 0.25 + 0.75 cos 60 = 0.625 (the key
+// light, from (-1, 3.5, -1) / 3.775, is behind it: (0.866, 0, -0.5) . key < 0): (125, 25, 25);
+// self-lit it shows the picture as it is.
+TEST_F(ViewTest, AKeptPluginPictureGivesWayToEachChangeOfItsShaderOrMaterial) {
+  ASSERT_TRUE(RegisterShaderPlugin(kFillShader, "Fill", 0, FillShader::Alloc, "", nullptr, 0));
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  InsertEye(200);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  struct Case {
+    const char* name;
+    void (*change)(BaseMaterial* mat, BaseShader* sh);
+    Int32 rgb[3];
+  };
+  const Case cases[] = {
+      {"nothing", [](BaseMaterial*, BaseShader*) {}, {125, 25, 25}},
+      {"the shader's colour set in place",
+       [](BaseMaterial*, BaseShader* sh) { sh->GetDataInstance()->SetVector(1000, Vector{40, 200, 40} * (1.0 / 255)); },
+       {25, 125, 25}},
+      // The same shader shown, now through the luminance channel: self-lit.
+      {"the luminance channel on",
+       [](BaseMaterial* mat, BaseShader* sh) {
+         mat->GetDataInstance()->SetBool(kMaterialChannelState + 1, true);
+         mat->GetDataInstance()->SetLink(8002, sh);
+       },
+       {200, 40, 40}},
+  };
+  const Float c = 200 * 0.5, s = 200 * 0.8660254037844386;  // the wall's half width along (cos 60, 0, sin 60)
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+    mat->SetChannelState(0, true);
+    BaseShader* sh = BaseShader::Alloc(kFillShader);
+    ASSERT_NE(sh, nullptr);
+    sh->GetDataInstance()->SetVector(1000, Vector{200, 40, 40} * (1.0 / 255));
+    mat->InsertShader(sh);
+    mat->GetDataInstance()->SetLink(8000, sh);
+    doc_->InsertMaterial(mat);
+    PolygonObject* wall = PolygonObject::Alloc(4, 1);
+    Vector* p = wall->GetPointW();
+    p[0] = {-c, 200, 1000 - s}, p[1] = {c, 200, 1000 + s}, p[2] = {c, -200, 1000 + s}, p[3] = {-c, -200, 1000 - s};
+    wall->GetPolygonW()[0] = {0, 1, 2, 3};
+    UVWTag* uvw = UVWTag::Alloc(1);
+    uvw->SetSlow(0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    wall->InsertTag(uvw);
+    wall->MakeTag(kTagTexture)->GetDataInstance()->SetLink(1010, mat);
+    doc_->InsertObject(wall, nullptr, nullptr);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    BaseBitmap* out = BaseBitmap::Alloc();
+    auto expect_centre = [&](const Int32* rgb, const char* frame) {
+      Int32 r = 0, g = 0, b = 0;
+      out->GetPixel(100, 100, &r, &g, &b);
+      EXPECT_NEAR(r, rgb[0], 3) << frame;
+      EXPECT_NEAR(g, rgb[1], 3) << frame;
+      EXPECT_NEAR(b, rgb[2], 3) << frame;
+    };
+    const Int32 before[3] = {125, 25, 25};
+    for (const char* frame : {"first frame", "second frame"}) {
+      ASSERT_TRUE(RenderView(doc_, bd, out));
+      expect_centre(before, frame);
+    }
+    k.change(mat, sh);
+    ASSERT_TRUE(RenderView(doc_, bd, out));
+    expect_centre(k.rgb, "after the change");
+    BaseBitmap::Free(out);
+    wall->Remove();
+    BaseObject* gone = wall;
+    BaseObject::Free(gone);
+  }
+}
+
+// A projected picture's size follows what its projection needs in each frame: a camera at the
+// eye throwing over the 10 m wall that fills the 1000-pixel view needs 1000 pixels (more than
+// the 512 asked for: 512); zoomed to focal length 720 (a 50 cm square, 50 pixels) it needs 64;
+// zoomed back, 512 again.
+TEST_F(ViewTest, AProjectedPictureSizeFollowsItsCamerasZoomInTheNextFrame) {
+  ASSERT_TRUE(RegisterShaderPlugin(kSquareShader, "Square", 0, SquareShader::Alloc, "", nullptr, 0));
+  painter_->Remove();
+  BaseObject::Free(painter_);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-500, -500, 1000}, p[1] = {-500, 500, 1000}, p[2] = {500, 500, 1000}, p[3] = {500, -500, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc_->InsertObject(wall, nullptr, nullptr);
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, false);
+  mat->SetChannelState(1, true);
+  BaseShader* sh = BaseShader::Alloc(kSquareShader);
+  ASSERT_NE(sh, nullptr);
+  mat->InsertShader(sh);
+  mat->GetDataInstance()->SetLink(8002, sh);
+  doc_->InsertMaterial(mat);
+  BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
+  projecting->GetDataInstance()->SetFloat(1006, 36);
+  doc_->InsertObject(projecting, nullptr, nullptr);
+  BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
+  tag->SetInt32(1004, 8);
+  tag->SetLink(1010, mat);
+  tag->SetLink(1017, projecting);
+  tag->SetFloat(1018, 1.0);
+  InsertEye(1000);
+  BaseDraw* bd = doc_->GetActiveBaseDraw();
+  for (const auto& [focal, side] : {std::pair{36.0, 512}, std::pair{720.0, 64}, std::pair{36.0, 512}}) {
+    SCOPED_TRACE(focal);
+    projecting->GetDataInstance()->SetFloat(500, focal);
+    ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
+    for (int frame = 0; frame < 2; ++frame) {
+      const std::vector<MeshOp> meshes = DrawView(doc_, bd).All<MeshOp>();
+      ASSERT_EQ(meshes.size(), 1u);
+      ASSERT_EQ(meshes[0].projections.size(), 1u);
+      const MeshProjection& pr = meshes[0].projections[0];
+      ASSERT_NE(pr.image, nullptr);
+      EXPECT_EQ(pr.image->GetBw(), side) << "frame " << frame;
+      EXPECT_EQ(pr.image->GetBh(), side) << "frame " << frame;
+    }
+  }
+}
+
 // A picture of four coloured quadrants (red, green over blue, yellow) saved in the folder.
 void SaveQuadrants(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
