@@ -75,6 +75,8 @@ TEST_F(SceneFileTest, EveryMalformedTextIsRefusedWithItsOwnReason) {
       {Scene(R"(,"n":-)"), "not a JSON scene"},
       {Scene(R"(,"n":1.)"), "not a JSON scene"},
       {deep_lists, "the scene is nested too deeply"},
+      {"nope" + deep_lists, "the scene is nested too deeply"},  // the depth first, whatever else is wrong
+      {deep_lists + "]", "the scene is nested too deeply"},
       {Scene(R"(,"objects":[)" + deep_objects + "]"), "the scene is nested too deeply"},
       {R"({"version":1})", R"("format" is not "cinema.scene")"},
       {R"({"format":5,"version":1})", "damaged scene: [json.exception.type_error.302] type must be string, but is number"},
@@ -173,6 +175,14 @@ TEST_F(SceneFileTest, JsonIsReadAsItsRulesGiveIt) {
     EXPECT_EQ(doc->GetDataInstance()->GetInt32(1), 5);
     EXPECT_EQ(doc->GetDataInstance()->GetFloat(2), 0.5);
     BaseDocument::Free(doc);
+  }
+  // A zero byte after the scene ends the text: what follows it is not read.
+  {
+    BaseDocument* doc = LoadDocumentFromText(Scene(R"(,"name":"z")") + std::string(1, '\0') + "not JSON", nullptr);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetDocumentName(), String("z"));
+    BaseDocument::Free(doc);
+    EXPECT_EQ(LoadDocumentFromText(std::string(1, '\0') + Scene(""), nullptr), nullptr);
   }
   // Escapes, a surrogate pair, UTF-8 as it stands, and a byte order mark before the text.
   {
