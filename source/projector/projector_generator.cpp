@@ -157,7 +157,7 @@ void WriteInitialParameters(BaseObject* op, BaseContainer* bc) {
 }
 
 // What the steps above write into a new projector's empty container, but the Info Sheet
-// value (a registered type, which a test's host may not have). The defaults are a custom
+// value (a registered type, which a test's host may not have): only its place is kept. The defaults are a custom
 // projector's, whose texts read no database and no preference, only the container and the
 // decimal point and rounding mode their numbers are written with: kept per thread for those.
 struct KeptInitialParameters {
@@ -187,7 +187,7 @@ bool ProjectorGenerator::Init(GeListNode* node, bool) {
       WriteInitialParameters(op_object, bc);
       kept.made = false;
       kept.bc = *bc;
-      kept.bc.RemoveData(kProjInfoSheet);
+      kept.bc.SetData(kProjInfoSheet, GeData());  // its place only: written for each
       kept.point = point;
       kept.rounding = rounding;
       kept.made = true;
