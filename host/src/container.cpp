@@ -264,9 +264,19 @@ bool BaseContainer::RemoveData(Int32 id) {
 // entry. Where every id is already held the values are assigned in place; otherwise the
 // merged-in values are copied first, so that running short of memory leaves the entries as
 // they were, and the merge itself only moves.
+namespace {
+
+// Room for a merged list and a few entries more: the parameters a node's first build or its
+// links add to a container just filled from defaults or a file would otherwise each time
+// reallocate the whole list (an entry is over 100 bytes) to twice its size.
+std::size_t WithRoom(std::size_t n) { return n + n / 8 + 4; }
+
+}  // namespace
+
 void BaseContainer::MergeContainer(const BaseContainer& other) {
   if (&other == this || other.entries_.empty()) return;
   if (entries_.empty()) {
+    if (entries_.capacity() < other.entries_.size()) entries_.reserve(WithRoom(other.entries_.size()));
     entries_ = other.entries_;
     return;
   }
@@ -286,7 +296,7 @@ void BaseContainer::MergeContainer(const BaseContainer& other) {
   }
   std::vector<std::pair<Int32, GeData>> theirs = other.entries_;
   std::vector<std::pair<Int32, GeData>> merged;
-  merged.reserve(entries_.size() + missing);
+  merged.reserve(WithRoom(entries_.size() + missing));
   mine = entries_.begin();
   for (auto& entry : theirs) {
     for (; mine != entries_.end() && mine->first < entry.first; ++mine) merged.push_back(std::move(*mine));

@@ -175,16 +175,30 @@ BaseMaterial* BaseDocument::SearchMaterial(const String& name) const {
 namespace {
 
 // Removes the node from the key's entry; the number of entries removed.
-template <class Key>
-std::size_t Unlist(std::unordered_map<Key, std::vector<BaseList2D*>>& index, const Key& key, BaseList2D* node) {
+template <class Key, class Nodes>
+std::size_t Unlist(std::unordered_map<Key, Nodes>& index, const Key& key, BaseList2D* node) {
   auto it = index.find(key);
   if (it == index.end()) return 0;
-  const std::size_t removed = std::erase(it->second, node);
+  const std::size_t removed = it->second.erase(node);
   if (it->second.empty()) index.erase(it);
   return removed;
 }
 
 }  // namespace
+
+std::size_t BaseDocument::IndexedNodes::erase(BaseList2D* node) {
+  std::size_t removed = std::erase(more, node);
+  if (first == node) {
+    ++removed;
+    if (more.empty()) {
+      first = nullptr;
+    } else {
+      first = more.front();
+      more.erase(more.begin());
+    }
+  }
+  return removed;
+}
 
 void BaseDocument::IndexNodesInternal(BaseList2D* node, bool whole, bool add) {
   std::unique_lock lock(index_mutex_);

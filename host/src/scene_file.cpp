@@ -25,12 +25,15 @@
 #include "cinema/hyperfile.h"
 #include "cinema/plugins.h"
 #include "host_state.h"
+#include "json_tree.h"
 #include "node_walk.h"
 
 namespace cinema {
 
 
 using json = nlohmann::json;
+// What is read: the text's compact tree.
+using Json = internal::JsonValue;
 
 namespace {
 
@@ -46,10 +49,10 @@ json FloatToJson(Float v) {
   return v;
 }
 
-Float FloatFromJson(const json& j) {
-  if (j.is_number()) return j.get<Float>();
+Float FloatFromJson(const Json& j) {
+  if (j.is_number()) return j.number();
   if (j.is_string()) {
-    const std::string s = j.get<std::string>();
+    const std::string_view s = j.text();
     if (s == "nan") return std::numeric_limits<Float>::quiet_NaN();
     if (s == "inf") return std::numeric_limits<Float>::infinity();
     if (s == "-inf") return -std::numeric_limits<Float>::infinity();
@@ -58,25 +61,25 @@ Float FloatFromJson(const json& j) {
 }
 
 // An integer within [lo, hi] (hi at least 0); unsigned texts beyond the signed range too.
-Int64 IntegerFromJson(const json& j, Int64 lo, Int64 hi) {
+Int64 IntegerFromJson(const Json& j, Int64 lo, Int64 hi) {
   if (j.is_number_unsigned()) {
-    const std::uint64_t u = j.get<std::uint64_t>();
+    const std::uint64_t u = j.unsigned_integer();
     if (u > std::uint64_t(hi)) Fail("integer out of range");
     return Int64(u);
   }
   if (!j.is_number_integer()) Fail("an integer was expected");
-  const Int64 v = j.get<Int64>();
+  const Int64 v = j.integer();
   if (v < lo || v > hi) Fail("integer out of range");
   return v;
 }
 
-Int32 Int32FromJson(const json& j) {
+Int32 Int32FromJson(const Json& j) {
   return Int32(IntegerFromJson(j, std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max()));
 }
 
 json VectorToJson(const Vector& v) { return json::array({FloatToJson(v.x), FloatToJson(v.y), FloatToJson(v.z)}); }
 
-Vector VectorFromJson(const json& j) {
+Vector VectorFromJson(const Json& j) {
   if (!j.is_array() || j.size() != 3) Fail("a vector needs three numbers");
   return {FloatFromJson(j[0]), FloatFromJson(j[1]), FloatFromJson(j[2])};
 }
@@ -88,7 +91,7 @@ json MatrixToJson(const Matrix& m) {
   return a;
 }
 
-Matrix MatrixFromJson(const json& j) {
+Matrix MatrixFromJson(const Json& j) {
   if (!j.is_array() || j.size() != 12) Fail("a matrix needs twelve numbers");
   auto at = [&](std::size_t i) { return Vector{FloatFromJson(j[i]), FloatFromJson(j[i + 1]), FloatFromJson(j[i + 2])}; };
   return {at(0), at(3), at(6), at(9)};
@@ -100,28 +103,28 @@ std::string GuidToText(UInt64 guid) {
   return buf;
 }
 
-UInt64 GuidFromText(const json& j) {
+UInt64 GuidFromText(const Json& j) {
   if (!j.is_string()) Fail("an identifier must be a text of hexadecimal digits");
-  const std::string s = j.get<std::string>();
+  const std::string s(j.text());
   if (s.empty() || s.size() > 16 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
     Fail("bad identifier \"" + s + "\"");
   return std::stoull(s, nullptr, 16);
 }
 
 json ContainerToJson(const BaseContainer& bc);
-void ContainerFromJson(const json& j, BaseContainer& bc);
+void ContainerFromJson(const Json& j, BaseContainer& bc);
 json HyperFileToJson(const HyperFile& hf);
-HyperFile HyperFileFromJson(const json& j);
+HyperFile HyperFileFromJson(const Json& j);
 
-// A member of j, or `absent` when j has none: a reference, never a copy (a copy of a
-// nested member would copy all that it holds).
-const json& Member(const json& j, const char* key, const json& absent) {
-  const auto it = j.find(key);
-  return it == j.end() ? absent : *it;
+// A member of j, or `absent` when j has none.
+const Json& Member(const Json& j, const char* key, const Json& absent) {
+  const Json* v = j.Find(key);
+  return v ? *v : absent;
 }
 
-const json& ListMember(const json& j, const char* key) {
-  static const json empty = json::array();
+// A member that holds a list, an empty list when absent.
+const Json& ListMember(const Json& j, const char* key) {
+  static const Json empty(Json::Kind::Array);
   return Member(j, key, empty);
 }
 
@@ -149,11 +152,11 @@ json ValueToJson(const GeData& d) {
   return {{"custom", t}, {"values", values}};
 }
 
-GeData ValueFromJson(const json& j) {
+GeData ValueFromJson(const Json& j) {
   if (!j.is_object() || j.empty()) Fail("a value must be an object naming its type");
-  if (j.contains("custom")) {
-    const Int32 t = Int32FromJson(j.at("custom"));
-    HyperFile hf = HyperFileFromJson(j.at("values"));
+  if (const Json* custom = j.Find("custom")) {
+    const Int32 t = Int32FromJson(*custom);
+    HyperFile hf = HyperFileFromJson(j.At("values"));
     std::unique_ptr<CustomDataType> value;
     if (t == kCustomDataTypeGradient || t == kCustomDataTypeInExclude) {
       if (t == kCustomDataTypeGradient) {
@@ -164,7 +167,8 @@ GeData ValueFromJson(const json& j) {
       if (!value->Read(hf, 0)) value.reset();
     } else if (const auto info = FindPlugin(t, PluginKind::CustomDataType)) {
       // Files written before levels were stored hold the level the type had then: its current one.
-      const Int32 level = j.contains("level") ? Int32FromJson(j.at("level")) : info->disk_level;
+      const Json* stored = j.Find("level");
+      const Int32 level = stored ? Int32FromJson(*stored) : info->disk_level;
       value = ReadCustomData(t, hf, level);
     } else {
       Fail("unknown custom data type " + std::to_string(t));
@@ -176,8 +180,8 @@ GeData ValueFromJson(const json& j) {
   }
   if (j.size() != 1) Fail("a value must name exactly one type");
   // The object's one member; its key and value live in j.
-  const std::string& key = j.begin().key();
-  const json& v = j.begin().value();
+  const std::string_view key = j.KeyAt(0);
+  const Json& v = j.ValueAt(0);
   if (key == "none") return GeData();
   if (key == "int32") return GeData(Int32FromJson(v));
   if (key == "int64") {
@@ -186,25 +190,25 @@ GeData ValueFromJson(const json& j) {
   if (key == "float") return GeData(FloatFromJson(v));
   if (key == "vector") return GeData(VectorFromJson(v));
   if (key == "matrix") return GeData(MatrixFromJson(v));
-  if (key == "string") return GeData(String(v.get<std::string>()));
-  if (key == "filename") return GeData(Filename(String(v.get<std::string>())));
+  if (key == "string") return GeData(String(v.GetString()));
+  if (key == "filename") return GeData(Filename(String(v.GetString())));
   if (key == "link") return GeData(BaseLink(GuidFromText(v)));
   if (key == "container") {
     BaseContainer bc;
     ContainerFromJson(v, bc);
     return GeData(bc);
   }
-  Fail("unknown value type \"" + key + "\"");
+  Fail("unknown value type \"" + std::string(key) + "\"");
 }
 
 // A value stored straight into its container: a nested container is filled where it
 // lives, so that no level is copied with all that it holds.
-void SetValueFromJson(BaseContainer& bc, Int32 id, const json& j) {
-  if (j.is_object() && j.size() == 1 && j.begin().key() == "container") {
+void SetValueFromJson(BaseContainer& bc, Int32 id, const Json& j) {
+  if (j.is_object() && j.size() == 1 && j.KeyAt(0) == "container") {
     bc.SetData(id, GeData(BaseContainer()));
     BaseContainer* sub = bc.GetContainerInstance(id);
     if (!sub) Fail("a container cannot be allocated");
-    ContainerFromJson(j.begin().value(), *sub);
+    ContainerFromJson(j.ValueAt(0), *sub);
     return;
   }
   bc.SetData(id, ValueFromJson(j));
@@ -229,12 +233,16 @@ Int32 IdFromKey(const std::string& key) {
   return Int32(v);
 }
 
-void ParametersFromJson(const json& j, BaseContainer& bc) {
+void ParametersFromJson(const Json& j, BaseContainer& bc) {
   if (!j.is_object()) Fail("parameters must be an object");
-  for (const auto& [key, value] : j.items()) SetValueFromJson(bc, IdFromKey(key), value);
+  std::string key;
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    key.assign(j.KeyAt(i));
+    SetValueFromJson(bc, IdFromKey(key), j.ValueAt(i));
+  }
 }
 
-BaseContainer ParametersFromJson(const json& j) {
+BaseContainer ParametersFromJson(const Json& j) {
   BaseContainer bc;
   ParametersFromJson(j, bc);
   return bc;
@@ -242,10 +250,10 @@ BaseContainer ParametersFromJson(const json& j) {
 
 json ParametersToJson(const BaseContainer& bc) { return ContainerToJson(bc)["entries"]; }
 
-void ContainerFromJson(const json& j, BaseContainer& bc) {
-  static const json zero = 0;
-  ParametersFromJson(j.at("entries"), bc);
-  bc.SetId(Int32FromJson(Member(j, "id", zero)));
+void ContainerFromJson(const Json& j, BaseContainer& bc) {
+  ParametersFromJson(j.At("entries"), bc);
+  const Json* id = j.Find("id");
+  bc.SetId(id ? Int32FromJson(*id) : 0);
 }
 
 json HyperFileToJson(const HyperFile& hf) {
@@ -254,13 +262,14 @@ json HyperFileToJson(const HyperFile& hf) {
   return values;
 }
 
-HyperFile HyperFileFromJson(const json& j) {
+HyperFile HyperFileFromJson(const Json& j) {
   if (!j.is_array()) Fail("file values must be a list");
   std::vector<HyperFile::Value> values;
-  for (const auto& v : j) {
-    if (v.is_object() && v.size() == 1 && v.contains("bool")) {
-      if (!v.at("bool").is_boolean()) Fail("a bool was expected");
-      values.push_back({GeData(v.at("bool").get<bool>()), true});
+  for (const Json& v : j.Items()) {
+    const Json* b = v.is_object() && v.size() == 1 ? v.Find("bool") : nullptr;
+    if (b) {
+      if (!b->is_boolean()) Fail("a bool was expected");
+      values.push_back({GeData(b->boolean()), true});
     } else {
       values.push_back({ValueFromJson(v), false});
     }
@@ -311,23 +320,23 @@ json TagDataToJson(const BaseTag& tag) {
   return json::object();
 }
 
-void TagDataFromJson(const json& j, BaseTag& tag) {
+void TagDataFromJson(const Json& j, BaseTag& tag) {
   if (auto* uvw = dynamic_cast<UVWTag*>(&tag)) {
-    const json& a = ListMember(j, "uvw");
+    const Json& a = ListMember(j, "uvw");
     if (!a.is_array()) Fail("\"uvw\" must be a list");
     if (a.size() > kMaxListEntries) Fail("too many UVW entries");
     if (!uvw->Resize(Int32(a.size()))) Fail("UVW storage cannot be allocated");
     for (std::size_t i = 0; i < a.size(); ++i) {
-      const json& c = a[i];
+      const Json& c = a[i];
       if (!c.is_array() || c.size() != 12) Fail("a UVW entry needs twelve numbers");
       auto at = [&](std::size_t k) { return Vector{FloatFromJson(c[k]), FloatFromJson(c[k + 1]), FloatFromJson(c[k + 2])}; };
       uvw->SetSlow(Int32(i), UVWStruct{at(0), at(3), at(6), at(9)});
     }
   } else if (auto* sel = dynamic_cast<SelectionTag*>(&tag)) {
-    const json& a = ListMember(j, "selection");
+    const Json& a = ListMember(j, "selection");
     if (!a.is_array()) Fail("\"selection\" must be a list");
     if (a.size() > kMaxListEntries) Fail("too many selection ranges");
-    for (const json& r : a) {
+    for (const Json& r : a.Items()) {
       if (!r.is_array() || r.size() != 2) Fail("a selection range needs two indices");
       if (!sel->GetBaseSelect()->SelectRange(Int32FromJson(r[0]), Int32FromJson(r[1]))) Fail("bad selection range");
     }
@@ -369,32 +378,32 @@ json ShaderToJson(const BaseShader& shader) {
   return j;
 }
 
-BaseShader* ShaderFromJson(const json& j);
+BaseShader* ShaderFromJson(const Json& j);
 
 // Creates the node (with its Init), then restores container (the stored values over the
 // defaults of Init, so a hand-written scene may name only what differs), bits and the node's
 // own data.
-BaseList2D* NodeFromJson(const json& j, NodeKind kind) {
-  const Int32 type = Int32FromJson(j.at("type"));
+BaseList2D* NodeFromJson(const Json& j, NodeKind kind) {
+  const Int32 type = Int32FromJson(j.At("type"));
   BaseList2D* node = internal::CreateNode(kind, type, true);
   if (!node) Fail(std::string("unknown ") + KindText(kind) + " type " + std::to_string(type) + " (or it cannot be allocated)");
   try {
-    node->SetName(String(j.value("name", std::string())));
-    if (j.contains("guid")) node->SetGUIDInternal(GuidFromText(j.at("guid")));
-    if (j.contains("bits")) node->SetAllBits(UInt32(IntegerFromJson(j.at("bits"), 0, std::numeric_limits<UInt32>::max())));
-    if (j.contains("parameters")) node->GetDataInstance()->MergeContainer(ParametersFromJson(j.at("parameters")));
+    node->SetName(String(j.StringOr("name", {})));
+    if (const Json* guid = j.Find("guid")) node->SetGUIDInternal(GuidFromText(*guid));
+    if (const Json* bits = j.Find("bits")) node->SetAllBits(UInt32(IntegerFromJson(*bits, 0, std::numeric_limits<UInt32>::max())));
+    if (const Json* parameters = j.Find("parameters")) node->GetDataInstance()->MergeContainer(ParametersFromJson(*parameters));
     if (NodeData* nd = node->GetNodeData()) {
       Int32 level = 0;
       HyperFile hf;
-      if (j.contains("data")) {
-        level = Int32FromJson(j.at("data").at("level"));
-        hf = HyperFileFromJson(j.at("data").at("values"));
+      if (const Json* data = j.Find("data")) {
+        level = Int32FromJson(data->At("level"));
+        hf = HyperFileFromJson(data->At("values"));
       }
       if (!nd->Read(node, &hf, level)) Fail("the data of node \"" + node->GetName().GetUtf8() + "\" cannot be read");
     }
     if (kind == NodeKind::Tag) TagDataFromJson(j, *static_cast<BaseTag*>(node));
     BaseShader* last = nullptr;
-    for (const json& sh : ListMember(j, "shaders")) {
+    for (const Json& sh : ListMember(j, "shaders").Items()) {
       BaseShader* shader = ShaderFromJson(sh);
       node->InsertShader(shader, last);
       last = shader;
@@ -427,11 +436,11 @@ class NestingGuard {
 };
 thread_local int NestingGuard::depth_ = 0;
 
-BaseShader* ShaderFromJson(const json& j) {
+BaseShader* ShaderFromJson(const Json& j) {
   NestingGuard nesting;
   auto* shader = static_cast<BaseShader*>(NodeFromJson(j, NodeKind::Shader));
   try {
-    for (const json& c : ListMember(j, "children")) ShaderFromJson(c)->InsertUnderLast(shader);
+    for (const Json& c : ListMember(j, "children").Items()) ShaderFromJson(c)->InsertUnderLast(shader);
   } catch (...) {
     delete shader;
     throw;
@@ -464,27 +473,28 @@ json ObjectToJson(const BaseObject& op) {
   return j;
 }
 
-BaseObject* ObjectFromJson(const json& j) {
+BaseObject* ObjectFromJson(const Json& j) {
   NestingGuard nesting;
   auto* op = static_cast<BaseObject*>(NodeFromJson(j, NodeKind::Object));
   try {
-    if (j.contains("matrix")) op->SetMl(MatrixFromJson(j.at("matrix")));
-    op->SetDeformMode(j.value("enabled", true));
+    if (const Json* matrix = j.Find("matrix")) op->SetMl(MatrixFromJson(*matrix));
+    op->SetDeformMode(j.BoolOr("enabled", true));
     for (const char* key : {"editor_mode", "render_mode"}) {
-      if (!j.contains(key)) continue;
-      const Int32 mode = Int32FromJson(j.at(key));
+      const Json* stored = j.Find(key);
+      if (!stored) continue;
+      const Int32 mode = Int32FromJson(*stored);
       if (mode < kModeOn || mode > kModeUndef) Fail(std::string("\"") + key + "\" must be 0, 1 or 2");
       key[0] == 'e' ? op->SetEditorMode(mode) : op->SetRenderMode(mode);
     }
     if (auto* poly = dynamic_cast<PolygonObject*>(op)) {
-      const json& points = ListMember(j, "points");
-      const json& polygons = ListMember(j, "polygons");
+      const Json& points = ListMember(j, "points");
+      const Json& polygons = ListMember(j, "polygons");
       if (!points.is_array() || !polygons.is_array()) Fail("points and polygons must be lists");
       if (points.size() > kMaxListEntries || polygons.size() > kMaxListEntries) Fail("too many points or polygons");
       if (!poly->ResizeObject(Int32(points.size()), Int32(polygons.size()))) Fail("polygon storage cannot be allocated");
       for (std::size_t i = 0; i < points.size(); ++i) poly->GetPointW()[i] = VectorFromJson(points[i]);
       for (std::size_t i = 0; i < polygons.size(); ++i) {
-        const json& p = polygons[i];
+        const Json& p = polygons[i];
         if (!p.is_array() || p.size() != 4) Fail("a polygon needs four indices");
         CPolygon c{Int32FromJson(p[0]), Int32FromJson(p[1]), Int32FromJson(p[2]), Int32FromJson(p[3])};
         for (Int32 k : {c.a, c.b, c.c, c.d})
@@ -493,12 +503,12 @@ BaseObject* ObjectFromJson(const json& j) {
       }
     }
     BaseTag* last_tag = nullptr;
-    for (const json& t : ListMember(j, "tags")) {
+    for (const Json& t : ListMember(j, "tags").Items()) {
       auto* tag = static_cast<BaseTag*>(NodeFromJson(t, NodeKind::Tag));
       op->InsertTag(tag, last_tag);
       last_tag = tag;
     }
-    for (const json& c : ListMember(j, "children")) ObjectFromJson(c)->InsertUnderLast(op);
+    for (const Json& c : ListMember(j, "children").Items()) ObjectFromJson(c)->InsertUnderLast(op);
   } catch (...) {
     delete op;
     throw;
@@ -537,19 +547,24 @@ bool NestedWithin(std::string_view text, int limit) {
 }  // namespace
 
 BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
-  // Every reader below recurses once per level, so the depth is bounded before any is reached.
-  if (!NestedWithin(text, kMaxJsonNesting)) {
+  // Every reader below recurses once per level, so the depth is bounded before any is
+  // reached: a text nested too deeply is refused as such, whatever else is wrong with it.
+  // A text the tree reads nests no deeper than its bound, so the scan of the whole text for
+  // the depth is needed only when the reading fails.
+  internal::JsonTree tree;
+  bool read = false;
+  try {
+    read = tree.Read(text, kMaxJsonNesting);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = NestedWithin(text, kMaxJsonNesting) ? "not enough memory to read the scene" : "the scene is nested too deeply";
+    return nullptr;
+  }
+  if (!read && !NestedWithin(text, kMaxJsonNesting)) {
     if (error) *error = "the scene is nested too deeply";
     return nullptr;
   }
-  json j;
-  try {
-    j = json::parse(text.begin(), text.end(), nullptr, false);
-  } catch (const std::bad_alloc&) {
-    if (error) *error = "not enough memory to read the scene";
-    return nullptr;
-  }
-  if (j.is_discarded() || !j.is_object()) {
+  const Json& j = tree.Root();
+  if (!read || !j.is_object()) {
     if (error) *error = "not a JSON scene";
     return nullptr;
   }
@@ -559,26 +574,27 @@ BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
     return nullptr;
   }
   try {
-    if (j.value("format", std::string()) != "cinema.scene") Fail("\"format\" is not \"cinema.scene\"");
-    static const json none;
-    const json& version = Member(j, "version", none);
-    if (!version.is_number_integer() || version != 1) Fail("unsupported \"version\"");
-    doc->SetDocumentName(String(j.value("name", std::string())));
-    if (j.contains("parameters")) *doc->GetDataInstance() = ParametersFromJson(j.at("parameters"));
+    if (j.StringOr("format", {}) != "cinema.scene") Fail("\"format\" is not \"cinema.scene\"");
+    static const Json none;
+    const Json& version = Member(j, "version", none);
+    if (!version.is_number_integer() || (version.is_number_unsigned() ? version.unsigned_integer() != 1 : version.integer() != 1))
+      Fail("unsupported \"version\"");
+    doc->SetDocumentName(String(j.StringOr("name", {})));
+    if (const Json* parameters = j.Find("parameters")) *doc->GetDataInstance() = ParametersFromJson(*parameters);
     BaseObject* last = nullptr;
-    for (const json& o : ListMember(j, "objects")) {
+    for (const Json& o : ListMember(j, "objects").Items()) {
       BaseObject* op = ObjectFromJson(o);
       doc->InsertObject(op, nullptr, last);
       last = op;
     }
     BaseMaterial* last_mat = nullptr;
-    for (const json& m : ListMember(j, "materials")) {
+    for (const Json& m : ListMember(j, "materials").Items()) {
       auto* mat = static_cast<BaseMaterial*>(NodeFromJson(m, NodeKind::Material));
       doc->InsertMaterial(mat, last_mat);
       last_mat = mat;
     }
-    for (const json& h : ListMember(j, "scene_hooks")) {
-      const Int32 type = Int32FromJson(h.at("type"));
+    for (const Json& h : ListMember(j, "scene_hooks").Items()) {
+      const Int32 type = Int32FromJson(h.At("type"));
       if (!FindPlugin(type, PluginKind::SceneHook)) continue;  // hooks of absent modules are dropped
       BaseSceneHook* existing = nullptr;
       for (BaseSceneHook* e = doc->GetFirstSceneHook(); e; e = e->GetNext())

@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "cinema_testing.h"
 #include "core/background_threads.h"
 #include "database/shared_database.h"
 #include "module_fixture.h"
+#include "projector/projector_params.h"
 #include "projectordatabase/database_registry.h"
 
 using namespace talvo;
@@ -104,6 +107,78 @@ TEST_F(PrefetchTest, ThePrefetchWarmsTheOtherLensModelsAndKeepsItsDatabase) {
   EXPECT_EQ(cache.meshes.count("al_l05_lens"), 1u);
   EXPECT_EQ(db.use_count(), 1);  // the thread dropped its copy before it ended
   EXPECT_EQ(Starts(), 0);
+}
+
+// A copy of the sample database whose file a test rewrites, with the registry pointed at it.
+class LookupScopeTest : public ModuleTest {
+ protected:
+  void SetUp() override {
+    ModuleTest::SetUp();
+    dir_ = std::filesystem::temp_directory_path() / ("talvo_scope_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    path_ = dir_ / "projectors.db.enc";
+    std::filesystem::copy_file(TALVO_SAMPLE_DATABASE, path_, std::filesystem::copy_options::overwrite_existing);
+    common_drave::GetProjectorDatabaseRegistry().SetLocations({path_});
+  }
+  void TearDown() override {
+    common_drave::GetProjectorDatabaseRegistry().SetLocations({});
+    std::filesystem::remove_all(dir_);
+    ModuleTest::TearDown();
+  }
+  // The file's time moved on, as a rewrite of the file moves it.
+  void Rewrite() { std::filesystem::last_write_time(path_, std::filesystem::last_write_time(path_) + std::chrono::seconds(5)); }
+  std::filesystem::path dir_, path_;
+};
+
+TEST_F(LookupScopeTest, AScopeLooksTheDatabaseUpOnceAndTheNextOneSeesAChangedFile) {
+  const auto before = GetSharedProjectorDatabase();
+  ASSERT_NE(before, nullptr);
+  {
+    const DatabaseLookupScope outer;
+    const common_drave::ProjectorDatabaseRegistry::Acquired first = AcquireSharedProjectorDatabase();
+    EXPECT_EQ(first.database, before);
+    Rewrite();
+    {
+      const DatabaseLookupScope inner;  // a nested scope keeps the outer one's answer
+      EXPECT_EQ(GetSharedProjectorDatabase(), before);
+    }
+    const common_drave::ProjectorDatabaseRegistry::Acquired again = AcquireSharedProjectorDatabase();
+    EXPECT_EQ(again.database, before);
+    EXPECT_EQ(again.stamp, first.stamp);
+    // Another thread's lookups are its own: it reads the file's new time and reloads.
+    std::shared_ptr<const common_drave::ProjectorDatabase> elsewhere;
+    std::thread([&] { elsewhere = GetSharedProjectorDatabase(); }).join();
+    ASSERT_NE(elsewhere, nullptr);
+    EXPECT_NE(elsewhere, before);
+  }
+  Rewrite();
+  const auto after = GetSharedProjectorDatabase();  // no scope open: the file is read again
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+}
+
+// A database projector rebuilt at each pass looks its database up in each: a file changed
+// between two passes is loaded again by the second, an unchanged one is not.
+TEST_F(LookupScopeTest, AFileChangedBetweenPassesIsReadAgainByTheNext) {
+  ASSERT_TRUE(RegisterAmGadgets());
+  ASSERT_TRUE(RegisterProjectorGenerator());
+  cinema::BaseDocument* doc = cinema::BaseDocument::Alloc();
+  cinema::BaseObject* op = cinema::BaseObject::Alloc(kProjectorGeneratorId);
+  ASSERT_NE(op, nullptr);
+  op->GetDataInstance()->SetInt32(kProjSource, 0);
+  op->GetDataInstance()->SetInt32(kProjModel, 1);
+  doc->InsertObject(op, nullptr, nullptr);
+  auto& registry = common_drave::GetProjectorDatabaseRegistry();
+  doc->ExecutePasses(true, true, true);
+  const uint64_t loaded = registry.Generation();
+  op->SetDirty(cinema::kDirtyData);
+  doc->ExecutePasses(true, true, true);
+  EXPECT_EQ(registry.Generation(), loaded);
+  Rewrite();
+  op->SetDirty(cinema::kDirtyData);
+  doc->ExecutePasses(true, true, true);
+  EXPECT_EQ(registry.Generation(), loaded + 1);
+  cinema::BaseDocument::Free(doc);
 }
 
 TEST_F(PrefetchTest, NoPrefetchStartsAfterTheEndOfActivity) {

@@ -49,12 +49,38 @@ void SetProjectorDatabaseCandidates() {
       ProjectorDatabaseCandidates(GetPluginPathString(), std::filesystem::path(__FILE__)));
 }
 
+namespace {
+
+// The open lookup scopes of this thread and the answer of the first lookup in them.
+struct LookupScopeState {
+  int depth = 0;
+  bool looked_up = false;
+  common_drave::ProjectorDatabaseRegistry::Acquired acquired;
+};
+thread_local LookupScopeState t_lookup_scope;
+
+}  // namespace
+
+DatabaseLookupScope::DatabaseLookupScope() { ++t_lookup_scope.depth; }
+
+DatabaseLookupScope::~DatabaseLookupScope() {
+  if (--t_lookup_scope.depth > 0) return;
+  t_lookup_scope.looked_up = false;
+  t_lookup_scope.acquired = {};
+}
+
 std::shared_ptr<const common_drave::ProjectorDatabase> GetSharedProjectorDatabase() {
-  return common_drave::GetProjectorDatabaseRegistry().Acquire();
+  return AcquireSharedProjectorDatabase().database;
 }
 
 common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase() {
-  return common_drave::GetProjectorDatabaseRegistry().AcquireWithStamp();
+  LookupScopeState& scope = t_lookup_scope;
+  if (scope.depth == 0) return common_drave::GetProjectorDatabaseRegistry().AcquireWithStamp();
+  if (!scope.looked_up) {
+    scope.acquired = common_drave::GetProjectorDatabaseRegistry().AcquireWithStamp();
+    scope.looked_up = true;
+  }
+  return scope.acquired;
 }
 
 // Converted as UTF-32, not through the locale, which cannot carry a non-ASCII folder under the

@@ -29,6 +29,18 @@ std::filesystem::path PathFromWide(const std::wstring& path);
 // The shared database with the last-write time of its file (its Path()) read by this call.
 common_drave::ProjectorDatabaseRegistry::Acquired AcquireSharedProjectorDatabase();
 
+// While one is open on a thread, the shared database is looked up (its file's time read) once
+// and each lookup on that thread takes that answer: one call of the host into a projector
+// reads one database, and a file changed meanwhile is seen by the next call. Scopes nest; the
+// outermost one's end forgets the answer.
+class DatabaseLookupScope {
+ public:
+  DatabaseLookupScope();
+  ~DatabaseLookupScope();
+  DatabaseLookupScope(const DatabaseLookupScope&) = delete;
+  DatabaseLookupScope& operator=(const DatabaseLookupScope&) = delete;
+};
+
 // The first time a projector model is met in a database generation (an id above 0), warms
 // the database's model cache with the models of that projector's other lenses on a detached
 // thread. Nothing without a database, or when no thread can be made.

@@ -176,13 +176,13 @@ BaseShader* FindTestPatternShader(const BaseMaterial* material) {
   return nullptr;
 }
 
-BaseContainer GetTestCardDefaults() {
-  // Read on first use, thread-safe, and kept for the process; tried again while the shader
-  // cannot be made yet (its plug-in not registered).
+const BaseContainer* KeptTestCardDefaults() {
+  // Read on first use, thread-safe, and kept for the process (never written again); tried
+  // again while the shader cannot be made yet (its plug-in not registered).
   static std::mutex mutex;
   static BaseContainer defaults;
   static std::atomic<bool> read{false};
-  if (read.load(std::memory_order_acquire)) return defaults;
+  if (read.load(std::memory_order_acquire)) return &defaults;
   std::lock_guard lock(mutex);
   if (!read.load(std::memory_order_relaxed)) {
     if (BaseShader* shader = BaseShader::Alloc(kTestPatternShaderId)) {
@@ -191,7 +191,12 @@ BaseContainer GetTestCardDefaults() {
       read.store(true, std::memory_order_release);
     }
   }
-  return defaults;
+  return read.load(std::memory_order_relaxed) ? &defaults : nullptr;
+}
+
+BaseContainer GetTestCardDefaults() {
+  const BaseContainer* defaults = KeptTestCardDefaults();
+  return defaults ? *defaults : BaseContainer();
 }
 
 namespace {

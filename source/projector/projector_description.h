@@ -23,6 +23,8 @@ cinema::BaseShader* FindTestPatternShader(const cinema::BaseMaterial* material);
 // The settings of a new Test Pattern shader, read once per process (empty when the shader
 // cannot be made).
 cinema::BaseContainer GetTestCardDefaults();
+// The same without a copy; null while the shader cannot be made.
+const cinema::BaseContainer* KeptTestCardDefaults();
 // The test-card settings the projector shows: its slide material's Test Pattern shader's,
 // else the card defaults.
 cinema::BaseContainer TestCardValues(const cinema::BaseObject& op);

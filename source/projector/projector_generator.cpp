@@ -1,6 +1,9 @@
 #include "projector/projector_generator.h"
 
+#include <cfenv>
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "cinema/hyperfile.h"
 #include "cinema/memory.h"
@@ -8,6 +11,7 @@
 #include "cinema/threads.h"
 #include "core/command_icons.h"
 #include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "optics/axis_hold.h"
 #include "optics/lens/throw_rules.h"
 #include "projector/drave_axes.h"
@@ -138,20 +142,57 @@ ProjectorGenerator::~ProjectorGenerator() {
   if (memory_.casing_timer) CancelTimer(memory_.casing_timer);
 }
 
+namespace {
+
+void WriteInitialParameters(BaseObject* op, BaseContainer* bc) {
+  // Merged in order, so that into an empty container each default is appended rather than
+  // inserted among the others.
+  bc->MergeContainer(ProjectorDefaults());
+  UpdateInfoSheetParam(op);
+  FillStackTexts(op);
+  if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);
+  for (Int32 id : {kProjShowL2, kProjShowL3, kProjShowRotation, kProjShowCentreX, kProjShowCentreY})
+    if (!bc->Contains(id)) bc->SetBool(id, false);
+  if (!bc->Contains(kProjVisibilityMask)) bc->SetInt32(kProjVisibilityMask, 7);
+}
+
+// What the steps above write into a new projector's empty container, but the Info Sheet
+// value (a registered type, which a test's host may not have): only its place is kept. The defaults are a custom
+// projector's, whose texts read no database and no preference, only the container and the
+// decimal point and rounding mode their numbers are written with: kept per thread for those.
+struct KeptInitialParameters {
+  bool made = false;
+  std::string point;
+  int rounding = 0;
+  BaseContainer bc;
+};
+
+}  // namespace
+
 bool ProjectorGenerator::Init(GeListNode* node, bool) {
   auto* op = static_cast<BaseList2D*>(node);
   auto* op_object = dynamic_cast<BaseObject*>(op);
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return false;
-  // Merged in order, so that into an empty container each default is appended rather than
-  // inserted among the others.
-  bc->MergeContainer(ProjectorDefaults());
-  UpdateInfoSheetParam(op_object);
-  FillStackTexts(op_object);
-  if (!bc->Contains(kProjShowSpec)) bc->SetBool(kProjShowSpec, true);
-  for (Int32 id : {kProjShowL2, kProjShowL3, kProjShowRotation, kProjShowCentreX, kProjShowCentreY})
-    if (!bc->Contains(id)) bc->SetBool(id, false);
-  if (!bc->Contains(kProjVisibilityMask)) bc->SetInt32(kProjVisibilityMask, 7);
+  if (!op_object || !bc->IsEmpty() || ProjectorDefaults().GetInt32(kProjSource) == 0) {
+    WriteInitialParameters(op_object, bc);
+  } else {
+    thread_local KeptInitialParameters kept;
+    const char* point = std::localeconv()->decimal_point;
+    const int rounding = std::fegetround();
+    if (kept.made && kept.point == point && kept.rounding == rounding) {
+      bc->MergeContainer(kept.bc);
+      WriteInfoSheetValue(bc);
+    } else {
+      WriteInitialParameters(op_object, bc);
+      kept.made = false;
+      kept.bc = *bc;
+      kept.bc.SetData(kProjInfoSheet, GeData());  // its place only: written for each
+      kept.point = point;
+      kept.rounding = rounding;
+      kept.made = true;
+    }
+  }
   op->SetDirty(kDirtyDescription);
   return true;
 }
@@ -214,6 +255,7 @@ bool ProjectorGenerator::Message(GeListNode* node, Int32 type, void* data) {
 }
 
 ExecutionResult ProjectorGenerator::Execute(BaseObject* op, BaseDocument* doc, Int32 priority, Int32) {
+  const DatabaseLookupScope lookups;
   ExecuteProjector(this, op, doc, priority);
   return ExecutionResult::Ok;
 }
@@ -651,6 +693,7 @@ Int32 ProjectorGenerator::Draw(BaseObject* op, Int32 pass, BaseDraw* bd, BaseDra
 BaseObject* ProjectorGenerator::GetVirtualObjects(BaseObject* op, const HierarchyHelp* hh) {
   BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
   if (!bc) return nullptr;
+  const DatabaseLookupScope lookups;
   BuildPass pass{op, bc, hh, talvo::ComputeRenderKey(op, hh)};
   const bool key_changed = StoreRenderKey(*this, pass.key);
   if (!NeedsRebuild(*this, op, hh, key_changed)) return op->GetCache();

@@ -4,6 +4,7 @@
 #include "cinema/hyperfile.h"
 #include "cinema/scene_file.h"
 #include "config/projector_config_dialog_command.h"
+#include "core/info_sheet_data.h"
 #include "core/plugin_ids.h"
 #include "module_fixture.h"
 
@@ -113,6 +114,31 @@ TEST_F(ProjectorTest, InitKeepsVisibilitySwitchesThatArePresent) {
   EXPECT_TRUE(bc->GetBool(kProjShowL3));
   EXPECT_EQ(bc->GetInt32(kProjVisibilityMask), 3);
   EXPECT_FALSE(Gen(op_)->Init(nullptr, false));
+}
+
+// A new projector's parameters are the same whatever became of the one made before it
+// (they are made once and kept per thread: a copy, never shared).
+TEST_F(ProjectorTest, ANewProjectorGetsTheDefaultsWhateverBecameOfTheOneBefore) {
+  BaseContainer* first = op_->GetDataInstance();
+  const BaseContainer made = *first;
+  first->SetString(kProjStackText, "changed");
+  first->SetInt32(kProjModel, 7);
+  first->SetInt32(kProjFrameChoice, 1);
+  first->RemoveData(kProjShowSpec);
+  BaseObject* second = BaseObject::Alloc(kProjectorGeneratorId);
+  ASSERT_NE(second, nullptr);
+  const BaseContainer& bc = *second->GetDataInstance();
+  EXPECT_EQ(bc, made);
+  EXPECT_EQ(bc.GetString(kProjStackText), String("Stacking off -- one machine."));
+  EXPECT_EQ(bc.GetString(kProjStackShiftFirst), String("One machine: the shift on the Optics tab is the whole of it."));
+  EXPECT_TRUE(bc.GetBool(kProjShowSpec));
+  // The Info Sheet value names no model, no lens and no frame (frame choice 0).
+  const auto* sheet = static_cast<const InfoSheetData*>(bc.GetCustomDataType(kProjInfoSheet, kInfoSheetDataId));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->model, 0);
+  EXPECT_EQ(sheet->lens, 0);
+  EXPECT_EQ(sheet->frame, 0);
+  BaseObject::Free(second);
 }
 
 TEST_F(ProjectorTest, AimDataIsWrittenAndReadOnlyAboveLevelZero) {

@@ -587,8 +587,7 @@ void UpdateInfoSheetParam(BaseObject* op) {
   UpdateInfoSheetParam(op, from_database ? GetSharedProjectorDatabase() : nullptr);
 }
 
-void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorDatabase>& db) {
-  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+void WriteInfoSheetValue(BaseContainer* bc) {
   if (!bc) return;
   InfoSheetData sheet;
   sheet.model = bc->GetInt32(kProjModel);
@@ -596,7 +595,13 @@ void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorD
   const int32_t frame = GetProjectorFrameChoice(bc);
   sheet.frame = frame == 1 ? -1 : common_drave::FrameIdFromFrameChoice(frame);
   bc->SetData(kProjInfoSheet, GeData(sheet));
-  const bool from_database = bc->GetInt32(kProjSource) == 0 && sheet.model > 0;
+}
+
+void UpdateInfoSheetParam(BaseObject* op, const std::shared_ptr<const ProjectorDatabase>& db) {
+  BaseContainer* bc = op ? op->GetDataInstance() : nullptr;
+  if (!bc) return;
+  WriteInfoSheetValue(bc);
+  const bool from_database = bc->GetInt32(kProjSource) == 0 && bc->GetInt32(kProjModel) > 0;
   BuildProjectorSpecTexts(bc, from_database ? db : nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "core/background_threads.h"
 #include "core/plugin_folder.h"
 #include "core/plugin_ids.h"
+#include "database/shared_database.h"
 #include "lighting/luma_map_overlay.h"
 #include "manager/projector_manager_rows.h"
 #include "projector/installed_calls.h"
@@ -120,6 +121,7 @@ bool ProjectorSceneHook::Draw(BaseSceneHook*, BaseDocument* doc, BaseDraw* bd, B
 
 ExecutionResult ProjectorSceneHook::Execute(BaseSceneHook*, BaseDocument* doc, Int32, Int32) {
   if (!doc || doc != GetActiveDocument()) return ExecutionResult::Ok;
+  const talvo::DatabaseLookupScope lookups;
   if (GeIsMainThread()) {
     RunMainThreadPass(doc);
     return ExecutionResult::Ok;
@@ -162,6 +164,7 @@ void ProjectorSceneHook::QueueJob(BaseDocument* doc, std::atomic<bool>& queued,
 
 void ProjectorSceneHook::RunCatchUpJob(BaseDocument* doc) {
   catch_up_queued_.store(false);
+  const talvo::DatabaseLookupScope lookups;
   if (doc == GetActiveDocument()) RunMainThreadPass(doc);
 }
 
@@ -179,6 +182,7 @@ void ProjectorSceneHook::QueueMapCameraJob(BaseDocument* doc) {
 void ProjectorSceneHook::RunMapCameraJob(BaseDocument* doc) {
   map_camera_queued_.store(false);
   if (doc != GetActiveDocument()) return;
+  const talvo::DatabaseLookupScope lookups;
   const bool on = talvo::ViewportLightBudgetEnabled();
   const Int32 mode = on ? 1 : 0;
   bool changed = false;

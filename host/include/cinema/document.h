@@ -165,8 +165,26 @@ class CINEMA_API BaseDocument {
   // by material name (several nodes when they share one). Declared before the node lists, which
   // report to it while they are destroyed.
   mutable std::shared_mutex index_mutex_;
-  std::unordered_map<UInt64, std::vector<BaseList2D*>> guid_index_;
-  std::unordered_map<std::string, std::vector<BaseList2D*>> material_index_;
+  // The nodes of one key, in the order they were indexed: nearly always one, held without an
+  // allocation of its own.
+  struct IndexedNodes {
+    BaseList2D* first = nullptr;
+    std::vector<BaseList2D*> more;
+    std::size_t size() const { return first ? 1 + more.size() : 0; }
+    bool empty() const { return !first; }
+    BaseList2D* front() const { return first; }
+    void push_back(BaseList2D* node) {
+      if (first) {
+        more.push_back(node);
+      } else {
+        first = node;
+      }
+    }
+    // Removes the node wherever it is listed; how many times it was.
+    std::size_t erase(BaseList2D* node);
+  };
+  std::unordered_map<UInt64, IndexedNodes> guid_index_;
+  std::unordered_map<std::string, IndexedNodes> material_index_;
   Int32 material_count_ = 0;
   UInt32 material_list_changes_ = 0;
   NodeList objects_{this};

@@ -226,7 +226,9 @@ void ApplyCardSettings(BaseObject* op, BaseDocument* doc, Int32 width, Int32 hei
 void UpgradeCardLayout(BaseShader* shader) {
   BaseContainer* bc = shader ? shader->GetDataInstance() : nullptr;
   if (!bc || bc->GetInt32(kCardLayoutVersion) > 1) return;
-  const BaseContainer defaults = GetTestCardDefaults();
+  const BaseContainer* kept = KeptTestCardDefaults();
+  const BaseContainer none;
+  const BaseContainer& defaults = kept ? *kept : none;
   const auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6; };
   if (bc->Contains(kCardLegacyNameSize)) {
     const double legacy = bc->GetFloat(kCardLegacyNameSize, 0.12);
