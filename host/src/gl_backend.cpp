@@ -24,6 +24,7 @@
 #include "cinema/clip_map.h"
 #include "cinema/view.h"
 #include "first_come_numbering.h"
+#include "gl_picture_textures.h"
 #include "host_state.h"
 #include "worker_pool.h"
 
@@ -359,6 +360,54 @@ Vector Normalised(Vector v) {
   return len > 0 ? v * (1 / len) : v;
 }
 
+// Makes the bitmap's texture (mipmapped: with its levels made by OpenGL) and leaves it bound;
+// false, with none made, when its pixels cannot be copied for want of memory. Needs the context.
+bool MakeTexture(const BaseBitmap& bmp, bool mipmapped, GLuint* out) {
+  const Int32 w = bmp.GetBw(), h = bmp.GetBh();
+  const std::size_t count = std::size_t(w) * std::size_t(h);
+  const unsigned char* rgb = bmp.RgbInternal().data();
+  std::vector<unsigned char> rgba;
+  try {
+    rgba.resize(count * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    rgba[i * 4] = rgb[i * 3];
+    rgba[i * 4 + 1] = rgb[i * 3 + 1];
+    rgba[i * 4 + 2] = rgb[i * 3 + 2];
+    rgba[i * 4 + 3] = 255;
+  }
+  if (bmp.HasAlpha())
+    for (Int32 y = 0; y < h; ++y)
+      for (Int32 x = 0; x < w; ++x)
+        rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] =
+            static_cast<unsigned char>(bmp.GetAlphaPixel(x, y));
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  *out = name;
+  return true;
+}
+
+// Makes the process's context when there is none yet; false when it cannot be made.
+bool EnsureContext(GlContext& gl) {
+  if (gl.context) return true;
+  gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  if (!gl.context) return false;
+  // Destroyed at exit, before the library's own teardown that was registered earlier.
+  static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
+  (void)kDestroyedAtExit;
+  return true;
+}
+
 class Renderer {
  public:
   Renderer(const DrawList& list, GlContext& gl)
@@ -560,38 +609,12 @@ class Renderer {
         gl_.pictures.erase(it);
       }
     }
-    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
-    const std::size_t count = std::size_t(w) * std::size_t(h);
-    const unsigned char* rgb = bmp->RgbInternal().data();
+    GLuint name = 0;
     // Short of memory, the picture is left out (its colour alone shows) rather than the drawing.
-    std::vector<unsigned char> rgba;
-    try {
-      rgba.resize(count * 4);
-    } catch (const std::bad_alloc&) {
+    if (!MakeTexture(*bmp, mipmapped, &name)) {
       short_of_memory_ = true;
       return textures_[bmp] = 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      rgba[i * 4] = rgb[i * 3];
-      rgba[i * 4 + 1] = rgb[i * 3 + 1];
-      rgba[i * 4 + 2] = rgb[i * 3 + 2];
-      rgba[i * 4 + 3] = 255;
-    }
-    if (bmp->HasAlpha())
-      for (Int32 y = 0; y < h; ++y)
-        for (Int32 x = 0; x < w; ++x)
-          rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] =
-              static_cast<unsigned char>(bmp->GetAlphaPixel(x, y));
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     textures_[bmp] = name;
     if (keep) gl_.pictures[bmp] = {*shared, name, gl_.drawing};
     else frame_textures_.push_back(name);
@@ -1066,13 +1089,7 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   if (out->Init(w, h, 24) != kImageOk) return false;
   std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
   GlContext& gl = Context();
-  if (!gl.context) {
-    gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!gl.context) return false;
-    // Destroyed at exit, before the library's own teardown that was registered earlier.
-    static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
-    (void)kDestroyedAtExit;
-  }
+  if (!EnsureContext(gl)) return false;
   if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
   OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
   // Each drawing starts from the state of a new context.
@@ -1102,5 +1119,51 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   }
   return true;
 }
+
+namespace internal {
+
+void MakePictureTextures(const std::vector<std::shared_ptr<const BaseBitmap>>& pictures) {
+  std::lock_guard lock(GlMutex());
+  GlContext& gl = Context();
+  std::vector<const std::shared_ptr<const BaseBitmap>*> wanted;
+  try {
+    for (const std::shared_ptr<const BaseBitmap>& p : pictures) {
+      if (!p || p->GetBw() <= 0 || p->GetBh() <= 0) continue;
+      if (const auto it = gl.pictures.find(p.get()); it != gl.pictures.end() && GlContext::Holds(it->second, p)) {
+        it->second.drawing = std::max(it->second.drawing, gl.drawing);
+        continue;
+      }
+      wanted.push_back(&p);
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // the drawing makes them
+  }
+  if (wanted.empty() || !EnsureContext(gl)) return;
+  // The textures' levels are drawn without a frame: any buffer serves.
+  static unsigned char buffer[4];
+  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, 1, 1)) return;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  for (const std::shared_ptr<const BaseBitmap>* p : wanted) {
+    const BaseBitmap& bmp = **p;
+    if (bmp.GetBw() > most || bmp.GetBh() > most) continue;
+    GLuint name = 0;
+    if (!MakeTexture(bmp, true, &name)) continue;
+    try {
+      GlContext::Picture& kept = gl.pictures[&bmp];
+      if (kept.name) glDeleteTextures(1, &kept.name);  // an earlier picture's at the same address
+      kept = {*p, name, gl.drawing};
+    } catch (const std::bad_alloc&) {
+      glDeleteTextures(1, &name);
+    }
+  }
+  glPopClientAttrib();
+  glPopAttrib();
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+}
+
+}  // namespace internal
 
 }  // namespace cinema

@@ -8,6 +8,7 @@
 #include "cinema/gl_backend.h"
 #include "cinema/view_drawing.h"
 #include "cinema_testing.h"
+#include "gl_picture_textures.h"
 #include "view_test_plugins.h"
 
 namespace cinema {
@@ -417,6 +418,32 @@ TEST(GlBackend, EachDrawingGivesThePictureItWouldAlone) {
   EXPECT_EQ(Pixel(again.bmp, 50, 100), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 190, 10), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 50, 40), (Rgb{255, 255, 255}));
+}
+
+// A picture's texture made ahead of the drawing (as a view makes them while its other pictures
+// are drawn) draws as the one the drawing makes itself; a new picture at the same address, made
+// ahead in turn, shows its own pixels. The picture: a 512 x 256 checker of 3 x 3 squares of red
+// and blue, shown some 100 pixels wide, so that the drawing reads its texture's finer levels.
+TEST(GlBackend, APictureTextureMadeAheadDrawsAsTheDrawingMakesIt) {
+  BitmapHolder made_by_drawing, made_ahead, quad, first, second, third;
+  auto checker = [](BaseBitmap* bmp) {
+    EXPECT_EQ(bmp->Init(512, 256, 24), kImageOk);
+    for (Int32 y = 0; y < 256; ++y)
+      for (Int32 x = 0; x < 512; ++x) bmp->SetPixel(x, y, (x / 3 + y / 3) % 2 ? 255 : 0, 0, (x / 3 + y / 3) % 2 ? 0 : 255);
+    return std::shared_ptr<const BaseBitmap>(bmp, [](const BaseBitmap*) {});
+  };
+  PictureOf(quad.bmp, 4, 4, {0, 0, 255});
+  ASSERT_TRUE(RenderDrawList(PictureList(checker(made_by_drawing.bmp), quad.bmp), first.bmp));
+  const std::shared_ptr<const BaseBitmap> ahead = checker(made_ahead.bmp);
+  internal::MakePictureTextures({ahead, nullptr});
+  ASSERT_TRUE(RenderDrawList(PictureList(ahead, quad.bmp), second.bmp));
+  EXPECT_TRUE(SamePixels(first.bmp, second.bmp));
+
+  const std::shared_ptr<const BaseBitmap> green = PictureOf(made_ahead.bmp, 16, 8, {0, 200, 0});
+  internal::MakePictureTextures({green});
+  ASSERT_TRUE(RenderDrawList(PictureList(green, quad.bmp), third.bmp));
+  EXPECT_EQ(Pixel(third.bmp, 50, 100), (Rgb{0, 200, 0})) << "through the UVW coordinates";
+  EXPECT_EQ(Pixel(third.bmp, 190, 10), (Rgb{0, 200, 0})) << "as a camera projection";
 }
 
 // A list drawn again is answered from the picture it kept, until one of its records changes,

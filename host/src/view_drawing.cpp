@@ -6,7 +6,9 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 
 #include "cinema/document.h"
@@ -14,6 +16,7 @@
 #include "cinema/tools.h"
 #include "cinema/view.h"
 #include "camera_projection.h"
+#include "gl_picture_textures.h"
 #include "host_state.h"
 #include "material_viewport_image.h"
 #include "mesh_projection.h"
@@ -301,21 +304,43 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     if (looks.emplace(p.material, internal::MaterialViewportImage{}).second) materials.push_back(p.material);
   FitPictureBudget(view, materials, needs);
   std::vector<internal::MaterialViewportImage> made(materials.size());
+  // The calling thread makes the backend's textures of the pictures made so far before each
+  // picture it makes itself, and of the rest at the end, while the workers make pictures.
+  std::mutex ready_mutex;
+  std::vector<std::shared_ptr<const BaseBitmap>> ready;  // made, their textures not yet
+  const std::thread::id caller = std::this_thread::get_id();
+  auto make_textures = [&] {
+    std::vector<std::shared_ptr<const BaseBitmap>> batch;
+    {
+      std::lock_guard lock(ready_mutex);
+      batch.swap(ready);
+    }
+    internal::MakePictureTextures(batch);
+  };
   internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
+    if (std::this_thread::get_id() == caller) make_textures();
     const BaseMaterial& mat = *materials[std::size_t(i)];
+    internal::MaterialViewportImage& look = made[std::size_t(i)];
     // Short of memory, the picture is made at its smallest size, else the colour shows alone.
     try {
-      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &needs.at(&mat));
-      return;
+      look = internal::ViewportImageOf(mat, doc, &needs.at(&mat));
     } catch (const std::bad_alloc&) {
+      try {
+        const internal::PictureNeed smallest;
+        look = internal::ViewportImageOf(mat, doc, &smallest);
+      } catch (const std::bad_alloc&) {
+        look = {};
+      }
     }
+    if (!look.image) return;
     try {
-      const internal::PictureNeed smallest;
-      made[std::size_t(i)] = internal::ViewportImageOf(mat, doc, &smallest);
+      std::lock_guard lock(ready_mutex);
+      ready.push_back(look.image);
     } catch (const std::bad_alloc&) {
-      made[std::size_t(i)] = {};
+      // the drawing makes its texture
     }
   });
+  make_textures();
   for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {
     const auto it = looks.find(p.material);
