@@ -416,6 +416,7 @@ class Renderer {
   void Run() {
     ComputeDepthRange();
     MakeTextures();
+    ListMeshesToPack();
     glViewport(0, 0, view_.width, view_.height);
     glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
     glClearDepth(1);
@@ -720,15 +721,24 @@ class Renderer {
     return true;
   }
 
-  // Fills the buffer with the mesh's points, colours (a shade per triangle) and texture
-  // coordinates, as single floats (what OpenGL keeps of them). Short of memory, it holds none.
-  // A point that repeats with the same colour and texture coordinate (the corners that polygons
-  // share, the two triangles of a flat quad) is kept once, in the order points first come, and
-  // drawn by index, so that OpenGL shades it once.
-  void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
+  // What a mesh's vertex buffer holds, made without OpenGL (on any thread).
+  struct PackedMesh {
+    std::vector<GLfloat> packed;  // positions, then colours and texture coordinates
+    std::vector<GLuint> indices;
+    std::vector<std::pair<std::size_t, std::size_t>> projection_ranges;
+    std::size_t face_points = 0, edge_offset = 0, edge_points = 0, colour_offset = 0, texture_offset = 0;
+    bool short_of_memory = false;
+  };
+
+  // The mesh's points, colours (a shade per triangle) and texture coordinates, as single floats
+  // (what OpenGL keeps of them). Short of memory, it holds none. A point that repeats with the
+  // same colour and texture coordinate (the corners that polygons share, the two triangles of a
+  // flat quad) is kept once, in the order points first come, and drawn by index, so that OpenGL
+  // shades it once.
+  PackedMesh PackMesh(const MeshOp& m, bool uv_image) const {
+    PackedMesh b;
     const std::size_t faces = m.triangles.size() / 3 * 3;
     std::size_t coloured = faces;
-    b.projection_ranges.clear();
     for (const MeshProjection& p : m.projections) {
       const std::size_t n = std::min(p.triangles.size() / 3, p.coords.size() / 3) * 3;
       b.projection_ranges.push_back({coloured, n});
@@ -828,7 +838,7 @@ class Renderer {
       positions.insert(positions.end(), edge_positions.begin(), edge_positions.end());
       unique = positions.size() / 3;
     } catch (const std::bad_alloc&) {
-      short_of_memory_ = true;
+      b.short_of_memory = true;
       positions = {}, colours = {}, textures = {}, indices = {};
       unique_coloured = unique = 0;
     }
@@ -840,14 +850,14 @@ class Renderer {
       b.edge_offset = coloured;
       b.edge_points = m.edges.size();
     }
-    std::vector<GLfloat> packed;
+    std::vector<GLfloat>& packed = b.packed;
     try {
       packed.reserve(positions.size() + colours.size() + textures.size());
       packed.insert(packed.end(), positions.begin(), positions.end());
       packed.insert(packed.end(), colours.begin(), colours.end());
       packed.insert(packed.end(), textures.begin(), textures.end());
     } catch (const std::bad_alloc&) {
-      short_of_memory_ = true;
+      b.short_of_memory = true;
       packed = {}, indices = {};
       unique_coloured = unique = 0;
       b.face_points = b.edge_offset = b.edge_points = 0;
@@ -855,6 +865,18 @@ class Renderer {
     }
     b.colour_offset = unique * 3 * sizeof(GLfloat);
     b.texture_offset = b.colour_offset + unique_coloured * 4 * sizeof(GLfloat);
+    b.indices = std::move(indices);
+    return b;
+  }
+
+  // Fills the buffer with the mesh's packed points.
+  void FillMeshBuffer(const MeshOp& m, bool uv_image, const PackedMesh& p, GlContext::MeshBuffer& b) {
+    if (p.short_of_memory) short_of_memory_ = true;
+    b.projection_ranges = p.projection_ranges;
+    b.face_points = p.face_points, b.edge_offset = p.edge_offset, b.edge_points = p.edge_points;
+    b.colour_offset = p.colour_offset, b.texture_offset = p.texture_offset;
+    const std::vector<GLfloat>& packed = p.packed;
+    const std::vector<GLuint>& indices = p.indices;
     if (!b.name) glGenBuffers(1, &b.name);
     if (!b.elements) glGenBuffers(1, &b.elements);
     glBindBuffer(GL_ARRAY_BUFFER, b.name);
@@ -866,7 +888,53 @@ class Renderer {
     b.uv_image = uv_image;
     b.image_lit = m.image_lit;
     b.projection_looks.clear();
-    for (const MeshProjection& p : m.projections) b.projection_looks.push_back({p.colour, p.lit});
+    for (const MeshProjection& q : m.projections) b.projection_looks.push_back({q.colour, q.lit});
+  }
+
+  // How many points the meshes packed ahead of their drawing hold at most at once (a mesh of
+  // more is packed alone).
+  static constexpr std::size_t kPackedAheadPoints = std::size_t(1) << 20;
+
+  // Lists the meshes of the list whose vertex buffers are to be filled, in drawing order, so that
+  // they are packed ahead of their drawing on the host's workers, a batch at a time.
+  void ListMeshesToPack() {
+    for (const DrawOp& op : list_.ops)
+      if (const auto* m = std::get_if<MeshOp>(&op)) {
+        const bool uv_image = ShowsUvImage(*m);
+        if (!m->revision || !LooksAsMade(*m, uv_image, gl_.MeshOf(*m))) to_pack_.push_back({m, uv_image});
+      }
+  }
+
+  // Fills the buffer with the mesh's points: those packed ahead for it, else packed now along
+  // with the next meshes to pack.
+  void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
+    auto it = packed_.find(&m);
+    if (it == packed_.end() && next_to_pack_ < to_pack_.size() && to_pack_[next_to_pack_].mesh == &m &&
+        to_pack_[next_to_pack_].uv_image == uv_image) {
+      std::size_t end = next_to_pack_, points = 0;
+      while (end < to_pack_.size() && (end == next_to_pack_ || points < kPackedAheadPoints)) {
+        const MeshOp& n = *to_pack_[end].mesh;
+        points += n.triangles.size() + n.edges.size();
+        for (const MeshProjection& q : n.projections) points += q.triangles.size();
+        ++end;
+      }
+      const std::size_t first = next_to_pack_;
+      next_to_pack_ = end;
+      try {
+        std::vector<PackedMesh> batch(end - first);
+        internal::RunOnWorkers(Int32(batch.size()), 1, [&](Int32 i) {
+          const MeshToPack& n = to_pack_[first + std::size_t(i)];
+          batch[std::size_t(i)] = PackMesh(*n.mesh, n.uv_image);
+        });
+        for (std::size_t i = 0; i < batch.size(); ++i) packed_[to_pack_[first + i].mesh] = std::move(batch[i]);
+      } catch (const std::bad_alloc&) {
+        packed_.clear();  // each packed at its drawing
+      }
+      it = packed_.find(&m);
+    }
+    if (it == packed_.end()) return FillMeshBuffer(m, uv_image, PackMesh(m, uv_image), b);
+    FillMeshBuffer(m, uv_image, it->second, b);
+    packed_.erase(it);
   }
 
   static const void* BufferOffset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -1059,6 +1127,13 @@ class Renderer {
   State state_;
   double near_ = 1, far_ = 1000;
   GlContext& gl_;
+  struct MeshToPack {
+    const MeshOp* mesh;
+    bool uv_image;
+  };
+  std::vector<MeshToPack> to_pack_;  // in drawing order
+  std::size_t next_to_pack_ = 0;     // the first not packed yet
+  std::unordered_map<const MeshOp*, PackedMesh> packed_;  // packed ahead, not drawn yet
   std::unordered_map<const BaseBitmap*, GLuint> textures_;  // this drawing's
   std::vector<GLuint> frame_textures_;                      // those made for this drawing alone
   std::vector<GLuint> frame_buffers_;                       // the vertex buffers of meshes without a revision
