@@ -94,6 +94,9 @@ struct GlContext {
     UInt64 drawing = 0;  // the last drawing that used it
   };
   OSMesaContext context = nullptr;
+  // The shaders of meshes with a projected picture, and with a picture through their UVW
+  // coordinates, compiled ahead of a drawing.
+  bool warmed_projected = false, warmed_uvs = false;
   std::unordered_map<const BaseBitmap*, Picture> pictures;
   std::unordered_map<UInt64, MeshBuffer> meshes;  // by revision
   UInt64 drawing = 0;
@@ -162,6 +165,7 @@ void DestroyContext() {
   if (!gl.context) return;
   OSMesaDestroyContext(gl.context);
   gl.context = nullptr;
+  gl.warmed_projected = gl.warmed_uvs = false;
   gl.pictures.clear();
   gl.meshes.clear();
 }
@@ -1195,33 +1199,70 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   return true;
 }
 
+namespace {
+
+// The side of the frame that pictures' textures are made in and shaders compiled ahead of a drawing.
+constexpr Int32 kWarmUpFrame = 4;
+
+// Draws, into a frame of a few pixels, a mesh that takes the path the drawing of a view's meshes
+// takes with a picture (projected, else through UVW coordinates), faces and edges, so that
+// OpenGL compiles the shaders of that path before the drawing needs them. Needs the context
+// current.
+void WarmUpMeshShaders(GlContext& gl, const ViewProjection& view, const std::shared_ptr<const BaseBitmap>& picture,
+                       bool projected) {
+  DrawList list;
+  list.view = view;
+  list.view.width = list.view.height = kWarmUpFrame;
+  const ViewProjection& v = list.view;
+  const Vector a = v.SW({0, 0, 10}), b = v.SW({3, 0, 10}), c = v.SW({0, 3, 10});
+  MeshOp mesh;
+  mesh.triangles = {a, b, c};
+  mesh.edges = {a, b};
+  if (projected) {
+    MeshProjection projection;
+    projection.image = picture;
+    projection.triangles = {a, b, c};
+    projection.coords = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    mesh.projections = {projection};
+  } else {
+    mesh.image = picture;
+    mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  }
+  list.ops = {mesh};
+  Renderer(list, gl).Run();
+}
+
+}  // namespace
+
 namespace internal {
 
-void MakePictureTextures(const std::vector<std::shared_ptr<const BaseBitmap>>& pictures) {
+void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view) {
   std::lock_guard lock(GlMutex());
   GlContext& gl = Context();
-  std::vector<const std::shared_ptr<const BaseBitmap>*> wanted;
+  std::vector<const ViewPicture*> wanted;
   try {
-    for (const std::shared_ptr<const BaseBitmap>& p : pictures) {
+    for (const ViewPicture& shown : pictures) {
+      const std::shared_ptr<const BaseBitmap>& p = shown.picture;
       if (!p || p->GetBw() <= 0 || p->GetBh() <= 0) continue;
       if (const auto it = gl.pictures.find(p.get()); it != gl.pictures.end() && GlContext::Holds(it->second, p)) {
         it->second.drawing = std::max(it->second.drawing, gl.drawing);
         continue;
       }
-      wanted.push_back(&p);
+      wanted.push_back(&shown);
     }
   } catch (const std::bad_alloc&) {
     return;  // the drawing makes them
   }
   if (wanted.empty() || !EnsureContext(gl)) return;
   // The textures' levels are drawn without a frame: any buffer serves.
-  static unsigned char buffer[4];
-  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, 1, 1)) return;
+  static unsigned char buffer[kWarmUpFrame * kWarmUpFrame * 4];
+  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, kWarmUpFrame, kWarmUpFrame)) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   GLint most = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
-  for (const std::shared_ptr<const BaseBitmap>* p : wanted) {
+  for (const ViewPicture* shown : wanted) {
+    const std::shared_ptr<const BaseBitmap>* p = &shown->picture;
     const BaseBitmap& bmp = **p;
     if (bmp.GetBw() > most || bmp.GetBh() > most) continue;
     GLuint name = 0;
@@ -1232,6 +1273,16 @@ void MakePictureTextures(const std::vector<std::shared_ptr<const BaseBitmap>>& p
       kept = {*p, name, gl.drawing};
     } catch (const std::bad_alloc&) {
       glDeleteTextures(1, &name);
+      continue;
+    }
+    for (const bool projected : {true, false}) {
+      bool& warmed = projected ? gl.warmed_projected : gl.warmed_uvs;
+      if (warmed || !(projected ? shown->projected : shown->through_uvs)) continue;
+      warmed = true;
+      try {
+        WarmUpMeshShaders(gl, view, *p, projected);
+      } catch (const std::bad_alloc&) {
+      }
     }
   }
   glPopClientAttrib();

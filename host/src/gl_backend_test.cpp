@@ -435,12 +435,12 @@ TEST(GlBackend, APictureTextureMadeAheadDrawsAsTheDrawingMakesIt) {
   PictureOf(quad.bmp, 4, 4, {0, 0, 255});
   ASSERT_TRUE(RenderDrawList(PictureList(checker(made_by_drawing.bmp), quad.bmp), first.bmp));
   const std::shared_ptr<const BaseBitmap> ahead = checker(made_ahead.bmp);
-  internal::MakePictureTextures({ahead, nullptr});
+  internal::MakePictureTextures({{ahead, true, true}, {nullptr}}, ListOfView().view);
   ASSERT_TRUE(RenderDrawList(PictureList(ahead, quad.bmp), second.bmp));
   EXPECT_TRUE(SamePixels(first.bmp, second.bmp));
 
   const std::shared_ptr<const BaseBitmap> green = PictureOf(made_ahead.bmp, 16, 8, {0, 200, 0});
-  internal::MakePictureTextures({green});
+  internal::MakePictureTextures({{green, true, true}}, ListOfView().view);
   ASSERT_TRUE(RenderDrawList(PictureList(green, quad.bmp), third.bmp));
   EXPECT_EQ(Pixel(third.bmp, 50, 100), (Rgb{0, 200, 0})) << "through the UVW coordinates";
   EXPECT_EQ(Pixel(third.bmp, 190, 10), (Rgb{0, 200, 0})) << "as a camera projection";

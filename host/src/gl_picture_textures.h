@@ -6,14 +6,24 @@
 #include <vector>
 
 #include "cinema/bitmap.h"
+#include "cinema/view_projection.h"
 
 namespace cinema::internal {
+
+// A picture a view is about to draw, and how its meshes show it.
+struct ViewPicture {
+  std::shared_ptr<const BaseBitmap> picture;
+  bool projected = false;    // by a camera projection
+  bool through_uvs = false;  // through a mesh's UVW coordinates
+};
 
 // Makes the mipmapped textures of the pictures that have none yet, as a drawing would make
 // them, and keeps them with the context's other pictures for the next drawing (which then
 // finds them made); a picture whose texture is kept already is marked as used. Pictures that
-// do not fit a texture, or cannot be copied for want of memory, are left to the drawing. Safe
-// on any thread (the context is taken in turn with the drawings).
-CINEMA_API void MakePictureTextures(const std::vector<std::shared_ptr<const BaseBitmap>>& pictures);
+// do not fit a texture, or cannot be copied for want of memory, are left to the drawing. The
+// first picture shown each way also has OpenGL compile the shaders that drawing a mesh showing
+// a picture that way takes (in the view's projection). Safe on any thread (the context is taken
+// in turn with the drawings).
+CINEMA_API void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view);
 
 }  // namespace cinema::internal

@@ -306,16 +306,19 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   std::vector<internal::MaterialViewportImage> made(materials.size());
   // The calling thread makes the backend's textures of the pictures made so far before each
   // picture it makes itself, and of the rest at the end, while the workers make pictures.
+  std::unordered_map<const BaseMaterial*, internal::ViewPicture> shown;  // how its meshes show each
+  for (const PendingPicture& p : pending)
+    (p.projection == kUvPicture ? shown[p.material].through_uvs : shown[p.material].projected) = true;
   std::mutex ready_mutex;
-  std::vector<std::shared_ptr<const BaseBitmap>> ready;  // made, their textures not yet
+  std::vector<internal::ViewPicture> ready;  // made, their textures not yet
   const std::thread::id caller = std::this_thread::get_id();
   auto make_textures = [&] {
-    std::vector<std::shared_ptr<const BaseBitmap>> batch;
+    std::vector<internal::ViewPicture> batch;
     {
       std::lock_guard lock(ready_mutex);
       batch.swap(ready);
     }
-    internal::MakePictureTextures(batch);
+    internal::MakePictureTextures(batch, view);
   };
   internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
     if (std::this_thread::get_id() == caller) make_textures();
@@ -335,7 +338,9 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     if (!look.image) return;
     try {
       std::lock_guard lock(ready_mutex);
-      ready.push_back(look.image);
+      internal::ViewPicture picture = shown.at(&mat);
+      picture.picture = look.image;
+      ready.push_back(std::move(picture));
     } catch (const std::bad_alloc&) {
       // the drawing makes its texture
     }
