@@ -364,8 +364,8 @@ Vector Normalised(Vector v) {
   return len > 0 ? v * (1 / len) : v;
 }
 
-// Makes the bitmap's texture (mipmapped: with its levels made by OpenGL) and leaves it bound;
-// false, with none made, when its pixels cannot be copied for want of memory. Needs the context.
+// Makes the bitmap's texture (mipmapped: with all its levels) and leaves it bound; false, with
+// none made, when its pixels cannot be copied for want of memory. Needs the context.
 bool MakeTexture(const BaseBitmap& bmp, bool mipmapped, GLuint* out) {
   const Int32 w = bmp.GetBw(), h = bmp.GetBh();
   const std::size_t count = std::size_t(w) * std::size_t(h);
@@ -393,10 +393,23 @@ bool MakeTexture(const BaseBitmap& bmp, bool mipmapped, GLuint* out) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // The finer levels made here, each from the one above it, as OpenGL's own generation makes
+  // them (which renders each level as a frame of its own).
+  try {
+    std::vector<unsigned char> next;
+    for (Int32 level = 1, lw = w, lh = h; mipmapped && (lw > 1 || lh > 1); ++level) {
+      internal::NextMipLevel(rgba.data(), lw, lh, next);
+      lw = std::max<Int32>(1, lw / 2), lh = std::max<Int32>(1, lh / 2);
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+      rgba.swap(next);
+    }
+  } catch (const std::bad_alloc&) {
+    glDeleteTextures(1, &name);
+    return false;
+  }
   *out = name;
   return true;
 }
@@ -1235,6 +1248,47 @@ void WarmUpMeshShaders(GlContext& gl, const ViewProjection& view, const std::sha
 }  // namespace
 
 namespace internal {
+
+void NextMipLevel(const unsigned char* rgba, Int32 width, Int32 height, std::vector<unsigned char>& out) {
+  const Int32 w = std::max<Int32>(1, width / 2), h = std::max<Int32>(1, height / 2);
+  // Where a texel of the level samples its source along one side: the first of the two source
+  // texels and the second's weight in 256ths, from the texel's centre at (i + 1/2) / size of the
+  // side, in single floats, rounded to the nearest 256th (ties to even).
+  struct Tap {
+    Int32 first, second, weight;
+  };
+  auto taps = [](Int32 size, Int32 source) {
+    std::vector<Tap> out(static_cast<std::size_t>(size));
+    for (Int32 i = 0; i < size; ++i) {
+      const float at = (float(i) + 0.5f) / float(size) * float(source) * 256.0f;
+      const float whole = std::floor(at), part = at - whole;
+      Int32 fixed = Int32(whole);
+      if (part > 0.5f || (part == 0.5f && (fixed & 1))) ++fixed;
+      fixed -= 128;
+      const Int32 first = fixed >> 8;
+      out[std::size_t(i)] = {std::clamp(first, 0, source - 1), std::clamp(first + 1, 0, source - 1), fixed & 255};
+    }
+    return out;
+  };
+  const std::vector<Tap> across = taps(w, width), down = taps(h, height);
+  out.resize(std::size_t(w) * std::size_t(h) * 4);
+  auto lerp = [](Int32 a, Int32 b, Int32 weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
+  const std::size_t row = std::size_t(width) * 4;
+  for (Int32 y = 0; y < h; ++y) {
+    const Tap& ty = down[std::size_t(y)];
+    const unsigned char* upper = rgba + std::size_t(ty.first) * row;
+    const unsigned char* lower = rgba + std::size_t(ty.second) * row;
+    unsigned char* to = out.data() + std::size_t(y) * std::size_t(w) * 4;
+    for (Int32 x = 0; x < w; ++x) {
+      const Tap& tx = across[std::size_t(x)];
+      const std::size_t a = std::size_t(tx.first) * 4, b = std::size_t(tx.second) * 4;
+      // Along the row first, then between the rows.
+      for (int c = 0; c < 4; ++c)
+        to[std::size_t(x) * 4 + std::size_t(c)] = static_cast<unsigned char>(
+            lerp(lerp(upper[a + c], upper[b + c], tx.weight), lerp(lower[a + c], lower[b + c], tx.weight), ty.weight));
+    }
+  }
+}
 
 void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view) {
   std::lock_guard lock(GlMutex());

@@ -1,8 +1,16 @@
 // The OpenGL backend: pictures of known draw lists checked for numbers, and a drawn view
 // written for review.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cinema/clip_map.h"
 #include "cinema/gl_backend.h"
@@ -444,6 +452,89 @@ TEST(GlBackend, APictureTextureMadeAheadDrawsAsTheDrawingMakesIt) {
   ASSERT_TRUE(RenderDrawList(PictureList(green, quad.bmp), third.bmp));
   EXPECT_EQ(Pixel(third.bmp, 50, 100), (Rgb{0, 200, 0})) << "through the UVW coordinates";
   EXPECT_EQ(Pixel(third.bmp, 190, 10), (Rgb{0, 200, 0})) << "as a camera projection";
+}
+
+// A mipmap level made from the one above it, by hand: one channel of a single row or of 2 x 2
+// texels (the others 0), the levels' texels at (i + 1/2) / size of the level above.
+TEST(GlBackend, AMipLevelSamplesTheLevelAboveAtItsTexelsCentres) {
+  struct Case {
+    const char* name;
+    Int32 width, height;
+    std::vector<int> red;  // the level above, row by row
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      // Even sides average two texels each way, each half rounded up: the row (0 + 1 + 1) / 2 =
+      // 1 and (0 + 0 + 1) / 2 = 0, then between the rows (1 + 0 + 1) / 2 = 1 (a box average,
+      // 0.25, would round to 0).
+      {"2 x 2", 2, 2, {0, 1, 0, 0}, {1}},
+      // 3 -> 1: the centre 0.5 * 3 = 1.5 lies on texel 1's centre, which it takes whole.
+      {"3 x 1", 3, 1, {10, 20, 30}, {20}},
+      // 5 -> 2: 0.25 * 5 * 256 - 128 = 192: texel 0 and 1 at 192/256,
+      // (0 * 64 + 100 * 192 + 128) >> 8 = 19328 >> 8 = 75; 0.75 * 5 * 256 - 128 = 832 = 3 * 256
+      // + 64: texels 3 and 4 at 64/256, (200 * 192 + 40 * 64 + 128) >> 8 = 41088 >> 8 = 160.
+      {"5 x 1", 5, 1, {0, 100, 7, 200, 40}, {75, 160}},
+      // 1 x 3 -> 1 x 1: a column as a row.
+      {"1 x 3", 1, 3, {10, 20, 30}, {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> rgba(c.red.size() * 4, 0), next;
+    for (std::size_t i = 0; i < c.red.size(); ++i) rgba[i * 4] = static_cast<unsigned char>(c.red[i]);
+    internal::NextMipLevel(rgba.data(), c.width, c.height, next);
+    ASSERT_EQ(next.size(), c.expected.size() * 4);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(int(next[i * 4]), c.expected[i]) << "texel " << i;
+      EXPECT_EQ(int(next[i * 4 + 1]) + int(next[i * 4 + 2]) + int(next[i * 4 + 3]), 0);
+    }
+  }
+}
+
+// The levels made for a mipmapped texture are those OpenGL's own generation makes, read back
+// level by level, for textures of random texels: the sizes of the pictures a view makes (from 32
+// x 18 to 2048 x 1152, whose levels reach odd sides) and odd and thin ones, where a level's
+// texels sample the level above between its texels' centres (513 and 1025 wide: halfway
+// between two 256ths).
+TEST(GlBackend, MipLevelsAreThoseOpenGLGeneratesItself) {
+  OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  ASSERT_NE(context, nullptr);
+  static unsigned char frame[4 * 4 * 4];
+  ASSERT_TRUE(OSMesaMakeCurrent(context, frame, GL_UNSIGNED_BYTE, 4, 4));
+  std::mt19937 random(7);
+  const std::pair<Int32, Int32> sizes[] = {{32, 18},  {256, 144}, {2048, 1152}, {17, 9},  {5, 3}, {7, 7},
+                                           {3, 1},    {1, 5},     {513, 3},     {1025, 2}, {3, 513}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<unsigned char> level(std::size_t(width) * std::size_t(height) * 4), ours, theirs;
+    for (unsigned char& v : level) v = static_cast<unsigned char>(random() & 255);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    Int32 w = width, h = height, levels = 0;
+    for (GLint n = 1; w > 1 || h > 1; ++n, ++levels) {
+      internal::NextMipLevel(level.data(), w, h, ours);
+      w = std::max<Int32>(1, w / 2), h = std::max<Int32>(1, h / 2);
+      GLint gl_w = 0, gl_h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_WIDTH, &gl_w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_HEIGHT, &gl_h);
+      ASSERT_EQ(std::pair(gl_w, gl_h), std::pair(w, h)) << "level " << n;
+      theirs.assign(ours.size(), 0);
+      glGetTexImage(GL_TEXTURE_2D, n, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < ours.size(); ++i) differ += ours[i] != theirs[i];
+      EXPECT_EQ(differ, 0u) << "level " << n << " of " << w << " x " << h;
+      level.swap(ours);  // the next level from this one (the same bytes as OpenGL's when none differ)
+    }
+    EXPECT_GE(levels, width == 1 && height == 1 ? 0 : 1);
+    glDeleteTextures(1, &name);
+  }
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+  OSMesaDestroyContext(context);
 }
 
 // A list drawn again is answered from the picture it kept, until one of its records changes,

@@ -26,4 +26,10 @@ struct ViewPicture {
 // in turn with the drawings).
 CINEMA_API void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view);
 
+// The next level of a mipmapped texture under the RGBA level of width x height (out: max(1,
+// width / 2) x max(1, height / 2) RGBA texels), as OpenGL's own mipmap generation makes it: each
+// texel a linear sample of the level above at its centre, along the row, then between the rows,
+// with weights in 256ths (a texel of an even side averages two, halves rounded up).
+CINEMA_API void NextMipLevel(const unsigned char* rgba, Int32 width, Int32 height, std::vector<unsigned char>& out);
+
 }  // namespace cinema::internal
