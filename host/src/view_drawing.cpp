@@ -1,6 +1,7 @@
 #include "cinema/view_drawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -311,8 +312,10 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     (p.projection == kUvPicture ? shown[p.material].through_uvs : shown[p.material].projected) = true;
   std::mutex ready_mutex;
   std::vector<internal::ViewPicture> ready;  // made, their textures not yet
+  std::atomic<bool> any_ready{false};
   const std::thread::id caller = std::this_thread::get_id();
   auto make_textures = [&] {
+    if (!any_ready.exchange(false)) return;
     std::vector<internal::ViewPicture> batch;
     {
       std::lock_guard lock(ready_mutex);
@@ -341,6 +344,7 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
       internal::ViewPicture picture = shown.at(&mat);
       picture.picture = look.image;
       ready.push_back(std::move(picture));
+      any_ready = true;
     } catch (const std::bad_alloc&) {
       // the drawing makes its texture
     }
