@@ -425,6 +425,13 @@ bool EnsureContext(GlContext& gl) {
   return true;
 }
 
+// The axes of the view's camera, which the shading of its meshes reads.
+Matrix ShadingAxesOf(const ViewProjection& view) {
+  Matrix axes = view.camera;
+  axes.off = Vector{0, 0, 0};
+  return axes;
+}
+
 class Renderer {
  public:
   Renderer(const DrawList& list, GlContext& gl)
@@ -460,6 +467,16 @@ class Renderer {
 
   // Whether a picture or a mesh was left out for want of memory.
   bool ShortOfMemory() const { return short_of_memory_; }
+
+  // Fills the kept buffers of the meshes (those with a revision and without a picture) that do
+  // not hold what the view shows of them, as drawing them would; the drawing then finds them made.
+  void FillMeshBuffers(const std::vector<const MeshOp*>& meshes) {
+    for (const MeshOp* m : meshes) {
+      if (!m->revision || m->image) continue;
+      GlContext::MeshBuffer& b = gl_.MeshOf(*m);
+      if (!LooksAsMade(*m, false, b)) FillMeshBuffer(*m, false, PackMesh(*m, false), b);
+    }
+  }
 
  private:
   // Whether the drawing op draws in screen pixels (in the present state); none for an op that
@@ -722,11 +739,7 @@ class Renderer {
   }
 
   // The camera's axes, which the shading reads.
-  Matrix ShadingAxes() const {
-    Matrix axes = view_.camera;
-    axes.off = Vector{0, 0, 0};
-    return axes;
-  }
+  Matrix ShadingAxes() const { return ShadingAxesOf(view_); }
 
   // Whether the buffer's colours and texture coordinates are those the mesh shows now.
   bool LooksAsMade(const MeshOp& m, bool uv_image, const GlContext::MeshBuffer& b) const {
@@ -1288,6 +1301,37 @@ void NextMipLevel(const unsigned char* rgba, Int32 width, Int32 height, std::vec
             lerp(lerp(upper[a + c], upper[b + c], tx.weight), lerp(lower[a + c], lower[b + c], tx.weight), ty.weight));
     }
   }
+}
+
+void MakeMeshBuffers(const std::vector<const MeshOp*>& meshes, const ViewProjection& view) {
+  std::lock_guard lock(GlMutex());
+  GlContext& gl = Context();
+  // Nothing to do (an unchanged view's meshes) is found without the context.
+  const bool any = std::any_of(meshes.begin(), meshes.end(), [&](const MeshOp* m) {
+    if (!m->revision || m->image) return false;
+    const auto it = gl.meshes.find(m->revision);
+    if (it == gl.meshes.end()) return true;
+    const GlContext::MeshBuffer& b = it->second;
+    return !b.name || b.triangles != m->triangles.size() || b.edges != m->edges.size() || b.uvs != m->uvs.size() ||
+           !b.projection_points.empty() || !m->projections.empty() || b.axes != ShadingAxesOf(view) ||
+           b.colour != m->colour || b.uv_image || b.image_lit != m->image_lit;
+  });
+  if (!any || !EnsureContext(gl)) return;
+  static unsigned char buffer[kWarmUpFrame * kWarmUpFrame * 4];
+  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, kWarmUpFrame, kWarmUpFrame)) return;
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  try {
+    DrawList list;
+    list.view = view;
+    Renderer renderer(list, gl);
+    renderer.FillMeshBuffers(meshes);
+  } catch (const std::bad_alloc&) {
+    // the drawing fills them
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glPopClientAttrib();
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
 }
 
 void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view) {

@@ -279,6 +279,35 @@ TEST(GlBackend, AMeshKeptByItsRevisionShowsItsNewLookAndCamera) {
   }
 }
 
+// A mesh's vertex buffer filled ahead of the drawing (as a view fills those of its meshes that
+// show no picture while its pictures are made) draws as the drawing fills it, and a look changed
+// since (under the same revision) still shows: the full-frame face at depth 500, grey 0.6 facing
+// the headlight (153), then blue.
+TEST(GlBackend, AMeshBufferFilledAheadDrawsAsTheDrawingFillsIt) {
+  DrawList list = ListOfView();
+  const ViewProjection v = list.view;
+  MeshOp mesh;
+  mesh.triangles = {v.SW({0, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500}),
+                    v.SW({0, 0, 500}), v.SW({199, 149, 500}), v.SW({0, 149, 500})};
+  mesh.edges = {v.SW({0, 0, 500}), v.SW({199, 0, 500})};
+  mesh.revision = NewMeshRevision();
+  internal::MakeMeshBuffers({&mesh}, v);
+  list.ops = {mesh};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), (Rgb{153, 153, 153}));
+  EXPECT_EQ(Pixel(out.bmp, 60, 100), (Rgb{153, 153, 153}));
+
+  std::get<MeshOp>(list.ops[0]).colour = {0, 0, 1};
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), kBlue) << "filled ahead in grey, drawn in blue";
+  mesh.colour = {1, 0, 0};
+  internal::MakeMeshBuffers({&mesh}, v);
+  std::get<MeshOp>(list.ops[0]).colour = {1, 0, 0};
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), kRed) << "filled ahead anew in red";
+}
+
 // A translucent fill drawn on a scene face (as a projector draws its screen on the wall it
 // lies on) shows evenly over the whole face, however the face is seen and triangulated: no
 // stripes where the face's own depth would win.

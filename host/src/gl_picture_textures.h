@@ -1,11 +1,12 @@
-// The OpenGL backend's textures of the pictures a view lays over its scene, made ahead of the
-// drawing that shows them.
+// The OpenGL backend's textures of the pictures a view lays over its scene and buffers of its
+// meshes, made ahead of the drawing that shows them.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "cinema/bitmap.h"
+#include "cinema/draw_list.h"
 #include "cinema/view_projection.h"
 
 namespace cinema::internal {
@@ -25,6 +26,10 @@ struct ViewPicture {
 // a picture that way takes (in the view's projection). Safe on any thread (the context is taken
 // in turn with the drawings).
 CINEMA_API void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view);
+
+// Fills the kept vertex buffers of the meshes that show no picture (those with a revision), as
+// the view's next drawing would, so that it finds them filled. Safe on any thread.
+CINEMA_API void MakeMeshBuffers(const std::vector<const MeshOp*>& meshes, const ViewProjection& view);
 
 // The next level of a mipmapped texture under the RGBA level of width x height (out: max(1,
 // width / 2) x max(1, height / 2) RGBA texels), as OpenGL's own mipmap generation makes it: each

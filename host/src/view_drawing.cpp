@@ -314,17 +314,31 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   std::vector<internal::ViewPicture> ready;  // made, their textures not yet
   std::atomic<bool> any_ready{false};
   const std::thread::id caller = std::this_thread::get_id();
-  auto make_textures = [&] {
-    if (!any_ready.exchange(false)) return;
-    std::vector<internal::ViewPicture> batch;
-    {
-      std::lock_guard lock(ready_mutex);
-      batch.swap(ready);
+  // Between its pictures it also fills the vertex buffers of the meshes that show none, a few
+  // at a time (those left are filled by the drawing).
+  std::vector<char> pictured(meshes.size(), 0);
+  for (const PendingPicture& p : pending) pictured[p.mesh] = 1;
+  std::vector<const MeshOp*> plain;
+  for (std::size_t i = 0; i < meshes.size(); ++i)
+    if (!pictured[i]) plain.push_back(&meshes[i]);
+  constexpr std::size_t kMeshesAtOnce = 128;
+  std::size_t next_plain = 0;
+  auto make_textures = [&](bool meshes_too) {
+    if (any_ready.exchange(false)) {
+      std::vector<internal::ViewPicture> batch;
+      {
+        std::lock_guard lock(ready_mutex);
+        batch.swap(ready);
+      }
+      internal::MakePictureTextures(batch, view);
     }
-    internal::MakePictureTextures(batch, view);
+    if (!meshes_too || next_plain >= plain.size()) return;
+    const std::size_t end = std::min(plain.size(), next_plain + kMeshesAtOnce);
+    internal::MakeMeshBuffers({plain.begin() + std::ptrdiff_t(next_plain), plain.begin() + std::ptrdiff_t(end)}, view);
+    next_plain = end;
   };
   internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
-    if (std::this_thread::get_id() == caller) make_textures();
+    if (std::this_thread::get_id() == caller) make_textures(true);
     const BaseMaterial& mat = *materials[std::size_t(i)];
     internal::MaterialViewportImage& look = made[std::size_t(i)];
     // Short of memory, the picture is made at its smallest size, else the colour shows alone.
@@ -349,7 +363,7 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
       // the drawing makes its texture
     }
   });
-  make_textures();
+  make_textures(false);
   for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {
     const auto it = looks.find(p.material);
