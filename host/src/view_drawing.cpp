@@ -321,7 +321,7 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   std::vector<const MeshOp*> plain;
   for (std::size_t i = 0; i < meshes.size(); ++i)
     if (!pictured[i]) plain.push_back(&meshes[i]);
-  constexpr std::size_t kMeshesAtOnce = 128;
+  constexpr std::size_t kMeshesAtOnce = 64;
   std::size_t next_plain = 0;
   auto make_textures = [&](bool meshes_too) {
     if (any_ready.exchange(false)) {
