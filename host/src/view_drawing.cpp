@@ -11,6 +11,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
@@ -323,19 +324,23 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     if (!pictured[i]) plain.push_back(&meshes[i]);
   constexpr std::size_t kMeshesAtOnce = 64;
   std::size_t next_plain = 0;
+  // Short of memory, what is not made here is made by the drawing.
   auto make_textures = [&](bool meshes_too) {
-    if (any_ready.exchange(false)) {
-      std::vector<internal::ViewPicture> batch;
-      {
-        std::lock_guard lock(ready_mutex);
-        batch.swap(ready);
+    try {
+      if (any_ready.exchange(false)) {
+        std::vector<internal::ViewPicture> batch;
+        {
+          std::lock_guard lock(ready_mutex);
+          batch.swap(ready);
+        }
+        internal::MakePictureTextures(batch, view);
       }
-      internal::MakePictureTextures(batch, view);
+      if (!meshes_too || next_plain >= plain.size()) return;
+      const std::size_t end = std::min(plain.size(), next_plain + kMeshesAtOnce);
+      const std::size_t from = std::exchange(next_plain, end);
+      internal::MakeMeshBuffers({plain.begin() + std::ptrdiff_t(from), plain.begin() + std::ptrdiff_t(end)}, view);
+    } catch (const std::bad_alloc&) {
     }
-    if (!meshes_too || next_plain >= plain.size()) return;
-    const std::size_t end = std::min(plain.size(), next_plain + kMeshesAtOnce);
-    internal::MakeMeshBuffers({plain.begin() + std::ptrdiff_t(next_plain), plain.begin() + std::ptrdiff_t(end)}, view);
-    next_plain = end;
   };
   internal::RunOnWorkers(Int32(materials.size()), 1, [&](Int32 i) {
     if (std::this_thread::get_id() == caller) make_textures(true);
