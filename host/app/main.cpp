@@ -28,6 +28,7 @@
 #include "cinema/host_app.h"
 #include "cinema/plugins.h"
 #include "cinema/scene_file.h"
+#include "cinema/threads.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
 #include "attribute_view.h"
@@ -97,28 +98,53 @@ void PrintCache(std::string& out, const BaseObject* op, int depth) {
   }
 }
 
-// One object with its parameters, its cache and its children.
-void PrintObject(std::string& out, BaseObject* op, int depth) {
+// What the listing says of one object: its line, its parameters as read back through the host
+// (as a user would read them) and its cache; its children follow it.
+struct ListedObject {
+  std::string head, cache;
+  int depth = 0;
+  std::vector<std::pair<Int32, GeData>> params;
+};
+
+// The object and its children, in listing order.
+void ReadObject(std::vector<ListedObject>& out, BaseObject* op, int depth) {
+  ListedObject& listed = out.emplace_back();
   std::string kind;
   if (auto p = FindPlugin(op->GetType(), PluginKind::Object)) kind = " \"" + p->name.GetUtf8() + "\"";
-  AppendF(out, "%*sobject type %d%s \"%s\" id %016llx\n", depth * 2, "", int(op->GetType()), kind.c_str(),
+  AppendF(listed.head, "%*sobject type %d%s \"%s\" id %016llx\n", depth * 2, "", int(op->GetType()), kind.c_str(),
           op->GetName().GetUtf8().c_str(), (unsigned long long)op->GetGUID());
+  listed.depth = depth;
   for (const auto& [id, stored] : op->GetDataInstance()->Entries()) {
     GeData value;
-    op->GetParameter(DescID(id), value);  // read back through the host, as a user would
-    AppendF(out, "%*s  %d = %s\n", depth * 2, "", int(id), ValueText(value).c_str());
+    op->GetParameter(DescID(id), value);
+    listed.params.emplace_back(id, std::move(value));
   }
-  PrintCache(out, op->GetCache(), depth + 1);
-  for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) PrintObject(out, child, depth + 1);
+  PrintCache(listed.cache, op->GetCache(), depth + 1);
+  for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) ReadObject(out, child, depth + 1);
 }
 
-// The objects and their children, written an object at a time rather than a line at a time.
+// The object's text: its line, a line per parameter, its cache.
+std::string ObjectText(const ListedObject& listed) {
+  std::string out = listed.head;
+  for (const auto& [id, value] : listed.params)
+    AppendF(out, "%*s  %d = %s\n", listed.depth * 2, "", int(id), ValueText(value).c_str());
+  return out + listed.cache;
+}
+
+// The objects and their children, a batch of objects at a time: their values read on this
+// thread, their texts made on the host's workers, then written in order.
 void PrintObjects(BaseObject* op, int depth) {
-  std::string out;
-  for (; op; op = op->GetNext()) {
-    out.clear();
-    PrintObject(out, op, depth);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+  constexpr std::size_t kBatch = 64;
+  std::vector<ListedObject> listed;
+  std::vector<std::string> texts;
+  while (op) {
+    listed.clear();
+    for (std::size_t n = 0; op && n < kBatch; op = op->GetNext(), ++n) ReadObject(listed, op, depth);
+    texts.assign(listed.size(), {});
+    const auto text = [&](Int32 i) { texts[std::size_t(i)] = ObjectText(listed[std::size_t(i)]); };
+    if (!ParallelFor(Int32(listed.size()), 1, text))
+      for (Int32 i = 0; i < Int32(listed.size()); ++i) text(i);
+    for (const std::string& t : texts) std::fwrite(t.data(), 1, t.size(), stdout);
   }
 }
 

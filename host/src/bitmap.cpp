@@ -218,8 +218,10 @@ Int32 BaseBitmap::Save(const Filename& path, Int32 format, bool with_alpha) cons
 Int32 BaseBitmap::EncodePng(std::string* bytes, bool with_alpha) const {
   if (!bytes || width_ <= 0 || height_ <= 0) return kImageWrongType;
   const bool alpha = with_alpha && HasAlpha();
-  const std::vector<unsigned char> pixels =
-      PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
+  // RGB rows are the bitmap's own; RGBA rows are packed.
+  std::vector<unsigned char> packed;
+  if (alpha) packed = PackedPixels(rgb_, alpha_, std::size_t(width_) * std::size_t(height_), alpha);
+  const std::vector<unsigned char>& pixels = alpha ? packed : rgb_;
   // Encoded once into room for the largest PNG of the picture; only where that room cannot be
   // had is the size found by a first encoding.
   png_image image = PngImageOf(width_, height_, alpha);

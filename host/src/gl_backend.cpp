@@ -24,6 +24,7 @@
 #include "cinema/clip_map.h"
 #include "cinema/view.h"
 #include "first_come_numbering.h"
+#include "gl_picture_textures.h"
 #include "host_state.h"
 #include "worker_pool.h"
 
@@ -93,6 +94,9 @@ struct GlContext {
     UInt64 drawing = 0;  // the last drawing that used it
   };
   OSMesaContext context = nullptr;
+  // The shaders of meshes with a projected picture, and with a picture through their UVW
+  // coordinates, compiled ahead of a drawing.
+  bool warmed_projected = false, warmed_uvs = false;
   std::unordered_map<const BaseBitmap*, Picture> pictures;
   std::unordered_map<UInt64, MeshBuffer> meshes;  // by revision
   UInt64 drawing = 0;
@@ -161,6 +165,7 @@ void DestroyContext() {
   if (!gl.context) return;
   OSMesaDestroyContext(gl.context);
   gl.context = nullptr;
+  gl.warmed_projected = gl.warmed_uvs = false;
   gl.pictures.clear();
   gl.meshes.clear();
 }
@@ -359,6 +364,74 @@ Vector Normalised(Vector v) {
   return len > 0 ? v * (1 / len) : v;
 }
 
+// Makes the bitmap's texture (mipmapped: with all its levels) and leaves it bound; false, with
+// none made, when its pixels cannot be copied for want of memory. Needs the context.
+bool MakeTexture(const BaseBitmap& bmp, bool mipmapped, GLuint* out) {
+  const Int32 w = bmp.GetBw(), h = bmp.GetBh();
+  const std::size_t count = std::size_t(w) * std::size_t(h);
+  const unsigned char* rgb = bmp.RgbInternal().data();
+  std::vector<unsigned char> rgba;
+  try {
+    rgba.resize(count * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    rgba[i * 4] = rgb[i * 3];
+    rgba[i * 4 + 1] = rgb[i * 3 + 1];
+    rgba[i * 4 + 2] = rgb[i * 3 + 2];
+    rgba[i * 4 + 3] = 255;
+  }
+  if (bmp.HasAlpha())
+    for (Int32 y = 0; y < h; ++y)
+      for (Int32 x = 0; x < w; ++x)
+        rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] =
+            static_cast<unsigned char>(bmp.GetAlphaPixel(x, y));
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // The finer levels made here, each from the one above it, as OpenGL's own generation makes
+  // them (which renders each level as a frame of its own).
+  try {
+    std::vector<unsigned char> next;
+    for (Int32 level = 1, lw = w, lh = h; mipmapped && (lw > 1 || lh > 1); ++level) {
+      internal::NextMipLevel(rgba.data(), lw, lh, next);
+      lw = std::max<Int32>(1, lw / 2), lh = std::max<Int32>(1, lh / 2);
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+      rgba.swap(next);
+    }
+  } catch (const std::bad_alloc&) {
+    glDeleteTextures(1, &name);
+    return false;
+  }
+  *out = name;
+  return true;
+}
+
+// Makes the process's context when there is none yet; false when it cannot be made.
+bool EnsureContext(GlContext& gl) {
+  if (gl.context) return true;
+  gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  if (!gl.context) return false;
+  // Destroyed at exit, before the library's own teardown that was registered earlier.
+  static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
+  (void)kDestroyedAtExit;
+  return true;
+}
+
+// The axes of the view's camera, which the shading of its meshes reads.
+Matrix ShadingAxesOf(const ViewProjection& view) {
+  Matrix axes = view.camera;
+  axes.off = Vector{0, 0, 0};
+  return axes;
+}
+
 class Renderer {
  public:
   Renderer(const DrawList& list, GlContext& gl)
@@ -367,6 +440,7 @@ class Renderer {
   void Run() {
     ComputeDepthRange();
     MakeTextures();
+    ListMeshesToPack();
     glViewport(0, 0, view_.width, view_.height);
     glClearColor(kBackground[0], kBackground[1], kBackground[2], 1);
     glClearDepth(1);
@@ -393,6 +467,16 @@ class Renderer {
 
   // Whether a picture or a mesh was left out for want of memory.
   bool ShortOfMemory() const { return short_of_memory_; }
+
+  // Fills the kept buffers of the meshes (those with a revision and without a picture) that do
+  // not hold what the view shows of them, as drawing them would; the drawing then finds them made.
+  void FillMeshBuffers(const std::vector<const MeshOp*>& meshes) {
+    for (const MeshOp* m : meshes) {
+      if (!m->revision || m->image) continue;
+      GlContext::MeshBuffer& b = gl_.MeshOf(*m);
+      if (!LooksAsMade(*m, false, b)) FillMeshBuffer(*m, false, PackMesh(*m, false), b);
+    }
+  }
 
  private:
   // Whether the drawing op draws in screen pixels (in the present state); none for an op that
@@ -560,38 +644,12 @@ class Renderer {
         gl_.pictures.erase(it);
       }
     }
-    const Int32 w = bmp->GetBw(), h = bmp->GetBh();
-    const std::size_t count = std::size_t(w) * std::size_t(h);
-    const unsigned char* rgb = bmp->RgbInternal().data();
+    GLuint name = 0;
     // Short of memory, the picture is left out (its colour alone shows) rather than the drawing.
-    std::vector<unsigned char> rgba;
-    try {
-      rgba.resize(count * 4);
-    } catch (const std::bad_alloc&) {
+    if (!MakeTexture(*bmp, mipmapped, &name)) {
       short_of_memory_ = true;
       return textures_[bmp] = 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      rgba[i * 4] = rgb[i * 3];
-      rgba[i * 4 + 1] = rgb[i * 3 + 1];
-      rgba[i * 4 + 2] = rgb[i * 3 + 2];
-      rgba[i * 4 + 3] = 255;
-    }
-    if (bmp->HasAlpha())
-      for (Int32 y = 0; y < h; ++y)
-        for (Int32 x = 0; x < w; ++x)
-          rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] =
-              static_cast<unsigned char>(bmp->GetAlphaPixel(x, y));
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     textures_[bmp] = name;
     if (keep) gl_.pictures[bmp] = {*shared, name, gl_.drawing};
     else frame_textures_.push_back(name);
@@ -681,11 +739,7 @@ class Renderer {
   }
 
   // The camera's axes, which the shading reads.
-  Matrix ShadingAxes() const {
-    Matrix axes = view_.camera;
-    axes.off = Vector{0, 0, 0};
-    return axes;
-  }
+  Matrix ShadingAxes() const { return ShadingAxesOf(view_); }
 
   // Whether the buffer's colours and texture coordinates are those the mesh shows now.
   bool LooksAsMade(const MeshOp& m, bool uv_image, const GlContext::MeshBuffer& b) const {
@@ -697,15 +751,24 @@ class Renderer {
     return true;
   }
 
-  // Fills the buffer with the mesh's points, colours (a shade per triangle) and texture
-  // coordinates, as single floats (what OpenGL keeps of them). Short of memory, it holds none.
-  // A point that repeats with the same colour and texture coordinate (the corners that polygons
-  // share, the two triangles of a flat quad) is kept once, in the order points first come, and
-  // drawn by index, so that OpenGL shades it once.
-  void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
+  // What a mesh's vertex buffer holds, made without OpenGL (on any thread).
+  struct PackedMesh {
+    std::vector<GLfloat> packed;  // positions, then colours and texture coordinates
+    std::vector<GLuint> indices;
+    std::vector<std::pair<std::size_t, std::size_t>> projection_ranges;
+    std::size_t face_points = 0, edge_offset = 0, edge_points = 0, colour_offset = 0, texture_offset = 0;
+    bool short_of_memory = false;
+  };
+
+  // The mesh's points, colours (a shade per triangle) and texture coordinates, as single floats
+  // (what OpenGL keeps of them). Short of memory, it holds none. A point that repeats with the
+  // same colour and texture coordinate (the corners that polygons share, the two triangles of a
+  // flat quad) is kept once, in the order points first come, and drawn by index, so that OpenGL
+  // shades it once.
+  PackedMesh PackMesh(const MeshOp& m, bool uv_image) const {
+    PackedMesh b;
     const std::size_t faces = m.triangles.size() / 3 * 3;
     std::size_t coloured = faces;
-    b.projection_ranges.clear();
     for (const MeshProjection& p : m.projections) {
       const std::size_t n = std::min(p.triangles.size() / 3, p.coords.size() / 3) * 3;
       b.projection_ranges.push_back({coloured, n});
@@ -805,7 +868,7 @@ class Renderer {
       positions.insert(positions.end(), edge_positions.begin(), edge_positions.end());
       unique = positions.size() / 3;
     } catch (const std::bad_alloc&) {
-      short_of_memory_ = true;
+      b.short_of_memory = true;
       positions = {}, colours = {}, textures = {}, indices = {};
       unique_coloured = unique = 0;
     }
@@ -817,14 +880,14 @@ class Renderer {
       b.edge_offset = coloured;
       b.edge_points = m.edges.size();
     }
-    std::vector<GLfloat> packed;
+    std::vector<GLfloat>& packed = b.packed;
     try {
       packed.reserve(positions.size() + colours.size() + textures.size());
       packed.insert(packed.end(), positions.begin(), positions.end());
       packed.insert(packed.end(), colours.begin(), colours.end());
       packed.insert(packed.end(), textures.begin(), textures.end());
     } catch (const std::bad_alloc&) {
-      short_of_memory_ = true;
+      b.short_of_memory = true;
       packed = {}, indices = {};
       unique_coloured = unique = 0;
       b.face_points = b.edge_offset = b.edge_points = 0;
@@ -832,6 +895,18 @@ class Renderer {
     }
     b.colour_offset = unique * 3 * sizeof(GLfloat);
     b.texture_offset = b.colour_offset + unique_coloured * 4 * sizeof(GLfloat);
+    b.indices = std::move(indices);
+    return b;
+  }
+
+  // Fills the buffer with the mesh's packed points.
+  void FillMeshBuffer(const MeshOp& m, bool uv_image, const PackedMesh& p, GlContext::MeshBuffer& b) {
+    if (p.short_of_memory) short_of_memory_ = true;
+    b.projection_ranges = p.projection_ranges;
+    b.face_points = p.face_points, b.edge_offset = p.edge_offset, b.edge_points = p.edge_points;
+    b.colour_offset = p.colour_offset, b.texture_offset = p.texture_offset;
+    const std::vector<GLfloat>& packed = p.packed;
+    const std::vector<GLuint>& indices = p.indices;
     if (!b.name) glGenBuffers(1, &b.name);
     if (!b.elements) glGenBuffers(1, &b.elements);
     glBindBuffer(GL_ARRAY_BUFFER, b.name);
@@ -843,7 +918,53 @@ class Renderer {
     b.uv_image = uv_image;
     b.image_lit = m.image_lit;
     b.projection_looks.clear();
-    for (const MeshProjection& p : m.projections) b.projection_looks.push_back({p.colour, p.lit});
+    for (const MeshProjection& q : m.projections) b.projection_looks.push_back({q.colour, q.lit});
+  }
+
+  // How many points the meshes packed ahead of their drawing hold at most at once (a mesh of
+  // more is packed alone).
+  static constexpr std::size_t kPackedAheadPoints = std::size_t(1) << 20;
+
+  // Lists the meshes of the list whose vertex buffers are to be filled, in drawing order, so that
+  // they are packed ahead of their drawing on the host's workers, a batch at a time.
+  void ListMeshesToPack() {
+    for (const DrawOp& op : list_.ops)
+      if (const auto* m = std::get_if<MeshOp>(&op)) {
+        const bool uv_image = ShowsUvImage(*m);
+        if (!m->revision || !LooksAsMade(*m, uv_image, gl_.MeshOf(*m))) to_pack_.push_back({m, uv_image});
+      }
+  }
+
+  // Fills the buffer with the mesh's points: those packed ahead for it, else packed now along
+  // with the next meshes to pack.
+  void MakeMeshBuffer(const MeshOp& m, bool uv_image, GlContext::MeshBuffer& b) {
+    auto it = packed_.find(&m);
+    if (it == packed_.end() && next_to_pack_ < to_pack_.size() && to_pack_[next_to_pack_].mesh == &m &&
+        to_pack_[next_to_pack_].uv_image == uv_image) {
+      std::size_t end = next_to_pack_, points = 0;
+      while (end < to_pack_.size() && (end == next_to_pack_ || points < kPackedAheadPoints)) {
+        const MeshOp& n = *to_pack_[end].mesh;
+        points += n.triangles.size() + n.edges.size();
+        for (const MeshProjection& q : n.projections) points += q.triangles.size();
+        ++end;
+      }
+      const std::size_t first = next_to_pack_;
+      next_to_pack_ = end;
+      try {
+        std::vector<PackedMesh> batch(end - first);
+        internal::RunOnWorkers(Int32(batch.size()), 1, [&](Int32 i) {
+          const MeshToPack& n = to_pack_[first + std::size_t(i)];
+          batch[std::size_t(i)] = PackMesh(*n.mesh, n.uv_image);
+        });
+        for (std::size_t i = 0; i < batch.size(); ++i) packed_[to_pack_[first + i].mesh] = std::move(batch[i]);
+      } catch (const std::bad_alloc&) {
+        packed_.clear();  // each packed at its drawing
+      }
+      it = packed_.find(&m);
+    }
+    if (it == packed_.end()) return FillMeshBuffer(m, uv_image, PackMesh(m, uv_image), b);
+    FillMeshBuffer(m, uv_image, it->second, b);
+    packed_.erase(it);
   }
 
   static const void* BufferOffset(std::size_t bytes) { return reinterpret_cast<const void*>(bytes); }
@@ -1036,6 +1157,13 @@ class Renderer {
   State state_;
   double near_ = 1, far_ = 1000;
   GlContext& gl_;
+  struct MeshToPack {
+    const MeshOp* mesh;
+    bool uv_image;
+  };
+  std::vector<MeshToPack> to_pack_;  // in drawing order
+  std::size_t next_to_pack_ = 0;     // the first not packed yet
+  std::unordered_map<const MeshOp*, PackedMesh> packed_;  // packed ahead, not drawn yet
   std::unordered_map<const BaseBitmap*, GLuint> textures_;  // this drawing's
   std::vector<GLuint> frame_textures_;                      // those made for this drawing alone
   std::vector<GLuint> frame_buffers_;                       // the vertex buffers of meshes without a revision
@@ -1066,13 +1194,7 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   if (out->Init(w, h, 24) != kImageOk) return false;
   std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4);
   GlContext& gl = Context();
-  if (!gl.context) {
-    gl.context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
-    if (!gl.context) return false;
-    // Destroyed at exit, before the library's own teardown that was registered earlier.
-    static const bool kDestroyedAtExit = std::atexit(DestroyContext) == 0;
-    (void)kDestroyedAtExit;
-  }
+  if (!EnsureContext(gl)) return false;
   if (!OSMesaMakeCurrent(gl.context, pixels.data(), GL_UNSIGNED_BYTE, w, h)) return false;
   OSMesaPixelStore(OSMESA_Y_UP, 0);  // row 0 of the buffer is the top of the picture
   // Each drawing starts from the state of a new context.
@@ -1102,5 +1224,170 @@ bool RenderDrawList(const DrawList& list, BaseBitmap* out) {
   }
   return true;
 }
+
+namespace {
+
+// The side of the frame that pictures' textures are made in and shaders compiled ahead of a drawing.
+constexpr Int32 kWarmUpFrame = 4;
+
+// Draws, into a frame of a few pixels, a mesh that takes the path the drawing of a view's meshes
+// takes with a picture (projected, else through UVW coordinates), faces and edges, so that
+// OpenGL compiles the shaders of that path before the drawing needs them. Needs the context
+// current.
+void WarmUpMeshShaders(GlContext& gl, const ViewProjection& view, const std::shared_ptr<const BaseBitmap>& picture,
+                       bool projected) {
+  DrawList list;
+  list.view = view;
+  list.view.width = list.view.height = kWarmUpFrame;
+  const ViewProjection& v = list.view;
+  const Vector a = v.SW({0, 0, 10}), b = v.SW({3, 0, 10}), c = v.SW({0, 3, 10});
+  MeshOp mesh;
+  mesh.triangles = {a, b, c};
+  mesh.edges = {a, b};
+  if (projected) {
+    MeshProjection projection;
+    projection.image = picture;
+    projection.triangles = {a, b, c};
+    projection.coords = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    mesh.projections = {projection};
+  } else {
+    mesh.image = picture;
+    mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  }
+  list.ops = {mesh};
+  Renderer(list, gl).Run();
+}
+
+}  // namespace
+
+namespace internal {
+
+void NextMipLevel(const unsigned char* rgba, Int32 width, Int32 height, std::vector<unsigned char>& out) {
+  const Int32 w = std::max<Int32>(1, width / 2), h = std::max<Int32>(1, height / 2);
+  // Where a texel of the level samples its source along one side: the first of the two source
+  // texels and the second's weight in 256ths, from the texel's centre at (i + 1/2) / size of the
+  // side, in single floats, rounded to the nearest 256th (ties to even).
+  struct Tap {
+    Int32 first, second, weight;
+  };
+  auto taps = [](Int32 size, Int32 source) {
+    std::vector<Tap> out(static_cast<std::size_t>(size));
+    for (Int32 i = 0; i < size; ++i) {
+      const float at = (float(i) + 0.5f) / float(size) * float(source) * 256.0f;
+      const float whole = std::floor(at), part = at - whole;
+      Int32 fixed = Int32(whole);
+      if (part > 0.5f || (part == 0.5f && (fixed & 1))) ++fixed;
+      fixed -= 128;
+      const Int32 first = fixed >> 8;
+      out[std::size_t(i)] = {std::clamp(first, 0, source - 1), std::clamp(first + 1, 0, source - 1), fixed & 255};
+    }
+    return out;
+  };
+  const std::vector<Tap> across = taps(w, width), down = taps(h, height);
+  out.resize(std::size_t(w) * std::size_t(h) * 4);
+  auto lerp = [](Int32 a, Int32 b, Int32 weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
+  const std::size_t row = std::size_t(width) * 4;
+  for (Int32 y = 0; y < h; ++y) {
+    const Tap& ty = down[std::size_t(y)];
+    const unsigned char* upper = rgba + std::size_t(ty.first) * row;
+    const unsigned char* lower = rgba + std::size_t(ty.second) * row;
+    unsigned char* to = out.data() + std::size_t(y) * std::size_t(w) * 4;
+    for (Int32 x = 0; x < w; ++x) {
+      const Tap& tx = across[std::size_t(x)];
+      const std::size_t a = std::size_t(tx.first) * 4, b = std::size_t(tx.second) * 4;
+      // Along the row first, then between the rows.
+      for (int c = 0; c < 4; ++c)
+        to[std::size_t(x) * 4 + std::size_t(c)] = static_cast<unsigned char>(
+            lerp(lerp(upper[a + c], upper[b + c], tx.weight), lerp(lower[a + c], lower[b + c], tx.weight), ty.weight));
+    }
+  }
+}
+
+void MakeMeshBuffers(const std::vector<const MeshOp*>& meshes, const ViewProjection& view) {
+  std::lock_guard lock(GlMutex());
+  GlContext& gl = Context();
+  // Nothing to do (an unchanged view's meshes) is found without the context.
+  const bool any = std::any_of(meshes.begin(), meshes.end(), [&](const MeshOp* m) {
+    if (!m->revision || m->image) return false;
+    const auto it = gl.meshes.find(m->revision);
+    if (it == gl.meshes.end()) return true;
+    const GlContext::MeshBuffer& b = it->second;
+    return !b.name || b.triangles != m->triangles.size() || b.edges != m->edges.size() || b.uvs != m->uvs.size() ||
+           !b.projection_points.empty() || !m->projections.empty() || b.axes != ShadingAxesOf(view) ||
+           b.colour != m->colour || b.uv_image || b.image_lit != m->image_lit;
+  });
+  if (!any || !EnsureContext(gl)) return;
+  static unsigned char buffer[kWarmUpFrame * kWarmUpFrame * 4];
+  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, kWarmUpFrame, kWarmUpFrame)) return;
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  try {
+    DrawList list;
+    list.view = view;
+    Renderer renderer(list, gl);
+    renderer.FillMeshBuffers(meshes);
+  } catch (const std::bad_alloc&) {
+    // the drawing fills them
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+  glPopClientAttrib();
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+}
+
+void MakePictureTextures(const std::vector<ViewPicture>& pictures, const ViewProjection& view) {
+  std::lock_guard lock(GlMutex());
+  GlContext& gl = Context();
+  std::vector<const ViewPicture*> wanted;
+  try {
+    for (const ViewPicture& shown : pictures) {
+      const std::shared_ptr<const BaseBitmap>& p = shown.picture;
+      if (!p || p->GetBw() <= 0 || p->GetBh() <= 0) continue;
+      if (const auto it = gl.pictures.find(p.get()); it != gl.pictures.end() && GlContext::Holds(it->second, p)) {
+        it->second.drawing = std::max(it->second.drawing, gl.drawing);
+        continue;
+      }
+      wanted.push_back(&shown);
+    }
+  } catch (const std::bad_alloc&) {
+    return;  // the drawing makes them
+  }
+  if (wanted.empty() || !EnsureContext(gl)) return;
+  // The textures' levels are drawn without a frame: any buffer serves.
+  static unsigned char buffer[kWarmUpFrame * kWarmUpFrame * 4];
+  if (!OSMesaMakeCurrent(gl.context, buffer, GL_UNSIGNED_BYTE, kWarmUpFrame, kWarmUpFrame)) return;
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &most);
+  for (const ViewPicture* shown : wanted) {
+    const std::shared_ptr<const BaseBitmap>* p = &shown->picture;
+    const BaseBitmap& bmp = **p;
+    if (bmp.GetBw() > most || bmp.GetBh() > most) continue;
+    GLuint name = 0;
+    if (!MakeTexture(bmp, true, &name)) continue;
+    try {
+      GlContext::Picture& kept = gl.pictures[&bmp];
+      if (kept.name) glDeleteTextures(1, &kept.name);  // an earlier picture's at the same address
+      kept = {*p, name, gl.drawing};
+    } catch (const std::bad_alloc&) {
+      glDeleteTextures(1, &name);
+      continue;
+    }
+    for (const bool projected : {true, false}) {
+      bool& warmed = projected ? gl.warmed_projected : gl.warmed_uvs;
+      if (warmed || !(projected ? shown->projected : shown->through_uvs)) continue;
+      warmed = true;
+      try {
+        WarmUpMeshShaders(gl, view, *p, projected);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+  }
+  glPopClientAttrib();
+  glPopAttrib();
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+}
+
+}  // namespace internal
 
 }  // namespace cinema

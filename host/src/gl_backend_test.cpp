@@ -1,13 +1,22 @@
 // The OpenGL backend: pictures of known draw lists checked for numbers, and a drawn view
 // written for review.
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/osmesa.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "cinema/clip_map.h"
 #include "cinema/gl_backend.h"
 #include "cinema/view_drawing.h"
 #include "cinema_testing.h"
+#include "gl_picture_textures.h"
 #include "view_test_plugins.h"
 
 namespace cinema {
@@ -270,6 +279,35 @@ TEST(GlBackend, AMeshKeptByItsRevisionShowsItsNewLookAndCamera) {
   }
 }
 
+// A mesh's vertex buffer filled ahead of the drawing (as a view fills those of its meshes that
+// show no picture while its pictures are made) draws as the drawing fills it, and a look changed
+// since (under the same revision) still shows: the full-frame face at depth 500, grey 0.6 facing
+// the headlight (153), then blue.
+TEST(GlBackend, AMeshBufferFilledAheadDrawsAsTheDrawingFillsIt) {
+  DrawList list = ListOfView();
+  const ViewProjection v = list.view;
+  MeshOp mesh;
+  mesh.triangles = {v.SW({0, 0, 500}), v.SW({199, 0, 500}), v.SW({199, 149, 500}),
+                    v.SW({0, 0, 500}), v.SW({199, 149, 500}), v.SW({0, 149, 500})};
+  mesh.edges = {v.SW({0, 0, 500}), v.SW({199, 0, 500})};
+  mesh.revision = NewMeshRevision();
+  internal::MakeMeshBuffers({&mesh}, v);
+  list.ops = {mesh};
+  BitmapHolder out;
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), (Rgb{153, 153, 153}));
+  EXPECT_EQ(Pixel(out.bmp, 60, 100), (Rgb{153, 153, 153}));
+
+  std::get<MeshOp>(list.ops[0]).colour = {0, 0, 1};
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), kBlue) << "filled ahead in grey, drawn in blue";
+  mesh.colour = {1, 0, 0};
+  internal::MakeMeshBuffers({&mesh}, v);
+  std::get<MeshOp>(list.ops[0]).colour = {1, 0, 0};
+  ASSERT_TRUE(RenderDrawList(list, out.bmp));
+  EXPECT_EQ(Pixel(out.bmp, 150, 30), kRed) << "filled ahead anew in red";
+}
+
 // A translucent fill drawn on a scene face (as a projector draws its screen on the wall it
 // lies on) shows evenly over the whole face, however the face is seen and triangulated: no
 // stripes where the face's own depth would win.
@@ -417,6 +455,115 @@ TEST(GlBackend, EachDrawingGivesThePictureItWouldAlone) {
   EXPECT_EQ(Pixel(again.bmp, 50, 100), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 190, 10), (Rgb{0, 0, 200}));
   EXPECT_EQ(Pixel(again.bmp, 50, 40), (Rgb{255, 255, 255}));
+}
+
+// A picture's texture made ahead of the drawing (as a view makes them while its other pictures
+// are drawn) draws as the one the drawing makes itself; a new picture at the same address, made
+// ahead in turn, shows its own pixels. The picture: a 512 x 256 checker of 3 x 3 squares of red
+// and blue, shown some 100 pixels wide, so that the drawing reads its texture's finer levels.
+TEST(GlBackend, APictureTextureMadeAheadDrawsAsTheDrawingMakesIt) {
+  BitmapHolder made_by_drawing, made_ahead, quad, first, second, third;
+  auto checker = [](BaseBitmap* bmp) {
+    EXPECT_EQ(bmp->Init(512, 256, 24), kImageOk);
+    for (Int32 y = 0; y < 256; ++y)
+      for (Int32 x = 0; x < 512; ++x) bmp->SetPixel(x, y, (x / 3 + y / 3) % 2 ? 255 : 0, 0, (x / 3 + y / 3) % 2 ? 0 : 255);
+    return std::shared_ptr<const BaseBitmap>(bmp, [](const BaseBitmap*) {});
+  };
+  PictureOf(quad.bmp, 4, 4, {0, 0, 255});
+  ASSERT_TRUE(RenderDrawList(PictureList(checker(made_by_drawing.bmp), quad.bmp), first.bmp));
+  const std::shared_ptr<const BaseBitmap> ahead = checker(made_ahead.bmp);
+  internal::MakePictureTextures({{ahead, true, true}, {nullptr}}, ListOfView().view);
+  ASSERT_TRUE(RenderDrawList(PictureList(ahead, quad.bmp), second.bmp));
+  EXPECT_TRUE(SamePixels(first.bmp, second.bmp));
+
+  const std::shared_ptr<const BaseBitmap> green = PictureOf(made_ahead.bmp, 16, 8, {0, 200, 0});
+  internal::MakePictureTextures({{green, true, true}}, ListOfView().view);
+  ASSERT_TRUE(RenderDrawList(PictureList(green, quad.bmp), third.bmp));
+  EXPECT_EQ(Pixel(third.bmp, 50, 100), (Rgb{0, 200, 0})) << "through the UVW coordinates";
+  EXPECT_EQ(Pixel(third.bmp, 190, 10), (Rgb{0, 200, 0})) << "as a camera projection";
+}
+
+// A mipmap level made from the one above it, by hand: one channel of a single row or of 2 x 2
+// texels (the others 0), the levels' texels at (i + 1/2) / size of the level above.
+TEST(GlBackend, AMipLevelSamplesTheLevelAboveAtItsTexelsCentres) {
+  struct Case {
+    const char* name;
+    Int32 width, height;
+    std::vector<int> red;  // the level above, row by row
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      // Even sides average two texels each way, each half rounded up: the row (0 + 1 + 1) / 2 =
+      // 1 and (0 + 0 + 1) / 2 = 0, then between the rows (1 + 0 + 1) / 2 = 1 (a box average,
+      // 0.25, would round to 0).
+      {"2 x 2", 2, 2, {0, 1, 0, 0}, {1}},
+      // 3 -> 1: the centre 0.5 * 3 = 1.5 lies on texel 1's centre, which it takes whole.
+      {"3 x 1", 3, 1, {10, 20, 30}, {20}},
+      // 5 -> 2: 0.25 * 5 * 256 - 128 = 192: texel 0 and 1 at 192/256,
+      // (0 * 64 + 100 * 192 + 128) >> 8 = 19328 >> 8 = 75; 0.75 * 5 * 256 - 128 = 832 = 3 * 256
+      // + 64: texels 3 and 4 at 64/256, (200 * 192 + 40 * 64 + 128) >> 8 = 41088 >> 8 = 160.
+      {"5 x 1", 5, 1, {0, 100, 7, 200, 40}, {75, 160}},
+      // 1 x 3 -> 1 x 1: a column as a row.
+      {"1 x 3", 1, 3, {10, 20, 30}, {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> rgba(c.red.size() * 4, 0), next;
+    for (std::size_t i = 0; i < c.red.size(); ++i) rgba[i * 4] = static_cast<unsigned char>(c.red[i]);
+    internal::NextMipLevel(rgba.data(), c.width, c.height, next);
+    ASSERT_EQ(next.size(), c.expected.size() * 4);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(int(next[i * 4]), c.expected[i]) << "texel " << i;
+      EXPECT_EQ(int(next[i * 4 + 1]) + int(next[i * 4 + 2]) + int(next[i * 4 + 3]), 0);
+    }
+  }
+}
+
+// The levels made for a mipmapped texture are those OpenGL's own generation makes, read back
+// level by level, for textures of random texels: the sizes of the pictures a view makes (from 32
+// x 18 to 2048 x 1152, whose levels reach odd sides) and odd and thin ones, where a level's
+// texels sample the level above between its texels' centres (513 and 1025 wide: halfway
+// between two 256ths).
+TEST(GlBackend, MipLevelsAreThoseOpenGLGeneratesItself) {
+  OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
+  ASSERT_NE(context, nullptr);
+  static unsigned char frame[4 * 4 * 4];
+  ASSERT_TRUE(OSMesaMakeCurrent(context, frame, GL_UNSIGNED_BYTE, 4, 4));
+  std::mt19937 random(7);
+  const std::pair<Int32, Int32> sizes[] = {{32, 18},  {256, 144}, {2048, 1152}, {17, 9},  {5, 3}, {7, 7},
+                                           {3, 1},    {1, 5},     {513, 3},     {1025, 2}, {3, 513}, {1, 1}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    std::vector<unsigned char> level(std::size_t(width) * std::size_t(height) * 4), ours, theirs;
+    for (unsigned char& v : level) v = static_cast<unsigned char>(random() & 255);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+    Int32 w = width, h = height, levels = 0;
+    for (GLint n = 1; w > 1 || h > 1; ++n, ++levels) {
+      internal::NextMipLevel(level.data(), w, h, ours);
+      w = std::max<Int32>(1, w / 2), h = std::max<Int32>(1, h / 2);
+      GLint gl_w = 0, gl_h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_WIDTH, &gl_w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, n, GL_TEXTURE_HEIGHT, &gl_h);
+      ASSERT_EQ(std::pair(gl_w, gl_h), std::pair(w, h)) << "level " << n;
+      theirs.assign(ours.size(), 0);
+      glGetTexImage(GL_TEXTURE_2D, n, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < ours.size(); ++i) differ += ours[i] != theirs[i];
+      EXPECT_EQ(differ, 0u) << "level " << n << " of " << w << " x " << h;
+      level.swap(ours);  // the next level from this one (the same bytes as OpenGL's when none differ)
+    }
+    EXPECT_GE(levels, width == 1 && height == 1 ? 0 : 1);
+    glDeleteTextures(1, &name);
+  }
+  OSMesaMakeCurrent(nullptr, nullptr, GL_UNSIGNED_BYTE, 0, 0);
+  OSMesaDestroyContext(context);
 }
 
 // A list drawn again is answered from the picture it kept, until one of its records changes,

@@ -1,19 +1,24 @@
 #include "cinema/view_drawing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "cinema/document.h"
 #include "cinema/gl_backend.h"
 #include "cinema/tools.h"
 #include "cinema/view.h"
 #include "camera_projection.h"
+#include "gl_picture_textures.h"
 #include "host_state.h"
 #include "material_viewport_image.h"
 #include "mesh_projection.h"
@@ -431,32 +436,84 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
     if (!internal::ViewportImageSizes(mat, &sizes[std::size_t(i)], look)) sizes[std::size_t(i)].clear();
   });
   FitPictureBudget(view, materials, sizes, needs);
+  // The calling thread makes the backend's textures of the pictures made so far before each
+  // picture it makes itself, and of the rest at the end, while the workers make pictures.
+  std::unordered_map<const BaseMaterial*, internal::ViewPicture> shown;  // how its meshes show each
+  for (const PendingPicture& p : pending)
+    (p.projection == kUvPicture ? shown[p.material].through_uvs : shown[p.material].projected) = true;
+  std::mutex ready_mutex;
+  std::vector<internal::ViewPicture> ready;  // made, their textures not yet
+  std::atomic<bool> any_ready{false};
+  auto hand_over = [&](const BaseMaterial& mat, const std::shared_ptr<const BaseBitmap>& image) {
+    try {
+      std::lock_guard lock(ready_mutex);
+      internal::ViewPicture picture = shown.at(&mat);
+      picture.picture = image;
+      ready.push_back(std::move(picture));
+      any_ready = true;
+    } catch (const std::bad_alloc&) {
+      // the drawing makes its texture
+    }
+  };
   // Those the view kept answered here; the others made on the workers.
   std::vector<internal::MaterialViewportImage> made(materials.size());
   std::vector<std::size_t> to_make;
   for (std::size_t i = 0; i < materials.size(); ++i) {
-    if (const internal::MaterialViewportImage* look = internal::KeptViewportLookFor(*kept_looks[i], &needs.at(materials[i])))
+    if (const internal::MaterialViewportImage* look = internal::KeptViewportLookFor(*kept_looks[i], &needs.at(materials[i]))) {
       made[i] = *look;
-    else
+      if (look->image) hand_over(*materials[i], look->image);
+    } else {
       to_make.push_back(i);
+    }
   }
+  const std::thread::id caller = std::this_thread::get_id();
+  // Between its pictures it also fills the vertex buffers of the meshes that show none, a few
+  // at a time (those left are filled by the drawing).
+  std::vector<char> pictured(meshes.size(), 0);
+  for (const PendingPicture& p : pending) pictured[p.mesh] = 1;
+  std::vector<const MeshOp*> plain;
+  for (std::size_t i = 0; i < meshes.size(); ++i)
+    if (!pictured[i]) plain.push_back(&meshes[i]);
+  constexpr std::size_t kMeshesAtOnce = 64;
+  std::size_t next_plain = 0;
+  // Short of memory, what is not made here is made by the drawing.
+  auto make_textures = [&](bool meshes_too) {
+    try {
+      if (any_ready.exchange(false)) {
+        std::vector<internal::ViewPicture> batch;
+        {
+          std::lock_guard lock(ready_mutex);
+          batch.swap(ready);
+        }
+        internal::MakePictureTextures(batch, view);
+      }
+      if (!meshes_too || next_plain >= plain.size()) return;
+      const std::size_t end = std::min(plain.size(), next_plain + kMeshesAtOnce);
+      const std::size_t from = std::exchange(next_plain, end);
+      internal::MakeMeshBuffers({plain.begin() + std::ptrdiff_t(from), plain.begin() + std::ptrdiff_t(end)}, view);
+    } catch (const std::bad_alloc&) {
+    }
+  };
   internal::RunOnWorkers(Int32(to_make.size()), 1, [&](Int32 n) {
+    if (std::this_thread::get_id() == caller) make_textures(true);
     const std::size_t i = to_make[std::size_t(n)];
     const BaseMaterial& mat = *materials[i];
-    internal::KeptViewportLook& look = *kept_looks[i];
+    internal::KeptViewportLook& kept_look = *kept_looks[i];
+    internal::MaterialViewportImage& look = made[i];
     // Short of memory, the picture is made at its smallest size, else the colour shows alone.
     try {
-      made[i] = internal::ViewportImageOf(mat, doc, &needs.at(&mat), look);
-      return;
+      look = internal::ViewportImageOf(mat, doc, &needs.at(&mat), kept_look);
     } catch (const std::bad_alloc&) {
+      try {
+        const internal::PictureNeed smallest;
+        look = internal::ViewportImageOf(mat, doc, &smallest, kept_look);
+      } catch (const std::bad_alloc&) {
+        look = {};
+      }
     }
-    try {
-      const internal::PictureNeed smallest;
-      made[i] = internal::ViewportImageOf(mat, doc, &smallest, look);
-    } catch (const std::bad_alloc&) {
-      made[i] = {};
-    }
+    if (look.image) hand_over(mat, look.image);
   });
+  make_textures(false);
   for (std::size_t i = 0; i < materials.size(); ++i) looks[materials[i]] = std::move(made[i]);
   for (const PendingPicture& p : pending) {
     const auto it = looks.find(p.material);
