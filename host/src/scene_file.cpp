@@ -549,8 +549,9 @@ bool NestedWithin(std::string_view text, int limit) {
 BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
   // Every reader below recurses once per level, so the depth is bounded before any is
   // reached: a text nested too deeply is refused as such, whatever else is wrong with it.
-  // A text the tree reads nests no deeper than its bound, so the scan of the whole text for
-  // the depth is needed only when the reading fails.
+  // A text the tree reads whole nests no deeper than its bound, so the scan of the whole text
+  // for the depth is needed only when the reading fails or stops at a zero byte (the depth is
+  // that of the whole text, what follows the zero byte too).
   internal::JsonTree tree;
   bool read = false;
   try {
@@ -559,7 +560,8 @@ BaseDocument* LoadDocumentFromText(std::string_view text, std::string* error) {
     if (error) *error = NestedWithin(text, kMaxJsonNesting) ? "not enough memory to read the scene" : "the scene is nested too deeply";
     return nullptr;
   }
-  if (!read && !NestedWithin(text, kMaxJsonNesting)) {
+  const bool read_whole = read && text.find('\0') == std::string_view::npos;
+  if (!read_whole && !NestedWithin(text, kMaxJsonNesting)) {
     if (error) *error = "the scene is nested too deeply";
     return nullptr;
   }

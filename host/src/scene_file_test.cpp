@@ -77,6 +77,8 @@ TEST_F(SceneFileTest, EveryMalformedTextIsRefusedWithItsOwnReason) {
       {deep_lists, "the scene is nested too deeply"},
       {"nope" + deep_lists, "the scene is nested too deeply"},  // the depth first, whatever else is wrong
       {deep_lists + "]", "the scene is nested too deeply"},
+      // After a zero byte that ends a scene: the depth is of the whole text, as it always was.
+      {Scene("") + std::string(1, '\0') + deep_lists, "the scene is nested too deeply"},
       {Scene(R"(,"objects":[)" + deep_objects + "]"), "the scene is nested too deeply"},
       {R"({"version":1})", R"("format" is not "cinema.scene")"},
       {R"({"format":5,"version":1})", "damaged scene: [json.exception.type_error.302] type must be string, but is number"},
