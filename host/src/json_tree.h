@@ -35,9 +35,11 @@ class JsonValue {
   // value itself, null none) gives when iterated, as nlohmann's iteration does.
   class Range {
    public:
+    // Steps over the values' slots (an object's a key and its value, the value `offset` into
+    // it), so that no pointer goes past the end of the members.
     class Iterator {
      public:
-      const JsonValue& operator*() const { return *p_; }
+      const JsonValue& operator*() const { return p_[offset_]; }
       Iterator& operator++() {
         p_ += stride_;
         return *this;
@@ -46,19 +48,22 @@ class JsonValue {
 
      private:
       friend class Range;
-      Iterator(const JsonValue* p, std::size_t stride) : p_(p), stride_(stride) {}
+      Iterator(const JsonValue* p, std::size_t stride, std::size_t offset) : p_(p), stride_(stride), offset_(offset) {}
       const JsonValue* p_;
       std::size_t stride_;
+      std::size_t offset_;
     };
-    Iterator begin() const { return {first_, stride_}; }
-    Iterator end() const { return {first_ + count_ * stride_, stride_}; }
+    Iterator begin() const { return {first_, stride_, offset_}; }
+    Iterator end() const { return {first_ + count_ * stride_, stride_, offset_}; }
 
    private:
     friend class JsonValue;
-    Range(const JsonValue* first, std::size_t count, std::size_t stride) : first_(first), count_(count), stride_(stride) {}
+    Range(const JsonValue* first, std::size_t count, std::size_t stride, std::size_t offset)
+        : first_(first), count_(count), stride_(stride), offset_(offset) {}
     const JsonValue* first_;
     std::size_t count_;
     std::size_t stride_;
+    std::size_t offset_;
   };
 
   JsonValue() : i_(0), count_(0), kind_(Kind::Null) {}
@@ -99,9 +104,9 @@ class JsonValue {
   const JsonValue& ValueAt(std::size_t i) const { return items_[2 * i + 1]; }
 
   Range Items() const {
-    if (kind_ == Kind::Array) return {items_, count_, 1};
-    if (kind_ == Kind::Object) return {count_ ? items_ + 1 : nullptr, count_, 2};
-    return {this, kind_ == Kind::Null ? 0u : 1u, 1};
+    if (kind_ == Kind::Array) return {items_, count_, 1, 0};
+    if (kind_ == Kind::Object) return {items_, count_, 2, 1};
+    return {this, kind_ == Kind::Null ? 0u : 1u, 1, 0};
   }
 
   // The member of that key, or null when there is none or this is no object.
