@@ -432,7 +432,11 @@ void MakePendingPictures(const BaseDocument* doc, const ViewProjection& view, st
   internal::RunOnWorkers(Int32(materials.size()), 4, [&](Int32 i) {
     const BaseMaterial& mat = *materials[std::size_t(i)];
     internal::KeptViewportLook& look = *kept_looks[std::size_t(i)];
-    internal::CheckKeptViewportLook(mat, look);
+    try {
+      internal::CheckKeptViewportLook(mat, look);
+    } catch (const std::bad_alloc&) {
+      look = {};  // short of memory the look is made unkept
+    }
     if (!internal::ViewportImageSizes(mat, &sizes[std::size_t(i)], look)) sizes[std::size_t(i)].clear();
   });
   FitPictureBudget(view, materials, sizes, needs);
