@@ -155,4 +155,8 @@ class JsonTree {
   JsonValue root_;
 };
 
+// The deepest nesting of lists and objects in a text (what Read's bound counts; brackets in
+// strings do not count). A text that is no JSON gives what its brackets give.
+CINEMA_API int JsonNesting(std::string_view text);
+
 }  // namespace cinema::internal

@@ -18,29 +18,6 @@ using json = nlohmann::json;
 
 constexpr int kMaxNesting = 64;
 
-// The deepest nesting of lists and objects outside texts (what the tree's bound counts).
-int Nesting(std::string_view text) {
-  int depth = 0, deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 bool Same(const json& a, const JsonValue& b) {
   using Kind = JsonValue::Kind;
   switch (a.type()) {
@@ -76,7 +53,7 @@ bool Same(const json& a, const JsonValue& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   // Both read nested lists by recursion (nlohmann frees them so): a bound keeps the stack small.
-  if (Nesting(text) > kMaxNesting) return 0;
+  if (cinema::internal::JsonNesting(text) > kMaxNesting) return 0;
   const json dom = json::parse(text.begin(), text.end(), nullptr, false);
   JsonTree tree;
   const bool read = tree.Read(text, kMaxNesting);

@@ -520,29 +520,8 @@ BaseObject* ObjectFromJson(const Json& j) {
 // each with its node's own values.
 constexpr int kMaxJsonNesting = 4 * kMaxNesting;
 
-// Whether the lists and objects of a JSON text nest no deeper than `limit` (strings are
-// skipped); a text that is no JSON is left to the parser.
-bool NestedWithin(std::string_view text, int limit) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
+// Whether the lists and objects of a JSON text nest no deeper than `limit`.
+bool NestedWithin(std::string_view text, int limit) { return internal::JsonNesting(text) <= limit; }
 
 }  // namespace
 

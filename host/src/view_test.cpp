@@ -295,6 +295,38 @@ class SquareShader : public ShaderData {
   bool InitGLImage(BaseShader*, BaseDocument*, BaseBitmap* bmp, bool) override { return bmp->GetBw() > 0; }
 };
 
+// A camera-projection texture tag on the object: the material thrown by the camera.
+void ProjectThrough(BaseObject* obj, BaseMaterial* mat, BaseObject* camera) {
+  BaseContainer* tag = obj->MakeTag(kTagTexture)->GetDataInstance();
+  tag->SetInt32(1004, 8);
+  tag->SetLink(1010, mat);
+  tag->SetLink(1017, camera);
+  tag->SetFloat(1018, 1.0);
+}
+
+// The 10 m square wall at z = 10 m, facing a view from the origin along +z.
+PolygonObject* InsertFacingWall(BaseDocument* doc) {
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  Vector* p = wall->GetPointW();
+  p[0] = {-500, -500, 1000}, p[1] = {-500, 500, 1000}, p[2] = {500, 500, 1000}, p[3] = {500, -500, 1000};
+  wall->GetPolygonW()[0] = {0, 1, 2, 3};
+  doc->InsertObject(wall, nullptr, nullptr);
+  return wall;
+}
+
+// A material showing a square shader's picture self-lit (its shader allocated: not null).
+BaseMaterial* InsertSquareMaterial(BaseDocument* doc) {
+  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
+  mat->SetChannelState(0, false);
+  mat->SetChannelState(1, true);
+  BaseShader* sh = BaseShader::Alloc(kSquareShader);
+  if (!sh) return nullptr;
+  mat->InsertShader(sh);
+  mat->GetDataInstance()->SetLink(8002, sh);
+  doc->InsertMaterial(mat);
+  return mat;
+}
+
 // The pictures of a view share a budget of 8 frame layers (at 1000 x 1000: 8,000,000 pixels):
 // 40 pictures that fill a wall filling the view need 1000 pixels each (512 at most, the size
 // asked for), one small picture 50; 40 x 512^2 + 64^2 = 10,489,856 pass the budget, halving the
@@ -305,31 +337,17 @@ TEST_F(ViewTest, ManyLargePicturesShareTheViewsBudgetAtALowerResolution) {
   painter_->Remove();
   BaseObject::Free(painter_);
   // The view from the origin along +z, tangent 0.5 each way: the 10 m wall at 10 m fills it.
-  PolygonObject* wall = PolygonObject::Alloc(4, 1);
-  Vector* p = wall->GetPointW();
-  p[0] = {-500, -500, 1000}, p[1] = {-500, 500, 1000}, p[2] = {500, 500, 1000}, p[3] = {500, -500, 1000};
-  wall->GetPolygonW()[0] = {0, 1, 2, 3};
-  doc_->InsertObject(wall, nullptr, nullptr);
+  PolygonObject* wall = InsertFacingWall(doc_);
   constexpr int kLarge = 40;
   for (int i = 0; i <= kLarge; ++i) {
-    BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
-    mat->SetChannelState(0, false);
-    mat->SetChannelState(1, true);
-    BaseShader* sh = BaseShader::Alloc(kSquareShader);
-    ASSERT_NE(sh, nullptr);
-    mat->InsertShader(sh);
-    mat->GetDataInstance()->SetLink(8002, sh);
-    doc_->InsertMaterial(mat);
+    BaseMaterial* mat = InsertSquareMaterial(doc_);
+    ASSERT_NE(mat, nullptr);
     // From the origin too: aperture 36 over focal length 36 covers the wall, over 720 a 50 cm square.
     BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
     projecting->GetDataInstance()->SetFloat(500, i < kLarge ? 36 : 720);
     projecting->GetDataInstance()->SetFloat(1006, 36);
     doc_->InsertObject(projecting, nullptr, nullptr);
-    BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
-    tag->SetInt32(1004, 8);
-    tag->SetLink(1010, mat);
-    tag->SetLink(1017, projecting);
-    tag->SetFloat(1018, 1.0);
+    ProjectThrough(wall, mat, projecting);
   }
   InsertEye(1000);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
@@ -372,11 +390,7 @@ TEST_F(ViewTest, EachCameraAndMaterialProjectsOnceInTheOrderOfTheirFirstTags) {
     for (Int32 round = 0; round < 2; ++round)
       for (Int32 i = 0; i < n; ++i) {
         // The second round in the opposite order: each pair's first tag stays in the first round.
-        BaseContainer* tag = floor->MakeTag(kTagTexture)->GetDataInstance();
-        tag->SetInt32(1004, 8);
-        tag->SetLink(1010, mats[std::size_t(round == 0 ? i : n - 1 - i)]);
-        tag->SetLink(1017, camera);
-        tag->SetFloat(1018, 1.0);
+        ProjectThrough(floor, mats[std::size_t(round == 0 ? i : n - 1 - i)], camera);
       }
     ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
     for (int frame = 0; frame < 2; ++frame) {
@@ -489,27 +503,13 @@ TEST_F(ViewTest, AProjectedPictureSizeFollowsItsCamerasZoomInTheNextFrame) {
   ASSERT_TRUE(RegisterShaderPlugin(kSquareShader, "Square", 0, SquareShader::Alloc, "", nullptr, 0));
   painter_->Remove();
   BaseObject::Free(painter_);
-  PolygonObject* wall = PolygonObject::Alloc(4, 1);
-  Vector* p = wall->GetPointW();
-  p[0] = {-500, -500, 1000}, p[1] = {-500, 500, 1000}, p[2] = {500, 500, 1000}, p[3] = {500, -500, 1000};
-  wall->GetPolygonW()[0] = {0, 1, 2, 3};
-  doc_->InsertObject(wall, nullptr, nullptr);
-  BaseMaterial* mat = BaseMaterial::Alloc(kMaterialStandard);
-  mat->SetChannelState(0, false);
-  mat->SetChannelState(1, true);
-  BaseShader* sh = BaseShader::Alloc(kSquareShader);
-  ASSERT_NE(sh, nullptr);
-  mat->InsertShader(sh);
-  mat->GetDataInstance()->SetLink(8002, sh);
-  doc_->InsertMaterial(mat);
+  PolygonObject* wall = InsertFacingWall(doc_);
+  BaseMaterial* mat = InsertSquareMaterial(doc_);
+  ASSERT_NE(mat, nullptr);
   BaseObject* projecting = BaseObject::Alloc(kObjectCamera);
   projecting->GetDataInstance()->SetFloat(1006, 36);
   doc_->InsertObject(projecting, nullptr, nullptr);
-  BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
-  tag->SetInt32(1004, 8);
-  tag->SetLink(1010, mat);
-  tag->SetLink(1017, projecting);
-  tag->SetFloat(1018, 1.0);
+  ProjectThrough(wall, mat, projecting);
   InsertEye(1000);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
   for (const auto& [focal, side] : {std::pair{36.0, 512}, std::pair{720.0, 64}, std::pair{36.0, 512}}) {
@@ -567,11 +567,7 @@ TEST_F(ViewTest, AProjectedPictureShowsInsideItsCameraAndTheMaterialColourOutsid
   projecting->GetDataInstance()->SetFloat(500, 180);
   projecting->GetDataInstance()->SetFloat(1006, 36);
   doc_->InsertObject(projecting, nullptr, nullptr);
-  BaseContainer* tag = wall->MakeTag(kTagTexture)->GetDataInstance();
-  tag->SetInt32(1004, 8);
-  tag->SetLink(1010, slide);
-  tag->SetLink(1017, projecting);
-  tag->SetFloat(1018, 1.0);
+  ProjectThrough(wall, slide, projecting);
   InsertEye(200);
   BaseDraw* bd = doc_->GetActiveBaseDraw();
   ASSERT_TRUE(doc_->ExecutePasses(false, true, true));
