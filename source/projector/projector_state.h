@@ -118,7 +118,7 @@ void MigrateLegacyShiftParams(cinema::BaseContainer* bc);
 void UpdateInfoSheetParam(cinema::BaseObject* op);
 // The same with the shared database already at hand.
 void UpdateInfoSheetParam(cinema::BaseObject* op, const std::shared_ptr<const common_drave::ProjectorDatabase>& db);
-// The Info Sheet value alone (what the two above write before the specification texts).
+// The Info Sheet value alone (what the two above write before the model's datasheet texts).
 void WriteInfoSheetValue(cinema::BaseContainer* bc);
 
 }  // namespace talvo
